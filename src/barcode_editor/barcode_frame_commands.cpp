@@ -531,11 +531,16 @@ bool BarcodeFrame::ApplyTemplate(const std::string& path) {
             // The page's boxes as it is shown upright, where its manager places the marks.
             pageManager->GetPageBox("TrimBox", pTrim);
             pageManager->GetPageBox("CropBox", pCrop);
-            const double tw = tTrim[2] - tTrim[0], th = tTrim[3] - tTrim[1];
-            const double pw = pTrim[2] - pTrim[0], ph = pTrim[3] - pTrim[1];
+            BarcodePDFManager templManager(source, t);
+            // The sizes are compared as a reader shows both trim boxes: cut to their media,
+            // each page upright.
+            double tShown[4] = {0, 0, 0, 0}, pShown[4] = {0, 0, 0, 0};
+            templManager.GetShownPageBox("TrimBox", tShown);
+            pageManager->GetShownPageBox("TrimBox", pShown);
+            const double tw = tShown[2] - tShown[0], th = tShown[3] - tShown[1];
+            const double pw = pShown[2] - pShown[0], ph = pShown[3] - pShown[1];
             if ((std::fabs(tw - pw) > 1 || std::fabs(th - ph) > 1) && panel)
                 panel->AddMessage(1, pageText("IDS_DLG_TEMPLATE_SIZE_WARN", t + 1));
-            BarcodePDFManager templManager(source, t);
             templManager.LoadMarkSet(nullptr, BarcodePDFManager::DefaultMarks::Left,
                                      BarcodePDFManager::UnreferencedMarks::Kept, nullptr);
             if (manager_->markSet() && templManager.markSet() &&

@@ -184,13 +184,18 @@ bool FormsPDFManager::GetPageBox(const char* name, double out[4]) {
     return displayBox(page_, name, out);
 }
 
-bool FormsPDFManager::displayBox(int32_t page, const char* name, double out[4]) {
+bool FormsPDFManager::GetShownPageBox(const char* name, double out[4]) {
+    return displayBox(page_, name, out, true);
+}
+
+bool FormsPDFManager::displayBox(int32_t page, const char* name, double out[4], bool shown) {
     const double identity[6] = {1, 0, 0, 1, 0, 0};
     double m[6], media[4], box[4];
     std::copy(identity, identity + 6, m);
     if (page >= 0 && page < tool_->numPages())
         NormalizeMatrix(*tool_, page, OffOrigin::Left, m);
-    const bool own = tool_->getPageBox(page, name, box);
+    const bool own =
+        shown ? tool_->getShownPageBox(page, name, box) : tool_->getPageBox(page, name, box);
     // Normalising takes the crop box away and makes the media box of it, which the crop box
     // and every box the page lacks fall back to.
     const bool whole = std::strcmp(name, "CropBox") == 0 || std::strcmp(name, "MediaBox") == 0;

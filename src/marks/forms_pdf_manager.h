@@ -82,6 +82,8 @@ public:
     // current page in those coordinates, with the document services' fall-backs.
     void PageDisplayMatrix(double out[6]);
     bool GetPageBox(const char* name, double out[4]);
+    // The same box cut to the media, as readers show it: for comparing sizes, never placing.
+    bool GetShownPageBox(const char* name, double out[4]);
     // Called before every change of the current page (SaveUndoState and the placing
     // operations call it): the first time on a page it gives the page its own resources and
     // normalises it. True when this call did; an undo past that change puts the page back
@@ -216,7 +218,7 @@ protected:
     // SaveUndoState without preparing the page; false when no state was kept.
     bool pushUndoState();
     // A page box of any page seen as GetPageBox sees the current page's.
-    bool displayBox(int32_t page, const char* name, double out[4]);
+    bool displayBox(int32_t page, const char* name, double out[4], bool shown = false);
     bool pageHoldsMarkId(int32_t page, ASInt32 id);
     // What PreparePageChange does for the current page (no restore point: the caller keeps it).
     void prepareOtherPage(int32_t page);

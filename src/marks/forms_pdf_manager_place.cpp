@@ -296,10 +296,11 @@ int FormsPDFManager::PlacePageAligned(PDFTool& source, int32_t sourcePage, int32
     }
     SourcePageNormalized upright(*this, source, sourcePage);
     double dstCrop[4], dst[4], srcCrop[4], src[4];
-    tool_->getPageBox(destination, "CropBox", dstCrop);
-    tool_->getPageBox(destination, boxName(boxKind), dst);
-    source.getPageBox(sourcePage, "CropBox", srcCrop);
-    source.getPageBox(sourcePage, boxName(boxKind), src);
+    // Aligned by the boxes as readers show them: a box beyond its media aligns by its visible part.
+    tool_->getShownPageBox(destination, "CropBox", dstCrop);
+    tool_->getShownPageBox(destination, boxName(boxKind), dst);
+    source.getShownPageBox(sourcePage, "CropBox", srcCrop);
+    source.getShownPageBox(sourcePage, boxName(boxKind), src);
     double placement[6], unionBox[4], dstClip[4], srcClip[4];
     AlignBoxes(dstCrop, srcCrop, dst, src, horizontal, vertical, placement, unionBox, dstClip,
                srcClip);

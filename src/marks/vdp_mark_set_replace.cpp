@@ -873,7 +873,10 @@ PDFXObject* VDPMarkSet::makeImageForm(const FilePath& path, PDFTool& tool) {
         int32_t former = 0;
         image.applyPageRotation(0, &former);
         double crop[4] = {0, 0, 0, 0};
-        if (image.getPageBox(0, "CropBox", crop)) {
+        if (image.getShownPageBox(0, "CropBox", crop)) {
+            // The mark is the page as readers show it: a crop box past the media is cut to it
+            // (the form takes its frame from the crop box).
+            image.setPageBox(0, "CropBox", crop);
             const double dx = -crop[0], dy = -crop[1];
             image.translatePage(0, &dx, &dy);
         }

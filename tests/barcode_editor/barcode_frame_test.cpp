@@ -1288,7 +1288,11 @@ TEST_F(BarcodeEditorTest, TemplatesPlaceTheirMarksAtTheTrimRelativePlaceOnEveryP
         fptest::pumpWindows();
         ASSERT_EQ(b.barcodes().size(), 1u);
         const std::vector<std::string> messages = editorMessages(b.frame->GetPanel(-1));
-        EXPECT_FALSE(editorHasMessage(messages, "differs in size")) << messages.size();
+        EXPECT_FALSE(editorHasMessage(messages, "Template page 1: its trim box differs"));
+        EXPECT_FALSE(editorHasMessage(messages, "Template page 2: its trim box differs"));
+        // Template page 3 is turned, its trim box reaching past the media: readers show it
+        // 240 x 260 upright, not the page's 320 x 240.
+        EXPECT_TRUE(editorHasMessage(messages, "Template page 3: its trim box differs"));
         EXPECT_TRUE(editorHasMessage(messages, "Template page 1: its barcodes"));
         EXPECT_TRUE(editorHasMessage(messages, "Template page 2: its barcodes"));
         EXPECT_TRUE(editorHasMessage(messages, "Template page 3 holds no barcodes"));
@@ -1324,6 +1328,31 @@ TEST_F(BarcodeEditorTest, TemplatesPlaceTheirMarksAtTheTrimRelativePlaceOnEveryP
         EXPECT_EQ(c.barcodes().size(), 1u);
         const std::filesystem::path out = c.save("two.pdf");
         EXPECT_TRUE(editorFormPlacements(out, 1).empty());
+    }
+
+    // The template as ReportLab wrote it: its turned page's trim box is cut to the media, and
+    // both pages are measured upright, as readers show them.
+    const std::filesystem::path written = keep.path() / "written.pdf";
+    {
+        EditorSession w;
+        std::filesystem::copy_file(w.file, written);
+    }
+    struct SizeCase {
+        const char* width;
+        const char* height;
+        std::vector<int> warned; // template pages whose size is warned about
+    };
+    const SizeCase sizes[] = {{"320", "240", {3}}, {"240", "260", {1, 2}}};
+    for (const SizeCase& k : sizes) {
+        SCOPED_TRACE(std::string(k.width) + " x " + k.height);
+        EditorSession e({}, {"3", k.width, k.height});
+        ASSERT_TRUE(e.frame->ApplyTemplate(written.string()));
+        const std::vector<std::string> messages = editorMessages(e.frame->GetPanel(-1));
+        for (int page : {1, 2, 3})
+            EXPECT_EQ(editorHasMessage(messages, "Template page " + std::to_string(page) +
+                                                     ": its trim box differs"),
+                      std::count(k.warned.begin(), k.warned.end(), page) == 1)
+                << page;
     }
 
     // A template that does not open changes nothing and says so in the panel's list.

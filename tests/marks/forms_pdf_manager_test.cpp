@@ -31,6 +31,7 @@
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/support/doc_fixture.h"
 #include "pdf/doc/support/subset_fonts.h"
+#include "support/reader_boxes.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -357,6 +358,30 @@ TEST(FormsPDFManager, PlacedPageRendersLikeItsSource) {
                                          nullptr, PageViews::Kept);
         }
         EXPECT_EQ(render(d.doc, d.dir.path(), 0), render(expect.doc, expect.dir.path(), 0));
+    }
+}
+
+// A mark file's page is aligned by its boxes as readers show them: a trim box reaching past the
+// source's media aligns by its part on the media.
+TEST(FormsPDFManager, PlacedPageAlignsByTheBoxesAReaderShows) {
+    struct Case {
+        int h, v; // 1 left or bottom, 2 right or top
+    } cases[] = {{1, 1}, {2, 2}, {1, 2}, {2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.h) + " " + std::to_string(c.v));
+        Doc d(1);
+        Source src(d.dir.path());
+        CosDictPutKeyString(src.doc.page(0), "TrimBox",
+                            numbers(src.doc.cos(), {-30, 10, 250, 290}));
+        src.doc.save(d.dir / "source.pdf");
+        d.doc.save(d.dir / "page.pdf");
+        const std::vector<double> s = fptest::readerPageBox(d.dir / "source.pdf", 1, "TrimBox");
+        const std::vector<double> t = fptest::readerPageBox(d.dir / "page.pdf", 1, "TrimBox");
+        PagePDFManager m(d.tool, 0);
+        ASSERT_EQ(m.PlacePageAligned(src.tool, 0, 0, c.h, c.v, 1.0, 3, false, 0, 0), 0);
+        const double* p = m.list()->placement(0);
+        EXPECT_NEAR(p[4], c.h == 1 ? t[0] - s[0] : t[2] - s[2], 1e-6);
+        EXPECT_NEAR(p[5], c.v == 1 ? t[1] - s[1] : t[3] - s[3], 1e-6);
     }
 }
 

@@ -36,6 +36,7 @@
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/support/doc_fixture.h"
 #include "support/barcode_decoders.h"
+#include "support/reader_boxes.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -1094,6 +1095,40 @@ TEST(BarcodeDataImage, SourcesAndSettings) {
     EXPECT_EQ(back.GetFolderPath().narrow(), (dir / "pics").string() + "/");
     EXPECT_EQ(back.GetImagePath().narrow(), (dir / "pics" / "x.jpg").string());
     EXPECT_TRUE(back.IsEqual(stored) == false); // the folder differs
+}
+
+// An image mark from a PDF file is its page as readers show it: a crop box past the media is cut
+// to it, and the form's frame starts at the shown page's corner.
+TEST(VDPReplace, APdfPictureIsItsPageAsAReaderShowsIt) {
+    bindHost();
+    const std::vector<std::vector<double>> crops = {
+        {-20, -30, 700, 900}, {50, 60, 300, 400}, {-50, 100, 400, 780}};
+    fptest::TempDir dir;
+    for (size_t k = 0; k < crops.size(); ++k) {
+        SCOPED_TRACE(k);
+        const fs::path picture = dir / ("picture" + std::to_string(k) + ".pdf");
+        {
+            TestDoc image(1);
+            const std::vector<double>& c = crops[k];
+            CosDictPutKeyString(image.page(0), "CropBox",
+                                numbers(image.cos(), {c[0], c[1], c[2], c[3]}));
+            image.save(picture);
+        }
+        const std::vector<double> shown = fptest::readerPageBox(picture, 1, "CropBox");
+        TestDoc doc(1);
+        AnyInfo info;
+        PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+        VDPMarkSet set(4);
+        std::unique_ptr<PDFXObject> form(set.createImageForm(FilePath(picture.c_str()), tool));
+        ASSERT_NE(form, nullptr);
+        double box[4] = {};
+        ASSERT_TRUE(form->getBBox(box));
+        EXPECT_NEAR(box[0], 0, 1e-3);
+        EXPECT_NEAR(box[1], 0, 1e-3);
+        EXPECT_NEAR(box[2], shown[2] - shown[0], 1e-3);
+        EXPECT_NEAR(box[3], shown[3] - shown[1], 1e-3);
+        EXPECT_FALSE(info.hasErrors());
+    }
 }
 
 // A JPEG picture of an image mark becomes a form of its pixels at the set's resolution when no

@@ -277,6 +277,10 @@ public:
     // Page geometry. A box inherited and normalised, falling back to the CropBox and then the
     // MediaBox; true when the page has the box itself.
     bool getPageBox(int32_t n, const char* box, double rect[4]);
+    // The box as readers show it: getPageBox's box with each edge brought inside the MediaBox.
+    // For what a user sees of a page (sizes, frames, checks); editors that set boxes beyond
+    // the media during their own edits read them back with getPageBox.
+    bool getShownPageBox(int32_t n, const char* box, double rect[4]);
     bool setPageBox(int32_t n, const char* box, const double rect[4]);
     bool removePageKey(int32_t n, const char* key);
     bool removeRedundantBoxes(int32_t n);

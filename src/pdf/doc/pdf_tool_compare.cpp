@@ -58,8 +58,8 @@ bool PDFTool::compareRenderedPage(int32_t n, PDFTool& other, int32_t m, const ch
         return false;
     const int severity = mismatches == Mismatches::Errors ? kInfoError : kInfoWarning;
     double a[4], b[4];
-    getPageBox(n, box, a);
-    other.getPageBox(m, box, b);
+    getShownPageBox(n, box, a);
+    other.getShownPageBox(m, box, b);
     if (std::fabs((a[2] - a[0]) - (b[2] - b[0])) > 0.1 ||
         std::fabs((a[3] - a[1]) - (b[3] - b[1])) > 0.1) {
         addMessage(severity, 1800, box);

@@ -137,6 +137,18 @@ bool PDFTool::getPageBox(int32_t n, const char* box, double rect[4]) {
     return own;
 }
 
+bool PDFTool::getShownPageBox(int32_t n, const char* box, double rect[4]) {
+    const bool own = getPageBox(n, box, rect);
+    if (std::strcmp(box, "MediaBox") == 0)
+        return own;
+    double media[4];
+    getPageBox(n, "MediaBox", media);
+    // Edge by edge, as readers cut it: a box wholly outside the media shrinks onto its border.
+    for (int i = 0; i < 4; ++i)
+        rect[i] = std::min(std::max(rect[i], media[i % 2]), media[2 + i % 2]);
+    return own;
+}
+
 bool PDFTool::setPageBox(int32_t n, const char* box, const double rect[4]) {
     if (!doc_)
         return false;

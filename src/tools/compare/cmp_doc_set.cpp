@@ -149,7 +149,7 @@ PDDoc CMPDocSet::pdDocB() const {
 bool CMPDocSet::readBox(PDFTool& doc, int page, int kind, double box[4],
                         double upright[6]) const {
     cmpUprightMatrix(doc, page, upright);
-    const bool has = doc.getPageBox(page, GetPageBoxName(kind), box);
+    const bool has = doc.getShownPageBox(page, GetPageBoxName(kind), box);
     TransformBBox(box, upright);
     return has;
 }

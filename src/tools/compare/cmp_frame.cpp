@@ -429,7 +429,7 @@ void CMPFrame::FitToHostView(AVDoc doc) {
         const double cw = r[2] - r[0], ch = r[3] - r[1];
         double crop[4] = {0, 0, 0, 0}, uprightCrop[4];
         if (cw > 0 && ch > 0 && (cw < 0.75 * bw || ch < 0.75 * bh) &&
-            (docSet_->docA()->getPageBox(docSet_->pageA(), "CropBox", crop) ||
+            (docSet_->docA()->getShownPageBox(docSet_->pageA(), "CropBox", crop) ||
              docSet_->docA()->getPageBox(docSet_->pageA(), "MediaBox", crop))) {
             // The host's zoom, on the compared box instead of the crop box.
             cmpUprightRect(docSet_->uprightA(), crop, uprightCrop);

@@ -150,7 +150,7 @@ bool DADocPart::GetPageBox(int position, double rect[4], int boxKind) {
     const char* box = kBoxes[boxKind >= 0 && boxKind <= 4 ? boxKind : 1];
     if (!tool_)
         return false;
-    tool_->getPageBox(page, box, rect);
+    tool_->getShownPageBox(page, box, rect);
     return rect[2] != rect[0] || rect[3] != rect[1];
 }
 
@@ -160,7 +160,7 @@ bool DADocPart::GetTrimSize(double* width, double* height, int unit) {
     const int s = SelectedCount();
     for (int k = 0; k < s && tool_; ++k) {
         double r[4];
-        tool_->getPageBox(range_.pageAt(k), "TrimBox", r);
+        tool_->getShownPageBox(range_.pageAt(k), "TrimBox", r);
         const double pw = std::fabs(r[2] - r[0]);
         const double ph = std::fabs(r[3] - r[1]);
         if (k == 0) {

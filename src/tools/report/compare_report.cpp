@@ -433,8 +433,8 @@ bool CompareJob::comparePages(PDFTool& doc1, int32_t page1, PDFTool& doc2, int32
     // A page without the chosen box is compared over the box it falls back to (CropBox, then
     // MediaBox), as the compare window shows it.
     double b1[4], b2[4];
-    doc1.getPageBox(page1, reportBoxName(boxKind_), b1);
-    doc2.getPageBox(page2, reportBoxName(boxKind_), b2);
+    doc1.getShownPageBox(page1, reportBoxName(boxKind_), b1);
+    doc2.getShownPageBox(page2, reportBoxName(boxKind_), b2);
     if (!(resolution_ > 0) || !(b1[2] > b1[0]) || !(b1[3] > b1[1]) || !(b2[2] > b2[0]) ||
         !(b2[3] > b2[1]))
         return false;

@@ -640,7 +640,7 @@ bool PDFReport::writeBoxSizes(PDFTool& doc, int pageCount, const char* box, cons
     std::vector<Group> groups;
     for (int i = 0; i < pageCount; ++i) {
         double r[4] = {0, 0, 0, 0};
-        doc.getPageBox(i, box, r);
+        doc.getShownPageBox(i, box, r);
         const double w = r[2] - r[0], h = r[3] - r[1];
         if (groups.empty() || std::fabs(groups.back().w - w) > 0.1 ||
             std::fabs(groups.back().h - h) > 0.1)

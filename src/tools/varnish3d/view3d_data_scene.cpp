@@ -43,7 +43,7 @@ int32_t View3DData::GetViewPixelFormat(int layout) {
 }
 
 bool View3DData::GetUprightPageBox(double box[4], int32_t* rotate) const {
-    document_->getPageBox(page_, GetPageBoxName(pageBox_), box);
+    document_->getShownPageBox(page_, GetPageBoxName(pageBox_), box);
     int32_t r = document_->getPageRotate(page_);
     r = ((r % 360) + 360) % 360;
     if (rotate)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "pdf/cos/pdf_view_image.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "support/reader_boxes.h"
 
 using namespace costest;
 using namespace doctest;
@@ -155,6 +158,45 @@ TEST(PDFToolCompare, BoxSizesDecideFirst) {
             EXPECT_EQ(CosObjGetType(difference(p.a)), CosNull);
         } else {
             EXPECT_EQ(codes(p.info), std::vector<int>{1802});
+        }
+    }
+}
+
+// Pages are compared in the sizes readers show: a crop or bleed box reaching past the media
+// counts as its part on the media.
+TEST(PDFToolCompare, BoxSizesAreThoseAReaderShows) {
+    struct Case {
+        const char* what;
+        bool otherBleed; // the other page's bleed box narrower than its media
+    };
+    const Case cases[] = {{"the other page holds its boxes inside its media", false},
+                          {"the other page's bleed box is narrower", true}};
+    fptest::TempDir dir;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (const char* box : {"CropBox", "BleedBox", "TrimBox", "ArtBox"}) {
+            SCOPED_TRACE(box);
+            Pair p;
+            putView(p.a, {});
+            putView(p.b, {});
+            CosDictPutKeyString(p.a.page(0), "CropBox", numbers(p.a.cos(), {-20, -30, 700, 900}));
+            CosDictPutKeyString(p.a.page(0), "BleedBox", numbers(p.a.cos(), {-40, -40, 640, 880}));
+            CosDictPutKeyString(p.a.page(0), "TrimBox", numbers(p.a.cos(), {9, 9, 586, 833}));
+            CosDictPutKeyString(p.b.page(0), "TrimBox", numbers(p.b.cos(), {9, 9, 586, 792}));
+            if (k.otherBleed)
+                CosDictPutKeyString(p.b.page(0), "BleedBox", numbers(p.b.cos(), {0, 0, 600, 792}));
+            p.a.save(dir / "a.pdf");
+            p.b.save(dir / "b.pdf");
+            const auto ra = fptest::readerPageBox(dir / "a.pdf", 1, box);
+            const auto rb = fptest::readerPageBox(dir / "b.pdf", 1, box);
+            const bool differ = std::fabs((ra[2] - ra[0]) - (rb[2] - rb[0])) > 0.1 ||
+                                std::fabs((ra[3] - ra[1]) - (rb[3] - rb[1])) > 0.1;
+            const bool equal =
+                p.tool.compareRenderedPage(0, p.other, 0, box, PDFTool::Mismatches::Warnings,
+                                           PDFTool::DifferenceImage::Stored);
+            EXPECT_EQ(equal, !differ) << messages(p.info);
+            const std::vector<int> got = codes(p.info);
+            EXPECT_EQ(std::count(got.begin(), got.end(), 1800), differ ? 1 : 0) << messages(p.info);
         }
     }
 }

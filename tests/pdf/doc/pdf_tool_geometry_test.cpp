@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -376,4 +378,86 @@ TEST(PDFToolGeometry, EveryWayOfWritingATurnBakesTheSame) {
             first = trim;
         EXPECT_EQ(trim, first);
     }
+}
+
+// Boxes reaching past the media are shown cut to it, edge by edge, each box on its own: a bleed
+// beyond the crop box keeps its part outside the crop box. pdfinfo reads the saved page; the
+// box as written stays what the editors read back.
+TEST(PDFToolGeometry, ShownBoxesAreCutToTheMediaAsAReaderCutsThem) {
+    struct ShownCase {
+        GeometryCase page;
+        // Boxes pdfinfo is asked about; all five when empty. pdfinfo takes the whole media's
+        // width for a crop box wider than the media even where the box starts inside it; the
+        // crop box (and the boxes falling back to it) is then measured on mutool's drawing.
+        std::vector<const char*> only;
+    };
+    const std::vector<ShownCase> cases = {
+        {{"crop and bleed beyond the media",
+          {{"CropBox", {-20, -30, 700, 900}},
+           {"BleedBox", {-40, -40, 640, 880}},
+           {"TrimBox", {9, 9, 586, 833}}}}},
+        // ReportLab's setPageRotation(90): the media turned, the boxes as given.
+        {{"a turned page whose boxes were written for the unturned media",
+          {{"MediaBox", {0, 0, 300, 400}},
+           {"Rotate", {90}},
+           {"CropBox", {30, 20, 370, 280}},
+           {"TrimBox", {40, 30, 360, 270}}}},
+         {"MediaBox", "TrimBox"}},
+        {{"a bleed box beyond the crop box, inside the media",
+          {{"CropBox", {50, 50, 500, 700}}, {"BleedBox", {10, 10, 580, 780}}}}},
+        {{"a trim box wholly off the media", {{"TrimBox", {700, 900, 800, 1000}}}}},
+        {{"an art box beyond a media below the origin",
+          {{"MediaBox", {-300, -400, 295, 442}}, {"ArtBox", {-350, -380, 400, 442}}}}},
+        {{"an inherited crop box beyond the media", {}, {{"CropBox", {-10, -10, 700, 800}}}}},
+    };
+    const char* const names[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
+    fptest::TempDir dir;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const GeometryCase& c = cases[k].page;
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        CosObj page = f.doc.page(0);
+        CosObj parent = CosDictGetKeyString(page, "Parent");
+        for (const auto& e : c.parent)
+            putEntry(f.doc.cos(), parent, e.first, e.second);
+        for (const auto& e : c.page)
+            putEntry(f.doc.cos(), page, e.first, e.second);
+        const fs::path file = dir / ("shown" + std::to_string(k) + ".pdf");
+        f.doc.save(file);
+        const ReaderGeometry reader = pdfinfoGeometry(file);
+        for (const char* name : names) {
+            SCOPED_TRACE(name);
+            double r[4], raw[4];
+            const bool own = f.tool.getShownPageBox(0, name, r);
+            EXPECT_EQ(own, f.tool.getPageBox(0, name, raw));
+            const auto& only = cases[k].only;
+            if (!only.empty() && std::find_if(only.begin(), only.end(), [&](const char* o) {
+                                     return std::strcmp(o, name) == 0;
+                                 }) == only.end())
+                continue;
+            ASSERT_EQ(reader.boxes.count(name), 1u);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR(r[i], reader.boxes.at(name)[static_cast<size_t>(i)], 0.006);
+        }
+        if (!cases[k].only.empty()) {
+            // mutool draws the crop box cut to the media, turned: its size in pixels at 72 dpi.
+            const fs::path drawn = dir / ("shown" + std::to_string(k) + ".pgm");
+            const fptest::RunResult d =
+                fptest::runProgram({"mutool", "draw", "-q", "-r", "72", "-c", "gray", "-o",
+                                    drawn.string(), file.string(), "1"});
+            ASSERT_EQ(d.exitCode, 0) << d.out;
+            std::ifstream in(drawn, std::ios::binary);
+            std::string magic;
+            int w = 0, h = 0;
+            in >> magic >> w >> h;
+            double crop[4];
+            f.tool.getShownPageBox(0, "CropBox", crop);
+            const bool turned = f.tool.getPageRotate(0) % 180 != 0;
+            EXPECT_NEAR(turned ? crop[3] - crop[1] : crop[2] - crop[0], w, 1);
+            EXPECT_NEAR(turned ? crop[2] - crop[0] : crop[3] - crop[1], h, 1);
+        }
+    }
+    Fixture f;
+    CosDictPutKeyString(f.doc.page(0), "BleedBox", numbers(f.doc.cos(), {-40, -40, 640, 880}));
+    EXPECT_EQ(f.box(0, "BleedBox"), v(-40, -40, 640, 880));
 }

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <vector>
+
 #include "base/any_info.h"
 #include "base/config_file.h"
 #include "pdf/cos/support/cos_host.h"
+#include "support/reader_boxes.h"
 #include "support/window_check.h"
 #include "tools/document_assembly/da_paper_table.h"
 
@@ -277,3 +281,35 @@ TEST_F(DADocPartTest, StoredKeysAsATable) {
 }
 
 } // namespace
+
+// Page sizes are those readers show: a trim, bleed or crop box reaching past the media counts as
+// its part on the media, so two pages a reader shows alike share one trim size.
+TEST_F(DADocPartTest, PageBoxesAndTheTrimSizeAreThoseAReaderShows) {
+    costest::TestDoc doc(2);
+    CosObj first = doc.page(0), second = doc.page(1);
+    CosDictPutKeyString(first, "CropBox", costest::numbers(doc.cos(), {-20, -30, 700, 900}));
+    CosDictPutKeyString(first, "BleedBox", costest::numbers(doc.cos(), {-40, -40, 640, 880}));
+    CosDictPutKeyString(first, "TrimBox", costest::numbers(doc.cos(), {9, 9, 586, 833}));
+    CosDictPutKeyString(second, "TrimBox", costest::numbers(doc.cos(), {20, 5, 597, 788}));
+    fptest::TempDir dir;
+    const std::filesystem::path file = dir / "boxes.pdf";
+    doc.save(file);
+    auto p = part(doc);
+    const char* const names[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
+    for (int kind = 0; kind < 5; ++kind) {
+        SCOPED_TRACE(names[kind]);
+        const std::vector<double> shown = fptest::readerPageBox(file, 1, names[kind]);
+        double r[4];
+        ASSERT_TRUE(p->GetPageBox(0, r, kind));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(r[i], shown[static_cast<size_t>(i)], 0.01);
+    }
+    const std::vector<double> trim = fptest::readerPageBox(file, 1, "TrimBox");
+    const std::vector<double> other = fptest::readerPageBox(file, 2, "TrimBox");
+    ASSERT_NEAR(trim[2] - trim[0], other[2] - other[0], 0.01);
+    ASSERT_NEAR(trim[3] - trim[1], other[3] - other[1], 0.01);
+    double w = 0, h = 0;
+    EXPECT_TRUE(p->GetTrimSize(&w, &h, 2));
+    EXPECT_NEAR(w, trim[2] - trim[0], 0.01);
+    EXPECT_NEAR(h, trim[3] - trim[1], 0.01);
+}

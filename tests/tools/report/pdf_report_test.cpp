@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <set>
@@ -15,6 +16,7 @@
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/report_page_writer.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "support/reader_boxes.h"
 #include "tools/report/support/report_fixture.h"
 
 namespace fs = std::filesystem;
@@ -271,6 +273,43 @@ TEST(PDFReport, BoxSizesGroupPagesOfEqualSize) {
     const std::string text = reporttest::pdfText(dir / "report.pdf");
     EXPECT_TRUE(has(text, "Media size")) << text;
     EXPECT_TRUE(has(text, "612.00 x 792.00 pt / 595.28 x 841.89 pt")) << text;
+}
+
+// The sizes are those readers show: a trim box reaching past the media counts as its part on
+// the media, so pages a reader shows alike make one group.
+TEST(PDFReport, BoxSizesAreThoseAReaderShows) {
+    fptest::TempDir dir;
+    const fs::path file = dir / "pages.pdf";
+    {
+        costest::TestDoc doc(2);
+        CosDictPutKeyString(doc.page(0), "CropBox",
+                            costest::numbers(doc.cos(), {-20, -30, 700, 900}));
+        CosDictPutKeyString(doc.page(0), "TrimBox", costest::numbers(doc.cos(), {9, 9, 586, 833}));
+        CosDictPutKeyString(doc.page(1), "TrimBox", costest::numbers(doc.cos(), {20, 5, 597, 788}));
+        doc.save(file);
+    }
+    std::string expected;
+    for (int page : {1, 2}) {
+        const std::vector<double> b = fptest::readerPageBox(file, page, "TrimBox");
+        char size[64];
+        std::snprintf(size, sizeof size, "%.2f x %.2f pt", b[2] - b[0], b[3] - b[1]);
+        if (expected.empty())
+            expected = size;
+        else
+            ASSERT_EQ(expected, size); // one group
+    }
+    doctest::ToolOnFile checked(file);
+    NewDoc report(dir / "report.pdf", dir.path());
+    TestReport r;
+    ASSERT_TRUE(r.setupWriter(*report.tool, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(r.beginPage());
+    ASSERT_TRUE(r.writeBoxSizes(*checked.tool, 2, "TrimBox", "IDS_PDFR_TRIMSIZE"));
+    ASSERT_TRUE(r.writer()->finishPage());
+    r.dropWriter();
+    ASSERT_TRUE(report.tool->save(PDFTool::Save::Full));
+    const std::string text = reporttest::pdfText(dir / "report.pdf");
+    EXPECT_TRUE(has(text, expected)) << text;
+    EXPECT_FALSE(has(text, " / ")) << text;
 }
 
 // Every report text the engine asks for is in the English table, not empty.

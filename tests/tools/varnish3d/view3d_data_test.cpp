@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "base/any_info.h"
@@ -20,6 +21,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/support/doc_fixture.h"
 #include "settings/settings_fixture.h"
+#include "support/reader_boxes.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "tools/varnish3d/view3d_renderer.h"
@@ -676,6 +678,32 @@ c.rect(0, 0, 306, 792, stroke=0, fill=1)
     EXPECT_GT(red(t.width / 2, t.height / 4), 240);
     EXPECT_EQ(m->GetDocument()->getPageRotate(0), 90);
     EXPECT_FALSE(PDDocGetFlags(view.pd()) & PDDocNeedsSave);
+}
+
+// A crop box reaching past the media is previewed as readers show it: cut to the media.
+TEST_F(VarnishModel, ACropBoxBeyondTheMediaIsPreviewedCutToIt) {
+    const char* const crops[] = {"-20, -30, 700, 900", "-50, 100, 400, 780", "300, -40, 700, 500"};
+    for (size_t k = 0; k < std::size(crops); ++k) {
+        SCOPED_TRACE(crops[k]);
+        const std::string name = "crop" + std::to_string(k) + ".pdf";
+        const fs::path file = page(name.c_str(), std::string("c.setCropBox((") + crops[k] +
+                                                     "))\nc.rect(72, 72, 100, 100, fill=1)\n");
+        const std::vector<double> shown = fptest::readerPageBox(file, 1, "CropBox");
+        HostView view(file);
+        auto m = model(view);
+        ASSERT_EQ(m->GetPageBoxKind(), 1);
+        double box[4];
+        int32_t rotate = -1;
+        ASSERT_TRUE(m->GetUprightPageBox(box, &rotate));
+        EXPECT_EQ(rotate, 0);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(box[i], shown[static_cast<size_t>(i)], 0.01);
+        View3DRenderer renderer(*m);
+        View3DTextureInfo info;
+        renderer.GetTextureInfo(&info);
+        EXPECT_NEAR(info.pageWidth * 72, shown[2] - shown[0], 0.01);
+        EXPECT_NEAR(info.pageHeight * 72, shown[3] - shown[1], 0.01);
+    }
 }
 
 TEST_F(VarnishModel, KnownSceneGivesKnownPixels) {
