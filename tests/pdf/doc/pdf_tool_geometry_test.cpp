@@ -13,6 +13,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_view_image.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "support/reader_boxes.h"
 
 namespace fs = std::filesystem;
 using namespace costest;
@@ -246,37 +247,6 @@ TEST(PDFToolGeometry, PaintedBoundingBox) {
 
 namespace {
 
-// What pdfinfo -box reads of page 1: the five boxes in its order and the rotation.
-struct ReaderGeometry {
-    std::map<std::string, std::vector<double>> boxes;
-    int rotate = -1;
-};
-
-ReaderGeometry pdfinfoGeometry(const fs::path& file) {
-    ReaderGeometry g;
-    const fptest::RunResult r = fptest::runProgram({"pdfinfo", "-box", file.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string label;
-        words >> label;
-        if (label == "Page") {
-            std::string what;
-            words >> what >> g.rotate;
-            if (what != "rot:")
-                g.rotate = -1;
-            continue;
-        }
-        if (label.size() < 5 || label.substr(label.size() - 4) != "Box:")
-            continue;
-        std::vector<double> box(4);
-        words >> box[0] >> box[1] >> box[2] >> box[3];
-        g.boxes[label.substr(0, label.size() - 1)] = box;
-    }
-    return g;
-}
-
 struct GeometryCase {
     const char* what;
     // Entries of the page and of its Pages node: a box (four numbers), "Rotate" (one), or a box
@@ -344,7 +314,7 @@ TEST(PDFToolGeometry, BoxesAndTurnAreWhatAReaderShows) {
             putEntry(f.doc.cos(), page, e.first, e.second);
         const fs::path file = dir / ("case" + std::to_string(k) + ".pdf");
         f.doc.save(file);
-        const ReaderGeometry reader = pdfinfoGeometry(file);
+        const fptest::ReaderPage reader = fptest::readerPage(file, 1);
         EXPECT_EQ(f.tool.getPageRotate(0), reader.rotate);
         for (const char* name : names) {
             SCOPED_TRACE(name);
@@ -424,7 +394,7 @@ TEST(PDFToolGeometry, ShownBoxesAreCutToTheMediaAsAReaderCutsThem) {
             putEntry(f.doc.cos(), page, e.first, e.second);
         const fs::path file = dir / ("shown" + std::to_string(k) + ".pdf");
         f.doc.save(file);
-        const ReaderGeometry reader = pdfinfoGeometry(file);
+        const fptest::ReaderPage reader = fptest::readerPage(file, 1);
         for (const char* name : names) {
             SCOPED_TRACE(name);
             double r[4], raw[4];
