@@ -703,7 +703,8 @@ void DocsView::handleClick(const GEVPoint& p, int modifiers, bool drag) {
         const bool extend = (modifiers & kDocsShift) != 0;
         if (!toggle && !extend)
             root_->DeselectAll(ctx_); // hidden nodes too
-        ApplyDocsClick(items, hit, anchor, toggle, extend);
+        ApplyDocsClick(items, hit, anchor, toggle ? ControlKey::Held : ControlKey::Up,
+                       extend ? ShiftKey::Held : ShiftKey::Up);
         for (size_t i = 0; i < nodes.size(); ++i)
             nodes[i]->selected = items[i].selected;
         anchor_ = anchor >= 0 ? nodes[anchor] : nullptr;

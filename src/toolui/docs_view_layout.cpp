@@ -46,8 +46,10 @@ double ThumbnailScale(const ThumbLayoutInput& in) {
     return scale;
 }
 
-void ApplyDocsClick(std::vector<DocsSelItem>& items, int hit, int& anchor, bool toggle,
-                    bool extend) {
+void ApplyDocsClick(std::vector<DocsSelItem>& items, int hit, int& anchor, ControlKey control,
+                    ShiftKey shift) {
+    const bool toggle = control == ControlKey::Held;
+    const bool extend = shift == ShiftKey::Held;
     const int n = static_cast<int>(items.size());
     auto deselectAll = [&] {
         for (DocsSelItem& item : items)

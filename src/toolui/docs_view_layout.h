@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "toolui/modifier_keys.h"
+
 struct ThumbBox {
     double x = 0, y = 0, width = 0, height = 0;
 };
@@ -33,9 +35,8 @@ struct DocsSelItem {
 };
 
 // Applies a press to the nodes in tree order: `hit` is the node under the point (-1: empty
-// space), `anchor` the node pressed last (-1: none; updated), `toggle` the Ctrl modifier,
-// `extend` the Shift modifier. Without a modifier the press selects only the node; Ctrl flips
-// it; Shift selects the nodes of its kind from the anchor to it. A node of another kind than
-// the anchor changes nothing while a modifier is held.
-void ApplyDocsClick(std::vector<DocsSelItem>& items, int hit, int& anchor, bool toggle,
-                    bool extend);
+// space), `anchor` the node pressed last (-1: none; updated). Without a modifier the press
+// selects only the node; Ctrl flips it; Shift selects the nodes of its kind from the anchor to
+// it. A node of another kind than the anchor changes nothing while a modifier is held.
+void ApplyDocsClick(std::vector<DocsSelItem>& items, int hit, int& anchor, ControlKey control,
+                    ShiftKey shift);

@@ -109,7 +109,8 @@ TEST(DocsViewLayout, PressSelection) {
         std::vector<DocsSelItem> items = tree();
         int anchor = -1;
         for (const Press& p : c.presses)
-            ApplyDocsClick(items, p.hit, anchor, p.toggle, p.extend);
+            ApplyDocsClick(items, p.hit, anchor, p.toggle ? ControlKey::Held : ControlKey::Up,
+                           p.extend ? ShiftKey::Held : ShiftKey::Up);
         EXPECT_EQ(selection(items), c.selected);
         EXPECT_EQ(anchor, c.anchor);
     }
@@ -119,9 +120,9 @@ TEST(DocsViewLayout, UnselectableNodesStayUnselected) {
     std::vector<DocsSelItem> items = tree();
     items[2].selectable = false;
     int anchor = -1;
-    ApplyDocsClick(items, 2, anchor, false, false);
+    ApplyDocsClick(items, 2, anchor, ControlKey::Up, ShiftKey::Up);
     EXPECT_EQ(selection(items), "0000000");
-    ApplyDocsClick(items, 1, anchor, false, false);
-    ApplyDocsClick(items, 3, anchor, false, true);
+    ApplyDocsClick(items, 1, anchor, ControlKey::Up, ShiftKey::Up);
+    ApplyDocsClick(items, 3, anchor, ControlKey::Up, ShiftKey::Held);
     EXPECT_EQ(selection(items), "0101000");
 }

@@ -228,10 +228,10 @@ void PnlCmmObject::Redo() {
     UpdateButtons();
 }
 
-bool PnlCmmObject::HandleKey(int keyCode, bool control, bool shift) {
-    if (!model_ || !control || (keyCode != 'Z' && keyCode != 'z'))
+bool PnlCmmObject::HandleKey(int keyCode, ControlKey control, ShiftKey shift) {
+    if (!model_ || control == ControlKey::Up || (keyCode != 'Z' && keyCode != 'z'))
         return false;
-    if (shift) {
+    if (shift == ShiftKey::Held) {
         if (!model_->CanRedoObjectChange())
             return false;
         Redo();
@@ -244,7 +244,8 @@ bool PnlCmmObject::HandleKey(int keyCode, bool control, bool shift) {
 }
 
 void PnlCmmObject::OnKeyDown(wxKeyEvent& event) {
-    if (!HandleKey(event.GetKeyCode(), event.ControlDown(), event.ShiftDown()))
+    if (!HandleKey(event.GetKeyCode(), event.ControlDown() ? ControlKey::Held : ControlKey::Up,
+                   event.ShiftDown() ? ShiftKey::Held : ShiftKey::Up))
         event.Skip();
 }
 

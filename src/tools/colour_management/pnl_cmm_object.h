@@ -12,6 +12,7 @@
 #include "tools/colour_management/count_as.h"
 #include "tools/colour_management/rc_cmm_object.h"
 #include "toolui/dialog_common.h"
+#include "toolui/modifier_keys.h"
 #include "toolui/tool_edit_menu.h"
 
 class CmmData;
@@ -45,7 +46,7 @@ public:
     void Undo();
     void Redo();
     // The key handling of the page while it is current; true when Ctrl+Z or Ctrl+Shift+Z ran.
-    bool HandleKey(int keyCode, bool control, bool shift);
+    bool HandleKey(int keyCode, ControlKey control, ShiftKey shift);
     // The x where the right-click menu opens: 25 units to the left of the click when it can.
     static int MenuX(int x) { return x > 25 ? x - 25 : x; }
     // The ink sum of a CMYK colour in whole percents, each component rounded first.

@@ -116,7 +116,7 @@ bool DADocsView::OnButtonDown(QVXView&, const GEVPoint& p, int modifiers) {
             }
             root_->DeselectAll(ctx_);
             keepAnchor = anchor >= 0 && nodes[static_cast<size_t>(anchor)]->Kind() != node->Kind();
-            ApplyDocsClick(items, hit, anchor, false, true);
+            ApplyDocsClick(items, hit, anchor, ControlKey::Up, ShiftKey::Held);
             for (size_t i = 0; i < nodes.size(); ++i)
                 nodes[i]->selected = items[i].selected;
         } else if (ctrl) {

@@ -338,7 +338,7 @@ void DAPnlList::OnClose() {
     EndCellEdit();
     SaveColumnPrefs();
     if (montage_->Count() > 0)
-        SaveDocSet(false, false);
+        SaveDocSet(SetSaving::Automatic, ShiftKey::Up);
 }
 
 void DAPnlList::OnWidthChanged(int dw, int) {

@@ -15,6 +15,7 @@
 #include "tools/document_assembly/rc_da_pnl_list.h"
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/layout_support.h"
+#include "toolui/modifier_keys.h"
 #include "view/qvx_dlg_util.h"
 
 class DAMontage;
@@ -58,20 +59,25 @@ public:
     void DeleteSelectedParts();
     void AddDocuments();
     void ReplaceDocument();
-    void SelectDocSet(int entry, bool shift);
-    void SaveDocSet(bool interactive, bool shift);
+    // Shift held: the set's parts come after the listed ones.
+    void SelectDocSet(int entry, ShiftKey shift);
+    // The automatic save on close writes "DocSet.ini"; Shift held writes a chosen set without
+    // the file dialog.
+    enum class SetSaving : bool { Automatic, Interactive };
+    void SaveDocSet(SetSaving saving, ShiftKey shift);
     void RemoveDocSet();
     void EditPapers();
     // The papers edited in the paper dialog become the montage's.
     void ApplyPapers(const DAPaperTable& edited);
     void SwitchLayout();
-    void CreateDocument(bool shift);
+    // Shift held: the new document opens untitled, with no file dialog.
+    void CreateDocument(ShiftKey shift);
     void DropFiles(const wxPoint& point, const wxArrayString& files);
     void DropIdMap(const wxPoint& point);
     void ShowOptionalColumn(int column, bool shown);
     // A click in a cell: the selection rules of Ctrl and Shift; true when a Shift range was
     // selected (the grid then does not process the click).
-    bool SelectByClick(int row, bool ctrl, bool shift);
+    bool SelectByClick(int row, ControlKey control, ShiftKey shiftKey);
     // Up (-1) or down (+1) from the selection; false when the key goes on to the grid.
     bool SelectByArrow(int direction);
 

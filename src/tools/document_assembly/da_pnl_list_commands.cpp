@@ -76,6 +76,11 @@ std::string daCanonical(const std::string& path) {
     return s;
 }
 
+// The Shift key as the host reports the modifier keys at a button or choice.
+ShiftKey heldShift() {
+    return wxGetKeyState(WXK_SHIFT) ? ShiftKey::Held : ShiftKey::Up;
+}
+
 } // namespace
 
 void DAPnlList::OnButton(wxCommandEvent& event) {
@@ -104,7 +109,7 @@ void DAPnlList::OnButton(wxCommandEvent& event) {
         Notify(L"OnHelp", 0);
         break;
     case 1613:
-        SaveDocSet(true, wxGetKeyState(WXK_SHIFT));
+        SaveDocSet(SetSaving::Interactive, heldShift());
         UpdateControls(ControlsUpdate::Full);
         break;
     case 1614:
@@ -114,7 +119,7 @@ void DAPnlList::OnButton(wxCommandEvent& event) {
         EditPapers();
         break;
     case 1616:
-        CreateDocument(wxGetKeyState(WXK_SHIFT));
+        CreateDocument(heldShift());
         break;
     default:
         event.Skip();
@@ -133,7 +138,7 @@ void DAPnlList::OnChoice(wxCommandEvent& event) {
         Notify(L"ScalePreview", m_choicePreview->GetSelection());
         break;
     case 1612:
-        SelectDocSet(m_choiceSet->GetSelection(), wxGetKeyState(WXK_SHIFT));
+        SelectDocSet(m_choiceSet->GetSelection(), heldShift());
         break;
     default:
         break;
@@ -490,9 +495,9 @@ void DAPnlList::ReplaceDocument() {
     Notify(L"Refresh", 0);
 }
 
-void DAPnlList::SelectDocSet(int a, bool shift) {
+void DAPnlList::SelectDocSet(int a, ShiftKey shift) {
     const int count = static_cast<int>(m_choiceSet->GetCount());
-    if (!shift && a != 0)
+    if (shift == ShiftKey::Up && a != 0)
         for (int i = montage_->Count() - 1; i >= 0; --i)
             montage_->RemovePart(i);
     if (a <= 0 || a >= count) {
@@ -516,7 +521,9 @@ void DAPnlList::SelectDocSet(int a, bool shift) {
     ShowMessages();
 }
 
-void DAPnlList::SaveDocSet(bool interactive, bool shift) {
+void DAPnlList::SaveDocSet(SetSaving saving, ShiftKey shiftKey) {
+    const bool interactive = saving == SetSaving::Interactive;
+    const bool shift = shiftKey == ShiftKey::Held;
     const int last = static_cast<int>(m_choiceSet->GetCount()) - 1;
     const int b = interactive ? m_choiceSet->GetSelection() : last;
     wxString folder;
@@ -583,10 +590,10 @@ void DAPnlList::SwitchLayout() {
     FillGrid(-1);
 }
 
-void DAPnlList::CreateDocument(bool shift) {
+void DAPnlList::CreateDocument(ShiftKey shift) {
     montage_->Messages().clear();
     bool ok = false;
-    if (shift) {
+    if (shift == ShiftKey::Held) {
         ShowBusyCursor(true);
         ok = montage_->CreateDocument(FilePath(), nullptr, nullptr);
         ShowBusyCursor(false);
@@ -659,7 +666,9 @@ void DAPnlList::DropIdMap(const wxPoint& point) {
     Notify(L"DoDropFiles", 0);
 }
 
-bool DAPnlList::SelectByClick(int row, bool ctrl, bool shift) {
+bool DAPnlList::SelectByClick(int row, ControlKey control, ShiftKey shiftKey) {
+    const bool ctrl = control == ControlKey::Held;
+    const bool shift = shiftKey == ShiftKey::Held;
     EndCellEdit();
     const int rows = m_grid->GetNumberRows();
     for (int i = 0; i < montage_->Count(); ++i)
@@ -707,7 +716,8 @@ bool DAPnlList::SelectByClick(int row, bool ctrl, bool shift) {
 void DAPnlList::OnCellLeftClick(wxGridEvent& event) {
     const int row = event.GetRow();
     const int col = event.GetCol();
-    if (SelectByClick(row, event.ControlDown(), event.ShiftDown())) {
+    if (SelectByClick(row, event.ControlDown() ? ControlKey::Held : ControlKey::Up,
+                      event.ShiftDown() ? ShiftKey::Held : ShiftKey::Up)) {
         event.Veto();
         return;
     }

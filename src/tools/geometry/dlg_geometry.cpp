@@ -436,7 +436,9 @@ void DlgGeometry::OnKillFocus(wxFocusEvent& event) {
     UpdateButtons({.canApply = current ? current->CanApply() : true});
 }
 
-bool DlgGeometry::HandleKey(int key, bool ctrl, bool ctrlOrAlt) {
+bool DlgGeometry::HandleKey(int key, ControlKey control, AltKey alt) {
+    const bool ctrl = control == ControlKey::Held;
+    const bool ctrlOrAlt = ctrl || alt == AltKey::Held;
     const int page = CurrentGeomIndex();
     if (key == kGeoKeyEnter || key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
         if (m_applyButton->IsEnabled())
@@ -466,14 +468,15 @@ bool DlgGeometry::HandleKey(int key, bool ctrl, bool ctrlOrAlt) {
 }
 
 void DlgGeometry::OnPanelKeyDown(wxKeyEvent& event) {
-    const bool ctrl = event.ControlDown();
-    if (HandleKey(event.GetKeyCode(), ctrl, ctrl || event.AltDown()))
+    if (HandleKey(event.GetKeyCode(), event.ControlDown() ? ControlKey::Held : ControlKey::Up,
+                  event.AltDown() ? AltKey::Held : AltKey::Up))
         event.Skip();
 }
 
 bool DlgGeometry::OnKeyDown(AVPageView pageView, int key, int flags) {
-    const bool ctrl = (flags & 4) != 0;
-    if (!HandleKey(key, ctrl, ctrl || (flags & 8) != 0))
+    // The host's modifier bits: 4 Ctrl, 8 Alt.
+    if (!HandleKey(key, (flags & 4) != 0 ? ControlKey::Held : ControlKey::Up,
+                   (flags & 8) != 0 ? AltKey::Held : AltKey::Up))
         return true;
     if (PnlGeomCommon* page = CurrentGeomPage())
         return page->OnKeyDown(pageView, key, flags);

@@ -9,8 +9,9 @@
 #include <array>
 
 #include "base/object.h"
-#include "toolui/dialog_common.h"
 #include "tools/geometry/rc_geom_main.h"
+#include "toolui/dialog_common.h"
+#include "toolui/modifier_keys.h"
 
 class GeometryData;
 class PnlGeomCommon;
@@ -55,8 +56,9 @@ public:
     void SetUndoLabel(const char* key);
     void SetButtonTips(const char* applyKey, const char* undoKey);
     void RefreshPageRange();
-    // Enter, Ctrl+Z and the rotations of the page-sizes page; false when the key was used.
-    bool HandleKey(int key, bool ctrl, bool ctrlOrAlt);
+    // Enter, Ctrl+Z and the rotations of the page-sizes page (Ctrl or Alt with + or -); false
+    // when the key was used.
+    bool HandleKey(int key, ControlKey control, AltKey alt);
     void Apply(int page);
     void Undo(int page);
     // The page of mode n (0..6), and the current one (null without).

@@ -2,6 +2,6 @@
 // rules read them, and the arrow keys' step through the rows.
 #pragma once
 
-enum class ControlKey : bool { Up, Held };
-enum class ShiftKey : bool { Up, Held };
+#include "toolui/modifier_keys.h"
+
 enum class RowStep : bool { Up, Down };

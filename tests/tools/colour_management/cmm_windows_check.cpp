@@ -1614,7 +1614,8 @@ TEST(CmmObjectWindows, APickShowsTheObjectAndItsChangesAreUndone) {
     // Apply converts the image alone; Ctrl+Z undoes it, Ctrl+Shift+Z redoes it.
     const fs::path before = dir / "before.pdf";
     s.view->saveCopy(before);
-    EXPECT_FALSE(page->HandleKey('Z', true, true)); // nothing to redo: the key goes on
+    EXPECT_FALSE(
+        page->HandleKey('Z', ControlKey::Held, ShiftKey::Held)); // nothing to redo: the key goes on
     fptest::clickButton(page->m_btnApply);
     ASSERT_TRUE(model->CanUndoObjectChange());
     const fs::path converted = dir / "converted.pdf";
@@ -1623,11 +1624,11 @@ TEST(CmmObjectWindows, APickShowsTheObjectAndItsChangesAreUndone) {
         fptest::readFile(fptest::sourceDir() / "tests/tools/colour_management/same_conversion.py");
     EXPECT_NE(settingstest::runPython(sameScript, {before.string(), converted.string()}),
               "same\n");
-    EXPECT_TRUE(page->HandleKey('Z', true, false));
+    EXPECT_TRUE(page->HandleKey('Z', ControlKey::Held, ShiftKey::Up));
     const fs::path undone = dir / "undone.pdf";
     s.view->saveCopy(undone);
     EXPECT_EQ(settingstest::runPython(sameScript, {before.string(), undone.string()}), "same\n");
-    EXPECT_TRUE(page->HandleKey('Z', true, true));
+    EXPECT_TRUE(page->HandleKey('Z', ControlKey::Held, ShiftKey::Held));
     const fs::path redone = dir / "redone.pdf";
     s.view->saveCopy(redone);
     EXPECT_EQ(settingstest::runPython(sameScript, {converted.string(), redone.string()}),

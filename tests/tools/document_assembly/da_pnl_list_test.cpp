@@ -369,9 +369,9 @@ TEST_F(DAPnlListTest, MenusMovesKeysAndSelectionClicks) {
     selectOnly(m, {}, p);
     p->SetAnchorToLastSelected();
     EXPECT_EQ(p->AnchorRow(), -1);
-    EXPECT_TRUE(p->SelectByClick(3, false, true));
+    EXPECT_TRUE(p->SelectByClick(3, ControlKey::Up, ShiftKey::Held));
     EXPECT_EQ(p->SelectedRows(), (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_FALSE(p->SelectByClick(5, false, false));
+    EXPECT_FALSE(p->SelectByClick(5, ControlKey::Up, ShiftKey::Up));
     EXPECT_EQ(p->SelectedRows(), std::vector<int>{5});
     EXPECT_TRUE(recorder_.has("SelectInView(0)"));
     // Deleting empties the selection.
@@ -435,7 +435,7 @@ TEST_F(DAPnlListTest, DocumentSetsAreSavedChosenAddedAndRemoved) {
     DialogWxFile::SetAnswerSeam([&](wxDialog&) {
         return DialogWxFile::Answer{wxID_OK, {FilePath(target.c_str()).wide()}};
     });
-    p->SaveDocSet(true, false);
+    p->SaveDocSet(DAPnlList::SetSaving::Interactive, ShiftKey::Up);
     ASSERT_TRUE(fs::exists(target));
     EXPECT_EQ(p->m_choiceSet->GetStringSelection(), "brochures.set");
     EXPECT_EQ(p->m_choiceSet->GetCount(), 3u);
@@ -444,20 +444,20 @@ TEST_F(DAPnlListTest, DocumentSetsAreSavedChosenAddedAndRemoved) {
     DialogWxFile::SetAnswerSeam([&](wxDialog&) {
         return DialogWxFile::Answer{wxID_OK, {FilePath(outside.c_str()).wide()}};
     });
-    p->SaveDocSet(true, false);
+    p->SaveDocSet(DAPnlList::SetSaving::Interactive, ShiftKey::Up);
     EXPECT_FALSE(fs::exists(outside));
     EXPECT_EQ(p->Messages()->GetRowCount(), 1);
 
     m.RemovePart(0);
     p->FillGrid(-1);
-    p->SelectDocSet(1, false);
+    p->SelectDocSet(1, ShiftKey::Up);
     EXPECT_EQ(m.Count(), 3);
-    p->SelectDocSet(1, true);
+    p->SelectDocSet(1, ShiftKey::Held);
     EXPECT_EQ(m.Count(), 6);
-    p->SelectDocSet(0, false);
+    p->SelectDocSet(0, ShiftKey::Up);
     EXPECT_EQ(m.Count(), 6);
     p->m_choiceSet->SetSelection(1);
-    p->SelectDocSet(1, false);
+    p->SelectDocSet(1, ShiftKey::Up);
     p->RemoveDocSet();
     EXPECT_FALSE(fs::exists(target));
     EXPECT_EQ(p->m_choiceSet->GetCount(), 2u);
@@ -465,7 +465,7 @@ TEST_F(DAPnlListTest, DocumentSetsAreSavedChosenAddedAndRemoved) {
     p->OnClose();
     const std::string docset = ToolEnvironment::Get()->ConfigFolder() + "DocSet.ini";
     ASSERT_TRUE(fs::exists(docset));
-    p->SelectDocSet(static_cast<int>(p->m_choiceSet->GetCount()) - 1, false);
+    p->SelectDocSet(static_cast<int>(p->m_choiceSet->GetCount()) - 1, ShiftKey::Up);
     EXPECT_EQ(m.Count(), 3);
 }
 

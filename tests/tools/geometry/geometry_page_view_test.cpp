@@ -459,8 +459,8 @@ TEST_F(GeometryPageView, EnterCtrlZAndTheRotationKeysPressWhatTheyStandFor) {
     geoWinChoose(split->m_modeChoice, 0);
     geoWinChoose(split->m_partCountChoice, 0);
     EXPECT_TRUE(host->panel->m_undoButton->IsEnabled());
-    EXPECT_FALSE(host->panel->HandleKey('Z', true, true));
-    EXPECT_TRUE(host->panel->HandleKey('Z', false, false));
+    EXPECT_FALSE(host->panel->HandleKey('Z', ControlKey::Held, AltKey::Up));
+    EXPECT_TRUE(host->panel->HandleKey('Z', ControlKey::Up, AltKey::Up));
     EXPECT_EQ(geoWinJson(saved("split_ctrl_z.pdf")), upright);
 }
 
