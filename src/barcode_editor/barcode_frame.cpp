@@ -89,8 +89,8 @@ BarcodeFrame::BarcodeFrame(wxWindow* parent, GEVNotify* owner, const wxString& t
     logoPath_ = OSPath(config, L"KVLogo.pdf");
     InitMarksManager();
 
-    AddPDFOutButton(true);
-    AddEditButtons(true);
+    AddPDFOutButton(TemplateTool::Added);
+    AddEditButtons(AddItemTool::Added);
     AddTapeMeasureButton();
     CreateAuxLinePanel();
     CreateDeviceBar();
@@ -137,7 +137,7 @@ BarcodeFrame::BarcodeFrame(wxWindow* parent, GEVNotify* owner, const wxString& t
 
     barcode_->AlignControlCharChoice();
     barcode_->AlignControlCharChoice();
-    mark_->SetManager(manager_.get(), true);
+    mark_->SetManager(manager_.get(), DlgMark::Controls::Refilled);
     mark_->RestoreColumnSizes();
     replace_->RestoreColumnSizes();
     UpdateBCList();
@@ -423,7 +423,7 @@ void BarcodeFrame::CloseFrame() {
         if (p)
             p->setManager(nullptr);
     if (mark_)
-        mark_->SetManager(nullptr, false);
+        mark_->SetManager(nullptr, DlgMark::Controls::Kept);
     if (replace_)
         replace_->ReleaseManager();
     manager_.reset();
@@ -505,7 +505,7 @@ void BarcodeFrame::Event(const std::wstring& name, int value, int, int flag) {
             manager_->SaveMarkSet(&settings);
         }
         InitMarksManager();
-        mark_->SetManager(manager_.get(), false);
+        mark_->SetManager(manager_.get(), DlgMark::Controls::Kept);
         view_->Rebuild(manager_.get());
         view_->ShowAuxLines(AuxLineChoice() ? AuxLineChoice()->GetSelection() : 0, GridSets());
     } else if (name == L"LayoutChanged") {

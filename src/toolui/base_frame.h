@@ -132,8 +132,12 @@ public:
 
     void AddNavigationTools();
     void AddPageTools();
-    void AddPDFOutButton(bool withTemplate);
-    void AddEditButtons(bool withAdd);
+    // The PDF output tool (505), and the template tool (504) after it when added.
+    enum class TemplateTool : bool { Omitted, Added };
+    void AddPDFOutButton(TemplateTool templateTool);
+    // Delete and rotate (511, 512), and the add tool (510) before them when added.
+    enum class AddItemTool : bool { Omitted, Added };
+    void AddEditButtons(AddItemTool addTool);
     void AddTapeMeasureButton();
     void AddRestartButton();
     void AddHelpButton();

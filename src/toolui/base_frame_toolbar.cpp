@@ -160,14 +160,14 @@ void BaseFrame::AddPageTools() {
     toolBar_->Realize();
 }
 
-void BaseFrame::AddPDFOutButton(bool withTemplate) {
+void BaseFrame::AddPDFOutButton(TemplateTool templateTool) {
     if (!toolBar_)
         return;
     std::vector<wxBitmap> b;
     if (!loadImages({"T24_PDFOut.png", "T24_PDFOutDis.png"}, b))
         return;
     AddTool(kPDFOut, b[0], b[1], "IDS_TT_PDFOUT");
-    if (withTemplate) {
+    if (templateTool == TemplateTool::Added) {
         std::vector<wxBitmap> t;
         // Without its image the template tool and the separator stay out; 505 stays.
         if (!loadImages({"T24_BCTemplate.png"}, t)) {
@@ -180,13 +180,13 @@ void BaseFrame::AddPDFOutButton(bool withTemplate) {
     toolBar_->Realize();
 }
 
-void BaseFrame::AddEditButtons(bool withAdd) {
+void BaseFrame::AddEditButtons(AddItemTool addTool) {
     if (!toolBar_)
         return;
     std::vector<wxBitmap> b;
     if (!loadImages({"T24_Add.png", "T24_Delete.png", "T24_Rotate.png"}, b))
         return;
-    if (withAdd)
+    if (addTool == AddItemTool::Added)
         AddTool(kAdd, b[0], wxNullBitmap, "IDS_TT_ADD");
     AddTool(kDelete, b[1], wxNullBitmap, "IDS_TT_DELETE");
     AddTool(kRotate, b[2], wxNullBitmap, "IDS_TT_ROTATE");

@@ -36,8 +36,8 @@ public:
         : BaseFrame(GetAcrobatFrame(), nullptr, "Test tool", wxDefaultPosition, wxDefaultSize,
                     {.withToolBar = true, .withNavigation = true}),
           doc_(doc), calls_(calls) {
-        AddPDFOutButton(true);
-        AddEditButtons(true);
+        AddPDFOutButton(TemplateTool::Added);
+        AddEditButtons(AddItemTool::Added);
         AddTapeMeasureButton();
         CreateAuxLinePanel();
         CreateAutoStartCheck();

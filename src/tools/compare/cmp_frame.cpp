@@ -130,7 +130,7 @@ void CMPFrame::InitFrame(AVDoc doc) {
         container_.currentDocument = b;
         container_.Add(b, HostView::Open);
     }
-    AddPDFOutButton(false);
+    AddPDFOutButton(TemplateTool::Omitted);
     if (ToolBar()) {
         QVXDlgUtil util;
         ToolBar()->SetToolShortHelp(BaseFrameLayout::kPDFOut, util.GetText("IDS_TT_CMPREP"));

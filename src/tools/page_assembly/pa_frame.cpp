@@ -107,7 +107,7 @@ wxBEGIN_EVENT_TABLE(PAFrame, BaseFrame) EVT_BUTTON(PAFrame::kAddFavorite, PAFram
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     manager_ = std::make_unique<PagePDFManager>();
     pipette_ = std::make_unique<HdlColorPipette>();
-    AddEditButtons(true);
+    AddEditButtons(AddItemTool::Added);
     AddTapeMeasureButton();
     CreateAuxLinePanel();
     CreatePageTagControls();

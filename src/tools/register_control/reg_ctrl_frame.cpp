@@ -78,7 +78,7 @@ RegCtrlFrame::RegCtrlFrame(wxWindow* parent, void* owner, const wxString& title,
     DBG_TRACE_SCOPE("RegCtrlFrame::RegCtrlFrame");
     doc_ = doc ? AVDocGetPDDoc(doc) : nullptr;
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
-    AddPDFOutButton(false);
+    AddPDFOutButton(TemplateTool::Omitted);
     AddTapeMeasureButton();
     AddHelpButton();
     if (ToolBar())
