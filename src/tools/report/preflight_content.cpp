@@ -351,8 +351,10 @@ void PreflightMaker::measureInkCoverage(PageContentPass& pass) {
     }
 }
 
-bool PreflightMaker::checkPageContent(PDFTool& doc, int page, bool fix, ReportMessage& scratch,
-                                      bool checks) {
+bool PreflightMaker::checkPageContent(PDFTool& doc, int page, FixUps fixUps, ReportMessage& scratch,
+                                      PageChecks pageChecks) {
+    const bool fix = fixUps == FixUps::Applied;
+    const bool checks = pageChecks == PageChecks::On;
     if (page < 0 || page >= pageCount_ || !store_)
         return false;
     const size_t slot = static_cast<size_t>(page);

@@ -251,10 +251,11 @@ void PreflightMaker::checkDocumentTitle(PDFTool& doc, bool repair, ReportMessage
                        text("IDS_PDFR_PDFX_TITLE").c_str());
 }
 
-bool PreflightMaker::checkDocument(PDFTool& doc, bool mayModify, bool fix, ReportMessage& scratch,
-                                   DPartNode* records) {
+bool PreflightMaker::checkDocument(PDFTool& doc, Changes changes, FixUps fix,
+                                   ReportMessage& scratch, DPartNode* records) {
+    const bool mayModify = changes == Changes::Permitted;
     // Only a fix run on a document that may change sets Trapped, Title or the dates.
-    const bool repair = mayModify && fix;
+    const bool repair = mayModify && fix == FixUps::Applied;
     checkDocumentVersion(doc, scratch, records);
     checkDocumentProducer(doc, scratch);
     checkDocumentPermissions(doc, mayModify, scratch);

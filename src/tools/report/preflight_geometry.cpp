@@ -61,8 +61,10 @@ Box placedTrimBox(const CheckItem& trimSize, const Box& media, double nw, double
 
 } // namespace
 
-bool PreflightMaker::checkPageGeometry(PDFTool& doc, int page, bool fix, ReportMessage& scratch,
-                                       bool checks) {
+bool PreflightMaker::checkPageGeometry(PDFTool& doc, int page, FixUps fixUps,
+                                       ReportMessage& scratch, PageChecks pageChecks) {
+    const bool fix = fixUps == FixUps::Applied;
+    const bool checks = pageChecks == PageChecks::On;
     if (page < 0 || page >= pageCount_)
         return true;
     const size_t slot = static_cast<size_t>(page);

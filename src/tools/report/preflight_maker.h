@@ -107,11 +107,19 @@ public:
     // tag; with fix, subsets sharing a tag get tags of their own.
     void checkFontUniqueIds(PDFTool& doc, ReportMessage& scratch, bool fix);
 
+    // Whether a check may repair the document, and whether a page's findings are reported (a
+    // page outside the run's selection is only looked at).
+    enum class FixUps : bool { Off, Applied };
+    enum class PageChecks : bool { Off, On };
+    // Whether the host lets the document change.
+    enum class Changes : bool { Refused, Permitted };
+
     // ---- content pass ----
     // Interprets the page, runs the object walker and the content findings, applies the
     // content repairs of a fix run and writes the page back. False when the page could not be
     // read or written.
-    bool checkPageContent(PDFTool& doc, int page, bool fix, ReportMessage& scratch, bool checks);
+    bool checkPageContent(PDFTool& doc, int page, FixUps fix, ReportMessage& scratch,
+                          PageChecks checks);
     // The steps of checkPageContent, over the state of one page's pass.
     struct PageContentPass;
     void makeBleedZone(PageContentPass& pass);
@@ -240,8 +248,7 @@ public:
     void resetAnalysis();
 
     // ---- checks ----
-    // mayModify: the host lets the document change; fix: the run applies fix-ups.
-    bool checkDocument(PDFTool& doc, bool mayModify, bool fix, ReportMessage& scratch,
+    bool checkDocument(PDFTool& doc, Changes changes, FixUps fix, ReportMessage& scratch,
                        DPartNode* records);
     // The steps of checkDocument.
     void checkDocumentVersion(PDFTool& doc, ReportMessage& scratch, DPartNode* records);
@@ -251,7 +258,8 @@ public:
     void checkOptionalContent(PDFTool& doc, ReportMessage& scratch);
     void checkOutputIntent(PDFTool& doc, ReportMessage& scratch);
     void checkDocumentTitle(PDFTool& doc, bool repair, ReportMessage& scratch);
-    bool checkPageGeometry(PDFTool& doc, int page, bool fix, ReportMessage& scratch, bool checks);
+    bool checkPageGeometry(PDFTool& doc, int page, FixUps fix, ReportMessage& scratch,
+                           PageChecks checks);
     // The document-wide spot checks over the document ink table and colour-space record:
     // number of spot inks, aliases naming another ink, Separations defined more than once.
     void checkDocumentSpots(ReportMessage& scratch);

@@ -228,7 +228,9 @@ bool PreflightMaker::report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* p
         prepareRun(run, lookup, lookupData);
         // 13. Document checks.
         if (run.ok)
-            run.ok = checkDocument(checked, run.modifiable, fix, run.scratch, run.records.get());
+            run.ok =
+                checkDocument(checked, run.modifiable ? Changes::Permitted : Changes::Refused,
+                              fix ? FixUps::Applied : FixUps::Off, run.scratch, run.records.get());
         run.aborted = isAborted(abort);
         run.steps.advance(5);
         checkRunPageGeometry(run);
@@ -353,7 +355,9 @@ void PreflightMaker::checkRunPageGeometry(Run& run) {
     const int pages = run.pages;
     auto geometry = [&](int page, bool pageFix) {
         checked.removeAnnots(page, "KRVS:Rep");
-        ok = checkPageGeometry(checked, page, pageFix, run.scratch, true) && ok;
+        ok = checkPageGeometry(checked, page, pageFix ? FixUps::Applied : FixUps::Off, run.scratch,
+                               PageChecks::On) &&
+             ok;
         aborted = aborted || isAborted(run.abort);
     };
     if (!run.records) {
@@ -362,7 +366,7 @@ void PreflightMaker::checkRunPageGeometry(Run& run) {
             if (selected) {
                 geometry(i, run.modifiable && run.fix);
             } else {
-                ok = checkPageGeometry(checked, i, false, run.scratch, false) && ok;
+                ok = checkPageGeometry(checked, i, FixUps::Off, run.scratch, PageChecks::Off) && ok;
                 aborted = isAborted(run.abort);
             }
         }
@@ -397,7 +401,8 @@ void PreflightMaker::checkRunPageContent(Run& run) {
                 const bool selected = !run.pageMask || run.pageMask[i];
                 const bool pageFix =
                     run.modifiable && run.fix && selected && !checked.hasSavedTrapContents(i);
-                ok = checkPageContent(checked, i, pageFix, run.scratch, selected);
+                ok = checkPageContent(checked, i, pageFix ? FixUps::Applied : FixUps::Off,
+                                      run.scratch, selected ? PageChecks::On : PageChecks::Off);
                 aborted = isAborted(run.abort);
                 run.steps.atStep(i + 1, pages);
             }
@@ -409,7 +414,7 @@ void PreflightMaker::checkRunPageContent(Run& run) {
             for (int r = 0; r < run.recordLimit && ok && !aborted; ++r) {
                 run.forRecordPages(r, [&](int32_t p) {
                     if (ok && !aborted) {
-                        ok = checkPageContent(checked, p, false, run.scratch, true);
+                        ok = checkPageContent(checked, p, FixUps::Off, run.scratch, PageChecks::On);
                         aborted = isAborted(run.abort);
                     }
                 });

@@ -129,6 +129,15 @@ std::string readBack(const fs::path& file) {
     return r.out;
 }
 
+using FixUps = PreflightMaker::FixUps;
+using PageChecks = PreflightMaker::PageChecks;
+// The documents of these tests may change.
+constexpr PreflightMaker::Changes kMayChange = PreflightMaker::Changes::Permitted;
+
+FixUps fixUps(bool fix) {
+    return fix ? FixUps::Applied : FixUps::Off;
+}
+
 // A maker with English texts over a profile whose every check is off.
 struct Maker {
     Maker() : maker(&blank()) {
@@ -446,7 +455,7 @@ TEST(PreflightDocumentChecks, FindingsPerDocument) {
         Maker m;
         c.profile(m);
         m.prepare(*t.tool);
-        EXPECT_TRUE(m.maker.checkDocument(*t.tool, true, false, m.scratch, nullptr));
+        EXPECT_TRUE(m.maker.checkDocument(*t.tool, kMayChange, FixUps::Off, m.scratch, nullptr));
         EXPECT_EQ(joined(m.found()), joined(c.findings)) << c.what;
     }
 }
@@ -473,7 +482,7 @@ TEST(PreflightDocumentChecks, FixRunSetsTrappedTitleAndDates) {
             m.check(kGroupPDFX, Check::XTitle, 3, kActApply);
             m.check(kGroupPDFX, Check::XDate, 4, kActApply);
             m.prepare(*t.tool);
-            m.maker.checkDocument(*t.tool, true, true, m.scratch, nullptr);
+            m.maker.checkDocument(*t.tool, kMayChange, FixUps::Applied, m.scratch, nullptr);
             EXPECT_EQ(joined(m.found()), "1/2 1 Trapping state is not set\n"
                                          "1/3 1 Document title is missing\n"
                                          "1/4 1 Document dates are missing\n")
@@ -492,7 +501,7 @@ TEST(PreflightDocumentChecks, FixRunSetsTrappedTitleAndDates) {
     Maker m;
     m.check(kGroupPDFX, Check::XTrapped, kSevInfo, kActApply);
     m.prepare(*t.tool);
-    m.maker.checkDocument(*t.tool, true, true, m.scratch, nullptr);
+    m.maker.checkDocument(*t.tool, kMayChange, FixUps::Applied, m.scratch, nullptr);
     EXPECT_EQ(joined(m.found()), "1/2 2 Trapping state is not set\n");
     EXPECT_EQ(t.tool->getTrapped(), 2);
 }
@@ -597,7 +606,8 @@ TEST(PreflightGeometryChecks, FindingsAndRepairsPerPage) {
             Maker m;
             c.profile(m);
             m.prepare(*t.tool);
-            EXPECT_TRUE(m.maker.checkPageGeometry(*t.tool, 0, c.fix, m.scratch, true));
+            EXPECT_TRUE(
+                m.maker.checkPageGeometry(*t.tool, 0, fixUps(c.fix), m.scratch, PageChecks::On));
             EXPECT_EQ(joined(m.found()), joined(c.findings)) << c.what;
             EXPECT_EQ(m.maker.pdfxFlags[0], c.pdfx) << c.what;
             doctest::saveCopy(*t.tool, saved);
@@ -626,7 +636,7 @@ TEST(PreflightGeometryChecks, SeparatedPagesAndTheFirstPageComparisons) {
     m.maker.profile().lengthUnit = 2;
     m.prepare(*t.tool);
     for (int p = 0; p < 4; ++p)
-        m.maker.checkPageGeometry(*t.tool, p, false, m.scratch, true);
+        m.maker.checkPageGeometry(*t.tool, p, FixUps::Off, m.scratch, PageChecks::On);
     EXPECT_EQ(joined(m.found()),
               "2/4 3 Page orientation differs from the first page\n"
               "2/3 4 Trim size 500.00 x 500.00 pt differs from the first page's 600.00 x "
@@ -672,9 +682,10 @@ pdf.save(sys.argv[1])
         m.check(kGroupPage, Check::PTrimSet, kSevError, kActForce, {1e6, -1e6, 1e6, 1e6});
         m.checkInts(kGroupContent, Check::OAnnot, kSevError, kActRemove, {7});
         m.prepare(*t.tool);
-        m.maker.checkDocument(*t.tool, true, fix, m.scratch, nullptr);
+        m.maker.checkDocument(*t.tool, kMayChange, fixUps(fix), m.scratch, nullptr);
         for (int p = 0; p < t.tool->numPages(); ++p)
-            EXPECT_TRUE(m.maker.checkPageGeometry(*t.tool, p, fix, m.scratch, true));
+            EXPECT_TRUE(
+                m.maker.checkPageGeometry(*t.tool, p, fixUps(fix), m.scratch, PageChecks::On));
         EXPECT_FALSE(m.found().empty());
         const fs::path saved = dir.path() / (fix ? "fixed.pdf" : "kept.pdf");
         doctest::saveCopy(*t.tool, saved);
@@ -790,7 +801,7 @@ pdf.save(sys.argv[1])
         m.check(kGroupPDFX, Check::XNoOI, 4);
         m.check(kGroupPDFX, Check::XOINot, 3).setText(c.list);
         m.prepare(*t.tool);
-        m.maker.checkDocument(*t.tool, true, false, m.scratch, nullptr);
+        m.maker.checkDocument(*t.tool, kMayChange, FixUps::Off, m.scratch, nullptr);
         EXPECT_EQ(joined(m.found()), joined(c.findings)) << c.what;
         EXPECT_EQ(m.maker.outputProfileFingerprint, c.embed ? expected : 0) << c.what;
     }
