@@ -380,7 +380,7 @@ void BarcodeFrame::OnHostPageChanged(int) {
             p->setManager(manager_.get());
             p->RefreshContents();
         }
-    mark_->SetManager(manager_.get(), true);
+    mark_->SetManager(manager_.get(), DlgMark::Controls::Refilled);
     view_->Rebuild(manager_.get());
     view_->ShowAuxLines(AuxLineChoice() ? AuxLineChoice()->GetSelection() : 0, GridSets());
     UpdateBCList();
@@ -513,7 +513,7 @@ bool BarcodeFrame::ApplyTemplate(const std::string& path) {
             scratch = std::make_unique<PDFTool>(nullptr, edited.getTempFolder(), &scratchInfo,
                                                 nullptr, nullptr, FilePath());
         if (notebook_->GetSelection() == 4)
-            replace_->SetManager(manager_.get(), true);
+            replace_->SetManager(manager_.get(), DlgVDPReplace::CsvFile::Loaded);
         if (panel)
             panel->ShowMessageArea(true);
         bool merged = false;
@@ -592,7 +592,7 @@ bool BarcodeFrame::ApplyTemplate(const std::string& path) {
             }
         }
         if (merged) {
-            mark_->SetManager(manager_.get(), true);
+            mark_->SetManager(manager_.get(), DlgMark::Controls::Refilled);
             for (int p = 0; p < 3; ++p)
                 if (DlgBarCodeBase* page = GetPanel(p))
                     page->RefreshContents();

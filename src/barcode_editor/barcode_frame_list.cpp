@@ -161,7 +161,8 @@ void BarcodeFrame::activatePage(int n) {
             p->LastActivationStep();
         }
     } else if (n == 4 && manager_) {
-        replace_->SetManager(manager_.get(), csvLoaded_);
+        replace_->SetManager(manager_.get(), csvLoaded_ ? DlgVDPReplace::CsvFile::Loaded
+                                                        : DlgVDPReplace::CsvFile::NotLoaded);
         csvLoaded_ = false;
     }
 }

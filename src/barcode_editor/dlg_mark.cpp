@@ -232,10 +232,10 @@ VDPMark* DlgMark::selectedMark() const {
     return set_ ? set_->at(firstSelected()) : nullptr;
 }
 
-void DlgMark::SetManager(BarcodePDFManager* manager, bool refresh) {
+void DlgMark::SetManager(BarcodePDFManager* manager, Controls controls) {
     setManager(manager);
     set_ = manager ? manager->markSet() : nullptr;
-    if (!refresh)
+    if (controls == Controls::Kept)
         return;
     ClearMessages();
     for (int s = 0; s < 2; ++s)

@@ -29,8 +29,9 @@ public:
     DlgMark(wxWindow* parent, GEVNotify* notify);
     ~DlgMark() override;
 
-    // The page's marks manager; with refresh the page shows its mark set again.
-    void SetManager(BarcodePDFManager* manager, bool refresh);
+    // The page's marks manager; Refilled: the page shows its mark set again.
+    enum class Controls : bool { Kept, Refilled };
+    void SetManager(BarcodePDFManager* manager, Controls controls);
     void RestoreColumnSizes();
     // The frame's sash moved by width pixels (or the frame's height changed).
     void ResizeColumns(int width, int height);

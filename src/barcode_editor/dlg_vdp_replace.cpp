@@ -187,7 +187,7 @@ void DlgVDPReplace::setRanges() {
     m_spinPreview->SetRange(first_, std::max(first_, last_));
 }
 
-void DlgVDPReplace::SetManager(BarcodePDFManager* manager, bool) {
+void DlgVDPReplace::SetManager(BarcodePDFManager* manager, CsvFile) {
     VDPMarkSet* set = manager ? (manager->slotSet(0) ? manager->slotSet(0) : manager->markSet())
                               : nullptr;
     if (set && replaceDevice()) {

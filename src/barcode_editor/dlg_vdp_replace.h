@@ -24,7 +24,9 @@ public:
     DlgVDPReplace(wxWindow* parent, GEVNotify* notify);
     ~DlgVDPReplace() override;
 
-    void SetManager(BarcodePDFManager* manager, bool csvLoaded);
+    // Whether the frame loaded a CSV data file since the page last saw the manager.
+    enum class CsvFile : bool { NotLoaded, Loaded };
+    void SetManager(BarcodePDFManager* manager, CsvFile csvFile);
     // The window closes: the page stops reading the manager without updating its fields.
     void ReleaseManager() { manager_ = nullptr; }
     // The frame's size changed by dx, dy.

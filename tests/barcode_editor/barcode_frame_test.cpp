@@ -1775,7 +1775,7 @@ struct EditorMarkPage {
         fptest::pumpWindows();
         // The page's own marks: a date, a time and a counter.
         s.frame->marksManager()->markSet()->addDefaultMarks();
-        page->SetManager(s.frame->marksManager(), true);
+        page->SetManager(s.frame->marksManager(), DlgMark::Controls::Refilled);
         recorder.events.clear();
     }
     ~EditorMarkPage() {
@@ -2228,7 +2228,7 @@ TEST_F(BarcodeEditorTest, TheMarkPageShowsEveryRowUnclipped) {
         [manager] {
             auto* f = new wxFrame(nullptr, wxID_ANY, "marks");
             auto* page = new DlgMark(f, nullptr);
-            page->SetManager(manager, true);
+            page->SetManager(manager, DlgMark::Controls::Refilled);
             // A counter shows the tallest settings rows.
             page->ShowKindRows(VDPMark::kCounter);
             auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -2338,7 +2338,7 @@ TEST_F(BarcodeEditorTest, TheReplacePageChecksTheRecordsAndWritesThemIntoFiles) 
     s.frame->notebook()->SetSelection(4);
     // Shown in the editor's notebook, every control at least its size.
     fptest::pumpWindows();
-    page->SetManager(s.frame->marksManager(), true);
+    page->SetManager(s.frame->marksManager(), DlgVDPReplace::CsvFile::Loaded);
     EXPECT_EQ(page->firstRecord(), 1);
     EXPECT_EQ(page->lastRecord(), 6);
     EXPECT_EQ(page->recordsPerFile(), 6);
@@ -2527,7 +2527,7 @@ TEST_F(BarcodeEditorTest, RecordsReadInTheirCodePagesDecodeAsTheirNames) {
         DlgVDPReplace* page = replacePage(s);
         s.frame->notebook()->SetSelection(4);
         fptest::pumpWindows();
-        page->SetManager(s.frame->marksManager(), true);
+        page->SetManager(s.frame->marksManager(), DlgVDPReplace::CsvFile::Loaded);
         ASSERT_EQ(page->lastRecord(), int(c.names.size()));
         replaceType(page->m_perFile, 1);
         fptest::clickButton(page->m_buttonApply);
@@ -2580,7 +2580,7 @@ TEST_F(BarcodeEditorTest, TheReplacePageRangesSpinAndRowsAsATable) {
     frame->Show();
     frame->Layout();
     fptest::pumpWindows();
-    page->SetManager(m, true);
+    page->SetManager(m, DlgVDPReplace::CsvFile::Loaded);
     ASSERT_EQ(page->lastRecord(), 12);
     // Cut and stack is kept with the page's marks from run to run: the table starts without.
     const auto cutAndStack = [&](bool on) {
@@ -2730,7 +2730,7 @@ TEST_F(BarcodeEditorTest, CorrectRemakesTheMarksTheVerificationSystemRefuses) {
     s.frame->notebook()->SetSelection(4);
     DlgVDPReplace* page = replacePage(s);
     page->UpdateDeviceState();
-    page->SetManager(m, true);
+    page->SetManager(m, DlgVDPReplace::CsvFile::Loaded);
     EXPECT_EQ(page->m_buttonApply->GetLabel(), QVXDlgUtil().GetText("IDS_PDFR_GENUI_CORRECT"));
     EXPECT_FALSE(page->m_checkOpenResults->IsEnabled());
     // Every refused mark of the page counts, the new one among them.
@@ -2759,7 +2759,7 @@ TEST_F(BarcodeEditorTest, CorrectRemakesTheMarksTheVerificationSystemRefuses) {
     page->UpdateDeviceState();
     EXPECT_EQ(page->m_buttonApply->GetLabel(), QVXDlgUtil().GetText("IDS_BUTT_CREATE"));
     m->SetLastRecord(1);
-    page->SetManager(m, true);
+    page->SetManager(m, DlgVDPReplace::CsvFile::Loaded);
     replaceType(page->m_last, 1);
     fptest::clickButton(page->m_buttonApply);
     const std::filesystem::path out = s.dir.path() / "pages_r1.pdf";
@@ -2787,7 +2787,7 @@ TEST_F(BarcodeEditorTest, TheReplacePageShowsEveryControlUnclipped) {
         [manager] {
             auto* f = new wxFrame(nullptr, wxID_ANY, "replace");
             auto* page = new DlgVDPReplace(f, nullptr);
-            page->SetManager(manager, true);
+            page->SetManager(manager, DlgVDPReplace::CsvFile::Loaded);
             auto* sizer = new wxBoxSizer(wxVERTICAL);
             sizer->Add(page, 1, wxEXPAND);
             f->SetSizerAndFit(sizer);

@@ -420,7 +420,7 @@ TEST_F(DlgDynImageTest, ApplyWritesEachRecordWithThePictureItsFieldNames) {
     auto* page = static_cast<DlgVDPReplace*>(i.s.frame->notebook()->GetPage(4));
     i.s.frame->notebook()->SetSelection(4);
     fptest::pumpWindows();
-    page->SetManager(i.s.frame->marksManager(), true);
+    page->SetManager(i.s.frame->marksManager(), DlgVDPReplace::CsvFile::Loaded);
     ASSERT_EQ(page->lastRecord(), 3);
     page->m_perFile->SelectAll();
     fptest::pasteInto(page->m_perFile, "1");
