@@ -29,7 +29,9 @@ public:
             return JobFactory::Instance()->OnOpenNewJob(parent);
         if (!doc)
             return nullptr;
-        return JobFactory::Instance()->OnOpenNewJob(parent, doc, assignLayout != 0);
+        return JobFactory::Instance()->OnOpenNewJob(
+            parent, doc,
+            assignLayout != 0 ? JobFactory::Layout::Chosen : JobFactory::Layout::Standard);
     }
     void* OnOpenJT(wxWindow* parent) override { return JobFactory::Instance()->OnOpenJT(parent); }
     bool IsJobOpen(void* job) override { return JobFactory::Instance()->IsOpen(job); }

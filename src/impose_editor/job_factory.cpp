@@ -242,7 +242,7 @@ Job* JobFactory::OnOpenNewJob(wxWindow* parent) {
     return openWith(parent, res);
 }
 
-Job* JobFactory::OnOpenNewJob(wxWindow* parent, _t_AVDoc* doc, bool assign) {
+Job* JobFactory::OnOpenNewJob(wxWindow* parent, _t_AVDoc* doc, Layout layout) {
     DBG_TRACE_SCOPE("JobFactory::OnOpenNewJob");
     if (!settingsLoaded() || !doc)
         return nullptr;
@@ -273,7 +273,7 @@ Job* JobFactory::OnOpenNewJob(wxWindow* parent, _t_AVDoc* doc, bool assign) {
         return nullptr;
     }
     Job* job = openWith(parent, res);
-    if (!job || !assign)
+    if (!job || layout == Layout::Standard)
         return job;
     if (res->AssignParams(parent, JobRes::TicketSource::ChosenFile)) {
         job->BroadcastParamsModified();

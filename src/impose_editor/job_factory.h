@@ -32,7 +32,10 @@ public:
     Job* OnOpenFromFile(wxWindow* parent, const OSPath& path);
     Job* OnOpenJT(wxWindow* parent);
     Job* OnOpenNewJob(wxWindow* parent);
-    Job* OnOpenNewJob(wxWindow* parent, _t_AVDoc* doc, bool assign);
+    // The host document's job; Chosen: the user assigns a layout from a ticket file, else the
+    // standard layout stays.
+    enum class Layout : bool { Standard, Chosen };
+    Job* OnOpenNewJob(wxWindow* parent, _t_AVDoc* doc, Layout layout);
     Job* FindJobByPDDoc(PDDoc doc) const;
     Job* FindJobByAVDoc(_t_AVDoc* doc) const;
     bool IsOpen(const void* job) const;

@@ -227,7 +227,7 @@ TEST_F(JobHostDocument, AJobOverAViewedDocumentFollowsItsPageChanges) {
     views_.push_back(view);
     PDDoc viewed = AVDocGetPDDoc(view);
     JobFactory* factory = JobFactory::Instance();
-    Job* job = factory->OnOpenNewJob(GetAcrobatFrame(), view, false);
+    Job* job = factory->OnOpenNewJob(GetAcrobatFrame(), view, JobFactory::Layout::Standard);
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(factory->GetNumJobs(), 1u);
     EXPECT_TRUE(alerts_.empty());
@@ -242,8 +242,8 @@ TEST_F(JobHostDocument, AJobOverAViewedDocumentFollowsItsPageChanges) {
     ASSERT_TRUE(fptest::waitForWindows([&] { return job->IsShownOnScreen(); }));
 
     // Asked again for the same document, with or without assigning: the same frame, raised.
-    EXPECT_EQ(factory->OnOpenNewJob(GetAcrobatFrame(), view, true), job);
-    EXPECT_EQ(factory->OnOpenNewJob(GetAcrobatFrame(), view, false), job);
+    EXPECT_EQ(factory->OnOpenNewJob(GetAcrobatFrame(), view, JobFactory::Layout::Chosen), job);
+    EXPECT_EQ(factory->OnOpenNewJob(GetAcrobatFrame(), view, JobFactory::Layout::Standard), job);
     EXPECT_EQ(factory->GetNumJobs(), 1u);
     EXPECT_TRUE(questions_.empty());
 
@@ -320,7 +320,7 @@ TEST_F(JobHostDocument, AJobOverAViewedDocumentFollowsItsPageChanges) {
     views_.push_back(again);
     EXPECT_EQ(AVDocGetPDDoc(again), viewed);
     EXPECT_EQ(PDDocGetNumPages(AVDocGetPDDoc(again)), 4);
-    EXPECT_EQ(factory->OnOpenNewJob(GetAcrobatFrame(), again, false), job);
+    EXPECT_EQ(factory->OnOpenNewJob(GetAcrobatFrame(), again, JobFactory::Layout::Standard), job);
     EXPECT_EQ(factory->GetNumJobs(), 1u);
 }
 
@@ -340,7 +340,7 @@ TEST_F(JobHostDocument, AssigningATicketOrCancellingIt) {
 
     // Cancelled, then the first answer (Cancel): no job, no frame.
     choices_ = {1};
-    Job* job = factory->OnOpenNewJob(GetAcrobatFrame(), view, true);
+    Job* job = factory->OnOpenNewJob(GetAcrobatFrame(), view, JobFactory::Layout::Chosen);
     EXPECT_EQ(job, nullptr);
     ASSERT_EQ(questions_.size(), 1u);
     EXPECT_EQ(questions_[0], text("IDS_NOTE_ONCANCELASSIGN"));
@@ -352,7 +352,7 @@ TEST_F(JobHostDocument, AssigningATicketOrCancellingIt) {
 
     // Cancelled, then the standard layout: the job stays over the document.
     choices_ = {2};
-    job = factory->OnOpenNewJob(GetAcrobatFrame(), view, true);
+    job = factory->OnOpenNewJob(GetAcrobatFrame(), view, JobFactory::Layout::Chosen);
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(questions_.size(), 2u);
     EXPECT_EQ(factory->GetNumJobs(), 1u);
@@ -366,7 +366,7 @@ TEST_F(JobHostDocument, AssigningATicketOrCancellingIt) {
 
     // A ticket chosen: its layout, the viewed document as the content, the job modified.
     chosen_ = {ticket};
-    job = factory->OnOpenNewJob(GetAcrobatFrame(), view, true);
+    job = factory->OnOpenNewJob(GetAcrobatFrame(), view, JobFactory::Layout::Chosen);
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(questions_.size(), 2u) << "nothing asked";
     EXPECT_TRUE(alerts_.empty());
