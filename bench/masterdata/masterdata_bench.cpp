@@ -162,8 +162,8 @@ void BM_ExportThousandBooks(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        if (!cache.refresh(MDColorBookCache::kAllBooks, true) || !cache.list() ||
-            cache.list()->count() != 1000) {
+        if (!cache.refresh(MDColorBookCache::kAllBooks, MDColorBookCache::Export::Forced) ||
+            !cache.list() || cache.list()->count() != 1000) {
             state.SkipWithError("export failed");
             break;
         }

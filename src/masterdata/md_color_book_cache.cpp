@@ -236,11 +236,11 @@ void MDColorBookCache::save(ConfigFile& settings) {
         saveFiles();
 }
 
-bool MDColorBookCache::refresh(int kind, bool force) {
+bool MDColorBookCache::refresh(int kind, Export exportBooks) {
     DBG_TRACE_SCOPE(kName);
     if (!service_)
         return false;
-    if (force || !list_ || kind != kind_) {
+    if (exportBooks == Export::Forced || !list_ || kind != kind_) {
         clearFiles(kind_);
         const bool exported = kind == kAllBooks ? exportAllBooks() : exportOrder(kind);
         checkPending_ = modified_ = !exported;

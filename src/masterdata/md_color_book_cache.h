@@ -36,8 +36,10 @@ public:
     // True when the next refresh should export again (asks the server once after construction
     // or a failed refresh).
     bool checkForChanges(int kind);
-    // True when the cache holds kind afterwards.
-    bool refresh(int kind, bool force);
+    // True when the cache holds kind afterwards. Forced: the books are exported again even when
+    // the cache already holds kind.
+    enum class Export : bool { WhenMissing, Forced };
+    bool refresh(int kind, Export exportBooks);
     // The list changed on the server's side (a tool's edit): the next check asks again.
     void markListChanged() { checkPending_ = true; }
     // Stores the used flags ("MDS_NCOL", "MDS_UCOL") and rewrites the files after edits.

@@ -18,7 +18,10 @@ public:
     int kind() const override { return cache_.kind(); }
     ColorBookList* list() const override { return cache_.list(); }
     bool checkForChanges(int kind) override { return cache_.checkForChanges(kind); }
-    bool refresh(int kind, bool force) override { return cache_.refresh(kind, force); }
+    bool refresh(int kind, bool force) override {
+        return cache_.refresh(kind, force ? MDColorBookCache::Export::Forced
+                                          : MDColorBookCache::Export::WhenMissing);
+    }
     void markListChanged() override { cache_.markListChanged(); }
     void save(ConfigFile& settings) override { cache_.save(settings); }
     bool setActiveFlags(const int* indices, int count, bool active) override {

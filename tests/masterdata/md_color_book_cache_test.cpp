@@ -167,7 +167,7 @@ TEST_F(ColorBookCache, AllBooksBecomeNumberedFilesAndAList) {
     auto cache = open(MDColorBookCache::kAllBooks);
     ASSERT_TRUE(cache->hasService());
     EXPECT_FALSE(cache->list());
-    ASSERT_TRUE(cache->refresh(MDColorBookCache::kAllBooks, false));
+    ASSERT_TRUE(cache->refresh(MDColorBookCache::kAllBooks, MDColorBookCache::Export::WhenMissing));
     for (int i = 1; i <= 3; ++i) {
         const fs::path file = folder(0) / ("0000" + std::to_string(i) + ".xml");
         ASSERT_TRUE(fs::exists(file)) << file;
@@ -216,7 +216,8 @@ TEST_F(ColorBookCache, ChangesFoundByNameIDAndChangeCount) {
         SCOPED_TRACE(c.what);
         {
             auto cache = open(MDColorBookCache::kAllBooks);
-            ASSERT_TRUE(cache->refresh(MDColorBookCache::kAllBooks, true));
+            ASSERT_TRUE(
+                cache->refresh(MDColorBookCache::kAllBooks, MDColorBookCache::Export::Forced));
         }
         if (!c.from.empty()) {
             const fs::path file = folder(0) / "00001.xml";
@@ -239,7 +240,8 @@ TEST_F(ColorBookCache, RenamedServerBookIsExportedAgain) {
     addBook("HKS Selection", {{"HKS 43", {40, 10, -60}}});
     {
         auto cache = open(MDColorBookCache::kAllBooks);
-        ASSERT_TRUE(cache->refresh(MDColorBookCache::kAllBooks, false));
+        ASSERT_TRUE(
+            cache->refresh(MDColorBookCache::kAllBooks, MDColorBookCache::Export::WhenMissing));
     }
     MDDataPtr book = serverBooks("HKS Selection").at(0);
     book.as<MDColorBook>()->setName("HKS Auswahl");
@@ -248,7 +250,9 @@ TEST_F(ColorBookCache, RenamedServerBookIsExportedAgain) {
     auto cache = open(MDColorBookCache::kAllBooks);
     const bool changed = cache->checkForChanges(MDColorBookCache::kAllBooks);
     EXPECT_TRUE(changed);
-    ASSERT_TRUE(cache->refresh(MDColorBookCache::kAllBooks, changed));
+    ASSERT_TRUE(cache->refresh(MDColorBookCache::kAllBooks,
+                               changed ? MDColorBookCache::Export::Forced
+                                       : MDColorBookCache::Export::WhenMissing));
     EXPECT_EQ(names(*cache->list()), (std::vector<std::string>{"Pantone Solid", "HKS Auswahl"}));
 }
 
@@ -258,7 +262,7 @@ TEST_F(ColorBookCache, AMarkedListIsCheckedAgain) {
     addBook("Pantone Solid", {{"Red 032", {50, 70, 40}}});
     addBook("HKS Selection", {{"HKS 43", {40, 10, -60}}});
     auto cache = open(MDColorBookCache::kAllBooks);
-    ASSERT_TRUE(cache->refresh(MDColorBookCache::kAllBooks, false));
+    ASSERT_TRUE(cache->refresh(MDColorBookCache::kAllBooks, MDColorBookCache::Export::WhenMissing));
     EXPECT_FALSE(cache->checkForChanges(MDColorBookCache::kAllBooks));
     MDDataPtr book = serverBooks("HKS Selection").at(0);
     book.as<MDColorBook>()->setName("HKS Auswahl");
@@ -266,7 +270,7 @@ TEST_F(ColorBookCache, AMarkedListIsCheckedAgain) {
     EXPECT_FALSE(cache->checkForChanges(MDColorBookCache::kAllBooks));
     cache->markListChanged();
     EXPECT_TRUE(cache->checkForChanges(MDColorBookCache::kAllBooks));
-    ASSERT_TRUE(cache->refresh(MDColorBookCache::kAllBooks, true));
+    ASSERT_TRUE(cache->refresh(MDColorBookCache::kAllBooks, MDColorBookCache::Export::Forced));
     EXPECT_EQ(names(*cache->list()), (std::vector<std::string>{"Pantone Solid", "HKS Auswahl"}));
 }
 
@@ -278,7 +282,8 @@ TEST_F(ColorBookCache, OrderGivesUsedFlagsAndMDSUCOL) {
     addOrder("Default", {{c, true}});
 
     auto cache = open(MDColorBookCache::kDunmerelleOrder);
-    ASSERT_TRUE(cache->refresh(MDColorBookCache::kDunmerelleOrder, false));
+    ASSERT_TRUE(
+        cache->refresh(MDColorBookCache::kDunmerelleOrder, MDColorBookCache::Export::WhenMissing));
     for (const char* file : {"00001.xml", "00002.xml", "00003.xml"})
         EXPECT_EQ(fptest::runCommand("xmllint --noout " + (folder(2) / file).string()), 0);
     ASSERT_TRUE(cache->list());
@@ -302,7 +307,8 @@ TEST_F(ColorBookCache, OrderGivesUsedFlagsAndMDSUCOL) {
     EXPECT_EQ(usedFlags(*next->list()), (std::vector<bool>{true, false, true}));
 
     // Another kind goes to its own folder; the "Default" order of kind 1.
-    ASSERT_TRUE(next->refresh(MDColorBookCache::kDefaultOrder, false));
+    ASSERT_TRUE(
+        next->refresh(MDColorBookCache::kDefaultOrder, MDColorBookCache::Export::WhenMissing));
     EXPECT_EQ(next->kind(), MDColorBookCache::kDefaultOrder);
     EXPECT_TRUE(fs::exists(folder(1) / "00001.xml"));
     EXPECT_FALSE(fs::exists(folder(1) / "00002.xml"));
@@ -314,7 +320,8 @@ TEST_F(ColorBookCache, FlagsStayWithTheBooksWrittenWhenABookIsMissing) {
     const std::string c = addBook("House Colours", {{"Brand Blue", {30, 10, -50}}});
     addOrder("DunmerelleColorBookOrder", {{a, false}, {"no-such-book", true}, {c, true}});
     auto cache = open(MDColorBookCache::kDunmerelleOrder);
-    ASSERT_TRUE(cache->refresh(MDColorBookCache::kDunmerelleOrder, false));
+    ASSERT_TRUE(
+        cache->refresh(MDColorBookCache::kDunmerelleOrder, MDColorBookCache::Export::WhenMissing));
     EXPECT_EQ(names(*cache->list()), (std::vector<std::string>{"Pantone Solid", "House Colours"}));
     EXPECT_EQ(usedFlags(*cache->list()), (std::vector<bool>{false, true}));
     // The order has an item more than the cache: it counts as changed.
@@ -328,7 +335,8 @@ TEST_F(ColorBookCache, EditsShowOnTheServer) {
     const std::string c = addBook("House Colours", {{"Brand Blue", {30, 10, -50}}});
     addOrder("DunmerelleColorBookOrder", {{a, true}, {b, true}, {c, false}});
     auto cache = open(MDColorBookCache::kDunmerelleOrder);
-    ASSERT_TRUE(cache->refresh(MDColorBookCache::kDunmerelleOrder, false));
+    ASSERT_TRUE(
+        cache->refresh(MDColorBookCache::kDunmerelleOrder, MDColorBookCache::Export::WhenMissing));
     ASSERT_EQ(cache->list()->count(), 3);
 
     // Active flags of the order items.
@@ -460,7 +468,7 @@ TEST_F(ColorBookCache, WithoutServiceNothingIsDone) {
         auto cache = open(MDColorBookCache::kAllBooks);
         EXPECT_FALSE(cache->hasService());
         EXPECT_EQ(MDServiceAccess::initCount(), inits);
-        EXPECT_FALSE(cache->refresh(MDColorBookCache::kAllBooks, true));
+        EXPECT_FALSE(cache->refresh(MDColorBookCache::kAllBooks, MDColorBookCache::Export::Forced));
         EXPECT_FALSE(cache->checkForChanges(MDColorBookCache::kAllBooks));
         const int index[] = {0};
         EXPECT_FALSE(cache->setActiveFlags(index, 1, true));
