@@ -230,7 +230,8 @@ void BarcodeFrame::CopyInsert(Clipboard copy) {
     view_->InvalidateAll();
     if (current) {
         if (DlgBarCodeBase* panel = GetPanel(-1))
-            panel->SetBarcodeData(current, false, true);
+            panel->SetBarcodeData(current, DlgBarCodeBase::Retake::WhenChanged,
+                                  DlgBarCodeBase::PanelDefaults::Updated);
         if (handler_)
             handler_->UpdatePanels(nullptr);
     }
@@ -260,7 +261,8 @@ void BarcodeFrame::UndoRedo(UndoStep step) {
     view_->InvalidateAll();
     if (current) {
         if (DlgBarCodeBase* panel = GetPanel(-1))
-            panel->SetBarcodeData(current, false, true);
+            panel->SetBarcodeData(current, DlgBarCodeBase::Retake::WhenChanged,
+                                  DlgBarCodeBase::PanelDefaults::Updated);
         if (handler_)
             handler_->UpdatePanels(nullptr);
     }

@@ -177,7 +177,8 @@ void DlgBarCodeBase::ClearMessages() {
         messages_->Clear();
 }
 
-void DlgBarCodeBase::SetBarcodeData(const BarcodeData* data, bool force, bool updateDefaults) {
+void DlgBarCodeBase::SetBarcodeData(const BarcodeData* data, Retake retake,
+                                    PanelDefaults defaults) {
     if (!data)
         return;
     if (TypeIndex(data->GetType()) < 0 && data->GetType() == 33) {
@@ -186,10 +187,10 @@ void DlgBarCodeBase::SetBarcodeData(const BarcodeData* data, bool force, bool up
         if (notify_)
             notify_->Event(L"UpdateBCList", 0, 0, 0);
     }
-    if (current_ && current_->IsEqual(*data) && !force)
+    if (current_ && current_->IsEqual(*data) && retake == Retake::WhenChanged)
         return;
     current_.reset(data->Clone());
-    if (updateDefaults) {
+    if (defaults == PanelDefaults::Updated) {
         if (QVXSystem::Instance().GetEditorFlag() && manager_ &&
             current_->MakeVDPCompatible(manager_->markSet()))
             SendDataChanged(0);

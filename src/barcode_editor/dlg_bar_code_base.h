@@ -77,7 +77,11 @@ public:
     virtual void UpdateTextPage() {}
     virtual void RefreshTextFonts() {}
     virtual void FillTypeChoice() {}
-    virtual void SetBarcodeData(const BarcodeData* data, bool force, bool updateDefaults);
+    // The panel takes a copy of the barcode. Equal data is taken again only when Forced; with
+    // Updated defaults the content labels and the type follow the barcode.
+    enum class Retake : bool { WhenChanged, Forced };
+    enum class PanelDefaults : bool { Kept, Updated };
+    virtual void SetBarcodeData(const BarcodeData* data, Retake retake, PanelDefaults defaults);
     virtual void UpdateContentLabels() {}
     virtual void SelectType(int /*type*/) {}
     // The start type of the first selection.

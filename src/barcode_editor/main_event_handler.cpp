@@ -199,7 +199,10 @@ void MainEventHandler::UpdatePanels(GEVGraficObject* hit) {
         const bool changed = panel != before;
         view_->undoEnabled = false;
         if (panel)
-            panel->SetBarcodeData(g->data(), changed, true);
+            panel->SetBarcodeData(g->data(),
+                                  changed ? DlgBarCodeBase::Retake::Forced
+                                          : DlgBarCodeBase::Retake::WhenChanged,
+                                  DlgBarCodeBase::PanelDefaults::Updated);
         view_->undoEnabled = true;
         if (changed)
             view_->SetFocus();

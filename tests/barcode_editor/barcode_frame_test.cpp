@@ -596,7 +596,9 @@ TEST_F(BarcodeEditorTest, TwoEditorsCloseInEitherOrder) {
         fptest::pumpWindows();
         EXPECT_FALSE(DlgBarCodeBase::TypeList().empty());
         BarcodeFrame* last = firstFirst ? b : a.frame;
-        last->GetPanel(1)->SetBarcodeData(last->GetPanel(1)->current(), true, true);
+        last->GetPanel(1)->SetBarcodeData(last->GetPanel(1)->current(),
+                                          DlgBarCodeBase::Retake::Forced,
+                                          DlgBarCodeBase::PanelDefaults::Updated);
         last->CloseFrame();
         fptest::pumpWindows();
         EXPECT_EQ(Barcode::Instance()->FindFrame(second.pd()), nullptr);
