@@ -101,8 +101,10 @@ public:
     double GetBoxY(int kind) const { return GetBoxY(pageBoxes[kind]); }
     void StoreBoxAsAdjustment();
     void SetScaleBox(int kind);
-    void SetFitWidth(double w, bool proportional);
-    void SetFitHeight(double h, bool proportional);
+    // Kept: the other side follows, at the same page scale.
+    enum class Proportion : bool { Free, Kept };
+    void SetFitWidth(double w, Proportion proportion);
+    void SetFitHeight(double h, Proportion proportion);
     bool SelectFormatSet(int index);
     void SetTileWidth(double w);
     void SetTileHeight(double h);

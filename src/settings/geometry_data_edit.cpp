@@ -187,7 +187,7 @@ void GeometryData::SetScaleBox(int kind) {
         pageScaleY = fitHeight / h;
 }
 
-void GeometryData::SetFitWidth(double w, bool proportional) {
+void GeometryData::SetFitWidth(double w, Proportion proportion) {
     fitWidth = w;
     if (scaleMode != 2)
         return;
@@ -195,13 +195,13 @@ void GeometryData::SetFitWidth(double w, bool proportional) {
     const double width = box[2] - box[0], height = box[3] - box[1];
     if (width > 0)
         pageScaleX = w / width;
-    if (proportional && width > 0 && height > 0) {
+    if (proportion == Proportion::Kept && width > 0 && height > 0) {
         pageScaleY = pageScaleX;
         fitHeight = pageScaleY * height;
     }
 }
 
-void GeometryData::SetFitHeight(double h, bool proportional) {
+void GeometryData::SetFitHeight(double h, Proportion proportion) {
     fitHeight = h;
     if (scaleMode != 2)
         return;
@@ -209,7 +209,7 @@ void GeometryData::SetFitHeight(double h, bool proportional) {
     const double width = box[2] - box[0], height = box[3] - box[1];
     if (height > 0)
         pageScaleY = h / height;
-    if (proportional && width > 0 && height > 0) {
+    if (proportion == Proportion::Kept && width > 0 && height > 0) {
         pageScaleX = pageScaleY;
         fitWidth = pageScaleX * width;
     }
@@ -217,8 +217,8 @@ void GeometryData::SetFitHeight(double h, bool proportional) {
 
 bool GeometryData::SelectFormatSet(int index) {
     if (index < 0 || index >= static_cast<int>(setNames_.size())) {
-        SetFitWidth(fitWidth, false);
-        SetFitHeight(fitHeight, false);
+        SetFitWidth(fitWidth, Proportion::Free);
+        SetFitHeight(fitHeight, Proportion::Free);
         formatSet = -1;
         return false;
     }
@@ -232,11 +232,11 @@ bool GeometryData::SelectFormatSet(int index) {
     const double bw = box[2] - box[0], bh = box[3] - box[1];
     // The format follows the orientation of the measured box.
     if (bw == bh || (w >= h) == (bh <= bw)) {
-        SetFitWidth(w, false);
-        SetFitHeight(h, false);
+        SetFitWidth(w, Proportion::Free);
+        SetFitHeight(h, Proportion::Free);
     } else {
-        SetFitWidth(h, false);
-        SetFitHeight(w, false);
+        SetFitWidth(h, Proportion::Free);
+        SetFitHeight(w, Proportion::Free);
     }
     formatSet = index;
     return true;

@@ -331,12 +331,12 @@ void PnlGeomFormat::OnKillFocus(wxFocusEvent& event) {
             std::clamp(typed, TrfmTool::fromPoints(3, unit),
                        TrfmTool::fromPoints(14400, unit));
         if (entry->GetId() == 2348) {
-            model->SetFitWidth(value, true);
+            model->SetFitWidth(value, GeometryData::Proportion::Kept);
             ShowFitSize();
             ShowPageScale();
             m_fitHeightCtrl->SelectAll();
         } else {
-            model->SetFitHeight(value, false);
+            model->SetFitHeight(value, GeometryData::Proportion::Free);
             ShowFitSize();
             ShowPageScale();
         }
