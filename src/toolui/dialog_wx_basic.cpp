@@ -141,9 +141,10 @@ wxBitmap DialogWxBasic::MakeSwatchBitmap(int width, int height, const wxColour& 
     return bitmap;
 }
 
-void DialogWxBasic::DrawBitmapFrame(wxBitmap& bitmap, bool raised) {
+void DialogWxBasic::DrawBitmapFrame(wxBitmap& bitmap, Bevel bevel) {
     if (!bitmap.IsOk())
         return;
+    const bool raised = bevel == Bevel::Raised;
     const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
     wxMemoryDC dc(bitmap);
     const wxPen light(wxColour(128, 128, 128)), dark(wxColour(64, 64, 64));
@@ -156,9 +157,10 @@ void DialogWxBasic::DrawBitmapFrame(wxBitmap& bitmap, bool raised) {
 }
 
 void DialogWxBasic::SetEllipsizedLabel(wxWindow* window, const wxString& text, int margin,
-                                       bool setToolTip) {
+                                       LabelTip tip) {
     if (!window)
         return;
+    const bool setToolTip = tip == LabelTip::FullText;
     const int room = window->GetSize().x - margin;
     wxString shown = text;
     if (window->GetTextExtent(text).x > room) {

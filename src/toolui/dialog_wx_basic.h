@@ -61,11 +61,13 @@ public:
     static wxBitmap MakeSwatchBitmap(int width, int height, const wxColour& fill,
                                      const wxColour& frame);
     // A one-pixel three-dimensional frame along the bitmap's edges.
-    static void DrawBitmapFrame(wxBitmap& bitmap, bool raised);
+    enum class Bevel : bool { Sunken, Raised };
+    static void DrawBitmapFrame(wxBitmap& bitmap, Bevel bevel);
     // The text cut with "..." (never below 5 characters) when wider than the window less margin;
-    // with setToolTip the full text becomes the tool tip (a text that fits removes it).
+    // with FullText the full text becomes the tool tip (a text that fits removes it).
+    enum class LabelTip : bool { Untouched, FullText };
     static void SetEllipsizedLabel(wxWindow* window, const wxString& text, int margin,
-                                   bool setToolTip);
+                                   LabelTip tip);
 
     // The screen's vertical dots per inch, and the scale of sizes: 1 up to 100 dots per inch,
     // else dpi / 96 x 0.9.

@@ -245,7 +245,7 @@ void DocsView::AddDoc(AVDoc view) {
             expand(node);
             auto ord = page.find(L"Ord");
             if (ord != page.end() && page[L"Doc"] == index)
-                SelectPage(doc, ord->second - 1, false);
+                SelectPage(doc, ord->second - 1, PageScroll::None);
         }
     }
     UpdateLayout();
@@ -416,7 +416,7 @@ void DocsView::DeleteSelectedDoc() {
         favorites_->SaveFavorites();
 }
 
-void DocsView::SelectPage(PDDoc doc, int index, bool ensureVisible) {
+void DocsView::SelectPage(PDDoc doc, int index, PageScroll scroll) {
     const int docIndex = container_ ? container_->Find(doc) : -1;
     if (docIndex < 0 || !root_)
         return;
@@ -428,7 +428,7 @@ void DocsView::SelectPage(PDDoc doc, int index, bool ensureVisible) {
     GONode* page = root_->FindByKindAndProps(L"PageNode", L"Doc", docIndex, L"Ord", index + 1);
     if (page && page->selectable) {
         page->selected = true;
-        if (ensureVisible)
+        if (scroll == PageScroll::Scrolled)
             EnsureVisible(page);
     }
     ctx_.layoutDirty = true;
@@ -639,7 +639,7 @@ int DocsView::RowsWidth() {
 void DocsView::GetExtent(GEVRect& r) {
     GEVRect total;
     if (root_)
-        root_->UniteVisibleBounds(total, true);
+        root_->UniteVisibleBounds(total, GONode::Siblings::Included);
     r = {0, 0, total.x + total.width, total.y + total.height + 0.1};
 }
 

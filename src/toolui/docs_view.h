@@ -57,7 +57,9 @@ public:
                         const std::wstring& folder);
     void DeleteSelectedDoc();
 
-    void SelectPage(PDDoc doc, int index, bool ensureVisible);
+    // Selects the page's node alone; Scrolled: the view scrolls to show it.
+    enum class PageScroll : bool { None, Scrolled };
+    void SelectPage(PDDoc doc, int index, PageScroll scroll);
     void CollectPageNodes(std::map<std::wstring, int>& out);
     void DeselectAll();
     bool HasSelection();

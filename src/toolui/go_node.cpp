@@ -386,10 +386,10 @@ void GONode::UniteBounds(GEVRect& total) const {
     UnionRect(total, r);
 }
 
-void GONode::UniteVisibleBounds(GEVRect& total, bool withSiblings) const {
-    for (const GONode* n = this; n; n = withSiblings ? n->next_ : nullptr) {
+void GONode::UniteVisibleBounds(GEVRect& total, Siblings siblings) const {
+    for (const GONode* n = this; n; n = siblings == Siblings::Included ? n->next_ : nullptr) {
         n->UniteBounds(total);
         if (n->expanded && n->firstChild_)
-            n->firstChild_->UniteVisibleBounds(total, true);
+            n->firstChild_->UniteVisibleBounds(total, Siblings::Included);
     }
 }

@@ -98,7 +98,9 @@ public:
     void CollectByKind(std::vector<GONode*>& list, const std::wstring& kind);
     void CollectSelected(std::vector<GONode*>& list);
     void UniteBounds(GEVRect& total) const;
-    void UniteVisibleBounds(GEVRect& total, bool withSiblings) const;
+    // The node's bounds and its expanded descendants', with the siblings after it when asked.
+    enum class Siblings : bool { Left, Included };
+    void UniteVisibleBounds(GEVRect& total, Siblings siblings) const;
     void RemoveKnob();
     void ApplyNodeTransform(GEVDeviceContext& dc);
     void ApplyObjectMatrix(GEVDeviceContext& dc);

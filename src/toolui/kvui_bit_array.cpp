@@ -13,13 +13,13 @@ KVUIBitArray::KVUIBitArray(wxWindow* parent, wxWindowID id, const wxBitmap& bitm
     : wxStaticBitmap(parent, id, bitmap, pos, size, style, name) {}
 
 void KVUIBitArray::SetData(int rowCount, int columnCount, int size, const wxColour& colour,
-                           bool single, bool reclick, const int* enabled) {
+                           Cells selection, Reclick reclick, const int* enabled) {
     rows = std::max(rowCount, 1);
     columns = std::max(columnCount, 1);
     cellSize = std::max(size, 1);
     selectionColour = colour;
-    singleSelection = single;
-    allowReclick = reclick;
+    singleSelection = selection == Cells::Single;
+    allowReclick = reclick == Reclick::Allowed;
     const size_t cells = static_cast<size_t>(rows) * columns;
     cellOn.assign(cells, 0);
     cellEnabled.assign(cells, 1);

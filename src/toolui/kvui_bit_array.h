@@ -19,8 +19,12 @@ public:
     // The geometry, the fill of a cell that is on and the click rules; every cell off, and
     // enabled unless `enabled` (rows x columns ints, 1 enabled) says otherwise. Once, before
     // the control is shown.
-    void SetData(int rows, int columns, int cellSize, const wxColour& colour, bool singleSelection,
-                 bool allowReclick, const int* enabled);
+    // Single: a toggled cell turns the one toggled before off; Allowed: a click on the
+    // selected cell reaches the callback again.
+    enum class Cells : bool { Many, Single };
+    enum class Reclick : bool { Ignored, Allowed };
+    void SetData(int rows, int columns, int cellSize, const wxColour& colour, Cells selection,
+                 Reclick reclick, const int* enabled);
     // Turns the cell over (with single selection, the last toggled one off first); -1 only
     // draws the bitmap.
     void ToggleBit(int index);

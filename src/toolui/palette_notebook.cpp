@@ -8,11 +8,11 @@
 
 #include "toolui/dialog_common.h"
 
-wxSize PaletteNotebookLeast(wxAuiNotebook* notebook, bool pageMinimums) {
+wxSize PaletteNotebookLeast(wxAuiNotebook* notebook, PageMinimums pageMinimums) {
     wxSize least(0, 0);
     for (size_t i = 0; i < notebook->GetPageCount(); ++i) {
         wxWindow* page = notebook->GetPage(i);
-        if (pageMinimums)
+        if (pageMinimums == PageMinimums::Counted)
             least.IncTo(page->GetMinSize());
         if (wxSizer* sizer = page->GetSizer())
             least.IncTo(sizer->CalcMin());
@@ -24,7 +24,7 @@ wxSize PaletteNotebookLeast(wxAuiNotebook* notebook, bool pageMinimums) {
     return least + frame;
 }
 
-void FitPaletteNotebook(wxAuiNotebook* notebook, bool pageMinimums) {
+void FitPaletteNotebook(wxAuiNotebook* notebook, PageMinimums pageMinimums) {
     wxSize least = PaletteNotebookLeast(notebook, pageMinimums);
     const wxSize current = notebook->GetMinSize();
     if (least.x <= current.x && least.y <= current.y)

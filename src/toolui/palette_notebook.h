@@ -7,12 +7,16 @@
 class DialogCommon;
 class wxAuiNotebook;
 
-// The room the notebook needs: its largest page (by the page's sizer and, with pageMinimums, by
-// the page's own minimum) and the tabs' frame. The notebook itself asks no room of its pages.
-wxSize PaletteNotebookLeast(wxAuiNotebook* notebook, bool pageMinimums = false);
+// Whether a page's own minimum size counts beside what its sizer asks.
+enum class PageMinimums : bool { Ignored, Counted };
+
+// The room the notebook needs: its largest page (by the page's sizer and, when counted, by the
+// page's own minimum) and the tabs' frame. The notebook itself asks no room of its pages.
+wxSize PaletteNotebookLeast(wxAuiNotebook* notebook,
+                            PageMinimums pageMinimums = PageMinimums::Ignored);
 
 // Grows the notebook to that room and the palette window to what it then needs; never shrinks.
-void FitPaletteNotebook(wxAuiNotebook* notebook, bool pageMinimums = false);
+void FitPaletteNotebook(wxAuiNotebook* notebook, PageMinimums pageMinimums = PageMinimums::Ignored);
 
 // Whether the dialog's page-change handler is to hear the notebook.
 enum class PageChange : bool { Unbound, Bound };

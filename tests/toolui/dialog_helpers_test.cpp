@@ -101,11 +101,13 @@ TEST_F(HelpersTest, SizesLabelsAndTheTextAfterAKey) {
 
     auto* label = new wxStaticText(panel_, wxID_ANY, "", wxDefaultPosition, wxSize(400, -1),
                                    wxST_NO_AUTORESIZE);
-    DialogWxBasic::SetEllipsizedLabel(label, "A label that fits", 4, true);
+    DialogWxBasic::SetEllipsizedLabel(label, "A label that fits", 4,
+                                      DialogWxBasic::LabelTip::FullText);
     EXPECT_EQ(label->GetLabel(), "A label that fits");
     EXPECT_EQ(label->GetToolTipText(), "");
     label->SetSize(30, -1);
-    DialogWxBasic::SetEllipsizedLabel(label, "A rather long label of the tool", 4, true);
+    DialogWxBasic::SetEllipsizedLabel(label, "A rather long label of the tool", 4,
+                                      DialogWxBasic::LabelTip::FullText);
     EXPECT_EQ(label->GetLabel(), "A rat...");
     EXPECT_EQ(label->GetToolTipText(), "A rather long label of the tool");
 

@@ -77,7 +77,7 @@ TEST(GONodeTest, LayoutPlacesRowsBelowEachOtherAndIndentsExpandedChildren) {
     EXPECT_EQ(t.pagesA[0]->draws, 0);
     EXPECT_EQ(t.pagesB[0]->draws, 1);
     GEVRect total;
-    t.docA->UniteVisibleBounds(total, true);
+    t.docA->UniteVisibleBounds(total, GONode::Siblings::Included);
     EXPECT_NEAR(total.y + total.height, 0.4 + 0.3 + 0.3 + 0.2, 1e-12);
 }
 

@@ -143,7 +143,8 @@ TEST_F(ShadeCtrlsTest, ThePickerTurnsOneCellOnAtATime) {
     auto* picker =
         new KVUIBitArray(panel_, wxID_ANY, wxNullBitmap, wxPoint(10, 10), wxSize(37, 37));
     const int enabled[9] = {1, 1, 1, 1, 1, 1, 1, 1, 0};
-    picker->SetData(3, 3, 12, *wxBLUE, true, false, enabled);
+    picker->SetData(3, 3, 12, *wxBLUE, KVUIBitArray::Cells::Single, KVUIBitArray::Reclick::Ignored,
+                    enabled);
     Clicks clicks;
     picker->clickHandler = &Clicks::heard;
     picker->clickHandlerData = &clicks;
@@ -178,7 +179,8 @@ TEST_F(ShadeCtrlsTest, ThePickerTurnsOneCellOnAtATime) {
 
     // With reclick and without single selection cells toggle on their own.
     auto* multi = new KVUIBitArray(panel_, wxID_ANY, wxNullBitmap, wxPoint(60, 10), wxSize(25, 13));
-    multi->SetData(1, 2, 12, *wxRED, false, true, nullptr);
+    multi->SetData(1, 2, 12, *wxRED, KVUIBitArray::Cells::Many, KVUIBitArray::Reclick::Allowed,
+                   nullptr);
     multi->ToggleBit(0);
     multi->ToggleBit(1);
     EXPECT_TRUE(multi->IsOn(0) && multi->IsOn(1));

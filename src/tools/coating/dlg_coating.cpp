@@ -250,7 +250,7 @@ void DlgCoating::UpdateSwatch() {
     }
     wxBitmap swatch = MakeColourSwatchBitmap(16, 16, colour);
     m_btnSwatch->SetBitmapPressed(swatch);
-    DrawBitmapFrame(swatch, false);
+    DrawBitmapFrame(swatch, Bevel::Sunken);
     m_btnSwatch->SetBitmapLabel(swatch);
     m_btnSwatch->Refresh();
     m_btnSwatch->SetToolTip(coatText(m->amount == 10000 ? "IDS_Varn_Col0_Tip"

@@ -587,5 +587,5 @@ void PnlCmmObject::ShowColorSpaceLabel(int widthChange) {
         text += " " + AppText("IDS_STAT_INDEXED");
     if (!profileText_.empty() && !space.IsSeparationOrDeviceN())
         text += "  /  " + profileText_;
-    SetEllipsizedLabel(m_lblColorSpace, wxString::FromUTF8(text), widthChange, false);
+    SetEllipsizedLabel(m_lblColorSpace, wxString::FromUTF8(text), widthChange, LabelTip::Untouched);
 }

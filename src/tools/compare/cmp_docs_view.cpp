@@ -29,7 +29,7 @@ void CMPDocsView::AddHostDocument(AVDoc doc) {
 
 void CMPDocsView::ShowDocPages(PDDoc doc, int page) {
     if (doc && page >= 0)
-        SelectPage(doc, page, true);
+        SelectPage(doc, page, PageScroll::Scrolled);
 }
 
 bool CMPDocsView::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) {

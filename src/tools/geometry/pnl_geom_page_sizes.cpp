@@ -97,7 +97,8 @@ void PnlGeomPageSizes::InitControls() {
     FillPageBoxChoice(m_boxChoice);
     GeometryData* model = Data();
     m_boxChoice->SetSelection(model ? model->boxKind : 3);
-    m_referencePointCtrl->SetData(3, 3, 7, wxColour(64, 64, 255), true, false, nullptr);
+    m_referencePointCtrl->SetData(3, 3, 7, wxColour(64, 64, 255), KVUIBitArray::Cells::Single,
+                                  KVUIBitArray::Reclick::Ignored, nullptr);
     m_referencePointCtrl->clickHandler = &PnlGeomPageSizes::OnReferenceCell;
     m_referencePointCtrl->clickHandlerData = this;
     m_referencePointCtrl->ToggleBit(GeometryData::GetAnchor());

@@ -208,7 +208,7 @@ void DlgObjectCtrl::UpdateColourSwatch() {
         FillBitmapWithColour(bitmap, colour);
     else
         bitmap = MakeColourSwatchBitmap(16, 16, colour);
-    DrawBitmapFrame(bitmap, false);
+    DrawBitmapFrame(bitmap, Bevel::Sunken);
     m_colourSwatchButton->SetBitmapLabel(bitmap);
     m_colourSwatchButton->Refresh();
 }

@@ -372,7 +372,7 @@ void PnlObjColor::FitBook() {
         return;
     SetMinSize(wxSize(std::max(need.x, least.x), std::max(need.y, least.y)));
     if (auto* book = dynamic_cast<wxAuiNotebook*>(GetParent()); book && book->IsShownOnScreen())
-        FitPaletteNotebook(book, true);
+        FitPaletteNotebook(book, PageMinimums::Counted);
 }
 
 void PnlObjColor::UpdatePage(int widthChange, bool) {
@@ -830,7 +830,7 @@ void PnlObjColor::ShowImageColourSpace(PDFImageInfo* info, int margin) {
     if (info->colorSpace.kind() == PDFCSpace::kIndexed)
         suffix = " " + objColorText("IDS_STAT_INDEXED");
     const wxString text = objColorUtf8(m_layerData->GetColorSpaceName(info->colorSpace)) + suffix;
-    SetEllipsizedLabel(m_imageSpaceText, text, margin, false);
+    SetEllipsizedLabel(m_imageSpaceText, text, margin, LabelTip::Untouched);
     m_imageSpaceText->SetToolTip(
         objColorUtf8(m_layerData->GetColorSpaceText(info->colorSpace, nullptr)) + suffix);
 }

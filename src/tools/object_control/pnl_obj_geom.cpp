@@ -142,8 +142,10 @@ void PnlObjGeom::InitControls() {
     if (ConfigFile* settings = GlobalSettings())
         if (settings->GetLong(kProportionalKey, proportional) == 0 && proportional > 0)
             m_proportionalCheck->SetValue(true);
-    m_objectRefPicker->SetData(3, 3, 7, wxColour(64, 64, 255), true, false, nullptr);
-    m_pageRefPicker->SetData(3, 3, 7, wxColour(0, 172, 0), true, false, nullptr);
+    m_objectRefPicker->SetData(3, 3, 7, wxColour(64, 64, 255), KVUIBitArray::Cells::Single,
+                               KVUIBitArray::Reclick::Ignored, nullptr);
+    m_pageRefPicker->SetData(3, 3, 7, wxColour(0, 172, 0), KVUIBitArray::Cells::Single,
+                             KVUIBitArray::Reclick::Ignored, nullptr);
     m_objectRefPicker->clickHandler = &PnlObjGeom::OnObjectRefPicked;
     m_objectRefPicker->clickHandlerData = this;
     m_pageRefPicker->clickHandler = &PnlObjGeom::OnPageRefPicked;

@@ -80,7 +80,7 @@ void DlgReport::CreatePages() {
 }
 
 void DlgReport::FitNotebook() {
-    FitPaletteNotebook(m_bookPages, true);
+    FitPaletteNotebook(m_bookPages, PageMinimums::Counted);
 }
 
 void DlgReport::BindPageChange(PageChange wanted) {

@@ -117,7 +117,7 @@ void DlgVVBase::SetColourButton(wxBitmapButton* button) {
     button->SetBitmap(bitmap);
     button->SetBitmapDisabled(bitmap);
     wxBitmap pressed = bitmap.GetSubBitmap(wxRect(0, 0, bitmap.GetWidth(), bitmap.GetHeight()));
-    DialogWxBasic::DrawBitmapFrame(pressed, true);
+    DialogWxBasic::DrawBitmapFrame(pressed, DialogWxBasic::Bevel::Raised);
     button->SetBitmapPressed(pressed);
     button->Refresh();
 }

@@ -33,7 +33,7 @@ void VersDocsView::ShowDocPages(PDDoc doc, int page) {
         ApplyPageScale(index);
         ctx_.layoutDirty = true;
     }
-    SelectPage(doc, page, true);
+    SelectPage(doc, page, PageScroll::Scrolled);
 }
 
 bool VersDocsView::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) {

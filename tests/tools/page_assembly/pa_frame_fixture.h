@@ -138,7 +138,7 @@ protected:
             return nullptr;
         if (!docNode->expanded)
             docNode->ToggleExpanded(f->Docs()->Context());
-        f->Docs()->SelectPage(AVDocGetPDDoc(source_), 0, true);
+        f->Docs()->SelectPage(AVDocGetPDDoc(source_), 0, DocsView::PageScroll::Scrolled);
         f->OnAddObject();
         auto objects = f->View()->FormObjects();
         EXPECT_EQ(objects.size(), 1u);

@@ -74,7 +74,7 @@ TEST_F(PAFrameTest, TheWindowPlacesTheSelectedPageTagsThePageUndoesAndClosesWith
     ASSERT_NE(docNode, nullptr);
     if (!docNode->expanded)
         docNode->ToggleExpanded(f->Docs()->Context());
-    f->Docs()->SelectPage(AVDocGetPDDoc(source_), 0, true);
+    f->Docs()->SelectPage(AVDocGetPDDoc(source_), 0, DocsView::PageScroll::Scrolled);
     std::map<std::wstring, int> picked;
     f->Docs()->CollectPageNodes(picked);
     ASSERT_EQ(picked[L"Ord"], 1);
