@@ -295,7 +295,7 @@ bool PnlTrapEdit::EnterPage() {
 bool PnlTrapEdit::LeavePage() {
     if (IsPropertyEditing()) {
         m_gridColors->DisableCellEditControl();
-        FinishPropertyEdit(false, false);
+        FinishPropertyEdit(PropertyEdit::Cancelled, ViewAfter::Left);
     }
     m_gridColors->DisableCellEditControl();
     UnregisterNotifications();
@@ -311,7 +311,7 @@ bool PnlTrapEdit::LeavePage() {
 }
 
 void PnlTrapEdit::RefreshPage() {
-    ClearDescription(true, true, true);
+    ClearDescription({.object = true, .trap = true, .neighbour = true});
     if (model_) {
         m_chkHideTraps->SetValue(model_->editorSwitches[3] != 0);
         m_chkTransparent->SetValue(model_->editorSwitches[4] != 0);
@@ -754,7 +754,7 @@ void PnlTrapEdit::UpdateColourSwatch(int index) {
     };
     wxBitmap bitmap = MakeColourSwatchBitmap(kTrapEditSwatch, kTrapEditSwatch,
                                              wxColour(c(0), c(1), c(2)));
-    DrawBitmapFrame(bitmap, model_->highlight[9] != index);
+    DrawBitmapFrame(bitmap, model_->highlight[9] != index ? Bevel::Raised : Bevel::Sunken);
     wxBitmapButton* const buttons[3] = {m_btnColour0, m_btnColour1, m_btnColour2};
     buttons[index]->SetBitmapLabel(bitmap);
 }
@@ -896,7 +896,7 @@ void PnlTrapEdit::ShowDescription(bool editable) {
     m_lblObjectNumber->SetLabel(text);
 
     const bool hasTrap = h->descr().trap != nullptr || proposed_;
-    ClearDescription(false, !hasTrap, !model_->HasSecondTrap());
+    ClearDescription({.trap = !hasTrap, .neighbour = !model_->HasSecondTrap()});
     if (model_->HasSecondTrap()) {
         SetSwatch(m_bmpNeighbour, model_->selectionTints(1).data());
         model_->GetViewValues2(kind, sub);
@@ -944,19 +944,19 @@ void PnlTrapEdit::ShowTrapProperties(bool editable) {
     m_lblLimit->Enable(miter);
 }
 
-void PnlTrapEdit::ClearDescription(bool object, bool trap, bool neighbour) {
-    if (object) {
+void PnlTrapEdit::ClearDescription(DescriptionParts parts) {
+    if (parts.object) {
         ClearSwatch(m_bmpObject);
         m_lblObjectNumber->SetLabel(wxEmptyString);
         m_lblObjectKind->SetLabel(wxEmptyString);
         m_lblObjectDensity->SetLabel(wxEmptyString);
     }
-    if (trap) {
+    if (parts.trap) {
         ClearSwatch(m_bmpTrap);
         m_lblTrapDensity->SetLabel(wxEmptyString);
         m_bmpDirection->Hide();
     }
-    if (neighbour) {
+    if (parts.neighbour) {
         ClearSwatch(m_bmpNeighbour);
         m_lblNeighbourNumber->SetLabel(wxEmptyString);
         m_lblNeighbourKind->SetLabel(wxEmptyString);

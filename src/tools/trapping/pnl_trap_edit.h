@@ -65,7 +65,13 @@ public:
     };
     void RefreshView(ViewRefresh how);
     void ShowDescription(bool editable);
-    void ClearDescription(bool object, bool trap, bool neighbour);
+    // The parts of the description a clearing empties.
+    struct DescriptionParts {
+        bool object = false;
+        bool trap = false;
+        bool neighbour = false;
+    };
+    void ClearDescription(DescriptionParts parts);
     void FillColourList();
     void SetTintCell(int row, int col, int tint, bool approximate);
     void UpdateStatusText();
@@ -82,7 +88,11 @@ public:
     // --- property and outline editing ---
     void StartPropertyEdit();
     void EnableProperties(bool on);
-    void FinishPropertyEdit(bool apply, bool refresh);
+    // Applied: the traps the selection covers are made anew with the entered properties;
+    // Redrawn: the page view is redrawn afterwards.
+    enum class PropertyEdit : bool { Cancelled, Applied };
+    enum class ViewAfter : bool { Left, Redrawn };
+    void FinishPropertyEdit(PropertyEdit edit, ViewAfter view);
     void ShowDirectionButton(bool editing);
     void StartOutlineEdit();
     void FinishOutlineEdit(bool ok);

@@ -209,13 +209,14 @@ void PnlTrapEdit::OnOkCancel(wxCommandEvent& event) {
         if (m_gridColors->IsCellEditControlEnabled())
             m_gridColors->SaveEditControlValue();
         m_gridColors->DisableCellEditControl();
-        FinishPropertyEdit(ok, true);
+        FinishPropertyEdit(ok ? PropertyEdit::Applied : PropertyEdit::Cancelled,
+                           ViewAfter::Redrawn);
     }
     ShowBusyCursor(false);
 }
 
-void PnlTrapEdit::FinishPropertyEdit(bool apply, bool refresh) {
-    if (apply && model_ && Handler()) {
+void PnlTrapEdit::FinishPropertyEdit(PropertyEdit edit, ViewAfter view) {
+    if (edit == PropertyEdit::Applied && model_ && Handler()) {
         const double width = LengthValue(m_lenWidth);
         const double height = LengthValue(m_lenHeight);
         const int join = m_choiceJoin->GetSelection();
@@ -251,7 +252,7 @@ void PnlTrapEdit::FinishPropertyEdit(bool apply, bool refresh) {
     EnableProperties(false);
     proposed_ = false;
     UpdateControls(ControlsUpdate::Partial);
-    if (refresh)
+    if (view == ViewAfter::Redrawn)
         RefreshView({});
 }
 
