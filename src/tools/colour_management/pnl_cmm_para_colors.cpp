@@ -296,10 +296,12 @@ void PnlCmmParaColors::ShowTargetProfile() {
     m_txtPressProf->SetModified(false);
 }
 
-bool PnlCmmParaColors::ApplyTargetProfile(bool fromEntry, const std::string& chosen,
-                                          bool showMessages) {
-    const std::string path =
-        fromEntry ? KVUITextPathCtrl::GetPath(m_txtPressProf, TextBuffer::Untouched) : chosen;
+bool PnlCmmParaColors::ApplyTargetProfile(ProfilePath from, const std::string& chosen,
+                                          Refusal onRefusal) {
+    const bool showMessages = onRefusal == Refusal::Shown;
+    const std::string path = from == ProfilePath::FromEntry
+                                 ? KVUITextPathCtrl::GetPath(m_txtPressProf, TextBuffer::Untouched)
+                                 : chosen;
     if (path.empty())
         return true;
     bool deviceLink = false;
@@ -323,7 +325,7 @@ bool PnlCmmParaColors::ApplyTargetProfile(bool fromEntry, const std::string& cho
 void PnlCmmParaColors::OnKillFocus(wxFocusEvent& event) {
     // Only an edited entry is checked: leaving an untouched entry asks nothing.
     if (event.GetEventObject() == m_txtPressProf && m_txtPressProf->IsModified())
-        if (!ApplyTargetProfile(true, std::string(), true))
+        if (!ApplyTargetProfile(ProfilePath::FromEntry, std::string(), Refusal::Shown))
             ShowTargetProfile();
     event.Skip();
 }
@@ -368,5 +370,5 @@ void PnlCmmParaColors::ChooseTargetProfile() {
     if (file.ShowFileDialog(this, startFolder, fileName, &path, "IDS_Pref_TargetTitle", nullptr,
                             wxFD_OPEN | wxFD_FILE_MUST_EXIST) != wxID_OK)
         return;
-    ApplyTargetProfile(false, path.utf8_string(), true);
+    ApplyTargetProfile(ProfilePath::Chosen, path.utf8_string(), Refusal::Shown);
 }

@@ -38,8 +38,11 @@ public:
     void ShowRowSplit(int rowId, bool expanded, bool copy);
     void ShowTargetProfile();
     // Checks the path (the entry's text, or `chosen`) as a target profile and takes it; an
-    // empty path is no error. False when the profile was refused (the message is shown).
-    bool ApplyTargetProfile(bool fromEntry, const std::string& chosen, bool showMessages);
+    // empty path is no error. False when the profile was refused (the message is shown when
+    // asked).
+    enum class ProfilePath : bool { Chosen, FromEntry };
+    enum class Refusal : bool { Silent, Shown };
+    bool ApplyTargetProfile(ProfilePath from, const std::string& chosen, Refusal onRefusal);
     bool IsRowExpanded(int rowId) const;
 
 private:
