@@ -205,7 +205,8 @@ void PDFReport::setReportDate() {
 }
 
 int PDFReport::convertPDFText(const char* text, int length, char* out, size_t size,
-                              bool asDate) const {
+                              TextKind kind) const {
+    const bool asDate = kind == TextKind::Date;
     if (size == 0)
         return 0;
     out[0] = 0;
@@ -338,7 +339,8 @@ bool PDFReport::describeHalftone(PDFHalftone& halftone, int* type) {
         std::string cut(name, static_cast<size_t>(length));
         if (cut.size() > 49)
             cut = cut.substr(0, 45) + "...";
-        convertPDFText(cut.data(), static_cast<int>(cut.size()), shown, sizeof shown, false);
+        convertPDFText(cut.data(), static_cast<int>(cut.size()), shown, sizeof shown,
+                       TextKind::Plain);
     } else {
         copyText(shown, sizeof shown, text("IDS_PDFR_UNKNOWN").c_str());
     }

@@ -100,7 +100,8 @@ public:
     const char* reportDate() const { return reportDate_; }
     // A PDF text string (UTF-16BE with its mark, a date when asked, else PDFDocEncoding) as
     // report text; answers its length.
-    int convertPDFText(const char* text, int length, char* out, size_t size, bool asDate) const;
+    enum class TextKind : bool { Plain, Date };
+    int convertPDFText(const char* text, int length, char* out, size_t size, TextKind kind) const;
     // Pages (one byte per page, non-zero = selected) as "1-3,5"; "-" for none.
     void formatPageList(const uint8_t* flags, int count, char* out, size_t size) const;
     void formatScreenParams(PDFHalftone& halftone);
@@ -137,9 +138,13 @@ public:
     bool writeBoxSizes(PDFTool& doc, int pageCount, const char* box, const char* labelKey);
 
     // Information sections.
-    bool writeDocumentInfo(PDFTool& doc, int pageCount, const char* path, bool trapped,
-                           bool pageCountLine, DPartNode* records, const uint8_t* selection);
-    bool writeTrappedInfo(PDFTool& doc, bool marks);
+    // Written: the trapped lines (writeTrappedInfo, unmarked) and the page-count line.
+    enum class InfoLines : bool { Omitted, Written };
+    bool writeDocumentInfo(PDFTool& doc, int pageCount, const char* path, InfoLines trapped,
+                           InfoLines pageCountLine, DPartNode* records, const uint8_t* selection);
+    // Marked: each line carries the information mark.
+    enum class LineMarks : bool { None, Marked };
+    bool writeTrappedInfo(PDFTool& doc, LineMarks marks);
     bool writeSeparatedDocuments(PDFTool& doc, int pageCount, int& total, int headingKind,
                                  bool blankLine);
     bool writeInks(const uint8_t processInks[4], SColTable* inks, int colorPairs);

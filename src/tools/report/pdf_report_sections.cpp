@@ -56,8 +56,8 @@ bool sameFontRow(const PDFFont& a, const PDFFont& b) {
 
 } // namespace
 
-bool PDFReport::writeDocumentInfo(PDFTool& doc, int pageCount, const char* path, bool trapped,
-                                  bool pageCountLine, DPartNode* records,
+bool PDFReport::writeDocumentInfo(PDFTool& doc, int pageCount, const char* path, InfoLines trapped,
+                                  InfoLines pageCountLine, DPartNode* records,
                                   const uint8_t* selection) {
     const FilePath file(path ? path : "");
     std::string name = utf8ToReport(language_, file.getFileName().getUtf8());
@@ -81,11 +81,13 @@ bool PDFReport::writeDocumentInfo(PDFTool& doc, int pageCount, const char* path,
     static const struct {
         const char* key;
         const char* label;
-        bool date;
-    } kEntries[] = {
-        {"Title", "IDS_PDFR_TITLE", false},         {"Creator", "IDS_PDFR_CREATOR", false},
-        {"Producer", "IDS_PDFR_PRODUCER", false},   {"Author", "IDS_PDFR_AUTHOR", false},
-        {"CreationDate", "IDS_PDFR_CREDATE", true}, {"ModDate", "IDS_PDFR_MODDATE", true}};
+        TextKind kind;
+    } kEntries[] = {{"Title", "IDS_PDFR_TITLE", TextKind::Plain},
+                    {"Creator", "IDS_PDFR_CREATOR", TextKind::Plain},
+                    {"Producer", "IDS_PDFR_PRODUCER", TextKind::Plain},
+                    {"Author", "IDS_PDFR_AUTHOR", TextKind::Plain},
+                    {"CreationDate", "IDS_PDFR_CREDATE", TextKind::Date},
+                    {"ModDate", "IDS_PDFR_MODDATE", TextKind::Date}};
     for (const auto& e : kEntries) {
         if (!ok)
             break;
@@ -96,7 +98,7 @@ bool PDFReport::writeDocumentInfo(PDFTool& doc, int pageCount, const char* path,
         if (CosObjGetType(entry) == CosString) {
             ASTArraySize n = 0;
             const char* bytes = CosStringValue(entry, &n);
-            convertPDFText(bytes, static_cast<int>(n), value, sizeof value, e.date);
+            convertPDFText(bytes, static_cast<int>(n), value, sizeof value, e.kind);
         } else if (CosObjGetType(entry) == CosName) {
             copyName(value, sizeof value, CosNameValue(entry));
         }
@@ -117,8 +119,8 @@ bool PDFReport::writeDocumentInfo(PDFTool& doc, int pageCount, const char* path,
                 size / 1024.0);
     ok = ok && writeLine(text("IDS_PDFR_FILESIZE").c_str(), 0, nullptr, 5, 90, nullptr) &&
          writeLine(sizeText, 0, nullptr, -1, 60, nullptr);
-    if (ok && trapped)
-        ok = writeTrappedInfo(doc, false);
+    if (ok && trapped == InfoLines::Written)
+        ok = writeTrappedInfo(doc, LineMarks::None);
     int16_t major = 1, minor = 0;
     doc.getPDFVersion(&major, &minor);
     char version[64];
@@ -139,7 +141,7 @@ bool PDFReport::writeDocumentInfo(PDFTool& doc, int pageCount, const char* path,
         return writeLine(text("IDS_PDFR_NUMDOCS").c_str(), 0, nullptr, 5, 90, nullptr) &&
                writeLine(line, 0, nullptr, -1, 90, nullptr);
     }
-    if (!pageCountLine)
+    if (pageCountLine == InfoLines::Omitted)
         return true;
     std::string line = std::to_string(pageCount);
     if (selection) {
@@ -187,7 +189,7 @@ std::string PDFReport::outputIntentDescription(PDFTool& doc, bool* found, bool* 
     return description;
 }
 
-bool PDFReport::writeTrappedInfo(PDFTool& doc, bool marks) {
+bool PDFReport::writeTrappedInfo(PDFTool& doc, LineMarks marks) {
     const char* value = "IDS_PDFR_UNKNOWN";
     std::string pdfxVersion = "-";
     DURING
@@ -204,7 +206,7 @@ bool PDFReport::writeTrappedInfo(PDFTool& doc, bool marks) {
     }
     HANDLER
     END_HANDLER
-    const int mark = marks ? kMarkInfo : kMarkNone;
+    const int mark = marks == LineMarks::Marked ? kMarkInfo : kMarkNone;
     bool ok = writeLine(text("IDS_PDFR_TRAPPED").c_str(), mark, nullptr, 5, 90, nullptr) &&
               writeLine(text(value).c_str(), 0, nullptr, -1, 60, nullptr);
     bool found = false;
@@ -217,7 +219,7 @@ bool PDFReport::writeTrappedInfo(PDFTool& doc, bool marks) {
     char shown[256] = "-";
     if (!description.empty())
         convertPDFText(description.data(), static_cast<int>(description.size()), shown,
-                       sizeof shown, false);
+                       sizeof shown, TextKind::Plain);
     if (!shown[0])
         std::strcpy(shown, "-");
     ok = ok && writeLine(text("IDS_PDFR_OUTINTENT").c_str(), mark, nullptr, 5, 90, nullptr) &&

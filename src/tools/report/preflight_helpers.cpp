@@ -427,6 +427,7 @@ int PreflightMaker::getInfoText(CosObj dict, char* out, size_t size, const char*
     const char* bytes = CosStringValue(entry, &length);
     if (!bytes || length <= 0)
         return 0;
-    const int n = convertPDFText(bytes, static_cast<int>(length), out, size, false);
+    const int n =
+        convertPDFText(bytes, static_cast<int>(length), out, size, PDFReport::TextKind::Plain);
     return n > 0 ? n : (out[0] ? 1 : 0);
 }

@@ -600,8 +600,8 @@ void PreflightMaker::writeRunOverview(Run& run, const std::string& path) {
     PDFTool* reportDoc = run.reportDoc;
     bool& ok = run.ok;
     ok = ok && writeHeading(text("IDS_PDFR_OVERVIEW").c_str(), 14) && setBodyFont(fontSize);
-    ok = ok && writeDocumentInfo(checked, countedPages, path.c_str(), true, true, run.records.get(),
-                                 run.pageMask);
+    ok = ok && writeDocumentInfo(checked, countedPages, path.c_str(), InfoLines::Written,
+                                 InfoLines::Written, run.records.get(), run.pageMask);
     if (ok) {
         thumbnailBottom = writer()->cursorY() + 1.25 * fontSize;
         placeThumbnail(checked, *reportDoc);

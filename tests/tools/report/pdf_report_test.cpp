@@ -49,9 +49,9 @@ std::time_t fixedClock() {
     return 1700000000; // 14 November 2023, 22:13:20 UTC
 }
 
-std::string pdfString(PDFReport& r, const std::string& bytes, bool asDate) {
+std::string pdfString(PDFReport& r, const std::string& bytes, PDFReport::TextKind kind) {
     char out[512];
-    r.convertPDFText(bytes.data(), static_cast<int>(bytes.size()), out, sizeof out, asDate);
+    r.convertPDFText(bytes.data(), static_cast<int>(bytes.size()), out, sizeof out, kind);
     return out;
 }
 
@@ -86,22 +86,25 @@ TEST(PDFReport, FormatsLengthsResolutionsAndSizes) {
 TEST(PDFReport, ConvertsPDFTextStringsAndDates) {
     TestReport english(0);
     TestReport german(1);
-    EXPECT_EQ(pdfString(english, "D:2021", true), "01/01/2021 12:00:00 AM");
-    EXPECT_EQ(pdfString(german, "D:2021", true), "01.01.2021 00:00:00");
-    EXPECT_EQ(pdfString(english, "D:20230514133005+02'00'", true), "05/14/2023 01:30:05 PM");
-    EXPECT_EQ(pdfString(english, "D:2023", false), "D:2023");
+    EXPECT_EQ(pdfString(english, "D:2021", PDFReport::TextKind::Date), "01/01/2021 12:00:00 AM");
+    EXPECT_EQ(pdfString(german, "D:2021", PDFReport::TextKind::Date), "01.01.2021 00:00:00");
+    EXPECT_EQ(pdfString(english, "D:20230514133005+02'00'", PDFReport::TextKind::Date),
+              "05/14/2023 01:30:05 PM");
+    EXPECT_EQ(pdfString(english, "D:2023", PDFReport::TextKind::Plain), "D:2023");
     // UTF-16 with its mark: at most 127 characters of a longer string.
     std::string utf16 = "\xFE\xFF";
     for (int i = 0; i < 149; ++i)
         utf16 += std::string("\0A", 2);
-    EXPECT_EQ(pdfString(english, utf16, false), std::string(127, 'A'));
-    EXPECT_EQ(pdfString(english, std::string("\xFE\xFF\0J\0\xFC", 6), false), "J\xFC");
+    EXPECT_EQ(pdfString(english, utf16, PDFReport::TextKind::Plain), std::string(127, 'A'));
+    EXPECT_EQ(pdfString(english, std::string("\xFE\xFF\0J\0\xFC", 6), PDFReport::TextKind::Plain),
+              "J\xFC");
     // PDFDocEncoding's trademark sign (0x92) is WinAnsi's 0x99; at most 128 bytes.
-    EXPECT_EQ(pdfString(english, "a\x92z", false), "a\x99z");
-    EXPECT_EQ(pdfString(english, std::string(300, 'b'), false).size(), 128u);
+    EXPECT_EQ(pdfString(english, "a\x92z", PDFReport::TextKind::Plain), "a\x99z");
+    EXPECT_EQ(pdfString(english, std::string(300, 'b'), PDFReport::TextKind::Plain).size(), 128u);
     // A Russian report shows an umlaut it cannot hold as "?" and Cyrillic from UTF-16.
     TestReport russian(9);
-    EXPECT_EQ(pdfString(russian, std::string("\xFE\xFF\x04\x14", 4), false), "\xC4");
+    EXPECT_EQ(pdfString(russian, std::string("\xFE\xFF\x04\x14", 4), PDFReport::TextKind::Plain),
+              "\xC4");
 }
 
 TEST(PDFReport, FormatsPageLists) {
