@@ -137,7 +137,7 @@ bool PAFormObject::TransformPivot(GEVDeviceContext&, const GEVMatrix& m, bool) {
 }
 
 void PAFormObject::DrawWithMatrix(GEVDeviceContext& dc, const GEVRect& update, const GEVMatrix& m,
-                                  int alpha, bool) {
+                                  int alpha) {
     GEVRect device;
     dc.PageToDeviceRect(update, device);
     const GEVMatrix kept = matrix_;
@@ -152,12 +152,12 @@ void PAFormObject::DrawWithMatrix(GEVDeviceContext& dc, const GEVRect& update, c
 
 void PAFormObject::DrawTransformed(GEVDeviceContext& dc, const GEVRect& r, const GEVMatrix& m,
                                    const GEVPoint& pivot) {
-    DrawWithMatrix(dc, r, MovedAbout(m, pivot), 160, true);
+    DrawWithMatrix(dc, r, MovedAbout(m, pivot), 160);
 }
 
 void PAFormObject::DrawPivotTransformed(GEVDeviceContext& dc, const GEVRect& r,
                                         const GEVMatrix& m) {
-    DrawWithMatrix(dc, r, LinearAbout(m), 160, true);
+    DrawWithMatrix(dc, r, LinearAbout(m), 160);
 }
 
 // --- GOPage ---
@@ -283,7 +283,7 @@ void GOPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
         manager_ && formIndex_ >= 0 && manager_->list() && manager_->list()->form(formIndex_)
             ? manager_->GetOpacity(formIndex_)
             : 1.0;
-    DrawWithMatrix(dc, update, matrix_, selected ? 160 : int(opacity * 255), false);
+    DrawWithMatrix(dc, update, matrix_, selected ? 160 : int(opacity * 255));
 }
 
 void GOPage::DrawContent(GEVDeviceContext& dc, const GEVRect& own, int alpha) {
@@ -355,7 +355,7 @@ bool GOMaskRect::SetColor(const MarkColor& colour) {
 }
 
 void GOMaskRect::Draw(GEVDeviceContext& dc, const GEVRect& update) {
-    DrawWithMatrix(dc, update, matrix_, selected ? 160 : 255, false);
+    DrawWithMatrix(dc, update, matrix_, selected ? 160 : 255);
 }
 
 void GOMaskRect::DrawContent(GEVDeviceContext& dc, const GEVRect&, int alpha) {

@@ -63,8 +63,7 @@ protected:
     PAFormObject(const GEVPoint& origin, const GEVMatrix& view, FormsPDFManager* manager);
     // Draws the object's content in its own coordinates at the alpha.
     virtual void DrawContent(GEVDeviceContext& dc, const GEVRect& own, int alpha) = 0;
-    void DrawWithMatrix(GEVDeviceContext& dc, const GEVRect& update, const GEVMatrix& m, int alpha,
-                        bool replace);
+    void DrawWithMatrix(GEVDeviceContext& dc, const GEVRect& update, const GEVMatrix& m, int alpha);
 
     GEVRect own_{0, 0, 1, 1};
     GEVPoint origin_;

@@ -32,8 +32,8 @@ FilePath regViewTempFolder() {
 } // namespace
 
 GoSKPage::GoSKPage(GEVDeviceContext& dc, const GEVPoint& position, PDDoc doc,
-                   const std::wstring& label, bool front, int mirrorType, int page)
-    : front_(front), doc_(doc), page_(page) {
+                   const std::wstring& label, Side side, int mirrorType, int page)
+    : front_(side == Side::Front), doc_(doc), page_(page) {
     DBG_TRACE_SCOPE("GoSKPage::GoSKPage");
     SetName(L"SKPage");
     selectable = false;
@@ -59,7 +59,7 @@ GoSKPage::GoSKPage(GEVDeviceContext& dc, const GEVPoint& position, PDDoc doc,
     // The upright page box onto (p.x, p.y, w, h), turned for a back page.
     GEVMatrix own;
     const GEVRect& b = box_;
-    if (front || mirrorType == 2 || (mirrorType != 0 && mirrorType != 1)) {
+    if (front_ || mirrorType == 2 || (mirrorType != 0 && mirrorType != 1)) {
         own = {1, 0, 0, -1, -b.x, b.y + b.height};
     } else if (mirrorType == 0) {
         own = {-1, 0, 0, -1, b.x + b.width, b.y + b.height};
@@ -210,11 +210,11 @@ void RegCtrlView::AddPagePair(int front, int back, GEVPoint& p, PDFTool& boxes) 
     default:
         break;
     }
-    auto* behind = new GoSKPage(get_DC(), q, doc_, L"", false, mirrorMode_, back);
+    auto* behind = new GoSKPage(get_DC(), q, doc_, L"", GoSKPage::Side::Back, mirrorMode_, back);
     AddGraficObject(behind, GEVGoList::Stacking::OnTop);
     const std::wstring label =
         L"-" + std::to_wstring(front + 1) + L"/" + std::to_wstring(back + 1) + L"-";
-    auto* top = new GoSKPage(get_DC(), p, doc_, label, true, 1, front);
+    auto* top = new GoSKPage(get_DC(), p, doc_, label, GoSKPage::Side::Front, 1, front);
     top->SetTransparency(transparency_);
     AddGraficObject(top, GEVGoList::Stacking::OnTop);
     p.y = p.y + behind->GetBounds().height + start_.y;

@@ -26,8 +26,9 @@ class GoSKPage : public GEVGraficObject {
 public:
     // position: the top-left corner of the page's CropBox in the view; mirrorType of a back
     // page: 0 left to right, 1 top to bottom, 2 not turned (front pages are never turned).
+    enum class Side : bool { Back, Front };
     GoSKPage(GEVDeviceContext& dc, const GEVPoint& position, PDDoc doc, const std::wstring& label,
-             bool front, int mirrorType, int page);
+             Side side, int mirrorType, int page);
     ~GoSKPage() override;
 
     // update: view inches.
