@@ -247,7 +247,10 @@ public:
     bool SetBlackPointCompensation(bool on);
     void SetSeparations(int count);
     // Stores "SpotICC", reads the inks again and computes every recipe anew.
-    bool SetPressProfile(const char* path, bool showMessages);
+    // Shown: the difference sum and any failure go to the message list, else the sum goes to
+    // the status line.
+    enum class ProfileMessages : bool { Quiet, Shown };
+    bool SetPressProfile(const char* path, ProfileMessages messages);
     // One path: SetPressProfile; several: the one of the fewest bad, then middling rows, then
     // the smallest sum becomes the press profile. False when a profile failed.
     bool ChoosePressProfile(const std::vector<std::string>& paths);

@@ -120,7 +120,8 @@ void SpotData::SetSeparations(int count) {
     analysis_.maxInks = std::clamp(count, 2, 5);
 }
 
-bool SpotData::SetPressProfile(const char* path, bool showMessages) {
+bool SpotData::SetPressProfile(const char* path, ProfileMessages messages) {
+    const bool showMessages = messages == ProfileMessages::Shown;
     AnyInfo* info = context_ ? context_->info() : nullptr;
     const bool ok = analysis_.SetProfile(path, DBG::tempFolder().c_str(), info);
     if (ok)
@@ -133,7 +134,7 @@ bool SpotData::SetPressProfile(const char* path, bool showMessages) {
 
 bool SpotData::ChoosePressProfile(const std::vector<std::string>& paths) {
     if (paths.size() == 1)
-        return SetPressProfile(paths[0].c_str(), true);
+        return SetPressProfile(paths[0].c_str(), ProfileMessages::Shown);
     std::string chosen;
     const bool ok =
         analysis_.ChooseBestProfile(paths, DBG::tempFolder().c_str(), context_, &chosen);

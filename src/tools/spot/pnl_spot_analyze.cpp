@@ -574,14 +574,14 @@ void PnlSpotAnalyze::OnEntryKillFocus(wxFocusEvent& event) {
         if (typed == old)
             return;
         if (wxFileExists(wxString::FromUTF8(typed)) &&
-            model_->SetPressProfile(typed.c_str(), true)) {
+            model_->SetPressProfile(typed.c_str(), SpotData::ProfileMessages::Shown)) {
             ShowProfileAndInks();
             m_gridAnalysis->ClearSelection();
             UpdateValues();
         } else {
             // Only a profile the model could use replaces the current one.
             if (!old.empty() && model_->analysis().profilePath() != old)
-                model_->SetPressProfile(old.c_str(), false);
+                model_->SetPressProfile(old.c_str(), SpotData::ProfileMessages::Quiet);
             ShowProfilePath(old);
         }
         return;

@@ -464,7 +464,8 @@ TEST(SpotAnalysis, TheMeasuringExportTakesOneToEightColours) {
                                           range, black));
     }
     s.model.analysis().CollectSources(many);
-    ASSERT_TRUE(s.model.SetPressProfile(analysisProfile(kSixColours).c_str(), false));
+    ASSERT_TRUE(s.model.SetPressProfile(analysisProfile(kSixColours).c_str(),
+                                        SpotData::ProfileMessages::Quiet));
     p->UpdateValues();
     ASSERT_EQ(s.grid()->GetNumberRows(), 12);
     for (int n : {1, 8, 9}) {
