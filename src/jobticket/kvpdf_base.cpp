@@ -384,12 +384,16 @@ int KvPDF_Base::saveJTas(WString path) {
     return saveJDFas(OSPath(path.getWide()));
 }
 
+JDFNode KvPDF_Base::processNode() const {
+    return jdfDoc ? jdfDoc->GetJDFRoot() : JDFNode();
+}
+
 void KvPDF_Base::cleanupJDF() {
     DBG_TRACE_SCOPE("KvPDF_Base::cleanupJDF");
     if (!jdfDoc)
         return;
     try {
-        JDFNode root = jdfDoc->GetJDFRoot();
+        JDFNode root = processNode();
         vWString types = root.GetTypes();
         const bool rebuild = types.empty();
         if (!layout.isNull() && !typesContain(types, "Imposition")) {

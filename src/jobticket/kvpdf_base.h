@@ -101,6 +101,9 @@ public:
     int saveJT();
     int saveJTas(JDF::WString path);
     void cleanupJDF();
+    // The node whose Types the process indexes count in and whose links cleanupJDF tidies: the
+    // root; a writer names the node it writes the job into.
+    virtual JDF::JDFNode processNode() const;
     int closeJDF();
     int closeJT();
     bool hasJT_Layout(JDF::WString& descriptiveName);

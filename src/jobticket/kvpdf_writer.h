@@ -151,7 +151,15 @@ public:
     int saveJT();
     int saveJTas(JDF::WString path);
 
-    // Media configuration: media type index as a new Media linked as input, referenced from
+    // The ticket at path is one this writer made whole from the editor's records: a new
+    // ticket's root ("layout group", no ID, no process node below it) that no one but this
+    // writer audited. False for any other ticket, one that cannot be read and one an order system
+    // wrote (its own audits, nodes, resources and extensions are written into, not replaced).
+    static bool writtenWhole(const OSPath& path);
+
+    // Media configuration: media type index into the ticket's own Media of that place (the one
+    // the Layout refers to for index 0, else the job's linked Media in link order), the values
+    // where that Media states them; without one, a new Media linked as input, referenced from
     // the DigitalPrintingParams by sheetSelection for the types 0 and 1. A second call for the
     // same index replaces the Media that index wrote before.
     int setJT_MConfigMediaTypeResRefAt(int index, JDF::WString resourceId, JDF::WString name,
@@ -447,8 +455,10 @@ public:
     // Deletes a file this writer made (the same path, device and inode); false otherwise.
     bool deleteCreatedFile(const std::string& path);
 
-    // The working node: the root JDF node, or the first ProcessGroup below a Product root.
+    // The working node: the root JDF node, or below a Product root the first ProcessGroup, else
+    // the first node of a prepress step the editor models (an order system's product).
     JDF::JDFNode workingNode() const;
+    JDF::JDFNode processNode() const override { return workingNode(); }
 
     // The marks generator's state: documents written to files while true, built in memory
     // otherwise.
@@ -493,6 +503,8 @@ private:
     void partitionColorantControl(const JDF::WString& signature, const JDF::WString& sheet,
                                   const JDF::WString& side);
     void dropClearedResources();
+    // The ticket's own Media that media type index writes into; null when it has none there.
+    JDF::JDFResource ticketMedia(int index) const;
     // The "KVX:MarkParams" of type T below the LayoutPreparationParams, appended when missing.
     JDF::KElement markParams(const JDF::WString& type);
     // Switches a token of FrontMarkList: every equal token, or the first only (later equal
@@ -510,6 +522,9 @@ private:
     std::vector<CreatedFile> createdFiles_;
     // The media each index wrote last, so that a second write replaces it.
     std::map<int, JDF::JDFResource> writtenMedia_;
+    // The content run list the documents were cleared from named its file itself, with no
+    // partitions (an order system's form): the first document is written back into it so.
+    bool documentRunListWhole_ = false;
     // The mode setJT_PrintRangeMode was given last (-1: none); setJT_PrintRanges writes there.
     int printRangeMode_ = -1;
     // The marks generator's pages by content key, and the colours PDF marks were mapped to.

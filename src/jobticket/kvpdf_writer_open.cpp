@@ -7,6 +7,7 @@
 
 #include "infra/dbg_client.h"
 #include "jdf/exception.h"
+#include "jdf/jdf_doc.h"
 #include "jobticket/kvjdf_utils.h"
 #include "jobticket/kvx_attributes.h"
 
@@ -90,6 +91,61 @@ void inlineReferences(JDFResource resource, const JDFNode& root) {
     }
 }
 
+constexpr const char* kEditorsSteps[] = {"LayoutPreparation", "Imposition", "Stripping",
+                                         "AutoImposePDF"};
+
+// A node the editor's job is written into: a group of processes, or one of the prepress steps
+// the editor models.
+bool editorsProcess(const JDFNode& node) {
+    const WString type = node.GetType();
+    for (const char* t : {"Combined", "ProcessGroup", "Product"})
+        if (type == t)
+            return true;
+    for (const char* t : kEditorsSteps)
+        if (type == t)
+            return true;
+    return false;
+}
+
+// The node of the prepress step: one of the steps the editor models, or a combination or group
+// naming one among its types.
+bool editorsStep(const JDFNode& node) {
+    const WString type = node.GetType();
+    for (const char* t : kEditorsSteps)
+        if (type == t)
+            return true;
+    if (type != "Combined" && type != "ProcessGroup")
+        return false;
+    for (const WString& t : node.GetTypes())
+        for (const char* step : kEditorsSteps)
+            if (t == step)
+                return true;
+    return false;
+}
+
+// A value of the ticket's own Media, written only where it differs from what the readers take
+// now: the value the partition states, or the reader's default where none is stated (an
+// unchanged job saved again leaves the order system's Media as it was).
+void writeMediaValue(const KvJDF_Leaf& at, const WString& name, const WString& value,
+                     const WString& unstated) {
+    const bool stated = at.HasAttribute(name);
+    const WString now = stated ? at.GetAttribute(name) : unstated;
+    if (now == value)
+        return;
+    // Numbers that read the same ("1300.000 950" for "1300 950") stay as the ticket writes them.
+    try {
+        if (!now.empty() && !value.empty() &&
+            JDFNumberList(now).values() == JDFNumberList(value).values())
+            return;
+    } catch (...) {
+        // Not numbers: the texts differ.
+    }
+    if (name.startsWith("KVX:"))
+        kvxSetAttribute(at, name, value);
+    else
+        at.SetAttribute(name, value);
+}
+
 } // namespace
 
 WString KvPDF_WriterSettings::engineVersionText() {
@@ -125,6 +181,11 @@ JDFNode KvPDF_Writer::workingNode() const {
         return root;
     for (const JDFNode& n : root.GetvJDFNode("ProcessGroup"))
         if (!(n == root))
+            return n;
+    // An order system's product: the node of its prepress step, whose links the job is read
+    // from; the product and its other processes stay as they are.
+    for (const JDFNode& n : root.GetvJDFNode())
+        if (!(n == root) && editorsStep(n))
             return n;
     return root;
 }
@@ -169,9 +230,24 @@ int KvPDF_Writer::openJT(OSPath path, IfMissing missing) {
         if (root.GetNamespaceURIFromPrefix("KVX") != kvxNamespace())
             root.SetAttribute("xmlns:KVX", kvxNamespace(), "http://www.w3.org/2000/xmlns/");
         if (resolvedLinks) {
-            const WString type = root.GetType();
-            if (type != "LayoutPreparation" && type != "AutoImposePDF" && root.GetTypes().empty())
-                root.SetTypes({WString("LayoutPreparation"), WString("Imposition")});
+            // The job is written into the working node and the editor's steps below it; the
+            // links of an order system's product node and of its other processes (a press, a
+            // bindery) stay out of the writer's reach.
+            JDFNode working = workingNode();
+            auto kept = std::make_unique<vElement>();
+            for (const KElement& e : *resolvedLinks) {
+                JDFNode node(e.GetParentNode().GetParentNode());
+                bool below = node == working;
+                for (KElement up = node; !below && !up.isNull(); up = up.GetParentNode())
+                    below = up == working && editorsProcess(node);
+                if (below)
+                    kept->push_back(e);
+            }
+            resolvedLinks = std::move(kept);
+            const WString type = working.GetType();
+            if (type != "LayoutPreparation" && type != "AutoImposePDF" &&
+                working.GetTypes().empty())
+                working.SetTypes({WString("LayoutPreparation"), WString("Imposition")});
         } else {
             if (root.GetType() == "Product")
                 for (const char* intent :
@@ -195,12 +271,17 @@ int KvPDF_Writer::openJT(OSPath path, IfMissing missing) {
             working.SetAttribute("Status", "Ready");
             if (root.GetElement("AuditPool").isNull())
                 root.AppendElement("AuditPool");
-            for (const JDFNode& node : working.GetvJDFNode())
+            for (const JDFNode& node : working.GetvJDFNode()) {
+                // Another process's node (an order system's press or finishing node) keeps its
+                // resources: the editor's values go into resources of its own.
+                if (!(node == working) && !editorsProcess(node))
+                    continue;
                 for (const JDFResourceLink& link : node.GetResourceLinks()) {
                     if (!resolvedLinks)
                         resolvedLinks = std::make_unique<vElement>();
                     resolvedLinks->push_back(link);
                 }
+            }
         }
         adoptResources();
     } catch (const Exception& e) {
@@ -394,6 +475,7 @@ int KvPDF_Writer::closeJT() {
     KvPDF_Base::closeJT();
     openedPath.clear();
     writtenMedia_.clear();
+    documentRunListWhole_ = false;
     pressMedia = false;
     colorPoolFromJob = false;
     printRangeMode_ = -1;
@@ -419,6 +501,53 @@ int KvPDF_Writer::saveJT() {
 int KvPDF_Writer::saveJTas(WString path) {
     dropClearedResources();
     return KvPDF_Base::saveJTas(path);
+}
+
+bool KvPDF_Writer::writtenWhole(const OSPath& path) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::writtenWhole");
+    if (!path.isFile())
+        return false;
+    JDFDoc doc;
+    try {
+        if (!doc.Parse(WString(path.getPath())))
+            return false;
+    } catch (...) {
+        return false;
+    }
+    // A new ticket's root has no ID of its own (a node an order system writes always has one).
+    const JDFNode root = doc.GetJDFRoot();
+    if (root.isNull() || root.GetAttribute("DescriptiveName") != "layout group" ||
+        root.HasAttribute("ID") || !root.GetChildJDFNodes().empty())
+        return false;
+    bool audited = false;
+    for (const KElement& pool : root.GetChildElements("AuditPool"))
+        for (const KElement& audit : pool.GetChildElements()) {
+            if (audit.GetAttribute("AgentName") != "Imposition Engine JDF Writer")
+                return false;
+            audited = true;
+        }
+    return audited;
+}
+
+JDFResource KvPDF_Writer::ticketMedia(int index) const {
+    if (!mediaLinks || index < 0)
+        return JDFResource();
+    // The sheet's medium is the one the Layout refers to, where it names one of the job's.
+    if (index == 0 && !layout.isNull()) {
+        const KElement ref =
+            KvJDF_Leaf(layoutLeaves && !layoutLeaves->empty() ? layoutLeaves->front()
+                                                              : KElement(layout))
+                .GetElement("MediaRef");
+        if (!ref.isNull())
+            for (const KElement& e : *mediaLinks)
+                if (JDFResource(e).GetID() == ref.GetAttribute("rRef"))
+                    return JDFResource(e);
+    }
+    if (static_cast<std::size_t>(index) >= mediaLinks->size())
+        return JDFResource();
+    const JDFResource m((*mediaLinks)[static_cast<std::size_t>(index)]);
+    // A Media this writer made in an earlier write of the same ticket is replaced as before.
+    return carriesMarker(m) ? JDFResource() : m;
 }
 
 int KvPDF_Writer::setJT_MConfigMediaTypeResRefAt(int index, WString, WString name, WString, int,
@@ -456,32 +585,72 @@ int KvPDF_Writer::setJT_MConfigMediaTypeResRefAt(int index, WString, WString nam
         deleteWithLinks(previous->second);
         writtenMedia_.erase(previous);
     }
-    JDFResource m = addLinkedResource("Media", "Consumable", ResourcePool::Parent);
-    m.SetStatus("Available");
-    for (JDFResourceLink link : m.GetLinks()) {
-        link.SetUsage("Input");
-        JDFIntegerList cpi;
-        if (layoutPreparationIndex != -1)
-            cpi.Append(layoutPreparationIndex);
-        link.SetCombinedProcessIndex(cpi);
+    const WString dimension =
+        swap == 1 ? JDFXYPair(height, width).GetString() : JDFXYPair(width, height).GetString();
+    // The ticket's own medium of that place takes the values: a second Media beside it was
+    // one the readers never took, and the order system's Media and its links were left as
+    // stale copies of the job.
+    const JDFResource own = previous == writtenMedia_.end() ? ticketMedia(index) : JDFResource();
+    if (!own.isNull()) {
+        JDFResource partition = own;
+        if (!own.GetPartIDKeys().empty()) {
+            const JDFResource tray = own.GetPartition(
+                JDFAttributeMap{{"RunTags", WString("Media" + std::to_string(index))}},
+                own.GetPartUsage());
+            if (!tray.isNull())
+                partition = tray;
+        }
+        const KvJDF_Leaf at(partition);
+        writeMediaValue(at, "Dimension", dimension, WString());
+        if (!name.empty())
+            writeMediaValue(at, "Brand", name, WString());
+        if (roll == 1)
+            writeMediaValue(at, "MediaUnit", "Roll", WString());
+        const WString stated = at.GetAttribute("Dimension");
+        writeMediaValue(at, "KVX:ExpWinDescriptiveName", windowName, "Custom");
+        writeMediaValue(at, "KVX:ExpWinSizeName", windowSizeName, "Custom");
+        writeMediaValue(at, "KVX:ExpWinSize", JDFXYPair(windowWidth, windowHeight).GetString(),
+                        stated);
+        writeMediaValue(at, "KVX:ExpWinOffset", JDFXYPair(offsetX, offsetY).GetString(), "0 0");
+        writeMediaValue(at, "KVX:CenterMediaInExposingWindow", centre ? "true" : "false", "false");
+        media = own;
     }
-    media = m;
-    writtenMedia_[index] = m;
-    m.SetAttribute("Brand", name);
-    if (roll == 1) {
-        m.SetAttribute("MediaUnit", "Roll");
-        DBG_TRACE(DBG::LEVEL_INFO, kName, name << " is roll material");
+    JDFResource m = own;
+    if (m.isNull()) {
+        m = addLinkedResource("Media", "Consumable", ResourcePool::Parent);
+        m.SetStatus("Available");
+        for (JDFResourceLink link : m.GetLinks()) {
+            link.SetUsage("Input");
+            JDFIntegerList cpi;
+            if (layoutPreparationIndex != -1)
+                cpi.Append(layoutPreparationIndex);
+            link.SetCombinedProcessIndex(cpi);
+        }
+        media = m;
+        writtenMedia_[index] = m;
+        m.SetAttribute("Brand", name);
+        if (roll == 1) {
+            m.SetAttribute("MediaUnit", "Roll");
+            DBG_TRACE(DBG::LEVEL_INFO, kName, name << " is roll material");
+        }
+        m.SetAttribute("Dimension", dimension);
+        kvxSetAttribute(m, "KVX:ExpWinDescriptiveName", windowName);
+        kvxSetAttribute(m, "KVX:ExpWinSizeName", windowSizeName);
+        kvxSetAttribute(m, "KVX:ExpWinSize", JDFXYPair(windowWidth, windowHeight).GetString());
+        kvxSetAttribute(m, "KVX:ExpWinOffset", JDFXYPair(offsetX, offsetY).GetString());
+        kvxSetAttribute(m, "KVX:CenterMediaInExposingWindow", centre ? "true" : "false");
+        m.SetStatus("Available");
     }
-    m.SetAttribute("Dimension", swap == 1 ? JDFXYPair(height, width).GetString()
-                                          : JDFXYPair(width, height).GetString());
-    kvxSetAttribute(m, "KVX:ExpWinDescriptiveName", windowName);
-    kvxSetAttribute(m, "KVX:ExpWinSizeName", windowSizeName);
-    kvxSetAttribute(m, "KVX:ExpWinSize", JDFXYPair(windowWidth, windowHeight).GetString());
-    kvxSetAttribute(m, "KVX:ExpWinOffset", JDFXYPair(offsetX, offsetY).GetString());
-    kvxSetAttribute(m, "KVX:CenterMediaInExposingWindow", centre ? "true" : "false");
-    m.SetStatus("Available");
+    // The ticket's own medium that the DigitalPrintingParams refer to already keeps that one
+    // reference.
+    bool referenced = false;
+    if (!own.isNull() && !digitalPrintingParams.isNull())
+        referenced = !digitalPrintingParams
+                          .GetChildrenByTagName("MediaRef", WString(),
+                                                JDFAttributeMap{{"rRef", own.GetID()}}, false)
+                          .empty();
 
-    if (!digitalPrintingParams.isNull() && index >= 0 && index <= 1) {
+    if (!referenced && !digitalPrintingParams.isNull() && index >= 0 && index <= 1) {
         static const char* const kSelection[2][4] = {{"1~-1", "0~-2", "1~-2", nullptr},
                                                      {"0", "-1", "0 -1", nullptr}};
         if (sheetSelection < 1) {

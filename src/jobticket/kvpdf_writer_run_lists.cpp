@@ -48,6 +48,13 @@ void setEntryPages(JDFResource part, const WriterDocumentEntry& entry) {
     }
 }
 
+// The file URL a run list element names itself; empty when it names none.
+WString runListFileURL(const JDFResource& r) {
+    const KElement element = r.GetElement("LayoutElement");
+    const KElement fileSpec = element.isNull() ? KElement() : element.GetElement("FileSpec");
+    return fileSpec.isNull() ? WString() : fileSpec.GetAttribute("URL");
+}
+
 // The partition the last link to the resource selects (the root when it has no Part), null
 // without a link.
 JDFResource lastLinkTarget(const JDFResource& r) {
@@ -96,6 +103,7 @@ bool KvPDF_Writer::clearJT_ContentsFiles(ContentsFilesToClear what) {
                 }
             documentRunList = JDFRunList();
         } else {
+            documentRunListWhole_ = !documentRunList.HasAttribute("PartIDKeys");
             for (KElement part : documentRunList.GetPartitions())
                 part.DeleteNode();
             documentRunList.RemoveAttribute("PartIDKeys");
@@ -159,8 +167,17 @@ bool KvPDF_Writer::setJT_ContentsFile(const WriterDocumentEntry& entry, const WS
             part = placementLevels(sig, WString(), sheet, side)
                        .GetCreatePartition("RunPage", index);
         } else {
-            part = (target.isNull() ? JDFResource(documentRunList) : target)
-                       .GetCreatePartition("RunPage", index);
+            JDFResource base = target.isNull() ? JDFResource(documentRunList) : target;
+            PlatformPath2URL(url);
+            // An order system's run list of the one document, unpartitioned, stays so: the
+            // document is its own file, and only its pages are written.
+            if (documentIndex == 0 && documentRunListWhole_ && base == documentRunList &&
+                runListFileURL(base) == url) {
+                setEntryPages(base, entry);
+                return true;
+            }
+            part = base.GetCreatePartition("RunPage", index);
+            url = entry.url;
         }
         part.SetStatus("Available");
         PlatformPath2URL(url);
