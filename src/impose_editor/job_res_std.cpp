@@ -70,7 +70,7 @@ void JobResStd::SaveJTAs(const OSPath& path, ImpoOutputRec* result) {
     jobData.jobTicketPath = path;
     try {
         JTHandler handler;
-        handler.SaveJTAs(jtPath, impoData, jobData, result, false);
+        handler.SaveJTAs(jtPath, impoData, jobData, result, false, oldPath);
     } catch (...) {
         jtPath = oldPath;
         title = oldTitle;

@@ -14,6 +14,8 @@
 #include "imposition/impo_engine.h"
 #include "infra/dbg_client.h"
 #include "infra/staged_files.h"
+#include "jdf/jdf_doc.h"
+#include "jobticket/kvpdf_writer.h"
 #include "jobticket/up_exception.h"
 #include "view/qvx_properties.h"
 
@@ -44,6 +46,18 @@ void refuseReadOnly(const OSPath& path, const char* function) {
 // The job is its ticket's own Layout (a fixed layout), which no parameters describe.
 bool ownsFixedLayout(const ImpoDataRec& impo) {
     return impo.impoMethod == 2 && impo.Template.Template.name == L"EmbeddedLayout";
+}
+
+// A JDF ticket to write into: a file whose document element is a JDF node.
+bool isTicket(const OSPath& path) {
+    if (!path.isFile())
+        return false;
+    JDF::JDFDoc doc;
+    try {
+        return doc.Parse(JDF::WString(path.getPath())) && !doc.GetJDFRoot().isNull();
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace
@@ -121,7 +135,7 @@ void JTHandler::SaveJT(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
     // A fixed layout with its result: its Layout with the job's own values alone, as in
     // SaveJTAs. The editor's default press window written beside it came back on reopening.
     const bool valuesOnly = res && ownsFixedLayout(impo);
-    writeTickets(path, impo, kName, "RIRI error", "Unable to replace the job ticket ",
+    writeTickets(path, path, impo, kName, "RIRI error", "Unable to replace the job ticket ",
                  [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch) {
                      writer.put(scratch, &impo, &job, result,
                                 {.useJDFWriter = !fileRoute,
@@ -136,7 +150,7 @@ void JTHandler::SaveJT(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
 }
 
 void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
-                         ImpoOutputRec* result, bool fileRoute) {
+                         ImpoOutputRec* result, bool fileRoute, const OSPath& from) {
     constexpr const char* kName = "JTHandler::SaveJTAs";
     DBG_TRACE_SCOPE(kName);
     // An existing file under that name is replaced only by a complete ticket, as in SaveJT.
@@ -144,21 +158,27 @@ void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
     // A fixed layout is its ticket's own Layout with the run lists it names, which the
     // parameters do not describe: saved without a result, the parameters alone gave a ticket
     // without the Layout, reopened on the editor's default scheme and press. The job's ticket
-    // is written again under the new name as it stands.
+    // is written again under the new name as it stands, with the job's own values.
     const OSPath& own = impo.Template.Template.path;
     if (!res && ownsFixedLayout(impo) && own.isFile() && !(own == path)) {
         writeTickets(
-            path, impo, kName, "RIRI error", "Unable to write the job ticket ",
-            [&](RIRI::ImpoDataWriter&, const OSPath& scratch) {
+            path, OSPath(), impo, kName, "RIRI error", "Unable to write the job ticket ",
+            [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch) {
                 std::error_code error;
                 std::filesystem::copy_file(std::filesystem::path(own.nativePath()),
                                            std::filesystem::path(scratch.nativePath()),
                                            std::filesystem::copy_options::overwrite_existing,
                                            error);
                 // Without the copy the write fails as any other, naming the ticket.
-                if (error)
+                if (error) {
                     DBG_TRACE(DBG::LEVEL_ERROR, kName,
                               "Cannot copy " << own.nativePath() << ": " << error.message());
+                    return;
+                }
+                // The job's own values (copies, print ranges, documents) go into the copy:
+                // copied alone, a changed number of copies was lost.
+                writer.put(scratch, &impo, &job, nullptr,
+                           {.useJDFWriter = true, .writeParameters = true, .parameterOption = 1});
             });
         return;
     }
@@ -169,12 +189,13 @@ void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
     // values (copies, print ranges), which it writes again once the result's run lists are
     // there.
     const bool valuesOnly = res && ownsFixedLayout(impo);
-    writeTickets(path, impo, kName, fileRoute ? "RIRI Error" : "RIRI error",
+    writeTickets(path, from, impo, kName, fileRoute ? "RIRI Error" : "RIRI error",
                  "Unable to write the job ticket ",
                  [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch) {
                      writer.put(scratch, &impo, &job, result,
                                 {.useJDFWriter = !fileRoute,
-                                 .createJDF = true,
+                                 // The job's order-system ticket, copied, is written into.
+                                 .createJDF = !scratch.isFile(),
                                  .writeParameters = true,
                                  .parameterOption = valuesOnly,
                                  .writeResult = res,
@@ -185,8 +206,8 @@ void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
                  });
 }
 
-void JTHandler::writeTickets(const OSPath& path, ImpoDataRec& impo, const char* function,
-                             const char* engineWords, const char* moveWords,
+void JTHandler::writeTickets(const OSPath& path, const OSPath& from, ImpoDataRec& impo,
+                             const char* function, const char* engineWords, const char* moveWords,
                              const std::function<void(RIRI::ImpoDataWriter&, const OSPath&)>& put) {
     // A read-only ticket is not replaced: the move of a complete ticket onto it would get past
     // the protection that writing into it meets.
@@ -215,6 +236,21 @@ void JTHandler::writeTickets(const OSPath& path, ImpoDataRec& impo, const char* 
         fail(IVException::UNKNOWN,
              "Unable to create a temporary job ticket beside " + DBG::toNarrow(path.getPath()),
              function, __LINE__);
+    // A ticket the editor did not write whole (an order system's, with what the editor does
+    // not model: its nodes, audits, customer and node information, partitions, comments,
+    // extensions) is written into, a copy of it taking the edits; one the editor wrote whole is
+    // written anew from the records, as it always has been.
+    if (!from.getPath().empty() && !KvPDF_Writer::writtenWhole(from) && isTicket(from)) {
+        std::error_code error;
+        std::filesystem::copy_file(std::filesystem::path(from.nativePath()),
+                                   std::filesystem::path(scratch.nativePath()),
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error)
+            fail(IVException::UNKNOWN,
+                 "Unable to copy the job ticket " + DBG::toNarrow(from.getPath()) + ": " +
+                     error.message(),
+                 function, __LINE__);
+    }
     try {
         RIRI::ImpoDataWriter writer;
         // The alternatives' own tickets are named after the ticket and go beside it.

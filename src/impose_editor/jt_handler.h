@@ -32,8 +32,10 @@ public:
     // old one and no new one is left.
     virtual void SaveJT(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
                         ImpoOutputRec* result, bool fileRoute);
+    // Under a new path; from is the job's ticket so far, which the new one is written into
+    // when it is an order system's (see writeTickets), else the new ticket is made anew.
     virtual void SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
-                          ImpoOutputRec* result, bool fileRoute);
+                          ImpoOutputRec* result, bool fileRoute, const OSPath& from = OSPath());
     // Completes the parameters from their imposition template (not for template jobs) and
     // validates them.
     virtual void UpdateJT(ImpoDataRec& impo, JobDataRec& job);
@@ -42,8 +44,10 @@ public:
 
 private:
     // Runs put on a writer whose ticket is a temporary beside path, then moves it and the
-    // alternatives' tickets into place together; the failures as SaveJT says.
-    void writeTickets(const OSPath& path, ImpoDataRec& impo, const char* function,
-                      const char* engineWords, const char* moveWords,
+    // alternatives' tickets into place together; the failures as SaveJT says. The temporary
+    // starts as a copy of from when that is a ticket the editor did not write whole (an order
+    // system's), so that what the editor does not model stays; else it starts empty.
+    void writeTickets(const OSPath& path, const OSPath& from, ImpoDataRec& impo,
+                      const char* function, const char* engineWords, const char* moveWords,
                       const std::function<void(RIRI::ImpoDataWriter&, const OSPath&)>& put);
 };

@@ -137,7 +137,10 @@ int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoDataRec& params, const 
     }
     DBG_TRACE(DBG::LEVEL_VERBOSE, kName, "Writing imposition parameters to file: " << path.getPath());
     try {
-        if (newTicket || parametersOnly || !path.isFile()) {
+        // A ticket that is there keeps what the parameters do not describe (an order system's
+        // nodes, audits and resources, a fixed layout's own Layout): only the values are
+        // written into it, with parametersOnly the job's values alone.
+        if (newTicket || !path.isFile()) {
             KvPDF_Writer& w = writer();
             w.newJDF(KvPDF_Base::NewTicket::Empty);
             w.saveJDFas(path);

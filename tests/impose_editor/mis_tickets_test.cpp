@@ -111,6 +111,14 @@ std::string kvxRoot(const std::string& e) {
     return std::string(kRoot) + " xmlns:" + e + "=\"" + kKvxNs + "\"";
 }
 
+// What xmllint --xpath gives for the expression over the file, without the trailing newline.
+std::string xpath(const fs::path& file, const std::string& expression) {
+    std::string out = fptest::runProgram({"xmllint", "--xpath", expression, file.string()}).out;
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
 // Where the edited job's values stand in a ticket: on the one LayoutPreparationParams, on a
 // partition between the root and the leaf the job reads, or on that leaf itself.
 enum class Stands { Resource, Middle, Leaf };
@@ -424,12 +432,6 @@ TEST_F(MisTickets, EditsWrittenBackStandWhereTheTicketStatesThem) {
         {"leaf, default namespace", "", kvxRoot("k"), editBody("k", Stands::Leaf, true),
          "[@SignatureName='Sig001']", "[@SignatureName='Sig001']"},
     };
-    const auto xpath = [](const fs::path& file, const std::string& expression) {
-        std::string out = fptest::runProgram({"xmllint", "--xpath", expression, file.string()}).out;
-        while (!out.empty() && out.back() == '\n')
-            out.pop_back();
-        return out;
-    };
     std::vector<std::vector<std::string>> plainWords;
     std::vector<std::vector<double>> plainBoxes;
     int i = 0;
@@ -506,5 +508,304 @@ TEST_F(MisTickets, EditsWrittenBackStandWhereTheTicketStatesThem) {
         }
         EXPECT_EQ(words, plainWords);
         EXPECT_EQ(impotest::mediaBoxes(o.files[0]), plainBoxes);
+    }
+}
+
+namespace {
+
+// An order system's ticket as it writes one for the prepress step: its comments, its GeneralID
+// and an element of its own namespace on the root, its audit, NodeInfo and CustomerInfo, the
+// prepress node with the partitioned LayoutPreparationParams (the values on the signature's
+// partition, the NumberUp on the sheet's) and its Media, and the press node with resources of
+// its own. $URL is the content file's URL.
+const char* const kOrderTicket =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!-- written by the order desk -->\n"
+    "<JDF xmlns=\"http://www.CIP4.org/JDFSchema_1_1\" xmlns:mis=\"urn:example:order-desk\" "
+    "ID=\"n0\" Version=\"1.4\" Status=\"Waiting\" JobID=\"H1\" JobPartID=\"P0\" Type=\"Product\" "
+    "DescriptiveName=\"Order 77\">\n"
+    "<GeneralID IDUsage=\"OrderNumber\" IDValue=\"77\"/>\n"
+    "<mis:Order mis:Number=\"77\" mis:Desk=\"North\"><mis:Note>rush</mis:Note></mis:Order>\n"
+    "<AuditPool><Created ID=\"a1\" AgentName=\"OrderDesk\" AgentVersion=\"9.1\" "
+    "TimeStamp=\"2026-12-01T10:00:00+01:00\"/></AuditPool>\n"
+    "<ResourcePool>\n"
+    "<NodeInfo ID=\"r4\" Class=\"Parameter\" Status=\"Available\" "
+    "End=\"2026-12-05T18:00:00+01:00\" JobPriority=\"80\"/>\n"
+    "<CustomerInfo ID=\"r5\" Class=\"Parameter\" Status=\"Available\" CustomerID=\"C-9\" "
+    "CustomerJobName=\"Brochure\"><Contact ContactTypes=\"Customer\"><Person "
+    "FamilyName=\"Moser\"/></Contact></CustomerInfo>\n"
+    "<Media ID=\"r2\" Class=\"Consumable\" Status=\"Available\" Brand=\"Galaxy 115\" "
+    "MediaType=\"Paper\" Weight=\"115\" Dimension=\"1300 950\"/>\n"
+    "<RunList ID=\"r3\" Class=\"Parameter\" Status=\"Available\" Pages=\"0~7\" "
+    "LogicalPage=\"0\" NPage=\"8\"><LayoutElement><FileSpec URL=\"$URL\" "
+    "MimeType=\"application/pdf\"/></LayoutElement></RunList>\n"
+    "</ResourcePool>\n"
+    "<ResourceLinkPool><NodeInfoLink rRef=\"r4\" Usage=\"Input\"/><CustomerInfoLink rRef=\"r5\" "
+    "Usage=\"Input\"/></ResourceLinkPool>\n"
+    "<JDF ID=\"n1\" Status=\"Ready\" JobPartID=\"P1\" Type=\"Combined\" "
+    "Types=\"LayoutPreparation Imposition\">\n"
+    "<!-- prepress -->\n"
+    "<ResourcePool>\n"
+    "<LayoutPreparationParams ID=\"r1\" Class=\"Parameter\" Status=\"Available\" "
+    "PartIDKeys=\"SignatureName SheetName\"><LayoutPreparationParams SignatureName=\"Sig001\" "
+    "PageDistributionScheme=\"Perfect\" Sides=\"TwoSidedFlipY\"><ImageShift ShiftFront=\"40 30\" "
+    "PositionX=\"None\" PositionY=\"None\"/><LayoutPreparationParams SheetName=\"S1\" "
+    "NumberUp=\"2 1\"/></LayoutPreparationParams></LayoutPreparationParams>\n"
+    "</ResourcePool>\n"
+    "<ResourceLinkPool><LayoutPreparationParamsLink rRef=\"r1\" Usage=\"Input\"><Part "
+    "SignatureName=\"Sig001\" SheetName=\"S1\"/></LayoutPreparationParamsLink><MediaLink "
+    "rRef=\"r2\" Usage=\"Input\"/><RunListLink rRef=\"r3\" Usage=\"Input\" "
+    "ProcessUsage=\"Document\"/></ResourceLinkPool>\n"
+    "</JDF>\n"
+    "<JDF ID=\"n2\" Status=\"Waiting\" JobPartID=\"P2\" Type=\"ConventionalPrinting\">\n"
+    "<ResourcePool><ConventionalPrintingParams ID=\"r7\" Class=\"Parameter\" "
+    "Status=\"Available\" WorkStyle=\"Perfecting\"/><Component ID=\"r8\" Class=\"Quantity\" "
+    "Status=\"Unavailable\" Amount=\"5000\" ComponentType=\"Sheet\"/></ResourcePool>\n"
+    "<ResourceLinkPool><ConventionalPrintingParamsLink rRef=\"r7\" Usage=\"Input\"/><MediaLink "
+    "rRef=\"r2\" Usage=\"Input\"/><ComponentLink rRef=\"r8\" Usage=\"Output\"/>"
+    "</ResourceLinkPool>\n"
+    "</JDF>\n"
+    "</JDF>\n";
+
+// What of the order system's ticket the editor does not model, as XPath expressions over any
+// namespace prefix, and the text xmllint gives for each.
+std::vector<std::pair<std::string, std::string>> unmodelled() {
+    const auto at = [](const std::string& path) { return path; };
+    return {
+        {at("count(//comment())"), "2"},
+        {at("string(/*/@DescriptiveName)"), "Order 77"},
+        {at("string(/*/@JobPartID)"), "P0"},
+        {at("string(/*/*[local-name()='GeneralID']/@IDValue)"), "77"},
+        {at("string(/*/*[local-name()='Order']/@*[local-name()='Desk'])"), "North"},
+        {at("string(/*/*[local-name()='Order']/*[local-name()='Note'])"), "rush"},
+        {at("string(//*[local-name()='Created']/@AgentName)"), "OrderDesk"},
+        {at("string(//*[local-name()='Created']/@TimeStamp)"), "2026-12-01T10:00:00+01:00"},
+        {at("string(//*[local-name()='NodeInfo']/@JobPriority)"), "80"},
+        {at("string(//*[local-name()='NodeInfoLink']/@rRef)"), "r4"},
+        {at("string(//*[local-name()='CustomerInfo']/@CustomerJobName)"), "Brochure"},
+        {at("string(//*[local-name()='Person']/@FamilyName)"), "Moser"},
+        {at("string(//*[local-name()='CustomerInfoLink']/@rRef)"), "r5"},
+        {at("string(//*[@ID='n2']/@Type)"), "ConventionalPrinting"},
+        {at("string(//*[local-name()='ConventionalPrintingParams'][@ID='r7']/@WorkStyle)"),
+         "Perfecting"},
+        {at("count(//*[@ID='n2']//*[local-name()='ConventionalPrintingParams'])"), "1"},
+        {at("string(//*[local-name()='Component'][@ID='r8']/@Amount)"), "5000"},
+        {at("count(//*[@ID='n2']//*[local-name()='ComponentLink'])"), "1"},
+        {at("string(//*[local-name()='Media'][@ID='r2']/@Weight)"), "115"},
+        {at("string(//*[local-name()='Media'][@ID='r2']/@Brand)"), "Galaxy 115"},
+        {at("count(//*[local-name()='MediaLink'][@rRef='r2'])"), "2"},
+    };
+}
+
+// The order system's ticket of a fixed layout: the same product, its prepress node imposing by
+// its own Layout (partitioned by signature, sheet and side, two pages up on a 1300 x 950 pt
+// sheet) that refers to the order system's Media.
+std::string fixedLayoutTicket() {
+    std::string t = kOrderTicket;
+    const auto object = [](int ord, int x) {
+        return "<ContentObject Ord=\"" + std::to_string(ord) + "\" CTM=\"1 0 0 1 " +
+               std::to_string(x) + " 54\" ClipBox=\"" + std::to_string(x) + " 54 " +
+               std::to_string(x + 595) + " 896\"/>";
+    };
+    const auto sheet = [&](const char* name, int a, int b, int c, int d) {
+        return std::string("<Layout SheetName=\"") + name +
+               "\" SurfaceContentsBox=\"0 0 1300 950\"><Layout Side=\"Front\">" + object(a, 40) +
+               object(b, 660) + "</Layout><Layout Side=\"Back\">" + object(c, 40) + object(d, 660) +
+               "</Layout></Layout>";
+    };
+    const std::string node =
+        "<JDF ID=\"n1\" Status=\"Ready\" JobPartID=\"P1\" Type=\"Combined\" "
+        "Types=\"Imposition\">\n<!-- prepress -->\n<ResourcePool>\n"
+        "<Layout ID=\"r1\" Class=\"Parameter\" Status=\"Available\" "
+        "PartIDKeys=\"SignatureName SheetName Side\"><MediaRef rRef=\"r2\"/><Layout "
+        "SignatureName=\"SIG001\">" +
+        sheet("FB001", 0, 7, 1, 6) + sheet("FB002", 2, 5, 3, 4) +
+        "</Layout></Layout>\n</ResourcePool>\n<ResourceLinkPool><LayoutLink rRef=\"r1\" "
+        "Usage=\"Input\"/><MediaLink rRef=\"r2\" Usage=\"Input\"/><RunListLink rRef=\"r3\" "
+        "Usage=\"Input\" ProcessUsage=\"Document\"/></ResourceLinkPool>\n</JDF>\n";
+    const std::size_t from = t.find("<JDF ID=\"n1\"");
+    const std::size_t to = t.find("<JDF ID=\"n2\"");
+    return t.replace(from, to - from, node);
+}
+
+} // namespace
+
+// An order system's ticket opened in the editor, one value changed and saved by each road a
+// user has (Save, Save As, each with and without the result of a run): every save once wrote a
+// new ticket from the editor's records, and the order system's audit, node and customer
+// information, its press node, its identifiers, extensions and comments were gone, the
+// partitions flattened, and the sheet's Media written as a second one beside the order
+// system's. Now xmllint finds each of them as it was, the edit once where the ticket stated
+// it, and the order system's Media with the sheet's size; the saved ticket imposes as the
+// edited job does (pdftotext -bbox, pdfinfo -box), and one saved unchanged reads back as it was.
+TEST_F(MisTickets, SavesKeepWhatTheEditorDoesNotModel) {
+    const std::string text = std::regex_replace(kOrderTicket, std::regex("\\$URL"), url_);
+    enum class Road { Save, SaveAs, SaveWithResult, SaveAsWithResult };
+    struct Case {
+        const char* what;
+        Road road;
+        bool edit;
+        int saves = 1;
+    } cases[] = {
+        {"save", Road::Save, true},
+        {"saved twice", Road::Save, true, 2},
+        {"saved as, then saved", Road::SaveAs, true, 2},
+        {"save as", Road::SaveAs, true},
+        {"save with the result", Road::SaveWithResult, true},
+        {"save as with the result", Road::SaveAsWithResult, true},
+        {"save unchanged", Road::Save, false},
+        {"save as unchanged", Road::SaveAs, false},
+    };
+    std::vector<std::vector<std::string>> editedWords;
+    std::vector<std::vector<double>> editedBoxes;
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path t = write("s" + std::to_string(i++), text);
+        const fs::path saved = (c.road == Road::SaveAs || c.road == Road::SaveAsWithResult)
+                                   ? t.parent_path() / "Saved.jdf"
+                                   : t;
+        for (int save = 0; save < c.saves; ++save) {
+            // A second save opens what the first one wrote.
+            JobResStd job({OSPath((save == 0 ? t : saved).wstring()), 1, JobResStd::kJobTicket});
+            ImpoLayoutParams& L = job.impoData.PrintLayout;
+            ASSERT_EQ(L.signatureMargin[0], save == 0 ? 40 : 70);
+            if (c.edit) {
+                L.signatureMargin[0] = 70;
+                L.signatureMargin[1] = 50;
+            }
+            impotest::Submitted run;
+            if (c.road == Road::SaveWithResult || c.road == Road::SaveAsWithResult) {
+                auto content = impotest::openContent(job, true);
+                run = impotest::submitJob(job, *content, t.parent_path() / "run");
+                ASSERT_TRUE(run.ok) << DBG::toNarrow(run.error);
+            }
+            ImpoOutputRec* result =
+                c.road == Road::SaveWithResult || c.road == Road::SaveAsWithResult ? &run.result
+                                                                                   : nullptr;
+            if (saved == t || save > 0)
+                job.SaveJT(result);
+            else
+                job.SaveJTAs(OSPath(saved.wstring()), result);
+        }
+        ASSERT_TRUE(fs::exists(saved));
+        const auto lint = fptest::runProgram({"xmllint", "--noout", saved.string()});
+        ASSERT_EQ(lint.exitCode, 0) << lint.out;
+        for (const auto& [expression, expected] : unmodelled())
+            EXPECT_EQ(xpath(saved, expression), expected) << expression;
+        EXPECT_EQ(xpath(saved, "count(//*[local-name()='LayoutPreparationParams'])"), "3");
+        EXPECT_EQ(xpath(saved, "count(//*[local-name()='LayoutPreparationParams'][@SheetName="
+                               "'S1'])"),
+                  "1");
+        // The order system's Media takes the sheet's size; the parameters write no second one
+        // (the sheets of a result write their own plate and paper Media beside it).
+        EXPECT_EQ(xpath(saved, "string(//*[local-name()='Media'][@ID='r2']/@Dimension)"),
+                  "1300 950");
+        if (c.road == Road::Save || c.road == Road::SaveAs)
+            EXPECT_EQ(xpath(saved, "count(//*[local-name()='Media'])"), "1");
+        // The shift once, on the partition that stated it.
+        const std::string shift = "//*[local-name()='ImageShift']";
+        EXPECT_EQ(xpath(saved, "count(" + shift + ")"), "1");
+        EXPECT_EQ(xpath(saved, "string(//*[local-name()='LayoutPreparationParams'][@SignatureName="
+                               "'Sig001']/*[local-name()='ImageShift']/@ShiftFront)"),
+                  c.edit ? "70 50" : "40 30");
+        // The save's own audits follow the order system's.
+        EXPECT_EQ(xpath(saved, "string(//*[local-name()='AuditPool']/*[1]/@AgentName)"),
+                  "OrderDesk");
+        EXPECT_EQ(xpath(saved, "count(//*[local-name()='AuditPool']/*[@AgentName!='Imposition "
+                               "Engine JDF Writer'])"),
+                  "1");
+        EXPECT_NE(xpath(saved, "count(//*[local-name()='AuditPool']/*)"), "1");
+        if (!c.edit) {
+            JobResStd again({OSPath(saved.wstring()), 1, JobResStd::kJobTicket});
+            EXPECT_EQ(again.impoData.PrintLayout.signatureMargin[0], 40);
+            EXPECT_EQ(again.impoData.PrintLayout.signatureMargin[1], 30);
+            continue;
+        }
+        {
+            JobResStd again({OSPath(saved.wstring()), 1, JobResStd::kJobTicket});
+            EXPECT_EQ(again.impoData.PrintLayout.signatureMargin[0], 70);
+            EXPECT_EQ(again.impoData.PrintLayout.signatureMargin[1], 50);
+        }
+        const Outcome o = run(saved);
+        ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
+        ASSERT_EQ(o.files.size(), 1u);
+        if (editedWords.empty()) {
+            editedWords = placed(o.files[0]);
+            editedBoxes = impotest::mediaBoxes(o.files[0]);
+            ASSERT_EQ(editedWords.size(), 4u);
+            EXPECT_EQ(editedBoxes[0], (std::vector<double>{0, 0, 1300, 950}));
+            continue;
+        }
+        EXPECT_EQ(placed(o.files[0]), editedWords);
+        EXPECT_EQ(impotest::mediaBoxes(o.files[0]), editedBoxes);
+    }
+}
+
+// The order system's ticket of a fixed layout, its copies changed and saved by each road (Save
+// and Save As, with and without a result): the saves with a result once wrote a new ticket of
+// the job's values and the result alone, and Save without one wrote the editor's records into
+// a new ticket. Now each keeps what the editor does not model, as xmllint finds it, its Layout
+// still refers to the order system's Media, the copies read back, and the saved ticket imposes
+// the sheets the order system's ticket gives (pdftotext -bbox, pdfinfo -box).
+TEST_F(MisTickets, FixedLayoutSavesKeepWhatTheEditorDoesNotModel) {
+    const std::string text = std::regex_replace(fixedLayoutTicket(), std::regex("\\$URL"), url_);
+    const fs::path input = write("fixed", text);
+    const Outcome given = run(input);
+    ASSERT_TRUE(given.ok) << DBG::toNarrow(given.message);
+    ASSERT_EQ(given.files.size(), 1u);
+    const auto words = placed(given.files[0]);
+    const auto boxes = impotest::mediaBoxes(given.files[0]);
+    ASSERT_EQ(words.size(), 4u);
+    EXPECT_EQ(boxes[0], (std::vector<double>{0, 0, 1300, 950}));
+    struct Case {
+        const char* what;
+        bool saveAs, withResult;
+    } cases[] = {
+        {"save", false, false},
+        {"save as", true, false},
+        {"save with the result", false, true},
+        {"save as with the result", true, true},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path t = write("f" + std::to_string(i++), text);
+        const fs::path saved = c.saveAs ? t.parent_path() / "Saved.jdf" : t;
+        {
+            JobResStd job({OSPath(t.wstring()), 1, JobResStd::kJobTicket});
+            ASSERT_EQ(job.impoData.impoMethod, 2);
+            job.jobData.copies = 3;
+            impotest::Submitted result;
+            if (c.withResult) {
+                auto content = impotest::openContent(job, true);
+                result = impotest::submitJob(job, *content, t.parent_path() / "run");
+                ASSERT_TRUE(result.ok) << DBG::toNarrow(result.error);
+            }
+            ImpoOutputRec* r = c.withResult ? &result.result : nullptr;
+            if (c.saveAs)
+                job.SaveJTAs(OSPath(saved.wstring()), r);
+            else
+                job.SaveJT(r);
+        }
+        ASSERT_TRUE(fs::exists(saved));
+        const auto lint = fptest::runProgram({"xmllint", "--noout", saved.string()});
+        ASSERT_EQ(lint.exitCode, 0) << lint.out;
+        for (const auto& [expression, expected] : unmodelled())
+            EXPECT_EQ(xpath(saved, expression), expected) << expression;
+        EXPECT_EQ(xpath(saved, "string(//*[local-name()='Layout'][@ID='r1']/*[local-name()="
+                               "'MediaRef']/@rRef)"),
+                  "r2");
+        EXPECT_EQ(xpath(saved, "string(//*[local-name()='Media'][@ID='r2']/@Dimension)"),
+                  "1300 950");
+        {
+            JobResStd again({OSPath(saved.wstring()), 1, JobResStd::kJobTicket});
+            EXPECT_EQ(again.jobData.copies, 3);
+        }
+        const Outcome o = run(saved);
+        ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
+        ASSERT_EQ(o.files.size(), 1u);
+        EXPECT_EQ(placed(o.files[0]), words);
+        EXPECT_EQ(impotest::mediaBoxes(o.files[0]), boxes);
     }
 }

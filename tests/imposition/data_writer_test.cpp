@@ -246,13 +246,24 @@ TEST(DataWriterParameters, TicketsOnDiskReadBackAndAlternatives) {
     EXPECT_EQ(fs::last_write_time(first), kept);
     (void)before;
 
-    // Parameters only replace the ticket by the job values.
+    // Parameters only write the job values into the ticket there, which keeps the rest: it was
+    // once replaced by a new ticket, and what the parameters do not describe (a fixed layout's
+    // own Layout, an order system's nodes and resources) was lost.
     RIRI::ImpoDataWriter jobOnly;
     ImpoDataRec p2 = layoutParams();
     jobOnly.putToJDF(OSPath(file.wstring()), p2, job, true, false);
     KvPDF_Reader r2;
     ASSERT_EQ(r2.openJT(OSPath(file.wstring()), WString()), 1);
-    EXPECT_FALSE(r2.getJT_SignatureGrid(across, down, docsX, docsY, maxStep) && across == 4);
+    ASSERT_TRUE(r2.getJT_SignatureGrid(across, down, docsX, docsY, maxStep));
+    EXPECT_EQ(across, 4);
+    // A ticket that is not there yet is made for them.
+    const fs::path fresh = file.parent_path() / "Fresh.jdf";
+    RIRI::ImpoDataWriter made;
+    made.putToJDF(OSPath(fresh.wstring()), p2, job, true, false);
+    KvPDF_Reader r3;
+    ASSERT_EQ(r3.openJT(OSPath(fresh.wstring()), WString()), 1);
+    across = 0;
+    EXPECT_FALSE(r3.getJT_SignatureGrid(across, down, docsX, docsY, maxStep) && across == 4);
 }
 
 TEST(DataWriterParameters, FailuresOfTheParameterWriteOut) {
