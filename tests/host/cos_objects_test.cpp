@@ -7,6 +7,7 @@
 #include "pdf/cos_doc.h"
 
 #include "pdf_test_support.h"
+#include "support/reader_boxes.h"
 
 using namespace fphost;
 using namespace fphost_test;
@@ -360,14 +361,7 @@ TEST_F(CosObjects, ContainersOfMadePagesTakeEveryEdit) {
         saveAs(d, out);
         PDDocClose(d);
         EXPECT_TRUE(qpdfChecks(out));
-        auto info1 = fptest::runProgram({"pdfinfo", "-box", "-f", "1", "-l", "1", out});
-        const std::string want = std::string(c.key) + ":";
-        auto at = info1.out.find(want);
-        ASSERT_NE(at, std::string::npos) << info1.out;
-        std::istringstream line(info1.out.substr(at + want.size()));
-        double l = -1, b = -1, r = -1, t = -1;
-        line >> l >> b >> r >> t;
-        EXPECT_EQ((std::vector<double>{l, b, r, t}), (std::vector<double>{0, 0, 500, 792}));
+        EXPECT_EQ(fptest::readerPageBox(out, 1, c.key), (std::vector<double>{0, 0, 500, 792}));
         PDDoc back = open(out);
         CosObj kept = CosDictGetKeyString(CosDictGetKeyString(firstPage(back), "AA"), "Kept");
         EXPECT_EQ(CosIntegerValue(kept), 7);

@@ -10,6 +10,7 @@
 
 #include "pdf/cos_doc.h"
 #include "pdf_test_support.h"
+#include "support/reader_boxes.h"
 
 using namespace fphost;
 using namespace fphost_test;
@@ -995,20 +996,13 @@ TEST_F(PageTree, PagesAppendedOneByOneGoWhereTheEngineInsertsThem) {
         EXPECT_TRUE(qpdfChecks(out));
         EXPECT_EQ(fptest::runProgram({"qpdf", "--show-npages", out}).out,
                   std::to_string(before + kAdded) + "\n");
-        const std::string boxes =
-            fptest::runProgram({"pdfinfo", "-f", "1", "-l", std::to_string(before + kAdded),
-                                "-box", out})
-                .out;
+        const std::vector<fptest::ReaderPage> read = fptest::readerPages(out, 1, before + kAdded);
+        ASSERT_EQ(read.size(), static_cast<size_t>(before + kAdded));
         for (int p : {before + 1, before + kAdded}) {
-            std::ostringstream line;
-            line << "Page" << std::setw(5) << p << " MediaBox:";
-            const size_t at = boxes.find(line.str());
-            ASSERT_NE(at, std::string::npos) << boxes;
-            std::istringstream v(boxes.substr(at + line.str().size()));
-            double x0, y0, x1, y1;
-            v >> x0 >> y0 >> x1 >> y1;
-            EXPECT_EQ(x1 - x0, 300) << "page " << p;
-            EXPECT_EQ(y1 - y0, 150) << "page " << p;
+            const auto media = read[static_cast<size_t>(p - 1)].boxes.find("MediaBox");
+            ASSERT_NE(media, read[static_cast<size_t>(p - 1)].boxes.end()) << "page " << p;
+            EXPECT_EQ(media->second[2] - media->second[0], 300) << "page " << p;
+            EXPECT_EQ(media->second[3] - media->second[1], 150) << "page " << p;
         }
     }
 }

@@ -17,6 +17,7 @@
 #include "impose_editor/job_content.h"
 #include "impose_editor/job_res_std.h"
 #include "infra/dbg_client.h"
+#include "support/reader_boxes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -187,14 +188,10 @@ pdf.save(sys.argv[1])
                       .exitCode,
                   0);
         // The trim boxes as pdfinfo reads them.
-        const fptest::RunResult info =
-            fptest::runProgram({"pdfinfo", "-box", "-f", "1", "-l", "99", pdf.string()});
-        ASSERT_EQ(info.exitCode, 0) << info.out;
         std::vector<std::vector<double>> read;
-        const std::regex trim(R"(TrimBox:\s+([-0-9.]+)\s+([-0-9.]+)\s+([-0-9.]+)\s+([-0-9.]+))");
-        for (std::sregex_iterator m(info.out.begin(), info.out.end(), trim), end; m != end; ++m)
-            read.push_back(
-                {std::stod((*m)[3]) - std::stod((*m)[1]), std::stod((*m)[4]) - std::stod((*m)[2])});
+        for (const fptest::ReaderPage& page : fptest::readerPages(pdf, 1, 99))
+            if (const auto t = page.boxes.find("TrimBox"); t != page.boxes.end())
+                read.push_back({t->second[2] - t->second[0], t->second[3] - t->second[1]});
         ASSERT_EQ(read.size(), c.trims.size());
 
         JobResStd job({OSPath(pdf.wstring()), 1, JobResStd::kHostDocument});

@@ -5,6 +5,7 @@
 #include <regex>
 #include <sstream>
 
+#include "support/reader_boxes.h"
 #include "support/test_support.h"
 
 namespace impotest {
@@ -34,18 +35,10 @@ std::vector<std::vector<Word>> wordsPerPage(const fs::path& pdf) {
 }
 
 std::vector<std::vector<double>> mediaBoxes(const fs::path& pdf) {
-    const fptest::RunResult r =
-        fptest::runProgram({"pdfinfo", "-box", "-f", "1", "-l", "99999", pdf.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.out;
     std::vector<std::vector<double>> boxes;
-    std::regex box("Page +[0-9]+ MediaBox: +([-0-9.]+) +([-0-9.]+) +([-0-9.]+) +([-0-9.]+)");
-    std::istringstream in(r.out);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::smatch m;
-        if (std::regex_search(line, m, box))
-            boxes.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
-    }
+    for (const fptest::ReaderPage& page : fptest::readerPages(pdf))
+        if (const auto m = page.boxes.find("MediaBox"); m != page.boxes.end())
+            boxes.push_back(m->second);
     return boxes;
 }
 

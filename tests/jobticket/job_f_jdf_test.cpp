@@ -11,6 +11,7 @@
 #include "jobticket/support/ticket_fixture.h"
 #include "jobticket/support/trace_capture.h"
 #include "pdf/cos/support/cos_host.h"
+#include "support/reader_boxes.h"
 
 using namespace jttest;
 namespace fs = std::filesystem;
@@ -102,18 +103,10 @@ TEST(JobFJDF, TilesALayoutWithMarksAndNumberStrips) {
         EXPECT_EQ(fptest::runProgram({"qpdf", "--check", strip.string()}).exitCode, 0);
         const std::string text = fptest::runProgram({"pdftotext", strip.string(), "-"}).out;
         EXPECT_NE(text.find("Tile # " + std::to_string(n)), std::string::npos) << text;
-        const std::string info = fptest::runProgram({"pdfinfo", "-box", strip.string()}).out;
         const int fs = std::min(12, static_cast<int>((ox / 2) * 72.0 / 25400 + 0.5));
         const int pw = static_cast<int>((700000 + 2 * ox) * 72.0 / 25400 + 0.5);
-        const size_t at = info.find("MediaBox:");
-        ASSERT_NE(at, std::string::npos) << info;
-        std::istringstream box(info.substr(at + 9));
-        double llx = -1, lly = -1, urx = 0, ury = 0;
-        box >> llx >> lly >> urx >> ury;
-        EXPECT_EQ(llx, 0);
-        EXPECT_EQ(lly, 0);
-        EXPECT_EQ(urx, pw);
-        EXPECT_EQ(ury, 2 * fs);
+        EXPECT_EQ(fptest::readerPageBox(strip, 1, "MediaBox"),
+                  (std::vector<double>{0, 0, double(pw), double(2 * fs)}));
     }
     // The marks run list lists each mark PDF once per tile.
     JDF::JDFRunList marks = tiler.GetCreateTileMarkRunList();
@@ -206,21 +199,11 @@ TEST(JobFMark, AMarkOnATurnedPageHasTheSizeAReaderShows) {
             CosDictPutKeyString(page, "Rotate", costest::integer(doc.cos(), turn));
             doc.save(file);
         }
-        const fptest::RunResult info = fptest::runProgram({"pdfinfo", "-box", file.string()});
-        ASSERT_EQ(info.exitCode, 0) << info.out;
-        std::istringstream lines(info.out);
-        int rot = -1;
-        double media[4] = {0, 0, 0, 0};
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream words(line);
-            std::string a, b;
-            words >> a;
-            if (a == "Page" && (words >> b) && b == "rot:")
-                words >> rot;
-            else if (a == "MediaBox:")
-                words >> media[0] >> media[1] >> media[2] >> media[3];
-        }
-        ASSERT_GE(rot, 0) << info.out;
+        const fptest::ReaderPage info = fptest::readerPage(file, 1);
+        const int rot = info.rotate;
+        ASSERT_GE(rot, 0);
+        ASSERT_EQ(info.boxes.count("MediaBox"), 1u);
+        const std::vector<double>& media = info.boxes.at("MediaBox");
         const bool across = rot % 180 == 90;
         JobFMark m(OSPath(file.wstring()), 0);
         ASSERT_FALSE(m.Init(nullptr));

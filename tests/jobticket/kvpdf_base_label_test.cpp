@@ -12,6 +12,7 @@
 #include "jobticket/support/ticket_fixture.h"
 #include "jobticket/support/trace_capture.h"
 #include "pdf/cos/support/cos_host.h"
+#include "support/reader_boxes.h"
 
 using namespace jttest;
 namespace fs = std::filesystem;
@@ -21,13 +22,9 @@ namespace {
 
 // The MediaBox line of pdfinfo -box.
 std::vector<double> mediaBox(const fs::path& pdf) {
-    fptest::RunResult r = fptest::runProgram({"pdfinfo", "-box", pdf.string()});
-    const std::size_t at = r.out.find("MediaBox:");
-    if (at == std::string::npos)
-        return {};
-    std::vector<std::vector<double>> rows =
-        fptest::numberRows(r.out.substr(at + 9, r.out.find('\n', at) - at - 9));
-    return rows.empty() ? std::vector<double>() : rows[0];
+    const fptest::ReaderPage page = fptest::readerPage(pdf, 1);
+    const auto found = page.boxes.find("MediaBox");
+    return found == page.boxes.end() ? std::vector<double>() : found->second;
 }
 
 std::string qpdfCheck(const fs::path& pdf) {

@@ -22,6 +22,7 @@
 #include "marks_replacer/support/xmr_fixture.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/barcode_decoders.h"
+#include "support/reader_boxes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -124,17 +125,11 @@ protected:
 TEST_F(Preview, OnePagePerSurfaceWithTheJobsValues) {
     ASSERT_EQ(run(job("", surface("Front", objects()) + "," + surface("Back", objects()))), 0);
     EXPECT_EQ(costest::qpdfCheck(out()), "");
-    const fptest::RunResult pdfinfo =
-        fptest::runProgram({"pdfinfo", "-box", "-f", "1", "-l", "2", out()});
-    // Blanks squeezed: pdfinfo aligns its columns.
-    std::string info;
-    for (char c : pdfinfo.out)
-        if (c != ' ' || info.empty() || info.back() != ' ')
-            info += c;
-    for (const char* line : {"Pages: 2\n", "Page 1 MediaBox: 0.00 0.00 1400.00 1000.00\n",
-                             "Page 1 TrimBox: 20.00 20.00 1380.00 980.00\n",
-                             "Page 2 TrimBox: 20.00 20.00 1380.00 980.00\n"})
-        EXPECT_NE(info.find(line), std::string::npos) << line << info;
+    const std::vector<fptest::ReaderPage> pages = fptest::readerPages(out());
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].boxes.at("MediaBox"), (std::vector<double>{0, 0, 1400, 1000}));
+    for (const fptest::ReaderPage& page : pages)
+        EXPECT_EQ(page.boxes.at("TrimBox"), (std::vector<double>{20, 20, 1380, 980}));
     const fptest::RunResult front =
         fptest::runProgram({"pdftotext", "-f", "1", "-l", "1", out(), "-"});
     const fptest::RunResult back =

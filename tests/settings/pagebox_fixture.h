@@ -15,6 +15,7 @@
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "support/reader_boxes.h"
 #include "support/test_support.h"
 
 namespace pageboxtest {
@@ -61,22 +62,9 @@ inline void expectRect(const Rect& got, const Rect& want, double tolerance = 0.0
 
 // pdfinfo -box of page p (1-based): the box's four numbers, empty when pdfinfo names none.
 inline Rect pdfinfoBox(const std::filesystem::path& file, int page, const std::string& box) {
-    const auto r = fptest::runProgram({"pdfinfo", "-box", "-f", std::to_string(page), "-l",
-                                       std::to_string(page), file.string()});
-    std::istringstream in(r.out);
-    std::string line;
-    const std::string key = "Page " + std::string(page < 10 ? "   " : "  ") +
-                            std::to_string(page) + " " + box + ":";
-    while (std::getline(in, line)) {
-        if (line.rfind(key, 0) != 0)
-            continue;
-        std::istringstream values(line.substr(key.size()));
-        Rect out(4);
-        for (double& v : out)
-            values >> v;
-        return out;
-    }
-    return {};
+    const fptest::ReaderPage p = fptest::readerPage(file, page);
+    const auto found = p.boxes.find(box);
+    return found == p.boxes.end() ? Rect() : found->second;
 }
 
 // The pages of qpdf --json of the file with every indirect reference replaced by the object

@@ -36,6 +36,7 @@
 #include "core/notifications.h"
 #include "core/plugin_loader.h"
 #include "in_process_session.h"
+#include "support/reader_boxes.h"
 #include "support/shown_area.h"
 #include "support/test_support.h"
 #include "views/view_state.h"
@@ -877,19 +878,14 @@ struct GeometryShows {
 
 GeometryShows pdfinfoShows(const std::string& file) {
     GeometryShows g;
-    auto r = fptest::runProgram({"pdfinfo", "-box", file});
-    std::istringstream in(r.out);
-    std::string line;
-    while (std::getline(in, line)) {
-        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        int pages = 0;
-        if (std::sscanf(line.c_str(), "MediaBox: %lf %lf %lf %lf", &x0, &y0, &x1, &y1) == 4) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.4f", (x1 - x0) * 25.4 / 72);
-            g.width = text;
-        } else if (std::sscanf(line.c_str(), "Pages: %d", &pages) == 1) {
-            g.last = std::to_string(pages);
-        }
+    const std::vector<fptest::ReaderPage> pages = fptest::readerPages(file);
+    if (pages.empty())
+        return g;
+    g.last = std::to_string(pages.size());
+    if (const auto media = pages[0].boxes.find("MediaBox"); media != pages[0].boxes.end()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.4f", (media->second[2] - media->second[0]) * 25.4 / 72);
+        g.width = text;
     }
     return g;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/reader_boxes.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "toolui/acrobat_frame.h"
@@ -44,19 +45,11 @@ pdf.save(sys.argv[2])
 
 // pdfinfo's boxes of page 1: name -> x0 y0 x1 y1.
 std::vector<std::vector<double>> pdfinfoBoxes(const fs::path& file) {
-    const fptest::RunResult r =
-        fptest::runProgram({"pdfinfo", "-box", "-f", "1", "-l", "1", file.string()});
+    const fptest::ReaderPage page = fptest::readerPage(file, 1);
     std::vector<std::vector<double>> boxes;
-    for (const char* name : {"MediaBox:", "CropBox:", "TrimBox:", "BleedBox:", "ArtBox:"}) {
-        const size_t at = r.out.find(name);
-        std::vector<double> v;
-        if (at != std::string::npos) {
-            const size_t end = r.out.find('\n', at);
-            for (const auto& row :
-                 fptest::numberRows(r.out.substr(at + std::strlen(name), end - at)))
-                v = row;
-        }
-        boxes.push_back(v);
+    for (const char* name : {"MediaBox", "CropBox", "TrimBox", "BleedBox", "ArtBox"}) {
+        const auto found = page.boxes.find(name);
+        boxes.push_back(found == page.boxes.end() ? std::vector<double>() : found->second);
     }
     return boxes;
 }

@@ -19,6 +19,7 @@
 #include "impose_editor/job_res_std.h"
 #include "impose_editor/settings.h"
 #include "impose_editor/windows/editor_folders.h"
+#include "support/reader_boxes.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "toolui/acrobat_frame.h"
@@ -88,19 +89,10 @@ std::vector<Painted> paths(const fs::path& pdf) {
 }
 
 std::vector<std::vector<double>> mediaBoxes(const fs::path& pdf) {
-    const fptest::RunResult r =
-        fptest::runProgram({"pdfinfo", "-box", "-f", "1", "-l", "99", pdf.string()});
-    std::istringstream in(r.out);
     std::vector<std::vector<double>> media;
-    for (std::string line; std::getline(in, line);) {
-        const auto at = line.find("MediaBox:");
-        if (at == std::string::npos)
-            continue;
-        std::istringstream v(line.substr(at + 9));
-        std::vector<double> b(4);
-        v >> b[0] >> b[1] >> b[2] >> b[3];
-        media.push_back(b);
-    }
+    for (const fptest::ReaderPage& page : fptest::readerPages(pdf, 1, 99))
+        if (const auto m = page.boxes.find("MediaBox"); m != page.boxes.end())
+            media.push_back(m->second);
     return media;
 }
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/preferences.h"
+#include "support/reader_boxes.h"
 #include "toolui/tool_environment.h"
 
 namespace fs = std::filesystem;
@@ -172,24 +173,8 @@ std::vector<PageRecord> pageRecords(const fs::path& pdf) {
 }
 
 std::map<std::string, std::vector<double>> pageBoxes(const fs::path& pdf, int n) {
-    std::map<std::string, std::vector<double>> out;
-    const auto r = fptest::runProgram(
-        {"pdfinfo", "-box", "-f", std::to_string(n), "-l", std::to_string(n), pdf.string()});
-    std::istringstream lines(r.out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        for (const char* box : {"MediaBox", "CropBox", "BleedBox", "TrimBox"}) {
-            const std::string tag = std::string(box) + ":";
-            const size_t at = line.find(tag);
-            if (line.rfind("Page", 0) != 0 || at == std::string::npos)
-                continue;
-            std::istringstream nums(line.substr(at + tag.size()));
-            std::vector<double> v(4, 0.0);
-            for (double& x : v)
-                nums >> x;
-            out[box] = v;
-        }
-    }
+    std::map<std::string, std::vector<double>> out = fptest::readerPage(pdf, n).boxes;
+    out.erase("ArtBox");
     return out;
 }
 

@@ -20,6 +20,7 @@
 #include "settings/geometry_data.h"
 #include "settings/geometry_fixture.h"
 #include "settings/settings_fixture.h"
+#include "support/reader_boxes.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "toolui/acrobat_events.h"
@@ -185,25 +186,9 @@ inline std::string geoWinJson(const fs::path& file) {
 
 // A box of page n (0-based) of a saved file as pdfinfo -box reads it (points); empty without.
 inline std::vector<double> geoWinBox(const fs::path& file, int n, const char* box) {
-    const std::string out =
-        fptest::runProgram({"pdfinfo", "-box", "-f", std::to_string(n + 1), "-l",
-                            std::to_string(n + 1), file.string()})
-            .out;
-    std::istringstream lines(out);
-    std::string line;
-    const std::string key = std::string(box) + ":";
-    while (std::getline(lines, line)) {
-        const size_t at = line.find(key);
-        if (line.rfind("Page", 0) != 0 || at == std::string::npos)
-            continue;
-        std::istringstream in(line.substr(at + key.size()));
-        std::vector<double> values;
-        double v;
-        while (in >> v)
-            values.push_back(v);
-        return values;
-    }
-    return {};
+    const fptest::ReaderPage page = fptest::readerPage(file, n + 1);
+    const auto found = page.boxes.find(box);
+    return found == page.boxes.end() ? std::vector<double>() : found->second;
 }
 
 class GeometryWindows : public ::testing::Test {

@@ -22,6 +22,7 @@
 #include "marks/mark_color.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "support/reader_boxes.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "tools/page_assembly/pa_objects.h"
@@ -330,13 +331,7 @@ TEST_F(PADestViewTest, ABullsEyePlacementAlignsTheSourceAndGrowsTheDestination) 
     const auto forms = matrices(file, 1);
     ASSERT_EQ(forms.size(), 1u);
     expectMatrix({forms[0].begin(), forms[0].begin() + 6}, {1, 0, 0, 1, 290, 150});
-    const auto info = fptest::runProgram({"pdfinfo", "-box", "-f", "1", "-l", "1", file.string()});
-    const auto at = info.out.find("Page    1 MediaBox:");
-    ASSERT_NE(at, std::string::npos) << info.out;
-    const auto box = fptest::numberRows(info.out.substr(at + 19, info.out.find('\n', at) - at - 19));
-    ASSERT_FALSE(box.empty());
-    ASSERT_GE(box[0].size(), 4u);
-    EXPECT_GE(box[0][2], 490 - 1e-6);
+    EXPECT_GE(fptest::readerPageBox(file, 1, "MediaBox")[2], 490 - 1e-6);
     EXPECT_TRUE(events_.heard(L"SelectionChanged"));
     EXPECT_EQ(view_->GetSelectedPageId(), placed);
 }
