@@ -181,21 +181,20 @@ void FormsPDFManager::PageDisplayMatrix(double out[6]) {
 }
 
 bool FormsPDFManager::GetPageBox(const char* name, double out[4]) {
-    return displayBox(page_, name, out);
+    return displayBox(page_, name, out, PDFTool::BoxAs::Written);
 }
 
 bool FormsPDFManager::GetShownPageBox(const char* name, double out[4]) {
-    return displayBox(page_, name, out, true);
+    return displayBox(page_, name, out, PDFTool::BoxAs::Shown);
 }
 
-bool FormsPDFManager::displayBox(int32_t page, const char* name, double out[4], bool shown) {
+bool FormsPDFManager::displayBox(int32_t page, const char* name, double out[4], PDFTool::BoxAs as) {
     const double identity[6] = {1, 0, 0, 1, 0, 0};
     double m[6], media[4], box[4];
     std::copy(identity, identity + 6, m);
     if (page >= 0 && page < tool_->numPages())
         NormalizeMatrix(*tool_, page, OffOrigin::Left, m);
-    const bool own =
-        shown ? tool_->getShownPageBox(page, name, box) : tool_->getPageBox(page, name, box);
+    const bool own = tool_->getPageBox(page, name, box, as);
     // Normalising takes the crop box away and makes the media box of it, which the crop box
     // and every box the page lacks fall back to.
     const bool whole = std::strcmp(name, "CropBox") == 0 || std::strcmp(name, "MediaBox") == 0;
@@ -653,7 +652,7 @@ int FormsPDFManager::TransferPosition(int index) {
         prepareOtherPage(p);
         const std::unique_ptr<PDFFormsList> other = scanOtherPage(p, nullptr);
         double corner[4];
-        displayBox(p, "CropBox", corner);
+        displayBox(p, "CropBox", corner, PDFTool::BoxAs::Written);
         double placement[6];
         std::copy(seen, seen + 6, placement);
         placement[4] += corner[0];

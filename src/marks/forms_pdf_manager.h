@@ -17,13 +17,13 @@
 #include "pdf/content/pdf_parse.h"
 #include "pdf/cos/pdf_image_info.h"
 #include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/doc/pdf_tool.h"
 
 class FilePath;
 class Layer;
 class MarkColor;
 class Page;
 class PageRestorePoint;
-class PDFTool;
 class SColTable;
 
 // How a colour strip looks: square patches of the given side, in a column (vertical) or a row,
@@ -218,7 +218,7 @@ protected:
     // SaveUndoState without preparing the page; false when no state was kept.
     bool pushUndoState();
     // A page box of any page seen as GetPageBox sees the current page's.
-    bool displayBox(int32_t page, const char* name, double out[4], bool shown = false);
+    bool displayBox(int32_t page, const char* name, double out[4], PDFTool::BoxAs as);
     bool pageHoldsMarkId(int32_t page, ASInt32 id);
     // What PreparePageChange does for the current page (no restore point: the caller keeps it).
     void prepareOtherPage(int32_t page);

@@ -281,6 +281,11 @@ public:
     // For what a user sees of a page (sizes, frames, checks); editors that set boxes beyond
     // the media during their own edits read them back with getPageBox.
     bool getShownPageBox(int32_t n, const char* box, double rect[4]);
+    // Which of the two a caller reads, for helpers that serve both.
+    enum class BoxAs : bool { Written, Shown };
+    bool getPageBox(int32_t n, const char* box, double rect[4], BoxAs as) {
+        return as == BoxAs::Shown ? getShownPageBox(n, box, rect) : getPageBox(n, box, rect);
+    }
     bool setPageBox(int32_t n, const char* box, const double rect[4]);
     bool removePageKey(int32_t n, const char* key);
     bool removeRedundantBoxes(int32_t n);
