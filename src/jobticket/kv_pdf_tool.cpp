@@ -257,6 +257,13 @@ bool KvPDFTool::getPageBox(int page, const char* box, double rect[4]) {
     return tool_->getPageBox(page, box, rect);
 }
 
+bool KvPDFTool::getShownPageBox(int page, const char* box, double rect[4]) {
+    DBG_TRACE_SCOPE("KvPDFTool::getShownPageBox");
+    if (!tool_ || !tool_->getPDDoc())
+        return false;
+    return tool_->getShownPageBox(page, box, rect);
+}
+
 bool KvPDFTool::getPageBBox(int page, double rect[4], const char* /*layerFilter*/) {
     DBG_TRACE_SCOPE("KvPDFTool::getPageBBox");
     if (!tool_ || !tool_->getPDDoc() || page < 0 || page >= tool_->numPages())

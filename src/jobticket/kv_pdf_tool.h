@@ -52,6 +52,8 @@ public:
     // Fills rect (llx lly urx ury, points) with the named box, falling back to the CropBox and
     // then the MediaBox; true when the named box itself exists.
     bool getPageBox(int page, const char* box, double rect[4]);
+    // The same box cut to the MediaBox edge by edge, as readers show the page.
+    bool getShownPageBox(int page, const char* box, double rect[4]);
     // The bounding box of the page's visible content (llx lly urx ury, points); layerFilter is
     // not used (every caller passes none). False without a document or page.
     bool getPageBBox(int page, double rect[4], const char* layerFilter = nullptr);

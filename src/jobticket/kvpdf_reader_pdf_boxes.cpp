@@ -22,7 +22,8 @@ int KvPDF_Reader::getPDF_PDFBoxes(const JDF::WString& path, std::vector<ImpoRect
             return 0;
         KvPDFTool pdf(file.nativePath().c_str(), nullptr);
         ImpoRect bleed{0, 0, 0, 0};
-        pdf.getPageBox(pageIndex, "BleedBox", bleed.data());
+        // The boxes as readers show the page: a box past the media places by its visible part.
+        pdf.getShownPageBox(pageIndex, "BleedBox", bleed.data());
         boxes.push_back(bleed);
         ImpoRect second{0, 0, 0, 0};
         if (useContentBox) {
@@ -34,7 +35,7 @@ int KvPDF_Reader::getPDF_PDFBoxes(const JDF::WString& path, std::vector<ImpoRect
                 second[2] = pieceInfo[0] + pieceInfo[4];
             }
         } else {
-            pdf.getPageBox(pageIndex, "TrimBox", second.data());
+            pdf.getShownPageBox(pageIndex, "TrimBox", second.data());
         }
         boxes.push_back(second);
         return static_cast<int>(boxes.size());

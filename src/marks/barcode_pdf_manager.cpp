@@ -42,7 +42,7 @@ bool IsPageForm(PDFXObject& form, PDFTool* tool, int32_t page) {
         return false;
     double crop[4] = {0, 0, 0, 0};
     if (tool)
-        tool->getPageBox(page, "CropBox", crop);
+        tool->getShownPageBox(page, "CropBox", crop);
     return 2 * (crop[2] - crop[0]) * (crop[3] - crop[1]) > (box[2] - box[0]) * (box[3] - box[1]);
 }
 

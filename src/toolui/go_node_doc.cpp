@@ -115,7 +115,8 @@ void GONodeDoc::CreatePageNodes(GONodeContext& ctx, int index, PageNodes allPage
     std::vector<PageSize> sizes;
     for (int i = 0; i < count; ++i) {
         double box[4] = {};
-        tool.getPageBox(i, "CropBox", box);
+        // The thumbnail is the page a reader shows: a crop box past the media is cut to it.
+        tool.getShownPageBox(i, "CropBox", box);
         int rotation = 0;
         DURING
         PDPage page = PDDocAcquirePage(doc, i);

@@ -8,11 +8,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <sstream>
 
 #include "jobticket/kv_pdf_tool.h"
 #include "jobticket/support/ticket_fixture.h"
 #include "pdf/cos/support/cos_host.h"
+#include "support/reader_boxes.h"
 
 namespace fs = std::filesystem;
 using JDF::WString;
@@ -82,6 +85,36 @@ TEST_F(ReaderPDFBoxes, BleedAndTrimBoxesEqualQpdfs) {
         }
         // Without the content box the piece information is not read.
         EXPECT_EQ(pieceInfo, (std::vector<double>{7}));
+    }
+}
+
+// A bleed or trim box past the media places the document by the part a reader shows.
+TEST_F(ReaderPDFBoxes, BoxesPastTheMediaAreThoseAReaderShows) {
+    const struct {
+        const char* what;
+        std::map<std::string, std::vector<double>> entries;
+    } cases[] = {
+        {"bleed and trim past the media",
+         {{"BleedBox", {-30, -30, 700, 900}}, {"TrimBox", {-10, 5, 650, 800}}}},
+        {"a turned page", {{"BleedBox", {-30, -30, 700, 900}}, {"Rotate", {90}}}},
+        {"a trim box wholly off the media", {{"TrimBox", {800, 900, 850, 950}}}},
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].what);
+        const fs::path file = folder_->path() / ("past" + std::to_string(k) + ".pdf");
+        fs::copy_file(pdf("reportlab_plain.pdf"), file, fs::copy_options::overwrite_existing);
+        fptest::writePageEntries(file, 1, cases[k].entries);
+        const fptest::ReaderPage shown = fptest::readerPage(file, 1);
+        std::vector<ImpoRect> boxes;
+        std::vector<double> pieceInfo;
+        EXPECT_EQ(reader_.getPDF_PDFBoxes(WString(file.wstring()), boxes, pieceInfo, MarkTextRec(),
+                                          KvPDF_Reader::MarkBoxes::PageBoxes),
+                  2);
+        ASSERT_EQ(boxes.size(), 2u);
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(boxes[0][i], shown.boxes.at("BleedBox")[i], 0.01) << i;
+            EXPECT_NEAR(boxes[1][i], shown.boxes.at("TrimBox")[i], 0.01) << i;
+        }
     }
 }
 

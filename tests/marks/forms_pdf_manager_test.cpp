@@ -478,6 +478,24 @@ TEST(PagePDFManager, WhichFormsAreMarks) {
     }
 }
 
+// The page a form is measured against is the one a reader shows: a crop box past the media
+// counts as the media.
+TEST(PagePDFManager, FormsAreMeasuredAgainstThePageAReaderShows) {
+    Doc d(1);
+    CosDoc cos = d.doc.cos();
+    CosDictPutKeyString(d.doc.page(0), "CropBox", numbers(cos, {-300, -300, 900, 1100}));
+    d.doc.save(d.dir / "past.pdf");
+    const std::vector<double> crop = fptest::readerPageBox(d.dir / "past.pdf", 1, "CropBox");
+    const double shownArea = (crop[2] - crop[0]) * (crop[3] - crop[1]);
+    for (const double side : {650.0, 900.0, 1100.0}) {
+        SCOPED_TRACE(side);
+        const double box[4] = {0, 0, side, side};
+        const std::string art = "0 0 1 rg 0 0 100 100 re f\n";
+        PDFXObject form(cos, art.data(), ASInt64(art.size()), CosNewNull(), box, nullptr, nullptr);
+        EXPECT_EQ(IsPageForm(form, &d.tool, 0), 2 * shownArea > side * side);
+    }
+}
+
 TEST(FormsPDFManager, RectanglesKindsAndColours) {
     Doc d(1);
     PagePDFManager m(d.tool, 0);

@@ -20,6 +20,7 @@
 #include "fpsdk/calls.h"
 #include "infra/trace_recorder.h"
 #include "support/docs_rows.h"
+#include "support/reader_boxes.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "toolui/acrobat_frame.h"
@@ -266,6 +267,35 @@ TEST_F(DocsTreeTest, RotatedPagesStandUprightAndTheDocumentStaysAsItWas) {
     EXPECT_EQ(std::vector<double>(m, m + 6), (std::vector<double>{0, 2, -2, 0, 0, 0}));
     GONodePage::ThumbMatrix(180, 2.0, m);
     EXPECT_EQ(std::vector<double>(m, m + 6), (std::vector<double>{-2, 0, 0, -2, 0, 0}));
+}
+
+// A thumbnail is the page a reader shows: a crop box past the media is cut to it, turned
+// upright.
+TEST_F(DocsTreeTest, ThumbnailsAreThePagesAReaderShows) {
+    const std::string file = pdf("past.pdf", {{300, 400, 0}, {300, 400, 90}});
+    // pdfinfo widens a crop box wider or higher than the media to the whole media: these stay
+    // below its sides.
+    fptest::writePageEntries(file, 1, {{"CropBox", {-20, -30, 250, 350}}});
+    fptest::writePageEntries(file, 2, {{"CropBox", {-40, 20, 250, 420}}});
+    ViewFrame f(nullptr);
+    DocContainer c;
+    const int index = c.AddPath(OSPath(wide(file)), ListedAs::Document);
+    ASSERT_NE(c.GetPDDoc(index), nullptr);
+    GEVFont style;
+    GONodeDoc node(f.view->Context(), style, &c, index, GONodeDoc::PageNodes::AllPages);
+    std::vector<GONode*> pages;
+    node.FirstChild()->CollectByKind(pages, L"PageNode");
+    ASSERT_EQ(pages.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const fptest::ReaderPage shown = fptest::readerPage(file, i + 1);
+        const std::vector<double>& crop = shown.boxes.at("CropBox");
+        const bool turned = shown.rotate % 180 != 0;
+        const double w = crop[2] - crop[0], h = crop[3] - crop[1];
+        auto* page = static_cast<GONodePage*>(pages[static_cast<size_t>(i)]);
+        EXPECT_NEAR(page->PageRect().width, (turned ? h : w) / 72.0 * 0.15, 1e-9);
+        EXPECT_NEAR(page->PageRect().height, (turned ? w : h) / 72.0 * 0.15, 1e-9);
+    }
 }
 
 // Red, blue, white or something else, for comparing two renderings by regions.

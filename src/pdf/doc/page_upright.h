@@ -82,11 +82,13 @@ inline void PageConcatMatrix(const double first[6], const double second[6], doub
         out[i] = r[i];
 }
 
-// A page box (with the document services' fall-backs) as the upright page shows it.
-inline bool PageUprightBox(PDFTool& tool, int32_t page, const char* name, double out[4]) {
+// A page box (with the document services' fall-backs) as the upright page shows it; as written
+// for editors, or cut to the media as readers show it.
+inline bool PageUprightBox(PDFTool& tool, int32_t page, const char* name, double out[4],
+                           PDFTool::BoxAs as = PDFTool::BoxAs::Written) {
     double m[6], box[4];
     PageUprightMatrix(tool, page, m);
-    const bool own = tool.getPageBox(page, name, box);
+    const bool own = tool.getPageBox(page, name, box, as);
     PageTransformBox(m, box, out);
     return own;
 }

@@ -373,8 +373,9 @@ bool PDFTool::addLinkAnnot(int32_t n, const double rect[4], int32_t target,
         return false;
     PDFTool* other = targetDoc && targetDoc != this ? targetDoc : nullptr;
     PDFTool& dest = other ? *other : *this;
+    // The view opens on the page a reader shows: a crop box past the media is cut to it.
     double crop[4];
-    dest.getPageBox(target, "CropBox", crop);
+    dest.getShownPageBox(target, "CropBox", crop);
     const double* t = targetRect ? targetRect : crop;
     const double d[4] = {
         t[0] > crop[0] + 50 ? t[0] - 50 : crop[0], t[1] > crop[1] + 50 ? t[1] - 50 : crop[1],

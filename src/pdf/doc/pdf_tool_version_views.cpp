@@ -60,7 +60,8 @@ bool PDFTool::makeVersionViews(VersionViewParams params) {
             // back afterwards.
             double box[4];
             KeptCrop kept;
-            getPageBox(n, params.box, box);
+            // Cut to the media, as the renderer cuts the crop box it is given.
+            getShownPageBox(n, params.box, box);
             {
                 PageHolder page(doc_, n);
                 kept.own = dictKnown(page.obj(), "CropBox");

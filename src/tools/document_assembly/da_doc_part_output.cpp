@@ -225,10 +225,10 @@ bool DADocPart::AppendPages(PDFTool& output, AnyProgress* progress, AnyAbort* ab
                                   PDFTool::kCopyCacheAsIs);
         } else {
             // An empty page takes the boxes of the output page before it (the part's own page
-            // when it opens the output).
+            // when it opens the output), its size as a reader shows that page.
             double box[4];
             if (a > 0)
-                output.getPageBox(a - 1, "CropBox", box);
+                output.getShownPageBox(a - 1, "CropBox", box);
             else
                 GetPageBox(k, box, 1);
             ok = output.createPage(box, a - 1) >= 0 &&

@@ -65,13 +65,16 @@ bool RegCtrlPDFOut::CreatePage(int pair, int sheet, PDFTool& source, PDFTool& sh
         PageUprightMatrix(source, m, um);
         PageUprightMatrix(source, o, uo);
         double r[4] = {0, 0, 595, 841};
-        PageUprightBox(source, m, "CropBox", r);
+        // The pages as readers show them: boxes past the media are cut to it, so the sheet is
+        // the page the user sees and the sides meet at the trim they see.
+        const PDFTool::BoxAs shown = PDFTool::BoxAs::Shown;
+        PageUprightBox(source, m, "CropBox", r, shown);
         const double w = r[2] - r[0], h = r[3] - r[1];
         const int32_t made = sheets.createPage(r, sheet - 1);
         double to[4], co[4], tm[4];
-        PageUprightBox(source, o, "TrimBox", to);
-        PageUprightBox(source, o, "CropBox", co);
-        PageUprightBox(source, m, "TrimBox", tm);
+        PageUprightBox(source, o, "TrimBox", to, shown);
+        PageUprightBox(source, o, "CropBox", co, shown);
+        PageUprightBox(source, m, "TrimBox", tm, shown);
         double back[6], backPlaced[6];
         BackMatrix(mirrorMode, r, tm, co, to, verticalShift, back);
         PageConcatMatrix(uo, back, backPlaced);

@@ -21,7 +21,7 @@ namespace {
 // The view's boxes of a page in inches (x, y, w, h) of the upright page.
 GEVRect regViewBox(PDFTool& tool, int page, const char* name) {
     double b[4];
-    PageUprightBox(tool, page, name, b);
+    PageUprightBox(tool, page, name, b, PDFTool::BoxAs::Shown);
     return {b[0] / 72, b[1] / 72, (b[2] - b[0]) / 72, (b[3] - b[1]) / 72};
 }
 
@@ -45,7 +45,7 @@ GoSKPage::GoSKPage(GEVDeviceContext& dc, const GEVPoint& position, PDDoc doc,
         AnyInfo info;
         PDFTool tool(doc_, regViewTempFolder(), &info, nullptr, nullptr, FilePath());
         PageUprightMatrix(tool, page_, upright);
-        tool.getPageBox(page_, "CropBox", crop);
+        tool.getShownPageBox(page_, "CropBox", crop);
     }
     double turned[4];
     PageTransformBox(upright, crop, turned);

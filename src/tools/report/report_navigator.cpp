@@ -108,7 +108,8 @@ bool ReportNavigator::hasVeil() const {
 void ReportNavigator::readCropBox() {
     double r[4] = {0, 0, 0, 0};
     if (document_ && page_ >= 0 && page_ < pageCount())
-        document_->getPageBox(page_, "CropBox", r);
+        // The page the user sees: a crop box past the media is cut to it.
+        document_->getShownPageBox(page_, "CropBox", r);
     crop_.x0 = std::min(r[0], r[2]);
     crop_.y0 = std::min(r[1], r[3]);
     crop_.x1 = std::max(r[0], r[2]);

@@ -47,7 +47,8 @@ bool ReportMessageStore::addNotes(PDFTool& doc, int maximum, const uint8_t* grou
     const int pages = std::min(pageCount(), doc.numPages());
     for (int p = 0; p < pages && number < maximum && ok; ++p) {
         double crop[4] = {0, 0, 0, 0};
-        doc.getPageBox(p, "CropBox", crop);
+        // Notes go in the page's visible corner: a crop box past the media is cut to it.
+        doc.getShownPageBox(p, "CropBox", crop);
         int column = 0;
         std::vector<std::pair<double, double>> placed;
         auto columnNote = [&](const ReportMessage& m) {

@@ -405,9 +405,9 @@ bool VersionJob::writeOverview(ReportState& s, PairImages& p, int32_t page1, int
     PDFPageWriter& w = *s.writer;
     const char* box = reportBoxName(boxKind_);
     // A page without the chosen box is shown over the box it falls back to (CropBox, then
-    // MediaBox), as the versioning tool compared it.
-    doc1_->getPageBox(page1, box, p.box1);
-    doc2_->getPageBox(page2, box, p.box2);
+    // MediaBox), as the versioning tool compared it; cut to the media, as its views were drawn.
+    doc1_->getShownPageBox(page1, box, p.box1);
+    doc2_->getShownPageBox(page2, box, p.box2);
     if (!(p.box1[2] > p.box1[0]) || !(p.box1[3] > p.box1[1]) || !(p.box2[2] > p.box2[0]) ||
         !(p.box2[3] > p.box2[1]))
         return false;

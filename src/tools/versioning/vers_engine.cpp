@@ -48,7 +48,8 @@ constexpr double kVersFormatTolerance = 0.1;
 
 bool versTrimSize(PDFTool* document, int page, double* width, double* height) {
     double box[4] = {0, 0, 0, 0};
-    document->getPageBox(page, "TrimBox", box);
+    // The format a reader shows: a trim box past the media counts as its part on the media.
+    document->getShownPageBox(page, "TrimBox", box);
     *width = std::fabs(box[2] - box[0]);
     *height = std::fabs(box[3] - box[1]);
     return true;

@@ -57,8 +57,9 @@ void versSpanOf(AnyProgress* progress, int* begin, int* end) {
 
 void VersEngine::trimAlignment(PDFTool& under, int n, PDFTool& top, int m, double matrix[6]) {
     double a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
-    under.getPageBox(n, "TrimBox", a);
-    top.getPageBox(m, "TrimBox", b);
+    // Aligned as readers show the trim boxes: a trim box past its media aligns by its visible part.
+    under.getShownPageBox(n, "TrimBox", a);
+    top.getShownPageBox(m, "TrimBox", b);
     const double dx = std::min(a[0], a[2]) - std::min(b[0], b[2]);
     const double dy = std::min(a[1], a[3]) - std::min(b[1], b[3]);
     const double m6[6] = {1, 0, 0, 1, dx, dy};

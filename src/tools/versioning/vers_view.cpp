@@ -25,7 +25,8 @@ void versReadBox(PDFTool* doc, int page, const char* kind, double box[4]) {
     if (!doc || page < 0 || page >= doc->numPages())
         return;
     double r[4] = {0, 0, 0, 0};
-    doc->getPageBox(page, *kind ? kind : "TrimBox", r);
+    // The box as the page renders: the renderer cuts a box past the media to it.
+    doc->getShownPageBox(page, *kind ? kind : "TrimBox", r);
     if (r[2] > r[0] && r[3] > r[1])
         std::copy(r, r + 4, box);
 }

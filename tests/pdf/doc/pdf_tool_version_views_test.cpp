@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "color/s_col_table.h"
 #include "color/s_color.h"
@@ -10,6 +11,7 @@
 #include "pdf/cos/pdf_view_image.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "support/reader_boxes.h"
 
 using namespace costest;
 using namespace doctest;
@@ -109,6 +111,21 @@ TEST(PDFToolVersionViews, RendersTheComparedBoxAndPutsTheCropBoxBack) {
         EXPECT_FALSE(CosDictKnownKeyString(f.doc.page(0), "CropBox"))
             << "a page without a crop box of its own gets none";
     }
+}
+
+// A compared box past the media is rendered as a reader shows it, cut to the media.
+TEST(PDFToolVersionViews, TheComparedBoxIsThePartAReaderShows) {
+    Fixture f(1);
+    CosDictPutKeyString(f.doc.page(0), "TrimBox", numbers(f.doc.cos(), {-50, 100, 700, 900}));
+    fptest::TempDir dir;
+    f.doc.save(dir / "past.pdf");
+    const std::vector<double> trim = fptest::readerPageBox(dir / "past.pdf", 1, "TrimBox");
+    VersionViewParams params{0, 0, "TrimBox", 72.0, false, false, nullptr, nullptr};
+    ASSERT_TRUE(f.tool.makeVersionViews(params)) << messages(f.info);
+    int16_t w = 0, h = 0;
+    viewSize(f.tool, 0, &w, &h);
+    EXPECT_NEAR(w, trim[2] - trim[0], 1);
+    EXPECT_NEAR(h, trim[3] - trim[1], 1);
 }
 
 TEST(PDFToolVersionViews, ParksAndRestoresThePrivateDictionary) {

@@ -15,6 +15,7 @@
 #include "da_fixture.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/pdf_tool.h"
+#include "support/reader_boxes.h"
 #include "support/window_check.h"
 #include "tools/document_assembly/da_doc_part.h"
 
@@ -311,6 +312,29 @@ TEST_F(DAMontageTest, TheAssembledDocumentHoldsThePagesTheirRecordsAndTheMontage
     ASSERT_EQ(back.Count(), 3);
     EXPECT_EQ(montageText(back), text);
     EXPECT_EQ(back.Messages().count(), 0);
+}
+
+// A blank page takes the page before it as a reader shows it: a crop box past the media is cut.
+TEST_F(DAMontageTest, ABlankPageIsThePageBeforeAsAReaderShowsIt) {
+    const fs::path past = out("past.pdf");
+    fs::copy_file(src().a, past, fs::copy_options::overwrite_existing);
+    const std::vector<double> media = fptest::readerPageBox(past, 1, "MediaBox");
+    fptest::writePageEntries(past, 1, {{"CropBox", {-20, 10, media[2] - 30, media[3] + 5}}});
+    const std::vector<double> crop = fptest::readerPageBox(past, 1, "CropBox");
+    DAMontage m(static_cast<PDDoc>(nullptr), FilePath());
+    ASSERT_EQ(m.InsertFile(pathOf(past), DAMontage::Place::AtEnd, DAMontage::Selection::Cleared),
+              0);
+    DADocPart* part = m.Part(0);
+    part->Selection().setRange(PageRange::kPageList, 0, 0);
+    part->SetBlankCount(1);
+    m.UpdateOffsets();
+    const fs::path file = out("past_assembled.pdf");
+    ASSERT_TRUE(m.CreateDocument(pathOf(file), nullptr, nullptr)) << m.Messages().count();
+    const std::vector<fptest::ReaderPage> pages = fptest::readerPages(file);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(datest::pageTrace(file, 2), "");
+    EXPECT_EQ(pages[1].boxes.at("MediaBox"), crop);
+    EXPECT_EQ(pages[1].boxes.at("CropBox"), crop);
 }
 
 TEST_F(DAMontageTest, OneSidedPartsGetBacksAndAnAbortKeepsNothing) {

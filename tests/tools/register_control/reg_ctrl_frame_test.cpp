@@ -21,6 +21,7 @@
 #include "infra/os_path.h"
 #include "pdf/doc/pdf_tool.h"
 #include "register_fixture.h"
+#include "support/reader_boxes.h"
 #include "support/window_check.h"
 #include "tools/register_control/reg_ctrl_factory.h"
 #include "tools/register_control/reg_ctrl_pdf_out.h"
@@ -197,6 +198,23 @@ TEST_F(RegCtrlFrameTest, PageObjectsComeInPairOrderWithTheirTrimBoxesMeeting) {
     // Page 1's front object is what ShowPage looks for; a page index past the pairs finds none.
     EXPECT_NE(view->FindObject(L"SKPage", L"Ord", 1), nullptr);
     EXPECT_EQ(view->FindObject(L"SKPage", L"Ord", 5), nullptr);
+}
+
+// The view shows the pages a reader shows: a crop box past the media is cut to it.
+TEST_F(RegCtrlFrameTest, PagesAreShownAsAReaderShowsThem) {
+    const fs::path file = docs_.dir / "past.pdf";
+    fs::copy_file(docs_.sides, file, fs::copy_options::overwrite_existing);
+    fptest::writePageEntries(file, 1, {{"CropBox", {-20, -30, 180, 320}}});
+    const std::vector<double> crop = fptest::readerPageBox(file, 1, "CropBox");
+    AVDoc doc = open(file);
+    RegCtrlFrame* f = launch(doc);
+    ASSERT_NE(f, nullptr);
+    const auto objects = pages(f->View());
+    ASSERT_GE(objects.size(), 2u);
+    GoSKPage* front = objects[1];
+    ASSERT_EQ(front->PageIndex(), 0);
+    EXPECT_NEAR(front->PageBox().width, (crop[2] - crop[0]) / 72, 1e-6);
+    EXPECT_NEAR(front->PageBox().height, (crop[3] - crop[1]) / 72, 1e-6);
 }
 
 TEST_F(RegCtrlFrameTest, RotatedPagesAreShownUprightAndTheDocumentStaysAsItWas) {

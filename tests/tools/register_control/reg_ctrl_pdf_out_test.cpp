@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "fpsdk/calls.h"
 #include "pdf/doc/pdf_tool.h"
 #include "register_fixture.h"
+#include "support/reader_boxes.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 
@@ -134,6 +137,36 @@ TEST_F(RegCtrlPDFOutTest, RotatedPagesArePlacedUprightAndStayRotated) {
     PDFTool tool(pd, FilePath("/tmp"), &info, nullptr, nullptr, FilePath());
     EXPECT_EQ(tool.getPageRotate(1), 180);
     EXPECT_EQ(tool.getPageRotate(2), 90);
+}
+
+// The sheet is the front page a reader shows: a crop box past the media is cut to it, turned
+// upright as the page shows.
+TEST_F(RegCtrlPDFOutTest, TheSheetIsThePageAReaderShows) {
+    const struct {
+        const char* what;
+        std::map<std::string, std::vector<double>> entries;
+    } cases[] = {
+        {"a crop box past the media", {{"CropBox", {-20, -30, 260, 330}}}},
+        // Below the media's height: pdfinfo widens a higher crop box to the whole media.
+        {"a turned page", {{"CropBox", {-20, 10, 150, 305}}, {"Rotate", {90}}}},
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].what);
+        fptest::TempDir work;
+        const fs::path file = work / "sides.pdf";
+        fs::copy_file(docs_.sides, file);
+        fptest::writePageEntries(file, 1, cases[k].entries);
+        const fptest::ReaderPage front = fptest::readerPage(file, 1);
+        AVDoc source = open(file);
+        ASSERT_NE(source, nullptr);
+        const fs::path out = work / "sheets.pdf";
+        ASSERT_TRUE(run(source, out, 0, 0, 0, 0));
+        const std::vector<double> crop = front.boxes.at("CropBox");
+        const std::vector<double> sheet = fptest::readerPageBox(out, 1, "MediaBox");
+        const bool turned = front.rotate % 180 != 0;
+        EXPECT_NEAR(sheet[2] - sheet[0], turned ? crop[3] - crop[1] : crop[2] - crop[0], 0.01);
+        EXPECT_NEAR(sheet[3] - sheet[1], turned ? crop[2] - crop[0] : crop[3] - crop[1], 0.01);
+    }
 }
 
 TEST_F(RegCtrlPDFOutTest, FewPagesGiveAnEmptySheetDocumentAndNoSourceNothing) {

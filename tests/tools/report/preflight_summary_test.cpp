@@ -16,6 +16,7 @@
 #include "pdf/doc/report_page_writer.h"
 #include "pdf/doc/sep_raster.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "support/reader_boxes.h"
 #include "tools/report/support/report_fixture.h"
 
 namespace fs = std::filesystem;
@@ -133,6 +134,47 @@ TEST(PreflightSummary, ResultRowsProblemListsAndLinks) {
     EXPECT_TRUE(has(links.out, "0 /GoToR 2 /FitR")) << links.out;
     EXPECT_TRUE(has(links.out, "0 /GoToR 1 /FitR")) << links.out;
     EXPECT_TRUE(has(links.out, "0 0 /FitR")) << links.out;
+}
+
+// A finding of a whole page links to the page a reader shows: a crop box past the media is cut
+// to it.
+TEST(PreflightSummary, PageLinksShowThePageAReaderShows) {
+    fptest::TempDir dir;
+    const fs::path checkedFile = dir.path() / "checked.pdf";
+    doctest::makePdf(checkedFile, 3);
+    fptest::writePageEntries(checkedFile, 2, {{"CropBox", {-40, -10, 500, 2000}}});
+    const std::vector<double> crop = fptest::readerPageBox(checkedFile, 2, "CropBox");
+    doctest::ToolOnFile checked(checkedFile);
+    NewDoc report(dir.path() / "report.pdf", dir.path());
+    SummaryMaker r;
+    r.allocPageState(3, kPDFXAll);
+    r.newStore(3);
+    r.add(kGroupPage, kSevError, "Trim box is missing", 1);
+    ASSERT_TRUE(r.setupWriter(*report.tool, nullptr, nullptr, nullptr));
+    r.setReportDate();
+    ASSERT_TRUE(r.beginPage());
+    double rect[4];
+    ASSERT_TRUE(r.writeGroupSummary(kGroupPage, "IDS_PDFR_NAME_PAGES", rect));
+    ASSERT_TRUE(
+        r.writeGroupDetails(kGroupPage, "IDS_PDFR_NAME_PAGES", *report.tool, *checked.tool, rect));
+    ASSERT_TRUE(r.writer()->finishPage());
+    r.dropWriter();
+    ASSERT_TRUE(report.tool->save(PDFTool::Save::Full));
+    const auto links = python(R"PY(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+for a in pdf.pages[0].obj.get('/Annots', []):
+    if a.get('/Subtype') == '/Link' and '/A' in a:
+        print(int(a.A.D[0]), *[float(x) for x in list(a.A.D)[2:]])
+)PY",
+                              {(dir.path() / "report.pdf").string()});
+    ASSERT_EQ(links.exitCode, 0) << links.out;
+    const std::vector<std::vector<double>> rows = fptest::numberRows(links.out);
+    ASSERT_EQ(rows.size(), 1u) << links.out;
+    ASSERT_EQ(rows[0].size(), 5u) << links.out;
+    EXPECT_EQ(rows[0][0], 1);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(rows[0][i + 1], crop[i], 0.01) << i;
 }
 
 TEST(PreflightSummary, LongPageListsBecomeACount) {

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "support/reader_boxes.h"
 #include "tools/report/support/report_fixture.h"
 
 namespace fs = std::filesystem;
@@ -353,6 +355,44 @@ TEST(ReportMessageStore, NotesOnTheCheckedPages) {
                "print([str(a.Contents) for pg in p.pages for a in pg.obj.get('/Annots', [])])\n",
                {(dir / "one.pdf").string()});
     EXPECT_EQ(single.out, "['version']\n");
+}
+
+// A page's notes go in the corner a reader shows: a crop box past the media is cut to it, turned
+// or not.
+TEST(ReportMessageStore, NotesSitInTheCornerOfThePageAReaderShows) {
+    costest::bindHost();
+    const struct {
+        const char* what;
+        std::map<std::string, std::vector<double>> entries;
+    } cases[] = {
+        {"a crop box past the left and top", {{"CropBox", {-40, -10, 500, 900}}}},
+        {"a turned page", {{"CropBox", {-40, 20, 700, 900}}, {"Rotate", {270}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fptest::TempDir dir;
+        const fs::path file = pagesFile(dir, 1);
+        fptest::writePageEntries(file, 1, c.entries);
+        const std::vector<double> crop = fptest::readerPageBox(file, 1, "CropBox");
+        ReportMessageStore store(1, 0);
+        store.pageList(0).add(message(4, 2, 0, "page", nullptr, 0), false, 5);
+        {
+            doctest::ToolOnFile t(file, dir / "notes.pdf");
+            ASSERT_TRUE(store.addNotes(*t.tool, 5, nullptr, nullptr));
+            ASSERT_TRUE(t.tool->save(PDFTool::Save::Full));
+        }
+        const auto shown = python("import pikepdf,sys\n"
+                                  "p=pikepdf.open(sys.argv[1])\n"
+                                  "print(*[float(x) for x in p.pages[0].obj.Annots[0].Rect])\n",
+                                  {(dir / "notes.pdf").string()});
+        ASSERT_EQ(shown.exitCode, 0) << shown.out;
+        const std::vector<std::vector<double>> rect = fptest::numberRows(shown.out);
+        ASSERT_EQ(rect.size(), 1u);
+        const std::vector<double> want = {crop[0] + 10, crop[3] - 30, crop[0] + 30, crop[3] - 10};
+        ASSERT_EQ(rect[0].size(), 4u);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(rect[0][i], want[i], 0.01) << i;
+    }
 }
 
 TEST(ReportMessageStore, NotesOfACyrillicReportAreUTF16) {

@@ -7,6 +7,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,8 +16,11 @@
 #include "base/any_info.h"
 #include "base/file_path.h"
 #include "base/fixed_point.h"
+#include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/support/doc_fixture.h"
 #include "settings/settings_fixture.h"
+#include "support/reader_boxes.h"
 #include "support/window_check.h"
 #include "tools/report/preflight_profile.h"
 #include "tools/report/report_data.h"
@@ -133,6 +137,36 @@ for i, p in enumerate(pdf.pages):
 )PY";
 
 } // namespace
+
+// Marks are clipped to the page a reader shows, and a finding without rectangles is that page:
+// a crop box past the media is cut to it.
+TEST(ReportNavigator, MarksStayOnThePageAReaderShows) {
+    costest::bindHost();
+    fptest::TempDir dir;
+    const fs::path file = dir / "past.pdf";
+    costest::TestDoc(1).save(file);
+    fptest::writePageEntries(file, 1, {{"CropBox", {-40, -10, 500, 900}}});
+    const std::vector<double> crop = fptest::readerPageBox(file, 1, "CropBox");
+    doctest::ToolOnFile t(file);
+    ReportMessageStore store(1, 0);
+    store.objectList(0).add(navMessage(4, 5, 1, "left", 0, {{-50, 100, 60, 1000}}), false, 100);
+    store.pageList(0).add(navMessage(4, 2, 0, "page", 0, {}), false, 100);
+    ASSERT_TRUE(store.writeToDocument(*t.tool, nullptr));
+    bool ok = false;
+    ReportNavigator nav(t.tool.get(), 0, &ok, nullptr, nullptr);
+    ASSERT_TRUE(ok);
+    const std::vector<std::vector<double>> want = {{crop[0], 100, 60, crop[3]},
+                                                   {crop[0], crop[1], crop[2], crop[3]}};
+    std::vector<std::vector<double>> got;
+    for (int i = 0; i < 2; ++i) {
+        const ReportNavigator::Rect r = nav.markRect(i, 0);
+        got.push_back({r.x0, r.y0, r.x1, r.y1});
+    }
+    std::sort(got.begin(), got.end());
+    std::vector<std::vector<double>> sorted = want;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(got, sorted);
+}
 
 TEST(ReportNavigator, StepsThroughProblemsMarksAndPagesByTable) {
     WINDOWTEST_NEED_HOST();

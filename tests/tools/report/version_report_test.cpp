@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "pdf/doc/page_range.h"
 #include "pdf/doc/report_page_writer.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "support/reader_boxes.h"
 #include "tools/report/compare_report.h"
 #include "tools/report/support/report_fixture.h"
 
@@ -157,6 +159,31 @@ TEST(VersionReport, PairsSharesAreasAndLinksOfTwoDocuments) {
     ASSERT_EQ(read.exitCode, 0) << read.out;
     EXPECT_EQ(read.out, "72.0 /CropBox 0 True True False True 0.05 21.00.018 True True\n"
                         "1 /FitR\n");
+}
+
+// The compared box is measured as a reader shows it, cut to the media, as the views were drawn:
+// a crop box past the media gives the difference area its size on the shown page.
+TEST(VersionReport, AreasAreMeasuredOnThePageAReaderShows) {
+    fptest::TempDir dir;
+    const fs::path base = dir / "base.pdf", version = dir / "version.pdf";
+    makeVersionDoc(base, 1, {"view:100x50"});
+    makeVersionDoc(version, 1, {"view:100x50/diff:100:20-29:10-19"});
+    for (const fs::path& file : {base, version})
+        fptest::writePageEntries(file, 1, {{"CropBox", {-50, -20, 240, 110}}});
+    const std::vector<double> crop = fptest::readerPageBox(version, 1, "CropBox");
+    doctest::ToolOnFile a(base), b(version);
+    const VersionOptions options(0, 1, 0.05, 1, 0, 1, 0);
+    VersionJob job(*a.tool, PageRange(1, 0), *b.tool, PageRange(1, 0), options, 1, 72, true);
+    const fs::path report = dir / "past_rep.pdf";
+    ASSERT_TRUE(job.writeReport(report.c_str(), versionOptions(), VersionJob::EqualPages::Left))
+        << doctest::messages(a.info);
+    // Ten of the view's 100 x 50 pixels each way.
+    char area[64];
+    std::snprintf(area, sizeof area, "Errors: 100 pixels %.2f x %.2f mm",
+                  10 * (crop[2] - crop[0]) / 100 * 25.4 / 72,
+                  10 * (crop[3] - crop[1]) / 50 * 25.4 / 72);
+    const std::string text = pdfText(report);
+    EXPECT_TRUE(has(text, area)) << area << "\n" << text;
 }
 
 TEST(VersionReport, OneDocumentPairsVersionPagesWithTheirBasePage) {

@@ -4,8 +4,12 @@
 // tables of keys, the refused ones included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "color/s_col_table.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/pdf_tool.h"
+#include "support/reader_boxes.h"
 #include "support/test_support.h"
 #include "tools/versioning/vers_engine.h"
 #include "versioning_fixture.h"
@@ -395,4 +400,76 @@ TEST(VersDescription, MissingFilesAndNamesBeyondAscii) {
     EXPECT_EQ(s.engine.document(0)->numPages(), 2);
     // Not a file at all.
     EXPECT_FALSE(s.engine.readDescription(FilePath((s.dir / "none.ptv").c_str())));
+}
+
+// A trim box another producer wrote past the media counts as readers show it, cut to the media:
+// for the format check and size of a set and for the corners an overlay aligns.
+TEST(VersEngine, FormatsAndOverlaysTakeTheTrimBoxesAReaderShows) {
+    struct Case {
+        const char* what;
+        std::vector<double> trim; // of Leaflet_EN.pdf, page 1
+        double rotate;
+    };
+    const Case cases[] = {
+        {"a trim box past every edge", {-20, -30, 615.276, 861.89}, 0},
+        {"a trim box past the left and bottom only", {-25, -15, 585, 830}, 0},
+        {"a turned page with a trim box past the media", {-20, -30, 615.276, 861.89}, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineSetup s;
+        const fs::path folder = s.dir / "set";
+        ASSERT_TRUE(
+            verstest::makeLeaflets(folder, {{"Leaflet_EN.pdf", "EN"}, {"Leaflet_DE.pdf", "DE"}}));
+        // DE states the trim box EN shows, inside its media.
+        const double media[4] = {0, 0, 595.276, 841.89};
+        std::vector<double> cut(4);
+        for (size_t i = 0; i < 4; ++i)
+            cut[i] = std::clamp(c.trim[i], media[i % 2], media[2 + i % 2]);
+        std::map<std::string, std::vector<double>> enEntries{{"TrimBox", c.trim}},
+            deEntries{{"TrimBox", cut}};
+        if (c.rotate != 0)
+            enEntries["Rotate"] = deEntries["Rotate"] = {c.rotate};
+        fptest::writePageEntries(folder / "Leaflet_EN.pdf", 1, enEntries);
+        fptest::writePageEntries(folder / "Leaflet_DE.pdf", 1, deEntries);
+        const auto en = fptest::readerPageBox(folder / "Leaflet_EN.pdf", 1, "TrimBox");
+        const auto enSecond = fptest::readerPageBox(folder / "Leaflet_EN.pdf", 2, "TrimBox");
+        const auto de = fptest::readerPageBox(folder / "Leaflet_DE.pdf", 1, "TrimBox");
+        ASSERT_TRUE(s.engine.scanFolder(folder.string(), "Leaflet_DE.pdf"));
+        // The engine measures its pages upright: a quarter turn swaps the trim box's sides.
+        const bool turned = c.rotate != 0;
+        const double enW = turned ? en[3] - en[1] : en[2] - en[0];
+        const double enH = turned ? en[2] - en[0] : en[3] - en[1];
+        // Only page 1 carries the entries: page 2 stands as made.
+        const bool sameSize = std::fabs(enW - (enSecond[2] - enSecond[0])) <= 0.1 &&
+                              std::fabs(enH - (enSecond[3] - enSecond[1])) <= 0.1;
+        int enIndex = -1;
+        for (int j = 0; j < s.engine.count(); ++j)
+            if (s.engine.name(j) == "Leaflet_EN.pdf")
+                enIndex = j;
+        ASSERT_GE(enIndex, 0);
+        EXPECT_TRUE(s.engine.checkPageFormats());
+        double w = 0, h = 0;
+        EXPECT_EQ(s.engine.getTrimSize(enIndex, &w, &h), sameSize);
+        EXPECT_NEAR(w, enW, 0.01);
+        EXPECT_NEAR(h, enH, 0.01);
+        // The top page's language text moves by what the shown trim corners differ by.
+        PDFTool* under = s.engine.document(s.engine.masterIndex());
+        PDFTool* top = s.engine.document(enIndex);
+        ASSERT_TRUE(under && top);
+        std::unique_ptr<PDFTool> overlay = s.engine.overlayPages(under, 0, top, 0, false);
+        ASSERT_NE(overlay, nullptr);
+        const fs::path out = s.dir / "overlay.pdf";
+        overlay->setTargetPath(FilePath(out.c_str()));
+        ASSERT_TRUE(overlay->save(PDFTool::Save::Full));
+        overlay.reset();
+        const auto before = fptest::readerWordBox(folder / "Leaflet_EN.pdf", 1, "EN");
+        const auto after = fptest::readerWordBox(out, 1, "EN");
+        ASSERT_EQ(before.size(), 4u);
+        ASSERT_EQ(after.size(), 4u);
+        const double dx = de[0] - en[0], dy = de[1] - en[1];
+        // pdftotext measures from the shown top left corner: a quarter turn swaps the axes.
+        EXPECT_NEAR(after[0] - before[0], turned ? dy : dx, 0.5);
+        EXPECT_NEAR(after[1] - before[1], turned ? dx : -dy, 0.5);
+    }
 }

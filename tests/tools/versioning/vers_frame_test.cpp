@@ -31,6 +31,7 @@
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/version_options.h"
 #include "support/docs_rows.h"
+#include "support/reader_boxes.h"
 #include "support/resize_steps.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
@@ -421,6 +422,23 @@ TEST_F(VersFrameTest, AVersionDescriptionOpensTheWindowWithoutStartAgain) {
     f->Event(L"DoClose", 0, 0, 0);
     fptest::pumpWindows();
     EXPECT_TRUE(VersFactory::Instance()->Frames().empty());
+}
+
+// The page frame is the compared box as a reader shows it: a trim box past the media is cut.
+TEST_F(VersFrameTest, ThePageIsTheTrimBoxAReaderShows) {
+    const fs::path past = dir_ / "past";
+    ASSERT_TRUE(verstest::makeLeaflets(past, {{"Past_DE.pdf", "DE"}, {"Past_EN.pdf", "EN"}}));
+    for (const char* name : {"Past_DE.pdf", "Past_EN.pdf"})
+        for (int page : {1, 2})
+            fptest::writePageEntries(past / name, page, {{"TrimBox", {-30, 40, 640, 900}}});
+    const std::vector<double> trim = fptest::readerPageBox(past / "Past_DE.pdf", 1, "TrimBox");
+    VersFrame* f = openThroughDialog(past);
+    ASSERT_NE(f, nullptr);
+    const GEVRect bounds = f->View()->Page()->GetBounds();
+    EXPECT_NEAR(bounds.width, (trim[2] - trim[0]) / 72, 1e-3);
+    EXPECT_NEAR(bounds.height, (trim[3] - trim[1]) / 72, 1e-3);
+    f->CloseFrame();
+    fptest::pumpWindows();
 }
 
 TEST_F(VersFrameTest, TurnedPagesAreShownUpright) {
