@@ -343,23 +343,31 @@ bool writeDrawnPng(GtkWidget* w, const std::string& path) {
     return drawnPngProblem(w, path).empty();
 }
 
-// Whether the window has nothing left to do (a sash placed after showing, the sizes that
+// What the window still has to do, "" when nothing (a sash placed after showing, the sizes that
 // follow) and GTK has given every control the size the toolkit set.
-bool laidOut(wxWindow* top) {
-    if (g_main_context_pending(nullptr) || (wxTheApp && wxTheApp->HasPendingEvents()))
-        return false;
+std::string notLaidOut(wxWindow* top) {
+    if (g_main_context_pending(nullptr))
+        return "events pending";
+    if (wxTheApp && wxTheApp->HasPendingEvents())
+        return "toolkit events pending";
+    auto sizeText = [](const wxSize& s) { return std::to_string(s.x) + "x" + std::to_string(s.y); };
     // A window below its least size has the toolkit's resize still to come.
     if (top->GetSize().x < top->GetMinSize().x || top->GetSize().y < top->GetMinSize().y)
-        return false;
-    std::function<bool(wxWindow*)> placed = [&](wxWindow* w) {
+        return "at " + sizeText(top->GetSize()) + " below its least " + sizeText(top->GetMinSize());
+    std::function<std::string(wxWindow*)> placed = [&](wxWindow* w) -> std::string {
         for (wxWindow* c : w->GetChildren()) {
             if (c->IsTopLevel() || !c->IsShownOnScreen())
                 continue;
             const fptest::WindowRect r = fptest::rectInTopLevel(c);
-            if (r.width != c->GetSize().x || r.height != c->GetSize().y || !placed(c))
-                return false;
+            if (r.width != c->GetSize().x || r.height != c->GetSize().y)
+                return (c->GetClassInfo()->GetClassName() + wxString(" ") + c->GetName())
+                           .utf8_string() +
+                       " given " + sizeText(c->GetSize()) + ", GTK's " + std::to_string(r.width) +
+                       "x" + std::to_string(r.height);
+            if (std::string inner = placed(c); !inner.empty())
+                return inner;
         }
-        return true;
+        return "";
     };
     return placed(top);
 }
@@ -391,11 +399,25 @@ bool frameWithoutLayout(wxWindow* top) {
     return painted && !seen.layout;
 }
 
-// Waits until the window is laid out and stays so for a frame of its own; false when it never
-// settles (a window laying itself out again and again).
+// Waits until the window is laid out and stays so for a frame of its own: "1", or "0" and what
+// it still did at the end when it never settles (a window laying itself out again and again).
+std::string settledText(wxWindow* top) {
+    std::string why;
+    const bool settled = pumpUntil(
+        [&] {
+            why = notLaidOut(top);
+            if (why.empty() && !frameWithoutLayout(top))
+                why = "laid out in its frame";
+            if (why.empty())
+                why = notLaidOut(top);
+            return why.empty();
+        },
+        15000);
+    return settled ? "1" : "0 (" + why + ")";
+}
+
 bool settledForAFrame(wxWindow* top) {
-    return pumpUntil([&] { return laidOut(top) && frameWithoutLayout(top) && laidOut(top); },
-                     15000);
+    return settledText(top) == "1";
 }
 
 // The lists, trees and grids of a placed window that show fewer than four rows or are not whole
@@ -2101,7 +2123,7 @@ TEST(ShellUI, TheBarcodeEditorLaysItselfOutOnlyWhenSomethingChanged) {
             wxWindow* top = wxOf(w);
             if (!top)
                 return;
-            out << "settled=" << settledForAFrame(top) << "\n";
+            out << "settled=" << settledText(top) << "\n";
             out << "layouts.opened=" << layoutsInFrames(top, kFrames) << "\n";
             wxBookCtrlBase* book = nullptr;
             std::function<void(wxWindow*)> find = [&](wxWindow* x) {
@@ -2117,7 +2139,7 @@ TEST(ShellUI, TheBarcodeEditorLaysItselfOutOnlyWhenSomethingChanged) {
             for (size_t page = 0; book && page < book->GetPageCount(); ++page) {
                 book->SetSelection(page);
                 const std::string key = "page" + std::to_string(page);
-                out << "settled." << key << "=" << settledForAFrame(top) << "\n";
+                out << "settled." << key << "=" << settledText(top) << "\n";
                 out << "layouts." << key << "=" << layoutsInFrames(top, kFrames) << "\n";
                 const std::string why = drawnPngProblem(static_cast<GtkWidget*>(top->GetHandle()),
                                                         stem + std::to_string(page) + ".png");
