@@ -637,7 +637,8 @@ std::string fixedLayoutTicket() {
 // partitions flattened, and the sheet's Media written as a second one beside the order
 // system's. Now xmllint finds each of them as it was, the edit once where the ticket stated
 // it, and the order system's Media with the sheet's size; the saved ticket imposes as the
-// edited job does (pdftotext -bbox, pdfinfo -box), and one saved unchanged reads back as it was.
+// edited job does (pdftotext -bbox, pdfinfo -box), and one saved unchanged reads back and
+// imposes as the order system's ticket does.
 TEST_F(MisTickets, SavesKeepWhatTheEditorDoesNotModel) {
     const std::string text = std::regex_replace(kOrderTicket, std::regex("\\$URL"), url_);
     enum class Road { Save, SaveAs, SaveWithResult, SaveAsWithResult };
@@ -656,6 +657,13 @@ TEST_F(MisTickets, SavesKeepWhatTheEditorDoesNotModel) {
         {"save unchanged", Road::Save, false},
         {"save as unchanged", Road::SaveAs, false},
     };
+    // The order system's ticket as it was written, imposed: the sheets an unchanged save gives.
+    const Outcome given = run(write("given", text));
+    ASSERT_TRUE(given.ok) << DBG::toNarrow(given.message);
+    ASSERT_EQ(given.files.size(), 1u);
+    const auto givenWords = placed(given.files[0]);
+    const auto givenBoxes = impotest::mediaBoxes(given.files[0]);
+    ASSERT_EQ(givenWords.size(), 4u);
     std::vector<std::vector<std::string>> editedWords;
     std::vector<std::vector<double>> editedBoxes;
     int i = 0;
@@ -717,9 +725,16 @@ TEST_F(MisTickets, SavesKeepWhatTheEditorDoesNotModel) {
                   "1");
         EXPECT_NE(xpath(saved, "count(//*[local-name()='AuditPool']/*)"), "1");
         if (!c.edit) {
-            JobResStd again({OSPath(saved.wstring()), 1, JobResStd::kJobTicket});
-            EXPECT_EQ(again.impoData.PrintLayout.signatureMargin[0], 40);
-            EXPECT_EQ(again.impoData.PrintLayout.signatureMargin[1], 30);
+            {
+                JobResStd again({OSPath(saved.wstring()), 1, JobResStd::kJobTicket});
+                EXPECT_EQ(again.impoData.PrintLayout.signatureMargin[0], 40);
+                EXPECT_EQ(again.impoData.PrintLayout.signatureMargin[1], 30);
+            }
+            const Outcome o = run(saved);
+            ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
+            ASSERT_EQ(o.files.size(), 1u);
+            EXPECT_EQ(placed(o.files[0]), givenWords);
+            EXPECT_EQ(impotest::mediaBoxes(o.files[0]), givenBoxes);
             continue;
         }
         {
@@ -734,7 +749,9 @@ TEST_F(MisTickets, SavesKeepWhatTheEditorDoesNotModel) {
             editedWords = placed(o.files[0]);
             editedBoxes = impotest::mediaBoxes(o.files[0]);
             ASSERT_EQ(editedWords.size(), 4u);
-            EXPECT_EQ(editedBoxes[0], (std::vector<double>{0, 0, 1300, 950}));
+            EXPECT_EQ(editedBoxes, givenBoxes);
+            // The shift moved the pages off the places the unchanged job has them.
+            EXPECT_NE(editedWords, givenWords);
             continue;
         }
         EXPECT_EQ(placed(o.files[0]), editedWords);
