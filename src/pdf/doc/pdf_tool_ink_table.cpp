@@ -112,7 +112,8 @@ bool PDFTool::applyInkTable(const SColTable& table, int32_t first, int32_t last)
         ok = model.setPage(page.get()) && model.parseContents(dictGet(page.obj(), "Contents"));
         // Process inks leave without knocking out what lies below them.
         ok = ok && model.separateInks(cos, page.get(), nullptr, inks, flags, alternates, inkCount,
-                                      false, 0.0, 0, false, false, 0);
+                                      PDFPage::Knockout::Off, 0.0, 0, PDFPage::KeptSpace::KeptInks,
+                                      PDFLayerList::Coverage::Ignored, 0);
         model.reset();
         if (ok) {
             PDFContentBuf buffer(tempFolder_.osPath().c_str(), 4 << 20);

@@ -181,8 +181,10 @@ bool separateVersionInks(PDFPage& model, CosDoc cos, PDPage page,
     }
     const bool overprint = options.overprint != 0;
     return model.separateInks(cos, page, nullptr, atoms.data(), keep.data(), alternates.data(),
-                              static_cast<int>(atoms.size()), overprint,
-                              overprint ? options.limitFraction() : 0.0, 0, false, false, 0);
+                              static_cast<int>(atoms.size()),
+                              overprint ? PDFPage::Knockout::FromThreshold : PDFPage::Knockout::Off,
+                              overprint ? options.limitFraction() : 0.0, 0,
+                              PDFPage::KeptSpace::KeptInks, PDFLayerList::Coverage::Ignored, 0);
 }
 
 // What is left of the removed inks' objects that changes no kept plate goes, from the base page

@@ -390,18 +390,20 @@ bool PDFFormLayer::isPainted() {
 }
 
 void PDFFormLayer::selectByMode(int mode, CosObj resources, const ASAtom* colorants, int count,
-                                RectangleSet* set, bool clear) {
+                                RectangleSet* set, Selection selection) {
     if (!open_) {
-        PDFLayer::selectByMode(mode, resources, colorants, count, set, clear);
+        PDFLayer::selectByMode(mode, resources, colorants, count, set, selection);
         return;
     }
     // A transparent form's content is left as it is: its layers are cleared.
     selected = isPainted();
+    const bool cleared = selection == Selection::Cleared || isTransparent(BlendModes::Counted);
     list_.selectByMode(mode, formResources(resources), colorants, count, set,
-                       clear || isTransparent(BlendModes::Counted));
+                       cleared ? Selection::Cleared : Selection::ByMode);
     // The cells of the form's patterns are drawn wherever the pattern fills: no covering.
     if (patterns_)
-        patterns_->selectByMode(mode, formResources(resources), colorants, count, nullptr, false);
+        patterns_->selectByMode(mode, formResources(resources), colorants, count, nullptr,
+                                Selection::ByMode);
 }
 
 bool PDFFormLayer::usesColorants(CosObj resources, const ASAtom* colorants, int count,
@@ -493,9 +495,9 @@ bool PDFFormLayer::convertNestedColors(const PDFColorConversion& cv) {
     PDFColorConversion inner = cv;
     inner.resources = formResources(cv.resources);
     modified_ = true;
-    bool ok = list_.convertColors(inner, false);
+    bool ok = list_.convertColors(inner, PDFLayerList::Coverage::Ignored);
     if (ok && patterns_ && patterns_->first)
-        ok = patterns_->convertColors(inner, false);
+        ok = patterns_->convertColors(inner, PDFLayerList::Coverage::Ignored);
     return ok;
 }
 

@@ -41,7 +41,7 @@ public:
     PDFLayer* getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
                          LayerCallback filter, void* data, ASFixed t) override;
     void selectByMode(int mode, CosObj resources, const ASAtom* colorants, int count,
-                      RectangleSet* set, bool clear) override;
+                      RectangleSet* set, Selection selection) override;
     bool isTransparent(BlendModes blendModes) override;
     bool knocksOut() override;
     bool write(WriteContext& ctx) override;

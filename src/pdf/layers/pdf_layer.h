@@ -135,10 +135,12 @@ public:
     // For a whole list: own matrix, clip box and soft-mask matrix times m.
     virtual bool transformOwnParts(const double m[6], const double* box);
     virtual bool absorbMatrix() { return false; }
-    // Sets the selection flag by a mode (1 text, 2 painting layers but large images); with a
-    // set, layers left unselected add their box so that layers under them count as covered.
+    // Sets the selection flag by a mode (1 text, 2 painting layers but large images), or clears
+    // it on every layer; with a set, layers left unselected add their box so that layers under
+    // them count as covered.
+    enum class Selection : bool { ByMode, Cleared };
     virtual void selectByMode(int mode, CosObj resources, const ASAtom* colorants, int count,
-                              RectangleSet* set, bool clear);
+                              RectangleSet* set, Selection selection);
     virtual void addBBoxTo(RectangleSet& set);
     virtual bool isCoveredBy(RectangleSet& set);
     virtual bool isTransparent(BlendModes blendModes);

@@ -127,10 +127,14 @@ public:
 
     // Ink passes.
     void selectByMode(int mode, CosObj resources, const ASAtom* colorants, int count,
-                      RectangleSet* set, bool clear);
+                      RectangleSet* set, PDFLayer::Selection selection);
+    // Whether an ink separation tracks coverage: objects under later opaque rectangles, and
+    // transparent ones, stay unselected (and go), every drawing layer carries its own colours
+    // and the ExtGStates lose their transparency entries.
+    enum class Coverage : bool { Ignored, Tracked };
     // Gives every painting layer whose colours may change alone its own colours, then converts
     // the selected layers (unselected ones go unless allInks); false stops at a layer.
-    bool convertColors(const PDFColorConversion& conversion, bool coverage);
+    bool convertColors(const PDFColorConversion& conversion, Coverage coverage);
     // Removes the layers that paint none of the inks (ASAtomNull: any ink). A removed layer that
     // knocked the inks out above kept paint (of this list, or keptBelow: under the list) stays
     // as a knock-out in the inks, so their plates keep the hole it made.

@@ -595,7 +595,7 @@ bool PDFLayer::isCoveredBy(RectangleSet& set) {
 }
 
 void PDFLayer::selectByMode(int mode, CosObj resources, const ASAtom* colorants, int count,
-                            RectangleSet* set, bool clear) {
+                            RectangleSet* set, Selection selection) {
     selected = isPainted();
     if (!selected)
         return;
@@ -611,7 +611,7 @@ void PDFLayer::selectByMode(int mode, CosObj resources, const ASAtom* colorants,
         if (large && usesColorants(resources, colorants, count, PDFLayer::Knockouts::Ignored))
             selected = isClippedByText();
     }
-    if (clear || covered) {
+    if (selection == Selection::Cleared || covered) {
         selected = false;
     } else if (!selected && kind == kPath) {
         PDFColorState c;

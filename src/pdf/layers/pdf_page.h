@@ -76,11 +76,18 @@ public:
     // Drops clip boxes and clipping paths that cut nothing (the page's box counts as the
     // page); returns the number of changes.
     int removeRedundantClips();
+    // With FromThreshold an object painted only in removed inks, at the threshold or above,
+    // leaves whole instead of losing those inks.
+    enum class Knockout : bool { Off, FromThreshold };
+    // The space colours map onto: the kept inks (unselected layers go), or a Separation "All"
+    // (nothing is removed).
+    enum class KeptSpace : bool { KeptInks, All };
     // Keeps the inks whose keep flag is set (alternates: four CMYK values per ink) and removes
-    // the others from every selected layer; unselected layers go unless allInks.
+    // the others from every selected layer.
     bool separateInks(CosDoc doc, PDPage page, const char* data, const ASAtom* inks,
-                      const ASInt16* keep, const double* alternates, int count, bool knockout,
-                      double threshold, int mode, bool allInks, bool coverage, int option);
+                      const ASInt16* keep, const double* alternates, int count, Knockout knockout,
+                      double threshold, int mode, KeptSpace target, PDFLayerList::Coverage coverage,
+                      int option);
     // Replaces every form of the main list by its layers; returns the number flattened.
     int flattenForms(PDPage page);
     // Bakes the transfer functions of the ExtGState settings into colours, shadings and images
@@ -150,7 +157,7 @@ private:
     void popClip();
     PDFLayerList* targetList(bool toPatternList);
     void overprintShadingPatterns(CosDoc doc, CosObj resources);
-    void overprintConverted(CosDoc doc, CosObj resources, bool coverage);
+    void overprintConverted(CosDoc doc, CosObj resources, PDFLayerList::Coverage coverage);
     // The page's Resources for a write: a new dictionary of its own when it has none at all.
     CosObj writableResources(PDPage page);
     // The page's own Resources: inherited or shared ones are replaced by a copy (values shared)

@@ -61,12 +61,12 @@ void insertKnockout(PDFLayerList& list, PDFLayer* image, const PDFColorConversio
 } // namespace
 
 void PDFLayerList::selectByMode(int mode, CosObj resources, const ASAtom* colorants, int n,
-                                RectangleSet* set, bool clear) {
+                                RectangleSet* set, PDFLayer::Selection selection) {
     for (PDFLayer* l = last; l; l = l->previous)
-        l->selectByMode(mode, resources, colorants, n, set, clear);
+        l->selectByMode(mode, resources, colorants, n, set, selection);
 }
 
-bool PDFLayerList::convertColors(const PDFColorConversion& cv, bool coverage) {
+bool PDFLayerList::convertColors(const PDFColorConversion& cv, Coverage coverage) {
     const bool allInks = cv.allInks;
     PDFColorConversion layerCv = cv;
     layerCv.knockout = cv.knockout && allInks;
@@ -76,7 +76,7 @@ bool PDFLayerList::convertColors(const PDFColorConversion& cv, bool coverage) {
         if (l->isPainted()) {
             if (!l->hasOwnColorState() && (wantOwn || l->hasOwnGSExtParams()))
                 l->setColorState(l->findColorState(), PDFLayer::OwnPart::IfGiven);
-            wantOwn = coverage;
+            wantOwn = coverage == Coverage::Tracked;
         } else if (l->hasOwnColorState() || l->hasOwnGSExtParams() ||
                    l->getKind() == PDFLayer::kRestore || l->getKind() == PDFLayer::kBeginText ||
                    l->getKind() == PDFLayer::kEndText) {
@@ -199,8 +199,10 @@ int PDFPage::keepOnlyColorants(const PDFLayer::ColorantKeep& keep) {
 }
 
 bool PDFPage::separateInks(CosDoc doc, PDPage page, const char* data, const ASAtom* inks,
-                           const ASInt16* keep, const double* alternates, int count, bool knockout,
-                           double threshold, int mode, bool allInks, bool coverage, int option) {
+                           const ASInt16* keep, const double* alternates, int count,
+                           Knockout knockout, double threshold, int mode, KeptSpace target,
+                           PDFLayerList::Coverage coverage, int option) {
+    const bool allInks = target == KeptSpace::All;
     if (count < 0 || count > PDFCSpace::kMaxComponents)
         return false;
     CosObj resources = writableResources(page);
@@ -234,25 +236,26 @@ bool PDFPage::separateInks(CosDoc doc, PDPage page, const char* data, const ASAt
         keptSpace.makeDeviceN(doc, ASAtomNull, nk, kept, c, m, y, k);
     }
     std::unique_ptr<RectangleSet> set;
-    if (coverage) {
+    if (coverage == PDFLayerList::Coverage::Tracked) {
         const double area[4] = {pageBox_[0] / 65536.0, pageBox_[3] / 65536.0, pageBox_[2] / 65536.0,
                                 pageBox_[1] / 65536.0};
         set = std::make_unique<RectangleSet>(area, 100);
     }
-    main_->selectByMode(mode, resources, removed, nr, set.get(), false);
+    main_->selectByMode(mode, resources, removed, nr, set.get(), PDFLayer::Selection::ByMode);
     long t = std::lround(threshold * 65536.0) - 163;
     const ASFixed fixedThreshold = static_cast<ASFixed>(std::clamp(t, 0L, 65536L));
+    const bool knockOut = knockout == Knockout::FromThreshold;
     PDFColorConversion cv{
         doc,        resources,  data,     allInks ? kept : removed, allInks ? nk : nr,
-        &noneSpace, &keptSpace, knockout, fixedThreshold,           option,
+        &noneSpace, &keptSpace, knockOut, fixedThreshold,           option,
         allInks};
     bool ok = true;
     pdfBeginCopyCache(doc);
     if (main_->first)
         ok = main_->convertColors(cv, coverage);
     if (ok && patterns_ && patterns_->first) {
-        patterns_->selectByMode(mode, resources, removed, nr, nullptr, false);
-        ok = patterns_->convertColors(cv, false);
+        patterns_->selectByMode(mode, resources, removed, nr, nullptr, PDFLayer::Selection::ByMode);
+        ok = patterns_->convertColors(cv, PDFLayerList::Coverage::Ignored);
     }
     if (ok && !allInks) {
         // The resources change from here on: the page's own, so other pages keep theirs.
@@ -295,7 +298,7 @@ void PDFPage::overprintShadingPatterns(CosDoc doc, CosObj resources) {
 }
 
 // The converted objects overprint, so that the removed inks' plates keep what lies under them.
-void PDFPage::overprintConverted(CosDoc doc, CosObj resources, bool coverage) {
+void PDFPage::overprintConverted(CosDoc doc, CosObj resources, PDFLayerList::Coverage coverage) {
     if (CosObjGetType(resources) != CosDict)
         return;
     CosObj gsDict = CosDictGetKeyString(resources, "ExtGState");
@@ -308,7 +311,7 @@ void PDFPage::overprintConverted(CosDoc doc, CosObj resources, bool coverage) {
     }
     gsDict = pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ExtGState"),
                                  {.indirect = true, .sizeHint = 4});
-    if (coverage) {
+    if (coverage == PDFLayerList::Coverage::Tracked) {
         static const char* const kTransparency[] = {"SMask", "ca", "CA", "BM"};
         std::vector<std::pair<ASAtom, CosObj>> entries;
         for (const PDFEntry& e : pdfEntries(gsDict))

@@ -236,7 +236,8 @@ TEST(PDFLayerColour, InkPassesLeaveThePlatesTiffsepPredicts) {
         std::vector<ASInt16> flags(keep);
         return [flags, &inks](PDFPage& m, ContentPage& p) {
             return m.separateInks(p.cos(), p.page(), nullptr, inks, flags.data(), alternates, 5,
-                                  false, 0.0, 0, false, false, 0);
+                                  PDFPage::Knockout::Off, 0.0, 0, PDFPage::KeptSpace::KeptInks,
+                                  PDFLayerList::Coverage::Ignored, 0);
         };
     };
     const std::vector<Case> cases = {
@@ -377,8 +378,9 @@ TEST(PDFLayerColour, ChangedPatternCellsTakeFreshNamesOtherUsersKeepTheirs) {
          }},
         {"separate: keep only Spot1",
          [&](PDFPage& m, CosDoc d, PDPage p) {
-             return m.separateInks(d, p, nullptr, inks, keep, alternates, 5, false, 0.0, 0, false,
-                                   false, 0);
+             return m.separateInks(d, p, nullptr, inks, keep, alternates, 5, PDFPage::Knockout::Off,
+                                   0.0, 0, PDFPage::KeptSpace::KeptInks,
+                                   PDFLayerList::Coverage::Ignored, 0);
          }},
         {"keep only Spot1, then flatten the forms",
          [&](PDFPage& m, CosDoc, PDPage p) {
@@ -448,8 +450,9 @@ TEST(PDFLayerColour, SeparatingProcessInksFromRGBFails) {
     const ASInt16 keep[2] = {0, 1};
     const double alternates[8] = {1, 0, 0, 0, 0, 1, 0, 0};
     EXPECT_FALSE(runPass(page, [&](PDFPage& m) {
-        return m.separateInks(page.cos(), page.page(), nullptr, inks, keep, alternates, 2, false,
-                              0.0, 0, false, false, 0);
+        return m.separateInks(page.cos(), page.page(), nullptr, inks, keep, alternates, 2,
+                              PDFPage::Knockout::Off, 0.0, 0, PDFPage::KeptSpace::KeptInks,
+                              PDFLayerList::Coverage::Ignored, 0);
     }));
     EXPECT_EQ(costest::streamData(page.contents()), before);
 }
@@ -490,8 +493,9 @@ TEST(PDFLayerColour, CoverageSeparationStripsTransparencyOnThisPageOnly) {
                                 ASAtomFromString("Yellow"), ASAtomFromString("Black")};
         const ASInt16 keep[4] = {1, 0, 1, 1};
         const double alternates[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        ASSERT_TRUE(model.separateInks(cd, page, nullptr, inks, keep, alternates, 4, false, 0.0, 0,
-                                       false, true, 0));
+        ASSERT_TRUE(model.separateInks(cd, page, nullptr, inks, keep, alternates, 4,
+                                       PDFPage::Knockout::Off, 0.0, 0, PDFPage::KeptSpace::KeptInks,
+                                       PDFLayerList::Coverage::Tracked, 0));
         model.reset();
         PDFContentBuf buffer(nullptr, 1 << 16);
         PDFGStateStack output(20);

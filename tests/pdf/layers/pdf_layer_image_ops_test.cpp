@@ -79,8 +79,9 @@ bool separate(PDFPage& m, ContentPage& p, std::initializer_list<ASInt16> keep) {
     static const double alternates[20] = {1, 0, 0, 0, 0, 1, 0, 0,   0, 0,
                                           1, 0, 0, 0, 0, 1, 0, 0.5, 1, 0};
     std::vector<ASInt16> flags(keep);
-    return m.separateInks(p.cos(), p.page(), nullptr, inks, flags.data(), alternates, 5, false, 0.0,
-                          0, false, false, 0);
+    return m.separateInks(p.cos(), p.page(), nullptr, inks, flags.data(), alternates, 5,
+                          PDFPage::Knockout::Off, 0.0, 0, PDFPage::KeptSpace::KeptInks,
+                          PDFLayerList::Coverage::Ignored, 0);
 }
 
 // The image layers of a parsed page, in order.
