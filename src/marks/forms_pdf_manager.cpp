@@ -314,8 +314,9 @@ bool FormsPDFManager::PickColor(double x, double y, bool resume, MarkColor& colo
     x = px;
     hitLayerAt(x, y, resume);
     ObjRef<LayerColor> c =
-        lastHit_ ? ObjRef<LayerColor>::adopt(lastHit_->getTrapColor(
-                       x * Page::kMicrometresPerPoint, y * Page::kMicrometresPerPoint, false))
+        lastHit_ ? ObjRef<LayerColor>::adopt(lastHit_->getTrapColor(x * Page::kMicrometresPerPoint,
+                                                                    y * Page::kMicrometresPerPoint,
+                                                                    Layer::ImageSample::FromView))
                  : ObjRef<LayerColor>();
     if (!c)
         return true;

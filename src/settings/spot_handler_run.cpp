@@ -292,7 +292,7 @@ LayerColor* SpotHandler::pickColor(int32_t pageNumber, double x, double y, bool*
         Layer* below = from == PickFrom::BelowLast && pickedLayer_ ? pickedLayer_ : nullptr;
         pickedLayer_ = page_->topmostHit(ux, uy, 0.001, below);
         if (pickedLayer_) {
-            colour = pickedLayer_->getTrapColor(ux, uy, false);
+            colour = pickedLayer_->getTrapColor(ux, uy, Layer::ImageSample::FromView);
             if (overprint)
                 *overprint = pickedLayer_->isOverprint();
         }

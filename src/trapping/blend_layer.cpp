@@ -315,13 +315,13 @@ void BlendLayer::transform(const ObjTrfm& t) {
     transformCacheAndClips(t);
 }
 
-LayerColor* BlendLayer::getTrapColor(double x, double y, bool forceSample) {
+LayerColor* BlendLayer::getTrapColor(double x, double y, ImageSample sample) {
     for (auto it = steps_.rbegin(); it != steps_.rend(); ++it)
         if ((*it)->hitTest(x, y, 0.001))
-            return (*it)->getTrapColor(x, y, forceSample);
+            return (*it)->getTrapColor(x, y, sample);
     if (steps_.empty())
-        return Layer::getTrapColor(x, y, forceSample);
-    return steps_[steps_.size() / 2]->getTrapColor(x, y, forceSample);
+        return Layer::getTrapColor(x, y, sample);
+    return steps_[steps_.size() / 2]->getTrapColor(x, y, sample);
 }
 
 bool BlendLayer::isSmallShape(double wx, double wy) {

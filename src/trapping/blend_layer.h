@@ -47,7 +47,7 @@ public:
                       GrayColour gray, const PDFGState* state) override;
     bool canMerge(Layer* other) override;
     void transform(const ObjTrfm& t) override;
-    LayerColor* getTrapColor(double x, double y, bool forceSample) override;
+    LayerColor* getTrapColor(double x, double y, ImageSample sample) override;
     bool isSmallShape(double wx, double wy) override;
     int32_t writeGlyphShows(char* buffer, int32_t size, const char* op, PDFFont* font) override;
     bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints) override;

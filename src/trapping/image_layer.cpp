@@ -689,13 +689,13 @@ bool ImageLayer::canMerge(Layer* other) {
     return samples_ == o->samples_;
 }
 
-LayerColor* ImageLayer::getTrapColor(double x, double y, bool forceSample) {
+LayerColor* ImageLayer::getTrapColor(double x, double y, ImageSample sample) {
     if (attrs_.imageMask && maskColour_) {
         maskColour_->Retain();
         return maskColour_;
     }
     PDFCSpace* space = colourSpace_.get();
-    if (space && (forceSample || !view_ || !samples_.empty()) && image_) {
+    if (space && (sample == ImageSample::Pixel || !view_ || !samples_.empty()) && image_) {
         double px = x, py = y;
         if (const ObjTrfm* t = layerTransform()) {
             ObjTrfm inv(*t);

@@ -112,7 +112,7 @@ public:
     bool setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint, ModeRule modeRule,
                       GrayColour gray, const PDFGState* state) override;
     bool canMerge(Layer* other) override;
-    LayerColor* getTrapColor(double x, double y, bool forceSample) override;
+    LayerColor* getTrapColor(double x, double y, ImageSample sample) override;
     bool isSmallShape(double wx, double wy) override;
     bool isOpaque() override;
     bool isValid() override;

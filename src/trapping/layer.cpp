@@ -716,7 +716,7 @@ bool Layer::canMerge(Layer* other) {
     return !clipList_ && !other->clipList_;
 }
 
-LayerColor* Layer::getTrapColor(double, double, bool) {
+LayerColor* Layer::getTrapColor(double, double, ImageSample) {
     if (LayerColor* c = getLayerColor()) {
         c->Retain();
         return c;

@@ -280,8 +280,11 @@ public:
     virtual void transform(const ObjTrfm& t);
     // The cached shape and the clips (shared clips once, by the first layer holding them).
     void transformCacheAndClips(const ObjTrfm& t);
+    // Where an image's colour at a point comes from: its view's values when it has a view (and
+    // is no inline image), or always the pixel under the point.
+    enum class ImageSample : bool { FromView, Pixel };
     // A new colour: the layer's colour at the point, else DeviceCMYK 0 0 0 0.
-    virtual LayerColor* getTrapColor(double x, double y, bool forceSample);
+    virtual LayerColor* getTrapColor(double x, double y, ImageSample sample);
     virtual bool isProcessColor();
     virtual bool isSmallShape(double wx, double wy);
     bool isVisibleAfterNext();

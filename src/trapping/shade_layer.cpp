@@ -663,10 +663,10 @@ void ShadeLayer::transform(const ObjTrfm& t) {
     Layer::transform(t);
 }
 
-LayerColor* ShadeLayer::getTrapColor(double x, double y, bool) {
+LayerColor* ShadeLayer::getTrapColor(double x, double y, ImageSample) {
     PDFCSpace* s = getColorSpace();
     if (!s)
-        return Layer::getTrapColor(x, y, false);
+        return Layer::getTrapColor(x, y, ImageSample::FromView);
     ObjRect r(x - 100, y - 100, x + 100, y + 100);
     double values[PDFShade::kMaxComponents] = {};
     sampleColor(values, &r);

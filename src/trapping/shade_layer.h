@@ -66,7 +66,7 @@ public:
     bool isOverprint() override { return overprint(); }
     bool canMerge(Layer* other) override;
     void transform(const ObjTrfm& t) override;
-    LayerColor* getTrapColor(double x, double y, bool forceSample) override;
+    LayerColor* getTrapColor(double x, double y, ImageSample sample) override;
     bool isSmallShape(double wx, double wy) override;
     bool isOpaque() override;
     int32_t writeGlyphShows(char* buffer, int32_t size, const char* op, PDFFont* font) override;

@@ -66,7 +66,8 @@ struct ToolPage {
     }
     ObjRef<LayerColor> colourAt(double x, double y) const {
         Layer* hit = page->topmostHit(x * kUm, y * kUm, 0.001, nullptr);
-        return hit ? ObjRef<LayerColor>::adopt(hit->getTrapColor(x * kUm, y * kUm, false))
+        return hit ? ObjRef<LayerColor>::adopt(
+                         hit->getTrapColor(x * kUm, y * kUm, Layer::ImageSample::FromView))
                    : ObjRef<LayerColor>();
     }
 };

@@ -275,8 +275,9 @@ LayerColor* CMMColInfo::colorAtPoint(double x, double y, int32_t* bitsPerCompone
         *resolution = 0;
     LayerColor* colour = nullptr;
     if (selected_ && pageModel_) {
-        colour = selected_->getTrapColor(x * Page::kMicrometresPerPoint,
-                                         y * Page::kMicrometresPerPoint, forceSample);
+        colour = selected_->getTrapColor(
+            x * Page::kMicrometresPerPoint, y * Page::kMicrometresPerPoint,
+            forceSample ? Layer::ImageSample::Pixel : Layer::ImageSample::FromView);
         *bitsPerComponent = selected_->bitsPerComponent();
         *overprint = selected_->isOverprint();
         *kind = selectedKind();
@@ -418,8 +419,8 @@ bool CMMColInfo::convertSelected(bool notify) {
                 auto* layer = static_cast<ShadeLayer*>(selected_);
                 if (!layer->shade())
                     return;
-                ObjRef<LayerColor> look =
-                    ObjRef<LayerColor>::adopt(layer->getTrapColor(0, 0, false));
+                ObjRef<LayerColor> look = ObjRef<LayerColor>::adopt(
+                    layer->getTrapColor(0, 0, Layer::ImageSample::FromView));
                 const ASAtom intent = look ? look->renderingIntent() : ASAtomNull;
                 bool overprint = false;
                 if (layer->pattern()) {

@@ -86,8 +86,9 @@ LayerColor* CMPDocSet::pointColor(Layer* picked, const double upright[6], double
         return nullptr;
     double ux = 0, uy = 0;
     cmpPickToUser(upright, x, y, ux, uy);
-    LayerColor* c = picked->getTrapColor(ux * Page::kMicrometresPerPoint,
-                                         uy * Page::kMicrometresPerPoint, false);
+    LayerColor* c =
+        picked->getTrapColor(ux * Page::kMicrometresPerPoint, uy * Page::kMicrometresPerPoint,
+                             Layer::ImageSample::FromView);
     if (!c)
         c = new LayerColor(0.0, 0.0, 0.0, 0.0, ASAtomFromString("RelativeColorimetric"));
     overprint = picked->isOverprint();
