@@ -82,17 +82,25 @@ BarcodeElementRun run(std::vector<double> w, bool bar,
     return r;
 }
 
-// One EAN digit: set A (parity) or B, left side starting with a space; the right side starts
-// with a bar (set C).
-bool eanDigit(char d, bool setA, bool right, std::vector<BarcodeElementRun>& out,
+// The digit sets of EAN and UPC: A (parity) and B on the left side, starting with a space; C
+// on the right side, starting with a bar.
+enum class EanSet { A, B, C };
+
+// The set of a left-side digit by its parity character ('1': set A).
+EanSet leftSet(char parity) {
+    return parity == '1' ? EanSet::A : EanSet::B;
+}
+
+// One EAN digit in its set; B reads the widths of A backwards.
+bool eanDigit(char d, EanSet set, std::vector<BarcodeElementRun>& out,
               BarcodeElementRun::Kind kind = BarcodeElementRun::kData) {
     if (d < '0' || d > '9')
         return false;
     const char* p = kSetA[d - '0'];
     std::vector<double> w(4);
     for (int i = 0; i < 4; ++i)
-        w[size_t(i)] = p[setA || right ? i : 3 - i] - '0';
-    out.push_back(run(w, right, kind));
+        w[size_t(i)] = p[set != EanSet::B ? i : 3 - i] - '0';
+    out.push_back(run(w, set == EanSet::C, kind));
     return true;
 }
 
@@ -119,7 +127,7 @@ bool addOn(const BarcodeDataEAN& data, std::vector<BarcodeElementRun>& out) {
     for (size_t i = 0; i < n; ++i) {
         if (i > 0)
             out.push_back(run({1, 1}, false, BarcodeElementRun::kAddOn));
-        eanDigit(a[i], parity[i] == '1', false, out, BarcodeElementRun::kAddOn);
+        eanDigit(a[i], leftSet(parity[i]), out, BarcodeElementRun::kAddOn);
     }
     return true;
 }
@@ -136,10 +144,10 @@ bool eanElements(const BarcodeDataEAN& data, const std::string& t,
             return false;
         out.push_back(run({1, 1, 1}, true, guard));
         for (int i = 0; i < 4; ++i)
-            eanDigit(t[size_t(i)], true, false, out);
+            eanDigit(t[size_t(i)], EanSet::A, out);
         out.push_back(run({1, 1, 1, 1, 1}, false, guard));
         for (int i = 4; i < 8; ++i)
-            eanDigit(t[size_t(i)], true, true, out);
+            eanDigit(t[size_t(i)], EanSet::C, out);
         out.push_back(run({1, 1, 1}, true, guard));
         return addOn(data, out);
     }
@@ -149,7 +157,7 @@ bool eanElements(const BarcodeDataEAN& data, const std::string& t,
         const char* parity = kUpcEParity[t[7] - '0'];
         out.push_back(run({1, 1, 1}, true, guard));
         for (int i = 1; i <= 6; ++i)
-            eanDigit(t[size_t(i)], parity[i - 1] == '1', false, out);
+            eanDigit(t[size_t(i)], leftSet(parity[i - 1]), out);
         out.push_back(run({1, 1, 1, 1, 1, 1}, false, guard));
         return addOn(data, out);
     }
@@ -159,11 +167,11 @@ bool eanElements(const BarcodeDataEAN& data, const std::string& t,
     const char* parity = type == 1 ? kEan13Parity[t[0] - '0'] : "111111";
     out.push_back(run({1, 1, 1}, true, guard));
     for (int i = 0; i < 6; ++i)
-        eanDigit(d[size_t(i)], parity[i] == '1', false, out,
+        eanDigit(d[size_t(i)], leftSet(parity[i]), out,
                  type == 2 && i == 0 ? guard : BarcodeElementRun::kData);
     out.push_back(run({1, 1, 1, 1, 1}, false, guard));
     for (int i = 6; i < 12; ++i)
-        eanDigit(d[size_t(i)], true, true, out,
+        eanDigit(d[size_t(i)], EanSet::C, out,
                  type == 2 && i == 11 ? guard : BarcodeElementRun::kData);
     out.push_back(run({1, 1, 1}, true, guard));
     return addOn(data, out);
