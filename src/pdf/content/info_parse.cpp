@@ -294,7 +294,8 @@ void InfoParse::classifySide(PaintSide side, CosObj* tiling) {
     classifyColor(space, state().ext.getOverprint(side), pattern, fill ? c.fill : c.stroke);
 }
 
-bool InfoParse::walkPattern(CosObj pattern, bool inText) {
+bool InfoParse::walkPattern(CosObj pattern, PaintedBy paintedBy) {
+    const bool inText = paintedBy == PaintedBy::Text;
     if (CosObjGetType(pattern) != CosStream)
         return true;
     PDFTokenList saved(operands_);
@@ -352,7 +353,8 @@ bool InfoParse::endPath(ASInt32 flags) {
     takeFlatness();
     if (!PDFParse::endPath(flags))
         return false;
-    return walkPattern(strokeTiling, false) && walkPattern(fillTiling, false);
+    return walkPattern(strokeTiling, PaintedBy::Graphics) &&
+           walkPattern(fillTiling, PaintedBy::Graphics);
 }
 
 bool InfoParse::show(const unsigned char* bytes, int length) {
@@ -370,7 +372,7 @@ bool InfoParse::show(const unsigned char* bytes, int length) {
     takeFlatness();
     if (!PDFParse::show(bytes, length))
         return false;
-    return walkPattern(strokeTiling, true) && walkPattern(fillTiling, true);
+    return walkPattern(strokeTiling, PaintedBy::Text) && walkPattern(fillTiling, PaintedBy::Text);
 }
 
 bool InfoParse::shading(PDFResObj* shade) {
@@ -402,7 +404,7 @@ bool InfoParse::recordImage(CosObj image) {
         CosObj tiling = CosNewNull();
         classifySide(PaintSide::Fill, &tiling);
         if (CosObjGetType(tiling) != CosNull)
-            return walkPattern(tiling, false);
+            return walkPattern(tiling, PaintedBy::Graphics);
         return true;
     }
     PDFCSpace space;

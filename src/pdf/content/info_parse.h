@@ -99,7 +99,10 @@ private:
     double noteColorantInks(PDFCSpace& space, int n, bool overprint, const ASFixed* values);
     // Classifies the fill or stroke colour; a coloured tiling pattern is returned instead.
     void classifySide(PaintSide side, CosObj* tiling);
-    bool walkPattern(CosObj pattern, bool inText);
+    // Walks a tiling pattern's cell as a form. A cell painted by text is walked in page mode,
+    // and the text operator's operands are kept for it.
+    enum class PaintedBy : bool { Graphics, Text };
+    bool walkPattern(CosObj pattern, PaintedBy paintedBy);
     void takeFlatness();
     bool measuresWidths(const PDFCSpace& space) const;
     int checkExtGStates(PDPage page, bool fix);
