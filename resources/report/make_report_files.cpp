@@ -54,7 +54,7 @@ CosObj makeImage(CosDoc doc, int width, int height,
     pdfDictPut(attrs, "ColorSpace", name(doc, "DeviceRGB"));
     pdfDictPut(attrs, "BitsPerComponent", CosNewInteger(doc, false, 8));
     pdfDictPut(attrs, "Filter", name(doc, "FlateDecode"));
-    return pdfNewStreamFromBytes(doc, samples.data(), samples.size(), true, attrs);
+    return pdfNewStreamFromBytes(doc, samples.data(), samples.size(), StreamBytes::Decoded, attrs);
 }
 
 double distance(double x0, double y0, double x1, double y1) {

@@ -42,7 +42,7 @@ CosObj newLookup(CosDoc doc, const std::vector<ASUns8>& bytes, bool asString) {
         attrs = CosNewDict(doc, false, 1);
         CosDictPutKeyString(attrs, "Filter", CosNewName(doc, false, atom("FlateDecode")));
     }
-    return pdfNewStreamFromBytes(doc, bytes.data(), bytes.size(), true, attrs);
+    return pdfNewStreamFromBytes(doc, bytes.data(), bytes.size(), StreamBytes::Decoded, attrs);
 }
 
 bool lookupIsString(PDFCSpace& indexed) {

@@ -137,7 +137,8 @@ bool CMMPage::decideLoneImage(const PDFCSpace& space, const double* values, ASAt
         pdfDictPut(dict, "Intent", CosNewName(cos_, false, intent));
     if (ownDecode)
         pdfDictPut(dict, "Decode", numbers(cos_, decode.data(), decode.size()));
-    const CosObj image = pdfNewStreamFromBytes(cos_, samples.data(), samples.size(), true, dict);
+    const CosObj image =
+        pdfNewStreamFromBytes(cos_, samples.data(), samples.size(), StreamBytes::Decoded, dict);
     const bool drop = paintLoneObject(lone.run, image, out);
     CosObj result = image;
     bool changed = false;

@@ -746,7 +746,8 @@ CosObj CMMPage::storeConvertedImage(const ImageRoad& road, CosObj stencil,
             CosObj dict = pdfNewImageDict(cos_, &fresh, ASAtomNull, output.components(), false);
             if (flate)
                 CosDictPutKeyString(dict, "Filter", CosNewName(cos_, false, atom("FlateDecode")));
-            madeObject = pdfNewStreamFromBytes(cos_, stored.data(), stored.size(), false, dict);
+            madeObject = pdfNewStreamFromBytes(cos_, stored.data(), stored.size(),
+                                               StreamBytes::Encoded, dict);
         }))
         madeObject = CosNewNull();
     return madeObject;

@@ -93,7 +93,7 @@ CosObj newImageStream(CosDoc doc, const ImageAttrs& a, int components, int32_t c
                       size_t length) {
     CosObj dict = pdfNewImageDict(doc, &a, ASAtomNull, components, false);
     const CosObj parms = setFilter(doc, dict, compression, quality, a, components, sourceFilter);
-    return pdfNewStreamFromBytes(doc, data, length, true, dict, parms);
+    return pdfNewStreamFromBytes(doc, data, length, StreamBytes::Decoded, dict, parms);
 }
 
 // The same from decoded samples spilled to a file; the null object when the file cannot be
@@ -113,8 +113,8 @@ CosObj newImageStreamFromFile(CosDoc doc, const ImageAttrs& a, int components, i
                 const CosObj parms =
                     setFilter(doc, dict, compression, quality, a, components, sourceFilter);
                 // The stream is closed by the call on every path.
-                result =
-                    pdfNewStreamFrom(doc, ASFileStmRdOpen(file, 65536), true, dict, parms, length);
+                result = pdfNewStreamFrom(doc, ASFileStmRdOpen(file, 65536), StreamBytes::Decoded,
+                                          dict, parms, length);
             }))
             result = CosNewNull();
         ASFileClose(file);
@@ -781,7 +781,8 @@ CosObj recompressImage(AnyInfo* info, CosDoc doc, const ImageAttrs& a, int32_t c
         [&] {
             CosObj dict = pdfNewImageDict(doc, &n, ASAtomNull, components, false);
             const CosObj parms = setFilter(doc, dict, method, quality, n, components, src.c_str());
-            result = pdfNewStreamFrom(doc, samples.open(), true, dict, parms, ASInt64(expected));
+            result = pdfNewStreamFrom(doc, samples.open(), StreamBytes::Decoded, dict, parms,
+                                      ASInt64(expected));
         },
         &hostError);
     // Damaged or short samples: nothing is re-encoded, and a stream made of part of them goes.

@@ -196,7 +196,7 @@ bool KvPDFTool::readContents(int page, bool keepReadable) {
             return stream;
         CosObj dict = pdfStreamAttrsForRewrite(cos, CosStreamDict(stream), 2);
         pdfDictPut(dict, "Filter", CosNewName(cos, false, ASAtomFromString("FlateDecode")));
-        return pdfNewStreamFromBytes(cos, data.data(), data.size(), true, dict);
+        return pdfNewStreamFromBytes(cos, data.data(), data.size(), StreamBytes::Decoded, dict);
     };
     CosObj contents = pdfDictGet(pageObj, "Contents");
     if (CosObjGetType(contents) == CosStream) {

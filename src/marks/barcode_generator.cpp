@@ -336,7 +336,7 @@ bool BarcodeGenerator::endForm(PDFTool& tool, PDFContentBuf& buf) {
     ASStm stm = buf.getStream();
     if (!stm)
         return false;
-    form_->form = pdfNewStreamFrom(cos, stm, true, d, CosNewNull(), -1);
+    form_->form = pdfNewStreamFrom(cos, stm, StreamBytes::Decoded, d, CosNewNull(), -1);
     HANDLER
     reportException(tool, "BarcodeGenerator::endForm");
     return false;
@@ -665,7 +665,8 @@ bool BarcodeGenerator::endDrawing(PDFTool& tool, int32_t page, PDFContentBuf& bu
         return false;
     CosObj dict = CosNewDict(cos, false, 1);
     pdfDictPut(dict, "Filter", CosNewName(cos, false, atom("FlateDecode")));
-    pdfDictPut(holder.obj(), "Contents", pdfNewStreamFrom(cos, stm, true, dict, CosNewNull(), -1));
+    pdfDictPut(holder.obj(), "Contents",
+               pdfNewStreamFrom(cos, stm, StreamBytes::Decoded, dict, CosNewNull(), -1));
     HANDLER
     reportException(tool, "BarcodeGenerator::endDrawing");
     return false;

@@ -62,7 +62,7 @@ CosObj cipPrivate(CosObj page, bool create, CosDoc cos) {
 CosObj cipFlateStream(CosDoc cos, const std::string& text) {
     CosObj attrs = CosNewDict(cos, false, 1);
     pdfDictPut(attrs, "Filter", CosNewName(cos, false, ASAtomFromString("FlateDecode")));
-    return pdfNewStreamFromBytes(cos, text.data(), text.size(), true, attrs);
+    return pdfNewStreamFromBytes(cos, text.data(), text.size(), StreamBytes::Decoded, attrs);
 }
 
 bool cipReadStream(CosObj stream, std::string& out) {

@@ -76,7 +76,7 @@ CosObj GraphicHandler::newTransformStream(CosDoc doc, bool identity) {
                       offsetY);
     CosObj attrs = CosNewDict(doc, false, 2);
     CosDictPut(attrs, keyAtom(), CosNewBoolean(doc, false, true));
-    return pdfNewStreamFromBytes(doc, text, std::strlen(text), false, attrs);
+    return pdfNewStreamFromBytes(doc, text, std::strlen(text), StreamBytes::Encoded, attrs);
 }
 
 bool GraphicHandler::InstallViewTransform() {

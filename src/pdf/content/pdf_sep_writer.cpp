@@ -46,7 +46,7 @@ bool isOneColorant(PDFCSpace& s) {
 
 // A new indirect stream holding the bytes as they are (dict entries added by the caller).
 CosObj bytesStream(CosDoc doc, const void* bytes, size_t length, CosObj dict) {
-    return pdfNewStreamFromBytes(doc, bytes, length, false, dict);
+    return pdfNewStreamFromBytes(doc, bytes, length, StreamBytes::Encoded, dict);
 }
 
 // The tints an RGB or CMYK image puts on the single plate, one byte a sample: the black of
@@ -143,7 +143,7 @@ CosObj plateTintImage(CosDoc doc, const ImageAttrs& a, PDFCSpace& s, CosObj imag
         CosObj dict = pdfNewImageDict(doc, &named, ASAtomNull, 1, false);
         CosDictPutKeyString(dict, "Filter",
                             CosNewName(doc, false, ASAtomFromString("FlateDecode")));
-        made = pdfNewStreamFromBytes(doc, packed.data(), packed.size(), false, dict);
+        made = pdfNewStreamFromBytes(doc, packed.data(), packed.size(), StreamBytes::Encoded, dict);
     });
     return made;
 }

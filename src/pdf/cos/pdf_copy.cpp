@@ -153,7 +153,7 @@ std::vector<char> rawBytes(CosObj src) {
 
 CosObj newStreamWithRawData(CosDoc doc, const std::vector<char>& data) {
     CosObj attrs = CosNewDict(doc, false, 10);
-    return pdfNewStreamFromBytes(doc, data.data(), data.size(), false, attrs);
+    return pdfNewStreamFromBytes(doc, data.data(), data.size(), StreamBytes::Encoded, attrs);
 }
 
 // Font programs, colour profiles and images: what the sheets' own work (texts, inks, frames)

@@ -43,8 +43,8 @@ CosObj unitDomain(CosDoc doc, int n) {
 }
 
 // An unfiltered indirect stream of the bytes with the dictionary as its attributes.
-CosObj newDataStream(CosDoc doc, const void* bytes, size_t length, CosObj attrs, bool decoded) {
-    return pdfNewStreamFromBytes(doc, bytes, length, decoded, attrs);
+CosObj newDataStream(CosDoc doc, const void* bytes, size_t length, CosObj attrs, StreamBytes held) {
+    return pdfNewStreamFromBytes(doc, bytes, length, held, attrs);
 }
 
 // The alternate of a built space: the name of a device space, else a copy of its object.
@@ -344,7 +344,7 @@ bool PDFCSpace::makeICCBased(CosDoc doc, const char* path, int profileClass, ASA
     CosObj attrs = CosNewDict(doc, false, 3);
     CosDictPutKeyString(attrs, "N", CosNewInteger(doc, false, n));
     CosDictPutKeyString(attrs, "Filter", newName(doc, "FlateDecode"));
-    CosObj stream = newDataStream(doc, data.data(), data.size(), attrs, true);
+    CosObj stream = newDataStream(doc, data.data(), data.size(), attrs, StreamBytes::Decoded);
     CosObj arr = array == SpaceArray::Reused && CosObjGetType(object_) == CosArray &&
                          CosObjGetDoc(object_) == doc
                      ? object_
@@ -382,7 +382,9 @@ void PDFCSpace::setLookup(CosDoc doc, const ASUns8* bytes, int length) {
         attrs = CosNewDict(doc, false, 1);
         CosDictPutKeyString(attrs, "Filter", newName(doc, "FlateDecode"));
     }
-    CosArrayPut(object_, 3, newDataStream(doc, bytes, static_cast<size_t>(length), attrs, true));
+    CosArrayPut(
+        object_, 3,
+        newDataStream(doc, bytes, static_cast<size_t>(length), attrs, StreamBytes::Decoded));
 }
 
 bool PDFCSpace::getNChannelProcess(PDFCSpace* process, ASAtom* components) {
@@ -518,7 +520,7 @@ CosObj PDFCSpace::makeCalculatorTint(CosDoc doc, int n, const double* c, const d
     CosDictPutKeyString(attrs, "FunctionType", CosNewInteger(doc, false, 4));
     CosDictPutKeyString(attrs, "Domain", unitDomain(doc, n));
     CosDictPutKeyString(attrs, "Range", unitDomain(doc, 4));
-    return newDataStream(doc, code.data(), code.size(), attrs, false);
+    return newDataStream(doc, code.data(), code.size(), attrs, StreamBytes::Encoded);
 }
 
 CosObj PDFCSpace::makeProcessTint(CosDoc doc, int mask) {
@@ -559,7 +561,7 @@ CosObj PDFCSpace::makeProcessTint(CosDoc doc, int mask) {
     CosDictPutKeyString(attrs, "FunctionType", CosNewInteger(doc, false, 4));
     CosDictPutKeyString(attrs, "Domain", unitDomain(doc, n));
     CosDictPutKeyString(attrs, "Range", unitDomain(doc, 4));
-    return newDataStream(doc, code, std::strlen(code), attrs, false);
+    return newDataStream(doc, code, std::strlen(code), attrs, StreamBytes::Encoded);
 }
 
 CosObj PDFCSpace::makeSampledTint(CosDoc doc, PDFCSpace& first, PDFCSpace& second) {
@@ -597,5 +599,5 @@ CosObj PDFCSpace::makeSampledTint(CosDoc doc, PDFCSpace& first, PDFCSpace& secon
         CosArrayPut(sizes, i, CosNewInteger(doc, false, size));
     CosDictPutKeyString(attrs, "Size", sizes);
     CosDictPutKeyString(attrs, "BitsPerSample", CosNewInteger(doc, false, 8));
-    return newDataStream(doc, data.data(), data.size(), attrs, false);
+    return newDataStream(doc, data.data(), data.size(), attrs, StreamBytes::Encoded);
 }

@@ -49,7 +49,7 @@ bool sameAsWritten(CosObj a, CosObj b, int depth = 0) {
 }
 
 CosObj rawTableStream(CosDoc doc, const ASUns8* bytes, size_t length) {
-    return pdfNewStreamFromBytes(doc, bytes, length, false, CosNewNull());
+    return pdfNewStreamFromBytes(doc, bytes, length, StreamBytes::Encoded, CosNewNull());
 }
 
 // The CMYK contribution of a process colorant at full tint; false for other names.

@@ -357,7 +357,7 @@ CosObj PDFFunc0::writeStream(CosDoc doc) {
         }
     }
     const std::vector<ASUns8>& data = bits_ == 16 ? bigEndian : samples_;
-    return pdfNewStreamFromBytes(doc, data.data(), data.size(), false, dict);
+    return pdfNewStreamFromBytes(doc, data.data(), data.size(), StreamBytes::Encoded, dict);
 }
 
 // Renderers interpolate a table multilinearly over the cell of the inputs (Order 1), and with

@@ -285,7 +285,7 @@ void PDFShade47::write(CosDoc doc) {
         CosDictPutKeyString(attrs, "VerticesPerRow", CosNewInteger(doc, false, verticesPerRow));
     else
         CosDictRemoveKeyString(attrs, "VerticesPerRow");
-    object_ = pdfNewStreamFromBytes(doc, data.data(), data.size(), true, attrs);
+    object_ = pdfNewStreamFromBytes(doc, data.data(), data.size(), StreamBytes::Decoded, attrs);
 }
 
 PDFShade47* PDFShade47::emptyCopy() const {

@@ -332,7 +332,8 @@ CosObj PDFViewImage::write(CosDoc doc) {
             CosDictPutKeyString(d, "Mask", mask);
         }
         CosDictPutKeyString(d, "Filter", CosNewName(doc, false, ASAtomFromString("FlateDecode")));
-        result = pdfNewStreamFromBytes(doc, pixels_.data(), pixels_.size(), true, d);
+        result =
+            pdfNewStreamFromBytes(doc, pixels_.data(), pixels_.size(), StreamBytes::Decoded, d);
     });
     return result;
 }

@@ -122,7 +122,7 @@ PDFXImage::PDFXImage(CosDoc doc, int width, int height, const ASUns8* samples, P
             attrs_.filter = newName(doc, "FlateDecode");
             CosDictPutKeyString(dict, "Filter", newName(doc, "FlateDecode"));
         }
-        object_ = pdfNewStreamFromBytes(doc, samples, length, true, dict, parms);
+        object_ = pdfNewStreamFromBytes(doc, samples, length, StreamBytes::Decoded, dict, parms);
     });
 }
 
@@ -169,7 +169,8 @@ PDFXImage::PDFXImage(CosDoc doc, const ImageAttrs* record, const ASUns8* samples
         }
         ASStm stm = samples ? ASMemStmRdOpen(reinterpret_cast<const char*>(samples), length)
                             : (ASFileSetPos(file, 0), ASFileStmRdOpen(file, 65536));
-        object_ = pdfNewStreamFrom(doc, stm, true, dict, parms, static_cast<ASInt64>(length));
+        object_ = pdfNewStreamFrom(doc, stm, StreamBytes::Decoded, dict, parms,
+                                   static_cast<ASInt64>(length));
     });
 }
 
@@ -251,8 +252,8 @@ bool PDFXImage::recompress(int method, int quality) {
             break;
         }
         ASStm stm = CosStreamOpenStm(object_, cosOpenFiltered);
-        CosObj s =
-            pdfNewStreamFrom(doc, stm, true, dict, parms, static_cast<ASInt64>(attrs_.length));
+        CosObj s = pdfNewStreamFrom(doc, stm, StreamBytes::Decoded, dict, parms,
+                                    static_cast<ASInt64>(attrs_.length));
         object_ = s;
         attrs_.filter = CosDictGetKeyString(dict, "Filter");
         attrs_.decodeParms = CosDictGetKeyString(dict, "DecodeParms");
@@ -337,7 +338,7 @@ CosObj PDFXImage::newImageStream(CosDoc doc, const ImageAttrs& a, int n, bool ca
     CosObj result = CosNewNull();
     pdfTry([&] {
         CosObj dict = pdfNewImageDict(doc, &a, ASAtomNull, n, carryFilters);
-        result = pdfNewStreamFromBytes(doc, data, length, true, dict);
+        result = pdfNewStreamFromBytes(doc, data, length, StreamBytes::Decoded, dict);
     });
     return result;
 }

@@ -166,7 +166,7 @@ CosObj PDFXImage::extractChannel(PDFCSpace& colorant, ChannelSpace space, ImageA
                         asGray ? newName(d, "DeviceGray") : pdfCopyObject(d, colorant.object()));
             CosArrayPut(cs, 2, CosNewInteger(d, false, entries - 1));
             CosArrayPut(cs, 3,
-                        pdfNewStreamFromBytes(d, table.data(), table.size(), true,
+                        pdfNewStreamFromBytes(d, table.data(), table.size(), StreamBytes::Decoded,
                                               CosNewDict(d, false, 1)));
             CosDictPutKeyString(CosStreamDict(copy), "ColorSpace", cs);
             if (recordOut) {

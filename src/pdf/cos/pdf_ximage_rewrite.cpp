@@ -175,8 +175,8 @@ bool PDFXImage::convertToProcess(const char* tempFolder, PDFCSpace::BlackOnly bl
         ASStm stm = buffer->getStream();
         if (!stm)
             return;
-        CosObj s =
-            pdfNewStreamFrom(d, stm, true, dict, CosNewNull(), static_cast<ASInt64>(newLength));
+        CosObj s = pdfNewStreamFrom(d, stm, StreamBytes::Decoded, dict, CosNewNull(),
+                                    static_cast<ASInt64>(newLength));
         object_ = s;
         attrs_ = rec;
         space_->setDeviceSpace(PDFCSpace::kDeviceCMYK);
@@ -224,8 +224,9 @@ bool PDFXImage::expandIndexed() {
         rec.decodeParms = CosNewNull();
         rec.length = static_cast<ASUns32>(pixels * m);
         CosObj dict = pdfNewImageDict(d, &rec, ASAtomNull, m, true);
-        s = pdfNewStreamFrom(d, ASProcStmRdOpen(&IndexedExpansion::read, &expansion), true, dict,
-                             CosNewNull(), static_cast<ASInt64>(rec.length));
+        s = pdfNewStreamFrom(d, ASProcStmRdOpen(&IndexedExpansion::read, &expansion),
+                             StreamBytes::Decoded, dict, CosNewNull(),
+                             static_cast<ASInt64>(rec.length));
     });
     if (CosObjGetType(s) == CosStream && !expansion.complete()) {
         // The indexes ended early or were damaged: the stream made of what came goes again.

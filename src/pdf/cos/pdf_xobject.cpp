@@ -49,8 +49,8 @@ CosObj procSet(CosDoc doc, bool text) {
 }
 
 // A new indirect stream holding the bytes as they are.
-CosObj plainStream(CosDoc doc, const char* bytes, size_t length, CosObj dict, bool encode) {
-    return pdfNewStreamFromBytes(doc, bytes, length, encode, dict);
+CosObj plainStream(CosDoc doc, const char* bytes, size_t length, CosObj dict, StreamBytes held) {
+    return pdfNewStreamFromBytes(doc, bytes, length, held, dict);
 }
 
 // Opens a copy run in doc when none is open and the object comes from elsewhere.
@@ -129,7 +129,7 @@ PDFXObject::PDFXObject(CosDoc doc) {
     CosDictPutKeyString(res, "ProcSet", procSet(doc, false));
     CosDictPutKeyString(d, "Resources", res);
     static const char kEmpty[] = "q Q\n";
-    object_ = plainStream(doc, kEmpty, 4, d, false);
+    object_ = plainStream(doc, kEmpty, 4, d, StreamBytes::Encoded);
 }
 
 PDFXObject::PDFXObject(CosDoc doc, double width, double height, PDFCSpace& space,
@@ -170,7 +170,7 @@ PDFXObject::PDFXObject(CosDoc doc, double width, double height, PDFCSpace& space
     static const char* const kOps[] = {"k\n", "rg\n", "g\n"};
     text += device ? kOps[kind] : "scn\n";
     text += formatC("0 0 %.2lf %.2lf re f\n", width, height);
-    object_ = plainStream(doc, text.data(), text.size(), d, false);
+    object_ = plainStream(doc, text.data(), text.size(), d, StreamBytes::Encoded);
 }
 
 PDFXObject::PDFXObject(CosDoc doc, PDPage page, const char* tempFolder, const char* prefix)
@@ -252,18 +252,18 @@ PDFXObject::PDFXObject(CosDoc doc, PDPage page, const char* tempFolder, const ch
             if (CosObjGetType(parms) != CosNull)
                 CosDictPutKeyString(d, "DecodeParms", pdfCopyObject(doc, parms));
             ASStm raw = pdfOpenRawStream(contents);
-            object_ = pdfNewStreamFrom(doc, raw, false, d, CosNewNull(), -1);
+            object_ = pdfNewStreamFrom(doc, raw, StreamBytes::Encoded, d, CosNewNull(), -1);
         } else {
             if (pdfStreamLength(contents) > 200)
                 CosDictPutKeyString(d, "Filter", newName(doc, "FlateDecode"));
             ASStm stm = CosStreamOpenStm(contents, cosOpenFiltered);
-            object_ = pdfNewStreamFrom(doc, stm, true, d, CosNewNull(), -1);
+            object_ = pdfNewStreamFrom(doc, stm, StreamBytes::Decoded, d, CosNewNull(), -1);
         }
         return;
     }
     if (ct != CosStream && ct != CosArray) {
         const char* text = prefix ? prefix : "q Q\n";
-        object_ = plainStream(doc, text, std::strlen(text), d, false);
+        object_ = plainStream(doc, text, std::strlen(text), d, StreamBytes::Encoded);
         return;
     }
     CosDictPutKeyString(d, "Filter", newName(doc, "FlateDecode"));
@@ -298,7 +298,7 @@ PDFXObject::PDFXObject(CosDoc doc, PDPage page, const char* tempFolder, const ch
         if (i + 1 < streams.size())
             joined.push_back('\n');
     }
-    object_ = plainStream(doc, joined.data(), joined.size(), d, true);
+    object_ = plainStream(doc, joined.data(), joined.size(), d, StreamBytes::Decoded);
 }
 
 PDFXObject::PDFXObject(CosDoc doc, const char* path) {
@@ -343,7 +343,7 @@ PDFXObject::PDFXObject(CosDoc doc, const char* bytes, ASInt64 length, CosObj res
     if (length > 200)
         CosDictPutKeyString(d, "Filter", newName(doc, "FlateDecode"));
     if (bytes && length >= 0) {
-        object_ = plainStream(doc, bytes, static_cast<size_t>(length), d, true);
+        object_ = plainStream(doc, bytes, static_cast<size_t>(length), d, StreamBytes::Decoded);
     } else if (source) {
         object_ = CosNewStream(doc, true, source, 0, true, d, CosNewNull(), length);
     }
@@ -507,7 +507,7 @@ bool PDFXObject::writeToPage(PDPage page) {
                 CosDictPutKeyString(attrs, "DecodeParms", pdfCopyObject(doc, parms));
         }
         ASStm raw = pdfOpenRawStream(object_);
-        CosObj s = pdfNewStreamFrom(doc, raw, false, attrs, CosNewNull(), -1);
+        CosObj s = pdfNewStreamFrom(doc, raw, StreamBytes::Encoded, attrs, CosNewNull(), -1);
         CosDictPutKeyString(g, "Contents", s);
     });
 }
@@ -522,7 +522,7 @@ bool PDFXObject::recompress() {
             CosDictRemoveKeyString(attrs, key);
         CosDictPutKeyString(attrs, "Filter", newName(doc, "FlateDecode"));
         ASStm stm = CosStreamOpenStm(object_, cosOpenFiltered);
-        CosObj s = pdfNewStreamFrom(doc, stm, true, attrs, CosNewNull(), -1);
+        CosObj s = pdfNewStreamFrom(doc, stm, StreamBytes::Decoded, attrs, CosNewNull(), -1);
         replaceInParents(s);
         object_ = s;
     });

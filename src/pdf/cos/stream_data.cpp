@@ -291,11 +291,11 @@ ASInt32 byteBufferWriteProc(const char* bytes, ASInt32 count, void* buffer) {
     return 1;
 }
 
-CosObj pdfNewStreamFrom(CosDoc doc, ASStm source, bool decoded, CosObj dict, CosObj parms,
+CosObj pdfNewStreamFrom(CosDoc doc, ASStm source, StreamBytes bytes, CosObj dict, CosObj parms,
                         ASInt64 length) {
     CosObj s = CosNewNull();
     DURING
-    s = CosNewStream(doc, true, source, 0, decoded, dict, parms, length);
+    s = CosNewStream(doc, true, source, 0, bytes == StreamBytes::Decoded, dict, parms, length);
     HANDLER
     ASStmClose(source);
     ASRaise(ERRORCODE);
@@ -304,12 +304,12 @@ CosObj pdfNewStreamFrom(CosDoc doc, ASStm source, bool decoded, CosObj dict, Cos
     return s;
 }
 
-CosObj pdfNewStreamFromBytes(CosDoc doc, const void* bytes, size_t length, bool decoded,
+CosObj pdfNewStreamFromBytes(CosDoc doc, const void* bytes, size_t length, StreamBytes held,
                              CosObj dict, CosObj parms) {
     static const char empty = 0;
     ASStm source = ASMemStmRdOpen(length ? static_cast<const char*>(bytes) : &empty,
                                   static_cast<ASSize_t>(length));
-    return pdfNewStreamFrom(doc, source, decoded, dict, parms, static_cast<ASInt64>(length));
+    return pdfNewStreamFrom(doc, source, held, dict, parms, static_cast<ASInt64>(length));
 }
 
 CosObj pdfStreamAttrsForRewrite(CosDoc doc, CosObj dict, int size) {

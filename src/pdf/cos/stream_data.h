@@ -36,14 +36,18 @@ bool pdfReadWholeStream(ASStm stm, std::vector<char>& out);
 // Decoded data of a stream object, at most limit bytes (own frame; false on a host error).
 bool pdfReadStreamData(CosObj stream, std::vector<char>& out, size_t limit = SIZE_MAX);
 
+// What a new stream's source holds: the bytes as they are stored (already in the dictionary's
+// Filter), or decoded data that the host encodes by the dictionary's Filter with parms.
+enum class StreamBytes : bool { Encoded, Decoded };
+
 // A new indirect stream from the source (own stream closed on every path; host errors reach
-// the caller): decoded set, the host encodes the data by the dictionary's Filter with parms.
-CosObj pdfNewStreamFrom(CosDoc doc, ASStm source, bool decoded, CosObj dict, CosObj parms,
+// the caller).
+CosObj pdfNewStreamFrom(CosDoc doc, ASStm source, StreamBytes bytes, CosObj dict, CosObj parms,
                         ASInt64 length);
 
 // The same from bytes in memory (an empty block gives an empty stream); the bytes stay the
 // caller's.
-CosObj pdfNewStreamFromBytes(CosDoc doc, const void* bytes, size_t length, bool decoded,
+CosObj pdfNewStreamFromBytes(CosDoc doc, const void* bytes, size_t length, StreamBytes held,
                              CosObj dict, CosObj parms = CosNewNull());
 
 // A new direct dictionary with the entries of a stream's dictionary except those that describe

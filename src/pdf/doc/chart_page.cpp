@@ -299,7 +299,7 @@ bool finishChartPage(PDFContentBuf& buffer, PDDoc doc, int32_t n, PDFFont& title
         return false;
     CosObj attrs = CosNewDict(cos, false, 2);
     pdfDictPut(attrs, "Filter", CosNewName(cos, false, ASAtomFromString("FlateDecode")));
-    CosObj contents = pdfNewStreamFrom(cos, stm, true, attrs, CosNewNull(), -1);
+    CosObj contents = pdfNewStreamFrom(cos, stm, StreamBytes::Decoded, attrs, CosNewNull(), -1);
     pdfDictPut(pageObj, "Contents", contents);
     buffer.reset();
     CosObj tools = dictGet(pageObj, "KRVS_Tools");

@@ -94,7 +94,7 @@ std::unique_ptr<PDFXImage> JPEGConverter::convert(const unsigned char* bytes, si
         pdfDictPut(dict, "Decode", pdfNewNumberArray(doc, 8, decode, false));
     }
     pdfDictPut(dict, "Filter", CosNewName(doc, false, atom("DCTDecode")));
-    CosObj stream = pdfNewStreamFromBytes(doc, bytes, length, false, dict);
+    CosObj stream = pdfNewStreamFromBytes(doc, bytes, length, StreamBytes::Encoded, dict);
     image = std::make_unique<PDFXImage>(ASAtomNull, stream, nullptr);
     HANDLER
     addError(tool, 204, kHostError);

@@ -694,7 +694,8 @@ bool PDFTool::setOutputIntent(const char* profilePath, const char* identifier,
             pdfDictPut(attrs, "Alternate", CosNewName(cos, false, atom(alt)));
             pdfDictPut(attrs, "N", CosNewInteger(cos, false, space == 2 ? 1 : space == 1 ? 3 : 4));
             pdfDictPut(attrs, "Filter", CosNewName(cos, false, atom("FlateDecode")));
-            CosObj stream = pdfNewStreamFromBytes(cos, bytes.data(), bytes.size(), true, attrs);
+            CosObj stream =
+                pdfNewStreamFromBytes(cos, bytes.data(), bytes.size(), StreamBytes::Decoded, attrs);
             pdfDictPut(intent, "DestOutputProfile", stream);
             result = true;
         } else if (hadIntent) {
@@ -741,7 +742,7 @@ bool PDFTool::storePrivateOutputIntent(const char* profilePath) {
         if (readICCProfileDesc(profilePath, nullptr, 0, desc, nullptr) && desc[0])
             pdfDictPut(attrs, "DescrTag", textString(cos, desc));
         pdfDictPut(tools, "OutputIntents",
-                   pdfNewStreamFromBytes(cos, data.get(), length, true, attrs));
+                   pdfNewStreamFromBytes(cos, data.get(), length, StreamBytes::Decoded, attrs));
     }
     HANDLER
     reportPDFLibError(ERRORCODE);

@@ -60,7 +60,8 @@ void hygieneDropStates(CosDoc cos, CosObj page, const std::set<std::string>& nam
         CosObj s = array ? CosArrayGet(contents, i) : contents;
         CosObj attrs = pdfStreamAttrsForRewrite(cos, CosStreamDict(s), 2);
         pdfDictPut(attrs, "Filter", newName(cos, "FlateDecode"));
-        CosObj written = pdfNewStreamFromBytes(cos, data.data(), data.size(), true, attrs);
+        CosObj written =
+            pdfNewStreamFromBytes(cos, data.data(), data.size(), StreamBytes::Decoded, attrs);
         if (array)
             CosArrayPut(contents, i, written);
         else

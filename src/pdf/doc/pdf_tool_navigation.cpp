@@ -245,7 +245,7 @@ bool PDFTool::embedFile(const FilePath& file, const char* name, const char* subt
         if (modified || created)
             pdfDictPut(params, "ModDate", newString(cos, modified ? modified : created));
         pdfDictPut(attrs, "Params", params);
-        CosObj stream = pdfNewStreamFromBytes(cos, data.get(), length, true, attrs);
+        CosObj stream = pdfNewStreamFromBytes(cos, data.get(), length, StreamBytes::Decoded, attrs);
         CosObj fileSpec = CosNewDict(cos, true, 4);
         pdfDictPut(fileSpec, "Type", CosNewName(cos, false, atom("FileSpec")));
         pdfDictPut(fileSpec, "Desc", newString(cos, key));

@@ -991,7 +991,7 @@ bool PDFTool::composePage(int32_t n, const PagePiece* pieces, int count, bool me
             CosObj dict = CosNewDict(cos, false, 2);
             pdfDictPut(dict, "Filter", CosNewName(cos, false, atom("FlateDecode")));
             pdfDictPut(pageObj, "Contents",
-                       pdfNewStreamFrom(cos, stm, true, dict, CosNewNull(), -1));
+                       pdfNewStreamFrom(cos, stm, StreamBytes::Decoded, dict, CosNewNull(), -1));
             PDPageNotifyContentsDidChangeEx(page.get(), true);
         }
     }

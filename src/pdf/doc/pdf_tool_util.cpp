@@ -20,7 +20,8 @@ CosObj pdfNewTextStream(CosDoc doc, const char* bytes, size_t length, StreamPack
     if (flate)
         CosDictPut(attrs, ASAtomFromString("Filter"),
                    CosNewName(doc, false, ASAtomFromString("FlateDecode")));
-    return pdfNewStreamFromBytes(doc, bytes, length, flate, attrs);
+    return pdfNewStreamFromBytes(doc, bytes, length,
+                                 flate ? StreamBytes::Decoded : StreamBytes::Encoded, attrs);
 }
 
 CosObj pdfContentsArray(CosDoc doc, CosObj page, int room) {
@@ -102,7 +103,7 @@ CosObj pdfPageOwnResources(CosDoc doc, CosObj page) {
 }
 
 CosObj pdfNewTextStreamWith(CosDoc doc, const std::string& text, CosObj attrs) {
-    return pdfNewStreamFromBytes(doc, text.data(), text.size(), false, attrs);
+    return pdfNewStreamFromBytes(doc, text.data(), text.size(), StreamBytes::Encoded, attrs);
 }
 
 CosObj pdfContentsAfter(CosDoc doc, CosObj first, CosObj old, int extra) {

@@ -120,7 +120,7 @@ bool pdfRenderViewImage(CosDoc doc, PDPage page, double resolution, int maxPix,
         CosDictPutKeyString(dict, "Background", intArray(doc, colour, 3, 1));
         CosDictPutKeyString(dict, "Mask", intArray(doc, colour, 3, 2));
     }
-    CosObj image = pdfNewStreamFromBytes(doc, buffer.data(), length, true, dict);
+    CosObj image = pdfNewStreamFromBytes(doc, buffer.data(), length, StreamBytes::Decoded, dict);
     CosObj tools =
         pdfDictGetOrNewDict(doc, pageObj, atom("KRVS_Tools"), {.indirect = true, .sizeHint = 4});
     CosDictPutKeyString(tools, "ViewImage", image);

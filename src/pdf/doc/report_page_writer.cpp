@@ -800,7 +800,7 @@ bool PDFPageWriter::finishPage() {
         ASStm source = buffer_->getStream();
         if (!source)
             ASRaise(genErrNoMemory);
-        CosObj stream = pdfNewStreamFrom(cos, source, true, dict, CosNewNull(), -1);
+        CosObj stream = pdfNewStreamFrom(cos, source, StreamBytes::Decoded, dict, CosNewNull(), -1);
         CosObj contents = pdfContentsArray(cos, pageObj, 10);
         CosArrayPut(contents, CosArrayLength(contents), stream);
         CosObj resources = pdfPageResources(cos, pageObj);

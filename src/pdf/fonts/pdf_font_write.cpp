@@ -70,7 +70,8 @@ void renameInProgram(CosDoc doc, CosObj desc, const std::string& oldName,
                     pdfDictRemove(attrs, "Length");
                     CosObj fresh;
                     bool made = pdfTry([&] {
-                        fresh = pdfNewStreamFromBytes(doc, data.data(), data.size(), true, attrs);
+                        fresh = pdfNewStreamFromBytes(doc, data.data(), data.size(),
+                                                      StreamBytes::Decoded, attrs);
                     });
                     if (made)
                         pdfDictPut(desc, key, fresh);

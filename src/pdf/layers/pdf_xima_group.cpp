@@ -178,7 +178,8 @@ bool PDFXImaGroup::build() {
         CosDictPutKeyString(states, "GS1", gs1);
         CosDictPutKeyString(res, "ExtGState", states);
         CosDictPutKeyString(dict, "Resources", res);
-        made = pdfNewStreamFromBytes(doc, content.data(), content.size(), true, dict);
+        made =
+            pdfNewStreamFromBytes(doc, content.data(), content.size(), StreamBytes::Decoded, dict);
     });
     object_ = ok ? made : CosNewNull();
     return ok && CosObjGetType(object_) == CosStream;

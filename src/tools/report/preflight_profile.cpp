@@ -410,8 +410,8 @@ bool PreflightProfile::writeToDocument(PDFTool& tool) const {
     }
     CosObj attrs = CosNewDict(doc, false, 1);
     pdfDictPut(attrs, "Filter", CosNewName(doc, false, ASAtomFromString("FlateDecode")));
-    CosObj para =
-        pdfNewStreamFromBytes(doc, buffer.data(), static_cast<size_t>(length), true, attrs);
+    CosObj para = pdfNewStreamFromBytes(doc, buffer.data(), static_cast<size_t>(length),
+                                        StreamBytes::Decoded, attrs);
     pdfDictPut(informer, "Para", para);
     written = true;
     HANDLER

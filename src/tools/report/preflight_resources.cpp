@@ -252,7 +252,8 @@ bool PreflightMaker::applyResourceFixes(PDFTool& doc, const uint8_t* selection) 
                     continue;
                 CosObj attrs = pdfStreamAttrsForRewrite(cos, sd, 8);
                 pdfDictPut(attrs, "Filter", CosNewName(cos, false, ASAtomFromString("FlateDecode")));
-                CosObj fresh = pdfNewStreamFromBytes(cos, data.data(), data.size(), true, attrs);
+                CosObj fresh = pdfNewStreamFromBytes(cos, data.data(), data.size(),
+                                                     StreamBytes::Decoded, attrs);
                 if (CosObjGetType(fresh) == CosStream)
                     CosDictPut(xobjects, CosNameValue(entry.first), fresh);
             }
