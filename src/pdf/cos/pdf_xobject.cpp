@@ -40,10 +40,13 @@ void putFormKeys(CosDoc doc, CosObj dict) {
     CosDictPutKeyString(dict, "FormType", CosNewInteger(doc, false, 1));
 }
 
-CosObj procSet(CosDoc doc, bool text) {
+// The procedure sets a form names: PDF alone, or PDF and Text.
+enum class ProcSets : bool { PDF, PDFText };
+
+CosObj procSet(CosDoc doc, ProcSets sets) {
     CosObj a = CosNewArray(doc, false, 2);
     CosArrayPut(a, 0, newName(doc, "PDF"));
-    if (text)
+    if (sets == ProcSets::PDFText)
         CosArrayPut(a, 1, newName(doc, "Text"));
     return a;
 }
@@ -126,7 +129,7 @@ PDFXObject::PDFXObject(CosDoc doc) {
     CosDictPutKeyString(d, "BBox", fixedArray(doc, {0, 0, 1, 1}));
     CosDictPutKeyString(d, "Matrix", fixedArray(doc, {1, 0, 0, 1, 0, 0}));
     CosObj res = CosNewDict(doc, false, 1);
-    CosDictPutKeyString(res, "ProcSet", procSet(doc, false));
+    CosDictPutKeyString(res, "ProcSet", procSet(doc, ProcSets::PDF));
     CosDictPutKeyString(d, "Resources", res);
     static const char kEmpty[] = "q Q\n";
     object_ = plainStream(doc, kEmpty, 4, d, StreamBytes::Encoded);
@@ -142,7 +145,7 @@ PDFXObject::PDFXObject(CosDoc doc, double width, double height, PDFCSpace& space
     CosDictPutKeyString(d, "BBox", fixedArray(doc, {0, 0, width, height}));
     CosDictPutKeyString(d, "Matrix", fixedArray(doc, {1, 0, 0, 1, 0, 0}));
     CosObj res = CosNewDict(doc, false, 2);
-    CosDictPutKeyString(res, "ProcSet", procSet(doc, false));
+    CosDictPutKeyString(res, "ProcSet", procSet(doc, ProcSets::PDF));
     if (!device) {
         CosObj cs = CosNewDict(doc, false, 1);
         CosDictPutKeyString(cs, "cs1", space.object());
@@ -337,7 +340,7 @@ PDFXObject::PDFXObject(CosDoc doc, const char* bytes, ASInt64 length, CosObj res
         CosDictPutKeyString(d, "Resources", resources);
     } else {
         CosObj res = CosNewDict(doc, true, 1);
-        CosDictPutKeyString(res, "ProcSet", procSet(doc, true));
+        CosDictPutKeyString(res, "ProcSet", procSet(doc, ProcSets::PDFText));
         CosDictPutKeyString(d, "Resources", res);
     }
     if (length > 200)

@@ -32,10 +32,13 @@ bool followsWhiteSpace(const std::string& text, const char* letters) {
     return false;
 }
 
-CosObj procSet(CosDoc doc, bool full) {
+// The procedure sets a new page names: PDF alone, or PDF, Text and ImageC.
+enum class ProcSets : bool { PDF, PDFTextImageC };
+
+CosObj procSet(CosDoc doc, ProcSets sets) {
     CosObj a = CosNewArray(doc, false, 3);
     CosArrayPut(a, 0, CosNewName(doc, false, atom("PDF")));
-    if (full) {
+    if (sets == ProcSets::PDFTextImageC) {
         CosArrayPut(a, 1, CosNewName(doc, false, atom("Text")));
         CosArrayPut(a, 2, CosNewName(doc, false, atom("ImageC")));
     }
@@ -113,7 +116,7 @@ int32_t PDFTool::createPage(const double box[4], int32_t after) {
         pdfDictPut(pageObj, "Resources", resources);
     }
     if (CosObjGetType(dictGet(resources, "ProcSet")) != CosArray)
-        pdfDictPut(resources, "ProcSet", procSet(cos, true));
+        pdfDictPut(resources, "ProcSet", procSet(cos, ProcSets::PDFTextImageC));
     HANDLER
     reportPDFLibError(ERRORCODE);
     return -1;
@@ -446,7 +449,7 @@ bool PDFTool::wrapContentsInForm(int32_t n) {
     CosObj xobjects = CosNewDict(cos, false, 1);
     pdfDictPut(xobjects, "Fm1", form.object());
     pdfDictPut(resources, "XObject", xobjects);
-    pdfDictPut(resources, "ProcSet", procSet(cos, false));
+    pdfDictPut(resources, "ProcSet", procSet(cos, ProcSets::PDF));
     pdfDictPut(page.obj(), "Resources", resources);
     pdfDictPut(page.obj(), "Contents", pdfNewTextStream(cos, "/Fm1 Do\n", StreamPacking::Plain));
     PDPageNotifyContentsDidChangeEx(page.get(), false);
@@ -466,7 +469,7 @@ bool PDFTool::clearPage(int32_t n) {
     for (const char* key : {"Annots", "PieceInfo", "KRVS_Tools", "Group", "Contents", "Resources"})
         pdfDictRemove(page.obj(), key);
     CosObj resources = CosNewDict(cos, true, 1);
-    pdfDictPut(resources, "ProcSet", procSet(cos, true));
+    pdfDictPut(resources, "ProcSet", procSet(cos, ProcSets::PDFTextImageC));
     pdfDictPut(page.obj(), "Resources", resources);
     HANDLER
     reportPDFLibError(ERRORCODE);
