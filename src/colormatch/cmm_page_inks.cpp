@@ -406,7 +406,7 @@ bool CMMPage::writeTrapInks(int32_t first, int32_t last, SColTable* inks) {
             CosObj oldData = pdfDictGet(tools, "CD");
             if (CosObjGetType(oldData) == CosDict) {
                 noteObjectEdit(p, oldData);
-                pdfMergeDict(cos_, oldData, data, ASAtomNull, true);
+                pdfMergeDict(cos_, oldData, data, ASAtomNull, ExistingKeys::Overwritten);
             } else {
                 putForPage(p, tools, atom("CD"), data);
             }

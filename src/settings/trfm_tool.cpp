@@ -167,7 +167,7 @@ void TrfmTool::snapshotPages(const PageRange& range, SnapshotParts parts, PDFToo
             CosObj resources = PDPageGetCosResources(page.get());
             CosObj saved = CosNewDict(cos, true, 7);
             if (CosObjGetType(resources) == CosDict)
-                pdfMergeResources(cos, saved, resources, ASAtomNull, true);
+                pdfMergeResources(cos, saved, resources, ASAtomNull, ExistingKeys::Overwritten);
             record->resources = saved;
             HANDLER
             doc_->reportPDFLibError(ERRORCODE);

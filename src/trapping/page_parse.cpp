@@ -134,7 +134,7 @@ bool PageParse::mergeFormResources(CosObj pageResources, CosObj form, ASAtom pre
     if (CosObjGetType(resources) != CosDict)
         return true;
     DURING
-    pdfMergeResources(document(), pageResources, resources, prefix, false);
+    pdfMergeResources(document(), pageResources, resources, prefix, ExistingKeys::Kept);
     HANDLER
     return false;
     END_HANDLER

@@ -664,7 +664,7 @@ bool PDFTrap::removeTraps(int32_t page, bool interactive) {
             CosObj res = pdfDictGet(tools, "SaveResource");
             if (CosObjGetType(res) == CosDict) {
                 CosObj resources = pdfPageResources(cos, pageObj);
-                pdfMergeResources(cos, resources, res, ASAtomNull, true);
+                pdfMergeResources(cos, resources, res, ASAtomNull, ExistingKeys::Overwritten);
                 dropTrapResources(doc_, page, resources, res);
             }
             ok = true;

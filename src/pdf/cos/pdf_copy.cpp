@@ -437,15 +437,16 @@ void pdfMergeArray(CosDoc doc, CosObj target, CosObj source) {
     }
 }
 
-void pdfMergeDict(CosDoc doc, CosObj target, CosObj source, ASAtom prefix, bool overwrite) {
-    mergeWith({doc, target, !overwrite, false, prefix}, source);
+void pdfMergeDict(CosDoc doc, CosObj target, CosObj source, ASAtom prefix, ExistingKeys existing) {
+    mergeWith({doc, target, existing == ExistingKeys::Kept, false, prefix}, source);
 }
 
 void pdfMergeDictDeep(CosDoc doc, CosObj target, CosObj source) {
     mergeWith({doc, target, true, true, ASAtomNull}, source);
 }
 
-void pdfMergeResources(CosDoc doc, CosObj target, CosObj source, ASAtom prefix, bool overwrite) {
+void pdfMergeResources(CosDoc doc, CosObj target, CosObj source, ASAtom prefix,
+                       ExistingKeys existing) {
     ScopedRun run(doc);
     static const char* const categories[] = {"XObject", "Font",       "ColorSpace", "ExtGState",
                                              "Pattern", "Properties", "Shading"};
@@ -455,7 +456,7 @@ void pdfMergeResources(CosDoc doc, CosObj target, CosObj source, ASAtom prefix, 
             continue;
         CosObj t = CosDictGetKeyString(target, cat);
         if (CosObjGetType(t) != CosNull)
-            pdfMergeDict(doc, t, s, prefix, overwrite);
+            pdfMergeDict(doc, t, s, prefix, existing);
         else
             CosDictPutKeyString(target, cat, pdfCopyDict(doc, s));
     }
@@ -471,7 +472,7 @@ void pdfMergeResources(CosDoc doc, CosObj target, CosObj source, ASAtom prefix, 
 
 CosObj pdfCopyResources(CosDoc doc, CosObj source) {
     CosObj res = CosNewDict(doc, true, 7);
-    pdfMergeResources(doc, res, source, ASAtomNull, false);
+    pdfMergeResources(doc, res, source, ASAtomNull, ExistingKeys::Kept);
     return res;
 }
 

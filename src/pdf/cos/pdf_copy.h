@@ -66,9 +66,13 @@ CosObj pdfCloneStream(CosDoc doc, CosObj stream);
 void pdfAppendEnumerated(CosDoc doc, CosObj array, CosObj source, bool first);
 
 void pdfMergeArray(CosDoc doc, CosObj target, CosObj source);
-void pdfMergeDict(CosDoc doc, CosObj target, CosObj source, ASAtom prefix, bool overwrite);
+// What a merge does with a key the target holds already: keep the target's value (with a prefix,
+// an unequal value goes under the prefixed key), or overwrite it.
+enum class ExistingKeys : bool { Kept, Overwritten };
+void pdfMergeDict(CosDoc doc, CosObj target, CosObj source, ASAtom prefix, ExistingKeys existing);
 void pdfMergeDictDeep(CosDoc doc, CosObj target, CosObj source);
-void pdfMergeResources(CosDoc doc, CosObj target, CosObj source, ASAtom prefix, bool overwrite);
+void pdfMergeResources(CosDoc doc, CosObj target, CosObj source, ASAtom prefix,
+                       ExistingKeys existing);
 CosObj pdfCopyResources(CosDoc doc, CosObj source);
 // Enters obj into the category dictionary of the resources; returns its key.
 ASAtom pdfAddResource(CosObj resources, CosObj obj, ASAtom category, const char* prefix,

@@ -490,7 +490,7 @@ bool PDFXObject::writeToPage(PDPage page) {
             CosObj pageRes = CosDictGetKeyString(g, "Resources");
             CosObj formRes = pdfDictGet(object_, "Resources");
             if (CosObjGetType(pageRes) == CosDict && CosObjGetType(formRes) == CosDict)
-                pdfMergeResources(doc, pageRes, formRes, ASAtomNull, true);
+                pdfMergeResources(doc, pageRes, formRes, ASAtomNull, ExistingKeys::Overwritten);
             CosObj tools = pdfDictGet(object_, "KRVS_Tools");
             if (CosObjGetType(tools) == CosDict) {
                 CosDictRemoveKeyString(tools, "XCache");

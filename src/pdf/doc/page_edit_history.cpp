@@ -399,7 +399,7 @@ void restoreResources(CosDoc cos, CosObj resources, CosObj saved) {
     }
     if (CosObjGetType(CosDictGetKeyString(saved, "ProcSet")) != CosArray)
         pdfDictRemove(resources, "ProcSet");
-    pdfMergeResources(cos, resources, saved, ASAtomNull, true);
+    pdfMergeResources(cos, resources, saved, ASAtomNull, ExistingKeys::Overwritten);
 }
 
 } // namespace

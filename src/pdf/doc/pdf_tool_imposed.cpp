@@ -233,7 +233,7 @@ bool PDFTool::appendSheetPage(CosDoc cos, CosObj kept, int32_t index) {
     for (const char* key : {"MediaBox", "Parent", "Type"})
         pdfDictRemove(sheet, key);
     PageHolder page(doc_, index);
-    pdfMergeDict(cos, page.obj(), sheet, ASAtomNull, true);
+    pdfMergeDict(cos, page.obj(), sheet, ASAtomNull, ExistingKeys::Overwritten);
     PDPageNotifyContentsDidChangeEx(page.get(), false);
     return true;
 }
@@ -368,7 +368,7 @@ bool PDFTool::copyPagePieceInfo(int32_t n, PDFTool& source, int32_t m, bool keep
         PageHolder page(doc_, n);
         CosObj own = dictGet(page.obj(), "PieceInfo");
         if (CosObjGetType(own) == CosDict) {
-            pdfMergeDict(cos, own, piece, ASAtomNull, false);
+            pdfMergeDict(cos, own, piece, ASAtomNull, ExistingKeys::Kept);
         } else {
             own = pdfCopyObject(cos, piece);
             pdfDictPut(page.obj(), "PieceInfo", own);

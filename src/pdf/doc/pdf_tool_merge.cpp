@@ -21,7 +21,7 @@ bool PDFTool::mergePageContents(int32_t n, const MarkPlacement* placements, int 
         PageHolder previous(doc_, n - 1);
         CosObj before = pdfGetInheritedKey(previous.obj(), atom("Resources"));
         if (CosObjGetType(before) == CosDict)
-            pdfMergeResources(cos, resources, before, ASAtomNull, false);
+            pdfMergeResources(cos, resources, before, ASAtomNull, ExistingKeys::Kept);
     }
     const std::string temp = tempFolder_.osPath();
     for (int i = 0; i < count; ++i) {

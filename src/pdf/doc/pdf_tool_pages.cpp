@@ -150,7 +150,7 @@ bool PDFTool::fillPageFromForm(PDFXObject& form, int32_t index) {
             resources = CosNewDict(cos, true, 4);
             pdfDictPut(pageObj, "Resources", resources);
         }
-        pdfMergeResources(cos, resources, formResources, ASAtomNull, true);
+        pdfMergeResources(cos, resources, formResources, ASAtomNull, ExistingKeys::Overwritten);
         // The form's fonts come as they are (copied from another document, or brought in with
         // a form made from one and reached by no page until now); one whose name a different
         // font of this document has takes a fresh tag.
@@ -195,7 +195,7 @@ bool PDFTool::copyPage(PDFTool* source, int32_t m, int32_t position, CosObj sepL
     if (CosObjGetType(resources) == CosDict) {
         if (!other) {
             CosObj own = CosNewDict(cos, true, pdfDictSize(resources));
-            pdfMergeResources(cos, own, resources, ASAtomNull, true);
+            pdfMergeResources(cos, own, resources, ASAtomNull, ExistingKeys::Overwritten);
             pdfDictPut(pageObj, "Resources", own);
         } else {
             CosObj copy = pdfCopyObject(cos, resources);
@@ -270,7 +270,7 @@ bool PDFTool::copyPage(PDFTool* source, int32_t m, int32_t position, CosObj sepL
                         if (CosObjGetType(fields) == CosArray &&
                             CosObjGetType(srcFields) == CosArray)
                             pdfMergeArray(cos, fields, srcFields);
-                        pdfMergeDict(cos, form, srcForm, ASAtomNull, false);
+                        pdfMergeDict(cos, form, srcForm, ASAtomNull, ExistingKeys::Kept);
                     }
                 }
                 CosObj srcNames = dictGet(srcRoot, "Names");
@@ -283,7 +283,7 @@ bool PDFTool::copyPage(PDFTool* source, int32_t m, int32_t position, CosObj sepL
                         CosObj srcJs = dictGet(dictGet(srcNames, "JavaScript"), "Names");
                         if (CosObjGetType(js) == CosArray && CosObjGetType(srcJs) == CosArray)
                             pdfMergeArray(cos, js, srcJs);
-                        pdfMergeDict(cos, names, srcNames, ASAtomNull, false);
+                        pdfMergeDict(cos, names, srcNames, ASAtomNull, ExistingKeys::Kept);
                     }
                 }
             }

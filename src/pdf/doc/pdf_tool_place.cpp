@@ -111,7 +111,7 @@ bool mergePieceResources(CosDoc doc, CosObj target, CosObj source, std::string& 
             }
         }
     }
-    pdfMergeResources(doc, target, source, ASAtomNull, false);
+    pdfMergeResources(doc, target, source, ASAtomNull, ExistingKeys::Kept);
     for (const auto& [cat, key] : fresh) {
         CosObj copy = CosDictGet(CosDictGet(target, cat), key);
         if (CosObjGetType(copy) == CosNull)
@@ -921,7 +921,7 @@ bool PDFTool::composePage(int32_t n, const PagePiece* pieces, int count, bool me
         PageHolder previous(doc_, n - 1);
         CosObj prevResources = PDPageGetCosResources(previous.get());
         if (CosObjGetType(prevResources) == CosDict)
-            pdfMergeResources(cos, resources, prevResources, ASAtomNull, false);
+            pdfMergeResources(cos, resources, prevResources, ASAtomNull, ExistingKeys::Kept);
     }
     std::vector<char> chunk(kComposeChunk);
     std::vector<EnteredResource> entered;

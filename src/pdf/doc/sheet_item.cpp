@@ -53,7 +53,7 @@ void pdfPutPageDictsInOrder(PDDoc doc, const std::vector<CosObj>& copies) {
         // Merging alone would leave keys the page had and its new entries lack (a TrimBox,
         // a Rotate) on the wrong page.
         pdfDictRemoveKeysIf(pageObj, [](ASAtom key) { return key != atom("Parent"); });
-        pdfMergeDict(cos, pageObj, copies[j], ASAtomNull, true);
+        pdfMergeDict(cos, pageObj, copies[j], ASAtomNull, ExistingKeys::Overwritten);
         // The host takes up the new page through a change of its MediaBox.
         ASFixedRect media;
         PDPageGetMediaBox(page.get(), &media);

@@ -544,7 +544,7 @@ bool PDFFont::takeOverEmbedding(const PDFFont& other) {
             return;
         CosObj mine = pdfDictGet(object_, "FontDescriptor");
         if (CosObjGetType(mine) == CosDict)
-            pdfMergeDict(doc, mine, theirs, ASAtomNull, false);
+            pdfMergeDict(doc, mine, theirs, ASAtomNull, ExistingKeys::Kept);
         else
             pdfDictPut(object_, "FontDescriptor", pdfCopyObject(doc, theirs));
         readFontBBox();
@@ -594,7 +594,7 @@ bool PDFFont::mergeFrom(PDFFont& other) {
     if (CosObjGetType(otherDesc) == CosDict) {
         CosObj desc = pdfDictGet(object_, "FontDescriptor");
         if (CosObjGetType(desc) == CosDict)
-            pdfMergeDict(doc, desc, otherDesc, ASAtomNull, false);
+            pdfMergeDict(doc, desc, otherDesc, ASAtomNull, ExistingKeys::Kept);
         else
             pdfDictPut(object_, "FontDescriptor", pdfCopyObject(doc, otherDesc));
     }

@@ -251,7 +251,7 @@ TEST(PdfCopy, ResourceMergeKeepsClashesUnderAPrefix) {
     CosObj procs = CosNewArray(src.cos(), false, 1);
     CosArrayPut(procs, 0, name(src.cos(), "PDF"));
     CosDictPutKeyString(sres, "ProcSet", procs);
-    pdfMergeResources(dst.cos(), dres, sres, ASAtomFromString("P"), false);
+    pdfMergeResources(dst.cos(), dres, sres, ASAtomFromString("P"), ExistingKeys::Kept);
     EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(df, "F1"), font2));
     CosObj moved = CosDictGetKeyString(df, "PF1");
     ASSERT_EQ(CosObjGetType(moved), CosDict);
@@ -312,7 +312,7 @@ TEST(PdfCopy, CopiedPagePassesQpdf) {
         target = CosNewDict(b.cos(), false, 1);
         CosDictPutKeyString(b.page(0), "Resources", target);
     }
-    pdfMergeResources(b.cos(), target, res, ASAtomNull, false);
+    pdfMergeResources(b.cos(), target, res, ASAtomNull, ExistingKeys::Kept);
     CosDictPutKeyString(b.page(0), "Contents",
                         stream(b.cos(), "/Fm1 Do", CosNewDict(b.cos(), false, 1)));
     b.save(dir / "out.pdf");
@@ -407,7 +407,7 @@ s.finish()
         for (int run = 0; run < 3; ++run)
             for (const auto& [name, formResources] : forms)
                 pdfMergeResources(cos, resources, formResources, ASAtomFromString(name.c_str()),
-                                  false);
+                                  ExistingKeys::Kept);
         const std::filesystem::path out =
             dir / (std::string(c.changeOne ? "changed" : "same") + ".pdf");
         doc.save(out);
