@@ -447,8 +447,8 @@ bool CMMPage::writeInlineImageOut(StreamRun& run, InlineImage& image) {
          (device && (convert || attrs.imageMask || image.space.isDevice() ||
                      CosObjGetType(attrs.colorSpace) == CosNull)))) {
         std::vector<char> text(attrs.length / 4 * 5 + 8192 + 16);
-        const size_t n =
-            pdfWriteInlineImage(&attrs, image.components, false, samples, text.data(), text.size());
+        const size_t n = pdfWriteInlineImage(&attrs, image.components, DecodeValues::Reals, samples,
+                                             text.data(), text.size());
         if (n > 0)
             return run.buffer.Write(text.data(), static_cast<ASInt32>(n));
     }

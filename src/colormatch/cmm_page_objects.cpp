@@ -721,7 +721,8 @@ CosObj CMMPage::storeConvertedImage(const ImageRoad& road, CosObj stencil,
     if (spill) {
         CosObj dict = CosNewNull();
         if (!pdfTry([&] {
-                dict = pdfNewImageDict(cos_, &fresh, ASAtomNull, output.components(), false);
+                dict = pdfNewImageDict(cos_, &fresh, ASAtomNull, output.components(),
+                                       ImageFilter::Omitted);
                 CosDictPutKeyString(dict, "Filter", CosNewName(cos_, false, atom("FlateDecode")));
             }) ||
             !pdfStreamFromFile(cos_, spill->path(), dict, static_cast<ASInt64>(spill->written()),
@@ -743,7 +744,8 @@ CosObj CMMPage::storeConvertedImage(const ImageRoad& road, CosObj stencil,
     }
     const std::vector<uint8_t>& stored = flate ? encoded : converted;
     if (!encodedOk || !pdfTry([&] {
-            CosObj dict = pdfNewImageDict(cos_, &fresh, ASAtomNull, output.components(), false);
+            CosObj dict = pdfNewImageDict(cos_, &fresh, ASAtomNull, output.components(),
+                                          ImageFilter::Omitted);
             if (flate)
                 CosDictPutKeyString(dict, "Filter", CosNewName(cos_, false, atom("FlateDecode")));
             madeObject = pdfNewStreamFromBytes(cos_, stored.data(), stored.size(),

@@ -75,9 +75,11 @@ CosObj setFilter(CosDoc doc, CosObj dict, int32_t compression, int32_t quality, 
                  int components, const char* sourceFilter) {
     const bool lab = !a.imageMask && a.colorSpaceAtom == atom("Lab");
     if (compression == 5)
-        return pdfSetJPXFilter(doc, dict, quality, lab, components, a.width, a.height, a.bits);
+        return pdfSetJPXFilter(doc, dict, quality, lab ? JPXSamples::Lab : JPXSamples::Transformed,
+                               components, a.width, a.height, a.bits);
     if (compression == 2 || (compression == 0 && std::strcmp(sourceFilter, "DCTDecode") == 0))
-        return pdfSetDCTFilter(doc, dict, quality, false, components, a.width, a.height, a.bits);
+        return pdfSetDCTFilter(doc, dict, quality, DCTUse::WhereItFits, components, a.width,
+                               a.height, a.bits);
     if (a.bits == 1 && components == 1 && a.width <= 64999 &&
         (compression == 4 ||
          (compression == 0 && *sourceFilter && std::strcmp(sourceFilter, "FlateDecode") != 0)))
@@ -91,7 +93,7 @@ CosObj setFilter(CosDoc doc, CosObj dict, int32_t compression, int32_t quality, 
 CosObj newImageStream(CosDoc doc, const ImageAttrs& a, int components, int32_t compression,
                       int32_t quality, const char* sourceFilter, const uint8_t* data,
                       size_t length) {
-    CosObj dict = pdfNewImageDict(doc, &a, ASAtomNull, components, false);
+    CosObj dict = pdfNewImageDict(doc, &a, ASAtomNull, components, ImageFilter::Omitted);
     const CosObj parms = setFilter(doc, dict, compression, quality, a, components, sourceFilter);
     return pdfNewStreamFromBytes(doc, data, length, StreamBytes::Decoded, dict, parms);
 }
@@ -109,7 +111,8 @@ CosObj newImageStreamFromFile(CosDoc doc, const ImageAttrs& a, int components, i
     CosObj result = CosNewNull();
     if (ASFileSysOpenFile(fs, name, ASFILE_READ, &file) == 0 && file) {
         if (!pdfTry([&] {
-                CosObj dict = pdfNewImageDict(doc, &a, ASAtomNull, components, false);
+                CosObj dict =
+                    pdfNewImageDict(doc, &a, ASAtomNull, components, ImageFilter::Omitted);
                 const CosObj parms =
                     setFilter(doc, dict, compression, quality, a, components, sourceFilter);
                 // The stream is closed by the call on every path.
@@ -779,7 +782,7 @@ CosObj recompressImage(AnyInfo* info, CosDoc doc, const ImageAttrs& a, int32_t c
     ASErrorCode hostError = 0;
     const bool made = pdfTry(
         [&] {
-            CosObj dict = pdfNewImageDict(doc, &n, ASAtomNull, components, false);
+            CosObj dict = pdfNewImageDict(doc, &n, ASAtomNull, components, ImageFilter::Omitted);
             const CosObj parms = setFilter(doc, dict, method, quality, n, components, src.c_str());
             result = pdfNewStreamFrom(doc, samples.open(), StreamBytes::Decoded, dict, parms,
                                       ASInt64(expected));

@@ -209,7 +209,7 @@ ObjBitmap* ObjBitmap::offsetPass(AnyInfo* info, const char* folder, LC_Bitmap::P
                 attrs.decode[1] = 0;
             }
             CosDoc doc = CosObjGetDoc(_image);
-            CosObj dict = pdfNewImageDict(doc, &attrs, ASAtomNull, 1, false);
+            CosObj dict = pdfNewImageDict(doc, &attrs, ASAtomNull, 1, ImageFilter::Omitted);
             if (outWidth >= 65000)
                 CosDictPutKeyString(dict, "Filter",
                                     CosNewName(doc, false, ASAtomFromString("FlateDecode")));

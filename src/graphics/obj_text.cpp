@@ -591,7 +591,9 @@ int32_t ObjText::writeStrings(char* buffer, int32_t capacity, const char* op, PD
         for (int32_t i = 0; i < _strings.count(); ++i) {
             const std::string& b = stringAt(i)->bytes;
             char text[2048];
-            const size_t n = pdfWriteString(b.data(), b.size(), text, sizeof text, own->isType0());
+            const size_t n =
+                pdfWriteString(b.data(), b.size(), text, sizeof text,
+                               own->isType0() ? HexString::Always : HexString::WhenNeeded);
             if (n == 0 || n >= sizeof text ||
                 int64_t(written) + int64_t(n + opLength + 3) > capacity)
                 return -1;

@@ -187,7 +187,8 @@ bool ObjText::writeTextRuns(PDFContentBuf& buffer, ObjOutputContext& context) {
             return false;
         auto writeString = [&](const ObjTextStr& s) {
             char text[4096];
-            const bool hex = x->state.font && x->state.font->isType0();
+            const HexString hex = x->state.font && x->state.font->isType0() ? HexString::Always
+                                                                            : HexString::WhenNeeded;
             const std::string& b = s.bytes;
             for (size_t at = 0; at < b.size() || at == 0;) {
                 // Long runs are written in pieces inside the same array.

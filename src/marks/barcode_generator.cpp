@@ -818,7 +818,8 @@ bool BarcodeGenerator::drawMultiByteLines(PDFContentBuf& buf, int set, const std
             }
         }
         str.resize(2 * codes.size() + 8);
-        const size_t n = pdfWriteString(codes.data(), codes.size(), str.data(), str.size(), true);
+        const size_t n =
+            pdfWriteString(codes.data(), codes.size(), str.data(), str.size(), HexString::Always);
         if (!buf.ensureRoom(int(n) + 8) || !buf.Write(str.data(), int(n)) || !buf.Write(" Tj\n"))
             return false;
         if (i + 1 == lines.size())
@@ -911,7 +912,8 @@ bool BarcodeGenerator::drawText(PDFTool& tool, int32_t page, PDFContentBuf& buf)
         }
         if (font.GetWritingMode() == 2)
             std::reverse(line.begin(), line.end());
-        const size_t n = pdfWriteString(line.data(), line.size(), str.data(), str.size(), false);
+        const size_t n =
+            pdfWriteString(line.data(), line.size(), str.data(), str.size(), HexString::WhenNeeded);
         if (!buf.ensureRoom(int(n) + 8) || !buf.Write(str.data(), int(n)) || !buf.Write(" Tj\n"))
             return false;
         if (i + 1 < lines.size()) {

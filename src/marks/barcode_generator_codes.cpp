@@ -152,7 +152,8 @@ bool BarcodeGeneratorEAN::drawAddOnText(PDFTool& tool, int32_t page, PDFContentB
         if (tp == p)
             y -= fs;
         char str[64];
-        const size_t len = pdfWriteString(a.data(), a.size(), str, sizeof str, false);
+        const size_t len =
+            pdfWriteString(a.data(), a.size(), str, sizeof str, HexString::WhenNeeded);
         if (!print(buf, 1024, "%.2lf 0 0 %.2lf %.2lf %.2lf Tm\n", fs, fs, x, y) ||
             !buf.Write(str, int(len)) || !buf.Write(" Tj\n"))
             return false;

@@ -22,7 +22,7 @@ std::string cipLiteral(const char* text) {
     const size_t n = std::strlen(text);
     std::vector<char> buffer(4 * n + 16);
     const size_t written = pdfWriteString(text, std::min<size_t>(n, 1000), buffer.data(),
-                                          buffer.size(), false);
+                                          buffer.size(), HexString::WhenNeeded);
     return std::string(buffer.data(), written);
 }
 

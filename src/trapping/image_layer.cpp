@@ -931,8 +931,8 @@ bool ImageLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, Content
         const int comps = attrs_.imageMask ? 1 : pdfImageComponents(attrs_.colorSpaceAtom, attrs_.colorSpace);
         const size_t room = samples_.size() / 4 * 5 + 8192 + 1;
         std::vector<char> text(room);
-        const size_t n =
-            pdfWriteInlineImage(&attrs_, comps, false, samples_.data(), text.data(), text.size());
+        const size_t n = pdfWriteInlineImage(&attrs_, comps, DecodeValues::Reals, samples_.data(),
+                                             text.data(), text.size());
         ok = n > 0 && buffer.Write(text.data(), ASInt32(n));
     }
     if (ok && withTraps)

@@ -140,7 +140,7 @@ CosObj plateTintImage(CosDoc doc, const ImageAttrs& a, PDFCSpace& s, CosObj imag
     }
     CosObj made = CosNewNull();
     pdfTry([&] {
-        CosObj dict = pdfNewImageDict(doc, &named, ASAtomNull, 1, false);
+        CosObj dict = pdfNewImageDict(doc, &named, ASAtomNull, 1, ImageFilter::Omitted);
         CosDictPutKeyString(dict, "Filter",
                             CosNewName(doc, false, ASAtomFromString("FlateDecode")));
         made = pdfNewStreamFromBytes(doc, packed.data(), packed.size(), StreamBytes::Encoded, dict);
@@ -500,8 +500,8 @@ bool PDFSepWriter::rewriteInlineImageForSeparation(ASStm stm, ASInt32* offset, C
     const int components = attrs.imageMask ? 1 : std::max(space.components(), 1);
     if (attrs.length <= 0x40000 && (attrs.imageMask || space.isDevice())) {
         std::vector<char> text(attrs.length / 4 * 5 + 8192 + 16);
-        const size_t n = pdfWriteInlineImage(&attrs, components, false, inline_.data(), text.data(),
-                                             text.size());
+        const size_t n = pdfWriteInlineImage(&attrs, components, DecodeValues::Reals,
+                                             inline_.data(), text.data(), text.size());
         return n > 0 && buffer_->Write(text.data(), static_cast<ASInt32>(n));
     }
     // Large images and images in other spaces become image XObjects.
@@ -810,8 +810,8 @@ bool PDFSepWriter::wrapPostScriptForSeparation(CosDoc doc, PDFXObject& xobject) 
     if (target_->getColorants(names) && names[0] != ASAtomNull)
         colorant = ASAtomGetString(names[0]);
     std::vector<char> str(2 * colorant.size() + 16);
-    const size_t sn =
-        pdfWriteString(colorant.data(), colorant.size(), str.data(), str.size(), false);
+    const size_t sn = pdfWriteString(colorant.data(), colorant.size(), str.data(), str.size(),
+                                     HexString::WhenNeeded);
     std::string text = "save\n";
     text.append(str.data(), sn);
     text += "\n[ exch /Separation exch /DeviceGray {1 exch sub} ]\n"

@@ -172,7 +172,8 @@ bool pdfReadImageAttrs(CosObj image, CosObj res1, CosObj res2, ImageDict dict, I
 }
 
 CosObj pdfNewImageDict(CosDoc doc, const ImageAttrs* a, ASAtom name, int components,
-                       bool withFilter) {
+                       ImageFilter filter) {
+    const bool withFilter = filter == ImageFilter::Translated;
     auto nameObj = [doc](const char* t) { return CosNewName(doc, false, ASAtomFromString(t)); };
     CosObj d = CosNewDict(doc, false, 12);
     CosDictPutKeyString(d, "Type", nameObj("XObject"));
@@ -238,7 +239,7 @@ CosObj pdfNewImageDict(CosDoc doc, const ImageAttrs* a, ASAtom name, int compone
     return d;
 }
 
-size_t pdfWriteInlineImage(const ImageAttrs* a, int components, bool integerDecode,
+size_t pdfWriteInlineImage(const ImageAttrs* a, int components, DecodeValues decodeValues,
                            const unsigned char* data, char* buffer, size_t size) {
     const size_t bound = static_cast<size_t>(a->length / 4) * 5 + 8192;
     if (size <= bound || size < ascii85EncodedBound(a->length, 60) + 1024)
@@ -278,7 +279,7 @@ size_t pdfWriteInlineImage(const ImageAttrs* a, int components, bool integerDeco
         head += "/D [ ";
         const int n = std::min(2 * components, 64);
         for (int i = 0; i < n; ++i) {
-            if (integerDecode) {
+            if (decodeValues == DecodeValues::Integers) {
                 std::snprintf(line, sizeof line, "%d ", (a->decode[i] + 32768) >> 16);
             } else {
                 ASFixedToCString(a->decode[i], line, sizeof line, 3);

@@ -42,8 +42,13 @@ int pdfImageComponents(ASAtom colorSpaceAtom, CosObj colorSpace);
 // The colour space of the attributes: the inline abbreviations G, RGB and CMYK, device names,
 // and named or array spaces; false for masks and spaces that cannot be read.
 bool pdfImageColorSpace(const ImageAttrs& attrs, PDFCSpace& out);
+// Whether a new image dictionary carries the record's filter, translated for data the host
+// encodes anew.
+enum class ImageFilter : bool { Omitted, Translated };
 CosObj pdfNewImageDict(CosDoc doc, const ImageAttrs* attrs, ASAtom name, int components,
-                       bool withFilter);
+                       ImageFilter filter);
 // Returns the text length, or 0 when the buffer is not larger than (length / 4) x 5 + 8192.
-size_t pdfWriteInlineImage(const ImageAttrs* attrs, int components, bool integerDecode,
+// How an inline image's Decode values are written: reals (three decimals) or rounded integers.
+enum class DecodeValues : bool { Reals, Integers };
+size_t pdfWriteInlineImage(const ImageAttrs* attrs, int components, DecodeValues decodeValues,
                            const unsigned char* data, char* buffer, size_t size);

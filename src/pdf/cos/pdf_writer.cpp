@@ -61,7 +61,7 @@ size_t pdfWriteObject(CosObj obj, char* buffer, size_t size) {
     case CosString: {
         ASTArraySize len = 0;
         const char* data = CosStringValue(obj, &len);
-        return pdfWriteString(data, len > 0 ? len : 0, buffer, size, false);
+        return pdfWriteString(data, len > 0 ? len : 0, buffer, size, HexString::WhenNeeded);
     }
     case CosDict:
         return pdfWriteDict(obj, buffer, size);
@@ -157,7 +157,8 @@ size_t pdfWriteStream(CosObj stream, char* buffer, size_t size) {
     return pos;
 }
 
-size_t pdfWriteString(const char* bytes, size_t count, char* buffer, size_t size, bool forceHex) {
+size_t pdfWriteString(const char* bytes, size_t count, char* buffer, size_t size, HexString form) {
+    const bool forceHex = form == HexString::Always;
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
     const bool hex = forceHex || (count > 0 && (b[0] < 0x20 || b[count - 1] < 0x20));
     if (hex) {
@@ -204,7 +205,8 @@ size_t pdfWriteString(const char* bytes, size_t count, char* buffer, size_t size
     return pos;
 }
 
-size_t pdfObjTextSize(CosObj obj, bool inlineObject) {
+size_t pdfObjTextSize(CosObj obj, IndirectObject indirectObject) {
+    const bool inlineObject = indirectObject == IndirectObject::Inline;
     const bool indirect = CosObjIsIndirect(obj) != 0;
     if (indirect && !inlineObject)
         return decimalLength(CosObjGetID(obj)) + 5;
@@ -237,19 +239,20 @@ size_t pdfObjTextSize(CosObj obj, bool inlineObject) {
         const auto entries = pdfEntries(obj);
         n = 6;
         for (const auto& e : entries)
-            n += pdfObjTextSize(e.key, false) + pdfObjTextSize(e.value, false);
+            n += pdfObjTextSize(e.key, IndirectObject::AsReference) +
+                 pdfObjTextSize(e.value, IndirectObject::AsReference);
         break;
     }
     case CosArray: {
         n = 4;
         const ASTArraySize len = CosArrayLength(obj);
         for (ASTArraySize i = 0; i < len; ++i)
-            n += pdfObjTextSize(CosArrayGet(obj, i), false);
+            n += pdfObjTextSize(CosArrayGet(obj, i), IndirectObject::AsReference);
         break;
     }
     case CosStream:
-        n = pdfObjTextSize(CosStreamDict(obj), true) + static_cast<size_t>(CosStreamLength(obj)) +
-            19;
+        n = pdfObjTextSize(CosStreamDict(obj), IndirectObject::Inline) +
+            static_cast<size_t>(CosStreamLength(obj)) + 19;
         break;
     default:
         return 0;

@@ -13,6 +13,10 @@ size_t pdfWriteArray(CosObj array, char* buffer, size_t size);
 // An empty dictionary writes "<< >>".
 size_t pdfWriteDict(CosObj dict, char* buffer, size_t size);
 size_t pdfWriteStream(CosObj stream, char* buffer, size_t size);
-size_t pdfWriteString(const char* bytes, size_t count, char* buffer, size_t size, bool forceHex);
+// A string is written in hex when it must be (its first or last byte below 0x20), or always.
+enum class HexString : bool { WhenNeeded, Always };
+size_t pdfWriteString(const char* bytes, size_t count, char* buffer, size_t size, HexString hex);
+// Whether an indirect object counts as a reference or is written out in place.
+enum class IndirectObject : bool { AsReference, Inline };
 // Estimated written length, used to size buffers.
-size_t pdfObjTextSize(CosObj obj, bool inlineObject);
+size_t pdfObjTextSize(CosObj obj, IndirectObject indirectObject);

@@ -109,7 +109,7 @@ PDFXImage::PDFXImage(CosDoc doc, int width, int height, const ASUns8* samples, P
         return;
     attrs_.length = static_cast<ASUns32>(length);
     pdfTry([&] {
-        CosObj dict = pdfNewImageDict(doc, &attrs_, ASAtomNull, n, false);
+        CosObj dict = pdfNewImageDict(doc, &attrs_, ASAtomNull, n, ImageFilter::Omitted);
         CosObj parms = CosNewNull();
         const bool dctFits = space && space->kind() != PDFCSpace::kIndexed && !space->isLab() &&
                              bpc == 8 && n <= 4 && n != 2 && width >= 64 && height >= 64;
@@ -117,7 +117,7 @@ PDFXImage::PDFXImage(CosDoc doc, int width, int height, const ASUns8* samples, P
                            (method == 2 && !dctFits);
         if (method == 2 && dctFits) {
             attrs_.filter = newName(doc, "DCTDecode");
-            parms = pdfSetDCTFilter(doc, dict, quality, false, n, width, height, bpc);
+            parms = pdfSetDCTFilter(doc, dict, quality, DCTUse::WhereItFits, n, width, height, bpc);
         } else if (flate) {
             attrs_.filter = newName(doc, "FlateDecode");
             CosDictPutKeyString(dict, "Filter", newName(doc, "FlateDecode"));
@@ -160,7 +160,7 @@ PDFXImage::PDFXImage(CosDoc doc, const ImageAttrs* record, const ASUns8* samples
         return;
     attrs_.length = static_cast<ASUns32>(length);
     pdfTry([&] {
-        CosObj dict = pdfNewImageDict(doc, &attrs_, ASAtomNull, n, false);
+        CosObj dict = pdfNewImageDict(doc, &attrs_, ASAtomNull, n, ImageFilter::Omitted);
         CosObj parms = CosNewNull();
         if (attrs_.imageMask && attrs_.width < 65000) {
             parms = pdfSetCCITTFilter(doc, dict, 1, attrs_.width, attrs_.height);
@@ -238,15 +238,15 @@ bool PDFXImage::recompress(int method, int quality) {
             CosDictPutKeyString(dict, "Filter", newName(doc, "FlateDecode"));
             break;
         case 2:
-            parms = pdfSetDCTFilter(doc, dict, quality, false, n, attrs_.width, attrs_.height,
-                                    attrs_.bits);
+            parms = pdfSetDCTFilter(doc, dict, quality, DCTUse::WhereItFits, n, attrs_.width,
+                                    attrs_.height, attrs_.bits);
             break;
         case 4:
             parms = pdfSetCCITTFilter(doc, dict, n, attrs_.width, attrs_.height);
             break;
         case 5:
-            parms = pdfSetJPXFilter(doc, dict, quality, false, n, attrs_.width, attrs_.height,
-                                    attrs_.bits);
+            parms = pdfSetJPXFilter(doc, dict, quality, JPXSamples::Transformed, n, attrs_.width,
+                                    attrs_.height, attrs_.bits);
             break;
         default:
             break;
@@ -333,11 +333,11 @@ bool PDFXImage::readAll(std::vector<ASUns8>& out) const {
     return reader.readFull(out.data(), expected);
 }
 
-CosObj PDFXImage::newImageStream(CosDoc doc, const ImageAttrs& a, int n, bool carryFilters,
+CosObj PDFXImage::newImageStream(CosDoc doc, const ImageAttrs& a, int n, ImageFilter filter,
                                  const ASUns8* data, size_t length) {
     CosObj result = CosNewNull();
     pdfTry([&] {
-        CosObj dict = pdfNewImageDict(doc, &a, ASAtomNull, n, carryFilters);
+        CosObj dict = pdfNewImageDict(doc, &a, ASAtomNull, n, filter);
         result = pdfNewStreamFromBytes(doc, data, length, StreamBytes::Decoded, dict);
     });
     return result;

@@ -134,8 +134,8 @@ protected:
     // The whole decoded stream: exactly the record's length, which must match the size.
     bool readAll(std::vector<ASUns8>& out) const;
     // A new indirect stream from memory; the dictionary is written from the record (n
-    // components, the record's filter translated when carryFilters is set).
-    static CosObj newImageStream(CosDoc doc, const ImageAttrs& a, int n, bool carryFilters,
+    // components, with or without the record's filter translated).
+    static CosObj newImageStream(CosDoc doc, const ImageAttrs& a, int n, ImageFilter filter,
                                  const ASUns8* data, size_t length);
 
     ImageAttrs attrs_;

@@ -124,7 +124,7 @@ PDFXImage::PDFXImage(int count, PDFXImage* const* images) {
     attrs_.decodeParms = CosNewNull();
     attrs_.length = static_cast<ASUns32>(data.size());
     space_ = std::move(space);
-    object_ = newImageStream(d, attrs_, count, true, data.data(), data.size());
+    object_ = newImageStream(d, attrs_, count, ImageFilter::Translated, data.data(), data.size());
 }
 
 CosObj PDFXImage::extractChannel(PDFCSpace& colorant, ChannelSpace space, ImageAttrs* recordOut) {
@@ -240,7 +240,7 @@ CosObj PDFXImage::extractChannel(PDFCSpace& colorant, ChannelSpace space, ImageA
         rec.mask = pickMaskPairs(d, attrs_.mask, n, &i, 1);
         rec.softMask = pickMatte(d, attrs_.softMask, n, &i, 1);
         rec.length = static_cast<ASUns32>(out.size());
-        result = newImageStream(d, rec, 1, true, out.data(), out.size());
+        result = newImageStream(d, rec, 1, ImageFilter::Translated, out.data(), out.size());
         rec.colorSpace =
             asGray ? CosNewNull() : CosDictGetKeyString(CosStreamDict(result), "ColorSpace");
     });
@@ -284,7 +284,7 @@ bool PDFXImage::splitChannels(CosObj* out) {
             rec.decode[0] = attrs_.decode[2 * i];
             rec.decode[1] = attrs_.decode[2 * i + 1];
             rec.length = static_cast<ASUns32>(layer.size());
-            out[i] = newImageStream(d, rec, 1, true, layer.data(), layer.size());
+            out[i] = newImageStream(d, rec, 1, ImageFilter::Translated, layer.data(), layer.size());
             if (CosObjGetType(out[i]) != CosStream)
                 return false;
         }

@@ -166,7 +166,7 @@ bool PDFXImage::convertToProcess(const char* tempFolder, PDFCSpace::BlackOnly bl
         rec.colorSpace = CosNewNull();
         rec.length = static_cast<ASUns32>(newLength);
         rec.decodeParms = CosNewNull();
-        CosObj dict = pdfNewImageDict(d, &rec, ASAtomNull, 4, false);
+        CosObj dict = pdfNewImageDict(d, &rec, ASAtomNull, 4, ImageFilter::Omitted);
         rec.filter = CosNewNull();
         if (newLength > 63) {
             rec.filter = newName(d, "FlateDecode");
@@ -223,7 +223,7 @@ bool PDFXImage::expandIndexed() {
         rec.filter = newName(d, "FlateDecode");
         rec.decodeParms = CosNewNull();
         rec.length = static_cast<ASUns32>(pixels * m);
-        CosObj dict = pdfNewImageDict(d, &rec, ASAtomNull, m, true);
+        CosObj dict = pdfNewImageDict(d, &rec, ASAtomNull, m, ImageFilter::Translated);
         s = pdfNewStreamFrom(d, ASProcStmRdOpen(&IndexedExpansion::read, &expansion),
                              StreamBytes::Decoded, dict, CosNewNull(),
                              static_cast<ASInt64>(rec.length));
@@ -335,12 +335,13 @@ bool PDFXImage::removeChannels(const ASInt16* flags, const char* tempFolder) {
             rec.mask = pickMaskPairs(d, attrs_.mask, n, picks, kept);
             rec.softMask = pickMatte(d, attrs_.softMask, n, picks, kept);
             if (chunked) {
-                CosObj dict = pdfNewImageDict(d, &rec, ASAtomNull, kept, true);
+                CosObj dict = pdfNewImageDict(d, &rec, ASAtomNull, kept, ImageFilter::Translated);
                 if (!file->finish() || !pdfStreamFromFile(d, file->path(), dict,
                                                           static_cast<ASInt64>(rec.length), &made))
                     made = CosNewNull();
             } else {
-                made = newImageStream(d, rec, kept, true, out.data(), out.size());
+                made =
+                    newImageStream(d, rec, kept, ImageFilter::Translated, out.data(), out.size());
             }
             if (CosObjGetType(made) == CosStream) {
                 const ASTArraySize at = CosArrayLength(ext);
@@ -443,7 +444,8 @@ bool PDFXImage::colorKeyToMask() {
     bool ok = false;
     pdfTry([&] {
         rec.filter = newName(d, "FlateDecode");
-        CosObj stencil = newImageStream(d, rec, 1, true, bits.data(), bits.size());
+        CosObj stencil =
+            newImageStream(d, rec, 1, ImageFilter::Translated, bits.data(), bits.size());
         if (CosObjGetType(stencil) != CosStream)
             return;
         attrs_.mask = stencil;

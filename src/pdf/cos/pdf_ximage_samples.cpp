@@ -459,12 +459,13 @@ PDFXImage* PDFXImage::applyCurves(const ASUns8* const* curves, bool inverse,
     CosDoc d = doc();
     if (chunked) {
         CosObj dict = CosNewNull();
-        if (!file->finish() ||
-            !pdfTry([&] { dict = pdfNewImageDict(d, &rec, ASAtomNull, n, true); }) ||
+        if (!file->finish() || !pdfTry([&] {
+                dict = pdfNewImageDict(d, &rec, ASAtomNull, n, ImageFilter::Translated);
+            }) ||
             !pdfStreamFromFile(d, file->path(), dict, static_cast<ASInt64>(rec.length), &result))
             return nullptr;
     } else {
-        result = newImageStream(d, rec, n, true, out.data(), out.size());
+        result = newImageStream(d, rec, n, ImageFilter::Translated, out.data(), out.size());
     }
     if (CosObjGetType(result) != CosStream)
         return nullptr;

@@ -31,9 +31,10 @@ CosObj pdfSetCCITTFilter(CosDoc doc, CosObj streamDict, int components, int widt
     return parms;
 }
 
-CosObj pdfSetDCTFilter(CosDoc doc, CosObj streamDict, int quality, bool noDCT, int components,
+CosObj pdfSetDCTFilter(CosDoc doc, CosObj streamDict, int quality, DCTUse dct, int components,
                        int width, int height, int bitsPerComponent) {
-    if (bitsPerComponent != 8 || noDCT || (components != 1 && components != 3 && components != 4)) {
+    if (bitsPerComponent != 8 || dct == DCTUse::Never ||
+        (components != 1 && components != 3 && components != 4)) {
         CosDictPutKeyString(streamDict, "Filter", name(doc, "FlateDecode"));
         return CosNewNull();
     }
@@ -52,8 +53,9 @@ namespace {
 constexpr int kJpxTileSide = 1024;
 } // namespace
 
-CosObj pdfSetJPXFilter(CosDoc doc, CosObj streamDict, int quality, bool lab, int components,
-                       int width, int height, int bitsPerComponent) {
+CosObj pdfSetJPXFilter(CosDoc doc, CosObj streamDict, int quality, JPXSamples samples,
+                       int components, int width, int height, int bitsPerComponent) {
+    const bool lab = samples == JPXSamples::Lab;
     if (components != 1 && components != 3 && components != 4) {
         CosDictPutKeyString(streamDict, "Filter", name(doc, "FlateDecode"));
         return CosNewNull();

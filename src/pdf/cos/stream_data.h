@@ -10,10 +10,14 @@
 // Each writes Filter (and for CCITT DecodeParms) into the stream dictionary and returns the
 // encoder parameter dictionary to hand to CosNewStream, or the null object.
 CosObj pdfSetCCITTFilter(CosDoc doc, CosObj streamDict, int components, int width, int height);
-CosObj pdfSetDCTFilter(CosDoc doc, CosObj streamDict, int quality, bool noDCT, int components,
+// DCT where the samples take it (8 bits, 1, 3 or 4 components), else Flate; or Flate always.
+enum class DCTUse : bool { WhereItFits, Never };
+CosObj pdfSetDCTFilter(CosDoc doc, CosObj streamDict, int quality, DCTUse dct, int components,
                        int width, int height, int bitsPerComponent);
-CosObj pdfSetJPXFilter(CosDoc doc, CosObj streamDict, int quality, bool lab, int components,
-                       int width, int height, int bitsPerComponent);
+// JPEG 2000 codes colour samples with its colour transform, Lab samples as they are.
+enum class JPXSamples : bool { Transformed, Lab };
+CosObj pdfSetJPXFilter(CosDoc doc, CosObj streamDict, int quality, JPXSamples samples,
+                       int components, int width, int height, int bitsPerComponent);
 
 // "ZIP", "JPEG", ... or the filter's own name; returns the length. out needs 64 bytes.
 int pdfFilterDisplayName(ASAtom filter, char* out, size_t size);

@@ -497,8 +497,8 @@ bool CFF2Converter::textRecord(const double* f, size_t& pos, Block& block) {
     const double size = f[6] * kMillimetre; // heights are millimetres whatever the unit
     const double m[6] = {std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle), x, y};
     std::vector<char> literal(text.size() * 4 + 8);
-    const size_t n =
-        pdfWriteString(text.data(), text.size(), literal.data(), literal.size(), false);
+    const size_t n = pdfWriteString(text.data(), text.size(), literal.data(), literal.size(),
+                                    HexString::WhenNeeded);
     PUT("BT\n/F1 %.2lf Tf\n%.4lf %.4lf %.4lf %.4lf %.4lf %.4lf Tm\n", size, m[0], m[1], m[2], m[3],
         m[4], m[5]);
     block.content.append(literal.data(), n);

@@ -35,8 +35,8 @@ void showText(std::string& out, const ChartFont& font, double size, double x, do
     appendFormat(out, "/%s 1 Tf\n%.1lf 0 0 %.1lf %.2lf %.2lf Tm\n", pdfNameSyntax(font.resource).c_str(), size, size, x,
                  y);
     std::vector<char> literal(4 * text.size() + 8);
-    const size_t n =
-        pdfWriteString(text.data(), text.size(), literal.data(), literal.size(), false);
+    const size_t n = pdfWriteString(text.data(), text.size(), literal.data(), literal.size(),
+                                    HexString::WhenNeeded);
     out.append(literal.data(), n);
     out += "Tj\n";
 }

@@ -495,7 +495,8 @@ namespace {
 
 ASBool addWrittenSize(CosObj obj, CosObj, void* total) {
     // The object as written, plus its cross-reference entry and line ends.
-    *static_cast<int64_t*>(total) += static_cast<int64_t>(pdfObjTextSize(obj, true)) + 19;
+    *static_cast<int64_t*>(total) +=
+        static_cast<int64_t>(pdfObjTextSize(obj, IndirectObject::Inline)) + 19;
     return true;
 }
 

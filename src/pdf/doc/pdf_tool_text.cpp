@@ -164,8 +164,8 @@ static void writeTextStream(bool cjk, const std::string& fontName, const double*
                  s * std::sin(theta), -s * std::sin(theta), s * std::cos(theta), *x, *y);
     for (const std::string& line : lines) {
         std::vector<char> buffer(4 * line.size() + 8);
-        const size_t n =
-            pdfWriteString(line.data(), line.size(), buffer.data(), buffer.size(), cjk);
+        const size_t n = pdfWriteString(line.data(), line.size(), buffer.data(), buffer.size(),
+                                        cjk ? HexString::Always : HexString::WhenNeeded);
         if (n == 0)
             continue;
         text.append(buffer.data(), n);

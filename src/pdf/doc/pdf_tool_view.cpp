@@ -115,7 +115,7 @@ bool pdfRenderViewImage(CosDoc doc, PDPage page, double resolution, int maxPix,
     attrs.colorSpaceAtom = atom("DeviceRGB");
     attrs.filter = CosNewName(doc, false, atom("FlateDecode"));
     attrs.length = static_cast<ASUns32>(length);
-    CosObj dict = pdfNewImageDict(doc, &attrs, ASAtomNull, 3, true);
+    CosObj dict = pdfNewImageDict(doc, &attrs, ASAtomNull, 3, ImageFilter::Translated);
     if (keyed) {
         CosDictPutKeyString(dict, "Background", intArray(doc, colour, 3, 1));
         CosDictPutKeyString(dict, "Mask", intArray(doc, colour, 3, 2));

@@ -33,7 +33,8 @@ void appendPdfString(std::string& out, const char* text) {
     // Each byte takes at most four characters escaped (two and a line feed in hex), plus the
     // writer's own margin.
     std::vector<char> buffer(4 * n + 16);
-    out.append(buffer.data(), pdfWriteString(text, n, buffer.data(), buffer.size(), false));
+    out.append(buffer.data(),
+               pdfWriteString(text, n, buffer.data(), buffer.size(), HexString::WhenNeeded));
 }
 
 bool needsFontSpec(const char* alias) {

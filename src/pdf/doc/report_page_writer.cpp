@@ -504,7 +504,8 @@ bool PDFPageWriter::showBytes(const std::string& bytes) {
     // always written whole, never as an operand-less "Tj".
     const size_t n = bytes.size();
     std::vector<char> text(4 * n + n / 30 + 16);
-    const size_t written = pdfWriteString(bytes.data(), n, text.data(), text.size(), false);
+    const size_t written =
+        pdfWriteString(bytes.data(), n, text.data(), text.size(), HexString::WhenNeeded);
     if (written == 0 || !buffer_->Write(text.data(), static_cast<ASInt32>(written)))
         return false;
     state_->showText(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(n));

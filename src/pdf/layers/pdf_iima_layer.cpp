@@ -80,8 +80,8 @@ bool PDFIImaLayer::write(WriteContext& ctx) {
 bool PDFIImaLayer::writeInline(WriteContext& ctx, int components,
                                const std::vector<unsigned char>& samples) {
     std::vector<char> text(samples.size() / 4 * 5 + 8192 + 16);
-    const size_t n =
-        pdfWriteInlineImage(&attrs_, components, false, samples.data(), text.data(), text.size());
+    const size_t n = pdfWriteInlineImage(&attrs_, components, DecodeValues::Reals, samples.data(),
+                                         text.data(), text.size());
     return n > 0 && ctx.buffer->Write(text.data(), static_cast<ASInt32>(n));
 }
 

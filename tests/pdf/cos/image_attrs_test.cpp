@@ -90,18 +90,18 @@ TEST(ImageAttrs, WritesDictionariesAndInlineImagesThatRender) {
     a.colorSpaceAtom = ASAtomFromString("DeviceGray");
     a.length = 4;
     a.filter = arr(c, {name(c, "ASCII85Decode"), name(c, "DCTDecode")});
-    CosObj dict = pdfNewImageDict(c, &a, ASAtomNull, 1, true);
+    CosObj dict = pdfNewImageDict(c, &a, ASAtomNull, 1, ImageFilter::Translated);
     CosObj f = CosDictGetKeyString(dict, "Filter");
     ASSERT_EQ(CosObjGetType(f), CosArray);
     EXPECT_EQ(CosNameValue(CosArrayGet(f, 1)), ASAtomFromString("FlateDecode"));
     a.filter = arr(c, {name(c, "LZWDecode"), name(c, "FlateDecode")});
-    dict = pdfNewImageDict(c, &a, ASAtomNull, 1, true);
+    dict = pdfNewImageDict(c, &a, ASAtomNull, 1, ImageFilter::Translated);
     EXPECT_EQ(CosNameValue(CosDictGetKeyString(dict, "Filter")), ASAtomFromString("FlateDecode"));
 
     const unsigned char px[4] = {0, 255, 255, 0};
     std::vector<char> text(9000);
-    EXPECT_EQ(pdfWriteInlineImage(&a, 1, false, px, text.data(), 8192), 0u);
-    const size_t n = pdfWriteInlineImage(&a, 1, false, px, text.data(), text.size());
+    EXPECT_EQ(pdfWriteInlineImage(&a, 1, DecodeValues::Reals, px, text.data(), 8192), 0u);
+    const size_t n = pdfWriteInlineImage(&a, 1, DecodeValues::Reals, px, text.data(), text.size());
     ASSERT_GT(n, 0u);
     const std::string content = "q 100 0 0 100 0 0 cm\n" + std::string(text.data(), n) + "Q\n";
     CosDictPutKeyString(d.page(0), "Contents", stream(c, content, CosNewDict(c, false, 1)));

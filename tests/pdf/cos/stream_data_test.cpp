@@ -18,17 +18,19 @@ TEST(StreamData, FilterChoicesAndDisplayNames) {
     TestDoc d;
     CosDoc c = d.cos();
     CosObj sd = CosNewDict(c, false, 4);
-    EXPECT_EQ(CosObjGetType(pdfSetDCTFilter(c, sd, 80, false, 3, 10, 10, 16)), CosNull);
+    EXPECT_EQ(CosObjGetType(pdfSetDCTFilter(c, sd, 80, DCTUse::WhereItFits, 3, 10, 10, 16)),
+              CosNull);
     EXPECT_EQ(CosNameValue(CosDictGetKeyString(sd, "Filter")), ASAtomFromString("FlateDecode"));
-    EXPECT_EQ(CosObjGetType(pdfSetDCTFilter(c, sd, 80, false, 2, 10, 10, 8)), CosNull);
-    CosObj dct = pdfSetDCTFilter(c, sd, 100, false, 3, 10, 10, 8);
+    EXPECT_EQ(CosObjGetType(pdfSetDCTFilter(c, sd, 80, DCTUse::WhereItFits, 2, 10, 10, 8)),
+              CosNull);
+    CosObj dct = pdfSetDCTFilter(c, sd, 100, DCTUse::WhereItFits, 3, 10, 10, 8);
     EXPECT_NEAR(pdfRealValue(CosDictGetKeyString(dct, "QFactor")), 0.001, 1e-6);
-    dct = pdfSetDCTFilter(c, sd, 1, false, 3, 10, 10, 8);
+    dct = pdfSetDCTFilter(c, sd, 1, DCTUse::WhereItFits, 3, 10, 10, 8);
     EXPECT_NEAR(pdfRealValue(CosDictGetKeyString(dct, "QFactor")), 1.486, 1e-6);
-    CosObj jpx = pdfSetJPXFilter(c, sd, 100, false, 3, 8, 8, 8);
+    CosObj jpx = pdfSetJPXFilter(c, sd, 100, JPXSamples::Transformed, 3, 8, 8, 8);
     EXPECT_TRUE(CosBooleanValue(CosDictGetKeyString(jpx, "EncodeLosslessly")));
     EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(jpx, "Quality")), 100);
-    jpx = pdfSetJPXFilter(c, sd, 0, false, 1, 8, 8, 8);
+    jpx = pdfSetJPXFilter(c, sd, 0, JPXSamples::Transformed, 1, 8, 8, 8);
     EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(jpx, "Quality")), 1);
     CosObj ccitt = pdfSetCCITTFilter(c, sd, 1, 64, 8);
     EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(ccitt, "K")), -1);
@@ -178,12 +180,14 @@ TEST(PdfWriter, ObjectsAsContentText) {
     // A long literal string is cut and still closed, never beyond the buffer.
     const std::string longText(100, 'x');
     char small[40];
-    const size_t cut = pdfWriteString(longText.data(), longText.size(), small, sizeof small, false);
+    const size_t cut = pdfWriteString(longText.data(), longText.size(), small, sizeof small,
+                                      HexString::WhenNeeded);
     EXPECT_EQ(cut, 0u); // too small for the whole text: refused up front
     char mid[110];
-    const size_t w = pdfWriteString(longText.data(), longText.size(), mid, sizeof mid, false);
+    const size_t w =
+        pdfWriteString(longText.data(), longText.size(), mid, sizeof mid, HexString::WhenNeeded);
     EXPECT_LT(w, sizeof mid);
     EXPECT_EQ(mid[w - 1], ')');
-    EXPECT_GT(pdfObjTextSize(dict, false), 6u);
-    EXPECT_EQ(pdfObjTextSize(CosNewBoolean(c, false, false), false), 6u);
+    EXPECT_GT(pdfObjTextSize(dict, IndirectObject::AsReference), 6u);
+    EXPECT_EQ(pdfObjTextSize(CosNewBoolean(c, false, false), IndirectObject::AsReference), 6u);
 }
