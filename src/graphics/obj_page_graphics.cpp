@@ -199,7 +199,7 @@ ObjPageGraphics::newTextOutliner(AnyInfo* info, const char* fontFolder, const ch
 }
 
 std::unique_ptr<PageArea> ObjPageGraphics::areaOfPath(const PagePath& path, const double* m,
-                                                      bool nonzero) {
+                                                      FillRule rule) {
     ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
     if (!path.empty()) {
         const ObjTrfm t = m ? trfmOf(m) : ObjTrfm();
@@ -207,7 +207,7 @@ std::unique_ptr<PageArea> ObjPageGraphics::areaOfPath(const PagePath& path, cons
                               int32_t(path.coords.size()), PaintSide::Fill, nullptr,
                               m ? &t : nullptr, nullptr, {}))
             return nullptr;
-        if (g->itemCount() > 0 && g->normalize({.nonzero = nonzero}) != 0)
+        if (g->itemCount() > 0 && g->normalize({.nonzero = rule == FillRule::NonZero}) != 0)
             return nullptr;
         g->updateBounds();
     }
@@ -219,7 +219,7 @@ std::unique_ptr<PageArea> ObjPageGraphics::areaOfRect(const double rect[4], cons
     path.kinds = {6};
     path.coords = {std::min(rect[0], rect[2]), std::min(rect[1], rect[3]),
                    std::abs(rect[2] - rect[0]), std::abs(rect[3] - rect[1])};
-    return areaOfPath(path, m, true);
+    return areaOfPath(path, m, FillRule::NonZero);
 }
 
 int ObjPageGraphics::combine(const PageArea& a, const PageArea& b, Combine op,

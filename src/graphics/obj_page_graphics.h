@@ -12,7 +12,7 @@ public:
     std::unique_ptr<TextOutliner> newTextOutliner(AnyInfo* info, const char* fontFolder,
                                                   const char* cmapFolder) override;
     std::unique_ptr<PageArea> areaOfPath(const PagePath& path, const double* m,
-                                         bool nonzero) override;
+                                         FillRule rule) override;
     std::unique_ptr<PageArea> areaOfRect(const double rect[4], const double* m) override;
     int combine(const PageArea& a, const PageArea& b, Combine op,
                 std::unique_ptr<PageArea>& out) override;

@@ -61,7 +61,8 @@ protected:
 
 TEST_F(ObjPageGraphicsTest, AreasFollowTheirMatricesAndWriteBackAsPaths) {
     const double m[6] = {2, 0, 0, 3, 100, 50};
-    std::unique_ptr<PageArea> a = g.areaOfPath(rectPath(10, 10, 20, 10), m, true);
+    std::unique_ptr<PageArea> a =
+        g.areaOfPath(rectPath(10, 10, 20, 10), m, PageGraphics::FillRule::NonZero);
     ASSERT_TRUE(a);
     EXPECT_FALSE(a->isEmpty());
     expectBounds(*a, 120, 80, 160, 110, 0.01);
@@ -69,35 +70,40 @@ TEST_F(ObjPageGraphicsTest, AreasFollowTheirMatricesAndWriteBackAsPaths) {
     PagePath back;
     AnyInfo info;
     ASSERT_TRUE(a->toPath(back, &info));
-    std::unique_ptr<PageArea> again = g.areaOfPath(back, nullptr, true);
+    std::unique_ptr<PageArea> again = g.areaOfPath(back, nullptr, PageGraphics::FillRule::NonZero);
     ASSERT_TRUE(again);
     EXPECT_NEAR(again->area(), 1200, 1);
 
     // The star filled nonzero holds its pentagon, even-odd leaves it out.
-    std::unique_ptr<PageArea> nz = g.areaOfPath(starPath(0, 0, 100), nullptr, true);
-    std::unique_ptr<PageArea> eo = g.areaOfPath(starPath(0, 0, 100), nullptr, false);
+    std::unique_ptr<PageArea> nz =
+        g.areaOfPath(starPath(0, 0, 100), nullptr, PageGraphics::FillRule::NonZero);
+    std::unique_ptr<PageArea> eo =
+        g.areaOfPath(starPath(0, 0, 100), nullptr, PageGraphics::FillRule::EvenOdd);
     ASSERT_TRUE(nz && eo);
     EXPECT_GT(nz->area(), eo->area() + 1000);
     // Its oriented outline fills alike under the nonzero rule.
     ASSERT_TRUE(eo->toPath(back, &info));
-    std::unique_ptr<PageArea> eoBack = g.areaOfPath(back, nullptr, true);
+    std::unique_ptr<PageArea> eoBack = g.areaOfPath(back, nullptr, PageGraphics::FillRule::NonZero);
     ASSERT_TRUE(eoBack);
     EXPECT_NEAR(eoBack->area(), eo->area(), 0.01 * eo->area());
 
     // Empty and broken paths.
-    std::unique_ptr<PageArea> empty = g.areaOfPath(PagePath(), nullptr, true);
+    std::unique_ptr<PageArea> empty =
+        g.areaOfPath(PagePath(), nullptr, PageGraphics::FillRule::NonZero);
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->isEmpty());
     double b[4];
     EXPECT_FALSE(empty->bounds(b));
     PagePath bad = rectPath(0, 0, std::nan(""), 10);
-    EXPECT_FALSE(g.areaOfPath(bad, nullptr, true));
+    EXPECT_FALSE(g.areaOfPath(bad, nullptr, PageGraphics::FillRule::NonZero));
     EXPECT_EQ(info.count(), 0);
 }
 
 TEST_F(ObjPageGraphicsTest, BooleansAndOffsetsMatchTheGeometry) {
-    std::unique_ptr<PageArea> a = g.areaOfPath(rectPath(0, 0, 10, 10), nullptr, true);
-    std::unique_ptr<PageArea> b = g.areaOfPath(rectPath(5, 5, 10, 10), nullptr, true);
+    std::unique_ptr<PageArea> a =
+        g.areaOfPath(rectPath(0, 0, 10, 10), nullptr, PageGraphics::FillRule::NonZero);
+    std::unique_ptr<PageArea> b =
+        g.areaOfPath(rectPath(5, 5, 10, 10), nullptr, PageGraphics::FillRule::NonZero);
     struct Case {
         PageGraphics::Combine op;
         double area;
@@ -116,7 +122,8 @@ TEST_F(ObjPageGraphicsTest, BooleansAndOffsetsMatchTheGeometry) {
     std::unique_ptr<PageArea> r;
     EXPECT_EQ(g.combine(*a, *far, PageGraphics::kIntersect, r), 0);
     EXPECT_FALSE(r);
-    std::unique_ptr<PageArea> none = g.areaOfPath(PagePath(), nullptr, true);
+    std::unique_ptr<PageArea> none =
+        g.areaOfPath(PagePath(), nullptr, PageGraphics::FillRule::NonZero);
     ASSERT_EQ(g.combine(*a, *none, PageGraphics::kSubtract, r), 0);
     ASSERT_TRUE(r);
     EXPECT_NEAR(r->area(), 100, 0.3);
@@ -143,7 +150,8 @@ TEST_F(ObjPageGraphicsTest, MasksHoldThePixelsWhoseCentresTheAreaCovers) {
     for (const Case& c : {Case{10, 20, 3, 3, 72}, Case{10.3, 20.6, 3.1, 2.2, 300},
                           Case{-5.25, 7.1, 0.9, 4.4, 600}}) {
         SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.dpi);
-        std::unique_ptr<PageArea> a = g.areaOfPath(rectPath(c.x, c.y, c.w, c.h), nullptr, true);
+        std::unique_ptr<PageArea> a =
+            g.areaOfPath(rectPath(c.x, c.y, c.w, c.h), nullptr, PageGraphics::FillRule::NonZero);
         ASSERT_TRUE(a);
         PageMaskBits bits;
         ASSERT_EQ(g.rasterize(*a, c.dpi, bits), 0);
@@ -166,7 +174,7 @@ TEST_F(ObjPageGraphicsTest, MasksHoldThePixelsWhoseCentresTheAreaCovers) {
     PagePath tri;
     tri.kinds = {0, 1, 1, 5};
     tri.coords = {0, 0, 20, 0, 0, 20};
-    std::unique_ptr<PageArea> t = g.areaOfPath(tri, nullptr, true);
+    std::unique_ptr<PageArea> t = g.areaOfPath(tri, nullptr, PageGraphics::FillRule::NonZero);
     PageMaskBits bits;
     ASSERT_EQ(g.rasterize(*t, 72, bits), 0);
     ASSERT_EQ(bits.height, 20);
@@ -294,7 +302,7 @@ TEST_F(ObjPageGraphicsTest, OutlinesAndMasksBeyondTheScratchLimitAreRefused) {
         ring.coords.push_back(300 + 200 * std::sin(a));
     }
     ring.kinds.push_back(5);
-    std::unique_ptr<PageArea> a = g.areaOfPath(ring, nullptr, true);
+    std::unique_ptr<PageArea> a = g.areaOfPath(ring, nullptr, PageGraphics::FillRule::NonZero);
     ASSERT_TRUE(a);
     ASSERT_GT(a->pointCount(), 2900);
     struct Limit {
@@ -311,7 +319,8 @@ TEST_F(ObjPageGraphicsTest, OutlinesAndMasksBeyondTheScratchLimitAreRefused) {
         EXPECT_EQ(ok, l.fits);
         if (l.fits) {
             EXPECT_EQ(info.count(), 0);
-            std::unique_ptr<PageArea> again = g.areaOfPath(back, nullptr, true);
+            std::unique_ptr<PageArea> again =
+                g.areaOfPath(back, nullptr, PageGraphics::FillRule::NonZero);
             ASSERT_TRUE(again);
             EXPECT_NEAR(again->area(), a->area(), 1e-4 * a->area());
             continue;
@@ -324,7 +333,8 @@ TEST_F(ObjPageGraphicsTest, OutlinesAndMasksBeyondTheScratchLimitAreRefused) {
         EXPECT_EQ(severity, kInfoError);
     }
     // A 10,000 point square at 5,000 dpi would need 60 GB of mask rows.
-    std::unique_ptr<PageArea> huge = g.areaOfPath(rectPath(0, 0, 10000, 10000), nullptr, true);
+    std::unique_ptr<PageArea> huge =
+        g.areaOfPath(rectPath(0, 0, 10000, 10000), nullptr, PageGraphics::FillRule::NonZero);
     ASSERT_TRUE(huge);
     PageMaskBits bits;
     EXPECT_EQ(g.rasterize(*huge, 5000, bits), 1);

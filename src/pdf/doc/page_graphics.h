@@ -76,6 +76,7 @@ public:
 class PageGraphics {
 public:
     enum Combine : int { kUnion = 0, kIntersect = 1, kSubtract = 2 };
+    enum class FillRule : bool { EvenOdd, NonZero };
 
     virtual ~PageGraphics() = default;
 
@@ -88,7 +89,7 @@ public:
     // Areas. From a path under a matrix (null: identity), filled by the rule, normalised; null
     // when the path cannot be built (non-finite or huge coordinates) or normalising fails.
     virtual std::unique_ptr<PageArea> areaOfPath(const PagePath& path, const double* m,
-                                                 bool nonzero) = 0;
+                                                 FillRule rule) = 0;
     // A rectangle x0 y0 x1 y1 under a matrix (null: identity), e.g. an image's unit square.
     virtual std::unique_ptr<PageArea> areaOfRect(const double rect[4], const double* m) = 0;
     // a combined with b; 0 with the result (null when empty), else the model's code.

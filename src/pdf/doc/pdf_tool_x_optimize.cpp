@@ -266,7 +266,9 @@ PDFLayer* replacePathByMask(PDFLayerList& list, PDFPathLayer& path, CosDoc cos, 
         return nullptr;
     PDFPathLayer* p = &path;
     const std::array<double, 6> m = matrixOf(*p);
-    std::unique_ptr<PageArea> area = graphics->areaOfPath(pathOf(*p), m.data(), flags == 4);
+    std::unique_ptr<PageArea> area = graphics->areaOfPath(
+        pathOf(*p), m.data(),
+        flags == 4 ? PageGraphics::FillRule::NonZero : PageGraphics::FillRule::EvenOdd);
     PageMaskBits bits;
     if (!area || area->isEmpty() || graphics->rasterize(*area, resolution, bits) != 0 ||
         bits.width <= 0 || bits.height <= 0)
@@ -449,7 +451,9 @@ int32_t PDFToolX::thinPageDarkObjects(int32_t n, double amount, double densityTh
             return 0;
         auto* p = static_cast<PDFPathLayer*>(layer);
         std::unique_ptr<PageArea> area =
-            graphics->areaOfPath(pathOf(*p), nullptr, (p->paintFlags() & 4) != 0);
+            graphics->areaOfPath(pathOf(*p), nullptr,
+                                 (p->paintFlags() & 4) != 0 ? PageGraphics::FillRule::NonZero
+                                                            : PageGraphics::FillRule::EvenOdd);
         if (!area || area->contourCount() < 1 || area->contourCount() > 500 ||
             area->pointCount() >= 200 * area->contourCount())
             return 0;

@@ -152,7 +152,9 @@ std::unique_ptr<PageArea> pathArea(PDFPathLayer& p, PageGraphics& g, bool clip) 
     path.coords.assign(p.coords().begin(), p.coords().end());
     const ASInt32 flags = p.paintFlags();
     const bool nonzero = clip ? (flags & 16) != 0 : (flags & 4) != 0;
-    return g.areaOfPath(path, p.findMatrix(), nonzero);
+    return g.areaOfPath(path, p.findMatrix(),
+                        nonzero ? PageGraphics::FillRule::NonZero
+                                : PageGraphics::FillRule::EvenOdd);
 }
 
 } // namespace

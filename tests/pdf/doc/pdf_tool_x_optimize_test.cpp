@@ -22,7 +22,7 @@ public:
     std::unique_ptr<TextOutliner> newTextOutliner(AnyInfo*, const char*, const char*) override {
         return nullptr;
     }
-    std::unique_ptr<PageArea> areaOfPath(const PagePath&, const double*, bool) override {
+    std::unique_ptr<PageArea> areaOfPath(const PagePath&, const double*, FillRule) override {
         return nullptr;
     }
     std::unique_ptr<PageArea> areaOfRect(const double*, const double*) override { return nullptr; }
