@@ -447,12 +447,13 @@ void tangentAt(const double* p, double qx, double qy, double* dx, double* dy, bo
 
 } // namespace
 
-double bezierNearestParam(const double* p, double qx, double qy, bool allowFlat) {
+double bezierNearestParam(const double* p, double qx, double qy, FlatCurve flat) {
+    const bool allowFlat = flat == FlatCurve::ChordFraction;
     return nearestParam(p, qx, qy, allowFlat, 0);
 }
 
-void splitBezierAtNearest(const double* p, double qx, double qy, double* out, bool allowFlat) {
-    const double t = bezierNearestParam(p, qx, qy, allowFlat);
+void splitBezierAtNearest(const double* p, double qx, double qy, double* out, FlatCurve flat) {
+    const double t = bezierNearestParam(p, qx, qy, flat);
     const double ax = p[0] + t * (p[2] - p[0]), ay = p[1] + t * (p[3] - p[1]);
     const double bx = p[2] + t * (p[4] - p[2]), by = p[3] + t * (p[5] - p[3]);
     const double cx = p[4] + t * (p[6] - p[4]), cy = p[5] + t * (p[7] - p[5]);

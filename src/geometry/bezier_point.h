@@ -3,12 +3,14 @@
 // the parameter at an arc length, and a direction rotation. Pure functions.
 #pragma once
 
-// Parameter of the curve point nearest Q, by halving. A flat curve answers 0 unless allowFlat,
-// then the chord fraction (which may exceed 1).
-double bezierNearestParam(const double* p, double qx, double qy, bool allowFlat);
+// What a flat curve (a straight chord) answers: 0, or the fraction of the chord (which may
+// exceed 1).
+enum class FlatCurve : bool { AtStart, ChordFraction };
+// Parameter of the curve point nearest Q, by halving.
+double bezierNearestParam(const double* p, double qx, double qy, FlatCurve flat);
 // The curve split at bezierNearestParam: left part (P0, A, AB, S), right part (S, BC, C, P3).
 // out receives A, AB, S, BC, C as ten doubles.
-void splitBezierAtNearest(const double* p, double qx, double qy, double* out, bool allowFlat);
+void splitBezierAtNearest(const double* p, double qx, double qy, double* out, FlatCurve flat);
 // de Casteljau at t: left part (P0, L1, L2, S) and right part (S, R1, R2, P3), eight doubles
 // each; `p` may be one of the outputs. Inline: the trace splits a curve at every cut point,
 // and most callers keep only a few of the sixteen numbers.

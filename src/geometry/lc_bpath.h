@@ -243,7 +243,8 @@ public:
     int32_t nextAnchor(int32_t i) const;
     int32_t prevAnchor(int32_t i) const;
     // Unit direction of the segment starting at anchor i, at its start or its end.
-    void segmentDirection(int32_t i, bool atEnd, double* dx, double* dy) const;
+    enum class SegmentEnd : bool { Start, End };
+    void segmentDirection(int32_t i, SegmentEnd end, double* dx, double* dy) const;
     // x or y of anchor i is neither strictly monotone through its neighbours nor constant.
     bool isExtremeAnchor(int32_t i) const;
 

@@ -89,7 +89,8 @@ int32_t LC_BPath::prevAnchor(int32_t i) const {
     return i >= 3 && typ[i - 1] == PT_CURVE ? i - 3 : i - 1;
 }
 
-void LC_BPath::segmentDirection(int32_t i, bool atEnd, double* dx, double* dy) const {
+void LC_BPath::segmentDirection(int32_t i, SegmentEnd end, double* dx, double* dy) const {
+    const bool atEnd = end == SegmentEnd::End;
     if (i + 3 < _number && typ[i + 1] == PT_CURVE) {
         double c[8];
         curvePoints(i, c);
@@ -131,8 +132,8 @@ bool LC_BPath::splitAtCorners(LC_PathSet& set, CutVertices vertices, CutExtremes
     bool cuspAtClose = false;
     if (closed) {
         double ax, ay, lx, ly;
-        segmentDirection(prevAnchor(_number - 1), true, &ax, &ay);
-        segmentDirection(0, false, &lx, &ly);
+        segmentDirection(prevAnchor(_number - 1), SegmentEnd::End, &ax, &ay);
+        segmentDirection(0, SegmentEnd::Start, &lx, &ly);
         cuspAtClose = compareDirections(ax, ay, lx, ly, 0.06) == -2;
     }
     const bool closedSmooth = closed && !cuspAtClose;
@@ -146,8 +147,8 @@ bool LC_BPath::splitAtCorners(LC_PathSet& set, CutVertices vertices, CutExtremes
         if (i < last) {
             split = atAll || ((atExtremes || (cuspAtClose && !made)) && isExtremeAnchor(i));
             double ax, ay, lx, ly;
-            segmentDirection(prevAnchor(i), true, &ax, &ay);
-            segmentDirection(i, false, &lx, &ly);
+            segmentDirection(prevAnchor(i), SegmentEnd::End, &ax, &ay);
+            segmentDirection(i, SegmentEnd::Start, &lx, &ly);
             cusp = compareDirections(ax, ay, lx, ly, 0.06) == -2;
             back = x[i] == x[m] && y[i] == y[m];
             split = split || cusp || back;

@@ -240,9 +240,12 @@ int LC_BPath::offsetOpen(int32_t dx, int32_t dy, LeftSide leftSide, RightSide ri
                 return O.addPoint(p.x[i], p.y[i], kind, {.reduce = true});
             },
             [&](double* tx, double* ty) {
-                work->segmentDirection(std::max(work->prevAnchor(wTo), int32_t(0)), true, tx, ty);
+                work->segmentDirection(std::max(work->prevAnchor(wTo), int32_t(0)),
+                                       LC_BPath::SegmentEnd::End, tx, ty);
             },
-            [&](double* tx, double* ty) { work->segmentDirection(wFrom, false, tx, ty); }};
+            [&](double* tx, double* ty) {
+                work->segmentDirection(wFrom, LC_BPath::SegmentEnd::Start, tx, ty);
+            }};
         const double width = wide ? capSize / 2 : both ? w4 : w2;
         if (!buildStrokeOutline<LC_BPath>(
                 *this, *raw1, raw2, from, to, startCap, endCap, pool, scratch, sp, steps,

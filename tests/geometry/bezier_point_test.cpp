@@ -93,23 +93,23 @@ std::vector<geo_oracle::CurvePoint> pointsAround(const Curve& c, std::mt19937& r
 
 TEST(BezierPoint, NearestParamAtMidpointAndOnFlatCurves) {
     const double arch[8] = {0, 0, 0, 1000, 1000, 1000, 1000, 0};
-    EXPECT_EQ(bezierNearestParam(arch, 500, 750, false), 0.5);
-    EXPECT_EQ(bezierNearestParam(arch, 0.5, 0.5, false), 0);
-    EXPECT_EQ(bezierNearestParam(arch, 1000, 1, false), 1);
+    EXPECT_EQ(bezierNearestParam(arch, 500, 750, FlatCurve::AtStart), 0.5);
+    EXPECT_EQ(bezierNearestParam(arch, 0.5, 0.5, FlatCurve::AtStart), 0);
+    EXPECT_EQ(bezierNearestParam(arch, 1000, 1, FlatCurve::AtStart), 1);
     const double line[8] = {0, 0, 10, 0, 20, 0, 30, 0};
-    EXPECT_EQ(bezierNearestParam(line, 15, 0, false), 0);
-    EXPECT_NEAR(bezierNearestParam(line, 15, 0, true), 0.5, 1e-12);
+    EXPECT_EQ(bezierNearestParam(line, 15, 0, FlatCurve::AtStart), 0);
+    EXPECT_NEAR(bezierNearestParam(line, 15, 0, FlatCurve::ChordFraction), 0.5, 1e-12);
     // a point near the curve at t = 0.25 gives a parameter near it
     const double t = 0.25, u = 0.75;
     const double qx = 3 * u * t * t * 1000 + t * t * t * 1000;
     const double qy = 3 * u * u * t * 1000 + 3 * u * t * t * 1000;
-    EXPECT_NEAR(bezierNearestParam(arch, qx, qy, false), 0.25, 0.03);
+    EXPECT_NEAR(bezierNearestParam(arch, qx, qy, FlatCurve::AtStart), 0.25, 0.03);
 }
 
 TEST(BezierPoint, SplitAtNearestKeepsTheCurve) {
     const double arch[8] = {0, 0, 0, 1000, 1000, 1000, 1000, 0};
     double out[10];
-    splitBezierAtNearest(arch, 500, 750, out, false);
+    splitBezierAtNearest(arch, 500, 750, out, FlatCurve::AtStart);
     EXPECT_NEAR(out[4], 500, 1e-9); // S at t = 0.5
     EXPECT_NEAR(out[5], 750, 1e-9);
     EXPECT_NEAR(out[0], 0, 1e-9); // A = P0 + 0.5 (P1 - P0)
@@ -143,7 +143,7 @@ TEST(BezierPoint, SplitAtClosestSplitsWhereThePointLies) {
     const double loop[8] = {0, 0, 12000, 8000, -2000, 8000, 10000, 0};
     double qx, qy, dx, dy;
     pointAt({0, 0, 12000, 8000, -2000, 8000, 10000, 0}, 0.25, &qx, &qy, &dx, &dy);
-    EXPECT_EQ(bezierNearestParam(loop, qx, qy, true), 0.5);
+    EXPECT_EQ(bezierNearestParam(loop, qx, qy, FlatCurve::ChordFraction), 0.5);
     double out[10];
     splitBezierAtClosest(loop, qx, qy, out);
     EXPECT_NEAR(out[4], qx, 0.5);
