@@ -264,7 +264,8 @@ PDFTrap* TrapData::OpenFileTool(const char* path, PageRange& selection, FileRang
 
 bool TrapData::untrapPage(PDFTrap& tool, int page, bool ownDocument) {
     const bool current = ownDocument && page == range_.current();
-    const bool ok = tool.removeTraps(page, current);
+    const bool ok =
+        tool.removeTraps(page, current ? PDFTrap::Removal::Interactive : PDFTrap::Removal::Quiet);
     // The messages name the page as the user counts it, from 1.
     if (context_ && context_->info()->count() > 0)
         ShowMessages({.page = page + 1});

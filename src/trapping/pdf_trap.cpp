@@ -370,7 +370,7 @@ bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, 
         DURING {
             checkBeforeTrapping(r);
             if (r.allowed && isPageTrapped(page)) {
-                removeTraps(page, false);
+                removeTraps(page, Removal::Quiet);
                 if (!hasErrors())
                     report(kInfoWarning, 306, nullptr, kInfoMergeEqual);
             }
@@ -636,7 +636,8 @@ void PDFTrap::makeDefaultTrapSet(std::unique_ptr<TrapColor>& color,
     params->setZone(nullptr);
 }
 
-bool PDFTrap::removeTraps(int32_t page, bool interactive) {
+bool PDFTrap::removeTraps(int32_t page, Removal removal) {
+    const bool interactive = removal == Removal::Interactive;
     if (!doc_)
         return false;
     bool hasRecord = false;
@@ -869,7 +870,7 @@ bool PDFTrap::saveEditedTraps(PageViews views) {
             // The page's old traps go; the model keeps the edited ones.
             Page* keep = pageModel_;
             keep->Retain();
-            const bool removed = removeTraps(page, false);
+            const bool removed = removeTraps(page, Removal::Quiet);
             Object::Release(pageModel_);
             pageModel_ = keep;
             pageModelIndex_ = page;

@@ -110,8 +110,10 @@ public:
     int32_t readTrapColors(int32_t page, std::vector<TrapInk>& inks);
 
     // Gives the page its content from before trapping (the saved content when the page is
-    // unchanged since, else the page rebuilt without its traps).
-    bool removeTraps(int32_t page, bool interactive);
+    // unchanged since, else the page rebuilt without its traps). An interactive removal also
+    // reports the warnings about a changed page and tells the views the content changed.
+    enum class Removal : bool { Quiet, Interactive };
+    bool removeTraps(int32_t page, Removal removal);
 
     // The editing of a page's traps: opens the page (its traps read from their marks, or the
     // given set applied to a page without traps); true when it can be edited. A page left

@@ -156,7 +156,7 @@ TEST(PDFTrapRun, TrapsAPageAndRecordsItsSet) {
     EXPECT_TRUE(CosObjGetType(after) != CosArray || CosArrayLength(after) == 0);
 
     // Untrapping the unchanged page gives its contents back, byte for byte.
-    ASSERT_TRUE(d.tool->removeTraps(0, false)) << messagesOf(d.info);
+    ASSERT_TRUE(d.tool->removeTraps(0, PDFTrap::Removal::Quiet)) << messagesOf(d.info);
     EXPECT_EQ(d.contents(), kAbutting);
     EXPECT_EQ(CosObjGetType(d.record()), CosNull);
     EXPECT_EQ(CosObjGetType(pdfDictGet(d.tools(), "TO")), CosArray);
@@ -186,7 +186,7 @@ TEST(PDFTrapRun, AChangedPageKeepsTheChangeAndLosesItsTraps) {
     AnyInfo info;
     PDFTrap other(d.doc.pd(), FilePath(d.work.path().c_str()), &info, nullptr, nullptr,
                   FilePath());
-    ASSERT_TRUE(other.removeTraps(0, true)) << messagesOf(info);
+    ASSERT_TRUE(other.removeTraps(0, PDFTrap::Removal::Interactive)) << messagesOf(info);
     EXPECT_TRUE(hasCode(info, 310));
     EXPECT_TRUE(hasCode(info, 313));
     const std::string now = d.contents();

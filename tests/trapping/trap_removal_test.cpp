@@ -119,7 +119,7 @@ TEST(TrapRemoval, AnUnchangedPageIsGivenBackAsItWasBeforeTrapping) {
         // The trap run added colour spaces or graphics states to the page's resources.
         const std::vector<std::string> withTraps = compared(before, trapped);
         EXPECT_GT(namesOf(withTraps, 1, 0), namesOf(withTraps, 0, 0)) << joined(withTraps);
-        ASSERT_TRUE(t.tool.removeTraps(0, false)) << messagesOf(t.info);
+        ASSERT_TRUE(t.tool.removeTraps(0, PDFTrap::Removal::Quiet)) << messagesOf(t.info);
         doc.save(untrapped);
         const std::vector<std::string> lines = compared(before, untrapped);
         EXPECT_TRUE(has(lines, "page 0 equal")) << joined(lines);
@@ -201,7 +201,7 @@ pdf.save(sys.argv[1])
         reach.pageChanged(2);
         const fs::path edited = work / "edited.pdf", untrapped = work / "untrapped.pdf";
         doc.save(edited);
-        ASSERT_TRUE(t.tool.removeTraps(0, false)) << messagesOf(t.info);
+        ASSERT_TRUE(t.tool.removeTraps(0, PDFTrap::Removal::Quiet)) << messagesOf(t.info);
         doc.save(untrapped);
         const std::string check = R"(
 import sys, pikepdf
@@ -227,7 +227,7 @@ for n, page in enumerate(pdf.pages):
         EXPECT_EQ(CosObjGetType(pdfDictGet(pdfDictGet(shared, "ExtGState"), "Later")), CosDict);
         EXPECT_EQ(qpdfCheck(untrapped), "");
 
-        ASSERT_TRUE(t.tool.removeTraps(1, false)) << messagesOf(t.info);
+        ASSERT_TRUE(t.tool.removeTraps(1, PDFTrap::Removal::Quiet)) << messagesOf(t.info);
         const fs::path both = work / "both.pdf";
         doc.save(both);
         const std::vector<std::string> lines = compared(expected, both);

@@ -367,7 +367,7 @@ bool PDFBatchTrap::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
         if (params_.retrap && trapped) {
             // Old traps that cannot be taken off fail the document: the run was asked to
             // trap it again, and a file written with the old traps would read as done.
-            trapped = !trap.removeTraps(i, false);
+            trapped = !trap.removeTraps(i, PDFTrap::Removal::Quiet);
             if (trapped && !info.hasErrors())
                 info.addMessage(kInfoError, kUntrapFailed, nullptr, kInfoMergeEqual);
             reportPage(i + 1, info, command);
