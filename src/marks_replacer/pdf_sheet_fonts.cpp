@@ -114,7 +114,7 @@ bool PDFSheet::writeMarkPage(PlacedPDF& mark, Page& model, bool separated) {
     int32_t count = 0;
     std::vector<TrapInk> inks;
     // The inks the page paints in, so that its colours are written back in their own spaces.
-    if (!doc.readInks(mark.page, &count, &inks, kMarkInkDensities, true))
+    if (!doc.readInks(mark.page, &count, &inks, kMarkInkDensities, PDFTool::OwnInkTable::Completed))
         return false;
     const bool written = separated
                              ? model.writeContents(PageViews::Kept)

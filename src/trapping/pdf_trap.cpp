@@ -613,7 +613,7 @@ bool PDFTrap::fillTrapColorFromPage(TrapColor& color, int32_t page) {
             color.appendInk(e);
     int32_t n = 0;
     std::vector<TrapInk> used;
-    const bool ok = readInks(page, &n, &used, nd, true);
+    const bool ok = readInks(page, &n, &used, nd, OwnInkTable::Completed);
     std::vector<std::string> keep;
     for (const TrapInk& e : used)
         keep.push_back(e.name);
@@ -628,7 +628,7 @@ void PDFTrap::makeDefaultTrapSet(std::unique_ptr<TrapColor>& color,
                                  std::unique_ptr<TrapParams>& params, int32_t page) {
     int32_t n = 0;
     std::vector<TrapInk> inks;
-    readInks(page, &n, &inks, kTrapProcessDensities, true);
+    readInks(page, &n, &inks, kTrapProcessDensities, OwnInkTable::Completed);
     color = inks.empty() ? std::make_unique<TrapColor>()
                          : std::make_unique<TrapColor>(int32_t(inks.size()), inks.data());
     params = std::make_unique<TrapParams>();

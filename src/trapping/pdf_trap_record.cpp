@@ -445,7 +445,7 @@ bool PDFTrap::readTrapInfo(int32_t page, int32_t* trapVersion, int32_t* layerCou
         const double nd[4] = {0.61, 0.76, 0.16, 1.7};
         int32_t count = 0;
         std::vector<TrapInk> used;
-        readInks(page, &count, &used, nd, true);
+        readInks(page, &count, &used, nd, OwnInkTable::Completed);
         for (TrapInk& e : used) {
             e.type = TRAP_INK_TRANSPARENT;
             for (auto& c : trapColors_)

@@ -301,7 +301,7 @@ bool PDFTrap::readJobTicketTrapSets(bool& trap, int32_t page) {
 
     int32_t count = 0;
     std::vector<TrapInk> inks;
-    readInks(page, &count, &inks, kTicketProcessDensities, true);
+    readInks(page, &count, &inks, kTicketProcessDensities, OwnInkTable::Completed);
     TrapColor base = inks.empty() ? TrapColor() : TrapColor(int32_t(inks.size()), inks.data());
     if (CosObjGetType(colours) != CosNull && !readTrapColourSettings(colours, base, trap))
         return false;

@@ -433,9 +433,10 @@ public:
     // Replaces the tool's ink table by a copy whose inks have colour spaces in this document.
     void setColorTable(const SColTable& table);
     // Records of Cyan, Magenta, Yellow, Black (those a colour-matched page uses) and the page's
-    // spot inks; completeTable adds missing inks to the tool's own table.
+    // spot inks; Completed adds missing inks to the tool's own table.
+    enum class OwnInkTable : bool { Kept, Completed };
     bool readInks(int32_t n, int32_t* count, std::vector<TrapInk>* inks, const double densities[4],
-                  bool completeTable);
+                  OwnInkTable ownTable);
     // Adds the inks pages first..last paint (process inks first); flags may be null.
     bool getUsedColors(SColTable* table, int32_t first, int32_t last, bool* overprint,
                        bool* knockout, bool* white, int mode);

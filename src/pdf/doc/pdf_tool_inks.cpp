@@ -279,7 +279,8 @@ int PDFTool::countPageInks(int32_t n, InkCount inkCount) {
 }
 
 bool PDFTool::readInks(int32_t n, int32_t* count, std::vector<TrapInk>* inks,
-                       const double densities[4], bool completeTable) {
+                       const double densities[4], OwnInkTable ownTable) {
+    const bool completeTable = ownTable == OwnInkTable::Completed;
     *count = 0;
     inks->clear();
     if (!doc_)

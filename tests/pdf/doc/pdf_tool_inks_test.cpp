@@ -127,7 +127,7 @@ TEST(PDFToolInks, TrapRecordsFollowTheColourMatchedPlates) {
     int32_t count = -1;
     std::vector<TrapInk> inks;
     f.tool.setColorTable(SColTable());
-    ASSERT_TRUE(f.tool.readInks(0, &count, &inks, densities, true));
+    ASSERT_TRUE(f.tool.readInks(0, &count, &inks, densities, PDFTool::OwnInkTable::Completed));
     ASSERT_EQ(count, 4);
     std::vector<std::string> got;
     for (const TrapInk& r : inks)
@@ -149,7 +149,7 @@ TEST(PDFToolInks, TrapRecordsFollowTheColourMatchedPlates) {
     EXPECT_EQ(f.tool.countPageInks(0, PDFTool::InkCount::ColorTable), 4);
     EXPECT_EQ(f.tool.countPageInks(1, PDFTool::InkCount::ColorTable), 5);
     EXPECT_EQ(f.tool.countPageInks(1, PDFTool::InkCount::UsedColors), 1);
-    ASSERT_TRUE(f.tool.readInks(1, &count, &inks, densities, false));
+    ASSERT_TRUE(f.tool.readInks(1, &count, &inks, densities, PDFTool::OwnInkTable::Kept));
     EXPECT_EQ(count, 5);
 }
 
