@@ -133,9 +133,10 @@ void BM_SampledFunctionEvaluation16(benchmark::State& state) {
     const std::vector<ASInt16> size(m, static_cast<ASInt16>(g));
     CosObj d = CosNewDict(c, false, 6);
     CosDictPutKeyString(d, "FunctionType", costest::integer(c, 0));
-    CosDictPutKeyString(d, "Domain", pdfNewNumberArray(c, 2 * m, domain.data(), false));
+    CosDictPutKeyString(d, "Domain",
+                        pdfNewNumberArray(c, 2 * m, domain.data(), CosStorage::Direct));
     CosDictPutKeyString(d, "Range", costest::numbers(c, {0, 1, 0, 1, 0, 1, 0, 1}));
-    CosDictPutKeyString(d, "Size", pdfNewIntArray(c, m, size.data(), false));
+    CosDictPutKeyString(d, "Size", pdfNewIntArray(c, m, size.data(), CosStorage::Direct));
     CosDictPutKeyString(d, "BitsPerSample", costest::integer(c, 16));
     PDFFunc0 f(costest::stream(c, data, d));
     if (!f.isValid()) {

@@ -35,14 +35,14 @@ struct ScreenPages {
         ScreeningParams shared;
         shared.setDefault(inks);
         std::unique_ptr<PDFHalftone> common = shared.createHalftone(cos, &inks);
-        const CosObj commonState = common->newExtGState(true);
+        const CosObj commonState = common->newExtGState(CosStorage::Indirect);
         for (int i = 0; i < kScreenPages; ++i) {
             const ScreeningParams own(false, "Velour Classic", "Round", 40 + i % 40,
                                       100 + i % 100, 0, 20);
             std::unique_ptr<PDFHalftone> mine = own.createHalftone(cos, &inks);
             CosObj states = costest::dict(cos);
             CosDictPutKeyString(states, "GS1", commonState);
-            CosDictPutKeyString(states, "GS2", mine->newExtGState(true));
+            CosDictPutKeyString(states, "GS2", mine->newExtGState(CosStorage::Indirect));
             CosObj resources = costest::dict(cos);
             CosDictPutKeyString(resources, "ExtGState", states);
             CosDictPutKeyString(doc.page(i), "Resources", resources);

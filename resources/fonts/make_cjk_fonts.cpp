@@ -85,7 +85,7 @@ CosObj makeUnicodeFont(CosDoc doc, const char* file) {
     pdfDictPut(descriptor, "Flags", integer(doc, 32));
     const double bbox[4] = {face->bbox.xMin * scale, face->bbox.yMin * scale,
                             face->bbox.xMax * scale, face->bbox.yMax * scale};
-    pdfDictPut(descriptor, "FontBBox", pdfNewNumberArray(doc, 4, bbox, false));
+    pdfDictPut(descriptor, "FontBBox", pdfNewNumberArray(doc, 4, bbox, CosStorage::Direct));
     pdfDictPut(descriptor, "ItalicAngle", integer(doc, 0));
     pdfDictPut(descriptor, "Ascent", integer(doc, static_cast<int>(face->ascender * scale)));
     pdfDictPut(descriptor, "Descent", integer(doc, static_cast<int>(face->descender * scale)));

@@ -138,10 +138,11 @@ bool SColor::makeColorSpace(CosDoc doc) {
         if (labParams_) {
             const double* p = labParams_->data();
             CosObj dict = CosNewDict(doc, false, 3);
-            pdfDictPut(dict, "WhitePoint", pdfNewNumberArray(doc, 3, p, false));
-            pdfDictPut(dict, "Range", pdfNewNumberArray(doc, 4, p + 3, false));
+            pdfDictPut(dict, "WhitePoint", pdfNewNumberArray(doc, 3, p, CosStorage::Direct));
+            pdfDictPut(dict, "Range", pdfNewNumberArray(doc, 4, p + 3, CosStorage::Direct));
             if (p[7] != 0 || p[8] != 0 || p[9] != 0)
-                pdfDictPut(dict, "BlackPoint", pdfNewNumberArray(doc, 3, p + 7, false));
+                pdfDictPut(dict, "BlackPoint",
+                           pdfNewNumberArray(doc, 3, p + 7, CosStorage::Direct));
             alternate = CosNewArray(doc, false, 2);
             CosArrayPut(alternate, 0, nameObj(doc, "Lab"));
             CosArrayPut(alternate, 1, dict);

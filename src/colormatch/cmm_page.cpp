@@ -349,7 +349,7 @@ ASAtom CMMPage::newColorSpaceName(int32_t first, int32_t last) {
         if (!page.get() || pageSeparation(page.obj()) >= 0)
             continue;
         CosObj resources = pageResourcesFor(p, page.obj());
-        dicts.push_back(dictForPage(p, resources, atom("ColorSpace"), true));
+        dicts.push_back(dictForPage(p, resources, atom("ColorSpace"), CosStorage::Indirect));
         for (CosObj res : ownResources(page.get()))
             dicts.push_back(pdfDictGet(res, "ColorSpace"));
     }
@@ -376,9 +376,11 @@ void CMMPage::addColorSpaceToResources(int32_t first, int32_t last, ASAtom name,
         if (!page.get() || pageSeparation(page.obj()) >= 0)
             continue;
         CosObj resources = pageResourcesFor(p, page.obj());
-        putForPage(p, dictForPage(p, resources, atom("ColorSpace"), true), name, space);
+        putForPage(p, dictForPage(p, resources, atom("ColorSpace"), CosStorage::Indirect), name,
+                   space);
         for (CosObj res : ownResources(page.get()))
-            putForPage(p, dictForPage(p, res, atom("ColorSpace"), true), name, space);
+            putForPage(p, dictForPage(p, res, atom("ColorSpace"), CosStorage::Indirect), name,
+                       space);
     }
 }
 

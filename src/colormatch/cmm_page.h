@@ -19,6 +19,7 @@
 #include "base/object.h"
 #include "pdf/content/page_contents_read.h"
 #include "pdf/content/pdf_gstate.h"
+#include "pdf/cos/cos_access.h"
 #include "pdf/cos/paint_side.h"
 #include "pdf/cos/pdf_token_list.h"
 #include "pdf/doc/page_reach.h"
@@ -321,7 +322,8 @@ protected:
     // The same for one object edited in place (an array, a dictionary or a stream's).
     void noteObjectEdit(int32_t page, CosObj obj);
     void restoreObject(CosObj obj, CosObj was);
-    CosObj dictForPage(int32_t page, CosObj holder, ASAtom key, bool indirect);
+    // The holder's dictionary under the key; a new one (direct or indirect) when it has none.
+    CosObj dictForPage(int32_t page, CosObj holder, ASAtom key, CosStorage made);
     CosObj pageResourcesFor(int32_t page, CosObj pageObj);
     void undoEditsOfPagesNotConverted();
     // A colour space as the range may edit it in place. Where a page outside the range reaches

@@ -1169,7 +1169,7 @@ ASAtom CMMPage::enterColorSpace(StreamRun& run, PDFCSpace& space, const char* pr
         CosObjGetType(run.formResources) == CosDict ? run.formResources : run.pageResources;
     if (CosObjGetType(res) != CosDict)
         return ASAtomNull;
-    CosObj dict = dictForPage(editPage_, res, atom("ColorSpace"), false);
+    CosObj dict = dictForPage(editPage_, res, atom("ColorSpace"), CosStorage::Direct);
     for (const PDFEntry& e : pdfEntries(dict))
         if (CosObjEqual(e.value, space.object()))
             return CosNameValue(e.key);
@@ -1285,7 +1285,7 @@ void CMMPage::copySharedFormSpaces(CosObj source, CosObj target) {
             if (!key || !pdfDictKnown(from, key))
                 continue;
             if (CosObjGetType(to) != CosDict)
-                to = dictForPage(editPage_, target, atom("ColorSpace"), false);
+                to = dictForPage(editPage_, target, atom("ColorSpace"), CosStorage::Direct);
             if (!pdfDictKnown(to, key))
                 putForPage(editPage_, to, name, pdfCopyObject(cos_, pdfDictGet(from, key)));
         }
@@ -1299,7 +1299,7 @@ void CMMPage::copyOverprintExtGStates(CosObj source, CosObj target) {
     if (CosObjGetType(from) != CosDict)
         return;
     pdfTry([&] {
-        CosObj to = dictForPage(editPage_, target, atom("ExtGState"), false);
+        CosObj to = dictForPage(editPage_, target, atom("ExtGState"), CosStorage::Direct);
         for (const PDFEntry& e : pdfEntries(from))
             if (CosObjGetType(e.key) == CosName &&
                 !pdfDictKnown(to, ASAtomGetString(CosNameValue(e.key))) &&

@@ -395,7 +395,7 @@ bool CMMPage::writeTrapInks(int32_t first, int32_t last, SColTable* inks) {
             CosObj tools = pdfDictGet(page.obj(), "KRVS_Tools");
             if (CosObjGetType(tools) == CosDict && pdfDictKnown(tools, "TrapInfo"))
                 continue;
-            tools = dictForPage(p, page.obj(), atom("KRVS_Tools"), true);
+            tools = dictForPage(p, page.obj(), atom("KRVS_Tools"), CosStorage::Indirect);
             CosObj oldOrder = pdfDictGet(tools, "TO");
             if (CosObjGetType(oldOrder) == CosArray) {
                 noteObjectEdit(p, oldOrder);

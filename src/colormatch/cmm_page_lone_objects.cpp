@@ -33,7 +33,7 @@ CosObj spaceEntry(CosDoc doc, const PDFCSpace& space) {
 }
 
 CosObj numbers(CosDoc doc, const double* v, size_t n) {
-    return pdfNewNumberArray(doc, static_cast<int>(n), v, false);
+    return pdfNewNumberArray(doc, static_cast<int>(n), v, CosStorage::Direct);
 }
 
 void setFixed(ASFixed* to, const double* v, int n) {

@@ -965,7 +965,7 @@ void CMMPage::convertMatte(CosObj image, int components, int transform) {
     if (transform >= 0 && convertColor(transform, in, res)) {
         for (int i = 0; i < components; ++i)
             res[i] = std::clamp(res[i], 0.0, 1.0);
-        pdfDictPut(copy, "Matte", pdfNewNumberArray(cos_, components, res, false));
+        pdfDictPut(copy, "Matte", pdfNewNumberArray(cos_, components, res, CosStorage::Direct));
     } else {
         pdfDictRemove(copy, "Matte");
     }

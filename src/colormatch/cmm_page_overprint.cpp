@@ -263,7 +263,7 @@ ASAtom CMMPage::overprintGStateName(StreamRun& run, bool fill, bool stroke) {
         CosDictPutKeyString(d, "OP", CosNewBoolean(cos_, false, stroke));
         overprintDicts_[index] = d;
     }
-    CosObj states = dictForPage(editPage_, res, atom("ExtGState"), true);
+    CosObj states = dictForPage(editPage_, res, atom("ExtGState"), CosStorage::Indirect);
     int counter = 1;
     const ASAtom key = pdfUniqueKey(states, "go", counter);
     putForPage(editPage_, states, key, overprintDicts_[index]);

@@ -226,11 +226,11 @@ void CMMPage::replaceSpaceFor(int32_t page, PDFCSpace& space, CosObj obj) {
             break;
 }
 
-CosObj CMMPage::dictForPage(int32_t page, CosObj holder, ASAtom key, bool indirect) {
+CosObj CMMPage::dictForPage(int32_t page, CosObj holder, ASAtom key, CosStorage made) {
     CosObj held = CosDictGet(holder, key);
     if (CosObjGetType(held) == CosDict)
         return held;
-    held = CosNewDict(cos_, indirect, 4);
+    held = CosNewDict(cos_, made == CosStorage::Indirect, 4);
     putForPage(page, holder, key, held);
     return held;
 }

@@ -13,6 +13,7 @@
 #include "geometry/lc_path.h"
 #include "graphics/item_copy.h"
 #include "graphics/obj_mask.h"
+#include "pdf/cos/cos_access.h"
 #include "pdf/cos/paint_side.h"
 
 class LC_PathSet;
@@ -88,7 +89,7 @@ public:
     void getPathData(int32_t* codes, int32_t* codeCount, double* coords, int32_t* coordCount) const;
     int32_t totalPointCount() const;
     // The items as a new array of polygons (16.16 numbers of points, within +-32767).
-    CosObj writePolygons(CosDoc doc, bool indirect) const;
+    CosObj writePolygons(CosDoc doc, CosStorage storage) const;
     int32_t countRectangles() const;
     void translate(double dx, double dy);
     int32_t removeTinyItems(double limit);

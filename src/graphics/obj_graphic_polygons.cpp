@@ -48,8 +48,8 @@ ObjGraphic::ObjGraphic(CosObj array, PolygonRead read) {
     updateBounds();
 }
 
-CosObj ObjGraphic::writePolygons(CosDoc doc, bool indirect) const {
-    CosObj outer = CosNewArray(doc, indirect, ASTArraySize(itemCount()));
+CosObj ObjGraphic::writePolygons(CosDoc doc, CosStorage storage) const {
+    CosObj outer = CosNewArray(doc, storage == CosStorage::Indirect, ASTArraySize(itemCount()));
     for (ObjGeom* item : itemVector()) {
         ObjRef<ObjPath> path = ObjRef<ObjPath>::adopt(item->asPath(ItemCopy::Shared));
         if (!path || !path->valid())

@@ -311,7 +311,7 @@ bool BarcodeGenerator::beginForm(PDFTool& tool, const double media[4]) {
     for (int i = 0; i < 4; ++i)
         CosArrayPut(bbox, i, CosNewFixed(cos, false, boxValueReadBack(box[i])));
     pdfDictPut(d, "BBox", bbox);
-    pdfDictPut(d, "Matrix", pdfNewNumberArray(cos, 6, form_->matrix, false));
+    pdfDictPut(d, "Matrix", pdfNewNumberArray(cos, 6, form_->matrix, CosStorage::Direct));
     form_->dict = d;
     HANDLER
     reportException(tool, "BarcodeGenerator::beginForm");

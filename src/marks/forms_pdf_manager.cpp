@@ -783,7 +783,7 @@ bool FormsPDFManager::ExtractToPage(PDFTool& other, int index) {
         pdfDictPut(holder.obj(), "KRVS_Tools", pdfCopyObject(cos, tools));
     double m[6];
     if (f->getMatrix(m))
-        pdfDictPut(holder.obj(), "KRVS_Matrix", pdfNewNumberArray(cos, 6, m, false));
+        pdfDictPut(holder.obj(), "KRVS_Matrix", pdfNewNumberArray(cos, 6, m, CosStorage::Direct));
     HANDLER
     return false;
     END_HANDLER

@@ -310,8 +310,8 @@ CosObj PDFSheet::newSheetEntry(CosDoc cos, const PlacedPDF& p, bool first) const
         CosArrayPut(ctm, i, CosNewFixed(cos, false, DoubleToFixed(p.trimMatrix()[i])));
     pdfDictPut(d, "CTM", ctm);
     if (const double* trim = p.finalPageBox())
-        pdfDictPut(d, "Trim", pdfNewNumberArray(cos, 4, trim, false));
-    pdfDictPut(d, "Clip", pdfNewNumberArray(cos, 4, p.clip().data(), false));
+        pdfDictPut(d, "Trim", pdfNewNumberArray(cos, 4, trim, CosStorage::Direct));
+    pdfDictPut(d, "Clip", pdfNewNumberArray(cos, 4, p.clip().data(), CosStorage::Direct));
     return d;
 }
 

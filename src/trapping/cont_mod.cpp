@@ -596,8 +596,8 @@ CosObj ContMod::makeForm(Page& page, LayerColor& colour, TrapColor& table) {
     pdfDictPut(form, "Type", CosNewName(doc, false, ASAtomFromString("XObject")));
     pdfDictPut(form, "Subtype", CosNewName(doc, false, ASAtomFromString("Form")));
     pdfDictPut(form, "FormType", CosNewInteger(doc, false, 1));
-    pdfDictPut(form, "BBox", pdfNewNumberArray(doc, 4, bbox, false));
-    pdfDictPut(form, "Matrix", pdfNewNumberArray(doc, 6, identity, false));
+    pdfDictPut(form, "BBox", pdfNewNumberArray(doc, 4, bbox, CosStorage::Direct));
+    pdfDictPut(form, "Matrix", pdfNewNumberArray(doc, 6, identity, CosStorage::Direct));
     CosObj resources = pdfDictGet(pageDict, "Resources");
     if (CosObjGetType(resources) == CosDict)
         pdfDictPut(form, "Resources", pdfCopyObject(doc, resources));

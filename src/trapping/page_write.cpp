@@ -361,7 +361,7 @@ void Page::makeTrapPattern(CosObj* out) {
     pdfDictPut(attrs, "TilingType", CosNewInteger(doc, false, 1));
     pdfDictPut(attrs, "XStep", pdfNewNumber(doc, b[2] - b[0]));
     pdfDictPut(attrs, "YStep", pdfNewNumber(doc, b[3] - b[1]));
-    pdfDictPut(attrs, "BBox", pdfNewNumberArray(doc, 4, b, false));
+    pdfDictPut(attrs, "BBox", pdfNewNumberArray(doc, 4, b, CosStorage::Direct));
     CosObj res = CosNewDict(doc, true, 7);
     for (const PDFEntry& e : pdfEntries(writer->resources()))
         CosDictPut(res, CosNameValue(e.key), e.value);

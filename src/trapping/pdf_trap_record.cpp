@@ -351,7 +351,7 @@ bool PDFTrap::writeTrapInfo(int32_t page, int32_t trapVersion) {
             CosObj ref = CosNewDict(doc, false, 2);
             pdfDictPut(ref, "TP", cosnames::newName(doc, key.c_str()));
             if (p.zone()) {
-                CosObj z = p.zone()->writePolygons(doc, false);
+                CosObj z = p.zone()->writePolygons(doc, CosStorage::Direct);
                 if (CosObjGetType(z) == CosArray)
                     pdfDictPut(ref, "TZ", z);
             }

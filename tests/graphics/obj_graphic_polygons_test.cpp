@@ -84,7 +84,7 @@ TEST_F(PolygonArrays, ShapesRoundTrip) {
             EXPECT_NEAR(std::fabs(box->w), 35278, 1);
             EXPECT_NEAR(std::fabs(box->h), 17639, 1);
         }
-        const auto back = readBack(g->writePolygons(d.cos(), false));
+        const auto back = readBack(g->writePolygons(d.cos(), CosStorage::Direct));
         ASSERT_EQ(back.size(), c.out.size());
         for (size_t i = 0; i < back.size(); ++i) {
             ASSERT_EQ(back[i].size(), c.out[i].size());
@@ -120,7 +120,7 @@ TEST_F(PolygonArrays, NonNumbersAndNonArrays) {
     ObjRef<ObjGraphic> g =
         ObjRef<ObjGraphic>::adopt(new ObjGraphic(outer, ObjGraphic::PolygonRead::Normalised));
     ASSERT_EQ(g->itemCount(), 1);
-    const auto back = readBack(g->writePolygons(d.cos(), false));
+    const auto back = readBack(g->writePolygons(d.cos(), CosStorage::Direct));
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].size(), 6u);
     ObjRef<ObjGraphic> none = ObjRef<ObjGraphic>::adopt(
@@ -134,7 +134,7 @@ TEST_F(PolygonArrays, WrittenArraysPassQpdf) {
         polygonArray(d.cos(), {{0, 0, 100, 0, 100, 50, 0, 50}, {200, 200, 260.5, 210, 230, 300}}),
         ObjGraphic::PolygonRead::Normalised));
     ASSERT_EQ(g->itemCount(), 2);
-    CosObj written = g->writePolygons(d.cos(), true);
+    CosObj written = g->writePolygons(d.cos(), CosStorage::Indirect);
     CosDictPutKeyString(d.page(0), "TrapZones", written);
     fptest::TempDir dir;
     const auto pdf = dir / "polygons.pdf";

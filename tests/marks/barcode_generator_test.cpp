@@ -1359,7 +1359,8 @@ void imageMarksOfARun(doctest::Maker maker) {
         ASSERT_TRUE(tool.encloseContents(0));
         if (c.inheritedCrop) {
             CosObj pages = pdfDictGet(CosDocGetRoot(tool.getCosDoc()), "Pages");
-            pdfDictPut(pages, "CropBox", pdfNewNumberArray(tool.getCosDoc(), 4, media, false));
+            pdfDictPut(pages, "CropBox",
+                       pdfNewNumberArray(tool.getCosDoc(), 4, media, CosStorage::Direct));
         }
         VDPMarkSet set(20);
         // The template: the image mark drawn for the first record as form BC1 above the page's
@@ -1684,7 +1685,8 @@ TEST(BarcodeGenerator, TextMarksOfARunAreCheckedAgainstTheOutputsFonts) {
             ASSERT_TRUE(tool.encloseContents(0));
             if (c.inheritedCrop) {
                 CosObj pages = pdfDictGet(CosDocGetRoot(tool.getCosDoc()), "Pages");
-                pdfDictPut(pages, "CropBox", pdfNewNumberArray(tool.getCosDoc(), 4, media, false));
+                pdfDictPut(pages, "CropBox",
+                           pdfNewNumberArray(tool.getCosDoc(), 4, media, CosStorage::Direct));
             }
             VDPMarkSet set(20);
             ASSERT_NO_FATAL_FAILURE(startLogoRun(tool, set, csv, dir / "img", dest.info));

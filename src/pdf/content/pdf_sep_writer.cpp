@@ -596,7 +596,7 @@ bool PDFSepWriter::convertImage(CosDoc doc, CosObj resources, PDFXObject& x) {
         decode[0] = dv[1];
         decode[1] = dv[0];
     }
-    CosDictPutKeyString(d, "Decode", pdfNewNumberArray(doc, 2, decode, false));
+    CosDictPutKeyString(d, "Decode", pdfNewNumberArray(doc, 2, decode, CosStorage::Direct));
     x.replaceInParents(copy);
     return true;
 }
@@ -722,9 +722,9 @@ CosObj PDFSepWriter::makePageForm(PDPage page) {
     CosDictPutKeyString(attrs, "FormType", CosNewInteger(doc, false, 1));
     const double box[4] = {ASFixedToFloat(crop.left), ASFixedToFloat(crop.bottom),
                            ASFixedToFloat(crop.right), ASFixedToFloat(crop.top)};
-    CosDictPutKeyString(attrs, "BBox", pdfNewNumberArray(doc, 4, box, false));
+    CosDictPutKeyString(attrs, "BBox", pdfNewNumberArray(doc, 4, box, CosStorage::Direct));
     const double identity[6] = {1, 0, 0, 1, 0, 0};
-    CosDictPutKeyString(attrs, "Matrix", pdfNewNumberArray(doc, 6, identity, false));
+    CosDictPutKeyString(attrs, "Matrix", pdfNewNumberArray(doc, 6, identity, CosStorage::Direct));
     // The page keeps its own resources: the form's are a copy with category dictionaries of
     // their own, so entries the conversion replaces stay on the page.
     CosObj pageRes = PDPageGetCosResources(page);

@@ -114,15 +114,15 @@ CosObj pdfNewNumber(CosDoc doc, double value) {
     return CosNewFixed(doc, false, static_cast<ASFixed>(f < 0 ? f - 0.5 : f + 0.5));
 }
 
-CosObj pdfNewNumberArray(CosDoc doc, int count, const double* values, bool indirect) {
-    CosObj array = CosNewArray(doc, indirect, count);
+CosObj pdfNewNumberArray(CosDoc doc, int count, const double* values, CosStorage storage) {
+    CosObj array = CosNewArray(doc, storage == CosStorage::Indirect, count);
     for (int i = 0; i < count; ++i)
         CosArrayPut(array, i, pdfNewNumber(doc, values[i]));
     return array;
 }
 
-CosObj pdfNewIntArray(CosDoc doc, int count, const ASInt16* values, bool indirect) {
-    CosObj array = CosNewArray(doc, indirect, count);
+CosObj pdfNewIntArray(CosDoc doc, int count, const ASInt16* values, CosStorage storage) {
+    CosObj array = CosNewArray(doc, storage == CosStorage::Indirect, count);
     for (int i = 0; i < count; ++i)
         CosArrayPut(array, i, CosNewInteger(doc, false, values[i]));
     return array;

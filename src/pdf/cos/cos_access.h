@@ -36,8 +36,11 @@ ASFixed pdfFixedValue(CosObj obj);
 // 0 -> integer; beyond +-32767.5 -> integer; |v| <= 0.001 -> single-precision real;
 // otherwise a fixed number.
 CosObj pdfNewNumber(CosDoc doc, double value);
-CosObj pdfNewNumberArray(CosDoc doc, int count, const double* values, bool indirect);
-CosObj pdfNewIntArray(CosDoc doc, int count, const ASInt16* values, bool indirect);
+// A new object is direct (held inside its parent) or indirect (an object of its own, with a
+// number).
+enum class CosStorage : bool { Direct, Indirect };
+CosObj pdfNewNumberArray(CosDoc doc, int count, const double* values, CosStorage storage);
+CosObj pdfNewIntArray(CosDoc doc, int count, const ASInt16* values, CosStorage storage);
 // Every element read as pdfRealValue; the buffer must hold the whole array. Returns the length.
 int pdfGetNumberArray(CosObj array, double* out);
 // Elements first..last inclusive; returns last - first + 1.

@@ -287,8 +287,10 @@ bool PDFCSpace::getAlternate(PDFCSpace& out) {
                 CosDoc doc = CosObjGetDoc(object_);
                 CosObj dict = CosNewDict(doc, false, 2);
                 const double white[3] = {0.9642, 1, 0.8249}, r[4] = {-128, 127, -128, 127};
-                CosDictPutKeyString(dict, "WhitePoint", pdfNewNumberArray(doc, 3, white, false));
-                CosDictPutKeyString(dict, "Range", pdfNewNumberArray(doc, 4, r, false));
+                CosDictPutKeyString(dict, "WhitePoint",
+                                    pdfNewNumberArray(doc, 3, white, CosStorage::Direct));
+                CosDictPutKeyString(dict, "Range",
+                                    pdfNewNumberArray(doc, 4, r, CosStorage::Direct));
                 CosObj lab = CosNewArray(doc, false, 2);
                 CosArrayPut(lab, 0, CosNewName(doc, false, atom("Lab")));
                 CosArrayPut(lab, 1, dict);
@@ -884,12 +886,14 @@ void PDFCSpace::makeCIEBased(CosDoc doc, ASInt32 kind, const double* white,
     kind_ = kind;
     components_ = kind == kCalGray ? 1 : 3;
     CosObj dict = CosNewDict(doc, false, 2);
-    CosDictPutKeyString(dict, "WhitePoint", pdfNewNumberArray(doc, 3, white ? white : d50, false));
+    CosDictPutKeyString(dict, "WhitePoint",
+                        pdfNewNumberArray(doc, 3, white ? white : d50, CosStorage::Direct));
     if (kind == kLab)
-        CosDictPutKeyString(dict, "Range",
-                            pdfNewNumberArray(doc, 4, labRange ? labRange : labDefault, false));
+        CosDictPutKeyString(
+            dict, "Range",
+            pdfNewNumberArray(doc, 4, labRange ? labRange : labDefault, CosStorage::Direct));
     if (kind == kCalRGB)
-        CosDictPutKeyString(dict, "Matrix", pdfNewNumberArray(doc, 9, matrix, false));
+        CosDictPutKeyString(dict, "Matrix", pdfNewNumberArray(doc, 9, matrix, CosStorage::Direct));
     CosObj arr = CosNewArray(doc, true, 2);
     CosArrayPut(arr, 0,
                 CosNewName(doc, false,

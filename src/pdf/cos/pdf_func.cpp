@@ -314,11 +314,12 @@ int PDFFunc::sampleStops(PDFColorStop* table, double x0, double x1, double t0, d
 
 void PDFFunc::writeCommon(CosDoc doc, CosObj dict, int type) {
     CosDictPutKeyString(dict, "FunctionType", CosNewInteger(doc, false, type));
-    CosDictPutKeyString(dict, "Domain", pdfNewNumberArray(doc, 2 * m_, domain_.data(), false));
+    CosDictPutKeyString(dict, "Domain",
+                        pdfNewNumberArray(doc, 2 * m_, domain_.data(), CosStorage::Direct));
     if (hasRange())
-        CosDictPutKeyString(
-            dict, "Range",
-            pdfNewNumberArray(doc, static_cast<int>(range_.size()), range_.data(), false));
+        CosDictPutKeyString(dict, "Range",
+                            pdfNewNumberArray(doc, static_cast<int>(range_.size()), range_.data(),
+                                              CosStorage::Direct));
 }
 
 // ---- PDFFunc2 -------------------------------------------------------------------------------
@@ -367,8 +368,8 @@ PDFFunc2::PDFFunc2(CosDoc doc, const double* domain, const double* range, const 
     exponent_ = exponent;
     CosObj dict = CosNewDict(doc, true, 6);
     writeCommon(doc, dict, 2);
-    CosDictPutKeyString(dict, "C0", pdfNewNumberArray(doc, n, c0_.data(), false));
-    CosDictPutKeyString(dict, "C1", pdfNewNumberArray(doc, n, c1_.data(), false));
+    CosDictPutKeyString(dict, "C0", pdfNewNumberArray(doc, n, c0_.data(), CosStorage::Direct));
+    CosDictPutKeyString(dict, "C1", pdfNewNumberArray(doc, n, c1_.data(), CosStorage::Direct));
     ASFixed f;
     if (exponent > 32767)
         f = 0x7FFF0000;

@@ -344,9 +344,11 @@ CosObj PDFFunc0::writeStream(CosDoc doc) {
     if (order_ != 1)
         CosDictPutKeyString(dict, "Order", CosNewInteger(doc, false, order_));
     if (!isDefaultEncode())
-        CosDictPutKeyString(dict, "Encode", pdfNewNumberArray(doc, 2 * m_, encode_.data(), false));
+        CosDictPutKeyString(dict, "Encode",
+                            pdfNewNumberArray(doc, 2 * m_, encode_.data(), CosStorage::Direct));
     if (!isDecodeRange())
-        CosDictPutKeyString(dict, "Decode", pdfNewNumberArray(doc, 2 * n_, decode_.data(), false));
+        CosDictPutKeyString(dict, "Decode",
+                            pdfNewNumberArray(doc, 2 * n_, decode_.data(), CosStorage::Direct));
     // Built tables are 8 bits per sample, or 16 when they hold 16-bit values.
     std::vector<ASUns8> bigEndian;
     if (bits_ == 16) {

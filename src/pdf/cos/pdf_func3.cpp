@@ -123,9 +123,11 @@ CosObj PDFFunc3::writeDictionary(CosDoc doc) {
     for (int i = 0; i < k; ++i)
         CosArrayPut(fns, i, pdfCopyObject(doc, parts_[i]->object()));
     CosDictPutKeyString(dict, "Functions", fns);
-    CosDictPutKeyString(dict, "Bounds",
-                        pdfNewNumberArray(doc, k > 1 ? k - 1 : 0, bounds_.data(), false));
-    CosDictPutKeyString(dict, "Encode", pdfNewNumberArray(doc, 2 * k, encode_.data(), false));
+    CosDictPutKeyString(
+        dict, "Bounds",
+        pdfNewNumberArray(doc, k > 1 ? k - 1 : 0, bounds_.data(), CosStorage::Direct));
+    CosDictPutKeyString(dict, "Encode",
+                        pdfNewNumberArray(doc, 2 * k, encode_.data(), CosStorage::Direct));
     return dict;
 }
 

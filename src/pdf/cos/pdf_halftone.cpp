@@ -233,9 +233,9 @@ void PDFHalftone::setComponent(ASAtom colorant, PDFHalftone* other) {
     CosDictPut(object_, colorant, pdfCopyObject(doc, other->object()));
 }
 
-CosObj PDFHalftone::newExtGState(bool indirect) {
+CosObj PDFHalftone::newExtGState(CosStorage storage) {
     CosDoc doc = CosObjGetDoc(object_);
-    CosObj gs = CosNewDict(doc, indirect, 2);
+    CosObj gs = CosNewDict(doc, storage == CosStorage::Indirect, 2);
     CosDictPutKeyString(gs, "Type", CosNewName(doc, false, ASAtomFromString("ExtGState")));
     CosDictPutKeyString(gs, "HT", object_);
     return gs;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <unordered_set>
 
+#include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_res_obj.h"
 
 class PDFObjSet;
@@ -68,7 +69,7 @@ public:
     // A copy of the other halftone under the colorant key; null removes the key.
     void setComponent(ASAtom colorant, PDFHalftone* other);
     // A new ExtGState dictionary whose HT is this halftone.
-    CosObj newExtGState(bool indirect);
+    CosObj newExtGState(CosStorage storage);
 
     int getHalftoneType();
     double getAngle();

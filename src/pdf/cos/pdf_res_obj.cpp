@@ -186,7 +186,8 @@ void PDFResObj::concatMatrix(double a, double b, double c, double d, double e, d
     getMatrix(m);
     const double out[6] = {m[0] * a + m[1] * c, m[0] * b + m[1] * d,     m[2] * a + m[3] * c,
                            m[2] * b + m[3] * d, m[4] * a + m[5] * c + e, m[4] * b + m[5] * d + f};
-    CosDictPutKeyString(object_, "Matrix", pdfNewNumberArray(CosObjGetDoc(object_), 6, out, false));
+    CosDictPutKeyString(object_, "Matrix",
+                        pdfNewNumberArray(CosObjGetDoc(object_), 6, out, CosStorage::Direct));
 }
 
 bool PDFResObj::shareCached(PDDoc doc, const char* category, OwnObject ownObject) {

@@ -154,7 +154,7 @@ void PDFShade::write(CosDoc doc) {
         pdfDictPut(d, "Background", a);
     }
     if (hasBBox())
-        pdfDictPut(d, "BBox", pdfNewNumberArray(doc, 4, bbox_, false));
+        pdfDictPut(d, "BBox", pdfNewNumberArray(doc, 4, bbox_, CosStorage::Direct));
     if (antiAlias_)
         pdfDictPut(d, "AntiAlias", CosNewBoolean(doc, false, true));
     if (functions_.size() == 1 && functions_[0]) {
@@ -367,7 +367,8 @@ void PDFShade::setBBox(const double* box) {
     else
         std::fill(bbox_, bbox_ + 4, 0.0);
     if (hasBBox())
-        pdfDictPut(object_, "BBox", pdfNewNumberArray(CosObjGetDoc(object_), 4, bbox_, false));
+        pdfDictPut(object_, "BBox",
+                   pdfNewNumberArray(CosObjGetDoc(object_), 4, bbox_, CosStorage::Direct));
     else
         pdfDictRemove(object_, "BBox");
 }

@@ -115,10 +115,10 @@ bool PDFShade1::readOwn() {
 
 void PDFShade1::write(CosDoc doc) {
     PDFShade::write(doc);
-    pdfDictPut(object_, "Domain", pdfNewNumberArray(doc, 4, domain, false));
+    pdfDictPut(object_, "Domain", pdfNewNumberArray(doc, 4, domain, CosStorage::Direct));
     static const double identity[6] = {1, 0, 0, 1, 0, 0};
     if (!std::equal(matrix, matrix + 6, identity))
-        pdfDictPut(object_, "Matrix", pdfNewNumberArray(doc, 6, matrix, false));
+        pdfDictPut(object_, "Matrix", pdfNewNumberArray(doc, 6, matrix, CosStorage::Direct));
 }
 
 void PDFShade1::getAverageColor(double* color) {
@@ -284,9 +284,9 @@ void PDFShadeT::finishRead(int n) {
 
 void PDFShadeT::write(CosDoc doc) {
     PDFShade::write(doc);
-    pdfDictPut(object_, "Coords", pdfNewNumberArray(doc, coordCount(), coords, false));
+    pdfDictPut(object_, "Coords", pdfNewNumberArray(doc, coordCount(), coords, CosStorage::Direct));
     if (domain[0] != 0 || domain[1] != 1)
-        pdfDictPut(object_, "Domain", pdfNewNumberArray(doc, 2, domain, false));
+        pdfDictPut(object_, "Domain", pdfNewNumberArray(doc, 2, domain, CosStorage::Direct));
     if (extend[0] || extend[1]) {
         CosObj a = CosNewArray(doc, false, 2);
         CosArrayPut(a, 0, CosNewBoolean(doc, false, extend[0]));

@@ -280,7 +280,7 @@ void PDFShade47::write(CosDoc doc) {
         CosDictRemoveKeyString(attrs, "BitsPerFlag");
     CosDictPutKeyString(
         attrs, "Decode",
-        pdfNewNumberArray(doc, static_cast<int>(decode.size()), decode.data(), false));
+        pdfNewNumberArray(doc, static_cast<int>(decode.size()), decode.data(), CosStorage::Direct));
     if (type_ == 5)
         CosDictPutKeyString(attrs, "VerticesPerRow", CosNewInteger(doc, false, verticesPerRow));
     else

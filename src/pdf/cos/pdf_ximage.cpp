@@ -268,7 +268,8 @@ bool PDFXImage::setDecode(const double* values) {
     attrs_.hasDecode = 1;
     for (int i = 0; i < 2 * n; ++i)
         attrs_.decode[i] = DoubleToFixed(values[i]);
-    pdfDictPut(object_, "Decode", pdfNewNumberArray(CosObjGetDoc(object_), 2 * n, values, false));
+    pdfDictPut(object_, "Decode",
+               pdfNewNumberArray(CosObjGetDoc(object_), 2 * n, values, CosStorage::Direct));
     return true;
 }
 
@@ -371,6 +372,6 @@ CosObj PDFXImage::pickMatte(CosDoc doc, CosObj smask, int n, const int* picks, i
             values[j] = pdfGetNumber(CosArrayGet(matte, picks[j]));
     CosObj copy = pdfCopyStream(doc, smask);
     CosDictPutKeyString(CosStreamDict(copy), "Matte",
-                        pdfNewNumberArray(doc, count, values.data(), false));
+                        pdfNewNumberArray(doc, count, values.data(), CosStorage::Direct));
     return copy;
 }

@@ -380,7 +380,7 @@ bool PDFXImage::swapGrayInPlace(PDFCSpace* target, bool force) {
         attrs_.decode[0] = lo;
         attrs_.decode[1] = hi;
         const double pair[2] = {lo / 65536.0, hi / 65536.0};
-        pdfDictPut(object_, "Decode", pdfNewNumberArray(d, 2, pair, false));
+        pdfDictPut(object_, "Decode", pdfNewNumberArray(d, 2, pair, CosStorage::Direct));
         if (toGray) {
             space_->setDeviceSpace(PDFCSpace::kDeviceGray);
             attrs_.colorSpaceAtom = ASAtomFromString("DeviceGray");
@@ -403,7 +403,7 @@ bool PDFXImage::swapGrayInPlace(PDFCSpace* target, bool force) {
             if (CosObjGetType(matte) == CosArray && CosArrayLength(matte) == 1) {
                 const double v = 1.0 - pdfGetNumber(CosArrayGet(matte, 0));
                 CosDictPutKeyString(CosStreamDict(smask), "Matte",
-                                    pdfNewNumberArray(d, 1, &v, false));
+                                    pdfNewNumberArray(d, 1, &v, CosStorage::Direct));
             }
         }
     });

@@ -159,7 +159,7 @@ PDFXObject::PDFXObject(CosDoc doc, double width, double height, PDFCSpace& space
     CosDictPutKeyString(rect, "H", pdfNewFixedNumber(doc, height));
     CosDictPutKeyString(
         rect, "CS", device ? newName(doc, kDeviceNames[kind]) : pdfCopyObject(doc, space.object()));
-    CosDictPutKeyString(rect, "CV", pdfNewNumberArray(doc, n, values, false));
+    CosDictPutKeyString(rect, "CV", pdfNewNumberArray(doc, n, values, CosStorage::Direct));
     CosDictPutKeyString(tools, "Rectangle", rect);
     CosDictPutKeyString(d, "KRVS_Tools", tools);
 
@@ -201,7 +201,7 @@ PDFXObject::PDFXObject(CosDoc doc, PDPage page, const char* tempFolder, const ch
     for (int i = 0; i < 4; ++i)
         CosArrayPut(bbox, i, CosNewFixed(doc, false, box[i]));
     CosDictPutKeyString(d, "BBox", bbox);
-    CosDictPutKeyString(d, "Matrix", pdfNewNumberArray(doc, 6, m, false));
+    CosDictPutKeyString(d, "Matrix", pdfNewNumberArray(doc, 6, m, CosStorage::Direct));
     {
         CopyRun run(doc, pageDict);
         if (CosObjGetType(resources) == CosDict) {
@@ -334,8 +334,9 @@ PDFXObject::PDFXObject(CosDoc doc, const char* bytes, ASInt64 length, CosObj res
     DURING
     CosObj d = CosNewDict(doc, false, 8);
     putFormKeys(doc, d);
-    CosDictPutKeyString(d, "BBox", pdfNewNumberArray(doc, 4, bbox, false));
-    CosDictPutKeyString(d, "Matrix", pdfNewNumberArray(doc, 6, matrix ? matrix : identity, false));
+    CosDictPutKeyString(d, "BBox", pdfNewNumberArray(doc, 4, bbox, CosStorage::Direct));
+    CosDictPutKeyString(d, "Matrix",
+                        pdfNewNumberArray(doc, 6, matrix ? matrix : identity, CosStorage::Direct));
     if (CosObjGetType(resources) == CosDict) {
         CosDictPutKeyString(d, "Resources", resources);
     } else {
@@ -448,13 +449,14 @@ bool PDFXObject::getBBox(double box[4]) {
 }
 
 void PDFXObject::setBBox(const double box[4]) {
-    pdfDictPut(object_, "BBox", pdfNewNumberArray(CosObjGetDoc(object_), 4, box, false));
+    pdfDictPut(object_, "BBox",
+               pdfNewNumberArray(CosObjGetDoc(object_), 4, box, CosStorage::Direct));
 }
 
 void PDFXObject::setMatrix(const double* m) {
     static const double identity[6] = {1, 0, 0, 1, 0, 0};
     pdfDictPut(object_, "Matrix",
-               pdfNewNumberArray(CosObjGetDoc(object_), 6, m ? m : identity, false));
+               pdfNewNumberArray(CosObjGetDoc(object_), 6, m ? m : identity, CosStorage::Direct));
 }
 
 bool PDFXObject::isDegenerate(double tolerance) {

@@ -712,7 +712,7 @@ void CFF2Converter::storeText(CosDoc doc, CosObj page) {
         double values[4];
         for (int c = 0; c < 4; ++c)
             values[c] = inks_[n]->getComponent(c);
-        pdfDictPut(entry, "CMYK", pdfNewNumberArray(doc, 4, values, false));
+        pdfDictPut(entry, "CMYK", pdfNewNumberArray(doc, 4, values, CosStorage::Direct));
         pdfDictPut(cd, inks_[n]->getName(), entry);
     }
     pdfDictPut(tools, "CD", cd);

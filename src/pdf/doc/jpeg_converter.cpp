@@ -91,7 +91,7 @@ std::unique_ptr<PDFXImage> JPEGConverter::convert(const unsigned char* bytes, si
     if (header.components != 1 && header.components != 3) {
         // CMYK JPEGs are stored inverted (the Adobe convention).
         const double decode[8] = {1, 0, 1, 0, 1, 0, 1, 0};
-        pdfDictPut(dict, "Decode", pdfNewNumberArray(doc, 8, decode, false));
+        pdfDictPut(dict, "Decode", pdfNewNumberArray(doc, 8, decode, CosStorage::Direct));
     }
     pdfDictPut(dict, "Filter", CosNewName(doc, false, atom("DCTDecode")));
     CosObj stream = pdfNewStreamFromBytes(doc, bytes, length, StreamBytes::Encoded, dict);

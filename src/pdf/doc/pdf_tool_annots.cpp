@@ -90,7 +90,7 @@ bool PDFTool::addOutline(const char16_t* title, int32_t n, const double* color, 
                CosNewString(cos, false, text.data(), static_cast<ASTArraySize>(text.size())));
     pdfDictPut(item, "Parent", outlines);
     if (color)
-        pdfDictPut(item, "C", pdfNewNumberArray(cos, 3, color, false));
+        pdfDictPut(item, "C", pdfNewNumberArray(cos, 3, color, CosStorage::Direct));
     CosObj dest = CosNewArray(cos, false, 2);
     CosArrayPut(dest, 0, page.obj());
     CosArrayPut(dest, 1, CosNewName(cos, false, atom("Fit")));

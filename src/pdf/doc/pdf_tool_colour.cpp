@@ -91,15 +91,15 @@ void pdfAddNoteAnnot(PDPage page, int kind, const char* name, const char* title,
     if (name)
         pdfDictPut(a, "NM",
                    CosNewString(doc, false, name, static_cast<ASTArraySize>(std::strlen(name))));
-    pdfDictPut(a, "C", pdfNewNumberArray(doc, 3, color, false));
-    pdfDictPut(a, "Rect", pdfNewNumberArray(doc, 4, rect, false));
+    pdfDictPut(a, "C", pdfNewNumberArray(doc, 3, color, CosStorage::Direct));
+    pdfDictPut(a, "Rect", pdfNewNumberArray(doc, 4, rect, CosStorage::Direct));
     if (kind != 0) {
         CosObj bs = CosNewDict(doc, false, 3);
         pdfDictPut(bs, "W", pdfNewFixedNumber(doc, lineWidth));
         if (dashed) {
             pdfDictPut(bs, "S", CosNewName(doc, false, atom("D")));
             const double dash[1] = {3 * lineWidth};
-            pdfDictPut(bs, "D", pdfNewNumberArray(doc, 1, dash, false));
+            pdfDictPut(bs, "D", pdfNewNumberArray(doc, 1, dash, CosStorage::Direct));
         }
         pdfDictPut(a, "BS", bs);
     }

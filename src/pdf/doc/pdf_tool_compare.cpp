@@ -96,7 +96,8 @@ bool PDFTool::compareRenderedPage(int32_t n, PDFTool& other, int32_t m, const ch
             CosObj image = difference.object();
             if (CosObjGetType(image) == CosStream) {
                 CosObj attrs = CosStreamDict(image);
-                CosDictPutKeyString(attrs, "BBox", pdfNewNumberArray(cos, 4, a, false));
+                CosDictPutKeyString(attrs, "BBox",
+                                    pdfNewNumberArray(cos, 4, a, CosStorage::Direct));
                 CosDictPutKeyString(attrs, "NBox", CosNewName(cos, false, atom(box)));
                 CosDictPutKeyString(attrs, "NPix", CosNewInteger(cos, false, count));
                 // The version views make the dictionary; an image read from the page's own

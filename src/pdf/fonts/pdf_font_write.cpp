@@ -127,7 +127,7 @@ bool PDFFont::makeType0Descendant(CosDoc doc, CosObj dict, const char* fontName)
     pdfDictPut(kid, "Type", newName(doc, "Font"));
     pdfDictPut(kid, "Subtype", newName(doc, "CIDFontType0"));
     const int16_t w[3] = {1, 632, 500};
-    pdfDictPut(kid, "W", pdfNewIntArray(doc, 3, w, true));
+    pdfDictPut(kid, "W", pdfNewIntArray(doc, 3, w, CosStorage::Indirect));
     pdfDictPut(kid, "DW", newInt(doc, 1000));
     const char* ordering =
         font.find("Song") != std::string_view::npos || font.find("Heiti") != std::string_view::npos
@@ -150,7 +150,7 @@ bool PDFFont::makeType0Descendant(CosDoc doc, CosObj dict, const char* fontName)
     pdfDictPut(desc, "Type", newName(doc, "FontDescriptor"));
     pdfDictPut(desc, "FontName", newName(doc, font));
     const int16_t box[4] = {-174, -268, 1001, 944};
-    pdfDictPut(desc, "FontBBox", pdfNewIntArray(doc, 4, box, true));
+    pdfDictPut(desc, "FontBBox", pdfNewIntArray(doc, 4, box, CosStorage::Indirect));
     pdfDictPut(kid, "FontDescriptor", desc);
     return true;
 }
@@ -170,7 +170,7 @@ void PDFFont::makeStandardDescriptor(CosObj* out) {
     fe.getStandardFontBBox(name, b);
     const int16_t box[4] = {static_cast<int16_t>(b[0]), static_cast<int16_t>(b[3]),
                             static_cast<int16_t>(b[2]), static_cast<int16_t>(b[1])};
-    pdfDictPut(d, "FontBBox", pdfNewIntArray(doc, 4, box, false));
+    pdfDictPut(d, "FontBBox", pdfNewIntArray(doc, 4, box, CosStorage::Direct));
     pdfDictPut(d, "Flags", newInt(doc, fe.getStandardFlags(name)));
     pdfDictPut(d, "ItalicAngle", newInt(doc, fe.getStandardItalicAngle(name)));
     int stemV = 0, stemH = 0;
@@ -199,14 +199,14 @@ void PDFFont::writeWidths(const int16_t* w, int first, int last) {
     if (!w || last < first)
         return;
     putWidths(object_, widths, w, first, last,
-              pdfNewIntArray(CosObjGetDoc(object_), last - first + 1, w, false));
+              pdfNewIntArray(CosObjGetDoc(object_), last - first + 1, w, CosStorage::Direct));
 }
 
 void PDFFont::writeRealWidths(const double* w, int first, int last) {
     if (!w || last < first)
         return;
     putWidths(object_, widths, w, first, last,
-              pdfNewNumberArray(CosObjGetDoc(object_), last - first + 1, w, false));
+              pdfNewNumberArray(CosObjGetDoc(object_), last - first + 1, w, CosStorage::Direct));
 }
 
 bool PDFFont::writeStandardWidths() {
@@ -228,14 +228,14 @@ bool PDFFont::writeStandardWidths() {
             return false;
         for (int i = 0; i < 256; ++i)
             widths[i] = w[i];
-        pdfDictPut(object_, "Widths", pdfNewIntArray(doc, 256, w, true));
+        pdfDictPut(object_, "Widths", pdfNewIntArray(doc, 256, w, CosStorage::Indirect));
         pdfDictPut(object_, "FirstChar", newInt(doc, 0));
         pdfDictPut(object_, "LastChar", newInt(doc, 255));
         return true;
     }
     if (isJapan1() && encodingIs("Identity-H") && CosObjGetType(descendant) == CosDict) {
         const int16_t w[3] = {1, 632, 500};
-        pdfDictPut(descendant, "W", pdfNewIntArray(doc, 3, w, true));
+        pdfDictPut(descendant, "W", pdfNewIntArray(doc, 3, w, CosStorage::Indirect));
     }
     return false;
 }
@@ -297,8 +297,8 @@ bool PDFFont::useCJKCMap(bool horiz) {
         return true;
     const int16_t japan[3] = {1, 632, 500};
     const int16_t gb[6] = {814, 907, 500, 7716, 7716, 500};
-    CosObj w =
-        index == 2 ? pdfNewIntArray(doc, 3, japan, false) : pdfNewIntArray(doc, 6, gb, false);
+    CosObj w = index == 2 ? pdfNewIntArray(doc, 3, japan, CosStorage::Direct)
+                          : pdfNewIntArray(doc, 6, gb, CosStorage::Direct);
     if (CosObjGetType(descendant) == CosDict)
         pdfDictPut(descendant, "W", w);
     wArray = w;

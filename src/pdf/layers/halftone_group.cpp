@@ -50,7 +50,8 @@ void HalftoneGroup::prepare(CosObj resources, bool withDefault) {
                 extGStates_[i] = std::make_unique<PDFExtGSObject>(extGStates_[j]->name(),
                                                                   extGStates_[j]->object());
         if (!extGStates_[i])
-            extGStates_[i].reset(enterScreen(dict, halftones_[i]->newExtGState(false), counter));
+            extGStates_[i].reset(
+                enterScreen(dict, halftones_[i]->newExtGState(CosStorage::Direct), counter));
     }
     if (withDefault) {
         CosObj d = CosNewDict(doc, false, 2);

@@ -174,10 +174,12 @@ CosObj PDFFormLayer::writeContentStream(CosObj outerResources, const char* folde
             double box[4] = {united[0] / 65536.0, united[3] / 65536.0, united[2] / 65536.0,
                              united[1] / 65536.0};
             if (InverseMapBBox(start_, box))
-                CosDictPutKeyString(attrs, "BBox", pdfNewNumberArray(doc, 4, box, false));
+                CosDictPutKeyString(attrs, "BBox",
+                                    pdfNewNumberArray(doc, 4, box, CosStorage::Direct));
             bboxStale_ = false;
         } else if (bbox_) {
-            CosDictPutKeyString(attrs, "BBox", pdfNewNumberArray(doc, 4, bbox_->data(), false));
+            CosDictPutKeyString(attrs, "BBox",
+                                pdfNewNumberArray(doc, 4, bbox_->data(), CosStorage::Direct));
         }
         bbox_.reset();
     }
@@ -581,7 +583,8 @@ int PDFFormLayer::flatten(CosObj resources, PDFObjSet* fonts, PDFLayerList& list
                     pdfGetNumberArray(pm, m);
                 MultiplyMatrixReversed(product, m, start_);
                 CosObj attrs = CosObjGetType(copy) == CosStream ? CosStreamDict(copy) : copy;
-                CosDictPutKeyString(attrs, "Matrix", pdfNewNumberArray(doc, 6, product, false));
+                CosDictPutKeyString(attrs, "Matrix",
+                                    pdfNewNumberArray(doc, 6, product, CosStorage::Direct));
                 const char* text = ASAtomGetString(*name);
                 const std::string moved = prefixText + (text ? text : "");
                 *name = placeResource(target, ASAtomFromString(moved.c_str()), copy, ASAtomNull,

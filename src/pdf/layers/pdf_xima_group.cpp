@@ -148,8 +148,8 @@ bool PDFXImaGroup::build() {
         CosDictPutKeyString(dict, "Subtype", newName(doc, "Form"));
         CosDictPutKeyString(dict, "FormType", CosNewInteger(doc, false, 1));
         const double box[4] = {0, 0, 1, 1}, matrix[6] = {1, 0, 0, 1, 0, 0};
-        CosDictPutKeyString(dict, "BBox", pdfNewNumberArray(doc, 4, box, false));
-        CosDictPutKeyString(dict, "Matrix", pdfNewNumberArray(doc, 6, matrix, false));
+        CosDictPutKeyString(dict, "BBox", pdfNewNumberArray(doc, 4, box, CosStorage::Direct));
+        CosDictPutKeyString(dict, "Matrix", pdfNewNumberArray(doc, 6, matrix, CosStorage::Direct));
         CosObj info = CosNewDict(doc, false, 2);
         if (space_ && CosObjGetType(space_->object()) != CosNull)
             CosDictPutKeyString(info, "ColorSpace", pdfCopyObject(doc, space_->object()));

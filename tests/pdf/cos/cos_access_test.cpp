@@ -136,7 +136,7 @@ TEST(CosAccess, ArraysContainRemoveAndRename) {
     EXPECT_EQ(pdfGetNumberRange(nums, 1, 2, v), 2);
     EXPECT_EQ(v[1], -3);
     const ASInt16 ints[3] = {4, -5, 6};
-    CosObj ia = pdfNewIntArray(d.cos(), 3, ints, true);
+    CosObj ia = pdfNewIntArray(d.cos(), 3, ints, CosStorage::Indirect);
     EXPECT_TRUE(CosObjIsIndirect(ia));
     EXPECT_EQ(CosIntegerValue(CosArrayGet(ia, 1)), -5);
 }

@@ -34,8 +34,9 @@ CosObj exponential(CosDoc c, std::initializer_list<double> c1) {
     CosDictPutKeyString(f, "FunctionType", integer(c, 2));
     CosDictPutKeyString(f, "Domain", numbers(c, {0, 1}));
     std::vector<double> zeros(c1.size(), 0.0);
-    CosDictPutKeyString(f, "C0",
-                        pdfNewNumberArray(c, static_cast<int>(zeros.size()), zeros.data(), false));
+    CosDictPutKeyString(
+        f, "C0",
+        pdfNewNumberArray(c, static_cast<int>(zeros.size()), zeros.data(), CosStorage::Direct));
     CosDictPutKeyString(f, "C1", numbers(c, c1));
     CosDictPutKeyString(f, "N", integer(c, 1));
     return f;

@@ -476,8 +476,8 @@ TEST(PDFFunc, StitchingFunctionsPickTheirPart) {
         for (int i = 0; i < k; ++i)
             CosArrayPut(fns, i, expDict(c, {0, 1}, {0}, {1}, 1));
         CosDictPutKeyString(s, "Functions", fns);
-        CosDictPutKeyString(s, "Bounds", pdfNewNumberArray(c, k - 1, b.data(), false));
-        CosDictPutKeyString(s, "Encode", pdfNewNumberArray(c, 2 * k, e.data(), false));
+        CosDictPutKeyString(s, "Bounds", pdfNewNumberArray(c, k - 1, b.data(), CosStorage::Direct));
+        CosDictPutKeyString(s, "Encode", pdfNewNumberArray(c, 2 * k, e.data(), CosStorage::Direct));
         return Func(PDFFunc::create(s));
     };
     EXPECT_FALSE(build(b64, e64, 64)->hasTooManyParts());
@@ -732,13 +732,14 @@ TEST(PDFFunc, OutputsStayWithinTheCallersValues) {
         CosDictPutKeyString(f, "FunctionType", integer(c, type));
         CosDictPutKeyString(f, "Domain", numbers(c, {0, 1}));
         CosDictPutKeyString(
-            f, "Range", pdfNewNumberArray(c, static_cast<int>(wide.size()), wide.data(), false));
+            f, "Range",
+            pdfNewNumberArray(c, static_cast<int>(wide.size()), wide.data(), CosStorage::Direct));
         return f;
     };
     std::vector<double> manyC0(40, 0.5);
     CosObj exp = expDict(c, {0, 1}, {}, {}, 1);
-    CosDictPutKeyString(exp, "C0", pdfNewNumberArray(c, 40, manyC0.data(), false));
-    CosDictPutKeyString(exp, "C1", pdfNewNumberArray(c, 40, manyC0.data(), false));
+    CosDictPutKeyString(exp, "C0", pdfNewNumberArray(c, 40, manyC0.data(), CosStorage::Direct));
+    CosDictPutKeyString(exp, "C1", pdfNewNumberArray(c, 40, manyC0.data(), CosStorage::Direct));
     struct Case {
         const char* what;
         CosObj obj;

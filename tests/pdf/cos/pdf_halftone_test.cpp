@@ -213,7 +213,7 @@ TEST(PDFHalftone, TypeFiveSetsHoldOneScreenPerColorant) {
     set.setComponent(A("Cyan"), nullptr);
     EXPECT_FALSE(CosDictKnown(set.object(), A("Cyan")));
 
-    CosObj gs = set.newExtGState(true);
+    CosObj gs = set.newExtGState(CosStorage::Indirect);
     EXPECT_TRUE(CosObjIsIndirect(gs));
     EXPECT_EQ(CosNameValue(CosDictGetKeyString(gs, "Type")), A("ExtGState"));
     EXPECT_TRUE(extGStateHasHalftone(gs));
@@ -327,8 +327,8 @@ TEST(PDFHalftone, HalftonesAreGatheredFromExtGStates) {
     PDFHalftone cyan(c, "S", "Round", "Cyan", 15, 150, 0, 0);
     set.setComponent(A("Cyan"), &cyan);
     CosObj gsDict = CosNewDict(c, false, 3);
-    CosDictPutKeyString(gsDict, "GS1", set.newExtGState(true));
-    CosDictPutKeyString(gsDict, "GS2", cyan.newExtGState(true));
+    CosDictPutKeyString(gsDict, "GS1", set.newExtGState(CosStorage::Indirect));
+    CosDictPutKeyString(gsDict, "GS2", cyan.newExtGState(CosStorage::Indirect));
     CosObj noHT = CosNewDict(c, true, 1);
     CosDictPutKeyString(noHT, "CA", real(c, 0.5));
     CosDictPutKeyString(gsDict, "GS3", noHT);
@@ -387,7 +387,7 @@ void addExtGStates(TestDoc& d, const std::vector<CosObj>& halftones) {
     for (size_t i = 0; i < halftones.size(); ++i) {
         PDFHalftone h(ASAtomNull, halftones[i]);
         const std::string key = "GS" + std::to_string(i);
-        CosDictPutKeyString(gsDict, key.c_str(), h.newExtGState(true));
+        CosDictPutKeyString(gsDict, key.c_str(), h.newExtGState(CosStorage::Indirect));
         content += "/" + key + " gs 0.5 g " + std::to_string(10 + 50 * i) + " 10 40 40 re f\n";
     }
     CosObj res = CosNewDict(c, false, 1);

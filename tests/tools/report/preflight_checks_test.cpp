@@ -274,7 +274,7 @@ TEST(PreflightHelpers, ColourSpaceRecordMarksPlates) {
         CosDictPutKeyString(f, "FunctionType", CosNewInteger(cos, false, 2));
         CosDictPutKeyString(f, "N", CosNewInteger(cos, false, 1));
         const double d[2] = {0, 1};
-        CosDictPutKeyString(f, "Domain", pdfNewNumberArray(cos, 2, d, false));
+        CosDictPutKeyString(f, "Domain", pdfNewNumberArray(cos, 2, d, CosStorage::Direct));
         CosArrayPut(a, 3, f);
         auto space = std::make_unique<PDFCSpace>();
         space->read(ASAtomFromString(ink), a);
@@ -861,9 +861,9 @@ TEST(PreflightColourChecks, DocumentSpotNumberConflictsAndMultipleDefinitions) {
         CosDictPutKeyString(f, "FunctionType", CosNewInteger(cos, false, 2));
         CosDictPutKeyString(f, "N", CosNewInteger(cos, false, 1));
         const double d[2] = {0, 1}, c0[4] = {0, 0, 0, 0}, c1[4] = {0, magenta, 1, 0};
-        CosDictPutKeyString(f, "Domain", pdfNewNumberArray(cos, 2, d, false));
-        CosDictPutKeyString(f, "C0", pdfNewNumberArray(cos, 4, c0, false));
-        CosDictPutKeyString(f, "C1", pdfNewNumberArray(cos, 4, c1, false));
+        CosDictPutKeyString(f, "Domain", pdfNewNumberArray(cos, 2, d, CosStorage::Direct));
+        CosDictPutKeyString(f, "C0", pdfNewNumberArray(cos, 4, c0, CosStorage::Direct));
+        CosDictPutKeyString(f, "C1", pdfNewNumberArray(cos, 4, c1, CosStorage::Direct));
         CosArrayPut(a, 3, f);
         auto space = std::make_unique<PDFCSpace>();
         space->read(ASAtomFromString("Gold"), a);
