@@ -328,13 +328,13 @@ void SColTable::clearTintTables() {
 }
 
 int SColTable::convertAll(int n, const SColTable* table, SColor::LabConvertFn fn, void* card,
-                          bool convertRgbAndLab) {
+                          SColor::RgbAndLab rgbAndLab) {
     std::shared_ptr<SColTable> copy;
     if (table && !table->isProcessCMYK() && !table->isProcessCMYKOG() && !table->isProcessCMYKOGB())
         copy = std::make_shared<SColTable>(*table);
     int changed = 0;
     for (auto& ink : inks_)
-        if (ink->convertToTable(n, copy.get(), fn, card, convertRgbAndLab))
+        if (ink->convertToTable(n, copy.get(), fn, card, rgbAndLab))
             ++changed;
     // Inks converted over the copy share it with the table.
     if (copy) {
@@ -357,7 +357,8 @@ int SColTable::convertAll(int n, const SColTable* table, SColor::LabConvertFn fn
 
 void SColTable::adoptModel(SColor& ink) {
     if (process_) {
-        ink.convertToTable(process_->getCount(), process_.get(), nullptr, nullptr, false);
+        ink.convertToTable(process_->getCount(), process_.get(), nullptr, nullptr,
+                           SColor::RgbAndLab::Kept);
         return;
     }
     if (ink.getColorants() || ink.getComponentCount() >= 5) {

@@ -107,7 +107,7 @@ public:
     int clearAliases();
     void clearTintTables();
     int convertAll(int n, const SColTable* table, SColor::LabConvertFn fn, void* card,
-                   bool convertRgbAndLab);
+                   SColor::RgbAndLab rgbAndLab);
     void adoptModel(SColor& ink);
 
     // JSON and XML forms. toJSON gives {"ColorTable": {...}}; fromJSON accepts the inner

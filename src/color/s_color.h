@@ -226,8 +226,10 @@ public:
     bool convertByCode(int selector);
     // Lab conversion function of the colour module: (card, Lab, out values) -> success.
     using LabConvertFn = bool (*)(void* card, const double lab[3], double* out);
+    // Whether RGB and Lab inks are converted too, or left as they are.
+    enum class RgbAndLab : bool { Kept, Converted };
     bool convertToTable(int n, const SColTable* table, LabConvertFn fn, void* card,
-                        bool convertRgbAndLab);
+                        RgbAndLab rgbAndLab);
     bool makeLab();
     std::string getChannelName(int i) const;
     void getChannelRGB(int i, double rgb[3]) const;

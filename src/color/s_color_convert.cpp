@@ -301,7 +301,7 @@ bool SColor::labFromData(double lab[3]) const {
 }
 
 bool SColor::convertToTable(int n, const SColTable* table, LabConvertFn fn, void* card,
-                            bool convertRgbAndLab) {
+                            RgbAndLab rgbAndLab) {
     bool toCmyk = false;
     const bool processTable =
         !table || table->isProcessCMYK() || table->isProcessCMYKOG() || table->isProcessCMYKOGB();
@@ -312,7 +312,7 @@ bool SColor::convertToTable(int n, const SColTable* table, LabConvertFn fn, void
     } else if (name_ && table->contains(name_->c_str())) {
         toCmyk = true;
     }
-    if (!convertRgbAndLab && (IsRGB() || IsLab()))
+    if (rgbAndLab == RgbAndLab::Kept && (IsRGB() || IsLab()))
         return false;
     double lab[3];
     double values[kMaxComponents] = {};

@@ -709,9 +709,10 @@ bool SColTable::writeXML(const FilePath& path, bool namesUnchanged) {
     const bool plainModel = !process_ || process_->isProcessCMYK();
     for (auto& ink : inks_) {
         if (plainModel)
-            ink->convertToTable(4, nullptr, nullptr, nullptr, false);
+            ink->convertToTable(4, nullptr, nullptr, nullptr, SColor::RgbAndLab::Kept);
         else
-            ink->convertToTable(process_->getCount(), process_.get(), nullptr, nullptr, false);
+            ink->convertToTable(process_->getCount(), process_.get(), nullptr, nullptr,
+                                SColor::RgbAndLab::Kept);
         text += ink->toXML(namesUnchanged);
     }
     text += "</ColorTable>\n";

@@ -592,8 +592,8 @@ bool SpotData::ConvertTableToProfile(int channels) {
         set.addProcessColorsOGB();
     const SColTable* colorants = channels == 6 || channels == 7 ? &set : nullptr;
     // Lab and RGB inks are spot colours of the table too: they convert with the others.
-    bool ok = convertSpotColorsToProfile(*editLocalTable(), targetPath.c_str(), cmyk.c_str(),
-                                         info, channels, colorants, true);
+    bool ok = convertSpotColorsToProfile(*editLocalTable(), targetPath.c_str(), cmyk.c_str(), info,
+                                         channels, colorants, SColor::RgbAndLab::Converted);
     // The table remembers the set its recipes are made of (the preferences show it).
     if (ok)
         localTable_->setProcessTable(colorants);
@@ -612,7 +612,7 @@ bool SpotData::ConvertTableToProfileFile(const char* path) {
     if (ok) {
         const std::string cmyk = GetDefaultCMYKProfilePath() ? GetDefaultCMYKProfilePath() : "";
         ok = convertSpotColorsToProfile(*editLocalTable(), path, cmyk.c_str(), info,
-                                        inks.getCount(), &inks, true);
+                                        inks.getCount(), &inks, SColor::RgbAndLab::Converted);
         if (ok)
             localTable_->setProcessTable(&inks);
         if (ok && engine_)

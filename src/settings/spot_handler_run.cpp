@@ -342,8 +342,9 @@ bool SpotHandler::convertToProfile(const char* sourceProfile, const char* target
     AnyInfo local;
     // As the model converts its local table: Lab and RGB inks too, or the engine's table and
     // the local one it was read from would differ after the same conversion.
-    const bool ok = convertSpotColorsToProfile(*spotTable_, targetProfile, sourceProfile,
-                                               info ? info : &local, kind, processTable, true);
+    const bool ok =
+        convertSpotColorsToProfile(*spotTable_, targetProfile, sourceProfile, info ? info : &local,
+                                   kind, processTable, SColor::RgbAndLab::Converted);
     // The rows' recipes are now made of the set: the table says which it is.
     if (ok)
         spotTable_->setProcessTable(processTable);

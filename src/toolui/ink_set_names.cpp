@@ -34,8 +34,9 @@ bool inkSetConvert(SColTable& inks, const std::string& output, int channels,
             return false;
         }
     }
-    return convertSpotColorsToProfile(inks, output.c_str(), source.c_str(), info, channels,
-                                      colorants, option != 0);
+    return convertSpotColorsToProfile(
+        inks, output.c_str(), source.c_str(), info, channels, colorants,
+        option != 0 ? SColor::RgbAndLab::Converted : SColor::RgbAndLab::Kept);
 }
 
 } // namespace

@@ -134,7 +134,7 @@ bool fillInksFromProfile(SColTable& table, const char* profilePath, const char* 
 
 bool convertSpotColorsToProfile(SColTable& colors, const char* outputProfile,
                                 const char* cmykSourceProfile, AnyInfo* info, int components,
-                                const SColTable* inks, bool convertRgbAndLab) {
+                                const SColTable* inks, SColor::RgbAndLab rgbAndLab) {
     const bool cmykTarget = isCMYKTarget(inks);
     if (components != 4 && !cmykTarget && cmykSourceProfile && *cmykSourceProfile &&
         FilePath(cmykSourceProfile).exists()) {
@@ -166,7 +166,7 @@ bool convertSpotColorsToProfile(SColTable& colors, const char* outputProfile,
     if (!outputProfile || !*outputProfile || toTarget->openProfile(outputProfile) != 0)
         return false;
     colors.convertAll(cmykTarget ? 4 : components, cmykTarget ? nullptr : inks, labThroughCard,
-                      toTarget.get(), convertRgbAndLab);
+                      toTarget.get(), rgbAndLab);
     return !hasErrors(info);
 }
 

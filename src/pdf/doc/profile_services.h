@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "color/s_color.h"
+
 class AnyInfo;
 class CmmPara;
 class PDFCSpace;
@@ -16,11 +18,11 @@ bool fillInksFromProfile(SColTable& table, const char* profilePath, const char* 
                          AnyInfo* info);
 // Converts the colours to the target model of the output profile (CMYK, or n-colour over the
 // ink table's colorants with `components` channels) through their Lab values; colours without
-// one get it first through the CMYK source profile. convertRgbAndLab is handed to the table's
+// one get it first through the CMYK source profile. rgbAndLab is handed to the table's
 // conversion. True when the output profile opened and the list holds no error.
 bool convertSpotColorsToProfile(SColTable& colors, const char* outputProfile,
                                 const char* cmykSourceProfile, AnyInfo* info, int components,
-                                const SColTable* inks, bool convertRgbAndLab);
+                                const SColTable* inks, SColor::RgbAndLab rgbAndLab);
 // Writes, for every colour of the list whose values are a recipe of the output profile's inks
 // (CMYK, or the ink table's colorants), its container into the folder (made when missing): a
 // one-ink output profile "<name>.icc" whose tints go to Lab through the recipe on the output

@@ -284,8 +284,8 @@ TEST(ProfileServices, SpotColoursThroughProfiles) {
             std::make_unique<SColor>("PANTONE 185 C", nullptr, red, 0, -1.0, nullptr, nullptr));
         colors.add(std::make_unique<SColor>("Blue Spot", nullptr, blue, 0, -1.0, nullptr, nullptr));
         AnyInfo info;
-        ASSERT_TRUE(
-            convertSpotColorsToProfile(colors, fogra.c_str(), nullptr, &info, 4, nullptr, true));
+        ASSERT_TRUE(convertSpotColorsToProfile(colors, fogra.c_str(), nullptr, &info, 4, nullptr,
+                                               SColor::RgbAndLab::Converted));
         const double* labs[] = {red, blue};
         for (int i = 0; i < 2; ++i) {
             SCOPED_TRACE(i);
@@ -305,7 +305,8 @@ TEST(ProfileServices, SpotColoursThroughProfiles) {
         const double cmyk[4] = {0.1, 0.8, 0.2, 0.05};
         colors.add(std::make_unique<SColor>("Rose", 0, 4, cmyk, -1.0));
         ASSERT_TRUE(convertSpotColorsToProfile(colors, profile("test_6CLR.icc").c_str(),
-                                               fogra.c_str(), &info, 6, &inks, true))
+                                               fogra.c_str(), &info, 6, &inks,
+                                               SColor::RgbAndLab::Converted))
             << messages(info);
         double lab[3];
         cmykToLab(fogra, cmyk, lab);
@@ -323,7 +324,7 @@ TEST(ProfileServices, SpotColoursThroughProfiles) {
         colors.add(std::make_unique<SColor>("Red", nullptr, red, 0, -1.0, nullptr, nullptr));
         AnyInfo info;
         EXPECT_FALSE(convertSpotColorsToProfile(colors, "/nonexistent/out.icc", nullptr, &info, 4,
-                                                nullptr, true));
+                                                nullptr, SColor::RgbAndLab::Converted));
         EXPECT_TRUE(colors.at(0)->IsLab());
     }
 }
