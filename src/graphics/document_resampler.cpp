@@ -987,7 +987,8 @@ bool DocumentResampler::resampleImages(PDFToolX& tool, const ResampleRequest& re
     });
     if (!request.view && ok && !failed && set.count() > 0) {
         int32_t applied = 0;
-        ok = tool.applyViewAlternates(request.tree, first, last, &applied, false, PageViews::Kept);
+        ok = tool.applyViewAlternates(request.tree, first, last, &applied,
+                                      PDFTool::AlternateUse::Replacement, PageViews::Kept);
     }
     report(1.0);
     return ok && !run.encodeFailed;

@@ -244,7 +244,8 @@ bool PDFSheet::placeOneObject(int32_t n, size_t i, bool placeContentsNow, bool v
     }
     if (!p.mark && placeContentsNow && lowResImages) {
         int32_t count = 0;
-        doc->setLowResView(p.page, p.page, &count, true, PageViews::Kept);
+        doc->setLowResView(p.page, p.page, &count, PDFTool::AlternateUse::LowResView,
+                           PageViews::Kept);
     }
     if (removePostScript || (p.mark && colorScale / 10000.0 < 0.99))
         doc->removePostScriptXObjects(p.page, p.page);

@@ -146,7 +146,9 @@ bool AltViewSwitch::run(PDDoc doc, int page, PageViews views, ViewState target) 
             } else if (alternate) {
                 if (tool.isWireFrame())
                     tool.removeWireFrame(0, n - 1, views);
-                result = hasLowResPages(doc) || tool.setLowResView(0, n - 1, &count, true, views);
+                result =
+                    hasLowResPages(doc) ||
+                    tool.setLowResView(0, n - 1, &count, PDFTool::AlternateUse::LowResView, views);
             } else if (normal) {
                 result = true;
                 if (tool.isWireFrame())

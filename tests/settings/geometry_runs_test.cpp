@@ -724,7 +724,8 @@ TEST(GeometryLists, RunsEndTheLowResolutionViewOfTheBoundDocumentAndOfFiles) {
     PDFTool* tool = f.model->GetPDFTool();
     ASSERT_NE(tool, nullptr);
     int32_t count = 0;
-    ASSERT_TRUE(tool->setLowResView(0, 0, &count, true, PageViews::Kept));
+    ASSERT_TRUE(
+        tool->setLowResView(0, 0, &count, PDFTool::AlternateUse::LowResView, PageViews::Kept));
     ASSERT_TRUE(f.model->HasLowResView());
     // A file saved in the low-resolution view.
     const fs::path low = f.save("low.pdf");

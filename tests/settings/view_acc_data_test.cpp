@@ -258,7 +258,8 @@ TEST(ViewAccData, WithNeitherRemoveNorCreateARunOnlyEndsTheLowResolutionView) {
     m.model.Run(0);
     PDFTool* tool = m.model.GetPDFTool();
     int32_t count = 0;
-    ASSERT_TRUE(tool->setLowResView(0, tool->numPages() - 1, &count, true, PageViews::Kept));
+    ASSERT_TRUE(tool->setLowResView(0, tool->numPages() - 1, &count,
+                                    PDFTool::AlternateUse::LowResView, PageViews::Kept));
     ASSERT_TRUE(tool->hasLowResView());
     m.model.removeAlternates = false;
     m.model.createAlternates = false;

@@ -663,9 +663,13 @@ public:
     // whether the views of a changed page draw it again at once.
     bool hasLowResView();
     // tree: the range is relative to record 0 and is applied to every record (null: as is).
+    // The view alternates replace the images for good, or make a low-resolution view: the pages
+    // are marked and each image stays as the alternate's printing image, to be restored.
+    enum class AlternateUse : bool { Replacement, LowResView };
     bool applyViewAlternates(DPartNode* tree, int32_t first, int32_t last, int32_t* count,
-                             bool view, PageViews views);
-    bool setLowResView(int32_t first, int32_t last, int32_t* count, bool view, PageViews views);
+                             AlternateUse use, PageViews views);
+    bool setLowResView(int32_t first, int32_t last, int32_t* count, AlternateUse use,
+                       PageViews views);
     bool replaceByViewAlternates(int32_t first, int32_t last, int32_t* count);
     // The needs-save flag stays as it was.
     bool restoreHighResImages(int32_t first, int32_t last, int32_t* count, PageViews views);

@@ -58,7 +58,8 @@ bool PDFTool::hasLowResView() {
 }
 
 bool PDFTool::applyViewAlternates(DPartNode* tree, int32_t first, int32_t last, int32_t* count,
-                                  bool view, PageViews views) {
+                                  AlternateUse use, PageViews views) {
+    const bool view = use == AlternateUse::LowResView;
     int32_t ignored = 0;
     int32_t& changed = count ? *count : ignored;
     changed = 0;
@@ -130,13 +131,14 @@ bool PDFTool::applyViewAlternates(DPartNode* tree, int32_t first, int32_t last, 
     return true;
 }
 
-bool PDFTool::setLowResView(int32_t first, int32_t last, int32_t* count, bool view,
+bool PDFTool::setLowResView(int32_t first, int32_t last, int32_t* count, AlternateUse use,
                             PageViews views) {
-    return applyViewAlternates(nullptr, first, last, count, view, views);
+    return applyViewAlternates(nullptr, first, last, count, use, views);
 }
 
 bool PDFTool::replaceByViewAlternates(int32_t first, int32_t last, int32_t* count) {
-    return applyViewAlternates(nullptr, first, last, count, false, PageViews::Kept);
+    return applyViewAlternates(nullptr, first, last, count, AlternateUse::Replacement,
+                               PageViews::Kept);
 }
 
 bool PDFTool::restoreHighResImages(int32_t first, int32_t last, int32_t* count, PageViews views) {

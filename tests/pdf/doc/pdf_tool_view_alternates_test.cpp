@@ -104,12 +104,14 @@ TEST(PDFToolViewAlternates, LowResolutionViewAndBackKeepTheImages) {
         ToolOnFile t(source);
         EXPECT_FALSE(t.tool->hasLowResView());
         int32_t count = 0;
-        ASSERT_TRUE(t.tool->setLowResView(0, 1, &count, true, PageViews::Redrawn))
+        ASSERT_TRUE(t.tool->setLowResView(0, 1, &count, PDFTool::AlternateUse::LowResView,
+                                          PageViews::Redrawn))
             << messages(t.info);
         EXPECT_EQ(count, 4);
         EXPECT_TRUE(t.tool->hasLowResView());
         // Applying again finds the pages marked and adds nothing.
-        ASSERT_TRUE(t.tool->setLowResView(0, 1, &count, true, PageViews::Redrawn));
+        ASSERT_TRUE(t.tool->setLowResView(0, 1, &count, PDFTool::AlternateUse::LowResView,
+                                          PageViews::Redrawn));
         EXPECT_EQ(count, 0);
         saveCopy(*t.tool, low);
     }
@@ -151,12 +153,14 @@ TEST(PDFToolViewAlternates, PagesWithoutAlternatesStayUnmarked) {
     CosDictPutKeyString(xobjects(f.doc, 0), "Im1", image(f.doc.cos(), 16, 10));
     CosDictPutKeyString(xobjects(f.doc, 1), "Im1", image(f.doc.cos(), 16, 10));
     int32_t count = -1;
-    ASSERT_TRUE(f.tool.setLowResView(0, 1, &count, true, PageViews::Kept));
+    ASSERT_TRUE(
+        f.tool.setLowResView(0, 1, &count, PDFTool::AlternateUse::LowResView, PageViews::Kept));
     EXPECT_EQ(count, 0);
     EXPECT_FALSE(CosDictKnownKeyString(f.doc.page(0), "KRVS_LowRes"));
     // One alternate in the range marks every page of it.
     CosDictPutKeyString(xobjects(f.doc, 1), "Im0", imageWithAlternate(f.doc.cos(), 16));
-    ASSERT_TRUE(f.tool.setLowResView(0, 1, &count, true, PageViews::Kept));
+    ASSERT_TRUE(
+        f.tool.setLowResView(0, 1, &count, PDFTool::AlternateUse::LowResView, PageViews::Kept));
     EXPECT_EQ(count, 1);
     EXPECT_TRUE(CosDictKnownKeyString(f.doc.page(0), "KRVS_LowRes"));
     EXPECT_TRUE(CosDictKnownKeyString(f.doc.page(1), "KRVS_LowRes"));
@@ -237,7 +241,8 @@ TEST(PDFToolViewAlternates, RecordsFollowTheFirstRecordsRange) {
     std::unique_ptr<DPartNode> tree = f.tool.readDPartTree();
     ASSERT_NE(tree, nullptr);
     int32_t count = 0;
-    ASSERT_TRUE(f.tool.applyViewAlternates(tree.get(), 2, 3, &count, true, PageViews::Kept));
+    ASSERT_TRUE(f.tool.applyViewAlternates(tree.get(), 2, 3, &count,
+                                           PDFTool::AlternateUse::LowResView, PageViews::Kept));
     EXPECT_EQ(count, 6);
     std::vector<int> marked;
     for (int p = 0; p < 30; ++p)
