@@ -724,27 +724,19 @@ TEST_F(MisTickets, SavesKeepWhatTheEditorDoesNotModel) {
                                "Engine JDF Writer'])"),
                   "1");
         EXPECT_NE(xpath(saved, "count(//*[local-name()='AuditPool']/*)"), "1");
-        if (!c.edit) {
-            {
-                JobResStd again({OSPath(saved.wstring()), 1, JobResStd::kJobTicket});
-                EXPECT_EQ(again.impoData.PrintLayout.signatureMargin[0], 40);
-                EXPECT_EQ(again.impoData.PrintLayout.signatureMargin[1], 30);
-            }
-            const Outcome o = run(saved);
-            ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
-            ASSERT_EQ(o.files.size(), 1u);
-            EXPECT_EQ(placed(o.files[0]), givenWords);
-            EXPECT_EQ(impotest::mediaBoxes(o.files[0]), givenBoxes);
-            continue;
-        }
         {
             JobResStd again({OSPath(saved.wstring()), 1, JobResStd::kJobTicket});
-            EXPECT_EQ(again.impoData.PrintLayout.signatureMargin[0], 70);
-            EXPECT_EQ(again.impoData.PrintLayout.signatureMargin[1], 50);
+            EXPECT_EQ(again.impoData.PrintLayout.signatureMargin[0], c.edit ? 70 : 40);
+            EXPECT_EQ(again.impoData.PrintLayout.signatureMargin[1], c.edit ? 50 : 30);
         }
         const Outcome o = run(saved);
         ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
         ASSERT_EQ(o.files.size(), 1u);
+        if (!c.edit) {
+            EXPECT_EQ(placed(o.files[0]), givenWords);
+            EXPECT_EQ(impotest::mediaBoxes(o.files[0]), givenBoxes);
+            continue;
+        }
         if (editedWords.empty()) {
             editedWords = placed(o.files[0]);
             editedBoxes = impotest::mediaBoxes(o.files[0]);
