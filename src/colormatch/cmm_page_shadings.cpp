@@ -544,7 +544,7 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
                     CosObj gs = pdfDictGet(copy, "ExtGState");
                     if (CosObjGetType(gs) == CosDict)
                         pdfDictPut(copy, "ExtGState", pdfCloneObject(cos_, gs));
-                    PDFPattern(ASAtomNull, copy).setOverprint(true, true);
+                    PDFPattern(ASAtomNull, copy).setOverprint(Overprint::On, Overprint::On);
                 }
                 markDone(copy);
                 patterns.at(i)->replaceInParents(copy);

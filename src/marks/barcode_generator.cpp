@@ -534,8 +534,12 @@ bool BarcodeGenerator::enterEState(PDFTool& tool, int32_t page, PDFContentBuf& b
     const std::string key =
         std::string("GS/") + (writeOverprint ? "1" : "0") + (overprint ? "1" : "0");
     const CosObj gs = runShared(tool, page, key, [&](bool share) {
-        PDFExtGSObject made(cos, true, writeOverprint, overprint, overprint, overprint ? 1 : 0,
-                            true, true, false, 1, 1, nullptr);
+        using GS = PDFExtGSObject;
+        const Overprint op = overprint ? Overprint::On : Overprint::Off;
+        GS made(cos, CosStorage::Indirect,
+                writeOverprint ? GS::OverprintKeys::Written : GS::OverprintKeys::Omitted, op, op,
+                overprint ? 1 : 0, GS::StrokeAdjustKey::Written, true, GS::AlphaKeys::Omitted, 1, 1,
+                nullptr);
         if (share)
             made.shareCached(tool.getPDDoc(), "GS", PDFResObj::OwnObject::Destroyed);
         return made.object();

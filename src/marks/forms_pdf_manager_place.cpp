@@ -383,7 +383,8 @@ PDFXObject* FormsPDFManager::makePageForm(CosDoc into, PDFTool& source, const do
     if (opacity < 0.99 || blendMode != 0) {
         form->setToolTransparency(opacity);
         form->setToolBlendMode(blendMode);
-        form->setTransparencyGroup(ASAtomNull, true, false);
+        form->setTransparencyGroup(ASAtomNull, PDFXObject::GroupIsolation::Isolated,
+                                   PDFXObject::GroupKnockout::NonKnockout);
     }
     form->setMatrix(placement);
     return form;
@@ -464,7 +465,8 @@ PDFXObject* FormsPDFManager::CreateRectangleForm(double width, double height,
     END_HANDLER
     if (opacity < 0.99) {
         form->setToolTransparency(opacity);
-        form->setTransparencyGroup(ASAtomNull, true, false);
+        form->setTransparencyGroup(ASAtomNull, PDFXObject::GroupIsolation::Isolated,
+                                   PDFXObject::GroupKnockout::NonKnockout);
     }
     form->setMatrix(placement);
     return form;

@@ -582,7 +582,9 @@ bool LayerData::SetOverprint(bool fill, bool stroke, bool mode1) {
         return false;
     if (!tool_)
         return false;
-    summary_.ext.setOverprint(tool_->getCosDoc(), fill, stroke, mode1);
+    summary_.ext.setOverprint(tool_->getCosDoc(), fill ? Overprint::On : Overprint::Off,
+                              stroke ? Overprint::On : Overprint::Off,
+                              mode1 ? OverprintMode::One : OverprintMode::Zero);
     masks_.ext = 0;
     if (selected_ > 0 && edit_ && beginChange()) {
         recordUndo(box_);

@@ -617,7 +617,7 @@ CosObj PDFSepWriter::swappedShading(CosDoc doc, CosObj sh) {
 }
 
 bool PDFSepWriter::convertShadingsAndPatterns(CosDoc doc, CosObj resources) {
-    const bool sep = separationMode();
+    const Overprint overprint = separationOverprint();
     // Shadings and shading patterns: gray and one colorant swap, tints inverted.
     {
         PDFObjSet set(atom("Shading"), 20);
@@ -635,7 +635,7 @@ bool PDFSepWriter::convertShadingsAndPatterns(CosDoc doc, CosObj resources) {
     for (int i = 0; i < set.count(); ++i) {
         PDFPattern p(set.at(i)->name(), set.at(i)->object());
         if (p.getPatternType() == 2) {
-            p.setOverprint(sep, sep);
+            p.setOverprint(overprint, overprint);
             CosObj swapped = swappedShading(doc, p.getShading());
             if (CosObjGetType(swapped) != CosNull)
                 CosDictPutKeyString(p.object(), "Shading", swapped);
@@ -742,7 +742,7 @@ CosObj PDFSepWriter::makePageForm(PDPage page) {
     CosDictPutKeyString(attrs, "Resources", res);
     PDFExtGSObjSet states(20);
     states.scanResources(res);
-    states.setOverprint(separationMode(), separationMode());
+    states.setOverprint(separationOverprint(), separationOverprint());
     if (convertResourcesToSeparation(doc, res))
         result = writeSeparationContent(attrs, res, CosDictGetKeyString(pageObj, "Contents"), true);
     if (CosObjGetType(result) == CosStream)
@@ -768,7 +768,7 @@ bool PDFSepWriter::convertToSeparation(PDFXObject& form) {
     if (CosObjGetType(res) == CosDict) {
         PDFExtGSObjSet states(20);
         states.scanResources(res);
-        states.setOverprint(separationMode(), separationMode());
+        states.setOverprint(separationOverprint(), separationOverprint());
         resourcesOk = convertResourcesToSeparation(doc_, res);
     }
     if (resourcesOk) {

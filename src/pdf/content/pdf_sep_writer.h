@@ -56,6 +56,10 @@ private:
     bool rewriteInlineImageForSeparation(ASStm stm, ASInt32* offset, CosObj resources);
     void internColorOperators();
     bool separationMode() const { return target_ != nullptr; }
+    // Overprint on in separation mode, off in gray mode.
+    Overprint separationOverprint() const {
+        return separationMode() ? Overprint::On : Overprint::Off;
+    }
     // Whether an object's KRVS_Sep already matches the mode.
     bool isConverted(CosObj obj) const;
     // The steps of convertResourcesToSeparation: the XObjects (forms rewritten, images on the

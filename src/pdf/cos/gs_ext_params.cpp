@@ -625,7 +625,9 @@ bool PDFGSExtParams::convertSoftMaskGroup(CosDoc doc, ASAtom space, int n) {
     return true;
 }
 
-void PDFGSExtParams::setOverprint(CosDoc doc, bool fillOp, bool strokeOp, bool opm1) {
+void PDFGSExtParams::setOverprint(CosDoc doc, Overprint fill, Overprint stroke, OverprintMode opm) {
+    const bool fillOp = fill == Overprint::On, strokeOp = stroke == Overprint::On,
+               opm1 = opm == OverprintMode::One;
     if ((fillOverprint != 0) == fillOp && (strokeOverprint != 0) == strokeOp &&
         (overprintMode == 1) == opm1)
         return;

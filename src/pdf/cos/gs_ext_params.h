@@ -16,6 +16,8 @@ enum class BlendModes : bool { Ignored, Counted };
 enum class HalftoneKinds : bool { Unrewritable, Any };
 // Whether a transfer function carried by the halftone counts beside the state's own.
 enum class HalftoneTransfer : bool { Ignored, Counted };
+// The overprint mode an ExtGState's OPM states: 0 or 1 (nonzero).
+enum class OverprintMode : bool { Zero, One };
 
 class PDFGSExtParams {
 public:
@@ -150,8 +152,8 @@ public:
     bool convertSoftMaskGroup(CosDoc doc, ASAtom space, int n);
 
     // New indirect dictionaries applied without a name. setOverprint makes none when op, OP
-    // and OPM 1 already hold the given values.
-    void setOverprint(CosDoc doc, bool fillOp, bool strokeOp, bool opm1);
+    // and OPM already hold the given values.
+    void setOverprint(CosDoc doc, Overprint fillOp, Overprint strokeOp, OverprintMode opm);
     // Alphas as 16.16 numbers; blendMode a number of blendModeName (negative: no BM).
     void setTransparency(CosDoc doc, ASFixed ca, ASFixed CA, int blendMode, bool smaskNone);
     // Makes the stored overprint mode available as the resource "KVX0"/"KVX1" of the

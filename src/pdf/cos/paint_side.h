@@ -7,3 +7,6 @@ enum class PaintSide { Stroke, Fill };
 inline PaintSide paintSideOf(bool stroke) {
     return stroke ? PaintSide::Stroke : PaintSide::Fill;
 }
+
+// A paint's overprint as an ExtGState's op or OP states it.
+enum class Overprint : bool { Off, On };

@@ -52,7 +52,8 @@ bool PDFExtGSObjSet::hasOverprint() {
     return false;
 }
 
-int PDFExtGSObjSet::setOverprint(bool fill, bool stroke) {
+int PDFExtGSObjSet::setOverprint(Overprint fillOverprint, Overprint strokeOverprint) {
+    const bool fill = fillOverprint == Overprint::On, stroke = strokeOverprint == Overprint::On;
     int changed = 0;
     for (int i = 0; i < count(); ++i) {
         PDFExtGSObject* g = gs(i);

@@ -18,8 +18,8 @@ public:
     // Sets op/OP on every ExtGState; an indirect one is first replaced in its parents by a copy,
     // so pages that share it through parents not read keep the old values. Returns the number
     // of ExtGStates handled.
-    int setOverprint(bool fill, bool stroke);
-    int clearOverprint() { return setOverprint(false, false); }
+    int setOverprint(Overprint fill, Overprint stroke);
+    int clearOverprint() { return setOverprint(Overprint::Off, Overprint::Off); }
     // When every ExtGState is neutral about overprint, writes OPM 0 where OPM 1 (or an
     // inherited mode) would apply to an ExtGState with both overprints off.
     bool resetOverprintMode(CosDoc doc);

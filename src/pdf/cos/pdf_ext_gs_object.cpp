@@ -6,19 +6,20 @@ PDFExtGSObject::PDFExtGSObject(ASAtom name, CosObj obj) : PDFResObj(name, obj) {
     params_.read(name, obj);
 }
 
-PDFExtGSObject::PDFExtGSObject(CosDoc doc, bool indirect, bool overprint, bool fillOp,
-                               bool strokeOP, int opm, bool setSA, bool sa, bool setAlpha,
-                               double ca, double CA, const char* blendMode) {
-    CosObj d = CosNewDict(doc, indirect, 8);
+PDFExtGSObject::PDFExtGSObject(CosDoc doc, CosStorage storage, OverprintKeys overprint,
+                               Overprint fillOp, Overprint strokeOP, int opm, StrokeAdjustKey setSA,
+                               bool sa, AlphaKeys setAlpha, double ca, double CA,
+                               const char* blendMode) {
+    CosObj d = CosNewDict(doc, storage == CosStorage::Indirect, 8);
     CosDictPutKeyString(d, "Type", CosNewName(doc, false, ASAtomFromString("ExtGState")));
-    if (overprint) {
-        CosDictPutKeyString(d, "op", CosNewBoolean(doc, false, fillOp));
-        CosDictPutKeyString(d, "OP", CosNewBoolean(doc, false, strokeOP));
+    if (overprint == OverprintKeys::Written) {
+        CosDictPutKeyString(d, "op", CosNewBoolean(doc, false, fillOp == Overprint::On));
+        CosDictPutKeyString(d, "OP", CosNewBoolean(doc, false, strokeOP == Overprint::On));
         CosDictPutKeyString(d, "OPM", CosNewInteger(doc, false, opm));
     }
-    if (setSA)
+    if (setSA == StrokeAdjustKey::Written)
         CosDictPutKeyString(d, "SA", CosNewBoolean(doc, false, sa));
-    if (setAlpha) {
+    if (setAlpha == AlphaKeys::Written) {
         CosDictPutKeyString(d, "ca", CosNewFixed(doc, false, DoubleToFixed(ca)));
         CosDictPutKeyString(d, "CA", CosNewFixed(doc, false, DoubleToFixed(CA)));
     }

@@ -68,12 +68,12 @@ bool PDFPattern::getOverprint(PaintSide side) {
     return CosObjGetType(OP) == CosBoolean && CosBooleanValue(OP);
 }
 
-void PDFPattern::setOverprint(bool fillOverprint, bool strokeOverprint) {
+void PDFPattern::setOverprint(Overprint fillOverprint, Overprint strokeOverprint) {
     CosDoc doc = CosObjGetDoc(object_);
     CosObj gs = pdfDictGet(object_, "ExtGState");
     if (CosObjGetType(gs) != CosDict) {
         gs = newExtGState(doc);
         pdfDictPut(object_, "ExtGState", gs);
     }
-    putOverprint(doc, gs, fillOverprint, strokeOverprint);
+    putOverprint(doc, gs, fillOverprint == Overprint::On, strokeOverprint == Overprint::On);
 }

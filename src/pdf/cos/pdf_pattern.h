@@ -21,5 +21,5 @@ public:
     CosObj getShading();
     // The fill question falls back to OP when op is missing, as the PDF standard defines.
     bool getOverprint(PaintSide side);
-    void setOverprint(bool fillOverprint, bool strokeOverprint);
+    void setOverprint(Overprint fillOverprint, Overprint strokeOverprint);
 };

@@ -466,15 +466,16 @@ bool PDFXObject::isDegenerate(double tolerance) {
     return b[2] <= b[0] + tolerance || b[3] <= b[1] + tolerance;
 }
 
-void PDFXObject::setTransparencyGroup(ASAtom colorSpace, bool isolated, bool knockout) {
+void PDFXObject::setTransparencyGroup(ASAtom colorSpace, GroupIsolation isolation,
+                                      GroupKnockout knockout) {
     CosDoc doc = CosObjGetDoc(object_);
     CosObj g = CosNewDict(doc, false, 5);
     CosDictPutKeyString(g, "Type", newName(doc, "Group"));
     CosDictPutKeyString(g, "S", newName(doc, "Transparency"));
     if (colorSpace != ASAtomNull)
         CosDictPutKeyString(g, "CS", CosNewName(doc, false, colorSpace));
-    CosDictPutKeyString(g, "I", CosNewBoolean(doc, false, isolated));
-    CosDictPutKeyString(g, "K", CosNewBoolean(doc, false, knockout));
+    CosDictPutKeyString(g, "I", CosNewBoolean(doc, false, isolation == GroupIsolation::Isolated));
+    CosDictPutKeyString(g, "K", CosNewBoolean(doc, false, knockout == GroupKnockout::Knockout));
     pdfDictPut(object_, "Group", g);
 }
 

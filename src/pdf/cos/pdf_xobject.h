@@ -52,7 +52,10 @@ public:
     bool isTiny();
     bool hasFilter(const ASAtom* filters, int count);
 
-    void setTransparencyGroup(ASAtom colorSpace, bool isolated, bool knockout);
+    // A transparency group's I and K.
+    enum class GroupIsolation : bool { NonIsolated, Isolated };
+    enum class GroupKnockout : bool { NonKnockout, Knockout };
+    void setTransparencyGroup(ASAtom colorSpace, GroupIsolation isolation, GroupKnockout knockout);
     void removeSMaskAndGroup();
     bool recompress();
     bool adoptResources(CosObj resources);

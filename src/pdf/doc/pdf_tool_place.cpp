@@ -818,7 +818,11 @@ bool PDFTool::placePage(int32_t n, PDFTool* source, int32_t m, const double* rec
             std::string gsText;
             if (!opaque || (blendMode && *blendMode)) {
                 if (!form->hasGroup())
-                    form->setTransparencyGroup(ASAtomNull, blendMode && *blendMode, false);
+                    form->setTransparencyGroup(ASAtomNull,
+                                               blendMode && *blendMode
+                                                   ? PDFXObject::GroupIsolation::Isolated
+                                                   : PDFXObject::GroupIsolation::NonIsolated,
+                                               PDFXObject::GroupKnockout::NonKnockout);
                 CosObj states = dictGet(destResources, "ExtGState");
                 ASAtom name;
                 if (CosObjGetType(states) == CosDict) {
@@ -834,7 +838,10 @@ bool PDFTool::placePage(int32_t n, PDFTool* source, int32_t m, const double* rec
             } else if (source->usesTransparency(m, m)) {
                 const bool sheet = source->isSheetPage(m) != 0;
                 if (!form->hasGroup()) {
-                    form->setTransparencyGroup(atom("DeviceCMYK"), !sheet, false);
+                    form->setTransparencyGroup(atom("DeviceCMYK"),
+                                               sheet ? PDFXObject::GroupIsolation::NonIsolated
+                                                     : PDFXObject::GroupIsolation::Isolated,
+                                               PDFXObject::GroupKnockout::NonKnockout);
                 } else {
                     CosObj group = dictGet(form->object(), "Group");
                     // A copy run open since an earlier placement shares the group copied from

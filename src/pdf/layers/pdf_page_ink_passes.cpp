@@ -290,7 +290,7 @@ void PDFPage::overprintShadingPatterns(CosDoc doc, CosObj resources) {
             CosObj gs = CosDictGetKeyString(value, "ExtGState");
             if (CosObjGetType(gs) == CosDict && CosObjIsIndirect(gs))
                 CosDictPutKeyString(value, "ExtGState", pdfCopyDict(doc, gs));
-            PDFPattern(CosNameValue(e.key), value).setOverprint(true, true);
+            PDFPattern(CosNameValue(e.key), value).setOverprint(Overprint::On, Overprint::On);
         }
         CosDictPut(own, CosNameValue(e.key), value);
     }

@@ -451,7 +451,7 @@ bool CMMColInfo::convertSelected(bool notify) {
                             CosObj gs = pdfDictGet(copy, "ExtGState");
                             if (CosObjGetType(gs) == CosDict)
                                 pdfDictPut(copy, "ExtGState", pdfCloneObject(cos_, gs));
-                            PDFPattern(ASAtomNull, copy).setOverprint(true, true);
+                            PDFPattern(ASAtomNull, copy).setOverprint(Overprint::On, Overprint::On);
                         }
                         converted = copy;
                         item->replaceInParents(copy);

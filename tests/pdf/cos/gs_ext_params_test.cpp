@@ -193,9 +193,10 @@ TEST(PDFGSExtParams, NewDictionariesAndOverprintModeResources) {
     TestDoc doc;
     CosDoc c = doc.cos();
     PDFGSExtParams p;
-    p.setOverprint(c, false, false, false); // already so: nothing made
+    p.setOverprint(c, Overprint::Off, Overprint::Off,
+                   OverprintMode::Zero); // already so: nothing made
     EXPECT_EQ(p.appliedCount(), 0);
-    p.setOverprint(c, true, true, true);
+    p.setOverprint(c, Overprint::On, Overprint::On, OverprintMode::One);
     ASSERT_EQ(p.appliedCount(), 1);
     EXPECT_EQ(p.appliedName(0), ASAtomNull);
     EXPECT_TRUE(CosObjIsIndirect(p.applied(0)));

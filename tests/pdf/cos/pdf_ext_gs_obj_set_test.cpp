@@ -82,10 +82,10 @@ TEST(PDFExtGSObjSet, ClearOverprintReplacesIndirectStatesInTheirParents) {
     EXPECT_TRUE(boolAt(shared, "op")); // others sharing the old object keep it
     EXPECT_TRUE(CosObjEqual(set.at(0)->object(), now));
 
-    EXPECT_EQ(set.setOverprint(true, true), 2);
+    EXPECT_EQ(set.setOverprint(Overprint::On, Overprint::On), 2);
     EXPECT_TRUE(boolAt(CosDictGetKeyString(cat, "GS1"), "OP"));
     EXPECT_TRUE(boolAt(CosDictGetKeyString(cat, "GS0"), "op"));
-    EXPECT_EQ(set.setOverprint(true, true), 0);
+    EXPECT_EQ(set.setOverprint(Overprint::On, Overprint::On), 0);
 }
 
 TEST(PDFExtGSObjSet, OverprintModeIsResetOnlyWhenAllStatesAreNeutral) {

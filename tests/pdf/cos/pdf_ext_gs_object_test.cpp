@@ -40,7 +40,9 @@ TEST(PDFExtGSObject, ReadsOverprintAndTransparency) {
 TEST(PDFExtGSObject, BuildsNewDictionaries) {
     TestDoc d;
     CosDoc c = d.cos();
-    PDFExtGSObject o(c, true, true, true, false, 1, false, false, true, 0.5, 40000, "");
+    using GS = PDFExtGSObject;
+    GS o(c, CosStorage::Indirect, GS::OverprintKeys::Written, Overprint::On, Overprint::Off, 1,
+         GS::StrokeAdjustKey::Omitted, false, GS::AlphaKeys::Written, 0.5, 40000, "");
     CosObj g = o.object();
     EXPECT_TRUE(CosBooleanValue(CosDictGetKeyString(g, "op")));
     EXPECT_FALSE(CosBooleanValue(CosDictGetKeyString(g, "OP")));
@@ -49,7 +51,8 @@ TEST(PDFExtGSObject, BuildsNewDictionaries) {
     EXPECT_EQ(CosFixedValue(CosDictGetKeyString(g, "CA")), 0x7FFF0000);
     EXPECT_FALSE(CosDictKnownKeyString(g, "BM"));
     EXPECT_TRUE(o.params().hasOwnOPM());
-    PDFExtGSObject b(c, false, false, false, false, 0, true, true, false, 1, 1, "Screen");
+    GS b(c, CosStorage::Direct, GS::OverprintKeys::Omitted, Overprint::Off, Overprint::Off, 0,
+         GS::StrokeAdjustKey::Written, true, GS::AlphaKeys::Omitted, 1, 1, "Screen");
     EXPECT_EQ(CosNameValue(CosDictGetKeyString(b.object(), "BM")), ASAtomFromString("Screen"));
     EXPECT_TRUE(CosBooleanValue(CosDictGetKeyString(b.object(), "SA")));
     EXPECT_EQ(b.removeOptionalContent(), 0);

@@ -48,7 +48,7 @@ TEST(PDFPattern, TypesAndOverprintFallBackAsTheStandardSays) {
         EXPECT_EQ(pat.getOverprint(PaintSide::Stroke), k.stroke);
     }
     CosDictRemoveKeyString(p, "ExtGState");
-    pat.setOverprint(true, false);
+    pat.setOverprint(Overprint::On, Overprint::Off);
     CosObj gs = CosDictGetKeyString(p, "ExtGState");
     ASSERT_EQ(CosObjGetType(gs), CosDict);
     EXPECT_EQ(atomText(CosDictGetKeyString(gs, "Type")), "ExtGState");

@@ -131,7 +131,8 @@ TEST(PDFXObject, BoxesPredicatesAndResources) {
     EXPECT_FALSE(f.isDegenerate(1));
     EXPECT_TRUE(f.isDegenerate(5));
     EXPECT_FALSE(f.hasGroup());
-    f.setTransparencyGroup(ASAtomFromString("DeviceCMYK"), true, false);
+    f.setTransparencyGroup(ASAtomFromString("DeviceCMYK"), PDFXObject::GroupIsolation::Isolated,
+                           PDFXObject::GroupKnockout::NonKnockout);
     EXPECT_TRUE(f.isIsolated());
     EXPECT_FALSE(f.isKnockout());
     f.removeSMaskAndGroup();
