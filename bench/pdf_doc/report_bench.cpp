@@ -40,10 +40,12 @@ void BM_LogDayOfRuns(benchmark::State& state) {
         for (int i = 0; i < runs; ++i) {
             const std::string job = "job " + std::to_string(i);
             log.writeStart(nullptr, job.c_str());
-            log.writeMessage(0, "Pages converted: 12", true);
-            log.writeMessage(1, "An image of 72 dpi is below the output resolution", true);
-            log.writeMessage(2, "The spot colour PANTONE 185 C has no definition", true);
-            log.writeEnd(true, nullptr);
+            log.writeMessage(0, "Pages converted: 12", BatchLog::Unstarted::Skipped);
+            log.writeMessage(1, "An image of 72 dpi is below the output resolution",
+                             BatchLog::Unstarted::Skipped);
+            log.writeMessage(2, "The spot colour PANTONE 185 C has no definition",
+                             BatchLog::Unstarted::Skipped);
+            log.writeEnd(BatchLog::LogPage::Closed, nullptr);
         }
         if (round == 1)
             std::printf("log: %s\n", log.filePath().c_str());

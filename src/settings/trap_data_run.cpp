@@ -380,7 +380,7 @@ bool TrapData::Run(const char* path, AnyProgress* progress, AnyAbort* abort,
         ShowMessages({.clearList = !onFile});
     }
     if (gTrapLog && tool) {
-        gTrapLog->writeEnd(false, nullptr);
+        gTrapLog->writeEnd(BatchLog::LogPage::Continued, nullptr);
         if (context_)
             context_->processingLog = nullptr;
     }

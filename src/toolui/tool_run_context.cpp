@@ -104,7 +104,7 @@ void ToolRunContext::ShowInfoMessages(const AnyInfo& info, int page) {
             continue;
         const char* narrow = texts->getMessage(i, nullptr, nullptr);
         if (processingLog && narrow)
-            processingLog->writeMessage(severity, narrow, true);
+            processingLog->writeMessage(severity, narrow, BatchLog::Unstarted::Skipped);
         if (collect_) {
             if (severity > highest_)
                 highest_ = static_cast<int16_t>(severity);

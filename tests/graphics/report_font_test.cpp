@@ -99,8 +99,8 @@ TEST(ReportFont, LanguageFontsOfALogTakeTheWidthsOfTheirGlyphs) {
                    "2.1", 30, true, f.language, nullptr, false, fonts.c_str());
         ASSERT_TRUE(log.isUsable());
         ASSERT_TRUE(log.writeStart(nullptr, "run"));
-        ASSERT_TRUE(log.writeMessage(0, f.text, true));
-        ASSERT_TRUE(log.writeEnd(true, nullptr));
+        ASSERT_TRUE(log.writeMessage(0, f.text, BatchLog::Unstarted::Skipped));
+        ASSERT_TRUE(log.writeEnd(BatchLog::LogPage::Closed, nullptr));
         const std::string file = log.filePath();
         EXPECT_EQ(costest::qpdfCheck(file), "");
         EXPECT_NE(fptest::runProgram({"pdffonts", file}).out.find(f.name), std::string::npos);

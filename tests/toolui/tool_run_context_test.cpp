@@ -28,11 +28,11 @@ namespace {
 class RecordingLog : public BatchLog {
 public:
     bool writeStart(PDDoc, const char*) override { return true; }
-    bool writeMessage(int severity, const char* text, bool) override {
+    bool writeMessage(int severity, const char* text, Unstarted) override {
         lines.push_back(std::to_string(severity) + ":" + text);
         return true;
     }
-    bool writeEnd(bool, const char*) override { return true; }
+    bool writeEnd(LogPage, const char*) override { return true; }
     int language() const override { return 0; }
     std::vector<std::string> lines;
 };

@@ -529,7 +529,7 @@ bool PDFBatch::runWork(AVCommand command) {
     abort.reset();
     progress.reset();
     if (log)
-        log->writeEnd(true, nullptr);
+        log->writeEnd(BatchLog::LogPage::Closed, nullptr);
     if (hooks_.end)
         hooks_.end(hooks_.endUser);
     return ok;

@@ -30,10 +30,13 @@ class BatchLog {
 public:
     virtual ~BatchLog() = default;
     virtual bool writeStart(PDDoc doc, const char* text) = 0;
-    // One message line of a run (severity 0 information, 1 warning, 2 error, 3 no marker);
-    // with onlyWhenStarted, nothing is written outside a started block (true).
-    virtual bool writeMessage(int severity, const char* text, bool onlyWhenStarted) = 0;
-    virtual bool writeEnd(bool close, const char* text) = 0;
+    // Whether a message outside a started block is written or skipped (the answer is true).
+    enum class Unstarted : bool { Written, Skipped };
+    // Whether the end line also finishes the log's page and saves the log.
+    enum class LogPage : bool { Continued, Closed };
+    // One message line of a run (severity 0 information, 1 warning, 2 error, 3 no marker).
+    virtual bool writeMessage(int severity, const char* text, Unstarted unstarted) = 0;
+    virtual bool writeEnd(LogPage page, const char* text) = 0;
     // Report language of the log's texts (1 German).
     virtual int language() const = 0;
 };

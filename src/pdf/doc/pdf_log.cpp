@@ -224,7 +224,7 @@ bool PDFLog::writeStart(PDDoc doc, const char* text) {
     bool ok = makeRoom(4);
     if (!display.empty()) {
         ok = writer_->setFont(emphasisName_, fontSize_, encoding_) && ok;
-        ok = writeMessage(3, display.c_str(), false) && ok;
+        ok = writeMessage(3, display.c_str(), Unstarted::Written) && ok;
         ok = writer_->setFont(fontName_, fontSize_, encoding_) && ok;
     }
     ok = writeTimeLine(language_ == 1 ? "Programmstart" : "Start Processing", text, 1) && ok;
@@ -232,10 +232,10 @@ bool PDFLog::writeStart(PDDoc doc, const char* text) {
     return ok;
 }
 
-bool PDFLog::writeMessage(int severity, const char* text, bool onlyWhenStarted) {
+bool PDFLog::writeMessage(int severity, const char* text, Unstarted unstarted) {
     if (!writer_)
         return false;
-    if (onlyWhenStarted && !started_)
+    if (unstarted == Unstarted::Skipped && !started_)
         return true;
     const size_t length = text ? std::strlen(text) : 0;
     makeRoom(static_cast<int>(length / 80) + 1);
@@ -283,13 +283,13 @@ bool PDFLog::writeMessage(int severity, const char* text, bool onlyWhenStarted) 
     return ok;
 }
 
-bool PDFLog::writeEnd(bool close, const char* text) {
+bool PDFLog::writeEnd(LogPage page, const char* text) {
     bool ok = false;
     std::tm now{};
     if (writer_ && localNow(now)) {
         makeRoom(1);
         ok = writeTimeLine(language_ == 1 ? "Programmende" : "End Processing", text, 2);
-        if (close)
+        if (page == LogPage::Closed)
             ok = ok && saveAndReopen();
     }
     started_ = false;

@@ -31,8 +31,8 @@ public:
 
     bool writeStart(PDDoc doc, const char* text) override;
     // Severity 0 information, 1 warning, 2 error, 3 no marker.
-    bool writeMessage(int severity, const char* text, bool onlyWhenStarted) override;
-    bool writeEnd(bool close, const char* text) override;
+    bool writeMessage(int severity, const char* text, Unstarted unstarted) override;
+    bool writeEnd(LogPage page, const char* text) override;
     int language() const override { return language_; }
 
     bool isUsable() const { return writer_ != nullptr; }

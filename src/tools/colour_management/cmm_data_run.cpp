@@ -330,7 +330,7 @@ bool CmmData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, File
     if (context_)
         ShowMessages({});
     if (log && document)
-        log->writeEnd(true, nullptr);
+        log->writeEnd(BatchLog::LogPage::Closed, nullptr);
     if (context_)
         context_->processingLog = nullptr;
     opened.reset();

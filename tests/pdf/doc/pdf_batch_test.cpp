@@ -41,12 +41,12 @@ public:
         gSeen.log.push_back(std::string("start ") + (text ? text : ""));
         return true;
     }
-    bool writeMessage(int severity, const char* text, bool) override {
+    bool writeMessage(int severity, const char* text, Unstarted) override {
         gSeen.log.push_back("message " + std::to_string(severity) + " " + (text ? text : ""));
         return true;
     }
-    bool writeEnd(bool close, const char*) override {
-        gSeen.log.push_back(close ? "end close" : "end");
+    bool writeEnd(LogPage page, const char*) override {
+        gSeen.log.push_back(page == LogPage::Closed ? "end close" : "end");
         return true;
     }
     int language() const override { return 1; }
@@ -60,7 +60,7 @@ void reportHook(int page, AnyInfo* info, void*, ASReportProc target, AVCommand c
         gSeen.reports.push_back(std::to_string(page) + " " + (text ? text : ""));
         // As the tools' run context does: each message into the processing log of the run.
         if (BatchLog* log = PDFBatch::globalPDFLog())
-            log->writeMessage(severity, text, true);
+            log->writeMessage(severity, text, BatchLog::Unstarted::Skipped);
         // The host copies the message; the text stays ours.
         ASText t = PDFBatch::makeHostText(text ? text : "");
         target(severity == kInfoError ? kASReportError : kASReportWarning, 0, t, command);

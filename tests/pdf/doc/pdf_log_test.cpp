@@ -145,19 +145,19 @@ TEST_F(PDFLogTest, RunsOverSeveralDaysSavedIncrementallyAndInFull) {
         const std::string job = "job " + std::to_string(run);
         ASSERT_TRUE(log->writeStart(run == 1 ? processed.pd() : nullptr, job.c_str()));
         EXPECT_TRUE(log->isStarted());
-        EXPECT_TRUE(log->writeMessage(0, "information line", true));
-        EXPECT_TRUE(log->writeMessage(1, "warning line", true));
-        EXPECT_TRUE(log->writeMessage(2, "error line", true));
+        EXPECT_TRUE(log->writeMessage(0, "information line", BatchLog::Unstarted::Skipped));
+        EXPECT_TRUE(log->writeMessage(1, "warning line", BatchLog::Unstarted::Skipped));
+        EXPECT_TRUE(log->writeMessage(2, "error line", BatchLog::Unstarted::Skipped));
         if (run == 2) {
-            EXPECT_TRUE(log->writeMessage(3, wrapped.c_str(), true));
-            EXPECT_TRUE(log->writeMessage(3, unbroken.c_str(), true));
-            EXPECT_TRUE(log->writeMessage(2, escaped.c_str(), true));
+            EXPECT_TRUE(log->writeMessage(3, wrapped.c_str(), BatchLog::Unstarted::Skipped));
+            EXPECT_TRUE(log->writeMessage(3, unbroken.c_str(), BatchLog::Unstarted::Skipped));
+            EXPECT_TRUE(log->writeMessage(2, escaped.c_str(), BatchLog::Unstarted::Skipped));
         }
-        ASSERT_TRUE(log->writeEnd(true, nullptr));
+        ASSERT_TRUE(log->writeEnd(BatchLog::LogPage::Closed, nullptr));
         EXPECT_FALSE(log->isStarted());
         // After the end line, a message only for a started block writes nothing.
         const int64_t before = log->writer()->buffer().totalWritten();
-        EXPECT_TRUE(log->writeMessage(0, "not written", true));
+        EXPECT_TRUE(log->writeMessage(0, "not written", BatchLog::Unstarted::Skipped));
         EXPECT_EQ(log->writer()->buffer().totalWritten(), before);
         EXPECT_EQ(qpdfCheck(day1), "");
         EXPECT_NEAR(storedCursorY(day1), log->writer()->cursorY(), 1.0 / 65536);
@@ -203,12 +203,12 @@ TEST_F(PDFLogTest, RunsOverSeveralDaysSavedIncrementallyAndInFull) {
     gNow = at(2026, 12, 16, 23, 59);
     ASSERT_TRUE(log->writeStart(nullptr, "late job"));
     gNow = at(2026, 12, 17, 0, 1);
-    ASSERT_TRUE(log->writeEnd(true, "done"));
+    ASSERT_TRUE(log->writeEnd(BatchLog::LogPage::Closed, "done"));
     EXPECT_TRUE(hasLine(pdftotext(day1), "00:01:00 (End Processing)  done"));
     const std::string day2 = (logs() / "ColorTool12172026.pdf").string();
     EXPECT_EQ(log->filePath(), day2);
     ASSERT_TRUE(log->writeStart(nullptr, "next day"));
-    ASSERT_TRUE(log->writeEnd(true, nullptr));
+    ASSERT_TRUE(log->writeEnd(BatchLog::LogPage::Closed, nullptr));
     EXPECT_EQ(qpdfCheck(day2), "");
     EXPECT_NE(pdftotext(day2).find("next day"), std::string::npos);
     EXPECT_EQ(pdftotext(day2).find("late job"), std::string::npos);
@@ -219,7 +219,7 @@ TEST_F(PDFLogTest, RunsOverSeveralDaysSavedIncrementallyAndInFull) {
     log = makeLog(0);
     ASSERT_TRUE(log->isUsable());
     ASSERT_TRUE(log->writeStart(nullptr, "after restart"));
-    ASSERT_TRUE(log->writeEnd(true, nullptr));
+    ASSERT_TRUE(log->writeEnd(BatchLog::LogPage::Closed, nullptr));
     EXPECT_EQ(qpdfCheck(day2), "");
     const std::string again = pdftotext(day2);
     EXPECT_NE(again.find("next day"), std::string::npos);
@@ -231,8 +231,8 @@ TEST_F(PDFLogTest, GermanTextsAndTheAlternativeHeader) {
     auto log = makeLog(1, 30, true);
     ASSERT_TRUE(log->isUsable());
     ASSERT_TRUE(log->writeStart(nullptr, "Satz A"));
-    ASSERT_TRUE(log->writeMessage(1, "Warnung \xe4\xf6\xfc", true));
-    ASSERT_TRUE(log->writeEnd(true, nullptr));
+    ASSERT_TRUE(log->writeMessage(1, "Warnung \xe4\xf6\xfc", BatchLog::Unstarted::Skipped));
+    ASSERT_TRUE(log->writeEnd(BatchLog::LogPage::Closed, nullptr));
     const std::string file = log->filePath();
     EXPECT_EQ(qpdfCheck(file), "");
     const std::string text = pdftotext(file);
@@ -256,8 +256,8 @@ TEST_F(PDFLogTest, JapaneseLogUsesTheCJKFontAndCutsBetweenCharacters) {
     for (int i = 0; i < 60; ++i)
         line += "\x93\xfa";
     ASSERT_TRUE(log->writeStart(nullptr, "\x93\xfa\x96\x7b"));
-    ASSERT_TRUE(log->writeMessage(0, line.c_str(), true));
-    ASSERT_TRUE(log->writeEnd(true, nullptr));
+    ASSERT_TRUE(log->writeMessage(0, line.c_str(), BatchLog::Unstarted::Skipped));
+    ASSERT_TRUE(log->writeEnd(BatchLog::LogPage::Closed, nullptr));
     const std::string file = log->filePath();
     EXPECT_EQ(qpdfCheck(file), "");
     const std::string listed = fptest::runProgram({"pdffonts", file}).out;
@@ -281,8 +281,8 @@ TEST_F(PDFLogTest, ADamagedLogFailsEveryWriteAndAMissingFolderFailsTheSave) {
     EXPECT_FALSE(log->isUsable());
     EXPECT_TRUE(log->messages().hasErrors());
     EXPECT_FALSE(log->writeStart(nullptr, "x"));
-    EXPECT_FALSE(log->writeMessage(0, "x", false));
-    EXPECT_FALSE(log->writeEnd(true, nullptr));
+    EXPECT_FALSE(log->writeMessage(0, "x", BatchLog::Unstarted::Written));
+    EXPECT_FALSE(log->writeEnd(BatchLog::LogPage::Closed, nullptr));
     EXPECT_EQ(fptest::readFile(today), "not a PDF at all");
     // A folder that does not exist: the lines are written, the save fails.
     log = std::make_unique<PDFLog>(FilePath(dir_.path().c_str()),
@@ -290,7 +290,7 @@ TEST_F(PDFLogTest, ADamagedLogFailsEveryWriteAndAMissingFolderFailsTheSave) {
                                    false, 0, nullptr, false, nullptr);
     ASSERT_TRUE(log->isUsable());
     EXPECT_TRUE(log->writeStart(nullptr, "x"));
-    EXPECT_FALSE(log->writeEnd(true, nullptr));
+    EXPECT_FALSE(log->writeEnd(BatchLog::LogPage::Closed, nullptr));
     EXPECT_FALSE(log->isStarted());
     EXPECT_TRUE(log->messages().hasErrors());
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
@@ -381,8 +381,8 @@ TEST_F(PDFLogTest, RussianAndThaiLogsUseTheirLanguageFonts) {
         auto log = makeLog(c.language, 30, false, fonts.c_str());
         ASSERT_TRUE(log->isUsable());
         ASSERT_TRUE(log->writeStart(nullptr, "run"));
-        ASSERT_TRUE(log->writeMessage(0, c.text, true));
-        ASSERT_TRUE(log->writeEnd(true, nullptr));
+        ASSERT_TRUE(log->writeMessage(0, c.text, BatchLog::Unstarted::Skipped));
+        ASSERT_TRUE(log->writeEnd(BatchLog::LogPage::Closed, nullptr));
         const std::string file = log->filePath();
         EXPECT_EQ(qpdfCheck(file), "");
         const std::string listed = fptest::runProgram({"pdffonts", file}).out;
@@ -403,7 +403,7 @@ TEST_F(PDFLogTest, LanguageFontLogsNeedNoFontFile) {
         auto log = makeLog(language);
         ASSERT_TRUE(log->isUsable());
         ASSERT_TRUE(log->writeStart(nullptr, "run"));
-        ASSERT_TRUE(log->writeEnd(true, nullptr));
+        ASSERT_TRUE(log->writeEnd(BatchLog::LogPage::Closed, nullptr));
         EXPECT_EQ(qpdfCheck(log->filePath()), "");
         const std::string listed = fptest::runProgram({"pdffonts", log->filePath()}).out;
         EXPECT_NE(listed.find("LiberationSans"), std::string::npos) << listed;
@@ -422,8 +422,8 @@ TEST_F(PDFLogTest, ReopenedLogsKeepUsingTheirFont) {
         ASSERT_TRUE(log->isUsable());
         for (int run = 0; run < 4; ++run) {
             ASSERT_TRUE(log->writeStart(nullptr, "run"));
-            ASSERT_TRUE(log->writeMessage(0, "line", true));
-            ASSERT_TRUE(log->writeEnd(true, nullptr));
+            ASSERT_TRUE(log->writeMessage(0, "line", BatchLog::Unstarted::Skipped));
+            ASSERT_TRUE(log->writeEnd(BatchLog::LogPage::Closed, nullptr));
         }
         EXPECT_EQ(qpdfCheck(log->filePath()), "");
         const std::string listed = fptest::runProgram({"pdffonts", log->filePath()}).out;
