@@ -395,7 +395,7 @@ bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, 
             if (r.allowed && r.trapped && r.changed && writeTrapInfo(page, kTrapVersion)) {
                 int32_t pages = 1;
                 pages = PDDocGetNumPages(doc_);
-                updateTrapped(pages > 1, true);
+                updateTrapped(trappedFrom(pages), PagesState::Trapped);
                 if (setName && *setName)
                     addTrapInfoNote(page, setName);
             } else if (r.beforeModel.taken()) {
@@ -652,7 +652,8 @@ bool PDFTrap::removeTraps(int32_t page, Removal removal) {
     return false;
     END_HANDLER
     if (!hasRecord)
-        return untrapPage(page, false, interactive ? PageViews::Redrawn : PageViews::Kept);
+        return untrapPage(page, Thumbnails::Kept,
+                          interactive ? PageViews::Redrawn : PageViews::Kept);
     bool ok = false;
     DURING {
         CosDoc cos = PDDocGetCosDoc(doc_);
@@ -722,7 +723,7 @@ bool PDFTrap::removeTraps(int32_t page, Removal removal) {
                 pdfDictRemove(tools, key);
             if (interactive)
                 PDPageNotifyContentsDidChange(held.get());
-            updateTrapped(PDDocGetNumPages(doc_) > 1, false);
+            updateTrapped(trappedFrom(PDDocGetNumPages(doc_)), PagesState::Untrapped);
             removeTrapNotes(page);
         }
         contentsLength_ = pdfTrapContentsLength(pageObj);
@@ -891,7 +892,7 @@ bool PDFTrap::saveEditedTraps(PageViews views) {
                 ok = setCount() > 0 ? writeTrapInfo(page, version) : true;
                 // Taking the old traps out marked the document untrapped; it holds traps again.
                 if (ok)
-                    updateTrapped(PDDocGetNumPages(doc_) > 1, true);
+                    updateTrapped(trappedFrom(PDDocGetNumPages(doc_)), PagesState::Trapped);
             } else {
                 PageHolder held(doc_, page);
                 CosObj tools = pdfDictGet(held.obj(), "KRVS_Tools");

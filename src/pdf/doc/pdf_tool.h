@@ -513,13 +513,22 @@ public:
     // Whether the kept untrapped contents still belong to the trapped contents.
     bool checkTrapData(int32_t n);
     // False (page, trap notes and "Trapped" unchanged) when the traps cannot be taken off.
-    bool untrapPage(int32_t n, bool thumbnails, PageViews views);
+    // The trap record's thumbnails ("Thumbs") go with the traps or stay.
+    enum class Thumbnails : bool { Kept, Removed };
+    bool untrapPage(int32_t n, Thumbnails thumbnails, PageViews views);
     // The page shows its untrapped contents for a while (callers back it up around this); true
     // also when there are no traps of this program to take out.
     bool stripTrapLayers(int32_t n);
     // 0 False, 1 True, other values Unknown.
     bool setTrapped(int value);
-    void updateTrapped(bool fromPages, bool trapped);
+    // "Trapped" from the pages' traps and inks, or from the state a run left them in.
+    enum class TrappedFrom : bool { State, Pages };
+    enum class PagesState : bool { Untrapped, Trapped };
+    void updateTrapped(TrappedFrom from, PagesState state);
+    // From the pages when the document has more than one.
+    static TrappedFrom trappedFrom(int32_t pageCount) {
+        return pageCount > 1 ? TrappedFrom::Pages : TrappedFrom::State;
+    }
     // 0 /False, 1 /True, 2 anything else.
     int getTrapped();
     // Private page markers and document tests.

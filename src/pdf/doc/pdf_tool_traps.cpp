@@ -122,7 +122,7 @@ bool PDFTool::checkTrapData(int32_t n) {
     return good;
 }
 
-bool PDFTool::untrapPage(int32_t n, bool thumbnails, PageViews views) {
+bool PDFTool::untrapPage(int32_t n, Thumbnails thumbnails, PageViews views) {
     if (!doc_)
         return false;
     bool success = false;
@@ -147,7 +147,7 @@ bool PDFTool::untrapPage(int32_t n, bool thumbnails, PageViews views) {
                 for (const char* key : {"TrapInfo", "SaveContents", "TrapContents",
                                         "TrapMagicNumber", "TrapSave", "SaveResource"})
                     pdfDictRemove(tools, key);
-                if (thumbnails)
+                if (thumbnails == Thumbnails::Removed)
                     pdfDictRemove(tools, "Thumbs");
                 success = true;
             }
@@ -196,7 +196,7 @@ bool PDFTool::untrapPage(int32_t n, bool thumbnails, PageViews views) {
     // A failed untrap changes nothing: the page keeps its trap notes and "Trapped" stays.
     if (!success)
         return false;
-    updateTrapped(numPages() > 1, false);
+    updateTrapped(trappedFrom(numPages()), PagesState::Untrapped);
     removeAnnots(n, "KRVS:Trap");
     return true;
 }
@@ -215,12 +215,13 @@ bool PDFTool::setTrapped(int value) {
     return ok;
 }
 
-void PDFTool::updateTrapped(bool fromPages, bool trapped) {
+void PDFTool::updateTrapped(TrappedFrom from, PagesState state) {
     if (!doc_)
         return;
+    const bool trapped = state == PagesState::Trapped;
     int t = trapped ? 1 : 0;
     int u = trapped ? 0 : 1;
-    if (fromPages) {
+    if (from == TrappedFrom::Pages) {
         t = u = 0;
         const int32_t count = numPages();
         auto test = [&](int32_t p) {

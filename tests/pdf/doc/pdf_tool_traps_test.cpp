@@ -140,7 +140,7 @@ TEST(PDFToolTraps, UntrappingOwnTrapsRestoresThePage) {
     CosObj tools = trapPage(f.doc, 0, 1);
     note(f.doc, 0, "KRVS:Trap1");
     note(f.doc, 0, "Other");
-    ASSERT_TRUE(f.tool.untrapPage(0, true, PageViews::Redrawn));
+    ASSERT_TRUE(f.tool.untrapPage(0, PDFTool::Thumbnails::Removed, PageViews::Redrawn));
     EXPECT_EQ(contentText(f.doc.page(0)), "0 0 0 1 k 0 0 100 100 re f\n");
     EXPECT_TRUE(CosDictKnownKeyString(CosDictGetKeyString(f.doc.page(0), "Resources"), "ProcSet"));
     std::vector<std::string> keys;
@@ -163,7 +163,7 @@ TEST(PDFToolTraps, AFailedUntrapChangesNothing) {
     note(f.doc, 0, "KRVS:Trap1");
     ASSERT_TRUE(f.tool.setTrapped(1));
     f.doc.save(dir / "before.pdf");
-    EXPECT_FALSE(f.tool.untrapPage(0, true, PageViews::Redrawn));
+    EXPECT_FALSE(f.tool.untrapPage(0, PDFTool::Thumbnails::Removed, PageViews::Redrawn));
     f.doc.save(dir / "after.pdf");
     const std::string before = qpdfJson(dir / "before.pdf");
     ASSERT_FALSE(before.empty());
@@ -181,7 +181,7 @@ TEST(PDFToolTraps, TrapNetAnnotationsAndForeignTraps) {
     CosDictPutKeyString(trapNet, "Rect", numbers(c, {0, 0, 1, 1}));
     CosArrayInsert(CosDictGetKeyString(f.doc.page(0), "Annots"), 1, trapNet);
     EXPECT_TRUE(f.tool.hasTrapNetAnnot(0));
-    ASSERT_TRUE(f.tool.untrapPage(0, false, PageViews::Kept));
+    ASSERT_TRUE(f.tool.untrapPage(0, PDFTool::Thumbnails::Kept, PageViews::Kept));
     EXPECT_EQ(annotNames(f.doc.page(0)), std::vector<std::string>{"Keep"});
 
     setContents(f.doc, 1, "0 0 0 1 k 0 0 50 50 re f\n/DIRA_trap BMC 0.5 w 0 0 50 50 re S EMC\n");
@@ -190,7 +190,8 @@ TEST(PDFToolTraps, TrapNetAnnotationsAndForeignTraps) {
     CosDictPutKeyString(dira, "TrapInfo", dict(c));
     CosDictPutKeyString(f.doc.page(1), "DIRA_Tools", dira);
     f.info.clear();
-    ASSERT_TRUE(f.tool.untrapPage(1, false, PageViews::Kept)) << messages(f.info);
+    ASSERT_TRUE(f.tool.untrapPage(1, PDFTool::Thumbnails::Kept, PageViews::Kept))
+        << messages(f.info);
     EXPECT_EQ(contentText(f.doc.page(1)).find("DIRA_trap"), std::string::npos);
     EXPECT_NE(contentText(f.doc.page(1)).find("re"), std::string::npos);
     EXPECT_FALSE(CosDictKnownKeyString(f.doc.page(1), "DIRA_Tools"));
@@ -219,7 +220,7 @@ TEST(PDFToolTraps, TrappedFollowsThePages) {
         if (k.trapFirst)
             trapPage(f.doc, 0, 0);
         ASSERT_TRUE(f.tool.setTrapped(1));
-        f.tool.updateTrapped(true, false);
+        f.tool.updateTrapped(PDFTool::TrappedFrom::Pages, PDFTool::PagesState::Untrapped);
         EXPECT_EQ(trappedOf(f.doc), k.trapped);
     }
 }
