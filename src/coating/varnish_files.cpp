@@ -184,8 +184,8 @@ bool VarnishHandler::exportCoatingSeparation(const char* target, int32_t first, 
     if (!own)
         return false;
     own->setLayer(1);
-    if (!version.makeVersionWithOptions(0, pages - 1, table, 0, false, ink->getName(), -1, abort,
-                                        progress) ||
+    if (!version.makeVersionWithOptions(0, pages - 1, table, 0, PDFToolX::VersionRole::Version,
+                                        ink->getName(), -1, abort, progress) ||
         varnishErrorsAfter(info, errorsBefore))
         return false;
     for (int32_t p = 0; p < pages; ++p)

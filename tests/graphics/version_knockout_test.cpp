@@ -137,7 +137,8 @@ TEST_P(VersionKnockOut, HolesWhereTheVersionObjectsLay) {
     addVersionInks(table);
     VersionOptions options(k.mode, 0, 1.0, k.option4, k.option5, 0, 0);
     options.option7 = k.option7;
-    ASSERT_TRUE(tool.makeVersion(0, 0, options, table, false, "DE", -1, nullptr, nullptr))
+    ASSERT_TRUE(tool.makeVersion(0, 0, options, table, PDFToolX::VersionRole::Version, "DE", -1,
+                                 nullptr, nullptr))
         << messages(open.info);
     saveCopy(tool, dir / "out.pdf");
     ASSERT_EQ(checkAll(dir / "out.pdf"), "");
@@ -184,7 +185,8 @@ TEST(VersionKnockOutWithoutGraphics, FailsWithAMessage) {
     SColTable table;
     addVersionInks(table);
     VersionOptions options(1, 0, 1.0, 1, 1, 0, 0);
-    EXPECT_FALSE(tool.makeVersion(0, 0, options, table, false, "DE", -1, nullptr, nullptr));
+    EXPECT_FALSE(tool.makeVersion(0, 0, options, table, PDFToolX::VersionRole::Version, "DE", -1,
+                                  nullptr, nullptr));
     EXPECT_EQ(codes(open.info), std::vector<int>{3});
 }
 

@@ -102,19 +102,20 @@ public:
     bool assignCFF2Layers(int32_t n, bool clearIfNone);
 
     // --- Version documents (pdf_tool_x_version.cpp) ---
-    // Pages first..last become version pages (base false) or base pages of the table: inks
+    // Pages first..last become version pages or base pages of the table: inks
     // whose layer is 1 are the version inks, the others base inks. A version page keeps its
     // version inks, in the text modes (1, 2) the base inks as well; a base page keeps the base
     // inks; what a page loses knocks out what it covered unless overprint is set. Inks with an
     // alias are renamed and matched to the table afterwards. order -1: no "Ord".
+    enum class VersionRole : bool { Version, Base };
     bool makeVersion(int32_t first, int32_t last, const VersionOptions& options, SColTable& table,
-                     bool base, const char* versionName, int order, AnyAbort* abort,
+                     VersionRole role, const char* versionName, int order, AnyAbort* abort,
                      AnyProgress* progress);
     bool makeVersionWithOptions(int32_t first, int32_t last, SColTable& table, uint8_t mode,
-                                bool base, const char* versionName, int order, AnyAbort* abort,
-                                AnyProgress* progress);
-    bool makeVersionPage(int32_t n, const VersionOptions& options, SColTable& table, bool base,
-                         const char* versionName, int order);
+                                VersionRole role, const char* versionName, int order,
+                                AnyAbort* abort, AnyProgress* progress);
+    bool makeVersionPage(int32_t n, const VersionOptions& options, SColTable& table,
+                         VersionRole role, const char* versionName, int order);
 
     // --- Composite to separations (pdf_tool_x_seps.cpp) ---
     // Each composite page is replaced (keepComposite: followed) by one page per ink it paints,

@@ -256,7 +256,8 @@ int PDFToolX::separatePage(int32_t a, AnyProgress* progress, bool keepComposite)
     for (int k = 0; k < count && ok; ++k) {
         SColor* ink = inks.at(k);
         ink->setLayer(1);
-        ok = makeVersion(a + k + 1, a + k + 1, options, inks, false, nullptr, -1, nullptr, nullptr);
+        ok = makeVersion(a + k + 1, a + k + 1, options, inks, VersionRole::Version, nullptr, -1,
+                         nullptr, nullptr);
         ink->setLayer(0);
         // A plate is made as a version of the page: the version's own closing note ("the
         // version could not be created") names nothing the user asked for; the reason before

@@ -45,17 +45,18 @@ CosObj nameArray(CosDoc doc, const std::vector<std::string>& names) {
 } // namespace
 
 bool PDFToolX::makeVersionWithOptions(int32_t first, int32_t last, SColTable& table, uint8_t mode,
-                                      bool base, const char* versionName, int order,
+                                      VersionRole role, const char* versionName, int order,
                                       AnyAbort* abort, AnyProgress* progress) {
     VersionOptions options(mode, 0, 1.0);
-    return makeVersion(first, last, options, table, base, versionName, order, abort, progress);
+    return makeVersion(first, last, options, table, role, versionName, order, abort, progress);
 }
 
 bool PDFToolX::makeVersion(int32_t first, int32_t last, const VersionOptions& options,
-                           SColTable& table, bool base, const char* versionName, int order,
+                           SColTable& table, VersionRole role, const char* versionName, int order,
                            AnyAbort* abort, AnyProgress* progress) {
     if (!getPDDoc() || last < first)
         return false;
+    const bool base = role == VersionRole::Base;
     // A damaged page refuses the run before the pages' resources are made their own.
     if (!checkPagesRead(first, last))
         return false;
@@ -66,7 +67,7 @@ bool PDFToolX::makeVersion(int32_t first, int32_t last, const VersionOptions& op
             addMessage(kInfoWarning, 225, "PDFToolX::makeVersion");
         ok = makeResourcesUnique(first, last);
         for (int32_t n = first; n <= last && ok; ++n) {
-            ok = makeVersionPage(n, options, table, base, versionName, order) && !hasErrors();
+            ok = makeVersionPage(n, options, table, role, versionName, order) && !hasErrors();
             if (progress)
                 progress->setProgress(span.valueAt(n - first + 1));
             if (isAborted(abort)) {
@@ -201,7 +202,8 @@ void removeLeftoverBlanks(PDFPage& model, CosObj resources, const std::vector<Ve
 } // namespace
 
 bool PDFToolX::makeVersionPage(int32_t n, const VersionOptions& options, SColTable& table,
-                               bool base, const char* versionName, int order) {
+                               VersionRole role, const char* versionName, int order) {
+    const bool base = role == VersionRole::Base;
     SColTable used;
     bool ok = fillColorTable(&used, n, n, InkOutput::Own);
     VersionInkList list;

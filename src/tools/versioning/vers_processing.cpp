@@ -156,8 +156,10 @@ bool VersEngine::prepareDocument(int index, BasePart base, VersionPart version, 
         if (ok) {
             part->setTargetPath(pathOf(index));
             PDFToolX reducer(*part);
-            ok = reducer.makeVersion(0, pages - 1, options, *inks, asBase, e.name.c_str(), -1,
-                                     abort, progress);
+            ok = reducer.makeVersion(0, pages - 1, options, *inks,
+                                     asBase ? PDFToolX::VersionRole::Base
+                                            : PDFToolX::VersionRole::Version,
+                                     e.name.c_str(), -1, abort, progress);
         }
         return ok && !errorPending() ? park(std::move(part), index) : nullptr;
     };

@@ -80,11 +80,12 @@ std::unique_ptr<PDFTool> VersEngine::buildView(int source, int page, const char*
     if (ok && lastInks_ && lastOptions_) {
         PDFToolX reducer(*view);
         if (ok && first == doc && !e.basePart)
-            ok = reducer.makeVersion(0, 0, *lastOptions_, *lastInks_, true, e.name.c_str(), -1,
-                                     nullptr, nullptr);
+            ok = reducer.makeVersion(0, 0, *lastOptions_, *lastInks_, PDFToolX::VersionRole::Base,
+                                     e.name.c_str(), -1, nullptr, nullptr);
         if (ok && second != e.versionPart && versionWanted && !e.versionPart)
-            ok = reducer.makeVersion(1, 1, *lastOptions_, *lastInks_, false, e.name.c_str(), -1,
-                                     nullptr, nullptr);
+            ok =
+                reducer.makeVersion(1, 1, *lastOptions_, *lastInks_, PDFToolX::VersionRole::Version,
+                                    e.name.c_str(), -1, nullptr, nullptr);
     }
     return ok && !errorPending() ? std::move(view) : nullptr;
 }

@@ -63,7 +63,8 @@ bool version(PDFTool& tool) {
     PDFToolX x(tool);
     SColTable inks(20);
     inks.addProcessColors();
-    return x.makeVersionWithOptions(0, 0, inks, 0, true, "Base", -1, nullptr, nullptr) &&
+    return x.makeVersionWithOptions(0, 0, inks, 0, PDFToolX::VersionRole::Base, "Base", -1, nullptr,
+                                    nullptr) &&
            !tool.getInfo()->hasErrors();
 }
 

@@ -385,7 +385,10 @@ TEST(PDFToolXSeparations, GhostscriptPageVersionsKeepTheirPlates) {
             table.add(std::move(ink));
         }
         VersionOptions options(1, 0, 1.0);
-        ASSERT_TRUE(tool.makeVersion(0, 0, options, table, base, "Gold", -1, nullptr, nullptr))
+        ASSERT_TRUE(
+            tool.makeVersion(0, 0, options, table,
+                             base ? PDFToolX::VersionRole::Base : PDFToolX::VersionRole::Version,
+                             "Gold", -1, nullptr, nullptr))
             << messages(open.info);
         const fs::path out = dir / (base ? "base.pdf" : "version.pdf");
         saveCopy(tool, out);

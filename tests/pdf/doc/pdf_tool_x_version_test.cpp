@@ -250,8 +250,10 @@ TEST(PDFToolXVersion, RecordsWhatEachPageBecame) {
         text->setLayer(1);
         table.add(std::move(text));
         VersionOptions options(k.mode, 0, 1.0, 0, 0, 0, 0);
-        ASSERT_TRUE(tool.makeVersion(0, 2, options, table, k.base, k.versionName, k.order, nullptr,
-                                     nullptr))
+        ASSERT_TRUE(
+            tool.makeVersion(0, 2, options, table,
+                             k.base ? PDFToolX::VersionRole::Base : PDFToolX::VersionRole::Version,
+                             k.versionName, k.order, nullptr, nullptr))
             << messages(open.info);
         for (int p = 0; p < 3; ++p) {
             SCOPED_TRACE(p);
@@ -291,7 +293,8 @@ TEST(PDFToolXVersion, VersionPagesKeepOnlyTheirOwnText) {
     de->setLayer(1);
     table.add(std::move(de));
     VersionOptions options(1, 0, 1.0);
-    ASSERT_TRUE(tool.makeVersion(0, 0, options, table, false, "DE", -1, nullptr, nullptr))
+    ASSERT_TRUE(tool.makeVersion(0, 0, options, table, PDFToolX::VersionRole::Version, "DE", -1,
+                                 nullptr, nullptr))
         << messages(open.info);
     CosObj v = versionDict(tool, 0);
     EXPECT_EQ(nameTexts(dictGet(v, "VInks")), (std::vector<std::string>{"Text DE"}));
