@@ -37,8 +37,8 @@ struct ScreenPages {
         std::unique_ptr<PDFHalftone> common = shared.createHalftone(cos, &inks);
         const CosObj commonState = common->newExtGState(CosStorage::Indirect);
         for (int i = 0; i < kScreenPages; ++i) {
-            const ScreeningParams own(false, "Velour Classic", "Round", 40 + i % 40,
-                                      100 + i % 100, 0, 20);
+            const ScreeningParams own(ScreeningParams::Modulation::AM, "Velour Classic", "Round",
+                                      40 + i % 40, 100 + i % 100, 0, 20);
             std::unique_ptr<PDFHalftone> mine = own.createHalftone(cos, &inks);
             CosObj states = costest::dict(cos);
             CosDictPutKeyString(states, "GS1", commonState);
@@ -86,8 +86,8 @@ void BM_ScreenHandlerApplySixSets(benchmark::State& state) {
     base.setDefault(inks);
     int sets[6];
     for (int i = 0; i < 6; ++i) {
-        const ScreeningParams set(false, "Velour Classic", i % 2 ? "Round" : "Ellipse", 48 + i,
-                                  120 + i, 0, 22);
+        const ScreeningParams set(ScreeningParams::Modulation::AM, "Velour Classic",
+                                  i % 2 ? "Round" : "Ellipse", 48 + i, 120 + i, 0, 22);
         sets[i] = handler.addEntry(set, inks, ("Set" + std::to_string(i)).c_str());
     }
     const PageRange all(kScreenPages, PageRange::kPageList, 0, kScreenPages - 1, 0);

@@ -291,14 +291,15 @@ bool ScreenHandler::fromCatalogue(XMLScreening* screening, ScreeningParams& para
     screening->dotshapes()->item(shape)->getKey(spot);
     XMLRuling* r = screening->rulings()->item(ruling);
     if (screening->isFM()) {
-        params.set(true, system.c_str(), spot.c_str(), 0, 0, r->getInt("Mm"), 0);
+        params.set(ScreeningParams::Modulation::FM, system.c_str(), spot.c_str(), 0, 0,
+                   r->getInt("Mm"), 0);
     } else {
         int minDot = 0;
         XMLMinDots* dots = screening->minDots();
         if (dots && !dots->isOptional() && dots->defaultIndex() >= 0)
             minDot = dots->item(dots->defaultIndex())->getInt("Mm");
-        params.set(false, system.c_str(), spot.c_str(), r->getInt("lpcm"), r->getInt("lpi"), 0,
-                   minDot);
+        params.set(ScreeningParams::Modulation::AM, system.c_str(), spot.c_str(), r->getInt("lpcm"),
+                   r->getInt("lpi"), 0, minDot);
     }
     return anglesFromCatalogue(screening, inks);
 }
@@ -521,8 +522,10 @@ int ScreenHandler::registerHalftone(PDFHalftone& halftone, int number, XMLScreen
     getScreenType(text, type, sizeof type);
     getScreenSystem(text, value, sizeof value);
     getScreenSpotFunction(text, spot, sizeof spot);
-    params->set(std::strcmp(type, "FM") == 0, value, spot, getScreenFreqLPCM(text),
-                getScreenFrequency(text), getScreenSpotSize(text), getScreenMinDot(text));
+    params->set(std::strcmp(type, "FM") == 0 ? ScreeningParams::Modulation::FM
+                                             : ScreeningParams::Modulation::AM,
+                value, spot, getScreenFreqLPCM(text), getScreenFrequency(text),
+                getScreenSpotSize(text), getScreenMinDot(text));
     XMLScreening* screening = catalogue ? catalogue->findListItem(value) : nullptr;
     XMLAngles* angles = screening ? screening->angles() : nullptr;
     auto inks = std::make_unique<SColTable>(components.count() + documentInks_->getCount());

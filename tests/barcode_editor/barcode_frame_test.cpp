@@ -696,7 +696,8 @@ TEST_F(BarcodeEditorTest, TheZentrikCodeListsTheDocumentsScreeningsAndTakesTheCh
     std::filesystem::create_directories(sets);
     {
         ObjRef<ConfigFile> cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
-        ScreeningParams(false, "Velour Classic", "Round", 60, 150, 0, 20).write(*cfg);
+        ScreeningParams(ScreeningParams::Modulation::AM, "Velour Classic", "Round", 60, 150, 0, 20)
+            .write(*cfg);
         SColTable inks;
         inks.addProcessColors();
         inks.writeConfig(*cfg);

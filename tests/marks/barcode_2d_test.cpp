@@ -475,7 +475,8 @@ TEST(BarcodeDataZentrik, ScreeningDefaultsCopiesAndEquality) {
     EXPECT_NEAR(ScreeningParams::inkAngle(*z.GetInks().find("Magenta")), 45, 1e-6);
     zc->SetScreening(nullptr, &z.GetInks());
     EXPECT_TRUE(zc->IsEqual(z));
-    const ScreeningParams fm(true, "Velour Stochastic", "KVX_Round", 0, 0, 21, 0);
+    const ScreeningParams fm(ScreeningParams::Modulation::FM, "Velour Stochastic", "KVX_Round", 0,
+                             0, 21, 0);
     zc->SetScreening(&fm, nullptr);
     EXPECT_FALSE(zc->IsEqual(z)) << "same number and inks, other screening";
     EXPECT_EQ(BarcodeDataZentrik::GetNumberW(L"4711x"), 4711u);
@@ -486,7 +487,8 @@ TEST(BarcodeDataZentrik, ScreeningDefaultsCopiesAndEquality) {
 TEST(BarcodeDataZentrik, ScreeningSettingsRoundTripAndRefusals) {
     BarcodeDataZentrik written;
     ASSERT_TRUE(written.SetContent("4711"));
-    const ScreeningParams fm(true, "Velour Stochastic", "KVX_Round", 48, 120, 21, 3);
+    const ScreeningParams fm(ScreeningParams::Modulation::FM, "Velour Stochastic", "KVX_Round", 48,
+                             120, 21, 3);
     SColTable inks(20);
     inks.addProcessColors();
     const double orange[4] = {0, 0.5, 1, 0};

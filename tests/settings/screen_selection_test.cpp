@@ -75,9 +75,11 @@ struct ScreenDoc {
         tool = std::make_unique<PDFTool>(view->pd(), FilePath(), &info, nullptr, nullptr,
                                          FilePath());
         selection = std::make_unique<ScreenSelection>(tool.get());
-        selection->addParameterSet(ScreeningParams(false, "KRVS Classic", "Round", 60, 150, 0, 0),
+        selection->addParameterSet(ScreeningParams(ScreeningParams::Modulation::AM, "KRVS Classic",
+                                                   "Round", 60, 150, 0, 0),
                                    nullptr);
-        selection->addParameterSet(ScreeningParams(false, "KRVS Classic", "Ellipse", 48, 120, 0, 0),
+        selection->addParameterSet(ScreeningParams(ScreeningParams::Modulation::AM, "KRVS Classic",
+                                                   "Ellipse", 48, 120, 0, 0),
                                    nullptr);
     }
     // The device pixel of a page point.
@@ -422,8 +424,9 @@ c.showPage()
     AnyInfo info;
     PDFTool tool(view.pd(), FilePath(), &info, nullptr, nullptr, FilePath());
     ScreenSelection selection(&tool);
-    selection.addParameterSet(ScreeningParams(false, "KRVS Classic", "Round", 60, 150, 0, 0),
-                              nullptr);
+    selection.addParameterSet(
+        ScreeningParams(ScreeningParams::Modulation::AM, "KRVS Classic", "Round", 60, 150, 0, 0),
+        nullptr);
     ASSERT_TRUE(selection.loadPage(pageView));
     auto click = [&](double x, double y, ScreenSelection::SelectionChange replace) {
         const ASFixedPoint p{static_cast<ASFixed>(x * 65536), static_cast<ASFixed>(y * 65536)};

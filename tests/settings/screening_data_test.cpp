@@ -178,7 +178,7 @@ void scrWriteSets(const fs::path& folder) {
     ASSERT_TRUE(handler.saveEntry(fine, "Fine"));
     const int coarse = handler.newEntry(catalogue.screenings(), fine);
     ScreeningParams* p = handler.params(coarse);
-    p->set(false, nullptr, "Round", 48, 120, 0, 22);
+    p->set(ScreeningParams::Modulation::AM, nullptr, "Round", 48, 120, 0, 22);
     auto gold = std::make_unique<SColor>("Gold", 0, 0, nullptr, -1.0);
     gold->setAlias("Cyan");
     handler.inks(coarse)->add(std::move(gold));
@@ -208,7 +208,7 @@ TEST(ScreenHandler, SetFilesNamesAndInks) {
     // Three readable sets and two files that are not sets.
     for (const char* name : {"b", "A", "c"}) {
         ObjRef<ConfigFile> cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
-        ScreeningParams(false, name, "Round", 60, 150, 0, 0).write(*cfg);
+        ScreeningParams(ScreeningParams::Modulation::AM, name, "Round", 60, 150, 0, 0).write(*cfg);
         SColTable inks;
         inks.addProcessColors();
         inks.writeConfig(*cfg);
@@ -230,7 +230,7 @@ TEST(ScreenHandler, SetFilesNamesAndInks) {
     def.setDefault(defInks);
     EXPECT_EQ(handler.name(handler.addEntry(def, defInks, "ignored")), "ZentrikDefault");
     EXPECT_EQ(handler.name(handler.addEntry(def, defInks, nullptr)), "ZentrikDefault-1");
-    const ScreeningParams other(false, "X", "Round", 48, 120, 0, 0);
+    const ScreeningParams other(ScreeningParams::Modulation::AM, "X", "Round", 48, 120, 0, 0);
     EXPECT_EQ(handler.name(handler.addEntry(other, defInks, "")), "Document");
     EXPECT_EQ(handler.name(handler.addEntry(other, defInks, "Document")), "Document-1");
     EXPECT_EQ(handler.name(handler.addEntry(other, defInks, nullptr)), "Document-2");
@@ -290,7 +290,7 @@ TEST(ScreenHandler, SetFilesNamesAndInks) {
 TEST(ScreenHandler, SetsWithValuesTheirFieldsCannotHoldAreRefused) {
     fptest::TempDir dir;
     ObjRef<ConfigFile> cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
-    ScreeningParams(false, "Velour", "Round", 60, 150, 0, 0).write(*cfg);
+    ScreeningParams(ScreeningParams::Modulation::AM, "Velour", "Round", 60, 150, 0, 0).write(*cfg);
     SColTable inks;
     inks.addProcessColors();
     inks.writeConfig(*cfg);
@@ -624,7 +624,8 @@ TEST(ScreeningData, AFileRunGivesWhatTheOpenDocumentGets) {
     ObjRef<ScreeningData> model = ObjRef<ScreeningData>::adopt(new ScreeningData());
     ASSERT_TRUE(model->AttachDocument(&s.run, view.view()));
     // An entry of the document's own, not stored: the file run hands it over by name.
-    ScreeningParams odd(false, "Velour Classic", "Ellipse", 70, 175, 0, 20);
+    ScreeningParams odd(ScreeningParams::Modulation::AM, "Velour Classic", "Ellipse", 70, 175, 0,
+                        20);
     const int extra = model->handler()->addEntry(odd, *model->handler()->inks(1), "Unsaved");
     model->setSetIndex(ScreeningData::kDefaultSet, 1);
     model->setSetIndex(ScreeningData::kBlendSet, extra);
@@ -875,7 +876,8 @@ TEST(ScreeningData, EveryShapeOfTheInstalledCatalogueShowsInTheRenderedPlate) {
             SColTable inks;
             ASSERT_TRUE(handler.paramsFromCatalogue(catalogue.screenings(), shape.system.c_str(),
                                                     params, inks));
-            params.set(false, nullptr, shape.name.c_str(), shape.lpcm, shape.lpi, 0, 0);
+            params.set(ScreeningParams::Modulation::AM, nullptr, shape.name.c_str(), shape.lpcm,
+                       shape.lpi, 0, 0);
             const int entry = handler.addEntry(params, inks, nullptr);
             ASSERT_TRUE(handler.saveEntry(entry, shape.name.c_str()));
         }

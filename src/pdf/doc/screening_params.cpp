@@ -78,9 +78,10 @@ ScreeningParams::ScreeningParams(const ConfigFile& cfg, bool* ok) {
     minDot_ = readInt(cfg, "SCR_MDOT");
 }
 
-ScreeningParams::ScreeningParams(bool fm, const char* system, const char* spotFunction,
-                                 int linesPerCm, int linesPerInch, int featureSize, int minDot) {
-    set(fm, system, spotFunction, linesPerCm, linesPerInch, featureSize, minDot);
+ScreeningParams::ScreeningParams(Modulation modulation, const char* system,
+                                 const char* spotFunction, int linesPerCm, int linesPerInch,
+                                 int featureSize, int minDot) {
+    set(modulation, system, spotFunction, linesPerCm, linesPerInch, featureSize, minDot);
 }
 
 ScreeningParams::ScreeningParams(const ScreeningParams& other) {
@@ -103,9 +104,9 @@ ScreeningParams& ScreeningParams::operator=(const ScreeningParams& other) {
 
 ScreeningParams::~ScreeningParams() = default;
 
-void ScreeningParams::set(bool fm, const char* system, const char* spotFunction, int linesPerCm,
-                          int linesPerInch, int featureSize, int minDot) {
-    fm_ = fm;
+void ScreeningParams::set(Modulation modulation, const char* system, const char* spotFunction,
+                          int linesPerCm, int linesPerInch, int featureSize, int minDot) {
+    fm_ = modulation == Modulation::FM;
     setText(system_, system);
     setText(spotFunction_, spotFunction);
     linesPerCm_ = linesPerCm;

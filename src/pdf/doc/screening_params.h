@@ -28,14 +28,17 @@ public:
     // What the "SCR_" keys may hold (KeySetCheck): the version, the flag and whole numbers that
     // are not negative.
     static std::vector<KeyRule> configRules();
-    ScreeningParams(bool fm, const char* system, const char* spotFunction, int linesPerCm,
-                    int linesPerInch, int featureSize, int minDot);
+    // An amplitude-modulated screen (lines per cm and inch) or a frequency-modulated one
+    // (feature size).
+    enum class Modulation : bool { AM, FM };
+    ScreeningParams(Modulation modulation, const char* system, const char* spotFunction,
+                    int linesPerCm, int linesPerInch, int featureSize, int minDot);
     ScreeningParams(const ScreeningParams& other);
     ScreeningParams& operator=(const ScreeningParams& other);
     ~ScreeningParams();
 
     // A null text keeps the old one.
-    void set(bool fm, const char* system, const char* spotFunction, int linesPerCm,
+    void set(Modulation modulation, const char* system, const char* spotFunction, int linesPerCm,
              int linesPerInch, int featureSize, int minDot);
     bool write(ConfigFile& cfg) const;
     bool operator==(const ScreeningParams& other) const;
@@ -61,6 +64,7 @@ public:
     std::string description() const;
 
     bool isFM() const { return fm_; }
+    Modulation modulation() const { return fm_ ? Modulation::FM : Modulation::AM; }
     const char* system() const { return system_ ? system_->c_str() : nullptr; }
     const char* spotFunction() const { return spotFunction_ ? spotFunction_->c_str() : nullptr; }
     int linesPerCm() const { return linesPerCm_; }

@@ -415,10 +415,10 @@ void DlgScreenPara::StoreFeatureSize() {
     const int value = scrItemInt(m_choiceFeatureSize);
     const ScreeningParams& p = *params_;
     if (system_ && system_->isFM())
-        params_->set(p.isFM(), nullptr, nullptr, p.linesPerCm(), p.linesPerInch(), value,
+        params_->set(p.modulation(), nullptr, nullptr, p.linesPerCm(), p.linesPerInch(), value,
                      p.minDot());
     else
-        params_->set(p.isFM(), nullptr, nullptr, p.linesPerCm(), p.linesPerInch(),
+        params_->set(p.modulation(), nullptr, nullptr, p.linesPerCm(), p.linesPerInch(),
                      p.featureSize(), value);
 }
 
@@ -426,7 +426,7 @@ void DlgScreenPara::OnFrequencyChoice(wxChoice* chosen) {
     wxChoice* other = chosen == m_choiceLpi ? m_choiceLcm : m_choiceLpi;
     other->SetSelection(chosen->GetSelection());
     const ScreeningParams& p = *params_;
-    params_->set(p.isFM(), nullptr, nullptr, scrItemInt(m_choiceLcm), scrItemInt(m_choiceLpi),
+    params_->set(p.modulation(), nullptr, nullptr, scrItemInt(m_choiceLcm), scrItemInt(m_choiceLpi),
                  p.featureSize(), p.minDot());
 }
 
@@ -597,8 +597,9 @@ void DlgScreenPara::OnChoice(wxCommandEvent& event) {
         break;
     case 3302: {
         const ScreeningParams& p = *params_;
-        params_->set(p.isFM(), nullptr, scrNarrow(m_choiceDotShape->GetStringSelection()).c_str(),
-                     p.linesPerCm(), p.linesPerInch(), p.featureSize(), p.minDot());
+        params_->set(p.modulation(), nullptr,
+                     scrNarrow(m_choiceDotShape->GetStringSelection()).c_str(), p.linesPerCm(),
+                     p.linesPerInch(), p.featureSize(), p.minDot());
         break;
     }
     case 3303:
@@ -634,8 +635,8 @@ void DlgScreenPara::OnCheckBox(wxCommandEvent& event) {
     m_choiceFeatureSize->Enable(ticked);
     m_lblMicrometre->Enable(ticked);
     const ScreeningParams& p = *params_;
-    params_->set(p.isFM(), nullptr, nullptr, p.linesPerCm(), p.linesPerInch(), p.featureSize(),
-                 ticked ? scrItemInt(m_choiceFeatureSize) : 0);
+    params_->set(p.modulation(), nullptr, nullptr, p.linesPerCm(), p.linesPerInch(),
+                 p.featureSize(), ticked ? scrItemInt(m_choiceFeatureSize) : 0);
     event.Skip();
 }
 

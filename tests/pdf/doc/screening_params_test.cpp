@@ -47,7 +47,8 @@ int occurrences(const std::string& haystack, const std::string& needle) {
 } // namespace
 
 TEST(ScreeningParams, KeyFileRoundTripAndVersion) {
-    const ScreeningParams written(true, "Velour Stochastic", "KVX_Round", 48, 120, 21, 3);
+    const ScreeningParams written(ScreeningParams::Modulation::FM, "Velour Stochastic", "KVX_Round",
+                                  48, 120, 21, 3);
     ObjRef<ConfigFile> cfg = newConfig();
     EXPECT_TRUE(written.write(*cfg));
     bool ok = false;
@@ -78,15 +79,15 @@ TEST(ScreeningParams, KeyFileRoundTripAndVersion) {
 }
 
 TEST(ScreeningParams, TextsAndEquality) {
-    ScreeningParams p(false, "A", "B", 1, 2, 3, 4);
-    p.set(true, nullptr, "C", 1, 2, 3, 4);
+    ScreeningParams p(ScreeningParams::Modulation::AM, "A", "B", 1, 2, 3, 4);
+    p.set(ScreeningParams::Modulation::FM, nullptr, "C", 1, 2, 3, 4);
     EXPECT_STREQ(p.system(), "A") << "a null text keeps the old one";
     EXPECT_STREQ(p.spotFunction(), "C");
     ScreeningParams copy(p);
     EXPECT_TRUE(copy == p);
-    copy.set(true, "A", "c", 1, 2, 3, 4);
+    copy.set(ScreeningParams::Modulation::FM, "A", "c", 1, 2, 3, 4);
     EXPECT_FALSE(copy == p) << "texts compare byte for byte";
-    copy.set(true, "A", "C", 1, 2, 3, 5);
+    copy.set(ScreeningParams::Modulation::FM, "A", "C", 1, 2, 3, 5);
     EXPECT_FALSE(copy == p);
 }
 
@@ -120,7 +121,9 @@ TEST(ScreeningParams, DefaultsAndTheirTest) {
              t.add(std::make_unique<SColor>("Gold", 0, 0, nullptr, -1.0));
          }},
         {"FM",
-         [](SColTable&, ScreeningParams& q) { q.set(true, nullptr, nullptr, 60, 150, 0, 25); }},
+         [](SColTable&, ScreeningParams& q) {
+             q.set(ScreeningParams::Modulation::FM, nullptr, nullptr, 60, 150, 0, 25);
+         }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -171,10 +174,10 @@ TEST(ScreeningParams, HalftonesTakeTheProcessAnglesNotTheTables) {
     EXPECT_TRUE(p.matchesHalftone(*ht, &table));
     EXPECT_TRUE(p.matchesHalftone(*ht, nullptr));
     ScreeningParams lpcm(p);
-    lpcm.set(false, nullptr, nullptr, 48, 150, 0, 25);
+    lpcm.set(ScreeningParams::Modulation::AM, nullptr, nullptr, 48, 150, 0, 25);
     EXPECT_TRUE(lpcm.matchesHalftone(*ht, &table)) << "FreqLPCM is not compared";
     ScreeningParams lpi(p);
-    lpi.set(false, nullptr, nullptr, 60, 133, 0, 25);
+    lpi.set(ScreeningParams::Modulation::AM, nullptr, nullptr, 60, 133, 0, 25);
     EXPECT_FALSE(lpi.matchesHalftone(*ht, &table));
     SColTable fewer;
     fewer.addProcessColors();
@@ -201,7 +204,8 @@ TEST(ScreeningParams, AppliedToPagesAndReadBack) {
     ScreeningParams am;
     SColTable table;
     am.setDefault(table);
-    ScreeningParams fm(true, "Velour Stochastic", "KVX_Round", 0, 0, 21, 0);
+    ScreeningParams fm(ScreeningParams::Modulation::FM, "Velour Stochastic", "KVX_Round", 0, 0, 21,
+                       0);
     const ScreeningParams* params[6] = {&am, &am, nullptr, nullptr, &fm, nullptr};
     const SColTable* tables[6] = {&table, &table, nullptr, nullptr, nullptr, nullptr};
     const int screened = t.tool->applyScreening(0, 1, params, tables, nullptr, nullptr);

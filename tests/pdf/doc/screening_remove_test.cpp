@@ -27,7 +27,8 @@ struct TwoScreens {
     TwoScreens() { am.setDefault(table); }
     ScreeningParams am;
     SColTable table;
-    ScreeningParams fm{true, "Velour Stochastic", "KVX_Round", 0, 0, 21, 0};
+    ScreeningParams fm{
+        ScreeningParams::Modulation::FM, "Velour Stochastic", "KVX_Round", 0, 0, 21, 0};
     const ScreeningParams* params[6] = {&am, nullptr, nullptr, nullptr, &fm, nullptr};
     const SColTable* tables[6] = {&table, nullptr, nullptr, nullptr, nullptr, nullptr};
 };

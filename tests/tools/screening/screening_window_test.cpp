@@ -152,7 +152,8 @@ public:
         const int fine = handler.newEntry(catalogue.screenings(), -1);
         EXPECT_TRUE(handler.saveEntry(fine, "Fine"));
         const int coarse = handler.newEntry(catalogue.screenings(), fine);
-        handler.params(coarse)->set(false, nullptr, "Round", 48, 120, 0, 22);
+        handler.params(coarse)->set(ScreeningParams::Modulation::AM, nullptr, "Round", 48, 120, 0,
+                                    22);
         EXPECT_TRUE(handler.saveEntry(coarse, "Coarse"));
         EXPECT_TRUE(settingstest::runReportLab(kWinPage, file));
         if (foreign) {
@@ -395,7 +396,8 @@ TEST(ScreeningWindows, TheParameterDialogFollowsTheCatalogue) {
         const int plain = handler->newEntry(model->catalogue(), 1);
         ASSERT_TRUE(handler->paramsFromCatalogue(model->catalogue(), "Plain",
                                                  *handler->params(plain), *handler->inks(plain)));
-        handler->params(plain)->set(false, nullptr, nullptr, 54, 133, 0, 0);
+        handler->params(plain)->set(ScreeningParams::Modulation::AM, nullptr, nullptr, 54, 133, 0,
+                                    0);
         DlgScreenPara dialog(GetAcrobatFrame(), model.get(), plain, false);
         EXPECT_EQ(dialog.m_choiceSystem->GetStringSelection(), "Plain");
         EXPECT_FALSE(dialog.m_chkFeatureSize->GetValue());
