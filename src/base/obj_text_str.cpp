@@ -72,15 +72,18 @@ int32_t ObjTextStr::replaceAll(const char* pattern, int32_t patLen, const char* 
     return count;
 }
 
-int ObjTextStr::sheetIdBase(int sheet, int addend, bool sixDigits, bool hashMode) const {
+int ObjTextStr::sheetIdBase(int sheet, int addend, SheetIdDigits digits,
+                            SheetIdVariant variant) const {
+    const bool sixDigits = digits == SheetIdDigits::Six,
+               hashMode = variant == SheetIdVariant::Hashed;
     long long e = numericValue(hashMode);
     if (addend > 0)
         e += addend;
     if (sheet > 0)
         e += 30LL * sheet;
-    char digits[32];
-    formatC(digits, sizeof digits, "%lld", e);
-    for (const char* p = digits; *p; ++p)
+    char printed[32];
+    formatC(printed, sizeof printed, "%lld", e);
+    for (const char* p = printed; *p; ++p)
         if (*p >= '0' && *p <= '9')
             e += *p - '0';
     long long m;
@@ -93,19 +96,21 @@ int ObjTextStr::sheetIdBase(int sheet, int addend, bool sixDigits, bool hashMode
     return int(m);
 }
 
-void ObjTextStr::makeSheetIdDetails(int a, int sheet, int addend, bool flag, bool sixDigits,
-                                    bool hashMode) {
-    const int m = sheetIdBase(sheet, addend, sixDigits, hashMode);
-    bytes = formatC("%d - %d - %d", m, a, flag ? 1 : 0);
+void ObjTextStr::makeSheetIdDetails(int a, int sheet, int addend, SheetIdFlag flag,
+                                    SheetIdDigits digits, SheetIdVariant variant) {
+    const int m = sheetIdBase(sheet, addend, digits, variant);
+    bytes = formatC("%d - %d - %d", m, a, flag == SheetIdFlag::On ? 1 : 0);
 }
 
-void ObjTextStr::makeSheetIdCode(int a, int sheet, int addend, bool flag, bool sixDigits,
-                                 bool hashMode) {
-    const long long m = sheetIdBase(sheet, addend, sixDigits, hashMode);
+void ObjTextStr::makeSheetIdCode(int a, int sheet, int addend, SheetIdFlag flag,
+                                 SheetIdDigits digits, SheetIdVariant variant) {
+    const bool sixDigits = digits == SheetIdDigits::Six;
+    const long long m = sheetIdBase(sheet, addend, digits, variant);
     const long long g = 2 * m;
     const long long f = g / 100;
     const long long mod = sixDigits ? 1000000 : 100000;
-    long long code = (((((a + f) % 100) - f) * 100 + (flag ? 1 : 0) + g) * 100 + a) % mod;
+    long long code =
+        (((((a + f) % 100) - f) * 100 + (flag == SheetIdFlag::On ? 1 : 0) + g) * 100 + a) % mod;
     if (code < 0)
         code += mod;
     bytes = formatC(sixDigits ? "%06lld" : "%05lld", code);

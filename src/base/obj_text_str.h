@@ -58,9 +58,18 @@ public:
                        CharCodes twoByte);
 
     // Sheet identification code of the text's value: five or six digits ("%05d"/"%06d"),
-    // or the detail form "m - a - flag".
-    void makeSheetIdCode(int a, int sheet, int addend, bool flag, bool sixDigits, bool hashMode);
-    void makeSheetIdDetails(int a, int sheet, int addend, bool flag, bool sixDigits, bool hashMode);
+    // or the detail form "m - a - flag". The flag is the placeholder's third number (set when
+    // not 0); the hashed variant hashes a text that is no number and takes its own moduli.
+    enum class SheetIdFlag : bool { Off, On };
+    enum class SheetIdDigits : bool { Five, Six };
+    enum class SheetIdVariant : bool { Plain, Hashed };
+    static SheetIdFlag sheetIdFlagOf(int third) {
+        return third != 0 ? SheetIdFlag::On : SheetIdFlag::Off;
+    }
+    void makeSheetIdCode(int a, int sheet, int addend, SheetIdFlag flag, SheetIdDigits digits,
+                         SheetIdVariant variant);
+    void makeSheetIdDetails(int a, int sheet, int addend, SheetIdFlag flag, SheetIdDigits digits,
+                            SheetIdVariant variant);
 
     // Barcode fonts: replace the text by the characters the font draws as the symbol.
     // Code set B takes the text's characters, set C its digits in pairs.
@@ -105,7 +114,7 @@ public:
     // (a second number of -2 stands for defaultNumber), or a text variable "$[Name]" with an
     // optional format part. The number of replacements; the glyphs go with changed bytes.
     int32_t replacePlaceholder(std::u16string_view name, std::u16string_view value,
-                               int defaultNumber, bool codeVariant);
+                               int defaultNumber, SheetIdVariant variant);
     int32_t glyphItemCount() const;
 
     ObjRef<Object> font;
@@ -117,5 +126,5 @@ public:
     bool hasGlyphs = false;
 
 private:
-    int sheetIdBase(int sheet, int addend, bool sixDigits, bool hashMode) const;
+    int sheetIdBase(int sheet, int addend, SheetIdDigits digits, SheetIdVariant variant) const;
 };

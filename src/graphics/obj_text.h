@@ -11,6 +11,7 @@
 
 #include "base/obj_list.h"
 #include "base/obj_rect.h"
+#include "base/obj_text_str.h"
 #include "graphics/obj_mask.h"
 #include "pdf/content/pdf_text_state.h"
 
@@ -113,7 +114,7 @@ public:
     // (textFlags bits 0-1: 2 right, else centred) moves its start by the growth so it stays
     // aligned. The number of replacements; -1 for an empty name (plus the chain's counts).
     int32_t replacePlaceholder(std::u16string_view name, std::u16string_view value,
-                               int defaultNumber, bool codeVariant);
+                               int defaultNumber, ObjTextStr::SheetIdVariant variant);
     // The runs shown again from their bytes, over the whole chain: mode 0 re-applies the runs
     // whose glyphs went with changed bytes (a placeholder filled in), any other mode every run.
     // Their glyphs are collected anew, the cached outlines go and the bounds are measured

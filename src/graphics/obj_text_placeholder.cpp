@@ -73,7 +73,7 @@ bool isC128BarcodeFont(const PDFFont& font) {
 } // namespace
 
 int32_t ObjTextStr::replacePlaceholder(std::u16string_view name, std::u16string_view value,
-                                       int defaultNumber, bool codeVariant) {
+                                       int defaultNumber, SheetIdVariant variant) {
     ObjFont* f = objFont();
     PDFFont* font = f ? f->font() : nullptr;
     if (!font || name.empty())
@@ -93,7 +93,9 @@ int32_t ObjTextStr::replacePlaceholder(std::u16string_view name, std::u16string_
         bytes = encoded;
         if (n[1] == -2)
             n[1] = defaultNumber;
-        makeSheetIdCode(n[0], n[1], n[3], n[2] != 0, isC128BarcodeFont(*font), codeVariant);
+        makeSheetIdCode(n[0], n[1], n[3], sheetIdFlagOf(n[2]),
+                        isC128BarcodeFont(*font) ? SheetIdDigits::Six : SheetIdDigits::Five,
+                        variant);
         count = 1;
     } else if (sheetId) {
         const bool c128 = sheetId->kind == kDetailsC128;
@@ -113,7 +115,8 @@ int32_t ObjTextStr::replacePlaceholder(std::u16string_view name, std::u16string_
         ObjTextStr details(encoded);
         if (n[1] == -2)
             n[1] = defaultNumber;
-        details.makeSheetIdDetails(n[0], n[1], n[3], n[2] != 0, c128, codeVariant);
+        details.makeSheetIdDetails(n[0], n[1], n[3], sheetIdFlagOf(n[2]),
+                                   c128 ? SheetIdDigits::Six : SheetIdDigits::Five, variant);
         count = replaceAll(placeholder.data(), int32_t(placeholder.size()), details.bytes.data(),
                            int32_t(details.bytes.size()), twoByte);
     } else {
@@ -163,7 +166,7 @@ int32_t ObjTextStr::replacePlaceholder(std::u16string_view name, std::u16string_
 }
 
 int32_t ObjText::replacePlaceholder(std::u16string_view name, std::u16string_view value,
-                                    int defaultNumber, bool codeVariant) {
+                                    int defaultNumber, ObjTextStr::SheetIdVariant variant) {
     int32_t count = 0;
     if (name.empty()) {
         count = -1;
@@ -177,7 +180,7 @@ int32_t ObjText::replacePlaceholder(std::u16string_view name, std::u16string_vie
                 before.showText(reinterpret_cast<const unsigned char*>(s->bytes.data()),
                                 int(s->bytes.size()));
             }
-            count += s->replacePlaceholder(name, value, defaultNumber, codeVariant);
+            count += s->replacePlaceholder(name, value, defaultNumber, variant);
             if (alignment) {
                 after.kern(s->adjustment);
                 after.showText(reinterpret_cast<const unsigned char*>(s->bytes.data()),
@@ -190,7 +193,7 @@ int32_t ObjText::replacePlaceholder(std::u16string_view name, std::u16string_vie
             state.lineMatrix[4] = state.textMatrix[4];
         }
     }
-    return count + (_next ? _next->replacePlaceholder(name, value, defaultNumber, codeVariant) : 0);
+    return count + (_next ? _next->replacePlaceholder(name, value, defaultNumber, variant) : 0);
 }
 
 int32_t ObjText::refreshText(int32_t mode) {

@@ -202,10 +202,14 @@ bool textsSheetIdCode(std::wstring& text, const std::wstring& name, const std::w
     if (n[1] == -2)
         n[1] = productNumber;
     ObjTextStr code(wideToUtf8(value));
+    const auto digits =
+        sixDigits ? ObjTextStr::SheetIdDigits::Six : ObjTextStr::SheetIdDigits::Five;
     if (name.size() == 7)
-        code.makeSheetIdCode(n[0], n[1], n[3], n[2] != 0, sixDigits, true);
+        code.makeSheetIdCode(n[0], n[1], n[3], ObjTextStr::sheetIdFlagOf(n[2]), digits,
+                             ObjTextStr::SheetIdVariant::Hashed);
     else
-        code.makeSheetIdDetails(n[0], n[1], n[3], n[2] != 0, sixDigits, true);
+        code.makeSheetIdDetails(n[0], n[1], n[3], ObjTextStr::sheetIdFlagOf(n[2]), digits,
+                                ObjTextStr::SheetIdVariant::Hashed);
     text = utf8ToWide(code.bytes);
     return true;
 }
@@ -498,7 +502,8 @@ int PDFSheet::replaceInText(ObjText& text, const DynamicMark& mark, const std::w
     const std::wstring& name = mark.name();
     if (name.empty())
         return 0;
-    return text.replacePlaceholder(wideToUtf16(name), wideToUtf16(value), productNumber, true);
+    return text.replacePlaceholder(wideToUtf16(name), wideToUtf16(value), productNumber,
+                                   ObjTextStr::SheetIdVariant::Hashed);
 }
 
 int PDFSheet::replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer& layer,

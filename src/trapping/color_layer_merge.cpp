@@ -788,7 +788,8 @@ int32_t ColorLayer::replacePlaceholder(const char16_t* name, int32_t nameCount,
     const int32_t n = t->replacePlaceholder(
         std::u16string_view(name, size_t(nameCount)),
         std::u16string_view(value ? value : u"", value ? size_t(std::max(valueCount, 0)) : 0),
-        defaultNumber, codeVariant);
+        defaultNumber,
+        codeVariant ? ObjTextStr::SheetIdVariant::Hashed : ObjTextStr::SheetIdVariant::Plain);
     if (n > 0)
         dropShapeCache();
     return std::max(n, 0);

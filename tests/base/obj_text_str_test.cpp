@@ -63,29 +63,34 @@ TEST(ObjTextStr, OtherMarksAndTwoByteCodes) {
 }
 
 TEST(ObjTextStr, SheetIdCodes) {
+    using Flag = ObjTextStr::SheetIdFlag;
+    using Digits = ObjTextStr::SheetIdDigits;
+    using Variant = ObjTextStr::SheetIdVariant;
     struct Case {
         const char* text;
         int a, sheet, addend;
-        bool flag, six, hash;
+        ObjTextStr::SheetIdFlag flag;
+        ObjTextStr::SheetIdDigits digits;
+        ObjTextStr::SheetIdVariant variant;
         const char* code;
         const char* details;
     } cases[] = {
         // e = 12 + 3 = 15, m = 15, g = 30, f = 0
-        {"12", 7, 0, 0, true, false, false, "73107", "15 - 7 - 1"},
+        {"12", 7, 0, 0, Flag::On, Digits::Five, Variant::Plain, "73107", "15 - 7 - 1"},
         // e = 12 + 30*2 + 5 = 77 -> 77 + 14 = 91; m = 91, g = 182, f = 1:
         // (((7+1)%100 - 1)*100 + 0 + 182)*100 + 7 = 88207
-        {"12", 7, 2, 5, false, true, false, "088207", "91 - 7 - 0"},
+        {"12", 7, 2, 5, Flag::Off, Digits::Six, Variant::Plain, "088207", "91 - 7 - 0"},
         // hash: ab -> 389, + 20 = 409, m = 409 % 498 + 1 = 410, g = 820, f = 8:
         // (((3+8)%100 - 8)*100 + 1 + 820)*100 + 3 = 112103 % 100000
-        {"ab", 3, 0, 0, true, false, true, "12103", "410 - 3 - 1"},
+        {"ab", 3, 0, 0, Flag::On, Digits::Five, Variant::Hashed, "12103", "410 - 3 - 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         ObjTextStr t(c.text);
-        t.makeSheetIdCode(c.a, c.sheet, c.addend, c.flag, c.six, c.hash);
+        t.makeSheetIdCode(c.a, c.sheet, c.addend, c.flag, c.digits, c.variant);
         EXPECT_EQ(t.bytes, c.code);
         ObjTextStr d(c.text);
-        d.makeSheetIdDetails(c.a, c.sheet, c.addend, c.flag, c.six, c.hash);
+        d.makeSheetIdDetails(c.a, c.sheet, c.addend, c.flag, c.digits, c.variant);
         EXPECT_EQ(d.bytes, c.details);
     }
 }

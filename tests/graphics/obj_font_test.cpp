@@ -346,12 +346,16 @@ TEST_F(ObjFontLoading, PlaceholdersAreFilledInInTheFontsCodes) {
     s.setFont(10, &font);
     auto sheetCode = [](const char* value, int a, int sheet, int addend, bool flag) {
         ObjTextStr code{std::string_view(value)};
-        code.makeSheetIdCode(a, sheet, addend, flag, false, false);
+        code.makeSheetIdCode(a, sheet, addend, ObjTextStr::sheetIdFlagOf(flag),
+                             ObjTextStr::SheetIdDigits::Five, ObjTextStr::SheetIdVariant::Plain);
         return code.bytes;
     };
     auto details = [](const char* value, int a, int sheet, int addend, bool flag, bool c128) {
         ObjTextStr code{std::string_view(value)};
-        code.makeSheetIdDetails(a, sheet, addend, flag, c128, false);
+        code.makeSheetIdDetails(a, sheet, addend, ObjTextStr::sheetIdFlagOf(flag),
+                                c128 ? ObjTextStr::SheetIdDigits::Six
+                                     : ObjTextStr::SheetIdDigits::Five,
+                                ObjTextStr::SheetIdVariant::Plain);
         return code.bytes;
     };
     std::string twelve, twelveDone;
@@ -394,7 +398,8 @@ TEST_F(ObjFontLoading, PlaceholdersAreFilledInInTheFontsCodes) {
         ObjRef<ObjText> text = ObjRef<ObjText>::adopt(
             new ObjText(*set, reinterpret_cast<const uint8_t*>(c.text.data()),
                         int32_t(c.text.size()), s, ObjText::Glyphs::Loaded));
-        EXPECT_EQ(text->replacePlaceholder(c.name, c.value, 7, false), c.count);
+        EXPECT_EQ(text->replacePlaceholder(c.name, c.value, 7, ObjTextStr::SheetIdVariant::Plain),
+                  c.count);
         auto* run = static_cast<ObjTextStr*>(text->strings().at(0));
         EXPECT_EQ(run->bytes, c.want);
         if (c.count > 0) {
@@ -404,9 +409,9 @@ TEST_F(ObjFontLoading, PlaceholdersAreFilledInInTheFontsCodes) {
     // No name visits nothing; a run without a font holds no placeholder it can fill in.
     ObjRef<ObjText> any = ObjRef<ObjText>::adopt(
         new ObjText(*set, reinterpret_cast<const uint8_t*>("$[V]"), 4, s, ObjText::Glyphs::Loaded));
-    EXPECT_EQ(any->replacePlaceholder(u"", u"x", 0, false), -1);
+    EXPECT_EQ(any->replacePlaceholder(u"", u"x", 0, ObjTextStr::SheetIdVariant::Plain), -1);
     ObjTextStr bare{std::string_view("$[V]")};
-    EXPECT_EQ(bare.replacePlaceholder(u"$[V]", u"x", 0, false), 0);
+    EXPECT_EQ(bare.replacePlaceholder(u"$[V]", u"x", 0, ObjTextStr::SheetIdVariant::Plain), 0);
 }
 
 TEST_F(ObjFontLoading, AlignedTextKeepsItsAlignmentWhenAPlaceholderGrows) {
@@ -431,7 +436,9 @@ TEST_F(ObjFontLoading, AlignedTextKeepsItsAlignmentWhenAPlaceholderGrows) {
             *set, reinterpret_cast<const uint8_t*>("$[V]"), 4, s, ObjText::Glyphs::Loaded));
         text->textFlags = c.flags;
         // Four characters become ten: 36 units wider.
-        EXPECT_EQ(text->replacePlaceholder(u"$[V]", u"0123456789", 0, false), 1);
+        EXPECT_EQ(
+            text->replacePlaceholder(u"$[V]", u"0123456789", 0, ObjTextStr::SheetIdVariant::Plain),
+            1);
         EXPECT_NEAR(text->state.textMatrix[4], c.start, 1e-9);
         EXPECT_NEAR(text->state.lineMatrix[4], c.start, 1e-9);
     }

@@ -359,7 +359,8 @@ TEST_F(Preview, SheetIdBarcodesCarryTheSheetsCode) {
     ASSERT_EQ(run(job("", surface("Front", objects()))), 0);
     EXPECT_EQ(costest::qpdfCheck(out()), "");
     ObjTextStr expected("4711");
-    expected.makeSheetIdCode(3, 7, 0, false, false, true);
+    expected.makeSheetIdCode(3, 7, 0, ObjTextStr::SheetIdFlag::Off, ObjTextStr::SheetIdDigits::Five,
+                             ObjTextStr::SheetIdVariant::Hashed);
     const std::string stem = (dir_ / "code").string();
     ASSERT_EQ(fptest::runProgram({"pdftoppm", "-r", "150", "-gray", "-f", "1", "-l", "1",
                                   "-singlefile", out(), stem})
@@ -720,7 +721,9 @@ TEST_F(Preview, SheetsShareTheMarkPagesFontProgramAndImage) {
                       .exitCode,
                   0);
         ObjTextStr expected(std::to_string(4710 + k).c_str());
-        expected.makeSheetIdCode(3, 7, 0, false, false, true);
+        expected.makeSheetIdCode(3, 7, 0, ObjTextStr::SheetIdFlag::Off,
+                                 ObjTextStr::SheetIdDigits::Five,
+                                 ObjTextStr::SheetIdVariant::Hashed);
         EXPECT_EQ(fptest::zbar(stem + ".pgm"), expected.bytes);
 
         // The sheet made alone, with nothing to share, draws the same.

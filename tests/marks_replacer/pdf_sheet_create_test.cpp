@@ -529,9 +529,12 @@ TEST_F(CreateSheet, SheetIdBarcodesCarryTheCodeOfTheSheet) {
     const auto code = [](bool details, int a, int sheet, int addend, bool flag) {
         ObjTextStr t("4711");
         if (details)
-            t.makeSheetIdDetails(a, sheet, addend, flag, false, true);
+            t.makeSheetIdDetails(a, sheet, addend, ObjTextStr::sheetIdFlagOf(flag),
+                                 ObjTextStr::SheetIdDigits::Five,
+                                 ObjTextStr::SheetIdVariant::Hashed);
         else
-            t.makeSheetIdCode(a, sheet, addend, flag, false, true);
+            t.makeSheetIdCode(a, sheet, addend, ObjTextStr::sheetIdFlagOf(flag),
+                              ObjTextStr::SheetIdDigits::Five, ObjTextStr::SheetIdVariant::Hashed);
         return t.bytes;
     };
     struct Case {
@@ -690,7 +693,8 @@ TEST_F(CreateSheet, BarcodeFontTextsAreEncodedWithTheirValues) {
     // The sheet code of "$[ZIRA:12,-2,1,5]" for a Code 128 font: six digits; the product name
     // "AB" gives the number 135 that -2 stands for.
     ObjTextStr sheetCode("4711");
-    sheetCode.makeSheetIdCode(12, 135, 5, true, true, true);
+    sheetCode.makeSheetIdCode(12, 135, 5, ObjTextStr::SheetIdFlag::On,
+                              ObjTextStr::SheetIdDigits::Six, ObjTextStr::SheetIdVariant::Hashed);
     struct Case {
         const wchar_t* name;
         const char* text;
