@@ -125,7 +125,8 @@ Mask_2D::Mask_2D(const Mask_2D& a, const Mask_2D& b, int32_t code) {
         return;
     bool complemented = false;
     if (a._resolution == b._resolution) {
-        combineSC(a._list, false, b._list, false, code, &_list, &complemented);
+        combineSC(a._list, ListSense::Plain, b._list, ListSense::Plain, code, &_list,
+                  &complemented);
         return;
     }
     // The coarser mask is brought to the finer resolution first.
@@ -135,8 +136,8 @@ Mask_2D::Mask_2D(const Mask_2D& a, const Mask_2D& b, int32_t code) {
     ObjRef<Mask_2D> copy = ObjRef<Mask_2D>::adopt(new Mask_2D(coarse, f, f));
     if (!copy->complete())
         return;
-    combineSC(aCoarse ? copy->_list : a._list, false, aCoarse ? b._list : copy->_list, false, code,
-              &_list, &complemented);
+    combineSC(aCoarse ? copy->_list : a._list, ListSense::Plain, aCoarse ? b._list : copy->_list,
+              ListSense::Plain, code, &_list, &complemented);
 }
 
 Mask_2D::Mask_2D(const Mask_2D& m, double sx, double sy) : _resolution(m._resolution * sx) {

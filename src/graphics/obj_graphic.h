@@ -134,11 +134,13 @@ public:
     // Offsets of open and closed paths (strokes): inner side unless mode 1, outer unless mode 0.
     int offsetOpen(int join, int mode, const double* dx, const double* dy, const double* miterLimit,
                    int endKind, ObjGraphic** out);
-    // Strokes and traps: dashes first, simple items directly, then open and closed parts.
+    // Strokes and traps: dashes first, simple items directly, then open and closed parts (the
+    // flags go to the closed parts' offset). The items are open or closed as their shapes say,
+    // or all count as open.
+    enum class OpenPaths : bool { ByShape, All };
     int offsetOutline(int join, int mode, const double* dx, const double* dy,
                       const double* miterLimit, int endKind, double dashPhase, const double* dashes,
-                      int32_t dashCount, bool force, ItemCopy sourceItems, ObjGraphic** out,
-                      bool allOpen);
+                      int32_t dashCount, OffsetFlags flags, ObjGraphic** out, OpenPaths open);
     int offsetAndClip(ObjGraphic& clip, ObjGraphic& second, int join, int mode, const double* dx,
                       const double* dy, const double* miterLimit, int options,
                       JunctionCallback callback, void* data, ObjGraphic** out);

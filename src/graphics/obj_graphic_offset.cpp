@@ -321,16 +321,16 @@ int ObjGraphic::dash(double phase, const double* dashes, int32_t count, ObjGraph
 
 int ObjGraphic::offsetOutline(int join, int mode, const double* dx, const double* dy,
                               const double* miterLimit, int endKind, double dashPhase,
-                              const double* dashes, int32_t dashCount, bool force,
-                              ItemCopy sourceItems, ObjGraphic** out, bool allOpen) {
+                              const double* dashes, int32_t dashCount, OffsetFlags flags,
+                              ObjGraphic** out, OpenPaths openPaths) {
     *out = nullptr;
     if (dashCount > 0 && dashes) {
         ObjGraphic* dashed = nullptr;
         const int code = dash(dashPhase, dashes, dashCount, &dashed);
         ObjRef<ObjGraphic> d = ObjRef<ObjGraphic>::adopt(dashed);
         if (code == 0 && d)
-            return d->offsetOutline(join, mode, dx, dy, miterLimit, endKind, 0, nullptr, 0, force,
-                                    sourceItems, out, false);
+            return d->offsetOutline(join, mode, dx, dy, miterLimit, endKind, 0, nullptr, 0, flags,
+                                    out, OpenPaths::ByShape);
         return code;
     }
     if (canOffsetDirectly(join, mode, *miterLimit, endKind)) {
@@ -346,7 +346,7 @@ int ObjGraphic::offsetOutline(int join, int mode, const double* dx, const double
     }
     ObjRef<ObjGraphic> open = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
     ObjRef<ObjGraphic> closed = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
-    if (allOpen) {
+    if (openPaths == OpenPaths::All) {
         open->appendFrom(*this, {});
     } else {
         splitClosedOpen(*open, *closed);
@@ -357,7 +357,7 @@ int ObjGraphic::offsetOutline(int join, int mode, const double* dx, const double
         code = open->offsetOpen(join, mode, dx, dy, miterLimit, endKind, &ro);
     ObjRef<ObjGraphic> openResult = ObjRef<ObjGraphic>::adopt(ro);
     if (code == 0 && closed->itemCount())
-        code = closed->offset(join, mode, dx, dy, miterLimit, OffsetFlags{force, sourceItems}, &rc);
+        code = closed->offset(join, mode, dx, dy, miterLimit, flags, &rc);
     ObjRef<ObjGraphic> closedResult = ObjRef<ObjGraphic>::adopt(rc);
     if (code != 0)
         return code;

@@ -177,9 +177,10 @@ void ObjStroke::buildOutline() {
     int code = 0;
     ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(_stroked->toGraphic(OutlineJoin::Append));
     auto strokeOf = [&](ObjGraphic& source, ObjGraphic** out) {
-        return source.offsetOutline(joinKind, 2, &w, &w, &miter, endKind, phase,
-                                    dashCount ? dashes.data() : nullptr, dashCount, true,
-                                    ItemCopy::Shared, out, !_closedRings);
+        return source.offsetOutline(
+            joinKind, 2, &w, &w, &miter, endKind, phase, dashCount ? dashes.data() : nullptr,
+            dashCount, {.force = true}, out,
+            _closedRings ? ObjGraphic::OpenPaths::ByShape : ObjGraphic::OpenPaths::All);
     };
     if (g && (g->itemCount() == 1 || (_stroked->charCount() == 1 && g->itemCount() > 0))) {
         code = strokeOf(*g, &result);

@@ -624,8 +624,10 @@ void combineSCBoth(const ScanlineList* a, const ScanlineList* b, int32_t kind, S
     *out = res;
 }
 
-void combineSC(const ScanlineList* a, bool aComplemented, const ScanlineList* b, bool bComplemented,
+void combineSC(const ScanlineList* a, ListSense aSense, const ScanlineList* b, ListSense bSense,
                int32_t code, ScanlineList** out, bool* outComplemented) {
+    const bool aComplemented = aSense == ListSense::Complemented,
+               bComplemented = bSense == ListSense::Complemented;
     if (code == 17)
         code = 0;
     else if (code == 18)

@@ -100,9 +100,11 @@ int32_t lineFromBits(ScanlineList* list, int32_t row, int32_t width, const uint8
 int32_t lineToBits(const ScanlineList* list, int32_t row, int32_t width, uint8_t* bits,
                    bool inverted);
 
+// Whether a list stands for its area or for the area's complement.
+enum class ListSense : bool { Plain, Complemented };
 // Boolean combination (codes 0..18, see the table in the source) with complemented inputs; the
 // result's complemented state comes back in *outComplemented.
-void combineSC(const ScanlineList* a, bool aComplemented, const ScanlineList* b, bool bComplemented,
+void combineSC(const ScanlineList* a, ListSense aSense, const ScanlineList* b, ListSense bSense,
                int32_t code, ScanlineList** out, bool* outComplemented);
 // kind 0 A AND B, 2 A AND NOT B, 4 A OR B, 8 A XOR B.
 void combineSCBoth(const ScanlineList* a, const ScanlineList* b, int32_t kind, ScanlineList** out);

@@ -166,8 +166,8 @@ TEST_F(ObjGraphicOffsetTest, OpenPathsAndSimpleItems) {
     g->updateBounds();
     const double w = 2000, miter = 10;
     ObjGraphic* out = nullptr;
-    ASSERT_EQ(g->offsetOutline(0, 2, &w, &w, &miter, 0, 0, nullptr, 0, true, ItemCopy::Shared, &out,
-                               false),
+    ASSERT_EQ(g->offsetOutline(0, 2, &w, &w, &miter, 0, 0, nullptr, 0, {.force = true}, &out,
+                               ObjGraphic::OpenPaths::ByShape),
               0);
     ObjRef<ObjGraphic> stroke = own(out);
     ASSERT_TRUE(stroke);
@@ -175,8 +175,8 @@ TEST_F(ObjGraphicOffsetTest, OpenPathsAndSimpleItems) {
                 geosLineBufferArea(line, w / 2, Cap::round, Join::round, 10) / 1e6, 0.01 * 60);
 
     // Butt caps and mitre joins.
-    ASSERT_EQ(g->offsetOutline(2, 2, &w, &w, &miter, 2, 0, nullptr, 0, true, ItemCopy::Shared, &out,
-                               false),
+    ASSERT_EQ(g->offsetOutline(2, 2, &w, &w, &miter, 2, 0, nullptr, 0, {.force = true}, &out,
+                               ObjGraphic::OpenPaths::ByShape),
               0);
     ObjRef<ObjGraphic> butt = own(out);
     ASSERT_TRUE(butt);
@@ -187,8 +187,8 @@ TEST_F(ObjGraphicOffsetTest, OpenPathsAndSimpleItems) {
     auto r = own(new ObjGraphic(ObjRect(0, 0, 15, 100)));
     const double ten = 10;
     ASSERT_TRUE(r->canOffsetDirectly(2, 2, 10, 2));
-    ASSERT_EQ(r->offsetOutline(2, 2, &ten, &ten, &miter, 2, 0, nullptr, 0, true, ItemCopy::Shared,
-                               &out, false),
+    ASSERT_EQ(r->offsetOutline(2, 2, &ten, &ten, &miter, 2, 0, nullptr, 0, {.force = true}, &out,
+                               ObjGraphic::OpenPaths::ByShape),
               0);
     ObjRef<ObjGraphic> outer = own(out);
     ASSERT_EQ(outer->itemCount(), 1);
@@ -196,8 +196,8 @@ TEST_F(ObjGraphicOffsetTest, OpenPathsAndSimpleItems) {
 
     // Dashes: the dashed stroke paints less than the whole one.
     const double dashes[2] = {3000, 3000};
-    ASSERT_EQ(g->offsetOutline(2, 2, &w, &w, &miter, 2, 0, dashes, 2, true, ItemCopy::Shared, &out,
-                               false),
+    ASSERT_EQ(g->offsetOutline(2, 2, &w, &w, &miter, 2, 0, dashes, 2, {.force = true}, &out,
+                               ObjGraphic::OpenPaths::ByShape),
               0);
     ObjRef<ObjGraphic> dashed = own(out);
     ASSERT_TRUE(dashed);
@@ -248,8 +248,9 @@ bool clipShape(const LayerAbove& l, Rings* shape) {
     if (l.strokeWidth > 0) {
         const double miter = 10;
         ObjGraphic* out = nullptr;
-        if (g->offsetOutline(2, 2, &l.strokeWidth, &l.strokeWidth, &miter, 2, 0, nullptr, 0, true,
-                             ItemCopy::Shared, &out, l.allOpen) != 0)
+        if (g->offsetOutline(
+                2, 2, &l.strokeWidth, &l.strokeWidth, &miter, 2, 0, nullptr, 0, {.force = true},
+                &out, l.allOpen ? ObjGraphic::OpenPaths::All : ObjGraphic::OpenPaths::ByShape) != 0)
             return false;
         g = own(out);
     }

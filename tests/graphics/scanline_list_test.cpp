@@ -162,7 +162,7 @@ TEST(ScanlineList, CombineEdgeCases) {
     b.p = randomList(rng, 50, 10, 70, 15);
     ListHolder out;
     bool comp = true;
-    combineSC(a.p, false, b.p, false, 0, &out.p, &comp);
+    combineSC(a.p, ListSense::Plain, b.p, ListSense::Plain, 0, &out.p, &comp);
     ASSERT_NE(out.p, nullptr);
     EXPECT_FALSE(comp);
     EXPECT_EQ(out.p->sclnanz, 1);
@@ -171,7 +171,7 @@ TEST(ScanlineList, CombineEdgeCases) {
     EXPECT_TRUE(isEmptySC(out.p));
 
     ListHolder o2;
-    combineSC(a.p, true, b.p, false, 4, &o2.p, &comp);
+    combineSC(a.p, ListSense::Complemented, b.p, ListSense::Plain, 4, &o2.p, &comp);
     ASSERT_NE(o2.p, nullptr);
     EXPECT_TRUE(comp); // code 5: A AND NOT B, complemented
     for (int32_t y = 0; y <= 5; ++y)
@@ -179,8 +179,8 @@ TEST(ScanlineList, CombineEdgeCases) {
 
     ListHolder o3;
     testing::internal::CaptureStdout();
-    combineSC(a.p, false, b.p, false, 19, &o3.p, &comp);
-    combineSC(a.p, true, b.p, false, 16, &o3.p, &comp);
+    combineSC(a.p, ListSense::Plain, b.p, ListSense::Plain, 19, &o3.p, &comp);
+    combineSC(a.p, ListSense::Complemented, b.p, ListSense::Plain, 16, &o3.p, &comp);
     combineSCBoth(a.p, b.p, 3, &o3.p);
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(o3.p, nullptr);
@@ -208,7 +208,8 @@ TEST(ScanlineList, CombineMatchesNumpyForEveryCodeAndComplement) {
                 ListHolder o;
                 bool comp = false;
                 testing::internal::CaptureStdout();
-                combineSC(a.p, fa, b.p, fb, code, &o.p, &comp);
+                combineSC(a.p, fa ? ListSense::Complemented : ListSense::Plain, b.p,
+                          fb ? ListSense::Complemented : ListSense::Plain, code, &o.p, &comp);
                 testing::internal::GetCapturedStdout();
                 if (code == 16) {
                     EXPECT_EQ(o.p, nullptr);
