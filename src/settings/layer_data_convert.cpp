@@ -217,7 +217,7 @@ bool LayerData::ReplaceFont(const char* name) {
             made->setName(layerFreeFontKey(made->parents()));
             made->replaceInParents(made->object());
             replacement = made.get();
-            set->addFont(made.release(), false);
+            set->addFont(made.release(), PDFFontSet::FontEntry::Adopted);
         }
         if (replacement == old)
             continue;

@@ -494,7 +494,7 @@ bool Page::create(bool readTraps, bool fromSaved, bool checkFonts, const char* f
                 PDFFont* f = all->font(i);
                 if (f->embedded)
                     continue;
-                missing.addFont(f, true);
+                missing.addFont(f, PDFFontSet::FontEntry::Copied);
                 if (info_) {
                     char t[300];
                     std::snprintf(t, sizeof t, "/%s %s", ASAtomGetString(f->name()),

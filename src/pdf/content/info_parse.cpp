@@ -391,7 +391,7 @@ void InfoParse::recordFont(PDFFont* font) {
     for (int i = usedFonts->count() - 1; i >= 0; --i)
         if (usedFonts->font(i)->isSameFont(*font, PDFFont::FontIdentity::SameObject))
             return;
-    usedFonts->addFont(font, true);
+    usedFonts->addFont(font, PDFFontSet::FontEntry::Copied);
 }
 
 bool InfoParse::recordImage(CosObj image) {

@@ -341,7 +341,7 @@ bool PDFPageWriter::loadCJKFont(const char* fontFile, int language) {
     std::unique_ptr<PDFFont> font = loadFontFromFile(fontFile, index);
     if (!font || !font->isType0())
         return false;
-    fonts_->addFont(font.release(), false);
+    fonts_->addFont(font.release(), PDFFontSet::FontEntry::Adopted);
     language_ = language;
     return true;
 }
@@ -373,7 +373,7 @@ bool PDFPageWriter::loadLanguageFont(const char* fontFile, int language) {
         HANDLER
         END_HANDLER
     }
-    fonts_->addFont(font.release(), false);
+    fonts_->addFont(font.release(), PDFFontSet::FontEntry::Adopted);
     language_ = language;
     return true;
 }
@@ -391,7 +391,7 @@ PDFFont* PDFPageWriter::addStandardFont(const char* fontName, const char* encodi
         return nullptr;
     nameFont(*font);
     PDFFont* kept = font.get();
-    fonts_->addFont(font.release(), false);
+    fonts_->addFont(font.release(), PDFFontSet::FontEntry::Adopted);
     return kept;
 }
 

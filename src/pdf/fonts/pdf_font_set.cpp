@@ -86,10 +86,10 @@ PDFResObj* PDFFontSet::newObject(ASAtom name, CosObj obj) {
     return new PDFFont(name, obj);
 }
 
-void PDFFontSet::addFont(PDFFont* font, bool copy) {
+void PDFFontSet::addFont(PDFFont* font, FontEntry entry) {
     if (count() >= capacity())
         grow(2);
-    append(copy ? new PDFFont(*font) : font);
+    append(entry == FontEntry::Copied ? new PDFFont(*font) : font);
 }
 
 PDFFont* PDFFontSet::findByBaseName(const char* name) const {

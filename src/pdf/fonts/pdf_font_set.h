@@ -14,8 +14,9 @@ public:
 
     PDFResObj* newObject(ASAtom name, CosObj obj) override;
 
-    // With copy set, a copy of the font joins the set; otherwise the set takes the font over.
-    void addFont(PDFFont* font, bool copy);
+    // A copy of the font joins the set, or the set takes the font itself over.
+    enum class FontEntry : bool { Adopted, Copied };
+    void addFont(PDFFont* font, FontEntry entry);
     PDFFont* font(int i) const { return static_cast<PDFFont*>(at(i)); }
     PDFFont* findByBaseName(const char* name) const;
     // From the last font to the first: the first that can stand for the font of that name.

@@ -301,7 +301,7 @@ int PDFFontSet::completeWidths(CosDoc, int mode, PDFFontSet* target) {
                                                PDFFont::ProgramWidths::WhenMissing)) {
             ++counted;
             if (target)
-                target->addFont(f, true);
+                target->addFont(f, PDFFontSet::FontEntry::Copied);
         }
     }
     return counted;

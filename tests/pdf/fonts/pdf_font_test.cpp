@@ -610,12 +610,13 @@ TEST(PDFFontSet, SortsAndFindsFonts) {
         if (embedded)
             CosDictPutKeyString(f.descriptor(), "FontFile",
                                 stream(d.cos(), std::string(40, 'x'), dict(d.cos())));
-        set.addFont(new PDFFont(ASAtomNull, f.dict), false);
+        set.addFont(new PDFFont(ASAtomNull, f.dict), PDFFontSet::FontEntry::Adopted);
     };
     add("ABCDEF+Helvetica", true);
     add("Helvetica", true);
     add("Arial", false);
-    set.addFont(new PDFFont(ASAtomNull, FontDict(d.cos(), "Type1").dict), false);
+    set.addFont(new PDFFont(ASAtomNull, FontDict(d.cos(), "Type1").dict),
+                PDFFontSet::FontEntry::Adopted);
     set.sort();
     ASSERT_EQ(set.count(), 4);
     EXPECT_EQ(set.font(0)->baseName, nullptr);

@@ -291,8 +291,9 @@ TEST(SystemFonts, EmbedsInstalledProgramsIntoFonts) {
     PDFFontSet set(2), target(1);
     FontDict again(d.cos(), "TrueType", "DejaVuSans-Bold");
     again.put("Encoding", name(d.cos(), "WinAnsiEncoding"));
-    set.addFont(new PDFFont(ASAtomNull, again.dict), false);
-    set.addFont(new PDFFont(ASAtomNull, FontDict(d.cos(), "Type1", "Helvetica").dict), false);
+    set.addFont(new PDFFont(ASAtomNull, again.dict), PDFFontSet::FontEntry::Adopted);
+    set.addFont(new PDFFont(ASAtomNull, FontDict(d.cos(), "Type1", "Helvetica").dict),
+                PDFFontSet::FontEntry::Adopted);
     EXPECT_EQ(set.completeWidths(d.cos(), 0, &target), 1);
     ASSERT_EQ(target.count(), 1);
     EXPECT_STREQ(target.font(0)->baseName.get(), "DejaVuSans-Bold");
