@@ -368,11 +368,10 @@ void GeometryData::DrawBleedGaps() {
     for (int side = 0; side < 4; ++side) {
         const bool horizontal = side == 1 || side == 3;
         int count = 0;
-        const double* rects =
-            result->getFreeRects(side, 1, horizontal ? trimPt[0] : trimPt[1],
-                                 horizontal ? trimPt[2] : trimPt[3],
-                                 ConvertLength(depth[side], lengthUnit_, kUnitPoint), &count,
-                                 true);
+        const double* rects = result->getFreeRects(
+            side, 1, horizontal ? trimPt[0] : trimPt[1], horizontal ? trimPt[2] : trimPt[3],
+            ConvertLength(depth[side], lengthUnit_, kUnitPoint), &count,
+            BorderSpace::RunEnds::Snapped);
         for (int i = 0; i < count; ++i)
             boxSet_->drawBoxes(pageView_, rects + 4 * i, kUnitPoint, 1, 0, 0);
     }

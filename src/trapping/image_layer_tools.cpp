@@ -499,7 +499,7 @@ bool ImageLayer::mergeLayer(Layer* later, int32_t, int32_t, CosObj resources, Co
             image_ = std::move(group);
             group_ = true;
         }
-        if (!image_->addImage(n->image_.get(), true))
+        if (!image_->addImage(n->image_.get(), PDFXImage::GroupForm::Now))
             return false;
         image_->setName(key);
         if (CosObjGetType(image_->object()) != CosStream)

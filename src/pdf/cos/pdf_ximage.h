@@ -38,7 +38,9 @@ public:
     PDFXImage(int count, PDFXImage* const* images);
 
     virtual bool isGroup() { return false; }
-    virtual bool addImage(PDFXImage* image, bool flag) { return false; }
+    // Whether a group makes its form when the member joins, or later.
+    enum class GroupForm : bool { Later, Now };
+    virtual bool addImage(PDFXImage* image, GroupForm form) { return false; }
     virtual void setObject(CosObj image);
     // The caller owns the view; null when none could be made.
     virtual PDFViewImage* makeViewImage(int maxPix);

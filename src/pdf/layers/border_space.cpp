@@ -119,13 +119,14 @@ void BorderSpace::prepare() {
 }
 
 const double* BorderSpace::getFreeRects(int side, int level, double from, double to, double depth,
-                                        int* count, bool snap) {
+                                        int* count, RunEnds ends) {
     const double at = side >= 0 && side <= 3 ? inner_[side] : 0;
-    return getRectsInBand(side, level, from, to, at - depth / 2, at + depth / 2, count, snap);
+    return getRectsInBand(side, level, from, to, at - depth / 2, at + depth / 2, count, ends);
 }
 
 const double* BorderSpace::getRectsInBand(int side, int level, double from, double to, double low,
-                                          double high, int* count, bool snap) {
+                                          double high, int* count, RunEnds ends) {
+    const bool snap = ends == RunEnds::Snapped;
     *count = 0;
     if (side < 0 || side > 3 || capacity_ == 0)
         return rects_.data();

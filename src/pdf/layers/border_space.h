@@ -45,11 +45,13 @@ public:
     // Once after marking, before the queries.
     void prepare();
     // Runs of the level as rectangles (x0, y0, x1, y1) across the band of depth around the
-    // side; the array stays valid until the next query.
+    // side; the array stays valid until the next query. On the bottom and top sides the first
+    // and last runs may snap out to the outer box when they end close to the inner one.
+    enum class RunEnds : bool { AsFound, Snapped };
     const double* getFreeRects(int side, int level, double from, double to, double depth,
-                               int* count, bool snap);
+                               int* count, RunEnds ends);
     const double* getRectsInBand(int side, int level, double from, double to, double low,
-                                 double high, int* count, bool snap);
+                                 double high, int* count, RunEnds ends);
     int countRuns(int level) const;
 
     const BorderStrip& strip(int side) const { return strips_[side]; }

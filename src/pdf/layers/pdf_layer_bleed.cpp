@@ -172,7 +172,8 @@ bool PDFLayer::bleedByStretching(BorderSpace& space, PDFLayerList& list, const d
     } left, right, bottom, top;
     int n = 0;
     auto ask = [&](Side& side, int index, double from, double to, double low, double high) {
-        const double* r = space.getRectsInBand(index, 1, from, to, low, high, &n, false);
+        const double* r =
+            space.getRectsInBand(index, 1, from, to, low, high, &n, BorderSpace::RunEnds::AsFound);
         if (n <= 0)
             return;
         side.found = true;
@@ -548,11 +549,12 @@ bool PDFPathLayer::addBleed(BorderSpace& space, PDFLayerList&, const double trim
     std::vector<double> rects;
     std::vector<Segment> segments;
     const size_t limitRects = 100;
-    auto request = [&](int side, double from, double to, double low, double high, bool snap) {
+    using Ends = BorderSpace::RunEnds;
+    auto request = [&](int side, double from, double to, double low, double high, Ends ends) {
         if (sideView(z, side).band <= 0 || rects.size() / 4 >= limitRects)
             return;
         int n = 0;
-        const double* r = space.getRectsInBand(side, 1, from, to, low, high, &n, snap);
+        const double* r = space.getRectsInBand(side, 1, from, to, low, high, &n, ends);
         n = std::min(n, static_cast<int>(limitRects - rects.size() / 4));
         rects.insert(rects.end(), r, r + 4 * n);
     };
@@ -571,13 +573,13 @@ bool PDFPathLayer::addBleed(BorderSpace& space, PDFLayerList&, const double trim
                          cbr = std::min(z.mR, 8.503937007874017),
                          cbt = std::min(z.mT, 8.503937007874017);
             if (L > z.g[0] + tl && L < z.b[0] + z.mL / 2 && R > z.b[0] + cbl)
-                request(0, B, T, z.g[0], L, true);
+                request(0, B, T, z.g[0], L, Ends::Snapped);
             if (B > z.g[1] + tb && B < z.b[1] + z.mB / 2 && T > z.b[1] + cbb)
-                request(1, L, R, z.g[1], B, true);
+                request(1, L, R, z.g[1], B, Ends::Snapped);
             if (R < z.g[2] - tr && R > z.b[2] - z.mR / 2 && L < z.b[2] - cbr)
-                request(2, B, T, R, z.g[2], true);
+                request(2, B, T, R, z.g[2], Ends::Snapped);
             if (T < z.g[3] - tt && T > z.b[3] - z.mT / 2 && B < z.b[3] - cbt)
-                request(3, L, R, T, z.g[3], true);
+                request(3, L, R, T, z.g[3], Ends::Snapped);
             return;
         }
         for (const Segment& seg : segments) {
@@ -586,20 +588,20 @@ bool PDFPathLayer::addBleed(BorderSpace& space, PDFLayerList&, const double trim
                 const double f = std::max(v.from, B), e = std::min(v.to, T);
                 if (v.start > z.g[0] + tl && v.start < z.b[0] + z.mL / 2 && L > z.g[0] &&
                     L < z.b[0] + z.mL)
-                    request(0, f, e, z.g[0], v.mean, false);
+                    request(0, f, e, z.g[0], v.mean, Ends::AsFound);
                 else if (v.start < z.g[2] - tr && v.start > z.b[2] - z.mR / 2 && R < z.g[2] &&
                          R > z.b[2] - z.mR)
-                    request(2, f, e, v.mean, z.g[2], false);
+                    request(2, f, e, v.mean, z.g[2], Ends::AsFound);
             }
             const AxisSegment h = alongSide(seg, 1, w);
             if (h.along && h.lo > B - tb && h.hi < T + tt) {
                 const double f = std::max(h.from, L), e = std::min(h.to, R);
                 if (h.start > z.g[1] + tb && h.start < z.b[1] + z.mB / 2 && B > z.g[1] &&
                     B < z.b[1] + z.mB)
-                    request(1, f, e, z.g[1], h.mean, true);
+                    request(1, f, e, z.g[1], h.mean, Ends::Snapped);
                 else if (h.start < z.g[3] - tt && h.start > z.b[3] - z.mT / 2 && T < z.g[3] &&
                          T > z.b[3] - z.mT)
-                    request(3, f, e, h.mean, z.g[3], true);
+                    request(3, f, e, h.mean, z.g[3], Ends::Snapped);
             }
         }
     });

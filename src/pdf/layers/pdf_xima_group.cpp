@@ -46,7 +46,7 @@ PDFXImaGroup::PDFXImaGroup(ASAtom name, CosObj form) {
 }
 
 PDFXImaGroup::PDFXImaGroup(PDFXImage& first) {
-    addImage(&first, false);
+    addImage(&first, GroupForm::Later);
 }
 
 PDFXImaGroup::~PDFXImaGroup() = default;
@@ -113,7 +113,7 @@ void PDFXImaGroup::read() {
     }
 }
 
-bool PDFXImaGroup::addImage(PDFXImage* image, bool buildNow) {
+bool PDFXImaGroup::addImage(PDFXImage* image, GroupForm form) {
     if (!image || memberCount() >= kMaxMembers)
         return false;
     if (members_.empty()) {
@@ -134,7 +134,7 @@ bool PDFXImaGroup::addImage(PDFXImage* image, bool buildNow) {
     members_.push_back(
         std::make_unique<PDFXImage>(memberName(memberCount() + 1), image->object(), &record));
     object_ = CosNewNull();
-    return !buildNow || build();
+    return form == GroupForm::Later || build();
 }
 
 bool PDFXImaGroup::build() {

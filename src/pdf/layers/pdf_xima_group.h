@@ -21,8 +21,8 @@ public:
     ~PDFXImaGroup() override;
 
     bool isGroup() override { return true; }
-    // Adds a member (refused beyond 32); with build set the form is made now.
-    bool addImage(PDFXImage* image, bool build) override;
+    // Adds a member (refused beyond 32).
+    bool addImage(PDFXImage* image, GroupForm form) override;
     PDFViewImage* makeViewImage(int maxPix) override;
     bool isViewImageCurrent(PDFViewImage* view) override;
     bool isSameImage(PDFXImage* other) override;

@@ -111,8 +111,8 @@ int PreflightMaker::checkBleed(BorderSpace* space, int page, bool fix, ReportMes
         // fix run can extend into the bleed. Level 2 reaches the bleed edge.
         for (int level = 0; level < 2; ++level) {
             int count = 0;
-            const double* rects =
-                space->getFreeRects(side, level, from, to, 2 * width, &count, true);
+            const double* rects = space->getFreeRects(side, level, from, to, 2 * width, &count,
+                                                      BorderSpace::RunEnds::Snapped);
             for (int i = 0; i < count; ++i) {
                 const double* r = rects + 4 * i;
                 const std::string message = text("IDS_PDFR_CONTENT_BLEED_MISSING");

@@ -40,15 +40,15 @@ TEST(BorderSpace, MarksSmoothsAndFindsRuns) {
     space.prepare();
     EXPECT_EQ(space.countRuns(1), 2);
     int n = -1;
-    const double* r = space.getFreeRects(3, 1, 20, 180, 6, &n, true);
+    const double* r = space.getFreeRects(3, 1, 20, 180, 6, &n, BorderSpace::RunEnds::Snapped);
     ASSERT_EQ(n, 1);
     EXPECT_EQ(r[0], 17); // snapped to the outer left edge (1 < 0.9 x 3)
     EXPECT_EQ(r[1], 177);
     EXPECT_EQ(r[3], 183);
-    r = space.getFreeRects(1, 1, 20, 180, 6, &n, true);
+    r = space.getFreeRects(1, 1, 20, 180, 6, &n, BorderSpace::RunEnds::Snapped);
     ASSERT_EQ(n, 1);
     EXPECT_EQ(r[0], 23); // 3 points in: not snapped
-    space.getFreeRects(4, 1, 20, 180, 6, &n, true);
+    space.getFreeRects(4, 1, 20, 180, 6, &n, BorderSpace::RunEnds::Snapped);
     EXPECT_EQ(n, 0);
 }
 

@@ -48,8 +48,8 @@ TEST(PDFXImaGroup, ThreeInksDrawOnTheirOwnPlates) {
                                                      inkImage(doc, inks[i], samples[i]), nullptr));
     PDFXImaGroup group(*images[0]);
     EXPECT_EQ(CosObjGetType(group.object()), CosNull);
-    ASSERT_TRUE(group.addImage(images[1].get(), false));
-    ASSERT_TRUE(group.addImage(images[2].get(), true));
+    ASSERT_TRUE(group.addImage(images[1].get(), PDFXImage::GroupForm::Later));
+    ASSERT_TRUE(group.addImage(images[2].get(), PDFXImage::GroupForm::Now));
     ASSERT_EQ(CosObjGetType(group.object()), CosStream);
     EXPECT_EQ(contentOf(group.object()), "/I01 Do\n/GS1 gs\n/I02 Do\n/I03 Do\n");
     CosObj info = pdfDictGet(group.object(), "KRVS_Image");
@@ -139,7 +139,7 @@ TEST(PDFXImaGroup, ReadingCorrectsAStaleGroupAndHoldsTheLimit) {
         ASSERT_EQ(full.memberCount(), 32);
         PDFXImage extra(ASAtomFromString("X"), inkImage(c, "Cyan", std::string(4, '\x01')),
                         nullptr);
-        EXPECT_FALSE(full.addImage(&extra, true));
+        EXPECT_FALSE(full.addImage(&extra, PDFXImage::GroupForm::Now));
         EXPECT_EQ(full.memberCount(), 32);
     }
     {
