@@ -336,8 +336,9 @@ const char* CmmPara::profilePathOf(int slot) const {
     return slot >= 0 && slot < kSlots && profilePath[slot] ? profilePath[slot]->c_str() : nullptr;
 }
 
-const char* CmmPara::getSourceProfile(PDFCSpace& space, bool isImage, bool* viaCMYK,
+const char* CmmPara::getSourceProfile(PDFCSpace& space, ObjectClass objects, bool* viaCMYK,
                                       const char* override) const {
+    const bool isImage = objects == ObjectClass::Images;
     if (viaCMYK)
         *viaCMYK = false;
     const int pick = isImage ? 0 : 1;
@@ -380,9 +381,9 @@ const char* CmmPara::getSourceProfile(PDFCSpace& space, bool isImage, bool* viaC
     }
 }
 
-int CmmPara::getIntent(PDFCSpace& space, bool isImage, bool spotUse) const {
-    const int pick = isImage ? 0 : 1;
-    int kind = cmmKindOf(*this, space, spotUse);
+int CmmPara::getIntent(PDFCSpace& space, ObjectClass objects, SpotUse spotUse) const {
+    const int pick = objects == ObjectClass::Images ? 0 : 1;
+    int kind = cmmKindOf(*this, space, spotUse == SpotUse::Used);
     if (kind == -2) {
         const int slot = kGrayImage + pick;
         kind = profileUse[slot] && profilePath[slot] ? kKindGray : kKindCMYK;
@@ -392,11 +393,13 @@ int CmmPara::getIntent(PDFCSpace& space, bool isImage, bool spotUse) const {
     return intent[kind + pick];
 }
 
-bool CmmPara::getBPC(PDFCSpace& space, bool isImage, bool spotUse) const {
-    const int pick = isImage ? 0 : 1;
+bool CmmPara::getBPC(PDFCSpace& space, ObjectClass objects, SpotUse spotUse) const {
+    const int pick = objects == ObjectClass::Images ? 0 : 1;
     if (space.kind() == PDFCSpace::kSeparation)
         return false;
-    int kind = space.kind() == PDFCSpace::kDeviceN ? kKindDevN : cmmKindOf(*this, space, spotUse);
+    int kind = space.kind() == PDFCSpace::kDeviceN
+                   ? kKindDevN
+                   : cmmKindOf(*this, space, spotUse == SpotUse::Used);
     if (kind == -2) {
         const int slot = kGrayImage + pick;
         kind = profileUse[slot] && profilePath[slot] ? kKindGray : kKindCMYK;
@@ -406,7 +409,8 @@ bool CmmPara::getBPC(PDFCSpace& space, bool isImage, bool spotUse) const {
     return bpc[kind + pick];
 }
 
-bool CmmPara::sameForImageAndGraphics(PDFCSpace& space, bool spotUse) const {
+bool CmmPara::sameForImageAndGraphics(PDFCSpace& space, SpotUse use) const {
+    const bool spotUse = use == SpotUse::Used;
     auto pairEqual = [&](int kind, int slot, bool keepBlack) {
         return intent[kind] == intent[kind + 1] && bpc[kind] == bpc[kind + 1] &&
                (!keepBlack || kisKIma == kisKGra) && profileUse[slot] == profileUse[slot + 1] &&

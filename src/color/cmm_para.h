@@ -123,13 +123,21 @@ public:
     void addTargetInks(SColTable& table, AnyInfo* info, const char* tempFolder, bool replace,
                        bool withProcess) const;
 
+    // The object class a profile, intent or compensation is asked for, and whether spot colours
+    // are in use (the spot engine, or spots painted by the object).
+    enum class ObjectClass : bool { Graphics, Images };
+    enum class SpotUse : bool { None, Used };
+    static ObjectClass classOf(bool image) {
+        return image ? ObjectClass::Images : ObjectClass::Graphics;
+    }
+    static SpotUse spotUseOf(bool spots) { return spots ? SpotUse::Used : SpotUse::None; }
     // The profile path for objects of the space, or null; viaCMYK tells that a gray object goes
     // through the CMYK profile.
-    const char* getSourceProfile(PDFCSpace& space, bool isImage, bool* viaCMYK,
+    const char* getSourceProfile(PDFCSpace& space, ObjectClass objects, bool* viaCMYK,
                                  const char* override) const;
-    int getIntent(PDFCSpace& space, bool isImage, bool spotUse) const;
-    bool getBPC(PDFCSpace& space, bool isImage, bool spotUse) const;
-    bool sameForImageAndGraphics(PDFCSpace& space, bool spotUse) const;
+    int getIntent(PDFCSpace& space, ObjectClass objects, SpotUse spotUse) const;
+    bool getBPC(PDFCSpace& space, ObjectClass objects, SpotUse spotUse) const;
+    bool sameForImageAndGraphics(PDFCSpace& space, SpotUse spotUse) const;
     bool usesPDFIntent() const;
     bool convertsColorant(const char* name, PDFCSpace* targetSpace) const;
     bool getProfileRoot(std::string& folder) const;

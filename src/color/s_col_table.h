@@ -146,11 +146,15 @@ public:
     int trimNames();
     int makeShortAliases();
     int convertMacRomanNames();
-    // Normalises PANTONE, HKS and process names into the aliases: a reduces PANTONE paper
-    // suffixes to C and U, b two-letter C suffixes, d maps process names, e aligns variants of
-    // one colour. Returns the number of inks with an alias; the three-flag form aligns.
-    int normalizeNames(bool a, bool b, bool d, bool e);
-    int normalizeNames(bool a, bool b, bool d) { return normalizeNames(a, b, d, true); }
+    // Normalises PANTONE, HKS and process names into the aliases by the rules chosen. Returns
+    // the number of inks with an alias.
+    struct NameRules {
+        bool paperSuffixes = false;     // PANTONE paper suffixes reduced to C and U
+        bool twoLetterSuffixes = false; // two-letter C suffixes reduced
+        bool processNames = false;      // process names mapped
+        bool alignVariants = true;      // variants of one colour aligned
+    };
+    int normalizeNames(NameRules rules);
 
     // The CGATS measurement file of a test chart: one patch per ink, its values over the
     // process colorants (the table gets the CMYK ones when it has none) and its Lab value.

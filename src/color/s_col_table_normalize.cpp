@@ -122,7 +122,9 @@ void normalizeOther(std::string& n) {
 
 } // namespace
 
-int SColTable::normalizeNames(bool a, bool b, bool d, bool e) {
+int SColTable::normalizeNames(NameRules rules) {
+    const bool a = rules.paperSuffixes, b = rules.twoLetterSuffixes, d = rules.processNames,
+               e = rules.alignVariants;
     for (const auto& ink : inks_) {
         const char* name = ink->getName();
         // Longer names are no vendor names: they keep their alias.

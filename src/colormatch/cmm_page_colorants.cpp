@@ -166,7 +166,7 @@ bool CMMPage::keepsProcessColorants(PDFCSpace& space, const ASAtom* names, const
         return false;
     PDFCSpace cmyk(PDFCSpace::kDeviceCMYK);
     bool viaCMYK = false;
-    if (para_->getSourceProfile(cmyk, image, &viaCMYK, cmykOverride()))
+    if (para_->getSourceProfile(cmyk, CmmPara::classOf(image), &viaCMYK, cmykOverride()))
         return false;
     const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
     bool seen[4] = {};

@@ -1065,9 +1065,11 @@ bool CMMPage::writePendingColors(StreamRun& run, bool fill, bool stroke, int obj
                    s.kind() == PDFCSpace::kLab || s.kind() == PDFCSpace::kICCBased;
         };
         if (fill && calibrated(saved.fillSpace))
-            intent = para_->getIntent(state.color.fillSpace, false, false);
+            intent = para_->getIntent(state.color.fillSpace, CmmPara::ObjectClass::Graphics,
+                                      CmmPara::SpotUse::None);
         else if (stroke && calibrated(saved.strokeSpace))
-            intent = para_->getIntent(state.color.strokeSpace, false, false);
+            intent = para_->getIntent(state.color.strokeSpace, CmmPara::ObjectClass::Graphics,
+                                      CmmPara::SpotUse::None);
     }
     state.color.copy(saved);
     if (ok)

@@ -303,7 +303,8 @@ void CMMPage::joinDocumentSpots(int32_t first, int32_t last, SColTable* inks, SC
     const bool deviceTarget = target_ && target_->isDevice();
     const bool giveLooks = inkTableOption_ && (deviceTarget || !para_->defaultProfile.empty());
     PDFCSpace cmykSpace(PDFCSpace::kDeviceCMYK);
-    int intent = para_->getIntent(cmykSpace, false, false);
+    int intent =
+        para_->getIntent(cmykSpace, CmmPara::ObjectClass::Graphics, CmmPara::SpotUse::None);
     if (intent == 4)
         intent = para_->defaultIntent;
     if (local.getCount() > 0) {
@@ -337,7 +338,8 @@ int CMMPage::spotFileTransform(PDFCSpace& alternate, int intent) {
             card = cmm_->addLabCard(0, 4, intent, spotFile, {}, p, para_->kisKGra, nullptr, {});
     } else {
         bool viaCMYK = false;
-        const char* source = para_->getSourceProfile(alternate, false, &viaCMYK, nullptr);
+        const char* source =
+            para_->getSourceProfile(alternate, CmmPara::ObjectClass::Graphics, &viaCMYK, nullptr);
         if (source)
             card = cmm_->addCard(slot == 0 ? PDFCSpace::kDeviceCMYK : PDFCSpace::kDeviceRGB,
                                  slot == 0 ? 4 : 3, PDFCSpace::kDeviceCMYK, 4, intent, source, {},

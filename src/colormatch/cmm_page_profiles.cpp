@@ -430,13 +430,14 @@ bool CMMPage::spotsConvertCMYKToCMYK(int spotUse, const ASAtom* colorants) {
 // The set's intent for the space and object class (the object's own, then the set's default,
 // where the set takes the document's), with black point compensation as 6..8.
 int CMMPage::transformIntent(PDFCSpace& space, int intent, bool image, bool spots) {
-    int use = para_->getIntent(space, image, spots);
+    int use = para_->getIntent(space, CmmPara::classOf(image), CmmPara::spotUseOf(spots));
     if (use == 4 || use == 5) {
         use = intent;
         if (use == 4 || use == 5)
             use = para_->defaultIntent;
     }
-    if (use >= 1 && use <= 3 && para_->getBPC(space, image, spots))
+    if (use >= 1 && use <= 3 &&
+        para_->getBPC(space, CmmPara::classOf(image), CmmPara::spotUseOf(spots)))
         use += 5;
     return use;
 }
@@ -450,15 +451,16 @@ void CMMPage::findSourceProfile(PDFCSpace& space, bool image, bool cmykToCMYK, i
     case PDFCSpace::kDeviceCMYK:
     case PDFCSpace::kDeviceGray:
         if (cmykToCMYK || !targetCMYK)
-            request.sourceProfile =
-                para_->getSourceProfile(space, image, &request.viaCMYK, cmykOverride());
+            request.sourceProfile = para_->getSourceProfile(space, CmmPara::classOf(image),
+                                                            &request.viaCMYK, cmykOverride());
         break;
     case PDFCSpace::kDeviceRGB:
-        request.sourceProfile =
-            para_->getSourceProfile(space, image, &request.viaCMYK, cmykOverride());
+        request.sourceProfile = para_->getSourceProfile(space, CmmPara::classOf(image),
+                                                        &request.viaCMYK, cmykOverride());
         break;
     case PDFCSpace::kDeviceN: {
-        request.sourceProfile = para_->getSourceProfile(space, image, &request.viaCMYK, nullptr);
+        request.sourceProfile =
+            para_->getSourceProfile(space, CmmPara::classOf(image), &request.viaCMYK, nullptr);
         if (request.sourceProfile || !positions || !targetCMYK || !cmykToCMYK)
             break;
         int at[4];
@@ -467,8 +469,9 @@ void CMMPage::findSourceProfile(PDFCSpace& space, bool image, bool cmykToCMYK, i
         if (space.getProcessIndices(at, PDFCSpace::ProcessColorants::Any) && at[0] >= 0 &&
             at[1] >= 0 && at[2] >= 0 && (!read || alternate.kind() == PDFCSpace::kDeviceCMYK)) {
             request.processAlternate.setDeviceSpace(PDFCSpace::kDeviceCMYK);
-            request.sourceProfile = para_->getSourceProfile(request.processAlternate, image,
-                                                            &request.viaCMYK, cmykOverride());
+            request.sourceProfile =
+                para_->getSourceProfile(request.processAlternate, CmmPara::classOf(image),
+                                        &request.viaCMYK, cmykOverride());
             request.space = &request.processAlternate;
             std::copy(at, at + 4, positions);
             request.platesFound = true;
@@ -517,9 +520,10 @@ int CMMPage::makeTransform(const TransformRequest& request, bool image, int requ
     const char* targetProfile = targetProfilePath();
     if (!given(targetProfile) && !spotEngine)
         return -1;
-    const int classBits = para_->sameForImageAndGraphics(*request.space, spotEngine)
-                              ? CMM_Hdl_ID::kBoth
-                              : requestClass;
+    const int classBits =
+        para_->sameForImageAndGraphics(*request.space, CmmPara::spotUseOf(spotEngine))
+            ? CMM_Hdl_ID::kBoth
+            : requestClass;
     // Without a run ink table the spot engine still knows the colorants by name.
     SColTable empty(1);
     auto record = ObjRef<CMM_Hdl_ID>::adopt(new CMM_Hdl_ID(

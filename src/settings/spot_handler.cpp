@@ -239,7 +239,9 @@ void SpotHandler::applyAliasRules() {
     t.clearAliases();
     if (spotTable_->AutoAlias)
         // With the colour tables in use the book lookup reconciles the paper suffixes itself.
-        t.normalizeNames(!spotTable_->UseTables, true, true);
+        t.normalizeNames({.paperSuffixes = !spotTable_->UseTables,
+                          .twoLetterSuffixes = true,
+                          .processNames = true});
     t.convertUtf8Names();
     if (spotTable_->AliasLocale)
         t.escapeUnmappableNames();

@@ -123,10 +123,12 @@ TEST(CmmPara, SourceProfilesIntentsAndColorants) {
     p.setDevNColorants(2, colorants);
     PDFCSpace gray(PDFCSpace::kDeviceGray);
     bool via = false;
-    EXPECT_STREQ(p.getSourceProfile(gray, false, &via, nullptr), "cmyk-gra.icc");
+    EXPECT_STREQ(p.getSourceProfile(gray, CmmPara::ObjectClass::Graphics, &via, nullptr),
+                 "cmyk-gra.icc");
     EXPECT_TRUE(via);
-    EXPECT_STREQ(p.getSourceProfile(gray, false, &via, "over.icc"), "over.icc");
-    EXPECT_EQ(p.getSourceProfile(gray, true, &via, nullptr), nullptr);
+    EXPECT_STREQ(p.getSourceProfile(gray, CmmPara::ObjectClass::Graphics, &via, "over.icc"),
+                 "over.icc");
+    EXPECT_EQ(p.getSourceProfile(gray, CmmPara::ObjectClass::Images, &via, nullptr), nullptr);
     EXPECT_FALSE(via);
     const ASAtom og[2] = {ASAtomFromString("Orange"), ASAtomFromString("Green")};
     const ASAtom go[2] = {og[1], og[0]};
@@ -134,12 +136,12 @@ TEST(CmmPara, SourceProfilesIntentsAndColorants) {
     PDFCSpace same, swapped;
     same.makeDeviceN(doc.cos(), ASAtomNull, 2, og, c, m, y, k);
     swapped.makeDeviceN(doc.cos(), ASAtomNull, 2, go, c, m, y, k);
-    EXPECT_STREQ(p.getSourceProfile(same, true, &via, nullptr), "devn.icc");
-    EXPECT_EQ(p.getSourceProfile(swapped, true, &via, nullptr), nullptr);
+    EXPECT_STREQ(p.getSourceProfile(same, CmmPara::ObjectClass::Images, &via, nullptr), "devn.icc");
+    EXPECT_EQ(p.getSourceProfile(swapped, CmmPara::ObjectClass::Images, &via, nullptr), nullptr);
     p.intent.fill(2);
     p.intent[12] = 3;
-    EXPECT_EQ(p.getIntent(same, true, true), 3);
-    EXPECT_EQ(p.getIntent(same, true, false), 2);
+    EXPECT_EQ(p.getIntent(same, CmmPara::ObjectClass::Images, CmmPara::SpotUse::Used), 3);
+    EXPECT_EQ(p.getIntent(same, CmmPara::ObjectClass::Images, CmmPara::SpotUse::None), 2);
     p.spotMap = true;
     p.targetCS = 1;
     EXPECT_TRUE(p.convertsColorant("Cyan", nullptr));
@@ -149,7 +151,7 @@ TEST(CmmPara, SourceProfilesIntentsAndColorants) {
     EXPECT_TRUE(p.convertsColorant("Gold", nullptr));
     p.addSpotName("Gold");
     EXPECT_FALSE(p.convertsColorant("Gold", nullptr));
-    EXPECT_TRUE(p.sameForImageAndGraphics(gray, false) == false);
+    EXPECT_TRUE(p.sameForImageAndGraphics(gray, CmmPara::SpotUse::None) == false);
 }
 
 TEST(CmmPara, KeyFileForm) {

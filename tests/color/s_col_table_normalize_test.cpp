@@ -59,7 +59,10 @@ TEST(SColTableNormalize, OneInkRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SColTable t = tableOf({c.name});
-        const int n = t.normalizeNames(c.a, c.b, c.d, false);
+        const int n = t.normalizeNames({.paperSuffixes = c.a,
+                                        .twoLetterSuffixes = c.b,
+                                        .processNames = c.d,
+                                        .alignVariants = false});
         EXPECT_EQ(aliases(t), std::vector<std::string>{c.alias});
         EXPECT_EQ(n, std::string(c.alias) == "-" ? 0 : 1);
         EXPECT_STREQ(t.at(0)->getName(), c.name); // the name never changes
@@ -81,7 +84,7 @@ TEST(SColTableNormalize, AlignsVariantsOfOneColour) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.names[0]);
         SColTable t = tableOf(c.names);
-        t.normalizeNames(false, false, true);
+        t.normalizeNames({.processNames = true});
         EXPECT_EQ(aliases(t), c.aliases);
     }
 }

@@ -556,7 +556,8 @@ int PreflightMaker::checkRunInkNames(Run& run) {
     if (docTable) {
         const bool oldNames = item(kGroupColor, Check::CPANOld).severity != kSevIgnore;
         nameChanges =
-            docTable->normalizeNames(oldNames, true, false) + docTable->convertMacRomanNames();
+            docTable->normalizeNames({.paperSuffixes = oldNames, .twoLetterSuffixes = true}) +
+            docTable->convertMacRomanNames();
         checkDocumentSpots(run.scratch);
     }
     return nameChanges;
