@@ -177,8 +177,9 @@ const fs::path& coatBenchLayersFile() {
     auto ink = coatBenchInk();
     ObjRef<VarnishHandler> h =
         ObjRef<VarnishHandler>::adopt(new VarnishHandler(doc.tool.get(), 0, nullptr));
-    const int32_t n = h->addRegionCoating(10, 10, 470, 470, ink.get(), 1, "MediaBox", 0, true,
-                                          nullptr, 0.003, 9.999, nullptr);
+    const int32_t n =
+        h->addRegionCoating(10, 10, 470, 470, ink.get(), 1, "MediaBox", 0,
+                            VarnishHandler::EdgeJoin::Round, nullptr, 0.003, 9.999, nullptr);
     // Fills that touch one another's spread coat as one layer: nearly every fill stands alone.
     coatBenchLayerCount() = n;
     if (n < 4500)
@@ -202,11 +203,11 @@ void BM_ClickOnAPageOf5000Layers(benchmark::State& state) {
         ObjRef<VarnishHandler> h =
             ObjRef<VarnishHandler>::adopt(new VarnishHandler(doc.tool.get(), 0, nullptr));
         double redraw[4] = {0, 0, 0, 0};
-        h->addObjectCoating(130, 530, ink.get(), 1, "MediaBox", 0.5, true, redraw, nullptr, 0.003,
-                            9.999);
+        h->addObjectCoating(130, 530, ink.get(), 1, "MediaBox", 0.5,
+                            VarnishHandler::EdgeJoin::Round, redraw, nullptr, 0.003, 9.999);
         state.ResumeTiming();
-        if (!h->addObjectCoating(330, 530, ink.get(), 1, "MediaBox", 0.5, true, redraw, nullptr,
-                                 0.003, 9.999)) {
+        if (!h->addObjectCoating(330, 530, ink.get(), 1, "MediaBox", 0.5,
+                                 VarnishHandler::EdgeJoin::Round, redraw, nullptr, 0.003, 9.999)) {
             state.SkipWithError("the click made no form");
             break;
         }

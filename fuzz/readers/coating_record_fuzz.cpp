@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 new VarnishHandler(again.tool.get(), 0, inks.table.get()));
             if (again.info.hasErrors() == false && !h->inks()->contains("Varnish"))
                 std::abort(); // the coated page shows its coating ink
-            h->removeCoating(inks.table->find("Varnish"), true, nullptr);
+            h->removeCoating(inks.table->find("Varnish"), VarnishHandler::CoatingInk::Removed,
+                             nullptr);
         }
     }
     fuzzfiles::checkFileHandles();

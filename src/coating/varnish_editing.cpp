@@ -131,8 +131,9 @@ Layer* VarnishHandler::findLayerAt(double x, double y, const char* filter, doubl
 
 int32_t VarnishHandler::addRegionCoating(double x1, double y1, double x2, double y2, SColor* ink,
                                          double tint, const char* boxName, double width,
-                                         bool roundJoin, const char* filter, double lower,
+                                         EdgeJoin join, const char* filter, double lower,
                                          double upper, double* redraw) {
+    const bool roundJoin = join == EdgeJoin::Round;
     if (!ink || !ink->getName() || !tool_ || !tool_->getPDDoc())
         return 0;
     const double k = kMicrometresPerPoint;
@@ -191,9 +192,10 @@ int32_t VarnishHandler::addRegionCoating(double x1, double y1, double x2, double
 }
 
 bool VarnishHandler::addObjectCoating(double x, double y, SColor* ink, double tint,
-                                      const char* boxName, double width, bool roundJoin,
+                                      const char* boxName, double width, EdgeJoin join,
                                       double* redraw, const char* filter, double lower,
                                       double upper) {
+    const bool roundJoin = join == EdgeJoin::Round;
     varnishClear(redraw);
     if (!ink || !ink->getName() || !tool_ || !tool_->getPDDoc())
         return false;
@@ -231,7 +233,8 @@ bool VarnishHandler::addObjectCoating(double x, double y, SColor* ink, double ti
 }
 
 bool VarnishHandler::addShapeCoating(ObjGraphic* outline, SColor* ink, double tint, double width,
-                                     bool roundJoin, double* redraw) {
+                                     EdgeJoin join, double* redraw) {
+    const bool roundJoin = join == EdgeJoin::Round;
     if (!outline || !ink || !ink->getName() || !tool_ || !tool_->getPDDoc())
         return false;
     const int32_t fixed = varnishFixedTint(tint);
@@ -281,7 +284,8 @@ bool VarnishHandler::addShapeCoating(ObjGraphic* outline, SColor* ink, double ti
 }
 
 bool VarnishHandler::addRectCoating(double x1, double y1, double x2, double y2, SColor* ink,
-                                    double tint, double width, bool roundJoin, double* redraw) {
+                                    double tint, double width, EdgeJoin join, double* redraw) {
+    const bool roundJoin = join == EdgeJoin::Round;
     const double k = kMicrometresPerPoint;
     ObjRect r(std::min(x1, x2) * k, std::min(y1, y2) * k, std::max(x1, x2) * k,
               std::max(y1, y2) * k);
@@ -293,7 +297,7 @@ bool VarnishHandler::addRectCoating(double x1, double y1, double x2, double y2, 
     }
     ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(new ObjGraphic(r));
     outline->updateBounds();
-    const bool ok = addShapeCoating(outline.get(), ink, tint, rest, roundJoin, nullptr);
+    const bool ok = addShapeCoating(outline.get(), ink, tint, rest, join, nullptr);
     if (redraw) {
         // Corners come in any order (a drag from the top down); the area is lower left first.
         const double grow = rest > 0 ? rest : 0;

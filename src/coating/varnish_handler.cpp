@@ -679,7 +679,7 @@ int32_t VarnishHandler::createCoating(const CoatingParams& params, Existing exis
         });
     }
     if (replacing)
-        removeCoating(ink, false, nullptr);
+        removeCoating(ink, CoatingInk::Kept, nullptr);
     double box[4];
     const bool hasBox = coatingBox(params.boxName, params.width, box);
     tool_->removePageGroupKey(pageIndex_, "K");
@@ -782,7 +782,7 @@ int32_t VarnishHandler::createCoatingFromInkPages(int32_t first, int32_t last, i
                     const char* to[1] = {sourceInk};
                     tool_->mapSpotNames(1, from, to, p, p);
                 } else {
-                    h.removeCoating(sentinel.get(), false, nullptr);
+                    h.removeCoating(sentinel.get(), CoatingInk::Kept, nullptr);
                 }
             }
             return n;
@@ -800,7 +800,7 @@ int32_t VarnishHandler::createCoatingFromInk(SColor* ink, const char* boxName,
     }
     inks_->remove(sourceInk);
     if (inks_->contains(ink->getName()))
-        removeCoating(ink, false, nullptr);
+        removeCoating(ink, CoatingInk::Kept, nullptr);
     double box[4];
     const bool hasBox = coatingBox(boxName, 0, box);
     tool_->removePageGroupKey(pageIndex_, "K");
@@ -852,10 +852,13 @@ int32_t VarnishHandler::removeCoatingPages(int32_t first, int32_t last, SColor* 
                                            AnyProgress* progress, AnyAbort* abort, int32_t mode,
                                            double* cropBox) {
     return runPages(first, last, mode, progress, abort, cropBox, false,
-                    [&](VarnishHandler& h, double* box) { return h.removeCoating(ink, true, box); });
+                    [&](VarnishHandler& h, double* box) {
+                        return h.removeCoating(ink, CoatingInk::Removed, box);
+                    });
 }
 
-int32_t VarnishHandler::removeCoating(SColor* ink, bool removeInk, double* cropBox) {
+int32_t VarnishHandler::removeCoating(SColor* ink, CoatingInk inkUse, double* cropBox) {
+    const bool removeInk = inkUse == CoatingInk::Removed;
     if (!ink || !ink->getName())
         return 0;
     if (!mayModify()) {

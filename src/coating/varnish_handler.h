@@ -85,22 +85,27 @@ public:
                                AnyAbort* abort, double* cropBox);
     int32_t removeCoatingPages(int32_t first, int32_t last, SColor* ink, AnyProgress* progress,
                                AnyAbort* abort, int32_t mode, double* cropBox);
-    int32_t removeCoating(SColor* ink, bool removeInk, double* cropBox);
+    // Whether the ink itself leaves the page (renamed to None) beside its coating streams.
+    enum class CoatingInk : bool { Kept, Removed };
+    int32_t removeCoating(SColor* ink, CoatingInk inkUse, double* cropBox);
     void setClipBox(const char* boxName);
     void releasePages();
 
     // --- editing on the page shown ---
+    // The joins of a spread or shrunk edge.
+    enum class EdgeJoin : bool { Mitred, Round };
+    static EdgeJoin edgeJoinOf(bool round) { return round ? EdgeJoin::Round : EdgeJoin::Mitred; }
     int32_t addRegionCoating(double x1, double y1, double x2, double y2, SColor* ink, double tint,
-                             const char* boxName, double width, bool roundJoin, const char* filter,
+                             const char* boxName, double width, EdgeJoin join, const char* filter,
                              double lower, double upper, double* redraw);
     bool addObjectCoating(double x, double y, SColor* ink, double tint, const char* boxName,
-                          double width, bool roundJoin, double* redraw, const char* filter,
+                          double width, EdgeJoin join, double* redraw, const char* filter,
                           double lower, double upper);
     // outline: an outline in micrometres (not taken over).
-    bool addShapeCoating(ObjGraphic* outline, SColor* ink, double tint, double width,
-                         bool roundJoin, double* redraw);
+    bool addShapeCoating(ObjGraphic* outline, SColor* ink, double tint, double width, EdgeJoin join,
+                         double* redraw);
     bool addRectCoating(double x1, double y1, double x2, double y2, SColor* ink, double tint,
-                        double width, bool roundJoin, double* redraw);
+                        double width, EdgeJoin join, double* redraw);
     // Borrowed from the object or coating page; null for none.
     Layer* findLayerAt(double x, double y, const char* filter, double lower, double upper);
     bool deleteCoatingAt(double x, double y, double* redraw);

@@ -72,9 +72,10 @@ int32_t CoatingData::CreateInRect(int x0, int y0, int x1, int y1, bool bySeparat
     if (history_)
         history_->snapshot(nullptr);
     double area[4] = {0, 0, 0, 0};
-    const int32_t n = engine_->addRegionCoating(
-        ax, ay, bx, by, ink, editAmount(bySeparation), GetPageBoxName(), SpreadValue(),
-        roundJoins, separation_.c_str(), minimum / 10000.0, maximum / 10000.0, area);
+    const int32_t n =
+        engine_->addRegionCoating(ax, ay, bx, by, ink, editAmount(bySeparation), GetPageBoxName(),
+                                  SpreadValue(), VarnishHandler::edgeJoinOf(roundJoins),
+                                  separation_.c_str(), minimum / 10000.0, maximum / 10000.0, area);
     finishEdit(n > 0, area, 2, ink);
     return n;
 }
@@ -90,10 +91,10 @@ int32_t CoatingData::CreateAtPoint(int x, int y, bool bySeparation) {
     if (history_)
         history_->snapshot(nullptr);
     double area[4] = {0, 0, 0, 0};
-    const bool made = engine_->addObjectCoating(px, py, ink, editAmount(bySeparation),
-                                                GetPageBoxName(), SpreadValue(), roundJoins, area,
-                                                separation_.c_str(), minimum / 10000.0,
-                                                maximum / 10000.0);
+    const bool made =
+        engine_->addObjectCoating(px, py, ink, editAmount(bySeparation), GetPageBoxName(),
+                                  SpreadValue(), VarnishHandler::edgeJoinOf(roundJoins), area,
+                                  separation_.c_str(), minimum / 10000.0, maximum / 10000.0);
     finishEdit(made, area, 2, ink);
     return made ? 1 : 0;
 }
@@ -110,8 +111,8 @@ bool CoatingData::CreateRectangle(int x0, int y0, int x1, int y1) {
     if (history_)
         history_->snapshot(nullptr);
     double area[4] = {0, 0, 0, 0};
-    const bool made = engine_->addRectCoating(ax, ay, bx, by, ink, amount / 10000.0,
-                                              SpreadValue(), roundJoins, area);
+    const bool made = engine_->addRectCoating(ax, ay, bx, by, ink, amount / 10000.0, SpreadValue(),
+                                              VarnishHandler::edgeJoinOf(roundJoins), area);
     finishEdit(made, area, 2, ink);
     return made;
 }
@@ -235,8 +236,8 @@ bool CoatingData::EndEdit(cPE_App_IF* appIF, EditEnd end) {
                 result = static_cast<ColorLayer*>(hovered_)->setMask(outline.get()) &&
                          engine_->rewriteCoating(true);
             } else {
-                result = engine_->addShapeCoating(outline.get(), ink, amount / 10000.0,
-                                                  spreadValue, roundJoins, nullptr);
+                result = engine_->addShapeCoating(outline.get(), ink, amount / 10000.0, spreadValue,
+                                                  VarnishHandler::edgeJoinOf(roundJoins), nullptr);
                 if (spreadValue > 0)
                     coatGrow(area, spreadValue);
             }

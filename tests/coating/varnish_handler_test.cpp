@@ -324,11 +324,13 @@ TEST(VarnishForms, RemovingOneOfTwoInksKeepsTheOtherLabel) {
     auto b = varnishInk("Gloss");
     ObjRef<VarnishHandler> h =
         ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
-    ASSERT_TRUE(h->addRectCoating(20, 20, 100, 100, a.get(), 1, 0, true, nullptr));
-    ASSERT_TRUE(h->addRectCoating(120, 120, 200, 200, b.get(), 1, 0, true, nullptr));
+    ASSERT_TRUE(h->addRectCoating(20, 20, 100, 100, a.get(), 1, 0, VarnishHandler::EdgeJoin::Round,
+                                  nullptr));
+    ASSERT_TRUE(h->addRectCoating(120, 120, 200, 200, b.get(), 1, 0,
+                                  VarnishHandler::EdgeJoin::Round, nullptr));
     std::string s = doc.structure(doc.save("two.pdf"));
     EXPECT_NE(s.find(R"("label": ["/Varnish", "/Gloss"])"), std::string::npos) << s;
-    h->removeCoating(a.get(), false, nullptr);
+    h->removeCoating(a.get(), VarnishHandler::CoatingInk::Kept, nullptr);
     const fs::path out = doc.save("one.pdf");
     EXPECT_EQ(doctest::checkAll(out), "");
     s = doc.structure(out);
@@ -384,28 +386,32 @@ TEST(VarnishEditing, RectanglesObjectsAndDeletion) {
     ObjRef<VarnishHandler> h =
         ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
     double redraw[4];
-    ASSERT_TRUE(h->addRectCoating(20, 20, 60, 60, ink.get(), 1, 0, true, redraw));
-    ASSERT_TRUE(h->addRectCoating(20, 20, 60, 60, ink.get(), 1, 0, true, redraw));
+    ASSERT_TRUE(h->addRectCoating(20, 20, 60, 60, ink.get(), 1, 0, VarnishHandler::EdgeJoin::Round,
+                                  redraw));
+    ASSERT_TRUE(h->addRectCoating(20, 20, 60, 60, ink.get(), 1, 0, VarnishHandler::EdgeJoin::Round,
+                                  redraw));
     EXPECT_EQ(h->coatingLayerCount(), 1);
     // A click outside every object adds nothing.
-    EXPECT_FALSE(h->addObjectCoating(5, 295, ink.get(), 1, "TrimBox", 0, true, redraw, nullptr,
-                                     0.003, 9.999));
+    EXPECT_FALSE(h->addObjectCoating(5, 295, ink.get(), 1, "TrimBox", 0,
+                                     VarnishHandler::EdgeJoin::Round, redraw, nullptr, 0.003,
+                                     9.999));
     // A click on the disc coats it.
-    EXPECT_TRUE(h->addObjectCoating(200, 200, ink.get(), 1, "TrimBox", 0, true, redraw, nullptr,
-                                    0.003, 9.999));
+    EXPECT_TRUE(h->addObjectCoating(200, 200, ink.get(), 1, "TrimBox", 0,
+                                    VarnishHandler::EdgeJoin::Round, redraw, nullptr, 0.003,
+                                    9.999));
     EXPECT_NEAR(redraw[0], 160, 0.5);
     EXPECT_NEAR(redraw[3], 240, 0.5);
     EXPECT_EQ(h->coatingLayerCount(), 2);
     // The region around the Gold rectangle holds it whole.
-    EXPECT_EQ(h->addRegionCoating(170, 30, 270, 110, ink.get(), 1, "TrimBox", 0, true, nullptr,
-                                  0.003, 9.999, redraw),
+    EXPECT_EQ(h->addRegionCoating(170, 30, 270, 110, ink.get(), 1, "TrimBox", 0,
+                                  VarnishHandler::EdgeJoin::Round, nullptr, 0.003, 9.999, redraw),
               1);
-    EXPECT_EQ(h->addRegionCoating(0, 0, 20, 20, ink.get(), 1, "TrimBox", 0, true, nullptr, 0.003,
-                                  9.999, redraw),
+    EXPECT_EQ(h->addRegionCoating(0, 0, 20, 20, ink.get(), 1, "TrimBox", 0,
+                                  VarnishHandler::EdgeJoin::Round, nullptr, 0.003, 9.999, redraw),
               0);
     // A negative tint without a filter coats nothing.
-    EXPECT_EQ(h->addRegionCoating(170, 30, 270, 110, ink.get(), -1, "TrimBox", 0, true, nullptr,
-                                  0.003, 9.999, redraw),
+    EXPECT_EQ(h->addRegionCoating(170, 30, 270, 110, ink.get(), -1, "TrimBox", 0,
+                                  VarnishHandler::EdgeJoin::Round, nullptr, 0.003, 9.999, redraw),
               0);
     const fs::path out = doc.save("edited.pdf");
     EXPECT_EQ(costest::qpdfCheck(out), "");
@@ -442,7 +448,8 @@ TEST(VarnishEditing, SpreadRectanglesGrowByTheirJoin) {
         auto ink = varnishInk();
         ObjRef<VarnishHandler> h =
             ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
-        ASSERT_TRUE(h->addRectCoating(100, 100, 200, 200, ink.get(), 1, c.width, c.round, nullptr));
+        ASSERT_TRUE(h->addRectCoating(100, 100, 200, 200, ink.get(), 1, c.width,
+                                      VarnishHandler::edgeJoinOf(c.round), nullptr));
         const auto after = plates(doc.save("spread.pdf"), doc.dir.path());
         const double expected =
             expectedPlate(c.shape, c.grow, c.round ? "round" : "mitre", doc.dir.path());
@@ -465,7 +472,7 @@ TEST(VarnishForms, ProtectedDocumentsAreLeftAlone) {
     VarnishHandler::CoatingParams p = fullPage(ink.get());
     p.kinds = 1 | 4;
     EXPECT_EQ(h->createCoating(p, VarnishHandler::Existing::Kept, nullptr), 0);
-    EXPECT_EQ(h->removeCoating(ink.get(), true, nullptr), 0);
+    EXPECT_EQ(h->removeCoating(ink.get(), VarnishHandler::CoatingInk::Removed, nullptr), 0);
 }
 
 TEST(VarnishFiles, ExportIsTheCoatingPlateAloneAndMergeAlignsByTrimBox) {
@@ -474,7 +481,8 @@ TEST(VarnishFiles, ExportIsTheCoatingPlateAloneAndMergeAlignsByTrimBox) {
     {
         ObjRef<VarnishHandler> h =
             ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
-        ASSERT_TRUE(h->addRectCoating(40, 40, 140, 140, ink.get(), 1, 0, true, nullptr));
+        ASSERT_TRUE(h->addRectCoating(40, 40, 140, 140, ink.get(), 1, 0,
+                                      VarnishHandler::EdgeJoin::Round, nullptr));
         const fs::path form = doc.dir / "form.pdf";
         ASSERT_TRUE(h->exportCoatingSeparation(form.c_str(), 0, 0, 0, ink.get(), nullptr, nullptr))
             << doctest::messages(doc.info());
@@ -861,7 +869,8 @@ TEST(VarnishFiles, MergeCyclesTheFilePagesAndRefusesBrokenFiles) {
         ObjRef<VarnishHandler> h =
             ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), page, nullptr));
         const double x = 20 + 60 * page;
-        ASSERT_TRUE(h->addRectCoating(x, 20, x + 40, 60, ink.get(), 1, 0, true, nullptr));
+        ASSERT_TRUE(h->addRectCoating(x, 20, x + 40, 60, ink.get(), 1, 0,
+                                      VarnishHandler::EdgeJoin::Round, nullptr));
     }
     const fs::path form = doc.dir / "form3.pdf";
     {
