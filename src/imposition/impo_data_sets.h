@@ -152,11 +152,19 @@ public:
     int32_t put(const OSPath& path, ImpoOutputRec& result, ImpoDataRec& params, JobDataRec& job,
                 bool openTicket, int32_t optionA, int32_t optionB, std::wstring markFolder,
                 bool keepDocumentReference, int32_t optionC);
+    // The parameters written: all, or the job's values alone; the ticket made new first, or
+    // only when the path names no file.
+    enum class WrittenParameters : bool { All, JobValuesOnly };
+    enum class TicketCreation : bool { WhenMissing, Always };
     int32_t putToJDF(const OSPath& path, ImpoDataRec& params, const JobDataRec& job,
-                     bool parametersOnly, bool newTicket);
+                     WrittenParameters written, TicketCreation creation);
+    // The result: the marks documents made first or not; the ticket written stays open as the
+    // job's document reference or is saved and closed.
+    enum class MarksStep : bool { Skipped, First };
+    enum class TicketReference : bool { Closed, KeptInJob };
     int32_t putToJDF(const OSPath& path, ImpoOutputRec& result, ImpoDataRec& params,
-                     JobDataRec& job, bool newTicket, bool marksFirst, int32_t marksLayer,
-                     bool keepDocumentReference, int32_t writeLayout, int32_t appe);
+                     JobDataRec& job, TicketCreation creation, MarksStep marks, int32_t marksLayer,
+                     TicketReference reference, int32_t writeLayout, int32_t appe);
     int32_t removeCreatedLayout(const OSPath& path, ImpoOutputRec& result, JobDataRec& job,
                                 bool openTicket);
 

@@ -68,7 +68,10 @@ int32_t ImpoDataWriter::put(OSPath path, ImpoDataRec* params, JobDataRec* job,
             return removeCreatedLayout(path, *result, *job, true);
         }
         if (writeParameters && params && job)
-            status = putToJDF(path, *params, *job, parameterOption != 0, createJDF);
+            status = putToJDF(path, *params, *job,
+                              parameterOption != 0 ? WrittenParameters::JobValuesOnly
+                                                   : WrittenParameters::All,
+                              createJDF ? TicketCreation::Always : TicketCreation::WhenMissing);
         if (params && job && params->LayoutModification.fitMode == 4 &&
             !params->LayoutModification.spareText.empty()) {
             KvPDF_Writer& w = writer();
@@ -86,9 +89,13 @@ int32_t ImpoDataWriter::put(OSPath path, ImpoDataRec* params, JobDataRec* job,
             if (!params || !job) {
                 missingInput();
             } else if (!path.getPath().empty() || job->reference) {
-                status = putToJDF(path, *result, *params, *job, !writeParameters && createJDF,
-                                  createMarks, marksLayer, keepDocumentReference != 0, writeLayout,
-                                  appe);
+                status = putToJDF(path, *result, *params, *job,
+                                  !writeParameters && createJDF ? TicketCreation::Always
+                                                                : TicketCreation::WhenMissing,
+                                  createMarks ? MarksStep::First : MarksStep::Skipped, marksLayer,
+                                  keepDocumentReference != 0 ? TicketReference::KeptInJob
+                                                             : TicketReference::Closed,
+                                  writeLayout, appe);
             } else if (createMarks) {
                 status = putMarks(OSPath(), *params, *job, *result, Ticket::SavedAndClosed);
                 for (ImpoLayoutParams& alternative : params->vAlternativeLayouts) {

@@ -126,7 +126,9 @@ int32_t ImpoDataWriter::putResult(const OSPath& path, ImpoOutputRec& result, Imp
 }
 
 int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoDataRec& params, const JobDataRec& job,
-                                 bool parametersOnly, bool newTicket) {
+                                 WrittenParameters written, TicketCreation creation) {
+    const bool parametersOnly = written == WrittenParameters::JobValuesOnly;
+    const bool newTicket = creation == TicketCreation::Always;
     constexpr const char* kName = "ImpoDataWriter::putToJDF";
     DBG_TRACE_SCOPE(kName);
     OSSingleLock lock(writerLock(), OSSingleLock::Acquire::Now);
@@ -154,9 +156,12 @@ int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoDataRec& params, const 
 }
 
 int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoOutputRec& result, ImpoDataRec& params,
-                                 JobDataRec& job, bool newTicket, bool marksFirst,
-                                 int32_t marksLayer, bool keepDocumentReference,
-                                 int32_t writeLayout, int32_t appe) {
+                                 JobDataRec& job, TicketCreation creation, MarksStep marks,
+                                 int32_t marksLayer, TicketReference reference, int32_t writeLayout,
+                                 int32_t appe) {
+    const bool newTicket = creation == TicketCreation::Always;
+    const bool marksFirst = marks == MarksStep::First;
+    const bool keepDocumentReference = reference == TicketReference::KeptInJob;
     constexpr const char* kName = "ImpoDataWriter::putToJDF";
     DBG_TRACE_SCOPE(kName);
     OSSingleLock lock(writerLock(), OSSingleLock::Acquire::Now);

@@ -194,7 +194,10 @@ TEST(DataWriterParameters, TicketsOnDiskReadBackAndAlternatives) {
     params.vAlternativeLayouts.push_back(named);
     const JobDataRec job = jobData();
     RIRI::ImpoDataWriter w;
-    EXPECT_EQ(w.putToJDF(OSPath(file.wstring()), params, job, false, true), 0);
+    EXPECT_EQ(w.putToJDF(OSPath(file.wstring()), params, job,
+                         RIRI::ImpoDataWriter::WrittenParameters::All,
+                         RIRI::ImpoDataWriter::TicketCreation::Always),
+              0);
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(xmllintProblems(file), "");
     EXPECT_EQ(schemaProblems(file), "");
@@ -242,7 +245,9 @@ TEST(DataWriterParameters, TicketsOnDiskReadBackAndAlternatives) {
     fptest::writeFile(first, text);
     const auto kept = fs::last_write_time(first);
     RIRI::ImpoDataWriter again;
-    again.putToJDF(OSPath(file.wstring()), params, job, false, false);
+    again.putToJDF(OSPath(file.wstring()), params, job,
+                   RIRI::ImpoDataWriter::WrittenParameters::All,
+                   RIRI::ImpoDataWriter::TicketCreation::WhenMissing);
     EXPECT_EQ(fs::last_write_time(first), kept);
     (void)before;
 
@@ -251,7 +256,9 @@ TEST(DataWriterParameters, TicketsOnDiskReadBackAndAlternatives) {
     // own Layout, an order system's nodes and resources) was lost.
     RIRI::ImpoDataWriter jobOnly;
     ImpoDataRec p2 = layoutParams();
-    jobOnly.putToJDF(OSPath(file.wstring()), p2, job, true, false);
+    jobOnly.putToJDF(OSPath(file.wstring()), p2, job,
+                     RIRI::ImpoDataWriter::WrittenParameters::JobValuesOnly,
+                     RIRI::ImpoDataWriter::TicketCreation::WhenMissing);
     KvPDF_Reader r2;
     ASSERT_EQ(r2.openJT(OSPath(file.wstring()), WString()), 1);
     ASSERT_TRUE(r2.getJT_SignatureGrid(across, down, docsX, docsY, maxStep));
@@ -259,7 +266,9 @@ TEST(DataWriterParameters, TicketsOnDiskReadBackAndAlternatives) {
     // A ticket that is not there yet is made for them.
     const fs::path fresh = file.parent_path() / "Fresh.jdf";
     RIRI::ImpoDataWriter made;
-    made.putToJDF(OSPath(fresh.wstring()), p2, job, true, false);
+    made.putToJDF(OSPath(fresh.wstring()), p2, job,
+                  RIRI::ImpoDataWriter::WrittenParameters::JobValuesOnly,
+                  RIRI::ImpoDataWriter::TicketCreation::WhenMissing);
     KvPDF_Reader r3;
     ASSERT_EQ(r3.openJT(OSPath(fresh.wstring()), WString()), 1);
     across = 0;
@@ -271,7 +280,8 @@ TEST(DataWriterParameters, FailuresOfTheParameterWriteOut) {
     ImpoDataRec params = layoutParams();
     const JobDataRec job = jobData();
     try {
-        w.putToJDF(OSPath(), params, job, false, false);
+        w.putToJDF(OSPath(), params, job, RIRI::ImpoDataWriter::WrittenParameters::All,
+                   RIRI::ImpoDataWriter::TicketCreation::WhenMissing);
         ADD_FAILURE() << "an empty path was accepted";
     } catch (const RIRI::UPException& e) {
         EXPECT_STREQ(e.what(), "Missing Path to JTF for write access");
@@ -280,7 +290,9 @@ TEST(DataWriterParameters, FailuresOfTheParameterWriteOut) {
     ImpoDataRec noPages = layoutParams();
     noPages.PrintLayout.vMasterPages.clear();
     try {
-        w.putToJDF(OSPath((dir / "x.jdf").wstring()), noPages, job, false, true);
+        w.putToJDF(OSPath((dir / "x.jdf").wstring()), noPages, job,
+                   RIRI::ImpoDataWriter::WrittenParameters::All,
+                   RIRI::ImpoDataWriter::TicketCreation::Always);
         ADD_FAILURE() << "no master page was accepted";
     } catch (const RIRI::UPException& e) {
         EXPECT_STREQ(e.what(), "Unable to pass input data to JTF");
@@ -370,7 +382,10 @@ TEST(DataWriterResult, ResultTicketsReferencesAndFailedSaves) {
                 else if (form == 1)
                     w.removeCreatedLayout(OSPath(), r, bare, true);
                 else
-                    w.putToJDF(OSPath(), r, params, bare, false, false, 0, false, 0, 0);
+                    w.putToJDF(OSPath(), r, params, bare,
+                               RIRI::ImpoDataWriter::TicketCreation::WhenMissing,
+                               RIRI::ImpoDataWriter::MarksStep::Skipped, 0,
+                               RIRI::ImpoDataWriter::TicketReference::Closed, 0, 0);
                 ADD_FAILURE() << "form " << form;
             } catch (const RIRI::UPException& e) {
                 EXPECT_STREQ(e.what(), form == 2 ? "Unable to write output data"
