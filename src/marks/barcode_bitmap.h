@@ -8,7 +8,11 @@
 
 class BarcodeBitmap {
 public:
-    BarcodeBitmap(int width, int height, bool fill);
+    // A module light (0) or dark (1).
+    enum class Module : bool { Light, Dark };
+    static Module moduleOf(bool dark) { return dark ? Module::Dark : Module::Light; }
+
+    BarcodeBitmap(int width, int height, Module fill);
     BarcodeBitmap(const BarcodeBitmap& other) = default;
     BarcodeBitmap& operator=(const BarcodeBitmap& other) = default;
     virtual ~BarcodeBitmap() = default;
@@ -21,14 +25,14 @@ public:
     bool Get(int column, int row) const {
         return (rows_[size_t(row)][size_t(column / 8)] >> (7 - column % 8)) & 1;
     }
-    void Set(int column, int row, bool dark);
-    void Fill(bool dark);
-    void SetRow(int row, int first, int last, bool dark);
-    void SetColumn(int column, int first, int last, bool dark);
-    void SetRect(int firstColumn, int lastColumn, int firstRow, int lastRow, bool dark);
-    void InsertColumn(int column, bool dark);
-    void InsertRow(int row, bool dark);
-    void Resize(int width, int height, bool fill);
+    void Set(int column, int row, Module module);
+    void Fill(Module module);
+    void SetRow(int row, int first, int last, Module module);
+    void SetColumn(int column, int first, int last, Module module);
+    void SetRect(int firstColumn, int lastColumn, int firstRow, int lastRow, Module module);
+    void InsertColumn(int column, Module module);
+    void InsertRow(int row, Module module);
+    void Resize(int width, int height, Module fill);
 
 private:
     int width_;

@@ -744,7 +744,7 @@ BarcodeBitmap* BarcodeDataZentrik::CreateModuleMatrix() const {
             p ^= int((n >> k) & 1);
         return p != 0;
     };
-    auto* m = new BarcodeBitmap(6, 6, false);
+    auto* m = new BarcodeBitmap(6, 6, BarcodeBitmap::Module::Light);
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c < 6; ++c) {
             const int code = kCodes[r][c];
@@ -757,7 +757,7 @@ BarcodeBitmap* BarcodeDataZentrik::CreateModuleMatrix() const {
                 dark = parity(15, 29);
             else
                 dark = code == 32;
-            m->Set(c, r, dark);
+            m->Set(c, r, BarcodeBitmap::moduleOf(dark));
         }
     return m;
 }

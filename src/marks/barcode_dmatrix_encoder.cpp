@@ -221,7 +221,7 @@ bool BarcodeDMatrixEncC40::Encode(const uint8_t* b, int n) {
 BarcodeBitmap* BuildDataMatrixModules(const BarcodeDMatrixEncoder* encoder,
                                       const BarcodeECC200Symbol& symbol) {
     const DataMatrixSize& s = symbol.size();
-    auto* m = new BarcodeBitmap(s.mapCols, s.mapRows, false);
+    auto* m = new BarcodeBitmap(s.mapCols, s.mapRows, BarcodeBitmap::Module::Light);
     if (encoder && encoder->HasOutput()) {
         const std::vector<int> map = dataMatrixPlacement(s.mapRows, s.mapCols);
         const uint8_t* cw = encoder->data();
@@ -234,34 +234,34 @@ BarcodeBitmap* BuildDataMatrixModules(const BarcodeDMatrixEncoder* encoder,
                     dark = chr <= encoder->length() && ((cw[chr - 1] >> (8 - bit)) & 1);
                 }
                 if (dark)
-                    m->Set(c, r, true);
+                    m->Set(c, r, BarcodeBitmap::Module::Dark);
             }
         }
     }
     // Grow to the symbol size, then open a blank column and row on each side of every data
     // region: the mapped modules move into place and the surplus drops out at the far edges.
-    m->Resize(s.cols, s.rows, false);
+    m->Resize(s.cols, s.rows, BarcodeBitmap::Module::Light);
     const int regionsAcross = s.mapCols / s.regionCols, regionsDown = s.mapRows / s.regionRows;
     for (int k = 0; k < regionsAcross; ++k) {
         const int left = k * (s.regionCols + 2);
-        m->InsertColumn(left, false);
-        m->InsertColumn(left + s.regionCols + 1, false);
+        m->InsertColumn(left, BarcodeBitmap::Module::Light);
+        m->InsertColumn(left + s.regionCols + 1, BarcodeBitmap::Module::Light);
     }
     for (int k = 0; k < regionsDown; ++k) {
         const int top = k * (s.regionRows + 2);
-        m->InsertRow(top, false);
-        m->InsertRow(top + s.regionRows + 1, false);
+        m->InsertRow(top, BarcodeBitmap::Module::Light);
+        m->InsertRow(top + s.regionRows + 1, BarcodeBitmap::Module::Light);
     }
     for (int ry = 0; ry < regionsDown; ++ry) {
         for (int rx = 0; rx < regionsAcross; ++rx) {
             const int x0 = rx * (s.regionCols + 2), x1 = x0 + s.regionCols + 1;
             const int y0 = ry * (s.regionRows + 2), y1 = y0 + s.regionRows + 1;
-            m->SetColumn(x0, y0, y1, true);
+            m->SetColumn(x0, y0, y1, BarcodeBitmap::Module::Dark);
             for (int y = y0; y <= y1; ++y)
-                m->Set(x1, y, y % 2 == 1);
+                m->Set(x1, y, BarcodeBitmap::moduleOf(y % 2 == 1));
             for (int x = x0; x <= x1; ++x)
-                m->Set(x, y0, x % 2 == 0);
-            m->SetRow(y1, x0, x1, true);
+                m->Set(x, y0, BarcodeBitmap::moduleOf(x % 2 == 0));
+            m->SetRow(y1, x0, x1, BarcodeBitmap::Module::Dark);
         }
     }
     return m;

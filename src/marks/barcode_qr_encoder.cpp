@@ -339,9 +339,9 @@ bool maskBit(int mask, int i, int j) {
 }
 
 void drawFinder(BarcodeBitmap& m, int top, int left) {
-    m.SetRect(left, left + 6, top, top + 6, true);
-    m.SetRect(left + 1, left + 5, top + 1, top + 5, false);
-    m.SetRect(left + 2, left + 4, top + 2, top + 4, true);
+    m.SetRect(left, left + 6, top, top + 6, BarcodeBitmap::Module::Dark);
+    m.SetRect(left + 1, left + 5, top + 1, top + 5, BarcodeBitmap::Module::Light);
+    m.SetRect(left + 2, left + 4, top + 2, top + 4, BarcodeBitmap::Module::Dark);
 }
 
 // The modules of one row or column as bits, module k at bit k % 64 of word k / 64; the bits
@@ -489,37 +489,38 @@ const QRLayout& layoutOf(const BarcodeQRSymbol& sym) {
         return (a == 0 && b == 0) || (a == 0 && b == na - 1) || (a == na - 1 && b == 0);
     };
 
-    BarcodeBitmap base(n, n, false);
+    BarcodeBitmap base(n, n, BarcodeBitmap::Module::Light);
     drawFinder(base, 0, 0);
     drawFinder(base, 0, n - 7);
     drawFinder(base, n - 7, 0);
     for (int k = 8; k <= n - 9; k += 2) {
-        base.Set(k, 6, true);
-        base.Set(6, k, true);
+        base.Set(k, 6, BarcodeBitmap::Module::Dark);
+        base.Set(6, k, BarcodeBitmap::Module::Dark);
     }
     for (int a = 0; a < na; ++a)
         for (int b = 0; b < na; ++b) {
             if (isFinderCorner(a, b))
                 continue;
             const int r = align[a], c = align[b];
-            base.SetRect(c - 2, c + 2, r - 2, r + 2, true);
-            base.SetRect(c - 1, c + 1, r - 1, r + 1, false);
-            base.Set(c, r, true);
+            base.SetRect(c - 2, c + 2, r - 2, r + 2, BarcodeBitmap::Module::Dark);
+            base.SetRect(c - 1, c + 1, r - 1, r + 1, BarcodeBitmap::Module::Light);
+            base.Set(c, r, BarcodeBitmap::Module::Dark);
         }
 
-    BarcodeBitmap reserved(n, n, false);
-    reserved.SetRect(0, 8, 0, 8, true);
-    reserved.SetRect(n - 8, n - 1, 0, 8, true);
-    reserved.SetRect(0, 8, n - 8, n - 1, true);
-    reserved.SetRow(6, 0, n - 1, true);
-    reserved.SetColumn(6, 0, n - 1, true);
+    BarcodeBitmap reserved(n, n, BarcodeBitmap::Module::Light);
+    reserved.SetRect(0, 8, 0, 8, BarcodeBitmap::Module::Dark);
+    reserved.SetRect(n - 8, n - 1, 0, 8, BarcodeBitmap::Module::Dark);
+    reserved.SetRect(0, 8, n - 8, n - 1, BarcodeBitmap::Module::Dark);
+    reserved.SetRow(6, 0, n - 1, BarcodeBitmap::Module::Dark);
+    reserved.SetColumn(6, 0, n - 1, BarcodeBitmap::Module::Dark);
     for (int a = 0; a < na; ++a)
         for (int b = 0; b < na; ++b)
             if (!isFinderCorner(a, b))
-                reserved.SetRect(align[b] - 2, align[b] + 2, align[a] - 2, align[a] + 2, true);
+                reserved.SetRect(align[b] - 2, align[b] + 2, align[a] - 2, align[a] + 2,
+                                 BarcodeBitmap::Module::Dark);
     if (sym.version() > 6) {
-        reserved.SetRect(0, 5, n - 11, n - 9, true);
-        reserved.SetRect(n - 11, n - 9, 0, 5, true);
+        reserved.SetRect(0, 5, n - 11, n - 9, BarcodeBitmap::Module::Dark);
+        reserved.SetRect(n - 11, n - 9, 0, 5, BarcodeBitmap::Module::Dark);
     }
     l.base.reset(n);
     for (int m = 0; m < 8; ++m)
@@ -636,10 +637,10 @@ BarcodeBitmap* BuildQRModules(const BarcodeQREncoder* enc, int* maskOut, int for
         *maskOut = std::max(bestMask, 0);
     if (bestMask < 0)
         return nullptr;
-    auto matrix = std::make_unique<BarcodeBitmap>(n, n, false);
+    auto matrix = std::make_unique<BarcodeBitmap>(n, n, BarcodeBitmap::Module::Light);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             if (moduleAt(best.line(i), j))
-                matrix->Set(j, i, true);
+                matrix->Set(j, i, BarcodeBitmap::Module::Dark);
     return matrix.release();
 }

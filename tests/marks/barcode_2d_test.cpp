@@ -57,21 +57,21 @@ std::unique_ptr<BarcodeBitmap> matrix(const BarcodeData& d) {
 } // namespace
 
 TEST(BarcodeBitmap, RowsColumnsAndResize) {
-    BarcodeBitmap m(10, 10, false);
+    BarcodeBitmap m(10, 10, BarcodeBitmap::Module::Light);
     EXPECT_EQ(m.bytesPerRow(), 2);
-    m.Set(9, 0, true);
+    m.Set(9, 0, BarcodeBitmap::Module::Dark);
     EXPECT_EQ(m.row(0)[1], 0x40);
-    BarcodeBitmap r(10, 1, false);
-    r.Set(0, 0, true);
-    r.InsertColumn(0, false);
+    BarcodeBitmap r(10, 1, BarcodeBitmap::Module::Light);
+    r.Set(0, 0, BarcodeBitmap::Module::Dark);
+    r.InsertColumn(0, BarcodeBitmap::Module::Light);
     EXPECT_EQ(rowBits(r, 0), "0100000000");
-    BarcodeBitmap rows(3, 3, false);
-    rows.Set(1, 2, true);
-    rows.InsertRow(0, true);
+    BarcodeBitmap rows(3, 3, BarcodeBitmap::Module::Light);
+    rows.Set(1, 2, BarcodeBitmap::Module::Dark);
+    rows.InsertRow(0, BarcodeBitmap::Module::Dark);
     EXPECT_EQ(rowBits(rows, 0), "111");
     EXPECT_EQ(rowBits(rows, 2), "000"); // the former last row dropped out
-    BarcodeBitmap g(8, 8, true);
-    g.Resize(10, 12, false);
+    BarcodeBitmap g(8, 8, BarcodeBitmap::Module::Dark);
+    g.Resize(10, 12, BarcodeBitmap::Module::Light);
     EXPECT_EQ(g.width(), 10);
     EXPECT_EQ(g.height(), 12);
     EXPECT_EQ(rowBits(g, 0), "1111111100");
@@ -285,11 +285,12 @@ int plainMaskPenalty(const BarcodeBitmap& m) {
 
 TEST(BarcodeQREncoder, MaskPenaltyOfTheFourRules) {
     // Worked by hand: all light 21 x 21 has 42 runs of 21 (19 each), 400 blocks and no dark.
-    EXPECT_EQ(ComputeMaskPenalty(BarcodeBitmap(21, 21, false)), 42 * 19 + 400 * 3 + 100);
-    BarcodeBitmap board(21, 21, false);
+    EXPECT_EQ(ComputeMaskPenalty(BarcodeBitmap(21, 21, BarcodeBitmap::Module::Light)),
+              42 * 19 + 400 * 3 + 100);
+    BarcodeBitmap board(21, 21, BarcodeBitmap::Module::Light);
     for (int r = 0; r < 21; ++r)
         for (int c = 0; c < 21; ++c)
-            board.Set(c, r, (r + c) % 2 == 0);
+            board.Set(c, r, BarcodeBitmap::moduleOf((r + c) % 2 == 0));
     EXPECT_EQ(ComputeMaskPenalty(board), 0);
     // Random matrices across one, two and three words of modules per line, some with finder
     // patterns, long runs and blocks sown in, and the eight masks of real symbols.
@@ -297,18 +298,18 @@ TEST(BarcodeQREncoder, MaskPenaltyOfTheFourRules) {
     for (int n : {7, 11, 21, 29, 63, 64, 65, 97, 127, 128, 129, 177}) {
         for (int round = 0; round < 6; ++round) {
             SCOPED_TRACE(std::to_string(n) + " " + std::to_string(round));
-            BarcodeBitmap m(n, n, false);
+            BarcodeBitmap m(n, n, BarcodeBitmap::Module::Light);
             const int density = 20 + 12 * round; // per cent dark
             for (int r = 0; r < n; ++r)
                 for (int c = 0; c < n; ++c)
-                    m.Set(c, r, int(random() % 100) < density);
+                    m.Set(c, r, BarcodeBitmap::moduleOf(int(random() % 100) < density));
             for (int k = 0; k < n / 4; ++k) {
                 const int r = int(random() % unsigned(n)), c = int(random() % unsigned(n));
                 const char* finder = "00001011101";
                 for (int q = 0; q < 11 && c + q < n; ++q)
-                    m.Set(c + q, r, finder[q] == '1');
+                    m.Set(c + q, r, BarcodeBitmap::moduleOf(finder[q] == '1'));
                 for (int q = 0; q < 11 && r + q < n; ++q)
-                    m.Set(c, r + q, finder[10 - q] == '1');
+                    m.Set(c, r + q, BarcodeBitmap::moduleOf(finder[10 - q] == '1'));
             }
             EXPECT_EQ(ComputeMaskPenalty(m), plainMaskPenalty(m));
         }
