@@ -28,7 +28,7 @@ bool emitPoint(LC_Path* out, double px, double py, int kind, int32_t tol, bool a
     if (!out->addPoint(roundToInt(px), roundToInt(py), kind, {.reduce = true}))
         return false;
     if (kind != PT_CURVE)
-        tidyOffsetTail(out, tol, anisotropic);
+        tidyOffsetTail(out, tol, offsetDistancesOf(anisotropic));
     return true;
 }
 
@@ -593,7 +593,7 @@ LC_Path* LC_BPath::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int jo
         }
         if (W->_number > 0)
             W->typ[0] = PT_START;
-        tidyOffsetClosing(W, tol, a != b);
+        tidyOffsetClosing(W, tol, offsetDistancesOf(a != b));
         if (!W->isClosed())
             return nullptr;
     }

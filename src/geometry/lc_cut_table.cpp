@@ -140,7 +140,8 @@ bool LC_CutPt::orderCoincident(const LC_CutPt& q, const LC_Path* contour, int32_
     int rel = sideRelation(bIn, bOut, aIn);
     if (rel == 2) {
         double ta[6], tb[6];
-        c->tangentsMatch(x, y, segment, false, *po, ps, false, ta, tb);
+        c->tangentsMatch(x, y, segment, LC_Path::WalkDirection::Backward, *po, ps,
+                         LC_Path::WalkDirection::Backward, ta, tb);
         Tangent a2In, a2Out, b2In, b2Out;
         fromSix(ta, &a2In, &a2Out);
         fromSix(tb, &b2In, &b2Out);
@@ -148,7 +149,8 @@ bool LC_CutPt::orderCoincident(const LC_CutPt& q, const LC_Path* contour, int32_
     }
     if (reevaluate) {
         double tb[6], tc[6];
-        po->tangentsMatch(x, y, ps, false, *qo, qs, false, tb, tc);
+        po->tangentsMatch(x, y, ps, LC_Path::WalkDirection::Backward, *qo, qs,
+                          LC_Path::WalkDirection::Backward, tb, tc);
         fromSix(tb, &bIn, &bOut);
         fromSix(tc, &cIn, &cOut);
     }
@@ -170,7 +172,8 @@ int LC_CutPt::leavesApart() const {
 
 bool LC_CutPt::leavesAcross() const {
     double ta[6], tb[6];
-    path[0]->tangentsMatch(x, y, seg[0], false, *path[1], seg[1], false, ta, tb);
+    path[0]->tangentsMatch(x, y, seg[0], LC_Path::WalkDirection::Backward, *path[1], seg[1],
+                           LC_Path::WalkDirection::Backward, ta, tb);
     Tangent aIn, aOut, bIn, bOut;
     fromSix(ta, &aIn, &aOut);
     fromSix(tb, &bIn, &bOut);

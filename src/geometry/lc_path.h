@@ -185,14 +185,16 @@ public:
     // learnt of other before, for other alone.
     int compareNesting(LC_Path& other, NestingProbe* probe = nullptr);
     // Followed from the common point (x, y) both contours run together over their whole
-    // length. A set walk flag steps forwards with next, a clear one backwards with prev.
-    virtual bool coincidesFrom(double px, double py, int32_t thisIndex, bool thisForward,
-                               LC_Path& other, int32_t otherIndex, bool otherForward, double tol);
+    // length. A contour is walked forwards with next or backwards with prev.
+    enum class WalkDirection : bool { Backward, Forward };
+    virtual bool coincidesFrom(double px, double py, int32_t thisIndex, WalkDirection thisWalk,
+                               LC_Path& other, int32_t otherIndex, WalkDirection otherWalk,
+                               double tol);
     // Steps both contours while their directions and radii agree; the tangents where they
     // stop go to the outputs (six each, as tangentsAt gives them). True when a difference was
     // found, false when a contour ran out first.
-    virtual bool tangentsMatch(double px, double py, int32_t thisIndex, bool thisForward,
-                               LC_Path& other, int32_t otherIndex, bool otherForward,
+    virtual bool tangentsMatch(double px, double py, int32_t thisIndex, WalkDirection thisWalk,
+                               LC_Path& other, int32_t otherIndex, WalkDirection otherWalk,
                                double* thisTangents, double* otherTangents);
     // Follows both contours from a common point while they run together; outputs where they
     // part and the segments that start there. stop is set when the walk came round or ran out.

@@ -118,7 +118,8 @@ bool LC_Path::isCongruentWith(LC_Path& other, double tol) {
     if (!(tol * tol > d))
         return false;
     const bool sameSense = (_area >= 0) == (other._area >= 0);
-    return coincidesFrom(other.x[0], other.y[0], k, true, other, 0, sameSense, tol);
+    return coincidesFrom(other.x[0], other.y[0], k, WalkDirection::Forward, other, 0,
+                         sameSense ? WalkDirection::Forward : WalkDirection::Backward, tol);
 }
 
 double LC_Path::sharedLength(LC_Path& other, int32_t tol, int) {
@@ -220,8 +221,9 @@ int LC_Path::compareNesting(LC_Path& b, NestingProbe* probe) {
     return pr.r1Own != 0 ? r2 : r1;
 }
 
-bool LC_Path::coincidesFrom(double px, double py, int32_t i, bool fA, LC_Path& other, int32_t j,
-                            bool fB, double tol) {
+bool LC_Path::coincidesFrom(double px, double py, int32_t i, WalkDirection walkA, LC_Path& other,
+                            int32_t j, WalkDirection walkB, double tol) {
+    const bool fA = walkA == WalkDirection::Forward, fB = walkB == WalkDirection::Forward;
     const Walk wa{*this, fA}, wb{other, fB};
     int32_t a = wa.start(i, px, py), b = wb.start(j, px, py);
     const int32_t nA = _number - countControlPoints();
@@ -264,8 +266,10 @@ bool LC_Path::coincidesFrom(double px, double py, int32_t i, bool fA, LC_Path& o
     return false;
 }
 
-bool LC_Path::tangentsMatch(double px, double py, int32_t i, bool fA, LC_Path& other, int32_t j,
-                            bool fB, double* thisTangents, double* otherTangents) {
+bool LC_Path::tangentsMatch(double px, double py, int32_t i, WalkDirection walkA, LC_Path& other,
+                            int32_t j, WalkDirection walkB, double* thisTangents,
+                            double* otherTangents) {
+    const bool fA = walkA == WalkDirection::Forward, fB = walkB == WalkDirection::Forward;
     const Walk wa{*this, fA}, wb{other, fB};
     int32_t a = wa.start(i, px, py), b = wb.start(j, px, py);
     TangentPair ta{}, tb{};

@@ -28,7 +28,7 @@ struct Emitter {
         if (!out->appendArcPoint(roundToInt(px), roundToInt(py), kind, 0, 0, 0))
             return false;
         if (tidy)
-            tidyOffsetTail(out, tol, anisotropic);
+            tidyOffsetTail(out, tol, offsetDistancesOf(anisotropic));
         return true;
     }
 };
@@ -477,7 +477,7 @@ LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int joi
         }
         if (W->_number > 0 && W->typ)
             W->typ[0] = PT_START;
-        tidyOffsetClosing(W, tol, a != b);
+        tidyOffsetClosing(W, tol, offsetDistancesOf(a != b));
         if (!W->isClosed())
             return nullptr;
         if (!W->fitArcs()) {

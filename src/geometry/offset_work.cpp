@@ -178,28 +178,28 @@ double offsetSliverWidth(const LC_Path& w, int32_t i) {
     return width;
 }
 
-bool tidyOffsetAt(LC_Path* w, int32_t i, int32_t tol, bool anisotropic) {
-    if (anisotropic && offsetSliverWidth(*w, i) > kOffsetSliverWidth)
+bool tidyOffsetAt(LC_Path* w, int32_t i, int32_t tol, OffsetDistances distances) {
+    if (distances == OffsetDistances::Differ && offsetSliverWidth(*w, i) > kOffsetSliverWidth)
         return false;
     return w->simplifyAt(i, tol, nullptr, LC_Path::CollectCuts::WhenRemoved);
 }
 
-void tidyOffsetTail(LC_Path* w, int32_t tol, bool anisotropic) {
-    while (w->_number > 2 && tidyOffsetAt(w, w->_number - 2, tol, anisotropic)) {
+void tidyOffsetTail(LC_Path* w, int32_t tol, OffsetDistances distances) {
+    while (w->_number > 2 && tidyOffsetAt(w, w->_number - 2, tol, distances)) {
     }
 }
 
-bool tidyOffsetClosing(LC_Path* w, int32_t tol, bool anisotropic) {
-    if (!anisotropic)
+bool tidyOffsetClosing(LC_Path* w, int32_t tol, OffsetDistances distances) {
+    if (distances == OffsetDistances::Equal)
         return w->simplifyClosing(tol, nullptr, LC_Path::CollectCuts::WhenRemoved);
     bool result = false;
-    while (w->_number > 2 && tidyOffsetAt(w, 0, tol, true)) {
+    while (w->_number > 2 && tidyOffsetAt(w, 0, tol, OffsetDistances::Differ)) {
         result = true;
-        while (w->_number > 2 && tidyOffsetAt(w, 0, tol, true)) {
+        while (w->_number > 2 && tidyOffsetAt(w, 0, tol, OffsetDistances::Differ)) {
         }
-        while (w->_number > 2 && tidyOffsetAt(w, 1, tol, true)) {
+        while (w->_number > 2 && tidyOffsetAt(w, 1, tol, OffsetDistances::Differ)) {
         }
-        while (w->_number > 2 && tidyOffsetAt(w, w->_number - 2, tol, true)) {
+        while (w->_number > 2 && tidyOffsetAt(w, w->_number - 2, tol, OffsetDistances::Differ)) {
         }
     }
     return result;

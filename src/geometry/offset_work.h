@@ -110,9 +110,14 @@ constexpr double kOffsetSliverWidth = 2.0;
 // within 10 units looked past, as the removal does) over the chord of those neighbours.
 double offsetSliverWidth(const LC_Path& w, int32_t i);
 
+// Whether an offset's distances across x and y are equal or differ (anisotropic).
+enum class OffsetDistances : bool { Equal, Differ };
+inline OffsetDistances offsetDistancesOf(bool anisotropic) {
+    return anisotropic ? OffsetDistances::Differ : OffsetDistances::Equal;
+}
 // simplifyAt(i, tol) unless the distances differ and the sliver is wider than rounding.
-bool tidyOffsetAt(LC_Path* w, int32_t i, int32_t tol, bool anisotropic);
+bool tidyOffsetAt(LC_Path* w, int32_t i, int32_t tol, OffsetDistances distances);
 // The tidying after an emitted point: at the second-to-last point while it removes anything.
-void tidyOffsetTail(LC_Path* w, int32_t tol, bool anisotropic);
+void tidyOffsetTail(LC_Path* w, int32_t tol, OffsetDistances distances);
 // The seam of a closed working path, in the order of simplifyClosing.
-bool tidyOffsetClosing(LC_Path* w, int32_t tol, bool anisotropic);
+bool tidyOffsetClosing(LC_Path* w, int32_t tol, OffsetDistances distances);

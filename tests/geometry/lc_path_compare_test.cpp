@@ -39,7 +39,8 @@ TEST(LC_PathCompare, CongruentContoursMayStartElsewhereAndRunTheOtherWay) {
     auto extra = heapPolygon({{0, 0}, {500, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
     // appendPoint keeps the collinear point (arc append rules)
     ASSERT_EQ(extra->_number, 6);
-    EXPECT_TRUE(a->coincidesFrom(0, 0, 0, true, *extra, 0, true, 1));
+    EXPECT_TRUE(a->coincidesFrom(0, 0, 0, LC_Path::WalkDirection::Forward, *extra, 0,
+                                 LC_Path::WalkDirection::Forward, 1));
     EXPECT_TRUE(a->isCongruentWith(*extra, 2));
     auto reversed = heapPolygon({{1000, 1000}, {1000, 0}, {0, 0}, {0, 1000}, {1000, 1000}});
     EXPECT_TRUE(a->isCongruentWith(*reversed, 2));
@@ -94,7 +95,9 @@ TEST(LC_PathCompare, TangentsMatchFindsWhereTwoContoursTurnApart) {
     auto a = square(0, 0, 1000);
     auto b = heapPolygon({{0, 0}, {1000, 0}, {1000, 500}, {0, 500}, {0, 0}});
     double ta[6], tb[6];
-    EXPECT_TRUE(a->tangentsMatch(0, 0, 0, true, *b, 0, true, ta, tb));
+    EXPECT_TRUE(a->tangentsMatch(0, 0, 0, LC_Path::WalkDirection::Forward, *b, 0,
+                                 LC_Path::WalkDirection::Forward, ta, tb));
     auto c = square(0, 0, 1000);
-    EXPECT_FALSE(a->tangentsMatch(0, 0, 0, true, *c, 0, true, ta, tb));
+    EXPECT_FALSE(a->tangentsMatch(0, 0, 0, LC_Path::WalkDirection::Forward, *c, 0,
+                                  LC_Path::WalkDirection::Forward, ta, tb));
 }

@@ -206,10 +206,12 @@ TEST(LC_BPathPairs, CirclesStartedAtDifferentAnchorsCoincide) {
     };
     auto b = fromRight(5486); // the same circle
     EXPECT_TRUE(a.isCongruentWith(*b, 3));
-    EXPECT_TRUE(a.coincidesFrom(10000, 0, 3, true, *b, 0, true, 3));
+    EXPECT_TRUE(a.coincidesFrom(10000, 0, 3, LC_Path::WalkDirection::Forward, *b, 0,
+                                LC_Path::WalkDirection::Forward, 3));
     // same anchors, the first quarter bulging outwards by far more than the tolerance
     auto bulge = fromRight(7000);
-    EXPECT_FALSE(a.coincidesFrom(10000, 0, 3, true, *bulge, 0, true, 3));
+    EXPECT_FALSE(a.coincidesFrom(10000, 0, 3, LC_Path::WalkDirection::Forward, *bulge, 0,
+                                 LC_Path::WalkDirection::Forward, 3));
 }
 
 TEST(LC_BPathPairs, ScaleOfBezierContours) {

@@ -78,20 +78,21 @@ TEST(OffsetWork, AnisotropicTidyingKeepsCornerLoopsAndDropsRoundingSlivers) {
     {
         PoolHolder ph(1 << 20);
         LC_Path* p = openPath(ph, loop);
-        EXPECT_TRUE(tidyOffsetAt(p, 1, 40, false)); // equal distances: plain spike removal
+        EXPECT_TRUE(
+            tidyOffsetAt(p, 1, 40, OffsetDistances::Equal)); // equal distances: plain spike removal
         EXPECT_EQ(p->_number, 2);
     }
     {
         PoolHolder ph(1 << 20);
         LC_Path* p = openPath(ph, loop);
-        tidyOffsetTail(p, 40, true);
+        tidyOffsetTail(p, 40, OffsetDistances::Differ);
         EXPECT_EQ(pointsOf(*p), loop);
     }
     {
         // A hairpin one unit wide goes either way.
         PoolHolder ph(1 << 20);
         LC_Path* p = openPath(ph, {{0, 0}, {1000, 0}, {0, 1}});
-        tidyOffsetTail(p, 40, true);
+        tidyOffsetTail(p, 40, OffsetDistances::Differ);
         EXPECT_EQ(p->_number, 2);
     }
 }
@@ -105,10 +106,10 @@ TEST(OffsetWork, AnisotropicClosingKeepsTheLoopAtTheSeam) {
     PoolHolder ph(1 << 20);
     LC_Path* keep = openPath(ph, raw);
     ASSERT_TRUE(keep->isClosed());
-    EXPECT_FALSE(tidyOffsetClosing(keep, 40, true));
+    EXPECT_FALSE(tidyOffsetClosing(keep, 40, OffsetDistances::Differ));
     EXPECT_EQ(pointsOf(*keep), raw);
     LC_Path* plain = openPath(ph, raw);
-    EXPECT_TRUE(tidyOffsetClosing(plain, 40, false));
+    EXPECT_TRUE(tidyOffsetClosing(plain, 40, OffsetDistances::Equal));
     EXPECT_LT(plain->_number, int32_t(raw.size()));
 }
 
