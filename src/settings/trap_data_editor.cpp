@@ -70,7 +70,8 @@ bool TrapData::StartTrapEditor() {
         ColorMatchPages(tool_.get(), page, page);
     else
         ShowMessages({.clearList = true});
-    bool ok = tool_->beginTrapEdit(this, workingColors_.get(), setParams_.get(), page, true);
+    bool ok = tool_->beginTrapEdit(this, workingColors_.get(), setParams_.get(), page,
+                                   PDFTrap::FontCheck::Checked);
     if (ok && tool_->pageModel()) {
         editor_ = std::make_unique<TrapUIHandler>(tool_->pageModel(), *workingColors_);
         editor_->skipOption = editorSwitches[4] != 0;

@@ -275,7 +275,7 @@ bool BlendLayer::overprint() {
     return gstate()->overprint(paintSideOf(steps_[0]->isStroke()));
 }
 
-bool BlendLayer::setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint,
+bool BlendLayer::setOverprint(TrapColor& table, Overprint fillOverprint, Overprint strokeOverprint,
                               ModeRule modeRule, GrayColour gray, const PDFGState* state) {
     ModeRule passed = ModeRule::Off;
     if (!steps_.empty() && steps_[0]->isColorLayer()) {
@@ -288,7 +288,7 @@ bool BlendLayer::setOverprint(TrapColor& table, bool fillOverprint, bool strokeO
             ObjRef<LayerColor> copy = ObjRef<LayerColor>::adopt(new LayerColor(*c));
             if (gray == GrayColour::ToCMYK && isGray)
                 copy->convertToCMYK();
-            copy->setZeroCMYK(fillOverprint && modeRule == ModeRule::Applied);
+            copy->setZeroCMYK(fillOverprint == Overprint::On && modeRule == ModeRule::Applied);
             l->setColor(copy.get());
         }
         passed = modeRule;

@@ -43,8 +43,8 @@ public:
     bool checkTrapColors(FormsAndGroups formsAndGroups, TrapColorTest test) override;
     void applyClip() override;
     void releaseCaches() override;
-    bool setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint, ModeRule modeRule,
-                      GrayColour gray, const PDFGState* state) override;
+    bool setOverprint(TrapColor& table, Overprint fillOverprint, Overprint strokeOverprint,
+                      ModeRule modeRule, GrayColour gray, const PDFGState* state) override;
     bool canMerge(Layer* other) override;
     void transform(const ObjTrfm& t) override;
     LayerColor* getTrapColor(double x, double y, ImageSample sample) override;

@@ -59,7 +59,8 @@ public:
     ObjText* getTextRecord() override;
     bool containsPlaceholder(const char16_t* text, int32_t count) override;
     int32_t replacePlaceholder(const char16_t* name, int32_t nameCount, const char16_t* value,
-                               int32_t valueCount, int defaultNumber, bool codeVariant) override;
+                               int32_t valueCount, int defaultNumber,
+                               ObjTextStr::SheetIdVariant variant) override;
     int32_t refreshText(int32_t mode) override;
     bool isOnPaperOnlyText() override;
     bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, bool edgeOnly,
@@ -88,8 +89,8 @@ public:
     // overlapsClip(other, tolerance) with the other layer's outline as it gave it (getClipShape).
     bool overlapsShape(ObjMask* theirs, double tolerance);
     void releaseCaches() override;
-    bool setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint, ModeRule modeRule,
-                      GrayColour gray, const PDFGState* state) override;
+    bool setOverprint(TrapColor& table, Overprint fillOverprint, Overprint strokeOverprint,
+                      ModeRule modeRule, GrayColour gray, const PDFGState* state) override;
     bool canMerge(Layer* other) override;
     void transform(const ObjTrfm& t) override;
     bool isSmallShape(double wx, double wy) override;

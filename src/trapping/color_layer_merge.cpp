@@ -599,13 +599,13 @@ bool ColorLayer::setTrapColors(TrapColor& T, TrapParams* P, LayerTrapColor& R) {
     return false;
 }
 
-bool ColorLayer::setOverprint(TrapColor& T, bool fillOverprint, bool strokeOverprint,
+bool ColorLayer::setOverprint(TrapColor& T, Overprint fillOverprint, Overprint strokeOverprint,
                               ModeRule modeRule, GrayColour gray, const PDFGState* state) {
     if (!color_)
         return Layer::setOverprint(T, fillOverprint, strokeOverprint, ModeRule::Off, gray, state);
     const bool enable = modeRule == ModeRule::Applied;
     const bool stroke = isStroke();
-    const bool side = stroke ? strokeOverprint : fillOverprint;
+    const bool side = (stroke ? strokeOverprint : fillOverprint) == Overprint::On;
     ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(new LayerColor(*color_));
     if (gray == GrayColour::ToCMYK && c->kind() == PDFCSpace::kDeviceGray)
         c->convertToCMYK();
@@ -780,16 +780,15 @@ bool ColorLayer::containsPlaceholder(const char16_t* text, int32_t count) {
 }
 
 int32_t ColorLayer::replacePlaceholder(const char16_t* name, int32_t nameCount,
-                                       const char16_t* value, int32_t valueCount,
-                                       int defaultNumber, bool codeVariant) {
+                                       const char16_t* value, int32_t valueCount, int defaultNumber,
+                                       ObjTextStr::SheetIdVariant variant) {
     ObjText* t = getTextRecord();
     if (!t || !name || nameCount <= 0)
         return 0;
     const int32_t n = t->replacePlaceholder(
         std::u16string_view(name, size_t(nameCount)),
         std::u16string_view(value ? value : u"", value ? size_t(std::max(valueCount, 0)) : 0),
-        defaultNumber,
-        codeVariant ? ObjTextStr::SheetIdVariant::Hashed : ObjTextStr::SheetIdVariant::Plain);
+        defaultNumber, variant);
     if (n > 0)
         dropShapeCache();
     return std::max(n, 0);

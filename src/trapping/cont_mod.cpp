@@ -308,9 +308,11 @@ bool ContMod::write(PDFContentBuf& buffer, TrapEnter& context, bool all) {
         ObjRef<ObjRect> upperBox = ObjRef<ObjRect>::adopt(upper->getBBox());
         ObjRef<ObjRect> lowerBox = ObjRef<ObjRect>::adopt(lower->getBBox());
         if (lowerBox)
-            upper->colorAt(context.table(), upper->trapInfo()->tints, *lowerBox, true);
+            upper->colorAt(context.table(), upper->trapInfo()->tints, *lowerBox,
+                           Layer::SeenColour::OwnOnly);
         if (upperBox)
-            lower->colorAt(context.table(), lower->trapInfo()->tints, *upperBox, false);
+            lower->colorAt(context.table(), lower->trapInfo()->tints, *upperBox,
+                           Layer::SeenColour::Composed);
     }
     if (flags & kStroke)
         return writeStroke(buffer, context);

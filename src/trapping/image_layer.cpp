@@ -652,7 +652,7 @@ bool ImageLayer::checkTrapColors(FormsAndGroups, TrapColorTest test) {
              isTransparent({.stroke = true, .upwards = true, .checkBlend = true}));
 }
 
-bool ImageLayer::setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint,
+bool ImageLayer::setOverprint(TrapColor& table, Overprint fillOverprint, Overprint strokeOverprint,
                               ModeRule modeRule, GrayColour gray, const PDFGState* state) {
     if (!maskColour_)
         return Layer::setOverprint(table, fillOverprint, strokeOverprint, ModeRule::Off, gray,
@@ -660,7 +660,7 @@ bool ImageLayer::setOverprint(TrapColor& table, bool fillOverprint, bool strokeO
     ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(new LayerColor(*maskColour_));
     if (gray == GrayColour::ToCMYK && c->kind() == PDFCSpace::kDeviceGray)
         c->convertToCMYK();
-    c->setZeroCMYK(fillOverprint && modeRule == ModeRule::Applied);
+    c->setZeroCMYK(fillOverprint == Overprint::On && modeRule == ModeRule::Applied);
     replaceRef(maskColour_, c.get());
     return Layer::setOverprint(table, fillOverprint, strokeOverprint, modeRule, gray, state);
 }

@@ -109,8 +109,8 @@ public:
     bool hitTest(double x, double y, double tolerance) override;
     bool clipContainsRect(const ObjRect& rect) override;
     bool checkTrapColors(FormsAndGroups formsAndGroups, TrapColorTest test) override;
-    bool setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint, ModeRule modeRule,
-                      GrayColour gray, const PDFGState* state) override;
+    bool setOverprint(TrapColor& table, Overprint fillOverprint, Overprint strokeOverprint,
+                      ModeRule modeRule, GrayColour gray, const PDFGState* state) override;
     bool canMerge(Layer* other) override;
     LayerColor* getTrapColor(double x, double y, ImageSample sample) override;
     bool isSmallShape(double wx, double wy) override;

@@ -646,12 +646,12 @@ bool Layer::hasTraps(TrapsCounted counted) {
     return false;
 }
 
-bool Layer::setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint,
+bool Layer::setOverprint(TrapColor& table, Overprint fillOverprint, Overprint strokeOverprint,
                          ModeRule modeRule, GrayColour, const PDFGState*) {
     if (!gstate_ || !trapInfo_)
         return false;
     const bool stroke = isStroke();
-    const bool requested = stroke ? strokeOverprint : fillOverprint;
+    const bool requested = (stroke ? strokeOverprint : fillOverprint) == Overprint::On;
     const bool current = gstate_->overprint(paintSideOf(stroke));
     PDFCSpace* space = getColorSpace();
     const bool forced =

@@ -13,9 +13,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/obj_text_str.h"
 #include "base/object.h"
 #include "fpsdk/calls.h"
 #include "pdf/cos/gs_ext_params.h"
+#include "pdf/cos/paint_side.h"
 
 class AnyAbort;
 class AnyInfo;
@@ -156,8 +158,8 @@ public:
     virtual bool containsPlaceholder(const char16_t* text, int32_t count) { return false; }
     // Fills the placeholder into the text; the number of replacements.
     virtual int32_t replacePlaceholder(const char16_t* name, int32_t nameCount,
-                                       const char16_t* value, int32_t valueCount,
-                                       int defaultNumber, bool codeVariant) {
+                                       const char16_t* value, int32_t valueCount, int defaultNumber,
+                                       ObjTextStr::SheetIdVariant variant) {
         return 0;
     }
     // Re-applies the strings of the layer's text after their bytes changed (mode as
@@ -266,7 +268,7 @@ public:
     enum class ModeRule : bool { Off, Applied };
     // Whether a DeviceGray colour of the layer turns CMYK first (what overprints it is not gray).
     enum class GrayColour : bool { Kept, ToCMYK };
-    virtual bool setOverprint(TrapColor& table, bool fillOverprint, bool strokeOverprint,
+    virtual bool setOverprint(TrapColor& table, Overprint fillOverprint, Overprint strokeOverprint,
                               ModeRule modeRule, GrayColour gray, const PDFGState* state);
     virtual bool isOverprint();
     virtual bool canMerge(Layer* other);
@@ -320,9 +322,10 @@ public:
     // Fills the tints with the layer's trap colour; the base takes no trap (kind 3, all unset).
     virtual bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints);
     // The colour seen over the rectangle: the layer's own tints, or, when the layer is
-    // transparent or overprints without a dark ink (and noCompose is clear), the layers below
-    // it composited with it over white paper, each by its root layer.
-    void colorAt(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, bool noCompose);
+    // transparent or overprints without a dark ink (and the composition is asked for), the
+    // layers below it composited with it over white paper, each by its root layer.
+    enum class SeenColour : bool { Composed, OwnOnly };
+    void colorAt(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, SeenColour seen);
     // Adds this layer's share over the rectangle to a running composition (tints premultiplied
     // over white paper, alpha accumulated); false ends it (the requester or a layer above it
     // was reached, or the requester's own colour answered).

@@ -340,10 +340,9 @@ void blendInks(double* out, const double* backdrop, const double* source, TrapCo
             out[at[k]] = r[k];
 }
 
-void Layer::colorAt(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
-                    bool noCompose) {
+void Layer::colorAt(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, SeenColour seen) {
     const bool compose =
-        !noCompose && trapInfo_ &&
+        seen == SeenColour::Composed && trapInfo_ &&
         (isTransparent({.stroke = isStroke(), .upwards = true, .checkBlend = true}) ||
          (isOverprint() && !table.hasDarkInk(trapInfo_->tints.tints.data())));
     if (!compose) {

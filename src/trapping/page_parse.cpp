@@ -253,8 +253,8 @@ bool PageParse::addLayer(Layer* layer, bool split, bool merge, bool pageBox) {
     return true;
 }
 
-bool PageParse::makeShapeLayer(ObjMask* shape, bool fill, bool split, bool merge) {
-    ObjRef<LayerColor> color = ObjRef<LayerColor>::adopt(newColor(fill));
+bool PageParse::makeShapeLayer(ObjMask* shape, PaintSide paint, LayerParts parts) {
+    ObjRef<LayerColor> color = ObjRef<LayerColor>::adopt(newColor(paint == PaintSide::Fill));
     ObjList* clips = clipState_.current();
     Layer* layer;
     if (color->isShadingPattern(getLevelResources()) || color->isShadingPattern(pageResources()))
@@ -262,7 +262,7 @@ bool PageParse::makeShapeLayer(ObjMask* shape, bool fill, bool split, bool merge
                                nullptr, state().color.intent);
     else
         layer = new ColorLayer(color.get(), shape, clips, nullptr);
-    return addLayer(layer, split, merge, !asIs_);
+    return addLayer(layer, parts.split, parts.merge, !asIs_);
 }
 
 void PageParse::addEmptyClip() {
@@ -399,7 +399,7 @@ bool PageParse::fillPath(const ObjTrfm& t, bool nonzero, bool alsoStroked) {
     if (shape->itemCount() > 0) {
         shape->updateBounds();
         const bool sm = !asIs_ && (!alsoStroked || engineVersion() <= 31);
-        makeShapeLayer(shape.get(), true, sm, sm);
+        makeShapeLayer(shape.get(), PaintSide::Fill, {.split = sm, .merge = sm});
     }
     return true;
 }
@@ -434,7 +434,7 @@ bool PageParse::strokePath(const ObjTrfm& t) {
     if (!o.uniform)
         line->transform(o.back, EmptyItems::Kept);
     line->updateBounds();
-    makeShapeLayer(line.get(), false, !asIs_, !asIs_);
+    makeShapeLayer(line.get(), PaintSide::Stroke, {.split = !asIs_, .merge = !asIs_});
     return true;
 }
 
@@ -566,7 +566,7 @@ void PageParse::flushText() {
         if (!clip)
             text->Retain();
         shape->updateBounds();
-        makeShapeLayer(shape.get(), true, !asIs_, !asIs_);
+        makeShapeLayer(shape.get(), PaintSide::Fill, {.split = !asIs_, .merge = !asIs_});
     }
     if (stroke) {
         ObjRef<ObjMask> outline =
@@ -577,7 +577,7 @@ void PageParse::flushText() {
             new ObjStroke(*outline, textState_.line, ObjStroke::PathClosure::Open,
                           int32_t(resolution_), ObjStroke::Subpaths::ClosedRings));
         line->updateBounds();
-        makeShapeLayer(line.get(), false, !asIs_, !asIs_);
+        makeShapeLayer(line.get(), PaintSide::Stroke, {.split = !asIs_, .merge = !asIs_});
     }
     state() = saved;
 }
@@ -610,7 +610,7 @@ bool PageParse::inlineImage() {
             traceImageMask(inlineData().data(), int64_t(inlineData().size()), a.width, a.height,
                            t, invert, engineVersion() > 2, false));
         if (shape) {
-            makeShapeLayer(shape.get(), true, !asIs_, !asIs_);
+            makeShapeLayer(shape.get(), PaintSide::Fill, {.split = !asIs_, .merge = !asIs_});
             return PDFParse::inlineImage();
         }
     }

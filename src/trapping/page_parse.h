@@ -10,6 +10,7 @@
 
 #include "graphics/clip_state.h"
 #include "pdf/content/pdf_parse.h"
+#include "pdf/cos/paint_side.h"
 
 class LayerColor;
 class LayerGroup;
@@ -72,7 +73,12 @@ private:
     LayerColor* newColor(bool fill);
     // Hands a new layer (the reference is taken) to the page.
     bool addLayer(class Layer* layer, bool split, bool merge, bool pageBox);
-    bool makeShapeLayer(ObjMask* shape, bool fill, bool split, bool merge);
+    // Whether the page may split a complex layer and merge it with its neighbours.
+    struct LayerParts {
+        bool split = false;
+        bool merge = false;
+    };
+    bool makeShapeLayer(ObjMask* shape, PaintSide paint, LayerParts parts);
     // The square from (-10000, -10000) to (-9000, -9000): everything under it is clipped away.
     void addEmptyClip();
     // The steps of a path's end, as its paint flags ask: each false when the path cannot be made

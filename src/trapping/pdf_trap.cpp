@@ -735,8 +735,8 @@ bool PDFTrap::removeTraps(int32_t page, Removal removal) {
     return ok;
 }
 
-bool PDFTrap::beginTrapEdit(void* editorHandle, TrapColor* color, TrapParams* params,
-                            int32_t page, bool pageOption) {
+bool PDFTrap::beginTrapEdit(void* editorHandle, TrapColor* color, TrapParams* params, int32_t page,
+                            FontCheck fontCheck) {
     if (!doc_)
         return false;
     editor = editorHandle;
@@ -777,7 +777,7 @@ bool PDFTrap::beginTrapEdit(void* editorHandle, TrapColor* color, TrapParams* pa
             o.fromSaved = hasSaved && !unchanged;
             o.version = version;
             o.transparency = transparency;
-            o.checkFonts = pageOption;
+            o.checkFonts = fontCheck == FontCheck::Checked;
             const std::string fonts = resourceFolder_.osPath();
             o.fontFolder = fonts.empty() ? nullptr : fonts.c_str();
             o.traceImageMasks = bitmapOption;

@@ -119,7 +119,7 @@ public:
     // given set applied to a page without traps); true when it can be edited. A page left
     // showing a preview gets its real contents back first.
     bool beginTrapEdit(void* editorHandle, TrapColor* color, TrapParams* params, int32_t page,
-                       bool pageOption);
+                       FontCheck fontCheck);
     // The given set becomes the only set of the edit; refused (314) when its inks differ.
     bool setTrapEditSet(TrapColor& color, TrapParams& params);
     // Writes the page model's traps into the page with a fresh record (none when no trap is

@@ -327,7 +327,7 @@ void LayerTrapDecision::considerPartner(Layer* L, LayerTrapColor& mixedL) {
         // A flat fill's own tints stand as they were taken (and its working tints too, unless
         // they are mixed with a see-through layer's).
         if (!flatTints || !tintsTaken) {
-            X->colorAt(T, self.tints, *bbL, true);
+            X->colorAt(T, self.tints, *bbL, Layer::SeenColour::OwnOnly);
             refreshEffX();
             sideHeld = false;
         } else if (self.seeThrough) {
@@ -338,7 +338,7 @@ void LayerTrapDecision::considerPartner(Layer* L, LayerTrapColor& mixedL) {
         if (mask)
             effX.inkClass = 0;
     }
-    L->colorAt(T, li->tints, *box, false);
+    L->colorAt(T, li->tints, *box, Layer::SeenColour::Composed);
     // The partner's tints as they stand, unless mixed with its see-through layer's.
     if (li->seeThrough)
         li->effectiveTints(T, mixedL);

@@ -70,9 +70,9 @@ void TrapParse::applyOverprint(bool isFill) {
     const Layer::GrayColour gray = space.kind() != PDFCSpace::kDeviceGray
                                        ? Layer::GrayColour::ToCMYK
                                        : Layer::GrayColour::Kept;
-    const bool flag = isFill ? fill : stroke;
+    const Overprint overprint = (isFill ? fill : stroke) ? Overprint::On : Overprint::Off;
     for (int32_t i = layerIndex_; i < layerIndex_ + layerRun_; ++i)
-        leaves_[size_t(i)]->setOverprint(table_, flag, flag, modeRule, gray, &s);
+        leaves_[size_t(i)]->setOverprint(table_, overprint, overprint, modeRule, gray, &s);
     layerIndex_ = 0;
 }
 

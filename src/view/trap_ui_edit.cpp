@@ -641,7 +641,9 @@ bool TrapUIHandler::SetOverprint(bool on) {
         RecordUndo(int32_t(i));
         const Layer::ModeRule rule =
             l->isColorLayer() || l->isImageMask() ? Layer::ModeRule::Applied : Layer::ModeRule::Off;
-        if (!l->setOverprint(table_, on, on, rule, Layer::GrayColour::ToCMYK, nullptr))
+        const Overprint overprint = on ? Overprint::On : Overprint::Off;
+        if (!l->setOverprint(table_, overprint, overprint, rule, Layer::GrayColour::ToCMYK,
+                             nullptr))
             DropUndo(int32_t(i));
     }
     return true;

@@ -154,9 +154,11 @@ void TrapViewDescr::GetCurrentTints(int16_t* tints, uint8_t* flags) {
         ObjRef<ObjRect> bBox =
             ObjRef<ObjRect>::adopt(neighbour ? neighbour->getBBox() : current->getBBox());
         if (bBox)
-            current->colorAt(table, a->tints, *bBox, aAbove);
+            current->colorAt(table, a->tints, *bBox,
+                             aAbove ? Layer::SeenColour::OwnOnly : Layer::SeenColour::Composed);
         if (b && aBox)
-            neighbour->colorAt(table, b->tints, *aBox, !aAbove);
+            neighbour->colorAt(table, b->tints, *aBox,
+                               aAbove ? Layer::SeenColour::Composed : Layer::SeenColour::OwnOnly);
     }
     GetLayerTints(current, tints, flags);
 }

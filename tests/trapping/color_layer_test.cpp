@@ -109,7 +109,8 @@ TEST(ColorLayer, TextSplitsByItsOutlinesAndFillsItsPlaceholders) {
     EXPECT_FALSE(texts[1]->containsPlaceholder(field.data(), int32_t(field.size())));
     const std::u16string name = u"$[SheetNo]", value = u"7";
     EXPECT_EQ(texts[0]->replacePlaceholder(name.data(), int32_t(name.size()), value.data(),
-                                           int32_t(value.size()), 1, false),
+                                           int32_t(value.size()), 1,
+                                           ObjTextStr::SheetIdVariant::Plain),
               1);
     EXPECT_FALSE(texts[0]->containsPlaceholder(field.data(), int32_t(field.size())));
     const std::u16string seven = u"7";
@@ -151,7 +152,8 @@ TEST(ColorLayer, RefreshedTextTakesTheShapeOfItsFilledInStrings) {
     EXPECT_EQ(sheet->refreshText(0), 0) << "nothing changed yet";
     const std::u16string name = u"$[SheetNo]", value = u"7";
     ASSERT_EQ(sheet->replacePlaceholder(name.data(), int32_t(name.size()), value.data(),
-                                        int32_t(value.size()), 1, false),
+                                        int32_t(value.size()), 1,
+                                        ObjTextStr::SheetIdVariant::Plain),
               1);
     EXPECT_GE(sheet->refreshText(0), 1);
     ObjRef<ObjRect> after = ObjRef<ObjRect>::adopt(sheet->getBBox());

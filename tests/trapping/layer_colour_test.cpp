@@ -188,7 +188,7 @@ TEST(LayerColourAt, TranslucentOverprintingAndBlendedLayersShowWhatLiesBelow) {
         const ObjRect area(95 * kMicronsPerPointTrap, 35 * kMicronsPerPointTrap,
                            105 * kMicronsPerPointTrap, 45 * kMicronsPerPointTrap);
         LayerTrapColor seen;
-        top->colorAt(table, seen, area, false);
+        top->colorAt(table, seen, area, Layer::SeenColour::Composed);
         ASSERT_EQ(seen.tints.size(), 4u);
         const std::map<std::string, int> plates = p.plateAt(100, 40);
         for (int i = 0; i < 4; ++i) {
@@ -201,7 +201,7 @@ TEST(LayerColourAt, TranslucentOverprintingAndBlendedLayersShowWhatLiesBelow) {
         }
         // Asked for its own colour, the layer answers it without what lies below.
         LayerTrapColor own;
-        top->colorAt(table, own, area, true);
+        top->colorAt(table, own, area, Layer::SeenColour::OwnOnly);
         EXPECT_EQ(own.tints[0], c.ownCyan);
     }
 }

@@ -913,7 +913,8 @@ TEST(PDFTrapEdit, OpenSaveAndRemoveEveryTrap) {
     PDFTrap editor(d.doc.pd(), FilePath(d.work.path().c_str()), &info, nullptr, nullptr,
                    FilePath());
     int handle = 0;
-    ASSERT_TRUE(editor.beginTrapEdit(&handle, &table, &params, 0, true)) << messagesOf(info);
+    ASSERT_TRUE(editor.beginTrapEdit(&handle, &table, &params, 0, PDFTrap::FontCheck::Checked))
+        << messagesOf(info);
     EXPECT_EQ(d.contents(), trapped);
     EXPECT_EQ(CosObjGetType(pdfDictGet(d.tools(), "TrapSave")), CosNull);
     ASSERT_TRUE(editor.pageModel());
@@ -948,7 +949,7 @@ TEST(PDFTrapEdit, ASetOfOtherInksIsRefused) {
     TrapParams params;
     ASSERT_TRUE(d.tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked, PageViews::Kept,
                                    nullptr));
-    ASSERT_TRUE(d.tool->beginTrapEdit(nullptr, &table, &params, 0, true));
+    ASSERT_TRUE(d.tool->beginTrapEdit(nullptr, &table, &params, 0, PDFTrap::FontCheck::Checked));
     TrapInk gold;
     gold.name = "Gold";
     gold.neutralDensity = 0.9;
@@ -978,7 +979,8 @@ TEST(PDFTrapEdit, APreviewShowsTheTrapsAndEndsWithTheRealContents) {
     AnyInfo info;
     PDFTrap editor(doc.pd(), FilePath(d.work.path().c_str()), &info, nullptr, nullptr,
                    FilePath());
-    ASSERT_TRUE(editor.beginTrapEdit(nullptr, &table, &params, 0, true)) << messagesOf(info);
+    ASSERT_TRUE(editor.beginTrapEdit(nullptr, &table, &params, 0, PDFTrap::FontCheck::Checked))
+        << messagesOf(info);
     CosObj real = pdfDictGet(doc.page(0), "Contents");
     const std::string realText = streamData(real);
     EXPECT_EQ(PDDocGetFlags(doc.pd()) & PDDocNeedsSave, 0);

@@ -615,7 +615,8 @@ TEST(TrapShapes, AnImageMaskIsTrappedWithAChokedMask) {
     TestDoc doc(trapped);
     AnyInfo info;
     PDFTrap tool(doc.pd(), FilePath(work.path().c_str()), &info, nullptr, nullptr, FilePath());
-    ASSERT_TRUE(tool.beginTrapEdit(nullptr, &table, &params, 0, false)) << messagesOf(info);
+    ASSERT_TRUE(tool.beginTrapEdit(nullptr, &table, &params, 0, PDFTrap::FontCheck::Skipped))
+        << messagesOf(info);
     ASSERT_NE(tool.pageModel(), nullptr);
     EXPECT_EQ(tool.pageModel()->countTraps(), 1);
     bool bitmap = false;

@@ -137,7 +137,8 @@ TEST_F(TrapHighlightTest, ASaveDuringAPreviewWritesTheRealPage) {
     PDDocClearFlags(pd_, PDDocNeedsSave);
     const std::string real = costest::streamData(contents());
     ASSERT_NE(real.find("/KRVS_Trap"), std::string::npos);
-    ASSERT_TRUE(tool.beginTrapEdit(nullptr, &table, &params, 0, false)) << info.count();
+    ASSERT_TRUE(tool.beginTrapEdit(nullptr, &table, &params, 0, PDFTrap::FontCheck::Skipped))
+        << info.count();
     const double red[3] = {1, 0, 0};
     tool.showTrapPreview(&table, &params,
                          {.traps = true, .trapHighlight = true, .rgb = red, .notify = true});
@@ -180,7 +181,7 @@ TEST_F(TrapHighlightTest, ClosingTheDocumentEndsTheEditing) {
                                           nullptr, FilePath());
     ASSERT_TRUE(tool->runWithSet(&table, &params, 0, PDFTrap::FontCheck::Checked, PageViews::Kept,
                                  nullptr));
-    ASSERT_TRUE(tool->beginTrapEdit(nullptr, &table, &params, 0, false));
+    ASSERT_TRUE(tool->beginTrapEdit(nullptr, &table, &params, 0, PDFTrap::FontCheck::Skipped));
     const double red[3] = {1, 0, 0};
     tool->showTrapPreview(&table, &params,
                           {.traps = true, .trapHighlight = true, .rgb = red, .notify = true});
