@@ -350,7 +350,7 @@ void BaseFrame::KeepPlaced() {
     if (f.width <= 1 || f.height <= 1)
         return;
     const wxPoint at(f.x, f.y);
-    const wxSize size(f.width, f.height);
+    wxSize size(f.width, f.height);
     auto areaAt = [&size](const wxPoint& corner) {
         const int index =
             wxDisplay::GetFromPoint(wxPoint(corner.x + size.x / 2, corner.y + size.y / 2));
@@ -380,6 +380,13 @@ void BaseFrame::KeepPlaced() {
     }
     wxPoint to = placedAt_;
     const wxRect area = areaAt(to);
+    // Larger than the work area with the manager's frame, the window is made smaller to it
+    // (never below its least size): moving alone would leave its foot, and its buttons, past
+    // the screen's edge.
+    if (const wxSize shrunk = DialogWxBasic::ShrinkToArea(this, size, area); shrunk != size) {
+        size = shrunk;
+        placedSize_ = size;
+    }
     to.x = std::max(area.x, std::min(to.x, area.x + area.width - size.x));
     to.y = std::max(area.y, std::min(to.y, area.y + area.height - size.y));
     if (to == at) {

@@ -416,6 +416,7 @@ void DialogWxBasic::KeepOnDisplay(wxTopLevelWindow* window) {
     if (index == wxNOT_FOUND)
         index = 0;
     const wxRect area = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
+    r.SetSize(ShrinkToArea(window, r.GetSize(), area));
     wxPoint to = r.GetPosition();
     to.x = std::max(area.x, std::min(to.x, area.x + area.width - r.width));
     to.y = std::max(area.y, std::min(to.y, area.y + area.height - r.height));
@@ -426,6 +427,22 @@ void DialogWxBasic::KeepOnDisplay(wxTopLevelWindow* window) {
         gtk_window_move(mapped, to.x, to.y);
     else
         window->Move(to);
+}
+
+wxSize DialogWxBasic::ShrinkToArea(wxTopLevelWindow* window, const wxSize& frame,
+                                   const wxRect& area) {
+    const wxSize over(std::max(0, frame.x - area.width), std::max(0, frame.y - area.height));
+    if (!window || window->IsMaximized() || window->IsFullScreen() || over == wxSize(0, 0))
+        return frame;
+    // The toolkit's size may leave out a frame it has not yet learnt: the excess is taken off
+    // whatever it counts.
+    const wxSize now = window->GetSize();
+    wxSize to = now - over;
+    to.IncTo(window->GetMinSize());
+    if (to == now)
+        return frame;
+    window->SetSize(to);
+    return frame - (now - to);
 }
 
 bool DialogWxBasic::FitWindowRectToDisplay(wxPoint& position, wxSize& size) {

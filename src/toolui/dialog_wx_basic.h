@@ -108,8 +108,13 @@ public:
     static bool FitWindowRectToDisplay(wxPoint& position, wxSize& size);
     // Moves a window so that it lies whole, with the window manager's frame once it is mapped,
     // within the work area of the display holding its centre (the first display where none
-    // does); a window larger than the area keeps its top left corner in it.
+    // does); a window larger than the area is made smaller to it first, never below its least
+    // size (past that it keeps its top left corner in the area).
     static void KeepOnDisplay(wxTopLevelWindow* window);
+    // Makes a window whose frame (`frame`, the manager's frame counted once mapped) is larger
+    // than the work area `area` as much smaller as that, never below its least size; the
+    // frame's size afterwards.
+    static wxSize ShrinkToArea(wxTopLevelWindow* window, const wxSize& frame, const wxRect& area);
     static void IconizeToolMain(wxTopLevelWindow* palette, bool iconize);
     static void BringHostToFront();
     // The native window (a GtkWidget) of a window.

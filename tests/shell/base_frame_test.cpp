@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/stattext.h>
 #include <wx/toolbar.h>
 
@@ -259,6 +260,71 @@ TEST(BaseFrame, ToolBarNavigationStateAndShutdown) {
     EXPECT_NE(prefs.find("BCWindowWidth"), std::string::npos) << prefs;
     EXPECT_NE(prefs.find("BCUnit"), std::string::npos);
     EXPECT_NE(prefs.find("BCAuxLine"), std::string::npos);
+}
+
+// A tool window placed taller or wider than the screen's work area (a stored size from a larger
+// screen, a place fitted before the window grew to its controls) is made smaller to the area as
+// it shows, whole in it with its buttons; never below its least size, where it keeps its top
+// left corner in the area instead.
+TEST(BaseFrame, AWindowLargerThanTheWorkAreaShowsWholeInIt) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir user;
+    std::string pdf = (user / "one.pdf").string();
+    fptest::writeFile(pdf, shelltest::pdfOfPages(1));
+    auto r = shelltest::runInProcessSession(
+        user.path().string(), pdf, [&](std::ostream& out, AVDoc doc) {
+            if (!doc)
+                return;
+            const wxRect area = wxDisplay(0u).GetClientArea();
+            out << "area=" << area.width << "x" << area.height << "\n";
+            struct Case {
+                const char* name;
+                wxSize size, least;
+            };
+            const Case cases[] = {
+                {"taller", wxSize(700, area.height + 300), wxSize(400, 400)},
+                {"wider", wxSize(area.width + 200, 600), wxSize(400, 400)},
+                {"leastTaller", wxSize(700, area.height + 300), wxSize(400, area.height + 100)},
+            };
+            for (const Case& c : cases) {
+                std::map<std::string, int> calls;
+                auto* f = new TestFrame(doc, calls);
+                f->SetMinSize(c.least);
+                f->SetSize(area.x + 40, area.y + 60, c.size.x, c.size.y);
+                f->ShowFrame();
+                GtkWidget* w = static_cast<GtkWidget*>(f->GetHandle());
+                // Mapped at the size it took.
+                shelltest::runLoopUntil(
+                    [&] {
+                        GdkWindow* g = gtk_widget_get_window(w);
+                        return g && gdk_window_is_visible(g) &&
+                               gdk_window_get_height(g) == gtk_widget_get_allocated_height(w) &&
+                               gtk_widget_get_allocated_height(w) == f->GetSize().y &&
+                               !g_main_context_pending(nullptr);
+                    },
+                    20000);
+                int x = 0, y = 0;
+                GdkWindow* g = gtk_widget_get_window(w);
+                gdk_window_get_origin(g, &x, &y);
+                const wxRect shown(x, y, gdk_window_get_width(g), gdk_window_get_height(g));
+                out << c.name << ".whole=" << area.Contains(shown) << "\n";
+                out << c.name << ".corner=" << area.Contains(shown.GetTopLeft()) << "\n";
+                out << c.name << ".size=" << f->GetSize().x << "x" << f->GetSize().y << "\n";
+                f->CloseFrame();
+                pump();
+            }
+        });
+    ASSERT_EQ(r["exit"], "0");
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(r["area"].c_str(), "%dx%d", &width, &height), 2) << r["area"];
+    EXPECT_EQ(r["taller.whole"], "1") << r["taller.size"] << " on " << r["area"];
+    EXPECT_EQ(r["taller.size"], "700x" + std::to_string(height));
+    EXPECT_EQ(r["wider.whole"], "1") << r["wider.size"] << " on " << r["area"];
+    EXPECT_EQ(r["wider.size"], std::to_string(width) + "x600");
+    // Its least size holds: it stays taller than the area, from the area's top.
+    EXPECT_EQ(r["leastTaller.size"], "700x" + std::to_string(height + 100));
+    EXPECT_EQ(r["leastTaller.corner"], "1");
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/debug.h>
+#include <wx/display.h>
 #include <wx/event.h>
 #include <wx/string.h>
 #include <wx/toplevel.h>
@@ -1383,6 +1384,33 @@ wxWindow* wxOf(GtkWidget* w) {
     return nullptr;
 }
 
+// Where the window, its own area without a window manager's decoration, is not whole inside the
+// work area of the display it opens on (as the toolkit gives it, wxDisplay::GetClientArea):
+// empty when it is. A window reaching past the screen's foot hides its buttons from a user on a
+// laptop screen.
+std::string offItsDisplay(wxWindow* top) {
+    GtkWidget* w = top ? static_cast<GtkWidget*>(top->GetHandle()) : nullptr;
+    GdkWindow* g = w ? gtk_widget_get_window(w) : nullptr;
+    if (!g || !gdk_window_is_visible(g))
+        return "not shown";
+    int x = 0, y = 0;
+    gdk_window_get_origin(g, &x, &y);
+    const wxRect own(x, y, gdk_window_get_width(g), gdk_window_get_height(g));
+    const int index = wxDisplay::GetFromWindow(top);
+    const wxRect area = wxDisplay(static_cast<unsigned>(index == wxNOT_FOUND ? 0 : index))
+                            .GetClientArea();
+    if (area.Contains(own))
+        return "";
+    auto text = [](const wxRect& r) {
+        return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) +
+               "x" + std::to_string(r.height);
+    };
+    const wxSize least = top->GetMinSize();
+    return text(own) + " reaches past the work area " + text(area) + " (its least size " +
+           std::to_string(least.x) + "x" + std::to_string(least.y) + ", its size " +
+           std::to_string(top->GetSize().x) + "x" + std::to_string(top->GetSize().y) + ")";
+}
+
 // The sizes the toolkit's top-level windows had as GTK mapped them: the sizes they chose before
 // showing. Kept while it lives.
 class SizesAsMapped {
@@ -1704,6 +1732,8 @@ TEST(ShellUI, ANewUsersReportRunsWithTheInstalledSetAndLeavesThePaletteShown) {
 // overflow menu; the barcode editor's bar was wider than the screen at 144 dpi, its device
 // controls and help in the menu, at 96 dpi too; Page Assembly's help at 144 dpi in German).
 // On the bare screen each opens at the size it chose before showing and keeps it once laid out.
+// Filled, laid out and its pages shown, each window still stands whole in the work area of its
+// display (as the toolkit gives it), where its buttons are.
 TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
     if (!shelltest::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
@@ -1785,6 +1815,9 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                 // (Drawn first: the picture shows the window, not the place it will fill.)
                 pumpUntil([] { return !g_main_context_pending(nullptr); }, 5000);
                 screenshot(image);
+                // Filled, laid out and its pages shown, it is still whole on its display.
+                if (wxWindow* top = wxOf(w))
+                    out << "onscreen." << item << "=" << offItsDisplay(top) << "\n";
                 // Carried back late to a place past the screen's foot (as GTK or a slow window
                 // manager can carry a new window to where showing first asked, fitted before
                 // the manager's frame was known), the window stands whole again. The choice of
@@ -1850,6 +1883,9 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                     pumpUntil([] { return !g_main_context_pending(nullptr); }, 5000);
                     screenshot(fptest::binaryDir().string() + "/window_images/window_tools_" +
                                c.name + "_VersioningFrame.png");
+                    if (wxWindow* top = wxOf(frame))
+                        out << "onscreen." << kVersioningFrame << "=" << offItsDisplay(top)
+                            << "\n";
                     if (frame)
                         gtk_window_close(GTK_WINDOW(frame));
                     pumpUntil([&] { return !shownToplevels().count(frame); }, 20000);
@@ -1883,16 +1919,19 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
             ASSERT_TRUE(readBox(w.substr(w.rfind('=') + 1), placed)) << w;
             EXPECT_EQ(misplacement(placed, area, doc, main), "")
                 << w << " on " << r["area"] << ", document " << r["doc"] << ", menus " << r["main"];
+            // Filled and laid out, it is whole in its display's work area.
+            EXPECT_EQ(r[std::string("onscreen.") + item], "") << w;
             EXPECT_EQ(r[std::string("lists.") + item], "");
             EXPECT_EQ(r[std::string("overflow.") + item], "") << "no room on the bar";
             // Opened at the size it chose before showing, where no window manager adds its
             // frame to the size: the compare window and Page Assembly grew a pixel once shown
             // at 144 dpi, their tool bars' page boxes measured in the font they had before
-            // their own was applied. Document Assembly fills its list once shown, and the
-            // versioning window then fits its file list's height: both grow to that.
-            const bool fillsOnceShown = std::strcmp(item, "KRVS:DocAssMenu21") == 0 ||
+            // their own was applied. Document Assembly fills its lists once shown, and grows to
+            // them. The versioning window, laid out and filled before showing, still grows at
+            // 96 dpi once shown, to what GTK's measures of its shown controls need.
+            const bool growsOnceShown = std::strcmp(item, "KRVS:DocAssMenu21") == 0 ||
                                         std::strcmp(item, kVersioningFrame) == 0;
-            if (!c.ownDesktop && !fillsOnceShown)
+            if (!c.ownDesktop && !growsOnceShown)
                 EXPECT_EQ(r[std::string("grown.") + item], "")
                     << "settled: " << r[std::string("settled.") + item];
             if (std::strcmp(item, "KRVS:Versioning21") != 0 &&

@@ -27,6 +27,7 @@
 #include "toolui/kvfp_message_dlg.h"
 #include "toolui/tool_frame_factory.h"
 #include "toolui/tool_run_context.h"
+#include "toolui/toolkit_sizes.h"
 #include "view/qvx_popup_menu.h"
 #include "view/qvx_properties.h"
 
@@ -230,13 +231,16 @@ int VersFrame::GetPageCount() {
 }
 
 void VersFrame::ShowFrame() {
+    // Measured, laid out, zoomed and filled before showing: measured with what it shows, the
+    // window opens whole at its first frame instead of growing to it once shown.
+    if (view_ && data_) {
+        MeasureBeforeShowing(this);
+        Layout();
+        view_->ZoomTo(4);
+        if (PDDoc doc = GetPDDoc())
+            docsView_->ShowDocPages(doc, GetCurrentPage());
+    }
     BaseFrame::ShowFrame();
-    if (!view_ || !data_)
-        return;
-    Layout();
-    view_->ZoomTo(4);
-    if (PDDoc doc = GetPDDoc())
-        docsView_->ShowDocPages(doc, GetCurrentPage());
 }
 
 void VersFrame::ZoomStep(bool in) {

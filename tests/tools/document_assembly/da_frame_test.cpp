@@ -223,7 +223,11 @@ TEST_F(DAFrameTest, SashesFollowThePreferencesAndTheWindowSize) {
     const int h = f->GetSize().y;
     // The outer pane keeps its least height of 230.
     EXPECT_EQ(f->OuterSplitter()->GetSashPosition(), std::max(230, std::min(200, h - 230)));
-    // Growing the window by 50 moves the outer sash by 50; the list keeps its height.
+    // Growing the window by 50 moves the outer sash by 50; the list keeps its height. (It opens
+    // as high as the host's document window, the whole work area here: it is made lower first,
+    // as a window is not made larger than its screen's work area.)
+    ASSERT_TRUE(fptest::resizeAndSettle(f, f->GetSize().x, f->GetSize().y - 100));
+    fptest::pumpWindows();
     const int sash = f->OuterSplitter()->GetSashPosition();
     ASSERT_TRUE(fptest::resizeAndSettle(f, f->GetSize().x, f->GetSize().y + 50));
     fptest::pumpWindows();
