@@ -238,8 +238,9 @@ void SpotHandler::applyAliasRules() {
     SColTable& t = *docInks_;
     t.clearAliases();
     if (spotTable_->AutoAlias)
-        // With the colour tables in use the book lookup reconciles the paper suffixes itself.
-        t.normalizeNames({.paperSuffixes = !spotTable_->UseTables,
+        // The PANTONE paper suffixes (CVC, CVU, CV) are reduced only with the colour tables in
+        // use, where the reduced name is what a book lists; otherwise the ink keeps its plate.
+        t.normalizeNames({.paperSuffixes = spotTable_->UseTables,
                           .twoLetterSuffixes = true,
                           .processNames = true});
     t.convertUtf8Names();

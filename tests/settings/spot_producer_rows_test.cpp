@@ -414,3 +414,52 @@ showpage
     const int gold = h->findColor("Gold");
     EXPECT_EQ(h->setSource(gold, SpotRow::kGlobal), SpotRow::kPDF);
 }
+
+// Resolving names automatically (on in a new user folder) keeps a PANTONE ink's paper suffix
+// (CVC, CVU) and so its plate, unless the colour tables are in use, where the reduced name is
+// the one a book lists. Each ink is alone in its number, so no variants are aligned.
+TEST(SpotProducerRows, AutomaticAliasesReducePaperSuffixesOnlyWithTheColourTables) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    spottest::installPressProfile();
+    fptest::TempDir dir;
+    const fs::path file = dir.path() / "suffixes.pdf";
+    fptest::writeFile(dir.path() / "suffixes.ps", R"(%!PS
+<< /PageSize [612 792] >> setpagedevice
+[/Separation (PANTONE 286 CVC) cvn /DeviceCMYK {dup 1 mul exch dup 0.7 mul exch 0 mul 0}]
+setcolorspace 1 setcolor 50 50 100 100 rectfill
+[/Separation (PANTONE 7621 CVU) cvn /DeviceCMYK {dup 0 mul exch dup 0.9 mul exch dup 0.8 mul exch 0.2 mul}]
+setcolorspace 1 setcolor 200 50 100 100 rectfill
+[/Separation /Gold /DeviceCMYK {dup 0 mul exch dup 0.2 mul exch dup 0.8 mul exch 0.1 mul}]
+setcolorspace 1 setcolor 350 50 100 100 rectfill
+showpage
+)");
+    ASSERT_EQ(fptest::runProgram({"ps2pdf", (dir.path() / "suffixes.ps").string(), file.string()})
+                  .exitCode,
+              0);
+    struct Case {
+        bool useTables;
+        std::set<std::string> plates;
+    } cases[] = {
+        {false, {"Gold", "PANTONE 286 CVC", "PANTONE 7621 CVU"}},
+        {true, {"Gold", "PANTONE 286 C", "PANTONE 7621 U"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.useTables);
+        ProducerDoc doc(file);
+        SColTable preset(2);
+        preset.AutoAlias = true;
+        preset.UseTables = c.useTables;
+        ObjRef<SpotHandler> h = ObjRef<SpotHandler>::adopt(
+            new SpotHandler(&doc.tool, nullptr, nullptr, 0, 0, &preset, nullptr));
+        ASSERT_TRUE(h->Execute(nullptr, nullptr));
+        const fs::path converted = dir.path() / (std::to_string(c.useTables) + ".pdf");
+        doc.tool.setTargetPath(FilePath(converted.c_str()));
+        ASSERT_TRUE(doc.tool.save(PDFTool::Save::Full));
+        EXPECT_EQ(fptest::runProgram({"qpdf", "--check", converted.string()}).exitCode, 0);
+        std::set<std::string> plates = kProcessPlates;
+        plates.insert(c.plates.begin(), c.plates.end());
+        EXPECT_EQ(producerLines(settingstest::runPython(kTiffsepPlates, {converted.string()})),
+                  plates);
+    }
+}
