@@ -152,6 +152,11 @@ void Job::Open() {
     PREFString fontName;
     if (fontName.Init(L"InfoTxtFontName", Preferences::Instance()) && !fontName.Get().empty())
         jobRes_->impoData.PrintLayout.Marks.InfoText.font = fontName.Get();
+    // What opening completed (the template's marks, the documents' page sizes, the information
+    // text's font of the preferences) is no change of the user's: a save of the job as opened
+    // leaves its ticket as it stands.
+    if (jobRes_->asRead)
+        jobRes_->KeepAsRead();
     paramTab_->UpdateTabs();
 }
 

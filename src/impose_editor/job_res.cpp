@@ -97,6 +97,10 @@ void JobRes::ReadJT(const OSPath& path) {
     std::wstring work1, work2;
     handler.ParseJT(path, impoData, jobData, work1, work2);
     jobData.jobName = title;
+    if (path == jtPath)
+        KeepAsRead();
+    else
+        asRead.reset();
 }
 
 void JobRes::UpdateJT() {

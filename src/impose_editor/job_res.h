@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,8 +66,18 @@ public:
     // The editor's starting imposition (a new job, or before assigning a standard ticket).
     void setDefault();
     // Reads the ticket into impoData and jobData; IVException USER_MESSAGE when it is missing,
-    // the handler's exceptions otherwise.
+    // the handler's exceptions otherwise. The job's own ticket (jtPath) is kept as read.
     void ReadJT(const OSPath& path);
+    // The records as the job's ticket (jtPath) states them: as read from it, as the editor
+    // completed them on opening, or as last saved into it; empty while they come from
+    // elsewhere (the defaults, a host document, an assigned ticket). A save leaves what is as
+    // read as the ticket states it.
+    struct TicketRecords {
+        ImpoDataRec impo;
+        JobDataRec job;
+    };
+    std::optional<TicketRecords> asRead;
+    void KeepAsRead() { asRead = TicketRecords{impoData, jobData}; }
     // Resolves the PDF marks, then completes and validates the parameters.
     void UpdateJT();
     // One record per content document of jobData. A document that cannot be found is asked

@@ -54,7 +54,12 @@ JobResStd::~JobResStd() {
 void JobResStd::SaveJT(ImpoOutputRec* result) {
     DBG_TRACE_SCOPE("JobResStd::SaveJT");
     JTHandler handler;
+    if (asRead) {
+        handler.impoAsRead = &asRead->impo;
+        handler.jobAsRead = &asRead->job;
+    }
     handler.SaveJT(jtPath, impoData, jobData, result, false);
+    KeepAsRead();
 }
 
 void JobResStd::SaveJTAs(const OSPath& path, ImpoOutputRec* result) {
@@ -70,7 +75,12 @@ void JobResStd::SaveJTAs(const OSPath& path, ImpoOutputRec* result) {
     jobData.jobTicketPath = path;
     try {
         JTHandler handler;
+        if (asRead) {
+            handler.impoAsRead = &asRead->impo;
+            handler.jobAsRead = &asRead->job;
+        }
         handler.SaveJTAs(jtPath, impoData, jobData, result, false, oldPath);
+        KeepAsRead();
     } catch (...) {
         jtPath = oldPath;
         title = oldTitle;

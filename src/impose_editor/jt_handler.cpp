@@ -14,7 +14,6 @@
 #include "imposition/impo_engine.h"
 #include "infra/dbg_client.h"
 #include "infra/staged_files.h"
-#include "jdf/jdf_doc.h"
 #include "jobticket/kvpdf_writer.h"
 #include "jobticket/up_exception.h"
 #include "view/qvx_properties.h"
@@ -46,18 +45,6 @@ void refuseReadOnly(const OSPath& path, const char* function) {
 // The job is its ticket's own Layout (a fixed layout), which no parameters describe.
 bool ownsFixedLayout(const ImpoDataRec& impo) {
     return impo.impoMethod == 2 && impo.Template.Template.name == L"EmbeddedLayout";
-}
-
-// A JDF ticket to write into: a file whose document element is a JDF node.
-bool isTicket(const OSPath& path) {
-    if (!path.isFile())
-        return false;
-    JDF::JDFDoc doc;
-    try {
-        return doc.Parse(JDF::WString(path.getPath())) && !doc.GetJDFRoot().isNull();
-    } catch (...) {
-        return false;
-    }
 }
 
 } // namespace
@@ -135,8 +122,10 @@ void JTHandler::SaveJT(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
     // A fixed layout with its result: its Layout with the job's own values alone, as in
     // SaveJTAs. The editor's default press window written beside it came back on reopening.
     const bool valuesOnly = res && ownsFixedLayout(impo);
-    writeTickets(path, path, impo, kName, "RIRI error", "Unable to replace the job ticket ",
-                 [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch) {
+    writeTickets(path, path, impo, job, res, kName, "RIRI error",
+                 "Unable to replace the job ticket ",
+                 [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch, ImpoDataRec& impo,
+                     JobDataRec& job) {
                      writer.put(scratch, &impo, &job, result,
                                 {.useJDFWriter = !fileRoute,
                                  .writeParameters = true,
@@ -162,8 +151,10 @@ void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
     const OSPath& own = impo.Template.Template.path;
     if (!res && ownsFixedLayout(impo) && own.isFile() && !(own == path)) {
         writeTickets(
-            path, OSPath(), impo, kName, "RIRI error", "Unable to write the job ticket ",
-            [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch) {
+            path, OSPath(), impo, job, false, kName, "RIRI error",
+            "Unable to write the job ticket ",
+            [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch, ImpoDataRec& impo,
+                JobDataRec& job) {
                 std::error_code error;
                 std::filesystem::copy_file(std::filesystem::path(own.nativePath()),
                                            std::filesystem::path(scratch.nativePath()),
@@ -189,9 +180,10 @@ void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
     // values (copies, print ranges), which it writes again once the result's run lists are
     // there.
     const bool valuesOnly = res && ownsFixedLayout(impo);
-    writeTickets(path, from, impo, kName, fileRoute ? "RIRI Error" : "RIRI error",
+    writeTickets(path, from, impo, job, res, kName, fileRoute ? "RIRI Error" : "RIRI error",
                  "Unable to write the job ticket ",
-                 [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch) {
+                 [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch, ImpoDataRec& impo,
+                     JobDataRec& job) {
                      writer.put(scratch, &impo, &job, result,
                                 {.useJDFWriter = !fileRoute,
                                  // The job's order-system ticket, copied, is written into.
@@ -207,8 +199,8 @@ void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
 }
 
 void JTHandler::writeTickets(const OSPath& path, const OSPath& from, ImpoDataRec& impo,
-                             const char* function, const char* engineWords, const char* moveWords,
-                             const std::function<void(RIRI::ImpoDataWriter&, const OSPath&)>& put) {
+                             JobDataRec& job, bool withResult, const char* function,
+                             const char* engineWords, const char* moveWords, const Put& put) {
     // A read-only ticket is not replaced: the move of a complete ticket onto it would get past
     // the protection that writing into it meets.
     refuseReadOnly(path, function);
@@ -240,29 +232,71 @@ void JTHandler::writeTickets(const OSPath& path, const OSPath& from, ImpoDataRec
     // not model: its nodes, audits, customer and node information, partitions, comments,
     // extensions) is written into, a copy of it taking the edits; one the editor wrote whole is
     // written anew from the records, as it always has been.
-    if (!from.getPath().empty() && !KvPDF_Writer::writtenWhole(from) && isTicket(from)) {
+    const auto copyFrom = [&](const OSPath& to) {
         std::error_code error;
         std::filesystem::copy_file(std::filesystem::path(from.nativePath()),
-                                   std::filesystem::path(scratch.nativePath()),
+                                   std::filesystem::path(to.nativePath()),
                                    std::filesystem::copy_options::overwrite_existing, error);
         if (error)
             fail(IVException::UNKNOWN,
                  "Unable to copy the job ticket " + DBG::toNarrow(from.getPath()) + ": " +
                      error.message(),
                  function, __LINE__);
-    }
-    try {
-        RIRI::ImpoDataWriter writer;
-        // The alternatives' own tickets are named after the ticket and go beside it.
-        writer.alternativesBeside = path;
-        writer.stagedFiles = &staged;
-        put(writer, scratch);
-    } catch (const RIRI::UPException& e) {
-        fail(IVException::UNKNOWN,
-             std::string(engineWords) + " while writing the JobTicket - " + engineText(e), function,
-             __LINE__);
-    } catch (...) {
-        fail(IVException::UNKNOWN, "Unknown error while writing the JobTicket", function, __LINE__);
+    };
+    const bool into = !from.getPath().empty() &&
+                      KvPDF_Writer::ticketKind(from) == KvPDF_Writer::TicketKind::Another;
+    if (into)
+        copyFrom(scratch);
+    // The job as that ticket states it, where it is the ticket written into. Not with a
+    // result: the engine's Layout beside the parameters is read as the job's own layout
+    // unless the editor's folding scheme says they are the editor's. Alternatives write
+    // tickets of their own, which a second write would stage again.
+    const bool asRead = into && impoAsRead && jobAsRead && !withResult;
+    const bool compare =
+        asRead && impo.vAlternativeLayouts.empty() && impoAsRead->vAlternativeLayouts.empty();
+    const auto write = [&](const OSPath& target, ImpoDataRec& records, JobDataRec& jobRecords) {
+        try {
+            RIRI::ImpoDataWriter writer;
+            // The alternatives' own tickets are named after the ticket and go beside it.
+            writer.alternativesBeside = path;
+            writer.stagedFiles = &staged;
+            if (asRead)
+                writer.paramsAsRead = impoAsRead;
+            put(writer, target, records, jobRecords);
+        } catch (const RIRI::UPException& e) {
+            fail(IVException::UNKNOWN,
+                 std::string(engineWords) + " while writing the JobTicket - " + engineText(e),
+                 function, __LINE__);
+        } catch (...) {
+            fail(IVException::UNKNOWN, "Unknown error while writing the JobTicket", function,
+                 __LINE__);
+        }
+    };
+    write(scratch, impo, job);
+    if (compare && scratch.isFile()) {
+        // The same save of the job as the ticket states it: the save names itself where the
+        // job does (the new name of a Save As), the rest as read.
+        ImpoDataRec impoWas = *impoAsRead;
+        JobDataRec jobWas = *jobAsRead;
+        jobWas.jobName = job.jobName;
+        jobWas.jobTicketPath = job.jobTicketPath;
+        const OSPath was = staged.stage(OSPath(path.getPath() + L".as-read"));
+        if (!was.getPath().empty()) {
+            copyFrom(was);
+            write(was, impoWas, jobWas);
+            const bool same = RIRI::ImpoDataWriter::sameTicketText(scratch, was);
+            staged.drop(was);
+            if (same) {
+                DBG_TRACE(DBG::LEVEL_VERBOSE, function,
+                          "Nothing changed: the job ticket is kept as read");
+                if (from == path) {
+                    staged.drop(scratch);
+                    kept.written = true;
+                    return;
+                }
+                copyFrom(scratch);
+            }
+        }
     }
     if (!scratch.isFile())
         fail(IVException::UNKNOWN, moveWords + DBG::toNarrow(path.getPath()), function, __LINE__);

@@ -42,12 +42,24 @@ public:
     // True when the engine accepts the parameters; the records take its corrections.
     bool ValidateJobTicket(ImpoDataRec& impo, JobDataRec& job);
 
+    // The job as the ticket a save writes into states it (as read from it or last saved into
+    // it), or null. With it, what the job did not change stays as the ticket states it (the
+    // grid and folding scheme of an order system's NumberUp), and a save without a result
+    // that would write no value differently leaves the ticket as it was read, byte for byte
+    // (Save As copies it so).
+    const ImpoDataRec* impoAsRead = nullptr;
+    const JobDataRec* jobAsRead = nullptr;
+
 private:
     // Runs put on a writer whose ticket is a temporary beside path, then moves it and the
     // alternatives' tickets into place together; the failures as SaveJT says. The temporary
     // starts as a copy of from when that is a ticket the editor did not write whole (an order
-    // system's), so that what the editor does not model stays; else it starts empty.
-    void writeTickets(const OSPath& path, const OSPath& from, ImpoDataRec& impo,
-                      const char* function, const char* engineWords, const char* moveWords,
-                      const std::function<void(RIRI::ImpoDataWriter&, const OSPath&)>& put);
+    // system's), so that what the editor does not model stays; else it starts empty. Without a
+    // result, the job as read is written into a second copy: when the two read the same, the
+    // save changes nothing and from is kept (copied to path) as it was.
+    using Put =
+        std::function<void(RIRI::ImpoDataWriter&, const OSPath&, ImpoDataRec&, JobDataRec&)>;
+    void writeTickets(const OSPath& path, const OSPath& from, ImpoDataRec& impo, JobDataRec& job,
+                      bool withResult, const char* function, const char* engineWords,
+                      const char* moveWords, const Put& put);
 };

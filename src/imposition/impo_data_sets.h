@@ -201,6 +201,9 @@ public:
     // The date and the time texts of the info text's formats for a broken-down local time.
     static std::wstring infoDateText(const std::wstring& format, const std::tm& time);
     static std::wstring infoTimeText(const std::wstring& format, const std::tm& time);
+    // Two tickets read the same but for the time stamps of their audits, which differ between
+    // two writes of the same values.
+    static bool sameTicketText(const OSPath& a, const OSPath& b);
     // The time the info text shows; the current time unless set (tests pin it).
     std::time_t infoTextTime = 0;
 
@@ -212,6 +215,13 @@ public:
     // for the caller to move into place together with its ticket. Without one, the write-out
     // moves them itself once the ticket is saved.
     StagedFiles* stagedFiles = nullptr;
+    // The parameters as the ticket being written into states them (the job as it was read from
+    // that ticket or last saved into it); null for a ticket written anew. Its signature grid,
+    // folding scheme and master pages are written only when the job's differ: an order
+    // system's NumberUp is the pages across and down of the fold, which the editor reads as its
+    // folding scheme on a one-up grid, and written back as the editor's grid it read 1-up to
+    // every other reader of the ticket.
+    const ImpoDataRec* paramsAsRead = nullptr;
 
     OSPath marksFolder;
     std::wstring marksFolderURL;

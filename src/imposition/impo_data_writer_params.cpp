@@ -24,7 +24,8 @@ constexpr const char* kPutName = "ImpoDataWriter::put";
 class RowText {
 public:
     RowText() { out_.imbue(std::locale::classic()); }
-    template <class T> RowText& operator<<(const T& v) {
+    template <class T>
+    RowText& operator<<(const T& v) {
         if (!first_)
             out_ << L'|';
         first_ = false;
@@ -38,17 +39,20 @@ private:
     void put(const wchar_t* v) { out_ << v; }
     void put(bool v) { out_ << (v ? 1 : 0); }
     void put(uint8_t v) { out_ << static_cast<int>(v); }
-    template <class T> void put(const T& v) { out_ << v; }
+    template <class T>
+    void put(const T& v) {
+        out_ << v;
+    }
     std::wostringstream out_;
     bool first_ = true;
 };
 
-template <class... T> std::wstring rowValues(const T&... v) {
+template <class... T>
+std::wstring rowValues(const T&... v) {
     RowText t;
     (t << ... << v);
     return t.str();
 }
-
 
 // A name that stays one file name in the ticket's folder: no separators, no "..".
 std::wstring plainFileName(std::wstring name) {
@@ -80,11 +84,6 @@ bool readWithoutTimes(const OSPath& file, std::string& text) {
         text.erase(at, end - at);
     }
     return true;
-}
-
-bool sameTicketText(const OSPath& a, const OSPath& b) {
-    std::string ta, tb;
-    return readWithoutTimes(a, ta) && readWithoutTimes(b, tb) && ta == tb;
 }
 
 // The ticket of an alternative that this job wrote: beside its ticket and named after it and
@@ -155,10 +154,19 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
             [=](KvPDF_Writer& w) { w.setJT_SpreadType(spreadType); });
         row("setJT_SpreadAxis", rowValues(axis, spreadType),
             [=](KvPDF_Writer& w) { w.setJT_SpreadAxis(axis, spreadType); });
+        // The grid and the folding scheme go together: a NumberUp the ticket keeps and a scheme
+        // written beside it would read as a grid of folds.
+        const ImpoLayoutParams* was = paramsAsRead ? &paramsAsRead->PrintLayout : nullptr;
+        const bool gridAsRead =
+            was && was->numberUpX == L.numberUpX && was->numberUpY == L.numberUpY &&
+            was->stepDocsX == L.stepDocsX && was->stepDocsY == L.stepDocsY &&
+            was->stepDocsFlag == L.stepDocsFlag && was->FoldingSchema == L.FoldingSchema;
+        const bool mastersAsRead = gridAsRead && was->vMasterPages == L.vMasterPages;
         const int nx = L.numberUpX, ny = L.numberUpY, sx = L.stepDocsX, sy = L.stepDocsY;
         const bool stepFlag = L.stepDocsFlag != 0;
-        row("setJT_SignatureGrid", rowValues(nx, ny, sx, sy, stepFlag),
-            [=](KvPDF_Writer& w) { w.setJT_SignatureGrid(nx, ny, sx, sy, stepFlag); });
+        if (!gridAsRead)
+            row("setJT_SignatureGrid", rowValues(nx, ny, sx, sy, stepFlag),
+                [=](KvPDF_Writer& w) { w.setJT_SignatureGrid(nx, ny, sx, sy, stepFlag); });
         const double* m = L.signatureMargin;
         const double m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3];
         row("setJT_SignatureMargin", rowValues(m0, m1, m2, m3, 0, 0, 0, 0),
@@ -183,8 +191,10 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
         const ImpoMasterPage first = impoAt(L.vMasterPages, 0);
         // A page without a policy is placed unconditionally (3), which the ticket leaves out.
         const int position = first.pagePositionMode == 0 ? 3 : first.pagePositionMode;
-        row("setJT_PagePositionMode", rowValues(position),
-            [=](KvPDF_Writer& w) { w.setJT_PagePositionMode(position); });
+        // The first master page's fit and size are written with the master pages.
+        if (!mastersAsRead)
+            row("setJT_PagePositionMode", rowValues(position),
+                [=](KvPDF_Writer& w) { w.setJT_PagePositionMode(position); });
         const WriterCreep creep{L.creepMode, params.Template.creepMode, L.creepValue,
                                 params.Template.creepValue, L.creepFlag != 0};
         row("setJT_CreepMode",
@@ -196,7 +206,9 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
                 w.setJT_CreepValue(creep.paramCreep, creep.templateCreep, creep.fixCutMarks);
             });
         const double tw = first.size[0], th = first.size[1];
-        row("setJT_TrimSize", rowValues(tw, th), [=](KvPDF_Writer& w) { w.setJT_TrimSize(tw, th); });
+        if (!mastersAsRead)
+            row("setJT_TrimSize", rowValues(tw, th),
+                [=](KvPDF_Writer& w) { w.setJT_TrimSize(tw, th); });
         const double bleed = L.signatureBleed;
         row("setJT_SignatureBleed", rowValues(bleed),
             [=](KvPDF_Writer& w) { w.setJT_SignatureBleed(bleed); });
@@ -248,7 +260,8 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
         }
 
         const std::wstring jobName = job.jobName;
-        row("setJT_JobName", jobName, [=](KvPDF_Writer& w) { w.setJT_JobName(JDF::WString(jobName)); });
+        row("setJT_JobName", jobName,
+            [=](KvPDF_Writer& w) { w.setJT_JobName(JDF::WString(jobName)); });
         const WriterJobComment comment{content.jobCommentText, content.targetProfileOn != 0};
         row("setJT_JobComment", rowValues(comment.comment, comment.showCMMInfo),
             [=](KvPDF_Writer& w) { w.setJT_JobComment(comment); });
@@ -256,9 +269,8 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
         row("setJT_InfoTextMethod", infoMethod,
             [=](KvPDF_Writer& w) { w.setJT_InfoTextMethod(JDF::WString(infoMethod)); });
         const bool sideBySide = content.sideBySide != 0;
-        row("setJT_InfoTextMarkMode", rowValues(infoCode, sideBySide), [=](KvPDF_Writer& w) {
-            w.setJT_InfoTextMarkMode(JDF::WString(infoCode), sideBySide);
-        });
+        row("setJT_InfoTextMarkMode", rowValues(infoCode, sideBySide),
+            [=](KvPDF_Writer& w) { w.setJT_InfoTextMarkMode(JDF::WString(infoCode), sideBySide); });
         const double i0 = info.position[0], i1 = info.position[1], i2 = info.position[2],
                      i3 = info.position[3];
         row("setJT_InfoTextMarkParams", rowValues(i0, i1, i2, i3),
@@ -275,9 +287,9 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
             rowValues(strip.position[0], strip.position[1], strip.Bar.name, strip.flags[0],
                       strip.Bar.scale, strip.flags[1]),
             [=](KvPDF_Writer& w) {
-                w.setJT_ControlStripPosition(strip.position[0], strip.position[1],
-                                             JDF::WString(strip.Bar.name), strip.flags[0] != 0,
-                                             strip.Bar.vRects, strip.Bar.scale, strip.flags[1] != 0);
+                w.setJT_ControlStripPosition(
+                    strip.position[0], strip.position[1], JDF::WString(strip.Bar.name),
+                    strip.flags[0] != 0, strip.Bar.vRects, strip.Bar.scale, strip.flags[1] != 0);
             });
         row("setJT_ControlStripRotation", rowValues(strip.rotation),
             [=](KvPDF_Writer& w) { w.setJT_ControlStripRotation(strip.rotation); });
@@ -312,9 +324,8 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
             });
         for (std::size_t i = 0; i < M.vPDFMarks.size(); ++i) {
             const ImpoMarkRec mark = M.vPDFMarks[i];
-            row("setJT_PDFMark", rowValues(int(i), mark.file), [=](KvPDF_Writer& w) {
-                w.setJT_PDFMark(int(i), JDF::WString(mark.file), mark);
-            });
+            row("setJT_PDFMark", rowValues(int(i), mark.file),
+                [=](KvPDF_Writer& w) { w.setJT_PDFMark(int(i), JDF::WString(mark.file), mark); });
         }
 
         media.numMediaTypes = static_cast<int32_t>(media.theMConfigInfo.vMediaTypes.size());
@@ -327,10 +338,10 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
                 rowValues(i, id, name, flag, value, width, height, orientation, selection),
                 [=](KvPDF_Writer& w) {
                     w.setJT_MConfigMediaTypeResRefAt(
-                        i, JDF::WString(id), JDF::WString(name), JDF::WString(), flag, value,
-                        width, height, orientation, selection, area.rect[2], area.rect[3],
-                        area.rect[0], area.rect[1], JDF::WString(area.name),
-                        JDF::WString(area.secondName), centre);
+                        i, JDF::WString(id), JDF::WString(name), JDF::WString(), flag, value, width,
+                        height, orientation, selection, area.rect[2], area.rect[3], area.rect[0],
+                        area.rect[1], JDF::WString(area.name), JDF::WString(area.secondName),
+                        centre);
                 });
         };
         const std::vector<MediaTypeRec>& types = media.theMConfigInfo.vMediaTypes;
@@ -342,64 +353,73 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
                      media.Body.dimension[1]);
         const int32_t a0 = media.theMAssign[0], a1 = media.theMAssign[1], a2 = media.theMAssign[2],
                       a3 = media.theMAssign[3];
-        row("setJT_MAssignCover", rowValues(a0), [=](KvPDF_Writer& w) { w.setJT_MAssignCover(a0); });
-        row("setJT_MAssignInsert", rowValues(a1), [=](KvPDF_Writer& w) { w.setJT_MAssignInsert(a1); });
+        row("setJT_MAssignCover", rowValues(a0),
+            [=](KvPDF_Writer& w) { w.setJT_MAssignCover(a0); });
+        row("setJT_MAssignInsert", rowValues(a1),
+            [=](KvPDF_Writer& w) { w.setJT_MAssignInsert(a1); });
         row("setJT_MAssignInsert1", rowValues(a2),
             [=](KvPDF_Writer& w) { w.setJT_MAssignInsert1(a2); });
         row("setJT_MAssignCoverMode", rowValues(a3),
             [=](KvPDF_Writer& w) { w.setJT_MAssignCoverMode(a3); });
         const std::wstring sizeName = first.sizeName, bleedMode = L.signatureBleedMode,
                            marginMode = L.signatureMarginMode;
-        row("setJT_TrimSizeName", sizeName,
-            [=](KvPDF_Writer& w) { w.setJT_TrimSizeName(JDF::WString(sizeName)); });
+        if (!mastersAsRead)
+            row("setJT_TrimSizeName", sizeName,
+                [=](KvPDF_Writer& w) { w.setJT_TrimSizeName(JDF::WString(sizeName)); });
         row("setJT_SignatureBleedMode", bleedMode,
             [=](KvPDF_Writer& w) { w.setJT_SignatureBleedMode(JDF::WString(bleedMode)); });
         row("setJT_SignatureMarginMode", marginMode,
             [=](KvPDF_Writer& w) { w.setJT_SignatureMarginMode(JDF::WString(marginMode)); });
 
-        row("clearJT_FoldingSchema", L"", [](KvPDF_Writer& w) { w.clearJT_FoldingSchema(); });
-        const FoldingSchemaRec& fs = L.FoldingSchema;
-        WriterFoldingPage schema;
-        schema.schemaName = fs.name;
-        std::fill(schema.matrix, schema.matrix + 6, 0.0);
-        schema.across = fs.numberUpX;
-        schema.down = fs.numberUpY;
-        schema.rotation = fs.rotate;
-        schema.alternateRotation = fs.alternateRotation != 0;
-        schema.autoGaps = fs.autoGaps != 0;
-        schema.gripper = fs.gripper;
-        schema.gripperMargin = fs.gripperMargin;
-        row("setJT_FoldingSchema", rowValues(schema.schemaName, 0, schema.across, schema.down),
-            [=](KvPDF_Writer& w) { w.setJT_FoldingSchema(schema); });
-        for (const auto& [number, pos] : fs.pages) {
-            WriterFoldingPage page;
-            page.pageNumber = number;
-            page.order = pos.index;
-            std::copy(pos.matrix, pos.matrix + 6, page.matrix);
-            page.masterPageIndex = pos.masterPageIndex;
-            page.alternateRotation = true;
-            row("setJT_FoldingSchema", rowValues(L"", number, pos.index, pos.masterPageIndex),
-                [=](KvPDF_Writer& w) { w.setJT_FoldingSchema(page); });
+        if (!gridAsRead) {
+            row("clearJT_FoldingSchema", L"", [](KvPDF_Writer& w) { w.clearJT_FoldingSchema(); });
+            const FoldingSchemaRec& fs = L.FoldingSchema;
+            WriterFoldingPage schema;
+            schema.schemaName = fs.name;
+            std::fill(schema.matrix, schema.matrix + 6, 0.0);
+            schema.across = fs.numberUpX;
+            schema.down = fs.numberUpY;
+            schema.rotation = fs.rotate;
+            schema.alternateRotation = fs.alternateRotation != 0;
+            schema.autoGaps = fs.autoGaps != 0;
+            schema.gripper = fs.gripper;
+            schema.gripperMargin = fs.gripperMargin;
+            row("setJT_FoldingSchema", rowValues(schema.schemaName, 0, schema.across, schema.down),
+                [=](KvPDF_Writer& w) { w.setJT_FoldingSchema(schema); });
+            for (const auto& [number, pos] : fs.pages) {
+                WriterFoldingPage page;
+                page.pageNumber = number;
+                page.order = pos.index;
+                std::copy(pos.matrix, pos.matrix + 6, page.matrix);
+                page.masterPageIndex = pos.masterPageIndex;
+                page.alternateRotation = true;
+                row("setJT_FoldingSchema", rowValues(L"", number, pos.index, pos.masterPageIndex),
+                    [=](KvPDF_Writer& w) { w.setJT_FoldingSchema(page); });
+            }
         }
-        row("clearJT_MasterPages", L"", [](KvPDF_Writer& w) { w.clearJT_MasterPages(); });
-        WriterMasterPage none;
-        none.swapLeftRight = none.swapTopBottom = true;
-        row("setJT_MasterPage", rowValues(L"", 0), [=](KvPDF_Writer& w) { w.setJT_MasterPage(none); });
-        for (std::size_t i = 0; i < L.vMasterPages.size(); ++i) {
-            const ImpoMasterPage& mp = L.vMasterPages[i];
-            WriterMasterPage page;
-            page.name = mp.name;
-            page.pageNumber = int32_t(i + 1);
-            page.width = mp.size[0];
-            page.height = mp.size[1];
-            page.sizeName = mp.sizeName;
-            page.sizePolicy = mp.pagePositionMode;
-            std::copy(mp.extraSpace, mp.extraSpace + 4, page.extraSpace);
-            page.swapLeftRight = mp.swapLeftRightForEvenPages != 0;
-            page.swapTopBottom = mp.swapTopBottomForEvenPages != 0;
-            page.bleed = mp.bleed;
-            row("setJT_MasterPage", rowValues(page.name, page.pageNumber, page.width, page.height),
-                [=](KvPDF_Writer& w) { w.setJT_MasterPage(page); });
+        if (!mastersAsRead) {
+            row("clearJT_MasterPages", L"", [](KvPDF_Writer& w) { w.clearJT_MasterPages(); });
+            WriterMasterPage none;
+            none.swapLeftRight = none.swapTopBottom = true;
+            row("setJT_MasterPage", rowValues(L"", 0),
+                [=](KvPDF_Writer& w) { w.setJT_MasterPage(none); });
+            for (std::size_t i = 0; i < L.vMasterPages.size(); ++i) {
+                const ImpoMasterPage& mp = L.vMasterPages[i];
+                WriterMasterPage page;
+                page.name = mp.name;
+                page.pageNumber = int32_t(i + 1);
+                page.width = mp.size[0];
+                page.height = mp.size[1];
+                page.sizeName = mp.sizeName;
+                page.sizePolicy = mp.pagePositionMode;
+                std::copy(mp.extraSpace, mp.extraSpace + 4, page.extraSpace);
+                page.swapLeftRight = mp.swapLeftRightForEvenPages != 0;
+                page.swapTopBottom = mp.swapTopBottomForEvenPages != 0;
+                page.bleed = mp.bleed;
+                row("setJT_MasterPage",
+                    rowValues(page.name, page.pageNumber, page.width, page.height),
+                    [=](KvPDF_Writer& w) { w.setJT_MasterPage(page); });
+            }
         }
     }
 
@@ -422,6 +442,11 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
                           JDF::WString("LayoutPreparationParams"));
         });
     return rows;
+}
+
+bool ImpoDataWriter::sameTicketText(const OSPath& a, const OSPath& b) {
+    std::string ta, tb;
+    return readWithoutTimes(a, ta) && readWithoutTimes(b, tb) && ta == tb;
 }
 
 int32_t ImpoDataWriter::put(const OSPath& path, ImpoDataRec& params, const JobDataRec& job,
@@ -493,8 +518,8 @@ OSPath ImpoDataWriter::writeAlternative(const ImpoDataRec& params, std::size_t i
     const bool exists = current.isFile();
     // A changed alternative replaces the ticket it has when that is this job's own (beside the
     // ticket, named after it); one that lies elsewhere may be another job's and is left alone.
-    const OSPath target = exists && ownAlternativeTicket(current, beside, alt.LayoutRef) ? current
-                                                                                        : beside;
+    const OSPath target =
+        exists && ownAlternativeTicket(current, beside, alt.LayoutRef) ? current : beside;
     const OSPath written = stageAlternative(params, alt, target, job);
     if (!exists)
         return target;

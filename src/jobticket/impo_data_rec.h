@@ -129,6 +129,7 @@ struct FoldingPagePos {
     double matrix[6] = {1, 0, 0, 1, 0, 0};
     int32_t masterPageIndex = 0;
     int32_t edgeFlags = 0; // 1 last column (or first back column), 2 last row, 4 inner back
+    bool operator==(const FoldingPagePos&) const = default;
 };
 
 struct FoldingSchemaRec {
@@ -144,6 +145,7 @@ struct FoldingSchemaRec {
     int32_t spareInt = 0;
     int32_t gripper = 0;
     double gripperMargin = 0;
+    bool operator==(const FoldingSchemaRec&) const = default;
 };
 
 struct ImpoMasterPage {
@@ -156,6 +158,7 @@ struct ImpoMasterPage {
     uint8_t swapTopBottomForEvenPages = 0;
     double bleed = 0;
     double spareDoubles[2] = {1.0, 1.0};
+    bool operator==(const ImpoMasterPage&) const = default;
 };
 
 // The colour picker: fieldTexts are its four positions (ColorPickerPositions), "-" unused.

@@ -151,11 +151,13 @@ public:
     int saveJT();
     int saveJTas(JDF::WString path);
 
-    // The ticket at path is one this writer made whole from the editor's records: a new
-    // ticket's root ("layout group", no ID, no process node below it) that no one but this
-    // writer audited. False for any other ticket, one that cannot be read and one an order system
-    // wrote (its own audits, nodes, resources and extensions are written into, not replaced).
-    static bool writtenWhole(const OSPath& path);
+    // What the file at path is to a save that writes into it, from one reading: not a JDF
+    // ticket (missing, unreadable, another document element), one this writer made whole from
+    // the editor's records (a new ticket's root, "layout group", no ID, no process node below
+    // it, that no one but this writer audited), or another's ticket (an order system's, whose
+    // own audits, nodes, resources and extensions are written into, not replaced).
+    enum class TicketKind { NotTicket, WrittenWhole, Another };
+    static TicketKind ticketKind(const OSPath& path);
 
     // Media configuration: media type index into the ticket's own Media of that place (the one
     // the Layout refers to for index 0, else the job's linked Media in link order), the values
@@ -239,7 +241,8 @@ public:
     // Gives the ticket's root the job's own attributes (getJT_RootAttributes of the ticket the
     // job was read from) in place of any others but the engine's; an ID another element of this
     // ticket carries is left as it is. Nothing changes for a job read from no ticket (none).
-    bool keepJT_RootAttributes(const std::vector<std::pair<std::wstring, std::wstring>>& attributes);
+    bool
+    keepJT_RootAttributes(const std::vector<std::pair<std::wstring, std::wstring>>& attributes);
     // The sheets of a stack of cut and stack work (0: the whole job), after the type.
     bool setJT_StackDepth(int depth);
     bool setJT_PageDistributionRepeatRows(bool repeatY, bool repeatX, bool sequential,
@@ -435,10 +438,10 @@ public:
     int CreateVariableTextMarkPage(double pageWidth, double pageHeight, int32_t page,
                                    std::vector<std::wstring> lines,
                                    std::vector<ImpoColorant> colours, bool expandColours,
-                                   KvPDFTool* tool, const std::wstring& fontName,
-                                   int32_t fontSize, int32_t fontOption, double fontSizeD,
-                                   uint32_t lineCount, bool variableFound, int32_t variableEnd,
-                                   std::wstring textColour, int32_t& widest);
+                                   KvPDFTool* tool, const std::wstring& fontName, int32_t fontSize,
+                                   int32_t fontOption, double fontSizeD, uint32_t lineCount,
+                                   bool variableFound, int32_t variableEnd, std::wstring textColour,
+                                   int32_t& widest);
     // A PDF mark's page of its text lines, the colour names after line colourLine.
     void CreateVariablePDFMarkPage(double pageWidth, double pageHeight, int32_t page,
                                    const ImpoMarkRec& mark, KvPDFTool* tool,

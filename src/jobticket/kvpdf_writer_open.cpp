@@ -222,9 +222,9 @@ int KvPDF_Writer::openJT(OSPath path, IfMissing missing) {
     if (!jdfDoc)
         return result;
     try {
-        for (int32_t* index : {&layoutPreparationIndex, &impositionIndex,
-                               &colorSpaceConversionIndex, &interpretingIndex, &renderingIndex,
-                               &screeningIndex, &digitalPrintingIndex})
+        for (int32_t* index :
+             {&layoutPreparationIndex, &impositionIndex, &colorSpaceConversionIndex,
+              &interpretingIndex, &renderingIndex, &screeningIndex, &digitalPrintingIndex})
             *index = -1;
         JDFNode root = jdfDoc->GetJDFRoot();
         if (root.GetNamespaceURIFromPrefix("KVX") != kvxNamespace())
@@ -441,8 +441,8 @@ int KvPDF_Writer::removeJT_createdLayout() {
             marksRunList = JDFRunList();
         }
     }
-    for (JDFResource* r : {&plateMedia, &paperMedia, &transferCurvePool,
-                           &conventionalPrintingParams}) {
+    for (JDFResource* r :
+         {&plateMedia, &paperMedia, &transferCurvePool, &conventionalPrintingParams}) {
         if (r->isNull() || !carriesMarker(*r))
             continue;
         deleteWithLinks(*r);
@@ -503,30 +503,32 @@ int KvPDF_Writer::saveJTas(WString path) {
     return KvPDF_Base::saveJTas(path);
 }
 
-bool KvPDF_Writer::writtenWhole(const OSPath& path) {
-    DBG_TRACE_SCOPE("KvPDF_Writer::writtenWhole");
+KvPDF_Writer::TicketKind KvPDF_Writer::ticketKind(const OSPath& path) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::ticketKind");
     if (!path.isFile())
-        return false;
+        return TicketKind::NotTicket;
     JDFDoc doc;
     try {
         if (!doc.Parse(WString(path.getPath())))
-            return false;
+            return TicketKind::NotTicket;
     } catch (...) {
-        return false;
+        return TicketKind::NotTicket;
     }
-    // A new ticket's root has no ID of its own (a node an order system writes always has one).
     const JDFNode root = doc.GetJDFRoot();
-    if (root.isNull() || root.GetAttribute("DescriptiveName") != "layout group" ||
-        root.HasAttribute("ID") || !root.GetChildJDFNodes().empty())
-        return false;
+    if (root.isNull())
+        return TicketKind::NotTicket;
+    // A new ticket's root has no ID of its own (a node an order system writes always has one).
+    if (root.GetAttribute("DescriptiveName") != "layout group" || root.HasAttribute("ID") ||
+        !root.GetChildJDFNodes().empty())
+        return TicketKind::Another;
     bool audited = false;
     for (const KElement& pool : root.GetChildElements("AuditPool"))
         for (const KElement& audit : pool.GetChildElements()) {
             if (audit.GetAttribute("AgentName") != "Imposition Engine JDF Writer")
-                return false;
+                return TicketKind::Another;
             audited = true;
         }
-    return audited;
+    return audited ? TicketKind::WrittenWhole : TicketKind::Another;
 }
 
 JDFResource KvPDF_Writer::ticketMedia(int index) const {

@@ -131,15 +131,14 @@ std::string editBody(const std::string& e, Stands at, bool dflt = false) {
     const std::string p = e + ":";
     const std::string markAttrs =
         p + "Type=\"JobField\" " + p + "Mode=\"Top\" " + p + "UserText=\"MISNOTE\"";
-    const std::string marks = dflt ? "<MarkParams xmlns=\"" + std::string(kKvxNs) + "\" " +
-                                         markAttrs + "/>"
-                                   : "<" + p + "MarkParams " + markAttrs + "/>";
+    const std::string marks =
+        dflt ? "<MarkParams xmlns=\"" + std::string(kKvxNs) + "\" " + markAttrs + "/>"
+             : "<" + p + "MarkParams " + markAttrs + "/>";
     const std::string stated = " PageDistributionScheme=\"Perfect\" Sides=\"TwoSidedFlipY\" "
                                "FrontMarkList=\"JobField\" HorizontalCreep=\"0\" "
                                "CreepValue=\"1 0\"";
-    const std::string values = marks +
-                               "<$PImageShift ShiftFront=\"40 30\" PositionX=\"None\" "
-                               "PositionY=\"None\"/>";
+    const std::string values = marks + "<$PImageShift ShiftFront=\"40 30\" PositionX=\"None\" "
+                                       "PositionY=\"None\"/>";
     const std::string open = "<$PLayoutPreparationParams ID=\"r1\" Class=\"Parameter\" "
                              "Status=\"Available\"";
     std::string prep, part;
@@ -459,13 +458,14 @@ TEST_F(MisTickets, EditsWrittenBackStandWhereTheTicketStatesThem) {
         // Each value once, on the partition that stated it.
         const std::string prep = "//*[local-name()='LayoutPreparationParams']";
         const std::string shift = "*[local-name()='ImageShift']";
-        const std::string field = "*[local-name()='MarkParams'][@*[local-name()='Type']='JobField']";
+        const std::string field =
+            "*[local-name()='MarkParams'][@*[local-name()='Type']='JobField']";
         EXPECT_EQ(xpath(t, "count(//" + shift + ")"), "1");
         EXPECT_EQ(xpath(t, "string(" + prep + c.holder + "/" + shift + "/@ShiftFront)"), "70 50");
         EXPECT_EQ(xpath(t, "count(//" + field + ")"), "1");
-        EXPECT_EQ(xpath(t, "string(" + prep + c.holder + "/" + field +
-                               "/@*[local-name()='UserText'])"),
-                  "EDITNOTE");
+        EXPECT_EQ(
+            xpath(t, "string(" + prep + c.holder + "/" + field + "/@*[local-name()='UserText'])"),
+            "EDITNOTE");
         EXPECT_EQ(xpath(t, "string(" + prep + c.holder + "/" + field + "/@*[local-name()='Mode'])"),
                   "Bottom");
         EXPECT_EQ(xpath(t, "string(" + prep + c.holder + "/@CreepValue)"), "2 0");
@@ -697,10 +697,24 @@ TEST_F(MisTickets, SavesKeepWhatTheEditorDoesNotModel) {
                 job.SaveJTAs(OSPath(saved.wstring()), result);
         }
         ASSERT_TRUE(fs::exists(saved));
+        // Nothing changed: the order system's ticket as it wrote it, byte for byte.
+        if (!c.edit)
+            EXPECT_EQ(fptest::runProgram({"cmp", t.string(), saved.string()}).exitCode, 0);
         const auto lint = fptest::runProgram({"xmllint", "--noout", saved.string()});
         ASSERT_EQ(lint.exitCode, 0) << lint.out;
         for (const auto& [expression, expected] : unmodelled())
             EXPECT_EQ(xpath(saved, expression), expected) << expression;
+        // The grid the edit did not touch stays the order system's NumberUp, the pages of
+        // its fold, with no folding scheme of the editor's beside it (a result's Layout needs
+        // the editor's scheme to be read as the editor's parameters).
+        if (c.road == Road::Save || c.road == Road::SaveAs)
+            EXPECT_EQ(xpath(saved, "string(//*[local-name()='LayoutPreparationParams'][@SheetName="
+                                   "'S1']/@NumberUp)"),
+                      "2 1");
+        EXPECT_EQ(xpath(saved, "count(//*[local-name()='LayoutPreparationParams']/@NumberUp)"),
+                  "1");
+        if (c.road == Road::Save || c.road == Road::SaveAs)
+            EXPECT_EQ(xpath(saved, "count(//*[local-name()='FoldingSchema'])"), "0");
         EXPECT_EQ(xpath(saved, "count(//*[local-name()='LayoutPreparationParams'])"), "3");
         EXPECT_EQ(xpath(saved, "count(//*[local-name()='LayoutPreparationParams'][@SheetName="
                                "'S1'])"),
@@ -723,7 +737,11 @@ TEST_F(MisTickets, SavesKeepWhatTheEditorDoesNotModel) {
         EXPECT_EQ(xpath(saved, "count(//*[local-name()='AuditPool']/*[@AgentName!='Imposition "
                                "Engine JDF Writer'])"),
                   "1");
-        EXPECT_NE(xpath(saved, "count(//*[local-name()='AuditPool']/*)"), "1");
+        // A save that changed something says so in its audit; one that changed nothing adds none.
+        if (c.edit)
+            EXPECT_NE(xpath(saved, "count(//*[local-name()='AuditPool']/*)"), "1");
+        else
+            EXPECT_EQ(xpath(saved, "count(//*[local-name()='AuditPool']/*)"), "1");
         {
             JobResStd again({OSPath(saved.wstring()), 1, JobResStd::kJobTicket});
             EXPECT_EQ(again.impoData.PrintLayout.signatureMargin[0], c.edit ? 70 : 40);
