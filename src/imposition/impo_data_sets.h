@@ -76,6 +76,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -135,11 +136,13 @@ public:
 
     // The imposition parameters into the ticket file at path (alternative layouts into tickets
     // of their own, whose names stay in params); parametersOnly writes only the job values.
-    int32_t put(const OSPath& path, ImpoDataRec& params, const JobDataRec& job,
-                bool parametersOnly, bool unused);
-    // The set operations of that write-out, in their order.
+    int32_t put(const OSPath& path, ImpoDataRec& params, const JobDataRec& job, bool parametersOnly,
+                bool unused);
+    // The set operations of that write-out, in their order; those of statedAsRead left out.
     std::vector<ParameterRow> parameterRows(const OSPath& path, ImpoDataRec& params,
                                             const JobDataRec& job, bool parametersOnly);
+    // The set operations whose values params has as paramsAsRead states them.
+    std::set<std::string> statedAsRead(const ImpoDataRec& params) const;
     // The result into the ticket at path, or into the job data's document reference: the
     // layout (writeLayout), the marks layer (marksLayer) and the APPE parameters (appe). The
     // ticket is opened here when openTicket is set, else the one the marks step left open is
@@ -216,11 +219,11 @@ public:
     // moves them itself once the ticket is saved.
     StagedFiles* stagedFiles = nullptr;
     // The parameters as the ticket being written into states them (the job as it was read from
-    // that ticket or last saved into it); null for a ticket written anew. Its signature grid,
-    // folding scheme and master pages are written only when the job's differ: an order
-    // system's NumberUp is the pages across and down of the fold, which the editor reads as its
-    // folding scheme on a one-up grid, and written back as the editor's grid it read 1-up to
-    // every other reader of the ticket.
+    // that ticket or last saved into it); null for a ticket written anew. A group of values the
+    // job has as read is not written: the ticket keeps it as it states it, and the editor's
+    // defaults for what it did not state stay out. An order system's NumberUp is the pages
+    // across and down of the fold, which the editor reads as its folding scheme on a one-up
+    // grid; written back as the editor's grid, every other reader took the ticket as 1-up.
     const ImpoDataRec* paramsAsRead = nullptr;
 
     OSPath marksFolder;

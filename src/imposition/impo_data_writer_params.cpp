@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <clocale>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "imposition/impo_util.h"
@@ -100,16 +101,72 @@ bool ownAlternativeTicket(const OSPath& file, const OSPath& beside, const ImpoDo
 
 } // namespace
 
+std::set<std::string> ImpoDataWriter::statedAsRead(const ImpoDataRec& params) const {
+    std::set<std::string> stated;
+    if (!paramsAsRead)
+        return stated;
+    const ImpoLayoutParams &L = params.PrintLayout, &W = paramsAsRead->PrintLayout;
+    const auto kept = [&](bool same, std::initializer_list<const char*> operations) {
+        if (same)
+            stated.insert(operations.begin(), operations.end());
+    };
+    // What an order system's ticket says of its layout in public terms (NumberUp, the scheme,
+    // sides, gutters, the stacking) the editor reads as its folding scheme, master pages,
+    // one-up grid and distribution together: kept as the ticket states them, or written whole
+    // as the editor's. A NumberUp kept with the editor's scheme beside it would read as a grid
+    // of folds.
+    kept(L.numberUpX == W.numberUpX && L.numberUpY == W.numberUpY && L.stepDocsX == W.stepDocsX &&
+             L.stepDocsY == W.stepDocsY && L.stepDocsFlag == W.stepDocsFlag &&
+             L.FoldingSchema == W.FoldingSchema && L.vMasterPages == W.vMasterPages &&
+             L.spreadType == W.spreadType && L.spreadAxis == W.spreadAxis &&
+             L.pageDistributionType == W.pageDistributionType &&
+             L.pageDistributionMode == W.pageDistributionMode && L.stackDepth == W.stackDepth &&
+             L.stepRepeatX == W.stepRepeatX && L.stepRepeatY == W.stepRepeatY &&
+             L.sequentialStepRepeat == W.sequentialStepRepeat && L.backOnFront == W.backOnFront &&
+             std::equal(L.stepDocsGutter, L.stepDocsGutter + 2, W.stepDocsGutter) &&
+             L.signatureMarginMode == W.signatureMarginMode && L.pageProofer == W.pageProofer,
+         {"setJT_SpreadType", "setJT_SpreadAxis", "setJT_SignatureGrid", "setJT_SignatureGutter",
+          "setJT_PageDistributionMode", "setJT_PageDistributionType", "setJT_StackDepth",
+          "setJT_PageDistributionRepeatRows", "setJT_PagePositionMode", "setJT_TrimSize",
+          "setJT_TrimSizeName", "setJT_SignatureMarginMode", "clearJT_FoldingSchema",
+          "setJT_FoldingSchema", "clearJT_MasterPages", "setJT_MasterPage"});
+    kept(params.impoMethod == paramsAsRead->impoMethod &&
+             params.templateCreationMode == paramsAsRead->templateCreationMode &&
+             params.templateCreationPages == paramsAsRead->templateCreationPages,
+         {"setJT_ImpositionMethod"});
+    kept(std::equal(L.signatureMargin, L.signatureMargin + 4, W.signatureMargin),
+         {"setJT_SignatureMargin"});
+    kept(L.creepMode == W.creepMode && L.creepValue == W.creepValue && L.creepFlag == W.creepFlag &&
+             params.Template.creepMode == paramsAsRead->Template.creepMode &&
+             params.Template.creepValue == paramsAsRead->Template.creepValue,
+         {"setJT_CreepMode", "setJT_CreepValue"});
+    kept(L.signatureBleed == W.signatureBleed && L.signatureBleedMode == W.signatureBleedMode,
+         {"setJT_SignatureBleed", "setJT_SignatureBleedMode"});
+    // The marks together: their rows share the ticket's mark elements.
+    kept(L.Marks == W.Marks,
+         {"setJT_SignatureMarkMode", "setJT_JobComment", "setJT_InfoTextMethod",
+          "setJT_InfoTextMarkMode", "setJT_InfoTextMarkParams", "setJT_InfoTextMarkRotation",
+          "setJT_ControlStripType", "setJT_ControlStripMode", "setJT_ControlStripPosition",
+          "setJT_ControlStripRotation", "setJT_ColorPickerParams", "setJT_RegisterMarkParams",
+          "setJT_PullLayMarkParams", "setJT_PDFMark"});
+    kept(std::equal(L.Media.theMAssign, L.Media.theMAssign + 4, W.Media.theMAssign),
+         {"setJT_MAssignCover", "setJT_MAssignInsert", "setJT_MAssignInsert1",
+          "setJT_MAssignCoverMode"});
+    return stated;
+}
+
 // Kept whole (about 300 lines): a table, one row per set operation in the order the ticket is
 // written in; split, the order would be spread over several functions.
 std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, ImpoDataRec& params,
                                                         const JobDataRec& job,
                                                         bool parametersOnly) {
     std::vector<ParameterRow> rows;
-    auto row = [&](const char* op, std::wstring values, std::function<void(KvPDF_Writer&)> f) {
-        rows.push_back({op, std::move(values), std::move(f)});
-    };
     ImpoLayoutParams& L = params.PrintLayout;
+    const std::set<std::string> stated = statedAsRead(params);
+    auto row = [&](const char* op, std::wstring values, std::function<void(KvPDF_Writer&)> f) {
+        if (!stated.count(op))
+            rows.push_back({op, std::move(values), std::move(f)});
+    };
     const ImpoMarksParams& M = L.Marks;
     const TextMarkParams& info = M.InfoText;
     const TextMarkContent& content = info.Content;
@@ -154,19 +211,10 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
             [=](KvPDF_Writer& w) { w.setJT_SpreadType(spreadType); });
         row("setJT_SpreadAxis", rowValues(axis, spreadType),
             [=](KvPDF_Writer& w) { w.setJT_SpreadAxis(axis, spreadType); });
-        // The grid and the folding scheme go together: a NumberUp the ticket keeps and a scheme
-        // written beside it would read as a grid of folds.
-        const ImpoLayoutParams* was = paramsAsRead ? &paramsAsRead->PrintLayout : nullptr;
-        const bool gridAsRead =
-            was && was->numberUpX == L.numberUpX && was->numberUpY == L.numberUpY &&
-            was->stepDocsX == L.stepDocsX && was->stepDocsY == L.stepDocsY &&
-            was->stepDocsFlag == L.stepDocsFlag && was->FoldingSchema == L.FoldingSchema;
-        const bool mastersAsRead = gridAsRead && was->vMasterPages == L.vMasterPages;
         const int nx = L.numberUpX, ny = L.numberUpY, sx = L.stepDocsX, sy = L.stepDocsY;
         const bool stepFlag = L.stepDocsFlag != 0;
-        if (!gridAsRead)
-            row("setJT_SignatureGrid", rowValues(nx, ny, sx, sy, stepFlag),
-                [=](KvPDF_Writer& w) { w.setJT_SignatureGrid(nx, ny, sx, sy, stepFlag); });
+        row("setJT_SignatureGrid", rowValues(nx, ny, sx, sy, stepFlag),
+            [=](KvPDF_Writer& w) { w.setJT_SignatureGrid(nx, ny, sx, sy, stepFlag); });
         const double* m = L.signatureMargin;
         const double m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3];
         row("setJT_SignatureMargin", rowValues(m0, m1, m2, m3, 0, 0, 0, 0),
@@ -191,10 +239,8 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
         const ImpoMasterPage first = impoAt(L.vMasterPages, 0);
         // A page without a policy is placed unconditionally (3), which the ticket leaves out.
         const int position = first.pagePositionMode == 0 ? 3 : first.pagePositionMode;
-        // The first master page's fit and size are written with the master pages.
-        if (!mastersAsRead)
-            row("setJT_PagePositionMode", rowValues(position),
-                [=](KvPDF_Writer& w) { w.setJT_PagePositionMode(position); });
+        row("setJT_PagePositionMode", rowValues(position),
+            [=](KvPDF_Writer& w) { w.setJT_PagePositionMode(position); });
         const WriterCreep creep{L.creepMode, params.Template.creepMode, L.creepValue,
                                 params.Template.creepValue, L.creepFlag != 0};
         row("setJT_CreepMode",
@@ -206,9 +252,8 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
                 w.setJT_CreepValue(creep.paramCreep, creep.templateCreep, creep.fixCutMarks);
             });
         const double tw = first.size[0], th = first.size[1];
-        if (!mastersAsRead)
-            row("setJT_TrimSize", rowValues(tw, th),
-                [=](KvPDF_Writer& w) { w.setJT_TrimSize(tw, th); });
+        row("setJT_TrimSize", rowValues(tw, th),
+            [=](KvPDF_Writer& w) { w.setJT_TrimSize(tw, th); });
         const double bleed = L.signatureBleed;
         row("setJT_SignatureBleed", rowValues(bleed),
             [=](KvPDF_Writer& w) { w.setJT_SignatureBleed(bleed); });
@@ -363,63 +408,57 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
             [=](KvPDF_Writer& w) { w.setJT_MAssignCoverMode(a3); });
         const std::wstring sizeName = first.sizeName, bleedMode = L.signatureBleedMode,
                            marginMode = L.signatureMarginMode;
-        if (!mastersAsRead)
-            row("setJT_TrimSizeName", sizeName,
-                [=](KvPDF_Writer& w) { w.setJT_TrimSizeName(JDF::WString(sizeName)); });
+        row("setJT_TrimSizeName", sizeName,
+            [=](KvPDF_Writer& w) { w.setJT_TrimSizeName(JDF::WString(sizeName)); });
         row("setJT_SignatureBleedMode", bleedMode,
             [=](KvPDF_Writer& w) { w.setJT_SignatureBleedMode(JDF::WString(bleedMode)); });
         row("setJT_SignatureMarginMode", marginMode,
             [=](KvPDF_Writer& w) { w.setJT_SignatureMarginMode(JDF::WString(marginMode)); });
 
-        if (!gridAsRead) {
-            row("clearJT_FoldingSchema", L"", [](KvPDF_Writer& w) { w.clearJT_FoldingSchema(); });
-            const FoldingSchemaRec& fs = L.FoldingSchema;
-            WriterFoldingPage schema;
-            schema.schemaName = fs.name;
-            std::fill(schema.matrix, schema.matrix + 6, 0.0);
-            schema.across = fs.numberUpX;
-            schema.down = fs.numberUpY;
-            schema.rotation = fs.rotate;
-            schema.alternateRotation = fs.alternateRotation != 0;
-            schema.autoGaps = fs.autoGaps != 0;
-            schema.gripper = fs.gripper;
-            schema.gripperMargin = fs.gripperMargin;
-            row("setJT_FoldingSchema", rowValues(schema.schemaName, 0, schema.across, schema.down),
-                [=](KvPDF_Writer& w) { w.setJT_FoldingSchema(schema); });
-            for (const auto& [number, pos] : fs.pages) {
-                WriterFoldingPage page;
-                page.pageNumber = number;
-                page.order = pos.index;
-                std::copy(pos.matrix, pos.matrix + 6, page.matrix);
-                page.masterPageIndex = pos.masterPageIndex;
-                page.alternateRotation = true;
-                row("setJT_FoldingSchema", rowValues(L"", number, pos.index, pos.masterPageIndex),
-                    [=](KvPDF_Writer& w) { w.setJT_FoldingSchema(page); });
-            }
+        row("clearJT_FoldingSchema", L"", [](KvPDF_Writer& w) { w.clearJT_FoldingSchema(); });
+        const FoldingSchemaRec& fs = L.FoldingSchema;
+        WriterFoldingPage schema;
+        schema.schemaName = fs.name;
+        std::fill(schema.matrix, schema.matrix + 6, 0.0);
+        schema.across = fs.numberUpX;
+        schema.down = fs.numberUpY;
+        schema.rotation = fs.rotate;
+        schema.alternateRotation = fs.alternateRotation != 0;
+        schema.autoGaps = fs.autoGaps != 0;
+        schema.gripper = fs.gripper;
+        schema.gripperMargin = fs.gripperMargin;
+        row("setJT_FoldingSchema", rowValues(schema.schemaName, 0, schema.across, schema.down),
+            [=](KvPDF_Writer& w) { w.setJT_FoldingSchema(schema); });
+        for (const auto& [number, pos] : fs.pages) {
+            WriterFoldingPage page;
+            page.pageNumber = number;
+            page.order = pos.index;
+            std::copy(pos.matrix, pos.matrix + 6, page.matrix);
+            page.masterPageIndex = pos.masterPageIndex;
+            page.alternateRotation = true;
+            row("setJT_FoldingSchema", rowValues(L"", number, pos.index, pos.masterPageIndex),
+                [=](KvPDF_Writer& w) { w.setJT_FoldingSchema(page); });
         }
-        if (!mastersAsRead) {
-            row("clearJT_MasterPages", L"", [](KvPDF_Writer& w) { w.clearJT_MasterPages(); });
-            WriterMasterPage none;
-            none.swapLeftRight = none.swapTopBottom = true;
-            row("setJT_MasterPage", rowValues(L"", 0),
-                [=](KvPDF_Writer& w) { w.setJT_MasterPage(none); });
-            for (std::size_t i = 0; i < L.vMasterPages.size(); ++i) {
-                const ImpoMasterPage& mp = L.vMasterPages[i];
-                WriterMasterPage page;
-                page.name = mp.name;
-                page.pageNumber = int32_t(i + 1);
-                page.width = mp.size[0];
-                page.height = mp.size[1];
-                page.sizeName = mp.sizeName;
-                page.sizePolicy = mp.pagePositionMode;
-                std::copy(mp.extraSpace, mp.extraSpace + 4, page.extraSpace);
-                page.swapLeftRight = mp.swapLeftRightForEvenPages != 0;
-                page.swapTopBottom = mp.swapTopBottomForEvenPages != 0;
-                page.bleed = mp.bleed;
-                row("setJT_MasterPage",
-                    rowValues(page.name, page.pageNumber, page.width, page.height),
-                    [=](KvPDF_Writer& w) { w.setJT_MasterPage(page); });
-            }
+        row("clearJT_MasterPages", L"", [](KvPDF_Writer& w) { w.clearJT_MasterPages(); });
+        WriterMasterPage none;
+        none.swapLeftRight = none.swapTopBottom = true;
+        row("setJT_MasterPage", rowValues(L"", 0),
+            [=](KvPDF_Writer& w) { w.setJT_MasterPage(none); });
+        for (std::size_t i = 0; i < L.vMasterPages.size(); ++i) {
+            const ImpoMasterPage& mp = L.vMasterPages[i];
+            WriterMasterPage page;
+            page.name = mp.name;
+            page.pageNumber = int32_t(i + 1);
+            page.width = mp.size[0];
+            page.height = mp.size[1];
+            page.sizeName = mp.sizeName;
+            page.sizePolicy = mp.pagePositionMode;
+            std::copy(mp.extraSpace, mp.extraSpace + 4, page.extraSpace);
+            page.swapLeftRight = mp.swapLeftRightForEvenPages != 0;
+            page.swapTopBottom = mp.swapTopBottomForEvenPages != 0;
+            page.bleed = mp.bleed;
+            row("setJT_MasterPage", rowValues(page.name, page.pageNumber, page.width, page.height),
+                [=](KvPDF_Writer& w) { w.setJT_MasterPage(page); });
         }
     }
 

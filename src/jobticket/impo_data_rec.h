@@ -166,6 +166,7 @@ struct ColorPickerStripParams {
     std::wstring name; // "cpstrip" when the layout has one
     double offset = 0;
     std::wstring fieldTexts[4] = {L"-", L"-", L"-", L"-"};
+    bool operator==(const ColorPickerStripParams&) const = default;
 };
 
 // The exposing window of the output device: the medium's offset in it and its size.
@@ -193,6 +194,7 @@ struct PullLayParams {
     double size[2] = {-1, -1};
     double lineWidth = -1;
     double scale = 1.0;
+    bool operator==(const PullLayParams&) const = default;
 };
 
 // The info-text contents (the imposition input's InfoTextParams). The text marks read, by
@@ -235,6 +237,7 @@ struct TextMarkContent {
     std::wstring rasterInfo;
     uint8_t spareFlag2 = 0;
     std::wstring userText;
+    bool operator==(const TextMarkContent&) const = default;
 };
 
 using InfoTextParams = TextMarkContent;
@@ -249,6 +252,7 @@ struct TextMarkParams {
     TextMarkContent Content;
     std::wstring font;
     int32_t fontSize = 0;
+    bool operator==(const TextMarkParams&) const = default;
 };
 
 struct ColorBarSpec {
@@ -259,6 +263,7 @@ struct ColorBarSpec {
     double scale = 1.0;
     uint8_t flag = 0;
     double fieldSize[2] = {0, 0}; // KVX:Size
+    bool operator==(const ColorBarSpec&) const = default;
 };
 
 // The colour control strip: name is its type (controlStripType), rotation its rotation
@@ -273,11 +278,13 @@ struct ColorBarParams {
     // KVX:Repeat, KVX:FixColorPatchPosition, KVX:ColorProofBarWithAllProcessColors,
     // KVX:MatchProofColorBar.
     uint8_t flags[4] = {0, 0, 0, 1};
+    bool operator==(const ColorBarParams&) const = default;
 };
 
 struct MarkPieceInfo {
     std::vector<ImpoRect> vRects;
     PlainValues values; // the five numbers of KVX:QELTOPieceInfo
+    bool operator==(const MarkPieceInfo&) const = default;
 };
 
 struct MarkTextRec {
@@ -288,6 +295,7 @@ struct MarkTextRec {
     std::wstring font = L"Helvetica-Bold";
     int32_t fontSize = 10;
     ImpoColorant color; // named "All" with density 0.5
+    bool operator==(const MarkTextRec&) const = default;
 };
 
 // One PDF mark of a layout (KVX:PDFMark).
@@ -304,11 +312,13 @@ struct ImpoMarkRec {
     double scale = 1.0;
     uint8_t convertedFromImage = 0;
     MarkTextRec Text;
+    bool operator==(const ImpoMarkRec&) const = default;
 };
 
 struct DynamicMarksList {
     std::wstring url; // KVX:DynamicMarksURL
     std::vector<NamedTextLists> vContents;
+    bool operator==(const DynamicMarksList&) const = default;
 };
 
 struct ImpoMarksParams {
@@ -332,6 +342,7 @@ struct ImpoMarksParams {
     double registerMarkScale = 1.0;
     PullLayParams PullLay;
     std::wstring marksColor; // "All" or "Black" during an output run
+    bool operator==(const ImpoMarksParams&) const = default;
 };
 
 // A mark object of the layout whose Ord lies past the pages of its marks RunList: its Ord, the

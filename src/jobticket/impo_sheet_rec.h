@@ -84,6 +84,7 @@ struct ImpoColorant {
     int32_t componentCount = -1;
     double colorBlock[16] = {};
     std::wstring extraText;
+    bool operator==(const ImpoColorant&) const = default;
 };
 
 // The variant, layers and renderer parameters of one placed object.

@@ -51,6 +51,7 @@ struct NamedTextLists {
     std::wstring name;
     std::vector<std::wstring> first;
     std::vector<std::wstring> second;
+    bool operator==(const NamedTextLists&) const = default;
 };
 
 // A list entry of numbers whose meaning the reader and writer fix.
