@@ -243,13 +243,13 @@ void JobPDFDocument::GetPagesmetaData(std::vector<PageMetaData>& out,
                 return;
             }
             double box[4];
-            doc.GetPageBox(n - 1, "MediaBox", box);
+            doc.GetPageBox(n - 1, "MediaBox", box, PDFTool::BoxAs::Written);
             ConvASBoxToRectangleRec(box, p.mediaBox);
-            doc.GetPageBox(n - 1, "CropBox", box);
+            doc.GetPageBox(n - 1, "CropBox", box, PDFTool::BoxAs::Written);
             ConvASBoxToRectangleRec(box, p.cropBox);
-            doc.GetPageBox(n - 1, "BleedBox", box);
+            doc.GetPageBox(n - 1, "BleedBox", box, PDFTool::BoxAs::Written);
             ConvASBoxToRectangleRec(box, p.bleedBox);
-            doc.GetPageBox(n - 1, "TrimBox", box);
+            doc.GetPageBox(n - 1, "TrimBox", box, PDFTool::BoxAs::Written);
             ConvASBoxToRectangleRec(box, p.trimBox);
             const double* t = p.trimBox;
             const double* b = p.bleedBox;
@@ -318,7 +318,7 @@ void JobPDFDocument::GetPagesSize(std::vector<JobPageSize>& out) {
         const int32_t rotation = PDPageGetRotate(page);
         PDPageRelease(page);
         double m[4];
-        doc.GetPageBox(i, "MediaBox", m);
+        doc.GetPageBox(i, "MediaBox", m, PDFTool::BoxAs::Written);
         const double w = (m[2] - m[0]) / 72, h = (m[3] - m[1]) / 72;
         const double x = m[0] / 72, y = m[1] / 72;
         JobPageSize s;

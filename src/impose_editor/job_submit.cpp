@@ -219,7 +219,8 @@ std::wstring trimsOffSheet(const ImpoOutputRec& result, const std::vector<VNQRDo
                         static_cast<size_t>(file) >= sources.size() || !sources[file])
                         continue;
                     double trim[4];
-                    if (!sources[file]->GetPageBox(o.Details.resolvedPage, "TrimBox", trim))
+                    if (!sources[file]->GetPageBox(o.Details.resolvedPage, "TrimBox", trim,
+                                                   PDFTool::BoxAs::Written))
                         continue;
                     const double* m = o.ctm;
                     double box[4] = {1e300, 1e300, -1e300, -1e300};
@@ -357,7 +358,8 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
     // A print range that leaves no sheet ended with nothing written and no word of it: one past
     // the job's sheets, or one of pages over a variable-data job, which the engine does not take.
     if (calc.CountSheets() == 0 && !job.jobData.vPrintRanges.empty()) {
-        const bool pagesOfRecords = job.pagesMetaData.segmented && job.jobData.printRangeMode >= 0 &&
+        const bool pagesOfRecords = job.pagesMetaData.segmented &&
+                                    job.jobData.printRangeMode >= 0 &&
                                     job.jobData.printRangeMode <= 1;
         error = filledText(pagesOfRecords ? "IDS_ERR_SUBMIT_VDPRANGE" : "IDS_ERR_SUBMIT_NOSHEET",
                            {settings.printRange});

@@ -224,8 +224,10 @@ WString KvPDF_Base::getJT_CPPLabelParams(double labelMediaBox[4], double labelTr
         pdf = std::make_unique<KvPDFTool>(path.getPath());
     }
     double media[4] = {0, 0, 0, 0}, trim[4] = {0, 0, 0, 0};
-    pdf->getPageBox(0, "MediaBox", media);
-    pdf->getPageBox(0, "TrimBox", trim);
+    // The label as it is placed and seen: a trim box past its media is cut to it, or the
+    // label's cell on the sheet would be larger than what it draws.
+    pdf->getShownPageBox(0, "MediaBox", media);
+    pdf->getShownPageBox(0, "TrimBox", trim);
     pdf.reset();
     std::copy(media, media + 4, labelMediaBox);
     std::copy(trim, trim + 4, labelTrimBox);

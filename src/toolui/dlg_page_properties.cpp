@@ -96,7 +96,10 @@ DlgPageProperties::DlgPageProperties(wxWindow* parent, PDDoc doc, int page, int 
         VNQRDoc builder(doc);
         for (const Row& r : rows) {
             double box[4] = {0, 0, 0, 0};
-            const bool has = host && builder.GetPageBox(page - 1, r.box, box);
+            // The page as the user sees it: a box past the media is shown cut to it, as
+            // every reader of the page shows it.
+            const bool has =
+                host && builder.GetPageBox(page - 1, r.box, box, PDFTool::BoxAs::Shown);
             double values[4] = {0, 0, 0, 0};
             if (has)
                 ConvertBox(box, values[0], values[1], values[2], values[3]);

@@ -77,8 +77,8 @@ bool VNQRDoc::SetDocInfo(const std::wstring& creator, const std::wstring& produc
     return tool_->setDocInfo(c.c_str(), p.c_str(), t.c_str());
 }
 
-bool VNQRDoc::GetPageBox(int32_t page, const char* box, double rect[4]) {
-    return tool_->getPageBox(page, box, rect);
+bool VNQRDoc::GetPageBox(int32_t page, const char* box, double rect[4], PDFTool::BoxAs as) {
+    return tool_->getPageBox(page, box, rect, as);
 }
 
 bool VNQRDoc::CheckPermissions(PDFTool::Permissions asked) {

@@ -34,7 +34,8 @@ public:
     bool CopyOutputIntents(VNQRDoc& source);
     bool SetDocInfo(const std::wstring& creator, const std::wstring& producer,
                     const std::wstring& title);
-    bool GetPageBox(int32_t page, const char* box, double rect[4]);
+    // The box as written (the editors of boxes) or as readers show it, cut to the media.
+    bool GetPageBox(int32_t page, const char* box, double rect[4], PDFTool::BoxAs as);
     bool CheckPermissions(PDFTool::Permissions asked);
     bool GetUsedColors(int32_t page, SColTable* inks);
     void SetPageOpacity(int32_t page, double opacity);

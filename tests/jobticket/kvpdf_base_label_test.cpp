@@ -186,6 +186,31 @@ TEST(KvPDF_Base, LabelRequestsResolveAndConvertTheirFile) {
     }
 }
 
+// A label whose crop and trim boxes reach past its media, as some producers write them: its
+// boxes are the ones pdfinfo shows, cut to the media, so its cell on the sheet is no larger
+// than what it draws (they were taken as written).
+TEST(KvPDF_Base, ALabelsBoxesAreTheShownOnes) {
+    LabelTicket t("", kSheet);
+    const fs::path pdf = t.dir / "label.pdf";
+    const std::string script = "import sys\nfrom reportlab.pdfgen import canvas\n"
+                               "c = canvas.Canvas(sys.argv[1], pagesize=(200, 80))\n"
+                               "c.drawString(10, 30, 'LABEL')\nc.showPage()\nc.save()\n";
+    ASSERT_EQ(fptest::runProgram({fptest::python3(), "-c", script, pdf.string()}).exitCode, 0);
+    fptest::writePageEntries(pdf, 1,
+                             {{"CropBox", {-10, -5, 220, 90}}, {"TrimBox", {-6, 4, 212, 70}}});
+    LabelTicket label(fileSpec("KVX:CPPLabel", t.url(pdf)), kSheet);
+    double media[4] = {0, 0, 0, 0}, trim[4] = {0, 0, 0, 0};
+    bool isLabel = false, automatic = false;
+    int orientation = 0;
+    const WString url =
+        label.base.getJT_CPPLabelParams(media, trim, isLabel, orientation, automatic);
+    EXPECT_EQ(url, WString(t.url(pdf)));
+    const fptest::ReaderPage shown = fptest::readerPage(pdf, 1);
+    EXPECT_EQ(std::vector<double>(media, media + 4), shown.boxes.at("MediaBox"));
+    EXPECT_EQ(std::vector<double>(trim, trim + 4), shown.boxes.at("TrimBox"));
+    EXPECT_EQ(std::vector<double>(trim, trim + 4), (std::vector<double>{0, 4, 200, 70}));
+}
+
 TEST(KvPDF_Base, AConvertedLabelReplacesOnlyItsOwnEarlierConversion) {
     fptest::TempDir images_dir;
     const fs::path ct = images_dir / "label.ct";

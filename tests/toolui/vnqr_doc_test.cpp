@@ -131,9 +131,9 @@ TEST(VNQRDoc, BuildsAnOutputDocument) {
         builder.SetPageOpacity(0, 0.5);
         EXPECT_TRUE(builder.SetDocInfo(L"Creator \u00e9", L"Producer", L"Title"));
         double box[4] = {};
-        EXPECT_TRUE(builder.GetPageBox(1, "MediaBox", box));
+        EXPECT_TRUE(builder.GetPageBox(1, "MediaBox", box, PDFTool::BoxAs::Written));
         EXPECT_DOUBLE_EQ(box[2], 600);
-        EXPECT_FALSE(builder.GetPageBox(1, "TrimBox", box));
+        EXPECT_FALSE(builder.GetPageBox(1, "TrimBox", box, PDFTool::BoxAs::Written));
         EXPECT_FALSE(builder.CopyOutputIntents(source)); // the source has none
     }
     const std::filesystem::path file = dir / "out.pdf";
