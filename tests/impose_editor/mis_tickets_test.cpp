@@ -713,8 +713,14 @@ TEST_F(MisTickets, SavesKeepWhatTheEditorDoesNotModel) {
                       "2 1");
         EXPECT_EQ(xpath(saved, "count(//*[local-name()='LayoutPreparationParams']/@NumberUp)"),
                   "1");
+        // Nor does the edit of the margins bring the editor's defaults of what the ticket did
+        // not state: its mark list and marks, creep, master pages and page fit.
         if (c.road == Road::Save || c.road == Road::SaveAs)
-            EXPECT_EQ(xpath(saved, "count(//*[local-name()='FoldingSchema'])"), "0");
+            for (const char* none :
+                 {"count(//*[local-name()='FoldingSchema'])", "count(//@FrontMarkList)",
+                  "count(//*[local-name()='MarkParams'])", "count(//@CreepValue)",
+                  "count(//*[local-name()='MasterPage'])", "count(//*[local-name()='FitPolicy'])"})
+                EXPECT_EQ(xpath(saved, none), "0") << none;
         EXPECT_EQ(xpath(saved, "count(//*[local-name()='LayoutPreparationParams'])"), "3");
         EXPECT_EQ(xpath(saved, "count(//*[local-name()='LayoutPreparationParams'][@SheetName="
                                "'S1'])"),
