@@ -27,6 +27,7 @@
 #include "impose_editor/job_res_std.h"
 #include "impose_editor/settings.h"
 #include "impose_editor/windows/editor_folders.h"
+#include "impose_editor/windows/job_frames.h"
 #include "infra/dbg_client.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
@@ -88,18 +89,8 @@ protected:
             path = chosen_.wstring();
             return !chosen_.empty();
         });
-        const std::string script = R"(
-import sys
-from reportlab.pdfgen import canvas
-c = canvas.Canvas(sys.argv[1], pagesize=(595.2756, 841.8898))
-for i in range(1, 9):
-    c.setFont("Helvetica", 24)
-    c.drawCentredString(297, 420, "P%d" % i)
-    c.showPage()
-c.save()
-)";
         pdf_ = dir_.path() / "Pages.pdf";
-        ASSERT_EQ(fptest::runProgram({fptest::python3(), "-c", script, pdf_.string()}).exitCode, 0);
+        ASSERT_TRUE(impotest::makeEightPages(pdf_));
         const std::wstring unknown = QVXProperties::Instance().GetString("IDS_ERR_UNKNOWN");
         const std::wstring memory = QVXProperties::Instance().GetString("IDS_NOT_ENOUGH_MEMORY");
         ASSERT_NE(unknown, L"IDS_ERR_UNKNOWN") << "the language table was not read";
@@ -136,19 +127,8 @@ c.save()
         });
     }
 
-    Job* openFrame(JobRes* res) {
-        auto* job =
-            new Job(GetAcrobatFrame(), nullptr, res, L"Pages", wxPoint(80, 80), wxSize(1000, 800));
-        job->Open();
-        EXPECT_TRUE(fptest::showAndSettle(job));
-        return job;
-    }
-
-    static void closeFrame(Job* job) {
-        job->GetJobRes()->modified = 0;
-        job->Close(true);
-        fptest::pumpWindows();
-    }
+    Job* openFrame(JobRes* res) { return impotest::openJobFrame(res, L"Pages"); }
+    static void closeFrame(Job* job) { impotest::closeJobFrame(job); }
 
     impotest::EditorFolders dir_;
     fs::path pdf_;

@@ -14,6 +14,7 @@
 #include "impose_editor/job_res_std.h"
 #include "impose_editor/settings.h"
 #include "impose_editor/windows/editor_folders.h"
+#include "impose_editor/windows/job_frames.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "toolui/acrobat_frame.h"
@@ -38,18 +39,8 @@ protected:
     void SetUp() override {
         WINDOWTEST_NEED_HOST();
         ImpoAlert::SetErrorSink([this](const std::wstring& m) { alerts_.push_back(m); });
-        const std::string script = R"(
-import sys
-from reportlab.pdfgen import canvas
-c = canvas.Canvas(sys.argv[1], pagesize=(595.2756, 841.8898))
-for i in range(1, 9):
-    c.setFont("Helvetica", 24)
-    c.drawCentredString(297, 420, "P%d" % i)
-    c.showPage()
-c.save()
-)";
         const fs::path pdf = dir_.path() / "Pages.pdf";
-        ASSERT_EQ(fptest::runProgram({fptest::python3(), "-c", script, pdf.string()}).exitCode, 0);
+        ASSERT_TRUE(impotest::makeEightPages(pdf));
         // Two-up perfect-bound work on a 1300 x 950 pt sheet, the values on the signature's
         // partition, the NumberUp on the sheet's, an audit of the order desk's.
         ticket_ = dir_.path() / "Order.jdf";
@@ -92,19 +83,10 @@ c.save()
     }
 
     Job* openFrame() {
-        auto* res = new JobResStd({OSPath(ticket_.wstring()), 1, JobResStd::kJobTicket});
-        auto* job =
-            new Job(GetAcrobatFrame(), nullptr, res, L"Order", wxPoint(80, 80), wxSize(1000, 800));
-        job->Open();
-        EXPECT_TRUE(fptest::showAndSettle(job));
-        return job;
+        return impotest::openJobFrame(
+            new JobResStd({OSPath(ticket_.wstring()), 1, JobResStd::kJobTicket}), L"Order");
     }
-
-    static void closeFrame(Job* job) {
-        job->GetJobRes()->modified = 0;
-        job->Close(true);
-        fptest::pumpWindows();
-    }
+    static void closeFrame(Job* job) { impotest::closeJobFrame(job); }
 
     impotest::EditorFolders dir_;
     fs::path ticket_;
