@@ -464,8 +464,9 @@ TEST_F(JobHostDocument, ClosingAllJobsAsksEachModifiedJob) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(factory->GetNumJobs(), 2u);
+    // An edit the ticket holds: a save of one it cannot hold leaves the ticket as it was.
     for (Job* job : {first, second}) {
-        job->GetJobRes()->impoData.PrintLayout.ExposingWindow.width += 100;
+        job->GetJobRes()->impoData.PrintLayout.signatureMargin[0] += 10;
         job->Event(L"ParamsModified", 0, 0, 0);
         ASSERT_EQ(job->GetJobRes()->modified, 1);
     }
