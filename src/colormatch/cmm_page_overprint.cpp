@@ -14,6 +14,7 @@
 #include "pdf/cos/pdf_names.h"
 
 using namespace cmmvalues;
+using namespace cosnames;
 
 namespace {
 

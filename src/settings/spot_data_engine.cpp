@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "base/any_abort.h"
 #include "base/any_info.h"
 #include "base/any_progress.h"
 #include "base/checked_format.h"

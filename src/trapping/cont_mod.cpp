@@ -12,6 +12,7 @@
 #include "base/c_locale.h"
 #include "base/obj_rect.h"
 #include "graphics/obj_bitmap.h"
+#include "graphics/obj_graphic.h"
 #include "graphics/obj_mask.h"
 #include "graphics/obj_stroke.h"
 #include "pdf/cos/cos_access.h"
