@@ -26,6 +26,7 @@
 #include "marks_replacer/file_string.h"
 #include "marks_replacer/pdf_sheet.h"
 #include "marks_replacer/ps_to_pdf.h"
+#include "marks_replacer/sheet_side.h"
 #include "marks_replacer/xmr_error.h"
 #include "marks_replacer/xmr_jdf_util.h"
 #include "marks_replacer/xmr_page_info.h"
@@ -154,12 +155,12 @@ public:
     static int pdfPageCount(const JDF::WString& path);
 
     // The sheet colour table of one side of the current sheet, rebuilt into m_colorTable.
-    void setupColorTable(bool front);
+    void setupColorTable(SheetSide side);
     // Its steps: the side's ColorantControl, the colour pool, the side's separations, one
     // ink's output.
-    JDF::JDFResource sideColorantControl(bool front) const;
+    JDF::JDFResource sideColorantControl(SheetSide side) const;
     void readColorPool(const JDF::KElement& pool);
-    std::vector<std::string> sideSeparations(bool front);
+    std::vector<std::string> sideSeparations(SheetSide side);
     void settleInkOutput(SColor* ink, const std::vector<std::string>& sheetSeparations);
     // The ColorantOrder inks first, as separations, then the others in their order.
     void getColorantOrder(const JDF::KElement& colorantOrder);
@@ -168,7 +169,7 @@ public:
     // Whether a colorant of the surface's pages is classified differently by the surface's
     // ColorantControl partition and by the job's whole ColorantControl (each difference is
     // traced as a warning).
-    bool hasDifferingColorSettings(const JDF::KElement& partition, bool front);
+    bool hasDifferingColorSettings(const JDF::KElement& partition, SheetSide side);
 
     // Product, assembly, paper and sheet-text helpers.
     void getAssemblyResource();
@@ -195,7 +196,7 @@ public:
                   int type);
     // Computes every mark variable that the dynamic marks file declares for the current
     // surface and hands it to addKnownMark; nothing without a dynamic marks root.
-    void addDynamicMarks(bool front);
+    void addDynamicMarks(SheetSide side);
     // The steps of addDynamicMarks, each a run of its variables in the records' order.
     struct MarkRows;
     void addOutputMarks(const MarkRows& rows, const std::tm& local, long offsetWest,
@@ -226,14 +227,15 @@ public:
 
     // Content and mark objects of a surface. A content object onto the sheet document (30
     // without "CTM"); a missing page becomes an empty placeholder while blank pages are used.
-    int insertContentObject(const JDF::KElement& object, bool front, const JDF::KElement& surface);
+    int insertContentObject(const JDF::KElement& object, SheetSide side,
+                            const JDF::KElement& surface);
     // A mark object (30 without "KVX:XMR_CTM" and "CTM").
-    int insertMarkObject(const JDF::KElement& object, bool front, const JDF::KElement& surface);
+    int insertMarkObject(const JDF::KElement& object, SheetSide side, const JDF::KElement& surface);
     // Accepted unless it names a variant other than the current one.
     static bool checkContentObject(const JDF::KElement& object, const JDF::WString& variant);
     // False when the policy "Error" finds transparent layers on the last sheet page (the
     // policies "Error" and "Warning" report them as an audit).
-    bool checkTransparencies(bool front);
+    bool checkTransparencies(SheetSide side);
     // The copies of a page from the version table: by article name, else by the second
     // product name, else the table's own; -1 when none.
     int getAmount(const JDF::KElement& object, const XMR_RunListEntry& entry) const;
@@ -262,7 +264,7 @@ public:
     int initPreviewPDFSheet(AnyInfo& info, int& startCount);
     // The objects of a surface onto the sheet document; a mark after earlier marks first makes
     // the sheet page of what was placed so far.
-    int insertObjects(const JDF::KElement& surface, bool front, const double* contentsBox,
+    int insertObjects(const JDF::KElement& surface, SheetSide side, const double* contentsBox,
                       int objectCount, const SColor& proofInk,
                       const std::vector<JDF::KElement>& children, AnyInfo& info, AnyAbort& abort,
                       const JDF::WString& variant);
@@ -270,9 +272,9 @@ public:
     // previews, PDF/VT records, separation, saving and the size check.
     int handlePDFSheet(const FileString& file,
                        const std::vector<std::pair<JDF::WString, JDF::WString>>& partMap,
-                       AnyInfo& info, bool front);
+                       AnyInfo& info, SheetSide side);
     // The steps of handlePDFSheet.
-    void fitSheetPagesToSize(PDFSheet& sheet, bool front);
+    void fitSheetPagesToSize(PDFSheet& sheet, SheetSide side);
     int createPDFVTRecords(PDFSheet& sheet, AnyInfo& info);
     void attachOPCHeader();
     // drive + folder + "<base>_<number>" + extension; the number, or -1 without base or out.
@@ -473,20 +475,20 @@ public:
 
 private:
     // The sheet-page steps shared by a surface's last page and its intermediate pages.
-    void prepareSurfaceSheet(bool front);
+    void prepareSurfaceSheet(SheetSide side);
     int finishSurfaceSheet(AnyInfo& info);
     void makePreviewSurface(const JDF::JDFSurface& surface, int surfaceNo, int sheetNo, int sigNo,
                             int side, int sides, const double* box, const SColor& proofInk,
                             AnyInfo& info, AnyAbort& abort, const JDF::WString& variant);
     // The steps of makePreviewSurface. A plate list holds (ink name, plate ID) pairs.
     using PlateList = std::vector<std::pair<JDF::WString, JDF::WString>>;
-    void setSurfacePartition(const JDF::JDFSurface& surface, bool front);
+    void setSurfacePartition(const JDF::JDFSurface& surface, SheetSide side);
     void collectSurfaceVariants(const JDF::JDFSurface& surface, const JDF::WString& variant);
     void collectSurfacePlates(const JDF::JDFSurface& surface, PlateList& used, PlateList& other);
     void readSurfaceComments(const JDF::JDFSurface& surface);
     void readOutputStamp(const JDF::KElement& stamp);
     void writePlateLegend(const PlateList& used, const PlateList& other);
-    void createPreviewSheet(const JDF::JDFSurface& surface, bool front, const double* box,
+    void createPreviewSheet(const JDF::JDFSurface& surface, SheetSide side, const double* box,
                             int objectCount, const SColor& proofInk,
                             const std::vector<JDF::KElement>& children, AnyInfo& info,
                             AnyAbort& abort, const JDF::WString& variant);

@@ -205,12 +205,13 @@ void MarksReplacer::getColorantParams(const KElement& params) {
     }
 }
 
-bool MarksReplacer::hasDifferingColorSettings(const KElement& partition, bool front) {
+bool MarksReplacer::hasDifferingColorSettings(const KElement& partition, SheetSide side) {
     constexpr const char* kName = "MarksReplacer::hasDifferingColorSettings";
     DBG_TRACE_SCOPE(kName);
-    std::vector<std::pair<WString, WString>> map = {{u"SignatureName", m_signatureName},
-                                                    {u"SheetName", m_sheetName},
-                                                    {u"Side", front ? u"Front" : u"Back"}};
+    std::vector<std::pair<WString, WString>> map = {
+        {u"SignatureName", m_signatureName},
+        {u"SheetName", m_sheetName},
+        {u"Side", side == SheetSide::Front ? u"Front" : u"Back"}};
     if (!m_partVersions.empty())
         map.emplace_back(u"PartVersion", m_partVersions.front());
     JDF::vWString names;
@@ -250,7 +251,7 @@ bool MarksReplacer::hasDifferingColorSettings(const KElement& partition, bool fr
 
 // The ColorantControl partition of this side of the sheet: the deepest the sheet's keys
 // select, the whole resource where they select none.
-JDF::JDFResource MarksReplacer::sideColorantControl(bool front) const {
+JDF::JDFResource MarksReplacer::sideColorantControl(SheetSide side) const {
     JDF::JDFResource selected(m_colorantControl);
     if (selected.isNull() || selected.GetPartitions().empty())
         return selected;
@@ -266,7 +267,7 @@ JDF::JDFResource MarksReplacer::sideColorantControl(bool front) const {
         } else if (key == "SheetName") {
             map.put(key, m_sheetName);
         } else if (key == "Side") {
-            map.put(key, front ? u"Front" : u"Back");
+            map.put(key, side == SheetSide::Front ? u"Front" : u"Back");
         }
         const JDF::JDFResource part = selected.GetPartition(map);
         if (part.isNull())
@@ -309,7 +310,7 @@ void MarksReplacer::readColorPool(const KElement& pool) {
 
 // Separations the ticket names for this side of the sheet (its ColorantControl links' parts),
 // set to separate in the table.
-std::vector<std::string> MarksReplacer::sideSeparations(bool front) {
+std::vector<std::string> MarksReplacer::sideSeparations(SheetSide side) {
     std::vector<std::string> sheetSeparations;
     const KElement linkPool = m_node.isNull() ? KElement() : m_node.GetResourceLinkPool();
     if (linkPool.isNull())
@@ -321,7 +322,7 @@ std::vector<std::string> MarksReplacer::sideSeparations(bool front) {
                 continue;
             if (part.GetAttribute(u"SignatureName") != m_signatureName ||
                 part.GetAttribute(u"SheetName") != m_sheetName ||
-                part.GetAttribute(u"Side") != (front ? "Front" : "Back"))
+                part.GetAttribute(u"Side") != (side == SheetSide::Front ? "Front" : "Back"))
                 continue;
             const std::string separation = part.GetAttribute(u"Separation").getUTF8();
             if (SColor* ink = m_colorTable.find(separation.c_str())) {
@@ -412,11 +413,11 @@ void MarksReplacer::settleInkOutput(SColor* ink, const std::vector<std::string>&
                   "Alias for " << DBG::narrow(name) << " : " << DBG::narrow(ink->getAlias()));
 }
 
-void MarksReplacer::setupColorTable(bool front) {
+void MarksReplacer::setupColorTable(SheetSide side) {
     constexpr const char* kName = "MarksReplacer::setupColorTable";
     DBG_TRACE_SCOPE(kName);
     // 1. The ColorantControl partition of this side of the sheet.
-    const JDF::JDFResource selected = sideColorantControl(front);
+    const JDF::JDFResource selected = sideColorantControl(side);
     // 2. and 3. The colour pool.
     m_colorTable.clear();
     const KElement pool =
@@ -442,10 +443,10 @@ void MarksReplacer::setupColorTable(bool front) {
             proof->setOverprint(1);
     }
     // 8. Separations the ticket names for this side of the sheet.
-    const std::vector<std::string> sheetSeparations = sideSeparations(front);
+    const std::vector<std::string> sheetSeparations = sideSeparations(side);
     // 9. A booklet proof keeps only what prints on its own plate, unless the surface's
     // colour settings differ from the job's.
-    if (m_sequenceType == "BookletProof" && !hasDifferingColorSettings(selected, front)) {
+    if (m_sequenceType == "BookletProof" && !hasDifferingColorSettings(selected, side)) {
         for (int i = m_colorTable.getCount() - 1; i >= 0; --i) {
             const SColor* ink = m_colorTable.at(i);
             const bool aliased = ink->getAlias() && *ink->getAlias();

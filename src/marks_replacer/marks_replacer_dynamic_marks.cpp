@@ -428,7 +428,7 @@ void MarksReplacer::addDocumentMarks(const MarkRows& rows) {
 
 // Each step adds its rows in the order the marks are handed to the sheet document, and that
 // order is the records' order.
-void MarksReplacer::addDynamicMarks(bool front) {
+void MarksReplacer::addDynamicMarks(SheetSide side) {
     constexpr const char* kName = "MarksReplacer::addDynamicMarks";
     DBG_TRACE_SCOPE(kName);
     if (m_dynamicMarksRoot.isNull())
@@ -453,14 +453,14 @@ void MarksReplacer::addDynamicMarks(bool front) {
         DBG_TRACE(DBG::LEVEL_WARNING, kName, "error getting timezone, errno = " << errno);
 
     const MarkRows rows{*this, root, lengthUnit};
-    const WString side = front ? u"Front" : u"Back";
+    const WString sideName = side == SheetSide::Front ? u"Front" : u"Back";
     JDF::JDFAttributeMap sheetMap;
     sheetMap.put(u"SignatureName", m_signatureName);
     sheetMap.put(u"SheetName", m_sheetName);
     addOutputMarks(rows, local, offsetWest, resolutionUnit);
     addPageMarks(rows);
     addJobTicketMarks(rows, sheetMap);
-    addSurfaceMarks(rows, side);
-    addSheetMarks(rows, sheetMap, side, lengthUnitText);
+    addSurfaceMarks(rows, sideName);
+    addSheetMarks(rows, sheetMap, sideName, lengthUnitText);
     addDocumentMarks(rows);
 }

@@ -92,7 +92,7 @@ int MarksReplacer::getAmount(const KElement&, const XMR_RunListEntry& entry) con
     return article >= 0 ? article : getProcProductAmount();
 }
 
-int MarksReplacer::insertContentObject(const KElement& object, bool front, const KElement&) {
+int MarksReplacer::insertContentObject(const KElement& object, SheetSide side, const KElement&) {
     constexpr const char* kName = "MarksReplacer::insertContentObject";
     DBG_TRACE_SCOPE(kName);
     const int layer = xmr::intOr(object, u"LayerID", 0);
@@ -142,7 +142,7 @@ int MarksReplacer::insertContentObject(const KElement& object, bool front, const
                                                              << ",   JobPart: " << 0);
         if (posName.empty())
             posName = WString::valueOf(orderNumber + 1);
-        PlacedPDF placed(FilePath(), 0, false, front, matrix.data(),
+        PlacedPDF placed(FilePath(), 0, PlacedPDF::Kind::Content, side, matrix.data(),
                          clip.empty() ? nullptr : clip.data(), clipPathText, nullptr,
                          objWide(posName).c_str(), objWide(m_pageListName).c_str(), nullptr,
                          nullptr, orderNumber);
@@ -177,11 +177,11 @@ int MarksReplacer::insertContentObject(const KElement& object, bool front, const
             DBG_TRACE(DBG::LEVEL_INFO, kName, "is EmptyPages file");
         const std::wstring documentName = emptyPages ? std::wstring() : objDocumentName(path);
         PlacedPDF placed(emptyPages ? FilePath() : FilePath(path.getWide().c_str()),
-                         emptyPages ? 0 : entry->filePage, false, front, matrix.data(),
-                         clip.empty() ? nullptr : clip.data(), clipPathText, documentName.c_str(),
-                         objWide(posName).c_str(), objWide(m_pageListName).c_str(),
-                         objWide(comment).c_str(), objWide(entry->sourceJobID).c_str(),
-                         orderNumber);
+                         emptyPages ? 0 : entry->filePage, PlacedPDF::Kind::Content, side,
+                         matrix.data(), clip.empty() ? nullptr : clip.data(), clipPathText,
+                         documentName.c_str(), objWide(posName).c_str(),
+                         objWide(m_pageListName).c_str(), objWide(comment).c_str(),
+                         objWide(entry->sourceJobID).c_str(), orderNumber);
         placed.layoutID = layer;
         placed.foldingID = foldingID;
         placed.setSectionNo(objWide(sectionNo).c_str());
@@ -227,7 +227,7 @@ int MarksReplacer::insertContentObject(const KElement& object, bool front, const
     return XMR_OK;
 }
 
-int MarksReplacer::insertMarkObject(const KElement& object, bool front, const KElement&) {
+int MarksReplacer::insertMarkObject(const KElement& object, SheetSide side, const KElement&) {
     constexpr const char* kName = "MarksReplacer::insertMarkObject";
     DBG_TRACE_SCOPE(kName);
     const std::optional<WString> matrixText = xmr::firstPresent(object, u"KVX:XMR_CTM", u"CTM");
@@ -252,8 +252,9 @@ int MarksReplacer::insertMarkObject(const KElement& object, bool front, const KE
         path.clear();
     DBG_TRACE(DBG::LEVEL_INFO, kName, "MarkObject: " << path << ", Page: " << entry->filePage);
     if (m_PDFSheet) {
-        const PlacedPDF placed(FilePath(path.getWide().c_str()), entry->filePage, true, front,
-                               matrix.data(), clip.empty() ? nullptr : clip.data(),
+        const PlacedPDF placed(FilePath(path.getWide().c_str()), entry->filePage,
+                               PlacedPDF::Kind::Mark, side, matrix.data(),
+                               clip.empty() ? nullptr : clip.data(),
                                object.HasAttribute(u"SourceClipPath") ? clipPath.c_str() : nullptr,
                                nullptr, nullptr, nullptr, nullptr, nullptr, -1);
         m_PDFSheet->addPlacedObject(placed);
@@ -266,7 +267,7 @@ int MarksReplacer::insertMarkObject(const KElement& object, bool front, const KE
     return XMR_OK;
 }
 
-bool MarksReplacer::checkTransparencies(bool front) {
+bool MarksReplacer::checkTransparencies(SheetSide side) {
     DBG_TRACE_SCOPE("MarksReplacer::checkTransparencies");
     const bool error = m_transparencyPolicy == "Error";
     if (!m_PDFSheet || (!error && m_transparencyPolicy != "Warning"))
@@ -278,7 +279,7 @@ bool MarksReplacer::checkTransparencies(bool front) {
     if (!m_sheetName.empty()) {
         if (!text.empty())
             text += " / ";
-        text += m_sheetName + " / " + (front ? "Front" : "Back");
+        text += m_sheetName + " / " + (side == SheetSide::Front ? "Front" : "Back");
     }
     auditMessage(__FILE__, __LINE__, u"LayersHaveTransparencies", error ? 4 : 3, text);
     return !error;

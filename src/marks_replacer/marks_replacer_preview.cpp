@@ -112,9 +112,9 @@ std::vector<WString> previewSheetVariants(const std::vector<JDF::JDFSurface>& su
 
 } // namespace
 
-void MarksReplacer::prepareSurfaceSheet(bool front) {
+void MarksReplacer::prepareSurfaceSheet(SheetSide side) {
     m_PDFSheet->clearDynamicMarks();
-    addDynamicMarks(front);
+    addDynamicMarks(side);
     if (m_imageResolution > 0)
         m_PDFSheet->setResampling(m_imageResolution, m_imageDownsampleThreshold, true);
     m_PDFSheet->removeTraps = m_trappingRetrap;
@@ -139,7 +139,7 @@ int MarksReplacer::finishSurfaceSheet(AnyInfo& info) {
     return XMR_OK;
 }
 
-int MarksReplacer::insertObjects(const KElement& surface, bool front, const double* contentsBox,
+int MarksReplacer::insertObjects(const KElement& surface, SheetSide side, const double* contentsBox,
                                  int objectCount, const SColor& proofInk,
                                  const std::vector<KElement>& children, AnyInfo& info,
                                  AnyAbort& abort, const WString& variant) {
@@ -161,7 +161,7 @@ int MarksReplacer::insertObjects(const KElement& surface, bool front, const doub
                                 [&](const XMR_RunListEntry& e) { return e.pageIndex == ord; });
                 if (markSeen && known && m_PDFSheet) {
                     // A further mark group: the objects so far make a sheet page of their own.
-                    prepareSurfaceSheet(front);
+                    prepareSurfaceSheet(side);
                     m_PDFSheet->substituteProcessPlates(m_processInksUsed);
                     DBG_TRACE(DBG::LEVEL_INFO, kName,
                               "CMYK usage = " << m_processInksUsed[0] << m_processInksUsed[1]
@@ -181,7 +181,7 @@ int MarksReplacer::insertObjects(const KElement& surface, bool front, const doub
                             PDFSheet::FrameStyle{1.0, m_pageClipLineWidth, m_pageClipDashed});
                     if (info.hasErrors() && !made)
                         throw XMR_Exception(XMR_SHEET_ERRORS);
-                    if (!checkTransparencies(front))
+                    if (!checkTransparencies(side))
                         throw XMR_Exception(XMR_TRANSPARENCY_CHECK);
                     previewReportColorMarks(*this, info);
                     if (const int code = finishSurfaceSheet(info))
@@ -199,17 +199,17 @@ int MarksReplacer::insertObjects(const KElement& surface, bool front, const doub
                         if (skipped(again) || again.GetLocalName() != "ContentObject" ||
                             !checkContentObject(again, variant))
                             continue;
-                        if (const int code = insertContentObject(again, front, surface))
+                        if (const int code = insertContentObject(again, side, surface))
                             throw XMR_Exception(code);
                     }
                 }
-                if (const int code = insertMarkObject(child, front, surface))
+                if (const int code = insertMarkObject(child, side, surface))
                     throw XMR_Exception(code);
                 markSeen = true;
             } else if (name == "ContentObject") {
                 if (!checkContentObject(child, variant))
                     continue;
-                if (const int code = insertContentObject(child, front, surface))
+                if (const int code = insertContentObject(child, side, surface))
                     throw XMR_Exception(code);
             }
         }
@@ -258,7 +258,7 @@ int MarksReplacer::makePathname(const wchar_t* drive, const wchar_t* folder,
 
 // The sheet pages brought to the output page size: scaled, or (proportional or centred) their
 // MediaBox widened by the adjustment and moved by the side's offset, the TrimBox cut to it.
-void MarksReplacer::fitSheetPagesToSize(PDFSheet& sheet, bool front) {
+void MarksReplacer::fitSheetPagesToSize(PDFSheet& sheet, SheetSide side) {
     const double W = m_pageSize[0];
     const double H = m_pageSize[1];
     const bool proportional = m_pageSizeProportional;
@@ -295,7 +295,8 @@ void MarksReplacer::fitSheetPagesToSize(PDFSheet& sheet, bool front) {
         } else if (m_adjustmentY == "Top") {
             box[1] -= dy;
         }
-        const std::array<double, 2>& offset = front ? m_offsetFront : m_offsetBack;
+        const std::array<double, 2>& offset =
+            side == SheetSide::Front ? m_offsetFront : m_offsetBack;
         box[0] -= offset[0];
         box[2] -= offset[0];
         box[1] -= offset[1];
@@ -388,7 +389,7 @@ int MarksReplacer::createPDFVTRecords(PDFSheet& sheet, AnyInfo& info) {
 
 int MarksReplacer::handlePDFSheet(const FileString& file,
                                   const std::vector<std::pair<WString, WString>>& partMap,
-                                  AnyInfo& info, bool front) {
+                                  AnyInfo& info, SheetSide side) {
     static const char* const kName = "MarksReplacer::handlePDFSheet";
     DBG_TRACE_SCOPE(kName);
     if (!m_PDFSheet)
@@ -401,7 +402,7 @@ int MarksReplacer::handlePDFSheet(const FileString& file,
         sheet.makeViewImages(0, 0, &count, 20.0, 0, nullptr, nullptr, nullptr);
     }
     if (m_pageSize[0] != -1 && m_pageSize[1] != -1)
-        fitSheetPagesToSize(sheet, front);
+        fitSheetPagesToSize(sheet, side);
     if ((m_sequenceType == "SendBookletPDF" || m_sequenceType == "SendImposedPDF" ||
          m_sequenceType == "ImposedPDF") &&
         insert3DPreviews() != 0)
@@ -562,7 +563,8 @@ int MarksReplacer::generatePreviewSurfaces(int& files, int side, int sides) {
                                  info, abort);
         collectUnshownValues(info);
         if (m_placedOnSheet > startCount) {
-            if (const int code = handlePDFSheet(m_sheetFileName, m_partitionMap, info, true))
+            if (const int code =
+                    handlePDFSheet(m_sheetFileName, m_partitionMap, info, SheetSide::Front))
                 throw XMR_Exception(code);
             auditMessage(__FILE__, __LINE__, u"File", 2, WString(m_sheetFileName.narrow()));
             ++files;
@@ -703,13 +705,13 @@ void MarksReplacer::reportPreviewFailure(int code, const AnyInfo& info) const {
 }
 
 // The partition the surface's pages are recorded under, and the surface's proof.
-void MarksReplacer::setSurfacePartition(const JDF::JDFSurface& surface, bool front) {
+void MarksReplacer::setSurfacePartition(const JDF::JDFSurface& surface, SheetSide side) {
     m_partitionMap.clear();
     if (!m_partVersions.empty())
         m_partitionMap.emplace_back(u"PartVersion", m_partVersions[0]);
     m_partitionMap.emplace_back(u"SignatureName", m_signatureName);
     m_partitionMap.emplace_back(u"SheetName", m_sheetName);
-    m_partitionMap.emplace_back(u"Side", front ? u"Front" : u"Back");
+    m_partitionMap.emplace_back(u"Side", side == SheetSide::Front ? u"Front" : u"Back");
     xmr::takeText(surface, u"KVX:ProofID", m_proofID);
 }
 
@@ -834,7 +836,7 @@ void MarksReplacer::writePlateLegend(const PlateList& used, const PlateList& oth
 
 // The surface's objects placed on the sheet document and its last sheet page made and
 // finished; failures thrown as their XMR_ErrorCode.
-void MarksReplacer::createPreviewSheet(const JDF::JDFSurface& surface, bool front,
+void MarksReplacer::createPreviewSheet(const JDF::JDFSurface& surface, SheetSide side,
                                        const double* box, int objectCount, const SColor& proofInk,
                                        const std::vector<KElement>& children, AnyInfo& info,
                                        AnyAbort& abort, const WString& variant) {
@@ -842,7 +844,7 @@ void MarksReplacer::createPreviewSheet(const JDF::JDFSurface& surface, bool fron
     m_PDFSheet->setup(&m_colorTable, box, objectCount, &proofInk);
     if (info.hasErrors())
         throw XMR_Exception(XMR_SHEET_ERRORS);
-    if (const int code = insertObjects(surface, front, box, objectCount, proofInk, children, info,
+    if (const int code = insertObjects(surface, side, box, objectCount, proofInk, children, info,
                                        abort, variant))
         throw XMR_Exception(code);
     if (m_drawPageClips) {
@@ -851,7 +853,7 @@ void MarksReplacer::createPreviewSheet(const JDF::JDFSurface& surface, bool fron
         m_PDFSheet->setClipFrameStyle(&tint, &width, &dash);
         m_PDFSheet->setClipPathFrameStyle(&tint, &width, &dash);
     }
-    prepareSurfaceSheet(front);
+    prepareSurfaceSheet(side);
     m_PDFSheet->substituteProcessPlates(m_processInksUsed);
     DBG_TRACE(DBG::LEVEL_INFO, kName, "KRVSUtil.dll starts sheet creation ...");
     const bool made = m_PDFSheet->createSheet({.placeMarks = true,
@@ -869,7 +871,7 @@ void MarksReplacer::createPreviewSheet(const JDF::JDFSurface& surface, bool fron
         m_PDFSheet->drawSheetFrames(
             m_drawMediaBox, m_drawTrimBox,
             PDFSheet::FrameStyle{1.0, m_pageClipLineWidth, m_pageClipDashed});
-    if (!checkTransparencies(front))
+    if (!checkTransparencies(side))
         throw XMR_Exception(XMR_TRANSPARENCY_CHECK);
     previewReportColorMarks(*this, info);
     if (const int code = finishSurfaceSheet(info))
@@ -896,11 +898,13 @@ void MarksReplacer::makePreviewSurface(const JDF::JDFSurface& surface, int surfa
     DBG_TRACE(DBG::LEVEL_INFO, kName,
               "********** " << surfaceNo << ". Surface of " << sheetNo << ". Sheet of " << sigNo
                             << ". Signature **********");
-    const bool front = surface.GetAttribute(u"Side") != "Back";
+    const SheetSide surfaceSide =
+        surface.GetAttribute(u"Side") != "Back" ? SheetSide::Front : SheetSide::Back;
+    const bool front = surfaceSide == SheetSide::Front;
     if (sides == 2 && ((!front && side == 1) || (front && side == 2)))
         return;
     const int32_t firstPage = m_PDFSheet->numPages();
-    setSurfacePartition(surface, front);
+    setSurfacePartition(surface, surfaceSide);
     m_separationsText.clear();
     m_plateLegend.clear();
     collectSurfaceVariants(surface, variant);
@@ -923,9 +927,9 @@ void MarksReplacer::makePreviewSurface(const JDF::JDFSurface& surface, int surfa
                     << ". Surface: Number of MarkObject elements: " << marks);
     // Each surface gathers the process inks of its own contents.
     m_processInksUsed = {false, false, false, false};
-    setupColorTable(front);
+    setupColorTable(surfaceSide);
     writePlateLegend(usedPlates, otherPlates);
-    createPreviewSheet(surface, front, box, contents + marks, proofInk, children, info, abort,
+    createPreviewSheet(surface, surfaceSide, box, contents + marks, proofInk, children, info, abort,
                        variant);
     recordSurfacePages(surface, firstPage);
 }

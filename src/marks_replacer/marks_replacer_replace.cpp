@@ -17,7 +17,7 @@ int MarksReplacer::replaceDynamicMarks(const JDF::JDFNode& node, PDDoc doc, void
         m_node = node;
         resetParams();
         getParamsFromJDFNode();
-        setupColorTable(true);
+        setupColorTable(SheetSide::Front);
         m_PDFSheet =
             std::make_unique<PDFSheet>(doc, FilePath(m_tempDir.c_str()), &info, FilePath());
         const int32_t n = m_PDFSheet->numPages();
@@ -26,7 +26,7 @@ int MarksReplacer::replaceDynamicMarks(const JDF::JDFNode& node, PDDoc doc, void
         SColTable inks(20);
         inks.addProcessColors();
         m_PDFSheet->clearDynamicMarks();
-        addDynamicMarks(true);
+        addDynamicMarks(SheetSide::Front);
         m_PDFSheet->bindEmptyPathsToSheet = true;
         bool ok = true;
         for (int32_t i = 0; i < n && ok; ++i) {
@@ -35,8 +35,8 @@ int MarksReplacer::replaceDynamicMarks(const JDF::JDFNode& node, PDDoc doc, void
             // A MediaBox that does not start at (0, 0) keeps its place: the placement moves
             // the page back by what the sheet creation takes off its origin.
             const double at[6] = {1, 0, 0, 1, box[0], box[1]};
-            PlacedPDF page(FilePath(), i, true, true, at, box, nullptr, nullptr, nullptr, nullptr,
-                           nullptr, nullptr, -1);
+            PlacedPDF page(FilePath(), i, PlacedPDF::Kind::Mark, SheetSide::Front, at, box, nullptr,
+                           nullptr, nullptr, nullptr, nullptr, nullptr, -1);
             m_PDFSheet->setup(&inks, box, 1, nullptr);
             m_PDFSheet->addPlacedObject(page);
             ok = m_PDFSheet->createSheet({.placeMarks = true});

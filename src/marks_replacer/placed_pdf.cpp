@@ -19,16 +19,15 @@ int placedRotationOf(const PlacedPDF::Matrix& m) {
 
 } // namespace
 
-PlacedPDF::PlacedPDF(const FilePath& filePath, int pageIndex, bool isMark, bool isFront,
+PlacedPDF::PlacedPDF(const FilePath& filePath, int pageIndex, Kind kind, SheetSide side,
                      const double* m, const double* clipRect, const char* path,
-                     const wchar_t* documentName, const wchar_t* posName,
-                     const wchar_t* listName, const wchar_t* comment, const wchar_t* pageObjID,
-                     int orderNumber)
-    : file(filePath), page(pageIndex), mark(isMark), front(isFront), order(orderNumber),
-      matrix_(kPlacedIdentity), clip_(kDefaultClip), clipPath_(path ? path : ""),
-      documentName_(documentName ? documentName : L""), posName_(posName ? posName : L""),
-      listName_(listName ? listName : L""), comment_(comment ? comment : L""),
-      pageObjID_(pageObjID ? pageObjID : L"") {
+                     const wchar_t* documentName, const wchar_t* posName, const wchar_t* listName,
+                     const wchar_t* comment, const wchar_t* pageObjID, int orderNumber)
+    : file(filePath), page(pageIndex), mark(kind == Kind::Mark), front(side == SheetSide::Front),
+      order(orderNumber), matrix_(kPlacedIdentity), clip_(kDefaultClip),
+      clipPath_(path ? path : ""), documentName_(documentName ? documentName : L""),
+      posName_(posName ? posName : L""), listName_(listName ? listName : L""),
+      comment_(comment ? comment : L""), pageObjID_(pageObjID ? pageObjID : L"") {
     if (m)
         std::copy(m, m + 6, matrix_.begin());
     if (clipRect)

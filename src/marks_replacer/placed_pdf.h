@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/file_path.h"
+#include "marks_replacer/sheet_side.h"
 
 class PDFTool;
 
@@ -18,9 +19,11 @@ public:
     using Rect = std::array<double, 4>;
     static constexpr Rect kDefaultClip = {0, 0, 32767, 32767};
 
+    // Whether the page is one of a content file or of a mark file.
+    enum class Kind : bool { Content, Mark };
     // A null matrix is the identity, a null clip the default rectangle; the rotation follows
     // from the matrix. Empty texts are stored as absent.
-    PlacedPDF(const FilePath& file, int page, bool mark, bool front, const double* matrix,
+    PlacedPDF(const FilePath& file, int page, Kind kind, SheetSide side, const double* matrix,
               const double* clip, const char* clipPath, const wchar_t* documentName,
               const wchar_t* posName, const wchar_t* listName, const wchar_t* comment,
               const wchar_t* pageObjID, int order);

@@ -68,7 +68,7 @@ std::string describe(const std::vector<Ink>& inks) {
 
 class ColorTable : public testing::Test {
 protected:
-    std::string run(const std::string& json, bool front = true,
+    std::string run(const std::string& json, SheetSide side = SheetSide::Front,
                     void (*setUp)(MarksReplacer&) = nullptr) {
         doc_ = xmrtest::loadJob(dir_.path(), json, mr_);
         mr_.getParamsFromJDFNode();
@@ -76,7 +76,7 @@ protected:
         mr_.m_sheetName = u"S1";
         if (setUp)
             setUp(mr_);
-        mr_.setupColorTable(front);
+        mr_.setupColorTable(side);
         return describe(inksOf(mr_.m_colorTable));
     }
     fptest::TempDir dir_;
@@ -133,11 +133,12 @@ TEST_F(ColorTable, SheetSeparationsOfTheColorantControlLinkParts) {
          separations("ColorantAlias", {"Lack"}, R"("ReplacementColorantName": "Varnish")")},
         parts);
     // Front: only Varnish (and what prints on it, and the short plate name B) stays separate.
-    EXPECT_EQ(run(json, true),
+    EXPECT_EQ(run(json, SheetSide::Front),
               "Black:2/0 Gold:2/0 B:0/0 Varnish:0/0 Lack:0/0>Varnish Yellow:2/1 ");
     EXPECT_EQ(mr_.m_colorTable.find("Black")->getType(), kColorNormal);
     // Back: Gold. Lack is ignored, and an ignored ink prints on nothing (its alias goes).
-    EXPECT_EQ(run(json, false), "Black:2/0 Gold:0/0 B:0/0 Varnish:1/0 Lack:2/0 Yellow:2/1 ");
+    EXPECT_EQ(run(json, SheetSide::Back),
+              "Black:2/0 Gold:0/0 B:0/0 Varnish:1/0 Lack:2/0 Yellow:2/1 ");
 }
 
 TEST_F(ColorTable, ColourOutputModes) {
@@ -159,7 +160,8 @@ TEST_F(ColorTable, ColourOutputModes) {
         SCOPED_TRACE(c.mode);
         static int mode;
         mode = c.mode;
-        EXPECT_EQ(run(json, true, [](MarksReplacer& m) { m.m_colorOutput = mode; }), c.table);
+        EXPECT_EQ(run(json, SheetSide::Front, [](MarksReplacer& m) { m.m_colorOutput = mode; }),
+                  c.table);
     }
 }
 
@@ -171,11 +173,12 @@ TEST_F(ColorTable, ProofColourFlagsAndPurposes) {
         {separations("ColorantOrder", {"Black", "ProofColor", "Gold", "Lack"}),
          separations("ColorantAlias", {"Gold"}, R"("ReplacementColorantName": "Black")")});
     // Purposes: Coating is not among the output purposes.
-    EXPECT_EQ(run(json, true, [](MarksReplacer& m) { m.m_sequenceParams = {u"Printing"}; }),
-              "Black:0/0 ProofColor:0/0 Gold:0/0>Black Lack:2/1 ");
+    EXPECT_EQ(
+        run(json, SheetSide::Front, [](MarksReplacer& m) { m.m_sequenceParams = {u"Printing"}; }),
+        "Black:0/0 ProofColor:0/0 Gold:0/0>Black Lack:2/1 ");
     EXPECT_EQ(mr_.m_colorTable.find("Lack")->getPurpose(), 0);
     // Proof colour to K: every other separate ink prints on Black.
-    EXPECT_EQ(run(json, true,
+    EXPECT_EQ(run(json, SheetSide::Front,
                   [](MarksReplacer& m) {
                       m.m_sequenceParams = {u"Printing"};
                       m.m_proofColorToK = true;
@@ -183,9 +186,9 @@ TEST_F(ColorTable, ProofColourFlagsAndPurposes) {
                   }),
               "Black:0/0 ProofColor:0/0>Black Gold:0/0>Black Lack:2/1 ");
     // A second separate spot keeps ProofColor on its own plate.
-    EXPECT_EQ(run(json, true, [](MarksReplacer& m) { m.m_proofColorToK = true; }),
+    EXPECT_EQ(run(json, SheetSide::Front, [](MarksReplacer& m) { m.m_proofColorToK = true; }),
               "Black:0/0 ProofColor:0/0 Gold:0/0>Black Lack:0/0 ");
-    EXPECT_EQ(run(json, true,
+    EXPECT_EQ(run(json, SheetSide::Front,
                   [](MarksReplacer& m) {
                       m.m_removeProofColor = true;
                       m.m_knockoutProofColor = true;
@@ -206,8 +209,8 @@ TEST_F(ColorTable, PartitionedControlPicksTheSidesPartition) {
                              poolColor("Black") + "," + poolColor("Silver") + R"(]}]}]}]}]}],
         "links": [{"name": "ColorantControl", "rRef": "cc", "usage": "Input"}]})";
     // The front has no partition of its own: the sheet's (which inherits the root's pool).
-    EXPECT_EQ(run(json, true), "Black:2/1 Gold:1/0 ");
+    EXPECT_EQ(run(json, SheetSide::Front), "Black:2/1 Gold:1/0 ");
     EXPECT_FALSE(mr_.m_autoMarks);
-    EXPECT_EQ(run(json, false), "Black:2/1 Silver:1/0 ");
+    EXPECT_EQ(run(json, SheetSide::Back), "Black:2/1 Silver:1/0 ");
     EXPECT_TRUE(mr_.m_autoMarks);
 }

@@ -47,12 +47,13 @@ protected:
         return mr_.m_dynamicMarksRoot.GetElement(u"Xml_JobName");
     }
     // Loads a dynamic marks file of the body and runs addDynamicMarks.
-    std::vector<std::string> dynamicMarks(const std::string& body, bool front = true) {
+    std::vector<std::string> dynamicMarks(const std::string& body,
+                                          SheetSide side = SheetSide::Front) {
         const std::string path = (dir_ / "DynamicMarks.xml").string();
         fptest::writeFile(path, "<DynamicMarks>" + body + "</DynamicMarks>");
         EXPECT_EQ(mr_.setDynamicMarksXML(path.c_str()), 0);
         mr_.m_PDFSheet->clearDynamicMarks();
-        mr_.addDynamicMarks(front);
+        mr_.addDynamicMarks(side);
         return records();
     }
 
@@ -196,11 +197,11 @@ TEST_F(Marks, SurfaceTextsPlatesVariantsAndTwoPressProfileRecords) {
         <Xml_PrintWorkstyle Variable="$ws"/><Xml_SubmitComment Variable="$sc"/>
         <Xml_VariantName Variable="$v"/><Xml_PlateNumber Variable="$pn"/>
         <Xml_PlateCounter Variable="$pc"/><Xml_ICCPressProfile Variable="$icc"/>)";
-    EXPECT_EQ(dynamicMarks(vars, true),
+    EXPECT_EQ(dynamicMarks(vars, SheetSide::Front),
               (Records{"$icc=Press.icc#0", "$side=Front#0", "$sc=No comment#0", "$v=V2#20",
                        "$pn=Cyan|3|Magenta|4#19", "$pc=Cyan|4|Magenta|5#19", "$icc=-#22"}));
     // The back has no plates; a variant is the sheet's.
-    EXPECT_EQ(dynamicMarks(vars, false),
+    EXPECT_EQ(dynamicMarks(vars, SheetSide::Back),
               (Records{"$icc=Press.icc#0", "$side=Back#0", "$sc=No comment#0", "$v=V2#20",
                        "$pn=#19", "$pc=#19", "$icc=-#22"}));
     // Without sheet information.
@@ -243,7 +244,7 @@ TEST_F(Marks, OutputDateIsTheLocalTimeWithItsOffset) {
 TEST_F(Marks, NoDynamicMarksRootAddsNothing) {
     fptest::writeFile(dir_ / "m.xml", "<Marks/>");
     mr_.setDynamicMarksXML((dir_ / "m.xml").c_str());
-    mr_.addDynamicMarks(true);
+    mr_.addDynamicMarks(SheetSide::Front);
     EXPECT_TRUE(records().empty());
     EXPECT_TRUE(dynamicMarks("").empty());
 }

@@ -83,8 +83,8 @@ TEST_F(Objects, ContentObjectTakesItsPageEntryAndTheJobsValues) {
     XMR_RunListEntry b = entryOf("file:///res/System/EmptyPages/Blank_A4.pdf", 5, 2);
     b.comment = u"entry comment";
     mr_.m_contentObjects = {a, b};
-    ASSERT_EQ(mr_.insertContentObject(object(0), true, KElement()), 0);
-    ASSERT_EQ(mr_.insertContentObject(object(1), false, KElement()), 0);
+    ASSERT_EQ(mr_.insertContentObject(object(0), SheetSide::Front, KElement()), 0);
+    ASSERT_EQ(mr_.insertContentObject(object(1), SheetSide::Back, KElement()), 0);
     ASSERT_EQ(mr_.m_PDFSheet->placedObjects().size(), 2u);
     const PlacedPDF& p = placed(0);
     EXPECT_EQ(p.file.narrow(), "/jobs/Brochure.v2.pdf");
@@ -128,18 +128,19 @@ TEST_F(Objects, MissingPagesBecomePlaceholdersUnlessHiddenOrSwitchedOff) {
               "KVX:HiddenBy": "0"}},
             {"tag": "ContentObject", "attrs": {"Ord": "8"}})");
     jttest::TraceCapture trace;
-    ASSERT_EQ(mr_.insertContentObject(object(0), true, KElement()), 0);
+    ASSERT_EQ(mr_.insertContentObject(object(0), SheetSide::Front, KElement()), 0);
     ASSERT_EQ(mr_.m_PDFSheet->placedObjects().size(), 1u);
     EXPECT_TRUE(placed(0).file.empty());
     EXPECT_STREQ(placed(0).posName(), L"4"); // order number + 1
     EXPECT_EQ(placed(0).order, 3);
     EXPECT_EQ(mr_.m_placedOnSheet, 0);
     EXPECT_TRUE(trace.has(L"Inserting empty ContentObject: LayerID: 0,   Ord: 8,   OrdID: 3"));
-    ASSERT_EQ(mr_.insertContentObject(object(1), true, KElement()), 0);
+    ASSERT_EQ(mr_.insertContentObject(object(1), SheetSide::Front, KElement()), 0);
     mr_.m_useBlankPages = false;
-    ASSERT_EQ(mr_.insertContentObject(object(0), true, KElement()), 0);
+    ASSERT_EQ(mr_.insertContentObject(object(0), SheetSide::Front, KElement()), 0);
     EXPECT_EQ(mr_.m_PDFSheet->placedObjects().size(), 1u);
-    EXPECT_EQ(mr_.insertContentObject(object(2), true, KElement()), XMR_AUTO_IMPOSITION);
+    EXPECT_EQ(mr_.insertContentObject(object(2), SheetSide::Front, KElement()),
+              XMR_AUTO_IMPOSITION);
     EXPECT_EQ(trace.count(L"ContentObject: no CTM attribute available.", L"INFO"), 1);
 }
 
@@ -150,10 +151,10 @@ TEST_F(Objects, MarkObjectsPreferTheirOwnMatrixAndClip) {
             {"tag": "MarkObject", "attrs": {"CTM": "1 0 0 1 9 9", "Ord": "6"}},
             {"tag": "MarkObject", "attrs": {"Ord": "1"}})");
     mr_.m_markObjects = {entryOf("file:///jobs/marks.pdf", 1, 2)};
-    ASSERT_EQ(mr_.insertMarkObject(object(0), false, KElement()), 0);
-    EXPECT_EQ(mr_.insertMarkObject(object(1), false, KElement()), 0); // no Ord
-    EXPECT_EQ(mr_.insertMarkObject(object(2), false, KElement()), 0); // no entry
-    EXPECT_EQ(mr_.insertMarkObject(object(3), false, KElement()), XMR_AUTO_IMPOSITION);
+    ASSERT_EQ(mr_.insertMarkObject(object(0), SheetSide::Back, KElement()), 0);
+    EXPECT_EQ(mr_.insertMarkObject(object(1), SheetSide::Back, KElement()), 0); // no Ord
+    EXPECT_EQ(mr_.insertMarkObject(object(2), SheetSide::Back, KElement()), 0); // no entry
+    EXPECT_EQ(mr_.insertMarkObject(object(3), SheetSide::Back, KElement()), XMR_AUTO_IMPOSITION);
     ASSERT_EQ(mr_.m_PDFSheet->placedObjects().size(), 1u);
     const PlacedPDF& m = placed(0);
     EXPECT_TRUE(m.mark);
@@ -210,7 +211,8 @@ TEST_F(Objects, TransparencyCheckOnlyForErrorAndWarning) {
     for (const char* policy : {"OK", "Warning", "Error", "error"}) {
         SCOPED_TRACE(policy);
         mr_.m_transparencyPolicy = policy;
-        EXPECT_TRUE(mr_.checkTransparencies(true)); // an opaque page passes every policy
+        // An opaque page passes every policy.
+        EXPECT_TRUE(mr_.checkTransparencies(SheetSide::Front));
     }
     EXPECT_EQ(audits.n, 0);
 }

@@ -53,14 +53,14 @@ TEST_F(SheetOutput, OutputPageSizeInEachMode) {
     // Centre mode: the box grows around the page, the TrimBox stays inside.
     sheets(1, media, trim);
     mr_.m_pageSizeDoCenter = true;
-    ASSERT_EQ(mr_.handlePDFSheet(FileString(), {}, info_, true), 0);
+    ASSERT_EQ(mr_.handlePDFSheet(FileString(), {}, info_, SheetSide::Front), 0);
     expectBox(box("MediaBox"), {-47.64, -70.945, 547.64, 770.945});
     expectBox(box("TrimBox"), {10, 10, 490, 690});
 
     // An offset that moves the box off the TrimBox takes the TrimBox away.
     sheets(1, media, trim);
     mr_.m_offsetFront = {2000, 0};
-    ASSERT_EQ(mr_.handlePDFSheet(FileString(), {}, info_, true), 0);
+    ASSERT_EQ(mr_.handlePDFSheet(FileString(), {}, info_, SheetSide::Front), 0);
     expectBox(box("MediaBox"), {-2047.64, -70.945, -1452.36, 770.945});
     double t[4];
     EXPECT_FALSE(mr_.m_PDFSheet->getPageBox(0, "TrimBox", t));
@@ -72,7 +72,7 @@ TEST_F(SheetOutput, OutputPageSizeInEachMode) {
     sheets(1, landscape, nullptr);
     mr_.m_pageSizeDoCenter = false;
     mr_.m_pageSizeProportional = true;
-    ASSERT_EQ(mr_.handlePDFSheet(FileString(), {}, info_, true), 0);
+    ASSERT_EQ(mr_.handlePDFSheet(FileString(), {}, info_, SheetSide::Front), 0);
     const std::array<double, 4> p = box("MediaBox");
     const double w = p[2] - p[0], h = p[3] - p[1];
     EXPECT_TRUE((std::abs(w - 841.89) < 0.5 && std::abs(h - 595.28) < 0.5) ||
@@ -111,7 +111,7 @@ TEST_F(SheetOutput, RecordIdsOfTheSurfacesGiveThePDFVTRecords) {
         const double media[4] = {0, 0, 300, 300};
         sheets(3, media, nullptr);
         ASSERT_EQ(mr_.handlePDFSheet(FileString(JDF::WString((dir_ / "out.pdf").string())), {},
-                                     info_, true),
+                                     info_, SheetSide::Front),
                   0);
         mr_.m_PDFSheet.reset();
         EXPECT_EQ(costest::qpdfCheck(dir_ / "out.pdf"), "");

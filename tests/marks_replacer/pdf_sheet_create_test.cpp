@@ -75,10 +75,10 @@ protected:
         EXPECT_EQ(costest::qpdfCheck(file), "");
         return file;
     }
-    static PlacedPDF object(const std::filesystem::path& file, bool mark, const double* matrix,
-                            const double* clip, int page = 0) {
-        return PlacedPDF(FilePath(file.c_str()), page, mark, true, matrix, clip, nullptr, nullptr,
-                         nullptr, nullptr, nullptr, nullptr, 1);
+    static PlacedPDF object(const std::filesystem::path& file, PlacedPDF::Kind kind,
+                            const double* matrix, const double* clip, int page = 0) {
+        return PlacedPDF(FilePath(file.c_str()), page, kind, SheetSide::Front, matrix, clip,
+                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1);
     }
     void setupSheet(const SColTable* inks) {
         sheet_->setup(inks, kMedia, 4, nullptr);
@@ -149,7 +149,7 @@ TEST_F(CreateSheet, ASingleFullSheetMarkBecomesThePageContent) {
                             R"({"pages":[{"size":[1000,700],"trim":[10,10,990,690],)"
                             R"("texts":[{"text":"Sheet of job 66","x":100,"y":600}]}]})");
     setupSheet(nullptr);
-    sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+    sheet_->addPlacedObject(object(file, PlacedPDF::Kind::Mark, nullptr, kMedia));
     ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     EXPECT_EQ(sheet_->numPages(), 1);
     EXPECT_EQ(sheet_->highestMarksPage(), 0);
@@ -173,7 +173,7 @@ TEST_F(CreateSheet, TheMarkPageGivesItsTrimBoxOnlyWithinTwoPoints) {
                                  R"(,700],"trim":[20,20,980,680],"rects":[{"rect":[0,0,50,50]}]}]})";
         const auto file = marks("marks" + std::to_string(c.width) + ".pdf", json);
         setupSheet(nullptr);
-        sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+        sheet_->addPlacedObject(object(file, PlacedPDF::Kind::Mark, nullptr, kMedia));
         ASSERT_TRUE(sheet_->createSheet({.placeMarks = true}));
         const std::string probe = savedProbe();
         EXPECT_EQ(probe.find("trim [20.0, 20.0, 980.0, 680.0]") != std::string::npos, c.trim)
@@ -189,7 +189,7 @@ TEST_F(CreateSheet, PlacementMatrixAndMediaBoxOriginGiveThePrefix) {
     setupSheet(nullptr);
     const double m[6] = {1, 0, 0, 1, 100, 50};
     const double clip[4] = {50, 40, 500, 300};
-    PlacedPDF mark = object(file, true, m, clip);
+    PlacedPDF mark = object(file, PlacedPDF::Kind::Mark, m, clip);
     mark.setTrimMatrix(nullptr);
     sheet_->addPlacedObject(mark);
     ASSERT_TRUE(sheet_->createSheet({.placeMarks = true}));
@@ -216,8 +216,8 @@ TEST_F(CreateSheet, EqualMatricesGiveNoPrefixAndPagesOfOneFileShareTheMarksDocum
     const double left[4] = {0, 0, 300, 100};
     const double right[4] = {400, 0, 700, 100};
     const double shifted[6] = {1, 0, 0, 1, 400, 0};
-    sheet_->addPlacedObject(object(file, true, m, left, 0));
-    sheet_->addPlacedObject(object(file, true, shifted, right, 1));
+    sheet_->addPlacedObject(object(file, PlacedPDF::Kind::Mark, m, left, 0));
+    sheet_->addPlacedObject(object(file, PlacedPDF::Kind::Mark, shifted, right, 1));
     ASSERT_TRUE(sheet_->createSheet({.placeMarks = true}));
     EXPECT_EQ(sheet_->highestMarksPage(), 1);
     const std::string probe = savedProbe();
@@ -233,8 +233,8 @@ TEST_F(CreateSheet, ContentFilesAreOpenedOnlyForVariableMarkTexts) {
     const auto plain = marks("plain.pdf", R"({"pages":[{"size":[1000,700],"rects":[{"rect":[0,0,9,9]}]}]})");
     setupSheet(nullptr);
     const double clip[4] = {100, 100, 400, 400};
-    sheet_->addPlacedObject(object(plain, true, nullptr, kMedia));
-    sheet_->addPlacedObject(object(dir_ / "missing.pdf", false, nullptr, clip));
+    sheet_->addPlacedObject(object(plain, PlacedPDF::Kind::Mark, nullptr, kMedia));
+    sheet_->addPlacedObject(object(dir_ / "missing.pdf", PlacedPDF::Kind::Content, nullptr, clip));
     EXPECT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     EXPECT_EQ(info_.count(), 0) << messagesOf(info_);
 
@@ -243,8 +243,8 @@ TEST_F(CreateSheet, ContentFilesAreOpenedOnlyForVariableMarkTexts) {
                                           R"("texts":[{"text":"$[ProductName]","x":10,"y":10}]}]})");
     sheet_->setup(nullptr, kMedia, 2, nullptr);
     sheet_->releaseCaches(true, true);
-    sheet_->addPlacedObject(object(texts, true, nullptr, kMedia));
-    sheet_->addPlacedObject(object(dir_ / "missing.pdf", false, nullptr, clip));
+    sheet_->addPlacedObject(object(texts, PlacedPDF::Kind::Mark, nullptr, kMedia));
+    sheet_->addPlacedObject(object(dir_ / "missing.pdf", PlacedPDF::Kind::Content, nullptr, clip));
     EXPECT_FALSE(sheet_->createSheet({.placeMarks = true}));
     EXPECT_EQ(sheet_->numPages(), 2);
     EXPECT_NE(messagesOf(info_).find("53:2:"), std::string::npos) << messagesOf(info_);
@@ -259,7 +259,7 @@ TEST_F(CreateSheet, AnAbortKeepsTheObjectsProcessedSoFar) {
     for (int i = 0; i < 4; ++i) {
         const double m[6] = {1, 0, 0, 1, 200.0 * i, 0};
         const double clip[4] = {200.0 * i, 0, 200.0 * i + 100, 100};
-        sheet_->addPlacedObject(object(file, true, m, clip));
+        sheet_->addPlacedObject(object(file, PlacedPDF::Kind::Mark, m, clip));
     }
     int polls = 0;
     AnyAbort abort([](void* data) -> uint16_t { return ++*static_cast<int*>(data) >= 2; },
@@ -284,7 +284,7 @@ TEST_F(CreateSheet, MarksOfTheOtherPrintIntentAreDropped) {
         SetUp();
         setupSheet(nullptr);
         sheet_->printIntent = c.intent;
-        sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+        sheet_->addPlacedObject(object(file, PlacedPDF::Kind::Mark, nullptr, kMedia));
         ASSERT_TRUE(sheet_->createSheet({.placeMarks = true}));
         savedProbe();
         const std::string t = text();
@@ -304,7 +304,7 @@ TEST_F(CreateSheet, MarkPlatesTakeTheJobsInks) {
     addSheetInk(inks, "Black", kOutputSeparate);
     addSheetInk(inks, "Gold", kOutputSeparate);
     setupSheet(&inks);
-    sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+    sheet_->addPlacedObject(object(file, PlacedPDF::Kind::Mark, nullptr, kMedia));
     ASSERT_TRUE(sheet_->createSheet({.placeMarks = true, .automaticMarks = true}))
         << messagesOf(info_);
     const SColTable& t = *sheet_->inkTable();
@@ -366,7 +366,7 @@ TEST_F(CreateSheet, CombinationMarksTakeTheVariantOfTheSheetsInks) {
             addSheetInk(inks, name, kOutputSeparate,
                         std::string(name) == "S1" ? "Gold" : nullptr);
         setupSheet(&inks);
-        sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+        sheet_->addPlacedObject(object(file, PlacedPDF::Kind::Mark, nullptr, kMedia));
         ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
         EXPECT_EQ(sheet_->replacedNames(), c.pairs);
         for (int code : {1642, 1643})
@@ -424,11 +424,11 @@ TEST_F(CreateSheet, MarkTextsShowTheJobsValuesOnEverySheet) {
         sheet_->addDynamicMark(DynamicMark(L"$[InkCode]", 15, nullptr, 0));
         sheet_->addDynamicMark(DynamicMark(L"$[Pos]", 5, nullptr, 0));
         sheet_->addDynamicMark(DynamicMark(L"$[TrimW]", 11, nullptr, 0));
-        sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+        sheet_->addPlacedObject(object(file, PlacedPDF::Kind::Mark, nullptr, kMedia));
         // The content page under the position text: known from its boxes, never opened.
         const double clip[4] = {100, 100, 500, 400};
-        PlacedPDF page(FilePath(content.c_str()), 0, false, true, nullptr, clip, nullptr,
-                       nullptr, L"A1", nullptr, nullptr, nullptr, 2);
+        PlacedPDF page(FilePath(content.c_str()), 0, PlacedPDF::Kind::Content, SheetSide::Front,
+                       nullptr, clip, nullptr, nullptr, L"A1", nullptr, nullptr, nullptr, 2);
         const double trim[4] = {0, 0, 283.4646, 300};
         page.setPageTrimBox(trim);
         page.setPageMediaBox(trim);
@@ -463,7 +463,7 @@ TEST_F(CreateSheet, InkVariablesRepeatTheTextOncePerInk) {
     addSheetInk(inks, "Silver", kOutputSeparate);
     setupSheet(&inks);
     sheet_->addDynamicMark(DynamicMark(L"$[InkName]", 1, nullptr, 0));
-    sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+    sheet_->addPlacedObject(object(file, PlacedPDF::Kind::Mark, nullptr, kMedia));
     ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     // The copies lie on top of each other, one per plate: read from the content itself.
     const std::string probe = savedProbe();
@@ -506,7 +506,7 @@ TEST_F(CreateSheet, BarcodesWithVariablesAreDrawnAgainWithTheValues) {
         sheet_->setup(nullptr, kMedia, 1, nullptr);
         sheet_->clearDynamicMarks();
         sheet_->addDynamicMark(DynamicMark(L"$[JobName]", 0, value, 0));
-        sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+        sheet_->addPlacedObject(object(file, PlacedPDF::Kind::Mark, nullptr, kMedia));
         ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     }
     savedProbe(1);
@@ -558,7 +558,7 @@ TEST_F(CreateSheet, SheetIdBarcodesCarryTheCodeOfTheSheet) {
         sheet_->clearDynamicMarks();
         sheet_->addDynamicMark(DynamicMark(L"$[ProductName]", 0, L"AB", 0));
         sheet_->addDynamicMark(DynamicMark(c.name, 0, L"4711", 0));
-        sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+        sheet_->addPlacedObject(object(file, PlacedPDF::Kind::Mark, nullptr, kMedia));
         ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
         ASSERT_TRUE(sheet_->save(PDFTool::Save::Full));
         EXPECT_EQ(costest::qpdfCheck(out()), "");
@@ -576,7 +576,7 @@ TEST_F(CreateSheet, BarcodesNamingAnInkArePrintedOncePerInkOnItsPlate) {
     addSheetInk(inks, "Silver", kOutputSeparate);
     setupSheet(&inks);
     sheet_->addDynamicMark(DynamicMark(L"$[InkName]", 1, nullptr, 0));
-    sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+    sheet_->addPlacedObject(object(file, PlacedPDF::Kind::Mark, nullptr, kMedia));
     ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     ASSERT_TRUE(sheet_->save(PDFTool::Save::Full));
     EXPECT_EQ(costest::qpdfCheck(out()), "");
@@ -641,11 +641,11 @@ TEST_F(CreateSheet, BarcodesReadTheContentPageUnderThem) {
         sheet_->clearDynamicMarks();
         sheet_->addDynamicMark(DynamicMark(L"$[Pos]", 5, nullptr, 0));
         sheet_->addDynamicMark(DynamicMark(L"$[TrimW]", 11, nullptr, 0));
-        sheet_->addPlacedObject(object(*c.marks, true, nullptr, kMedia));
+        sheet_->addPlacedObject(object(*c.marks, PlacedPDF::Kind::Mark, nullptr, kMedia));
         for (const auto& [name, clip, width] :
              {std::tuple{L"A1", c.a1, 283.4646}, std::tuple{L"B2", c.b2, 141.7323}}) {
-            PlacedPDF page(FilePath(content.c_str()), 0, false, true, nullptr, clip, nullptr,
-                           nullptr, name, nullptr, nullptr, nullptr, 2);
+            PlacedPDF page(FilePath(content.c_str()), 0, PlacedPDF::Kind::Content, SheetSide::Front,
+                           nullptr, clip, nullptr, nullptr, name, nullptr, nullptr, nullptr, 2);
             const double trim[4] = {0, 0, width, 300};
             page.setPageTrimBox(trim);
             page.setPageMediaBox(trim);
@@ -718,7 +718,7 @@ TEST_F(CreateSheet, BarcodeFontTextsAreEncodedWithTheirValues) {
         sheet_->clearDynamicMarks();
         sheet_->addDynamicMark(DynamicMark(L"$[ProductName]", 0, L"AB", 0));
         sheet_->addDynamicMark(DynamicMark(c.name, 0, FilePath(c.value).wide().c_str(), 0));
-        sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+        sheet_->addPlacedObject(object(file, PlacedPDF::Kind::Mark, nullptr, kMedia));
         ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
         ASSERT_TRUE(sheet_->save(PDFTool::Save::Full));
         EXPECT_EQ(costest::qpdfCheck(out()), "");
@@ -782,7 +782,7 @@ TEST_F(CreateSheet, LongerValuesPushTheRestOfTheLineOn) {
     const double gap = wasTail->x0 - wasVariable->x1;
     setupSheet(nullptr);
     sheet_->addDynamicMark(DynamicMark(L"$[Product]", 0, L"Brochure-with-a-long-name", 0));
-    sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+    sheet_->addPlacedObject(object(file, PlacedPDF::Kind::Mark, nullptr, kMedia));
     ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     savedProbe();
     const std::vector<Word> now = wordsOf(out());
@@ -821,7 +821,7 @@ TEST_F(CreateSheet, TextsInsideTheTrimBoxStayInsideItWithTheirValues) {
         setupSheet(nullptr);
         sheet_->clearDynamicMarks();
         sheet_->addDynamicMark(DynamicMark(L"$[Product]", 0, c.value, 0));
-        sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+        sheet_->addPlacedObject(object(file, PlacedPDF::Kind::Mark, nullptr, kMedia));
         ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
         ASSERT_TRUE(sheet_->save(PDFTool::Save::Full));
         EXPECT_EQ(costest::qpdfCheck(out()), "");
@@ -857,14 +857,14 @@ TEST_F(CreateSheet, DieLineSheetsPlaceTheirContentsAndTheMarksDieLines) {
     addSheetInk(inks, "Black", kOutputSeparate);
     addSheetInk(inks, "CFF2-Cutting", kOutputSeparate);
     setupSheet(&inks);
-    sheet_->addPlacedObject(object(markFile, true, nullptr, kMedia));
+    sheet_->addPlacedObject(object(markFile, PlacedPDF::Kind::Mark, nullptr, kMedia));
     const double at[6] = {1, 0, 0, 1, 100, 100};
     const double clip[4] = {100, 100, 400, 300};
-    sheet_->addPlacedObject(object(content, false, at, clip, 0));
+    sheet_->addPlacedObject(object(content, PlacedPDF::Kind::Content, at, clip, 0));
     // Page 6 of a three-page file: warned about and left out.
     const double at2[6] = {1, 0, 0, 1, 500, 100};
     const double clip2[4] = {500, 100, 800, 300};
-    sheet_->addPlacedObject(object(content, false, at2, clip2, 5));
+    sheet_->addPlacedObject(object(content, PlacedPDF::Kind::Content, at2, clip2, 5));
     ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     const std::string messages = messagesOf(info_);
     EXPECT_NE(messages.find("1644:1:" + content.string() + " (6)\n"), std::string::npos)
@@ -896,7 +896,7 @@ TEST_F(CreateSheet, InkLabelsStandSideBySide) {
     addSheetInk(inks, "Silver", kOutputSeparate);
     setupSheet(&inks);
     sheet_->addDynamicMark(DynamicMark(L"$[Label]", 21, nullptr, 0));
-    sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+    sheet_->addPlacedObject(object(file, PlacedPDF::Kind::Mark, nullptr, kMedia));
     ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     savedProbe();
     // Three words on one line, each starting after the one before ends.
@@ -925,7 +925,7 @@ TEST_F(CreateSheet, VersionTextsRepeatOnlyForInksOutputPerVersion) {
     inks.find("Gold")->setLayer(1);
     setupSheet(&inks);
     sheet_->addDynamicMark(DynamicMark(L"$[Version]", 20, L"DE", 0));
-    sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+    sheet_->addPlacedObject(object(file, PlacedPDF::Kind::Mark, nullptr, kMedia));
     ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     const std::string probe = savedProbe();
     EXPECT_NE(probe.find("text Gold Version DE\n"), std::string::npos) << probe;
@@ -940,12 +940,12 @@ TEST_F(CreateSheet, SharedContentFilesStayOpenInSixteenSlots) {
                                          R"({"text":"$[ProductName]","x":50,"y":650}]}]})");
     setupSheet(nullptr);
     sheet_->addDynamicMark(DynamicMark(L"$[ProductName]", 0, L"P", 0));
-    sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+    sheet_->addPlacedObject(object(file, PlacedPDF::Kind::Mark, nullptr, kMedia));
     std::vector<std::filesystem::path> files;
     for (int i = 0; i < 17; ++i) {
         files.push_back(xmrtest::writePages(dir_ / ("c" + std::to_string(i) + ".pdf"), 2));
         const double clip[4] = {10.0 * i, 10, 10.0 * i + 9, 19};
-        sheet_->addPlacedObject(object(files.back(), false, nullptr, clip));
+        sheet_->addPlacedObject(object(files.back(), PlacedPDF::Kind::Content, nullptr, clip));
     }
     ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     for (int k = 0; k < PDFSheet::kContentCacheSlots; ++k) {
@@ -976,9 +976,9 @@ TEST_F(CreateSheet, AContentFileOpenInTheHostKeepsItsRotationThere) {
     ASSERT_EQ(rotation(), 90);
     setupSheet(nullptr);
     sheet_->addDynamicMark(DynamicMark(L"$[ProductName]", 0, L"P", 0));
-    sheet_->addPlacedObject(object(file, true, nullptr, kMedia));
+    sheet_->addPlacedObject(object(file, PlacedPDF::Kind::Mark, nullptr, kMedia));
     const double clip[4] = {10, 10, 300, 300};
-    sheet_->addPlacedObject(object(turned, false, nullptr, clip));
+    sheet_->addPlacedObject(object(turned, PlacedPDF::Kind::Content, nullptr, clip));
     ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
     sheet_->releaseCaches(true, true);
     EXPECT_EQ(rotation(), 90);

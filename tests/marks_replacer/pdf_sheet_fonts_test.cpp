@@ -70,8 +70,9 @@ protected:
         sheet.setup(nullptr, kMedia, 2, nullptr);
         sheet.setCJKFontOptions(provider, nullptr);
         sheet.addDynamicMark(DynamicMark(L"$[ProductName]", 0, L"Folder A", 0));
-        sheet.addPlacedObject(PlacedPDF(FilePath(marks_.c_str()), 0, true, true, nullptr, kMedia,
-                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1));
+        sheet.addPlacedObject(PlacedPDF(FilePath(marks_.c_str()), 0, PlacedPDF::Kind::Mark,
+                                        SheetSide::Front, nullptr, kMedia, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, 1));
         EXPECT_TRUE(sheet.createSheet({.placeMarks = true}));
         EXPECT_TRUE(sheet.save(PDFTool::Save::Full));
         EXPECT_EQ(costest::qpdfCheck(out), "");

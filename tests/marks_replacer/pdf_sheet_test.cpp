@@ -33,12 +33,13 @@ protected:
                                             FilePath(dir_.path().c_str()), &info_, FilePath(), 0);
         ASSERT_NE(sheet_->getPDDoc(), nullptr);
     }
-    PlacedPDF placed(double x0, double y0, double x1, double y1, bool mark = false, int page = 0,
+    PlacedPDF placed(double x0, double y0, double x1, double y1,
+                     PlacedPDF::Kind kind = PlacedPDF::Kind::Content, int page = 0,
                      const char* file = "/jobs/content.pdf") {
         const double clip[4] = {x0, y0, x1, y1};
         const double m[6] = {0, 1, -1, 0, 300, 20};
-        return PlacedPDF(FilePath(file), page, mark, true, m, clip, nullptr, L"content.pdf",
-                         L"Pos 1", L"List", L"", L"obj-1", 3);
+        return PlacedPDF(FilePath(file), page, kind, SheetSide::Front, m, clip, nullptr,
+                         L"content.pdf", L"Pos 1", L"List", L"", L"obj-1", 3);
     }
 
     fptest::TempDir dir_;
@@ -161,7 +162,7 @@ TEST_F(Sheet, SheetRecordAndFramesReadBackFromTheSavedFile) {
     content.layoutID = 5;
     content.bleedUse = false;
     sheet_->addPlacedObject(content);
-    PlacedPDF mark = placed(0, 0, 595, 30, true, 1, "/jobs/marks.pdf");
+    PlacedPDF mark = placed(0, 0, 595, 30, PlacedPDF::Kind::Mark, 1, "/jobs/marks.pdf");
     mark.front = false;
     sheet_->addPlacedObject(mark);
     ASSERT_TRUE(sheet_->writeSheetRecord(1));

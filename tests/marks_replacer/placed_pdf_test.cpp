@@ -7,8 +7,8 @@
 namespace {
 
 PlacedPDF placedAt(const double* matrix, const double* clip = nullptr) {
-    return PlacedPDF(FilePath("/jobs/a.pdf"), 2, false, true, matrix, clip, nullptr, L"a.pdf",
-                     L"P1", L"List", nullptr, L"", 7);
+    return PlacedPDF(FilePath("/jobs/a.pdf"), 2, PlacedPDF::Kind::Content, SheetSide::Front, matrix,
+                     clip, nullptr, L"a.pdf", L"P1", L"List", nullptr, L"", 7);
 }
 
 } // namespace
