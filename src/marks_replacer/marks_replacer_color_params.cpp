@@ -97,7 +97,8 @@ void MarksReplacer::getInterpretingParams() {
     m_interpretingRemoveProofColor = false;
     const KElement r = xmrFirstLinked(m_jdfUtil, m_node, u"InterpretingParams");
     if (!r.isNull())
-        m_interpretingRemoveProofColor = xmr::jdfBool(r, u"KVX:RemoveProofColor", false);
+        m_interpretingRemoveProofColor =
+            xmr::jdfBool(r, u"KVX:RemoveProofColor", xmr::IfUnset::False);
 }
 
 void MarksReplacer::getSequenceParams() {
@@ -164,7 +165,7 @@ void MarksReplacer::getImageCompressionParams() {
     if (r.isNull())
         return;
     const KElement c = r.GetElement(u"ImageCompression");
-    if (c.isNull() || !xmr::jdfBool(c, u"DownsampleImages", false) ||
+    if (c.isNull() || !xmr::jdfBool(c, u"DownsampleImages", xmr::IfUnset::False) ||
         !c.HasAttribute(u"ImageResolution") || !c.HasAttribute(u"ImageDownsampleThreshold"))
         return;
     const double resolution = xmr::jdfReal(c, u"ImageResolution", 0);

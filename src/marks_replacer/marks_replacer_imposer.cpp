@@ -35,9 +35,9 @@ void MarksReplacer::getKVXImposerParams() {
     xmr::flagTrue(r, u"KVX:DrawPageClips", m_drawPageClips);
     m_pageClipLineWidth = xmr::jdfReal(r, u"KVX:PageClipLineWidth", 0.2);
     m_pageClipDashed =
-        xmr::jdfBool(r, u"KVX:PageClipDashed", true) ? m_pageClipLineWidth * 10 : 0;
-    m_drawTrimBox = xmr::jdfBool(r, u"KVX:DrawTrimBox", false);
-    m_drawMediaBox = xmr::jdfBool(r, u"KVX:DrawMediaBox", false);
+        xmr::jdfBool(r, u"KVX:PageClipDashed", xmr::IfUnset::True) ? m_pageClipLineWidth * 10 : 0;
+    m_drawTrimBox = xmr::jdfBool(r, u"KVX:DrawTrimBox", xmr::IfUnset::False);
+    m_drawMediaBox = xmr::jdfBool(r, u"KVX:DrawMediaBox", xmr::IfUnset::False);
     xmr::flagTrue(r, u"KVX:RemoveHighResolutionImages", m_removeHighResImages);
     xmr::flagTrue(r, u"KVX:RemoveProofColor", m_removeProofColor);
 
@@ -81,7 +81,7 @@ void MarksReplacer::getKVXImposerParams() {
     }
     if (r.GetAttribute(u"KVX:PDFWriteSeparated") == "true")
         m_pdfWriteSeparated = 1;
-    m_makeSeparations = xmr::jdfBool(r, u"KVX:MakeSeparations", false);
+    m_makeSeparations = xmr::jdfBool(r, u"KVX:MakeSeparations", xmr::IfUnset::False);
 
     if (r.HasAttribute(u"KVX:PageSize")) {
         const JDF::vWString parts = xmr::splitBlanks(r.GetAttribute(u"KVX:PageSize"));

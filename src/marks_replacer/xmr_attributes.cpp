@@ -4,9 +4,9 @@
 
 namespace xmr {
 
-bool jdfBool(const JDF::KElement& e, const JDF::WString& name, bool def) {
+bool jdfBool(const JDF::KElement& e, const JDF::WString& name, IfUnset ifUnset) {
     const JDF::WString v = e.GetAttribute(name);
-    return v.empty() ? def : v.equalsIgnoreCase(u"true");
+    return v.empty() ? ifUnset == IfUnset::True : v.equalsIgnoreCase(u"true");
 }
 
 double jdfReal(const JDF::KElement& e, const JDF::WString& name, double def) {

@@ -14,7 +14,9 @@
 
 namespace xmr {
 
-bool jdfBool(const JDF::KElement& e, const JDF::WString& name, bool def);
+// What an absent or empty boolean attribute reads as.
+enum class IfUnset : bool { False, True };
+bool jdfBool(const JDF::KElement& e, const JDF::WString& name, IfUnset ifUnset);
 // Throws JDF::IllegalArgumentException for a text that is not one finite number.
 double jdfReal(const JDF::KElement& e, const JDF::WString& name, double def);
 // Set only when the attribute is present and exactly "true".
