@@ -170,9 +170,9 @@ double GeometryData::GetBoxY(const double rect[4]) const {
 void GeometryData::StoreBoxAsAdjustment() {
     if (!boxSet_)
         return;
-    boxSet_->setFormat(true, editedBox[2] - editedBox[0], editedBox[3] - editedBox[1], true,
-                       editedBox[0] - pageBoxes[0][0], editedBox[1] - pageBoxes[0][1],
-                       lengthUnit_);
+    boxSet_->setFormat(PageBoxSet::FormatSize::Fixed, editedBox[2] - editedBox[0],
+                       editedBox[3] - editedBox[1], PageBoxSet::FormatPlace::AtOffsets,
+                       editedBox[0] - pageBoxes[0][0], editedBox[1] - pageBoxes[0][1], lengthUnit_);
 }
 
 void GeometryData::SetScaleBox(int kind) {

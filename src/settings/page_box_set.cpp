@@ -230,10 +230,10 @@ void PageBoxSet::setAdjustments(bool adjustMedia, double mx0, double my0, double
     }
 }
 
-void PageBoxSet::setFormat(bool fixedSize, double width, double height, bool useOffset,
+void PageBoxSet::setFormat(FormatSize size, double width, double height, FormatPlace place,
                            double xOffset, double yOffset, int unit) {
-    FS = fixedSize;
-    FO = useOffset;
+    FS = size == FormatSize::Fixed;
+    FO = place == FormatPlace::AtOffsets;
     W = toPoints(width, unit);
     H = toPoints(height, unit);
     XO = toPoints(xOffset, unit);

@@ -37,7 +37,10 @@ public:
     void setAdjustments(bool adjustMedia, double mx0, double my0, double mx1, double my1,
                         bool adjustBleed, double bx0, double by0, double bx1, double by1,
                         int unit);
-    void setFormat(bool fixedSize, double width, double height, bool useOffset, double xOffset,
+    // Whether a fixed format is used, and whether the offsets place it (else it is centred).
+    enum class FormatSize : bool { Free, Fixed };
+    enum class FormatPlace : bool { Centred, AtOffsets };
+    void setFormat(FormatSize size, double width, double height, FormatPlace place, double xOffset,
                    double yOffset, int unit);
     // The format's rectangle on page n in the unit; false when it is not usable.
     bool computeFormatBox(PDFTool* document, int32_t n, int unit, double box[4]);

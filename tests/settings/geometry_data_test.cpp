@@ -30,7 +30,8 @@ namespace {
 void writeFormatSet(const Settings& s, const std::string& name, double w, double h) {
     fs::create_directories(s.user() / "PageBoxSets");
     PageBoxSet set;
-    set.setFormat(true, w, h, false, 0, 0, kUnitMM);
+    set.setFormat(PageBoxSet::FormatSize::Fixed, w, h, PageBoxSet::FormatPlace::Centred, 0, 0,
+                  kUnitMM);
     ASSERT_TRUE(set.saveSet((s.user() / "PageBoxSets").string(), name));
 }
 

@@ -17,9 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeFormatSet(const fs::path& folder, const char* name, bool fixed, double w, double h) {
+void writeFormatSet(const fs::path& folder, const char* name, PageBoxSet::FormatSize size, double w,
+                    double h) {
     PageBoxSet set;
-    set.setFormat(fixed, w, h, false, 0, 0, 2); // points
+    set.setFormat(size, w, h, PageBoxSet::FormatPlace::Centred, 0, 0, 2); // points
     ASSERT_TRUE(set.saveSet(folder.string(), name)) << name;
 }
 
@@ -27,10 +28,10 @@ void writeFormatSet(const fs::path& folder, const char* name, bool fixed, double
 
 TEST(PageBoxFormatList, EqualSizesGiveOneEntryAndSetsWithoutAFormatNone) {
     fptest::TempDir dir;
-    writeFormatSet(dir.path(), "b A4", true, 595.28, 841.89);
-    writeFormatSet(dir.path(), "a A4", true, 595.3, 841.9);
-    writeFormatSet(dir.path(), "c margins", false, 300, 400);
-    writeFormatSet(dir.path(), "d Letter", true, 612, 792);
+    writeFormatSet(dir.path(), "b A4", PageBoxSet::FormatSize::Fixed, 595.28, 841.89);
+    writeFormatSet(dir.path(), "a A4", PageBoxSet::FormatSize::Fixed, 595.3, 841.9);
+    writeFormatSet(dir.path(), "c margins", PageBoxSet::FormatSize::Free, 300, 400);
+    writeFormatSet(dir.path(), "d Letter", PageBoxSet::FormatSize::Fixed, 612, 792);
     fs::create_directories(dir.path() / "e folder");
     fptest::writeFile(dir.path() / "f broken", "not a key file\n");
     PageBoxFormatList list(dir.path().string());

@@ -37,7 +37,8 @@ std::string keyOf(const ConfigFile& cfg, const char* key) {
 TEST(PageBoxSetFile, SavedSetsReadBackEqualAlsoUnderAGermanLocale) {
     fptest::TempDir dir;
     PageBoxSet a;
-    a.setFormat(true, 210, 297, false, 3, 0.5, kUnitMM);
+    a.setFormat(PageBoxSet::FormatSize::Fixed, 210, 297, PageBoxSet::FormatPlace::Centred, 3, 0.5,
+                kUnitMM);
     ASSERT_TRUE(a.saveSet(dir.path().string(), "A4 centred"));
     const fs::path file = dir / "A4 centred";
     auto cfg = readKeys(file);
@@ -162,23 +163,88 @@ TEST(PageBoxSetFormat, TheFormatRectangleOnAPage) {
     struct Case {
         const char* name;
         Rect media, crop;
-        bool fs, fo;
+        PageBoxSet::FormatSize fs;
+        PageBoxSet::FormatPlace fo;
         double w, h, xo, yo;
         bool usable;
         Rect box;
     } cases[] = {
-        {"A4 turned on landscape media", {0, 0, 900, 620}, {}, true, true, 595, 842, 10, 20, true,
+        {"A4 turned on landscape media",
+         {0, 0, 900, 620},
+         {},
+         PageBoxSet::FormatSize::Fixed,
+         PageBoxSet::FormatPlace::AtOffsets,
+         595,
+         842,
+         10,
+         20,
+         true,
          {20, 10, 862, 605}},
-        {"wider than the CropBox, centred on the MediaBox", {0, 0, 600, 800}, {50, 50, 550, 750},
-         true, false, 560, 400, 0, 0, true, {20, 200, 580, 600}},
-        {"offset from the CropBox", {0, 0, 600, 800}, {50, 50, 550, 750}, true, true, 100, 100, 5,
-         6, true, {55, 56, 155, 156}},
-        {"does not fit", {0, 0, 600, 800}, {}, true, true, 700, 900, 0, 0, false,
+        {"wider than the CropBox, centred on the MediaBox",
+         {0, 0, 600, 800},
+         {50, 50, 550, 750},
+         PageBoxSet::FormatSize::Fixed,
+         PageBoxSet::FormatPlace::Centred,
+         560,
+         400,
+         0,
+         0,
+         true,
+         {20, 200, 580, 600}},
+        {"offset from the CropBox",
+         {0, 0, 600, 800},
+         {50, 50, 550, 750},
+         PageBoxSet::FormatSize::Fixed,
+         PageBoxSet::FormatPlace::AtOffsets,
+         100,
+         100,
+         5,
+         6,
+         true,
+         {55, 56, 155, 156}},
+        {"does not fit",
+         {0, 0, 600, 800},
+         {},
+         PageBoxSet::FormatSize::Fixed,
+         PageBoxSet::FormatPlace::AtOffsets,
+         700,
+         900,
+         0,
+         0,
+         false,
          {0, 0, 700, 900}},
-        {"margins", {0, 0, 600, 800}, {}, false, true, 0, 0, 10, 20, true, {10, 20, 590, 780}},
-        {"margins over half", {0, 0, 600, 800}, {}, false, true, 0, 0, 310, 20, false,
+        {"margins",
+         {0, 0, 600, 800},
+         {},
+         PageBoxSet::FormatSize::Free,
+         PageBoxSet::FormatPlace::AtOffsets,
+         0,
+         0,
+         10,
+         20,
+         true,
+         {10, 20, 590, 780}},
+        {"margins over half",
+         {0, 0, 600, 800},
+         {},
+         PageBoxSet::FormatSize::Free,
+         PageBoxSet::FormatPlace::AtOffsets,
+         0,
+         0,
+         310,
+         20,
+         false,
          {310, 20, 290, 780}},
-        {"no format, no offsets", {0, 0, 600, 800}, {}, false, false, 0, 0, 10, 20, true,
+        {"no format, no offsets",
+         {0, 0, 600, 800},
+         {},
+         PageBoxSet::FormatSize::Free,
+         PageBoxSet::FormatPlace::Centred,
+         0,
+         0,
+         10,
+         20,
+         true,
          {0, 0, 600, 800}},
     };
     for (const Case& c : cases) {

@@ -103,7 +103,10 @@ bool DlgGeomParaEdit::TakeOverValues() {
         ShowGeomError(this, AppText("IDS_InvalParas"));
         return false;
     }
-    set->setFormat(fixedSize, w, h, fixedMargins, x, y, model_->lengthUnit());
+    set->setFormat(fixedSize ? PageBoxSet::FormatSize::Fixed : PageBoxSet::FormatSize::Free, w, h,
+                   fixedMargins ? PageBoxSet::FormatPlace::AtOffsets
+                                : PageBoxSet::FormatPlace::Centred,
+                   x, y, model_->lengthUnit());
     return true;
 }
 

@@ -95,7 +95,8 @@ TEST_F(GeometryWindows, TheSetEditorsPassTheWindowCheckWithValuesInTheirFields) 
     GeoWinSetup s;
     ObjRef<GeometryData> model = ObjRef<GeometryData>::adopt(new GeometryData());
     ASSERT_TRUE(model->AttachDocument(&s.run, s.view->view()));
-    model->boxSet()->setFormat(true, 210, 297, true, 12.5, 7.25, 0);
+    model->boxSet()->setFormat(PageBoxSet::FormatSize::Fixed, 210, 297,
+                               PageBoxSet::FormatPlace::AtOffsets, 12.5, 7.25, 0);
     {
         fptest::WindowCheck check;
         check.name = "dlg_geom_para_edit";
