@@ -66,11 +66,11 @@ bool SepColourList::getEntry(int index, std::string& name, double cmyk[4]) const
     return ink->getOutput() != kOutputIgnore;
 }
 
-void SepColourList::setEntry(int index, bool used, const char* name, const double* cmyk) {
+void SepColourList::setEntry(int index, Plate plate, const char* name, const double* cmyk) {
     SColor* ink = table_ ? table_->at(index) : nullptr;
     if (!ink)
         return;
-    ink->setOutput(used ? kOutputSeparate : kOutputIgnore);
+    ink->setOutput(plate == Plate::Separate ? kOutputSeparate : kOutputIgnore);
     if (name)
         ink->setName(name);
     if (cmyk)

@@ -22,8 +22,10 @@ public:
     // An entry's name and CMYK values; true when it is used. An index outside the list gives
     // "Spot<index + 1>", (1, 0, 1, 0) and false.
     bool getEntry(int index, std::string& name, double cmyk[4]) const;
-    // Use flag, then the name and the values when given; indices outside the list are ignored.
-    void setEntry(int index, bool used, const char* name, const double* cmyk);
+    // Whether an entry's ink makes a plate of its own or is left out.
+    enum class Plate : bool { Ignored, Separate };
+    // The plate, then the name and the values when given; indices outside the list are ignored.
+    void setEntry(int index, Plate plate, const char* name, const double* cmyk);
     // Writes the list into a new key file; false without a list or when writing fails.
     bool save(const char* path) const;
     // The used colours become the document's separation information, page k taking used

@@ -73,8 +73,8 @@ TEST(SepColourList, DefaultListsStartWithTheProcessColoursFromFourOn) {
     EXPECT_FALSE(list.getEntry(14, name, cmyk));
     EXPECT_EQ(name, "Spot15");
     EXPECT_EQ(std::vector<double>(cmyk, cmyk + 4), (std::vector<double>{1, 0, 1, 0}));
-    list.setEntry(14, true, "Gold", nullptr); // ignored
-    list.setEntry(-1, true, "Gold", nullptr);
+    list.setEntry(14, SepColourList::Plate::Separate, "Gold", nullptr); // ignored
+    list.setEntry(-1, SepColourList::Plate::Separate, "Gold", nullptr);
     EXPECT_EQ(list.count(), 12);
 }
 
@@ -83,9 +83,9 @@ TEST(SepColourList, AListWrittenReadsBackEqualAndAFileOfAnotherSizeIsDiscarded) 
     const std::string file = (dir.path() / "SepColors").string();
     SepColourList list(nullptr, 12);
     const double gold[4] = {0, 0.25, 1, 0.1};
-    list.setEntry(4, true, "Gold", gold);
-    list.setEntry(1, false, nullptr, nullptr);
-    list.setEntry(7, true, "Gr\xc3\xbcn", nullptr);
+    list.setEntry(4, SepColourList::Plate::Separate, "Gold", gold);
+    list.setEntry(1, SepColourList::Plate::Ignored, nullptr, nullptr);
+    list.setEntry(7, SepColourList::Plate::Separate, "Gr\xc3\xbcn", nullptr);
     ASSERT_TRUE(list.save(file.c_str()));
 
     SepColourList back(file.c_str(), 12);
@@ -148,7 +148,8 @@ TEST(SepColourList, StampingGivesPageKTheUsedColourKModuloTheirNumber) {
     ASSERT_TRUE(settingstest::makeNumberedPages(file, 20));
     SepColourList list(nullptr, 12);
     for (int i = 0; i < 12; ++i)
-        list.setEntry(i, i != 5, nullptr, nullptr);
+        list.setEntry(i, i != 5 ? SepColourList::Plate::Separate : SepColourList::Plate::Ignored,
+                      nullptr, nullptr);
     settingstest::HostView view(file);
     ASSERT_NE(view.pd(), nullptr);
     AnyInfo info;

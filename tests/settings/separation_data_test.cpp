@@ -238,7 +238,7 @@ TEST(SeparationData, CreateMarksRunsOfPagesWithThePlatesThatAreOnAndKeepsTheChoi
         EXPECT_FALSE(m.model.plateChoice()->getEntry(4, name, cmyk));
         EXPECT_EQ(name, "Spot1");
         // Three plates: the fourth page starts the next set.
-        m.model.plateChoice()->setEntry(1, false, nullptr, nullptr);
+        m.model.plateChoice()->setEntry(1, SepColourList::Plate::Ignored, nullptr, nullptr);
         ASSERT_TRUE(m.model.CreateSeparations());
         EXPECT_EQ(sepInfoOf(m.saved("made.pdf")), "Cyan 3\nYellow 3\nBlack 3\nCyan 1\n");
         EXPECT_EQ(sepTable(m.model), "0:0:0:Cyan\n1:0:0:Yellow\n2:0:0:Black\n3:1:0:Cyan\n");

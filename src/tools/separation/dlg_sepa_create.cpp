@@ -23,6 +23,11 @@ wxString sepCreateShown(const std::string& name) {
     return InkNameText(name.c_str());
 }
 
+// A ticked row makes a plate of its own.
+SepColourList::Plate plateOf(bool ticked) {
+    return ticked ? SepColourList::Plate::Separate : SepColourList::Plate::Ignored;
+}
+
 } // namespace
 
 wxBEGIN_EVENT_TABLE(DlgSepaCreate, RCSepaCreate)
@@ -202,7 +207,7 @@ void DlgSepaCreate::OnValueKillFocus(wxFocusEvent& event) {
         double cmyk[4] = {};
         const bool used = plates->getEntry(4 + row, name, cmyk);
         cmyk[component] = entry->GetValue() / 100;
-        plates->setEntry(4 + row, used, name.c_str(), cmyk);
+        plates->setEntry(4 + row, plateOf(used), name.c_str(), cmyk);
         entry->SetModified(false);
         DrawRowSwatch(row);
     }
@@ -226,7 +231,7 @@ void DlgSepaCreate::TakeOver() {
     for (int i = 0; i < 4 && i < plates->count(); ++i) {
         const bool on = process_[i]->GetValue();
         if (on != plates->getEntry(i, name, cmyk) || on)
-            plates->setEntry(i, on, nullptr, nullptr);
+            plates->setEntry(i, plateOf(on), nullptr, nullptr);
     }
     for (int r = 0; r < kSpotRows && 4 + r < plates->count(); ++r) {
         const bool on = spots_[r].box->GetValue();
@@ -235,7 +240,7 @@ void DlgSepaCreate::TakeOver() {
             const wxString shown = spots_[r].name->GetValue();
             const std::string stored =
                 on && !name.empty() && sepCreateShown(name) == shown ? name : StoredName(shown);
-            plates->setEntry(4 + r, on, stored.c_str(), nullptr);
+            plates->setEntry(4 + r, plateOf(on), stored.c_str(), nullptr);
         }
     }
 }
