@@ -173,7 +173,7 @@ bool CoatingData::StartPolygon(bool keepHovered) {
             hovered_ = nullptr;
         GraphicHandler::pageView = pageView_;
         polygon_ = std::make_unique<PolygonEditor>(this, true);
-        polygon_->SetColor(kCoatOutlineColour, false);
+        polygon_->SetColor(kCoatOutlineColour, PolygonEditor::Redraw::Later);
         polygon_->StartEditing();
         // The opening press at the mouse makes the editing objects and loads the reshaped
         // form's outline, so the outline shows before the first click on the page.

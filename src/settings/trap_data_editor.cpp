@@ -135,7 +135,7 @@ bool TrapData::StartOutlineEditor() {
     colour.space = PDDeviceRGB;
     for (int i = 0; i < 3; ++i)
         colour.value[i] = trapEdFixed(rgb[i]);
-    outlineEditor_->SetColor(colour, false);
+    outlineEditor_->SetColor(colour, PolygonEditor::Redraw::Later);
     outlineEditor_->StartEditing();
     return true;
 }
@@ -238,7 +238,7 @@ void TrapData::SetHighlightColourIndex(int index) {
         colour.space = PDDeviceRGB;
         for (int i = 0; i < 3; ++i)
             colour.value[i] = trapEdFixed(rgb[i]);
-        outlineEditor_->SetColor(colour, true);
+        outlineEditor_->SetColor(colour, PolygonEditor::Redraw::Now);
     } else {
         UpdatePreview({.switchChanged = true});
     }

@@ -45,7 +45,7 @@ public:
                          double x3, double y3) = 0;
     virtual void Rectangle(double x1, double y1, double x2, double y2) = 0;
     virtual void FrameRect(double x1, double y1, double x2, double y2) = 0;
-    virtual void DrawHandle(double x, double y, bool selected) {
+    virtual void DrawHandle(double x, double y, PESelection selection) {
         Rectangle(x - 3, y - 3, x + 3, y + 3);
     }
 

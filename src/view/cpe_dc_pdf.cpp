@@ -112,11 +112,11 @@ void cPE_DC_PDF::FrameRect(double x1, double y1, double x2, double y2) {
         AVPageViewDrawRectOutline(pageView, &r, 2, nullptr, 0);
 }
 
-void cPE_DC_PDF::DrawHandle(double x, double y, bool selected) {
+void cPE_DC_PDF::DrawHandle(double x, double y, PESelection selection) {
     const tGT_Point d = toDevice(x, y);
     const AVDevCoord dx = AVDevCoord(d.x), dy = AVDevCoord(d.y);
     deviceRect({dx - 3, dy - 3, dx + 3, dy + 3});
-    if (!selected)
+    if (selection != PESelection::Selected)
         return;
     deviceRect({dx - 6, dy + 5, dx + 6, dy + 6});
     deviceRect({dx + 5, dy - 6, dx + 6, dy + 6});

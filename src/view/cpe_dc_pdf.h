@@ -31,7 +31,7 @@ public:
                  double y3) override;
     void Rectangle(double x1, double y1, double x2, double y2) override;
     void FrameRect(double x1, double y1, double x2, double y2) override;
-    void DrawHandle(double x, double y, bool selected) override;
+    void DrawHandle(double x, double y, PESelection selection) override;
 
     uint8_t xorMode = 0;
     AVPageView pageView;

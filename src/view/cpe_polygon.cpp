@@ -582,13 +582,14 @@ void cPE_Polygon::Draw(cPE_DC& dc, const tGT_Rect& clip, bool polygonSelected) {
     }
     const tPE_Style* saved = dc.GetStyle();
     for (auto& v : vertices_) {
-        v->Draw(dc, clip, IsInSelection(v.get()));
+        v->Draw(dc, clip,
+                IsInSelection(v.get()) ? PESelection::Selected : PESelection::Unselected);
     }
     if (polygonSelected) {
         dc.SetStyle(peStyle(5));
     }
     for (auto& e : edges_) {
-        e->Draw(dc, clip, false);
+        e->Draw(dc, clip, PESelection::Unselected);
     }
     dc.SetStyle(saved);
 }
@@ -596,18 +597,18 @@ void cPE_Polygon::Draw(cPE_DC& dc, const tGT_Rect& clip, bool polygonSelected) {
 void cPE_Polygon::DrawSelection(cPE_DC& dc, const tGT_Rect& clip) {
     const tPE_Style* saved = dc.GetStyle();
     if (pending) {
-        pendingFirst_->Draw(dc, clip, false);
+        pendingFirst_->Draw(dc, clip, PESelection::Unselected);
         if (pendingSecond_) {
-            pendingSecond_->Draw(dc, clip, false);
+            pendingSecond_->Draw(dc, clip, PESelection::Unselected);
         }
-        pendingVertex_->Draw(dc, clip, false);
+        pendingVertex_->Draw(dc, clip, PESelection::Unselected);
     } else {
         for (cPE_Vertex* v : selection) {
-            v->Draw(dc, clip, true);
+            v->Draw(dc, clip, PESelection::Selected);
         }
         for (auto& e : edges_) {
             if (IsInSelection(e->start) || IsInSelection(e->end)) {
-                e->Draw(dc, clip, true);
+                e->Draw(dc, clip, PESelection::Selected);
             }
         }
     }

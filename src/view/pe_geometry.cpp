@@ -37,7 +37,8 @@ bool cPE_Point::Difference(const tGT_Point& p, tGT_Point& out) const {
     return true;
 }
 
-void cPE_Point::Draw(cPE_DC& dc, const tGT_Rect& clip, bool selected) {
+void cPE_Point::Draw(cPE_DC& dc, const tGT_Rect& clip, PESelection selection) {
+    const bool selected = selection == PESelection::Selected;
     if (!peRectContains(clip, x, y)) {
         return;
     }
@@ -45,7 +46,7 @@ void cPE_Point::Draw(cPE_DC& dc, const tGT_Rect& clip, bool selected) {
     if (selected) {
         dc.SetStyle(peStyle(1));
     }
-    dc.DrawHandle(x, y, selected);
+    dc.DrawHandle(x, y, selection);
     dc.SetStyle(saved);
 }
 
@@ -81,7 +82,7 @@ void drawControl(cPE_DC& dc, const tGT_Rect& clip, const cPE_Vertex& v, cPE_Ctrl
     if (!peRectsMeet(peRectOf(v.x, v.y, c.x, c.y), clip)) {
         return;
     }
-    c.cPE_Point::Draw(dc, clip, true);
+    c.cPE_Point::Draw(dc, clip, PESelection::Selected);
     const tPE_Style* saved = dc.GetStyle();
     dc.SetStyle(peStyle(3));
     dc.MoveTo(v.x, v.y);
@@ -91,12 +92,13 @@ void drawControl(cPE_DC& dc, const tGT_Rect& clip, const cPE_Vertex& v, cPE_Ctrl
 
 } // namespace
 
-void cPE_Vertex::Draw(cPE_DC& dc, const tGT_Rect& clip, bool selected) {
+void cPE_Vertex::Draw(cPE_DC& dc, const tGT_Rect& clip, PESelection selection) {
+    const bool selected = selection == PESelection::Selected;
     const tPE_Style* saved = dc.GetStyle();
     if (selected) {
         dc.SetStyle(peStyle(1));
     }
-    cPE_Point::Draw(dc, clip, selected);
+    cPE_Point::Draw(dc, clip, selection);
     if (selected) {
         if (nextEdge && nextEdge->IsCurve()) {
             drawControl(dc, clip, *this, nextEdge->c1);
@@ -224,7 +226,8 @@ double cPE_Edge::Distance(double px, double py) const {
     return result;
 }
 
-void cPE_Edge::Draw(cPE_DC& dc, const tGT_Rect& clip, bool selected) {
+void cPE_Edge::Draw(cPE_DC& dc, const tGT_Rect& clip, PESelection selection) {
+    const bool selected = selection == PESelection::Selected;
     if (!peRectsMeet(bounds, clip)) {
         return;
     }

@@ -56,6 +56,9 @@ public:
 class cPE_DC;
 class cPE_Edge;
 
+// Whether a point, vertex or edge is drawn as selected (the selection style and a handle's frame).
+enum class PESelection : bool { Unselected, Selected };
+
 class cPE_Point : public tPE_Point {
 public:
     cPE_Point() = default;
@@ -76,7 +79,7 @@ public:
     virtual void MoveBy(const tGT_Point& d) { MoveBy(d.x, d.y); }
     virtual double Distance(double px, double py) const;
     virtual bool Difference(const tGT_Point& p, tGT_Point& out) const;
-    virtual void Draw(cPE_DC& dc, const tGT_Rect& clip, bool selected);
+    virtual void Draw(cPE_DC& dc, const tGT_Rect& clip, PESelection selection);
     virtual bool IsCollinear(const tGT_Point& p, const tGT_Point& q) const;
 };
 
@@ -86,7 +89,7 @@ public:
     // Refreshes both adjacent edges after the change.
     void SetPos(double nx, double ny) override;
     void MoveBy(double dx, double dy) override;
-    void Draw(cPE_DC& dc, const tGT_Rect& clip, bool selected) override;
+    void Draw(cPE_DC& dc, const tGT_Rect& clip, PESelection selection) override;
     void SetPos(const tGT_Point& p) override { SetPos(p.x, p.y); }
     void MoveBy(const tGT_Point& d) override { MoveBy(d.x, d.y); }
 
@@ -120,7 +123,7 @@ public:
     cPE_Edge& operator=(const cPE_Edge&) = delete;
 
     virtual double Distance(double px, double py) const;
-    virtual void Draw(cPE_DC& dc, const tGT_Rect& clip, bool selected);
+    virtual void Draw(cPE_DC& dc, const tGT_Rect& clip, PESelection selection);
 
     void UpdateCoefficients();
     // Straight, control points at the thirds; a curve is kept unless the reset is forced.

@@ -92,7 +92,7 @@ void PolygonEditor::draw(AVPageView pageView, const AVDevRect& update) {
     const tGT_Rect clip = modelRectOf(r);
     appIF->Draw(*dc, &clip);
     if (pendingStart)
-        dc->DrawHandle(pendingStart->x, pendingStart->y, true);
+        dc->DrawHandle(pendingStart->x, pendingStart->y, PESelection::Selected);
 }
 
 void PolygonEditor::InvalidateRect(const tGT_Rect& model) {
@@ -124,14 +124,14 @@ void PolygonEditor::removePendingStart() {
     repaintPoint(at);
 }
 
-void PolygonEditor::SetColor(const PDColorValueRec& colour, bool redraw) {
+void PolygonEditor::SetColor(const PDColorValueRec& colour, Redraw redraw) {
     if (!dc && owner && owner->pageView)
         dc = std::make_unique<cPE_DC_PDF>(owner->pageView, new cPE_CoordTransPDF(owner));
     if (!dc)
         return;
     dc->colour = colour;
     AVPageViewSetColor(dc->pageView, &dc->colour);
-    if (redraw && !dc->xorMode && appIF) {
+    if (redraw == Redraw::Now && !dc->xorMode && appIF) {
         const tGT_Rect all = modelRectOf(aperture());
         appIF->Draw(*dc, &all);
     }

@@ -36,7 +36,9 @@ public:
     void DoCommand(int command);
     bool CanDoCommand(int command);
     void InvalidateRect(const tGT_Rect& model);
-    void SetColor(const PDColorValueRec& colour, bool redraw);
+    // Whether a new colour draws the editor again at once or waits for the next drawing.
+    enum class Redraw : bool { Later, Now };
+    void SetColor(const PDColorValueRec& colour, Redraw redraw);
     void SetCoordinates(double x, double y, bool setX, bool setY);
     void ReportCoordinates();
 

@@ -126,7 +126,7 @@ TEST(cPE_App_IF, ClickSelectsAndDragMovesOnlyASelectedPoint) {
 
 TEST(cPE_DC, BaseHandleIsASquareOfSixModelUnits) {
     RecordingDC dc;
-    dc.DrawHandle(10, 20, false);
+    dc.DrawHandle(10, 20, PESelection::Unselected);
     ASSERT_EQ(dc.rects.size(), 1u);
     EXPECT_DOUBLE_EQ(dc.rects[0].xmin, 7);
     EXPECT_DOUBLE_EQ(dc.rects[0].ymax, 23);

@@ -144,7 +144,7 @@ protected:
     // first press (which makes the editing objects and loads the owner's outline) is played.
     void open(bool creationAllowed = true) {
         editor = std::make_unique<PolygonEditor>(&owner, creationAllowed);
-        editor->SetColor(kGreen, false);
+        editor->SetColor(kGreen, PolygonEditor::Redraw::Later);
         editor->StartEditing();
         AVAppRegisterForPageViewClicks(click_, editor.get());
         AVAppRegisterForPageViewKeyDown(key_, editor.get());
@@ -349,7 +349,7 @@ TEST_F(PolygonEditorTest, InvertedFeedbackDrawnTwiceRestoresTheView) {
     owner.graphic = ObjRef<ObjGraphic>::adopt(graphicOf({kCurvedOutline}));
     open();
     kernel().SelectPolygon(kernel().Polygons()[0]);
-    editor->SetColor(kGreen, true);
+    editor->SetColor(kGreen, PolygonEditor::Redraw::Now);
     const std::vector<unsigned char> before = shown();
     cPE_DC_PDF& dc = *editor->dc;
     dc.xorMode = 1;
@@ -397,7 +397,7 @@ TEST_F(PolygonEditorTest, TwoEditorsDrawTheirOwnPolygonsAndEndingOneKeepsTheOthe
         graphicOf({{{60000, 40000, 12}, {90000, 40000, 13}, {90000, 60000, 13}}}));
     PolygonEditor other(&second, false);
     const PDColorValueRec red{PDDeviceRGB, {0x10000, 0, 0, 0}};
-    other.SetColor(red, false);
+    other.SetColor(red, PolygonEditor::Redraw::Later);
     other.StartEditing();
     other.OnMouseDown(pv_, 5, 5, 0, 1);
     ASSERT_NE(other.appIF, nullptr);
