@@ -412,11 +412,11 @@ void DlgVDPReplace::OnTextEvent(wxFocusEvent& event) {
     }
 }
 
-void DlgVDPReplace::spin(bool up) {
+void DlgVDPReplace::spin(SpinStep spinStep) {
     DialogWxBasic::CommitFocusedTextCtrl(this);
     const int step = m_checkCutStack->GetValue() ? 1 : recordsPerSheet();
     const int base = (preview_ - 1) / step;
-    const int n = step * (up ? base + 1 : base - 1);
+    const int n = step * (spinStep == SpinStep::Up ? base + 1 : base - 1);
     if (n + 1 < m_spinPreview->GetMin() || n + 1 > m_spinPreview->GetMax())
         return;
     preview_ = n + 1;
@@ -428,12 +428,12 @@ void DlgVDPReplace::spin(bool up) {
 }
 
 void DlgVDPReplace::OnSpinDown(wxSpinEvent& event) {
-    spin(false);
+    spin(SpinStep::Down);
     event.Skip();
 }
 
 void DlgVDPReplace::OnSpinUp(wxSpinEvent& event) {
-    spin(true);
+    spin(SpinStep::Up);
     event.Skip();
 }
 

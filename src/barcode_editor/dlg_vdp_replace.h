@@ -69,7 +69,9 @@ private:
     void updateControlStates();
     void beforeRun();
     void fitMessageColumn();
-    void spin(bool up);
+    // The preview a sheet (or with cut and stack a record) down or up.
+    enum class SpinStep : bool { Down, Up };
+    void spin(SpinStep step);
     void moveToPreview(int record);
     void setRanges();
     void addLine(int level, const wxString& text);

@@ -2601,20 +2601,35 @@ TEST_F(BarcodeEditorTest, TheReplacePageRangesSpinAndRowsAsATable) {
         int preview;
     };
     const auto setPreview = [&](int v) { replaceType(page->m_previewRecord, v); };
-    const auto spin = [&](bool up) {
-        wxSpinEvent e(up ? wxEVT_SPIN_UP : wxEVT_SPIN_DOWN, page->m_spinPreview->GetId());
+    const auto spin = [&](wxEventType direction) {
+        wxSpinEvent e(direction, page->m_spinPreview->GetId());
         e.SetEventObject(page->m_spinPreview);
         page->m_spinPreview->GetEventHandler()->ProcessEvent(e);
     };
     const Case cases[] = {
-        {"spin down from 6 goes to the sheet before", [&] { setPreview(6); spin(false); }, 1},
-        {"spin up from 6 goes to the next sheet", [&] { setPreview(6); spin(true); }, 9},
-        {"spin up from the last sheet stays", [&] { setPreview(9); spin(true); }, 9},
+        {"spin down from 6 goes to the sheet before",
+         [&] {
+             setPreview(6);
+             spin(wxEVT_SPIN_DOWN);
+         },
+         1},
+        {"spin up from 6 goes to the next sheet",
+         [&] {
+             setPreview(6);
+             spin(wxEVT_SPIN_UP);
+         },
+         9},
+        {"spin up from the last sheet stays",
+         [&] {
+             setPreview(9);
+             spin(wxEVT_SPIN_UP);
+         },
+         9},
         {"with cut and stack the spin steps by one",
          [&] {
              cutAndStack(true);
              setPreview(6);
-             spin(false);
+             spin(wxEVT_SPIN_DOWN);
          },
          5},
     };

@@ -89,8 +89,8 @@ void enterLength(QVXLenCtrl* field, double points) {
     fptest::sendKillFocus(field);
 }
 
-void spin(wxSpinButton* button, bool up) {
-    wxSpinEvent e(up ? wxEVT_SPIN_UP : wxEVT_SPIN_DOWN, button->GetId());
+void spin(wxSpinButton* button, wxEventType direction) {
+    wxSpinEvent e(direction, button->GetId());
     e.SetEventObject(button);
     e.SetPosition(button->GetValue());
     button->GetEventHandler()->ProcessEvent(e);
@@ -172,14 +172,14 @@ TEST_F(DlgDynImageTest, AFolderOfFivePicturesGivesFiveRecordsAFileOne) {
     EXPECT_NEAR(d->GetSize().y * 72, 50, 0.01);
     // Stepping the preview through the pictures; past the last it does nothing.
     i.recorder.events.clear();
-    spin(d->m_spinPreview, true);
+    spin(d->m_spinPreview, wxEVT_SPIN_UP);
     EXPECT_EQ(d->image()->GetImageIndex(), 1);
     EXPECT_NE(d->m_pathFile->GetValue().Find("pic2.pdf"), wxNOT_FOUND);
     EXPECT_EQ(d->m_previewRecord->wxTextCtrl::GetValue(), "2");
     for (int n = 0; n < 6; ++n)
-        spin(d->m_spinPreview, true);
+        spin(d->m_spinPreview, wxEVT_SPIN_UP);
     EXPECT_EQ(d->image()->GetImageIndex(), 4);
-    spin(d->m_spinPreview, false);
+    spin(d->m_spinPreview, wxEVT_SPIN_DOWN);
     EXPECT_EQ(d->image()->GetImageIndex(), 3);
     // Without a record preview the page asks the frame for a new selection.
     ASSERT_GE(i.recorder.events.size(), 2u);
@@ -351,7 +351,7 @@ TEST_F(DlgDynImageTest, AFieldOfTheDataFileNamesThePicturePerRecord) {
     for (int r = 0; r < 3; ++r) {
         SCOPED_TRACE(r);
         if (r > 0)
-            spin(d->m_spinPreview, true);
+            spin(d->m_spinPreview, wxEVT_SPIN_UP);
         EXPECT_EQ(d->image()->GetImageIndex(), r);
         EXPECT_NE(d->m_pathFile->GetValue().Find(pictures[r]), wxNOT_FOUND)
             << d->m_pathFile->GetValue();

@@ -55,8 +55,8 @@ struct PdfvtWindow {
             out.push_back(window->m_listRecords->GetItemText(i).utf8_string());
         return out;
     }
-    void spin(wxSpinButton* button, bool up) {
-        wxSpinEvent e(up ? wxEVT_SPIN_UP : wxEVT_SPIN_DOWN, button->GetId());
+    void spin(wxSpinButton* button, wxEventType direction) {
+        wxSpinEvent e(direction, button->GetId());
         e.SetEventObject(button);
         button->GetEventHandler()->ProcessEvent(e);
     }
@@ -202,10 +202,11 @@ TEST_F(DlgPDFVTTest, SpinButtonsEnterAndArrowKeysMoveTheHostsView) {
     };
     DlgPDFVT* d = w.window;
     const Step steps[] = {
-        {"record up", [&] { w.spin(d->m_spinRecord, true); }, "2/1 @3"},
-        {"page up", [&] { w.spin(d->m_spinPage, true); }, "2/2 @4"},
+        {"record up", [&] { w.spin(d->m_spinRecord, wxEVT_SPIN_UP); }, "2/1 @3"},
+        {"page up", [&] { w.spin(d->m_spinPage, wxEVT_SPIN_UP); }, "2/2 @4"},
         {"page 9 of a 3-page record is its last", [&] { w.enter(d->m_numberPage, 9); }, "2/3 @5"},
-        {"page up at the record's end stays", [&] { w.spin(d->m_spinPage, true); }, "2/3 @5"},
+        {"page up at the record's end stays", [&] { w.spin(d->m_spinPage, wxEVT_SPIN_UP); },
+         "2/3 @5"},
         {"list right from a record's last page", [&] { w.keyUp(d->m_listRecords, WXK_RIGHT); },
          "3/1 @6"},
         {"list right at the very end stays", [&] { w.keyUp(d->m_listRecords, WXK_RIGHT); },
@@ -239,7 +240,7 @@ TEST_F(DlgPDFVTTest, SpinButtonsEnterAndArrowKeysMoveTheHostsView) {
         EXPECT_EQ(w.shown(), s.shown);
     }
     // The list's selection follows the record.
-    w.spin(d->m_spinRecord, true);
+    w.spin(d->m_spinRecord, wxEVT_SPIN_UP);
     EXPECT_EQ(d->m_listRecords->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
     // Selecting a record in the list goes to the same page of it; a record without that page
     // moves nothing.
@@ -274,8 +275,8 @@ TEST_F(DlgPDFVTTest, OpenedOverStoredRecordsWalkingThemAndClosingChangesNothing)
     EXPECT_EQ(w.window->data().recordCount(), 3);
     DlgPDFVT* d = w.window;
     for (auto step : {+1, +1, -1, -1}) {
-        w.spin(d->m_spinRecord, step > 0);
-        w.spin(d->m_spinPage, step > 0);
+        w.spin(d->m_spinRecord, step > 0 ? wxEVT_SPIN_UP : wxEVT_SPIN_DOWN);
+        w.spin(d->m_spinPage, step > 0 ? wxEVT_SPIN_UP : wxEVT_SPIN_DOWN);
         fptest::pumpWindows();
         EXPECT_EQ(PDDocGetFlags(w.view->pd()) & PDDocNeedsSave, 0) << w.shown();
     }
