@@ -116,7 +116,8 @@ void MarksReplacer::prepareSurfaceSheet(SheetSide side) {
     m_PDFSheet->clearDynamicMarks();
     addDynamicMarks(side);
     if (m_imageResolution > 0)
-        m_PDFSheet->setResampling(m_imageResolution, m_imageDownsampleThreshold, true);
+        m_PDFSheet->setResampling(m_imageResolution, m_imageDownsampleThreshold,
+                                  PDFSheet::ViewAlternates::Removed);
     m_PDFSheet->removeTraps = m_trappingRetrap;
     m_PDFSheet->removePostScript = m_removePS;
     if (m_marksDotArea >= 0)

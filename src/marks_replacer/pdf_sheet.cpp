@@ -48,7 +48,7 @@ void PDFSheet::initSheetFields() {
 PDFSheet::~PDFSheet() {
     DBG_TRACE_SCOPE("PDFSheet::~PDFSheet");
     try {
-        releaseCaches(true, true);
+        releaseCaches({.contents = true, .marks = true});
     } catch (...) {
     }
     clearContents();
@@ -64,9 +64,9 @@ void PDFSheet::clearContents() {
     replacedNames_.clear();
 }
 
-void PDFSheet::releaseCaches(bool contents, bool marks) {
+void PDFSheet::releaseCaches(Caches caches) {
     DBG_TRACE_SCOPE("PDFSheet::releaseCaches");
-    if (contents) {
+    if (caches.contents) {
         for (int i = 0; i < kContentCacheSlots; ++i) {
             DURING
             if (CosObjGetType(copyCaches_[i]) == CosDict)
@@ -77,7 +77,7 @@ void PDFSheet::releaseCaches(bool contents, bool marks) {
             contentCache_[i].reset();
         }
     }
-    if (marks) {
+    if (caches.marks) {
         marksDocument_.reset();
         highestMarksPage_ = -1;
     }
@@ -197,7 +197,7 @@ void PDFSheet::addPlacedObject(const PlacedPDF& object) {
     // is opened afresh for this one.
     if (marksDocument_ && object.mark && object.page <= highestMarksPage_ &&
         object.file.narrow() == marksDocument_->getSourcePath().narrow())
-        releaseCaches(false, true);
+        releaseCaches({.marks = true});
 }
 
 void PDFSheet::addDynamicMark(const DynamicMark& mark) {
@@ -241,13 +241,13 @@ void PDFSheet::setClipPathFrameStyle(const double* tint, const double* width,
     setFrame(kClipPathFrame, tint, width, dash);
 }
 
-void PDFSheet::setResampling(double x, double y, bool removeViewAlternates) {
+void PDFSheet::setResampling(double x, double y, ViewAlternates viewAlternates) {
     resampling_ = {x, y};
-    removeViewAlternates_ = removeViewAlternates;
+    removeViewAlternates_ = viewAlternates == ViewAlternates::Removed;
 }
 
 void PDFSheet::clearResampling() {
-    setResampling(0, 0, false);
+    setResampling(0, 0, ViewAlternates::Kept);
 }
 
 void PDFSheet::setFontFolder(const char* folder) {

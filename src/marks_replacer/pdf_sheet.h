@@ -66,7 +66,9 @@ public:
     void setTrimFrameStyle(const double* tint, const double* width, const double* dash);
     void setClipFrameStyle(const double* tint, const double* width, const double* dash);
     void setClipPathFrameStyle(const double* tint, const double* width, const double* dash);
-    void setResampling(double x, double y, bool removeViewAlternates);
+    // Whether the resampled sheet also loses its images' view alternates.
+    enum class ViewAlternates : bool { Kept, Removed };
+    void setResampling(double x, double y, ViewAlternates viewAlternates);
     void clearResampling();
     // Null or empty, or font embedding switched off: no font folder.
     void setFontFolder(const char* folder);
@@ -75,7 +77,13 @@ public:
     void setCJKFontOptions(PSToPDFConverter provider, void* data);
     // Frames on the last page in the frame colour; false without frame colour or page.
     bool drawSheetFrames(bool mediaBox, bool trimBox, FrameStyle style);
-    void releaseCaches(bool contents, bool marks);
+    // Which caches go: the cached content documents (with their copy dictionaries), the marks
+    // document.
+    struct Caches {
+        bool contents = false;
+        bool marks = false;
+    };
+    void releaseCaches(Caches caches);
     // Drops the inks, the placed objects, the frame colour, the media box and the replaced
     // names.
     void clearContents();
@@ -100,7 +108,11 @@ public:
     bool mergeCIP3FrontBack(int32_t front, int32_t back);
     // The "Order" of the placed object nearest to a corner of the page (-1 when none), with
     // its rotation.
-    int placedOrderAtCorner(int32_t n, bool left, bool bottom, int& rotation);
+    struct Corner {
+        bool left = false;   // else the right
+        bool bottom = false; // else the top
+    };
+    int placedOrderAtCorner(int32_t n, Corner corner, int& rotation);
     bool turnBackIfRotated(int32_t front, int32_t back);
     // The die lines ("CFF2..." inks) as a CFF2 file beside the target; true when there are
     // none.

@@ -308,7 +308,7 @@ bool PDFSheet::mergeCIP3FrontBack(int32_t front, int32_t back) {
     return merged;
 }
 
-int PDFSheet::placedOrderAtCorner(int32_t n, bool left, bool bottom, int& rotation) {
+int PDFSheet::placedOrderAtCorner(int32_t n, Corner corner, int& rotation) {
     rotation = 0;
     if (!doc_)
         return -1;
@@ -317,8 +317,8 @@ int PDFSheet::placedOrderAtCorner(int32_t n, bool left, bool bottom, int& rotati
     PageHolder page(doc_, n);
     double media[4];
     getPageBox(n, "MediaBox", media);
-    const double cx = left ? media[0] : media[2];
-    const double cy = bottom ? media[1] : media[3];
+    const double cx = corner.left ? media[0] : media[2];
+    const double cy = corner.bottom ? media[1] : media[3];
     CosObj sheet = cipGet(cipGet(page.obj(), "KRVS_Tools"), "Sheet");
     if (CosObjGetType(sheet) == CosArray) {
         double bestDistance = 0;
@@ -331,8 +331,8 @@ int PDFSheet::placedOrderAtCorner(int32_t n, bool left, bool bottom, int& rotati
                 continue;
             double c[4];
             pdfGetNumberArray(clip, c);
-            const double dx = (left ? c[0] : c[2]) - cx;
-            const double dy = (bottom ? c[1] : c[3]) - cy;
+            const double dx = (corner.left ? c[0] : c[2]) - cx;
+            const double dy = (corner.bottom ? c[1] : c[3]) - cy;
             const double d = dx * dx + dy * dy;
             const int o = CosIntegerValue(order);
             if (best < 0 || d < bestDistance - 1 || (o < best && d < bestDistance + 1)) {
@@ -353,12 +353,12 @@ int PDFSheet::placedOrderAtCorner(int32_t n, bool left, bool bottom, int& rotati
 bool PDFSheet::turnBackIfRotated(int32_t front, int32_t back) {
     DBG_TRACE_SCOPE("PDFSheet::turnBackIfRotated");
     int rf = 0, rg = 0, rh = 0;
-    const int f = placedOrderAtCorner(front, true, true, rf);
-    const int g = placedOrderAtCorner(back, false, true, rg);
+    const int f = placedOrderAtCorner(front, {.left = true, .bottom = true}, rf);
+    const int g = placedOrderAtCorner(back, {.left = false, .bottom = true}, rg);
     const auto turned = [](int a, int b) { return a + b == 180 || a + b == 540; };
     if (std::abs(f - g) == 1 && !turned(rf, rg))
         return false;
-    const int h = placedOrderAtCorner(back, true, false, rh);
+    const int h = placedOrderAtCorner(back, {.left = true, .bottom = false}, rh);
     if (std::abs(f - h) != 1 || !turned(rf, rh))
         return false;
     if (setPageRotate(back, 180))

@@ -242,7 +242,7 @@ TEST_F(CreateSheet, ContentFilesAreOpenedOnlyForVariableMarkTexts) {
     const auto texts = marks("texts.pdf", R"({"pages":[{"size":[1000,700],)"
                                           R"("texts":[{"text":"$[ProductName]","x":10,"y":10}]}]})");
     sheet_->setup(nullptr, kMedia, 2, nullptr);
-    sheet_->releaseCaches(true, true);
+    sheet_->releaseCaches({.contents = true, .marks = true});
     sheet_->addPlacedObject(object(texts, PlacedPDF::Kind::Mark, nullptr, kMedia));
     sheet_->addPlacedObject(object(dir_ / "missing.pdf", PlacedPDF::Kind::Content, nullptr, clip));
     EXPECT_FALSE(sheet_->createSheet({.placeMarks = true}));
@@ -980,7 +980,7 @@ TEST_F(CreateSheet, AContentFileOpenInTheHostKeepsItsRotationThere) {
     const double clip[4] = {10, 10, 300, 300};
     sheet_->addPlacedObject(object(turned, PlacedPDF::Kind::Content, nullptr, clip));
     ASSERT_TRUE(sheet_->createSheet({.placeMarks = true})) << messagesOf(info_);
-    sheet_->releaseCaches(true, true);
+    sheet_->releaseCaches({.contents = true, .marks = true});
     EXPECT_EQ(rotation(), 90);
     EXPECT_EQ(PDDocGetFlags(user.pd()) & PDDocNeedsSave, 0);
 }

@@ -145,7 +145,7 @@ TEST_F(Sheet, OptionsFontFolderAndReplacedNames) {
     sheet_->setClipFrameStyle(&tint, &width, &dash);
     EXPECT_EQ(sheet_->frameStyle(PDFSheet::kClipFrame).dash, 2);
     EXPECT_EQ(sheet_->frameStyle(PDFSheet::kTrimFrame).tint, 0);
-    sheet_->setResampling(300, 150, true);
+    sheet_->setResampling(300, 150, PDFSheet::ViewAlternates::Removed);
     sheet_->clearResampling();
     EXPECT_EQ(sheet_->resampling()[0], 0);
     EXPECT_FALSE(sheet_->removeViewAlternates());
