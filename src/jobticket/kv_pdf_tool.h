@@ -134,7 +134,9 @@ public:
 private:
     KvPDFTool();
     bool convertImage(const char* source, const char* target);
-    bool readContents(int page, bool keepReadable);
+    // Whether a content stream that fails to decode is stored anew as what could be read of it.
+    enum class DamagedStreams : bool { Left, Rewritten };
+    bool readContents(int page, DamagedStreams damaged);
 
     std::unique_ptr<AnyInfo> info_;
     std::unique_ptr<PDFColMatch> tool_;

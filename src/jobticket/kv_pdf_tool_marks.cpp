@@ -167,15 +167,15 @@ bool KvPDFTool::addCJKTextToContents(int page, const char* colorName, int model,
 
 bool KvPDFTool::keepReadableContents(int page) {
     DBG_TRACE_SCOPE("KvPDFTool::keepReadableContents");
-    return readContents(page, true);
+    return readContents(page, DamagedStreams::Rewritten);
 }
 
 bool KvPDFTool::contentsReadable(int page) {
     DBG_TRACE_SCOPE("KvPDFTool::contentsReadable");
-    return readContents(page, false);
+    return readContents(page, DamagedStreams::Left);
 }
 
-bool KvPDFTool::readContents(int page, bool keepReadable) {
+bool KvPDFTool::readContents(int page, DamagedStreams damaged) {
     if (!tool_ || !tool_->getPDDoc())
         return true;
     PDDoc doc = tool_->getPDDoc();
@@ -192,7 +192,7 @@ bool KvPDFTool::readContents(int page, bool keepReadable) {
         if (kvReadStream(stream, data))
             return stream;
         whole = false;
-        if (!keepReadable)
+        if (damaged == DamagedStreams::Left)
             return stream;
         CosObj dict = pdfStreamAttrsForRewrite(cos, CosStreamDict(stream), 2);
         pdfDictPut(dict, "Filter", CosNewName(cos, false, ASAtomFromString("FlateDecode")));
@@ -213,7 +213,7 @@ bool KvPDFTool::readContents(int page, bool keepReadable) {
                 CosArrayPut(contents, i, kept);
         }
     }
-    if (!whole && keepReadable)
+    if (!whole && damaged == DamagedStreams::Rewritten)
         PDPageNotifyContentsDidChangeEx(p, true);
     std::set<ASInt32> seen;
     whole = kvFormsReadable(pdfGetInheritedKey(pageObj, ASAtomFromString("Resources")), seen, 0) &&
