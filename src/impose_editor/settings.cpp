@@ -165,7 +165,7 @@ Settings::Settings() {
         factoryVersion =
             static_cast<int32_t>(intAttr(factoryDocument_->getDocumentElement(), kVersion));
     } else {
-        factoryDocument_ = newDocument(factoryVersion, false);
+        factoryDocument_ = newDocument(factoryVersion, Sections::None);
         ImpoAlert::Error(QVXProperties::Instance().GetString("IDS_ERR_NOSETTINGS"));
         loaded_ = false;
     }
@@ -193,7 +193,7 @@ Settings::Settings() {
             return;
         }
     }
-    userDocument_ = newDocument(factoryVersion, true);
+    userDocument_ = newDocument(factoryVersion, Sections::Empty);
 }
 
 Settings::~Settings() {
@@ -241,12 +241,12 @@ DOMDocument* Settings::parse(const std::wstring& path) {
     return doc;
 }
 
-DOMDocument* Settings::newDocument(int32_t version, bool withSections) {
+DOMDocument* Settings::newDocument(int32_t version, Sections sections) {
     DOMDocument* doc = domImplementation_->createDocument(nullptr, kRoot, nullptr);
     ownDocuments_.push_back(doc);
     DOMElement* root = doc->getDocumentElement();
     setIntAttr(root, kVersion, version);
-    if (withSections)
+    if (sections == Sections::Empty)
         for (const char16_t* name : {kFolding, kPageSizes, kPaperSizes, kExpWinSizes})
             root->appendChild(doc->createElement(name));
     return doc;

@@ -89,7 +89,9 @@ private:
     Settings();
 
     xercesc::DOMDocument* parse(const std::wstring& path);
-    xercesc::DOMDocument* newDocument(int32_t version, bool withSections);
+    // A new settings document of the version: its root alone, or with its four sections empty.
+    enum class Sections : bool { None, Empty };
+    xercesc::DOMDocument* newDocument(int32_t version, Sections sections);
     void migrateSizes();
     // How a section's sizes are read: width first (pages) or height first (papers, windows),
     // marked as the user's, and only those within the largest width and height when limited.
