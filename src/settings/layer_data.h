@@ -426,9 +426,12 @@ private:
     const char* lookup(const char* key) const;
     bool colorSpaceOfTarget(int target, PDFCSpace*& space, ASFixed*& values);
     void applyColor(int target);
-    bool createShape(int x0, int y0, int x1, int y1, bool ellipse);
+    enum class ShapeKind : bool { Rectangle, Ellipse };
+    bool createShape(int x0, int y0, int x1, int y1, ShapeKind kind);
     ASInt32 newShapePaint();
-    bool growStops(int need, bool keep);
+    // Whether the stops held so far are copied into the larger table or it starts empty.
+    enum class HeldStops : bool { Dropped, Kept };
+    bool growStops(int need, HeldStops held);
     int findStopIndex(double& x) const;
     bool writeSelectionToLastPage(bool crop);
     void closeClipboard();

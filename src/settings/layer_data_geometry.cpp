@@ -337,7 +337,7 @@ ASInt32 LayerData::newShapePaint() {
     return (fillOn_ ? 0x08 : 0) | (strokeOn_ ? 0x02 : 0);
 }
 
-bool LayerData::createShape(int dx0, int dy0, int dx1, int dy1, bool ellipse) {
+bool LayerData::createShape(int dx0, int dy0, int dx1, int dy1, ShapeKind kind) {
     if (!ready() || !DialogData::pageView())
         return false;
     InvalidateSelectionFrame(ViewRedraw::Later);
@@ -360,7 +360,7 @@ bool LayerData::createShape(int dx0, int dy0, int dx1, int dy1, bool ellipse) {
         std::copy(targetBox, targetBox + 4, box_);
     recordUndo(clipTarget_ ? targetBox : area);
     PDFPathLayer* shape = nullptr;
-    if (ellipse) {
+    if (kind == ShapeKind::Ellipse) {
         shape = PDFPathLayer::ellipse((x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2, (y1 - y0) / 2,
                                       paint, nullptr, PDFLayer::ClipFit::Bounds);
     } else {
@@ -409,11 +409,11 @@ bool LayerData::createShape(int dx0, int dy0, int dx1, int dy1, bool ellipse) {
 }
 
 bool LayerData::CreateRectangle(int x0, int y0, int x1, int y1) {
-    return createShape(x0, y0, x1, y1, false);
+    return createShape(x0, y0, x1, y1, ShapeKind::Rectangle);
 }
 
 bool LayerData::CreateEllipse(int x0, int y0, int x1, int y1) {
-    return createShape(x0, y0, x1, y1, true);
+    return createShape(x0, y0, x1, y1, ShapeKind::Ellipse);
 }
 
 bool LayerData::SetClipMode() {

@@ -35,11 +35,11 @@ bool LayerData::HasEditableShade() {
     return shade->hasSingleValidFunction();
 }
 
-bool LayerData::growStops(int need, bool keep) {
+bool LayerData::growStops(int need, HeldStops held) {
     if (need <= stopCapacity_)
         return true;
     auto grown = std::make_unique<ColorStop[]>(static_cast<size_t>(need));
-    if (keep)
+    if (held == HeldStops::Kept)
         std::copy(stops_.get(), stops_.get() + stopCount_, grown.get());
     stops_ = std::move(grown);
     stopCapacity_ = need;
@@ -55,7 +55,7 @@ bool LayerData::LoadStops() {
     const int size = std::max(shade->getRampSize(), 2);
     if (stopCapacity_ < size) {
         stopCount_ = 0;
-        growStops(size + 10, false);
+        growStops(size + 10, HeldStops::Dropped);
     }
     std::vector<PDFColorStop> table(static_cast<size_t>(size));
     const int n = std::clamp(shade->getColorRamp(table.data()), 0, size);
@@ -141,7 +141,7 @@ bool LayerData::SetStopColor(double x, const double* values) {
         target = i;
     if (target < 0) {
         if (stopCount_ >= stopCapacity_)
-            growStops(stopCapacity_ + 10, true);
+            growStops(stopCapacity_ + 10, HeldStops::Kept);
         for (int j = stopCount_; j > i; --j)
             stops_[static_cast<size_t>(j)] = stops_[static_cast<size_t>(j - 1)];
         stops_[static_cast<size_t>(i)] = ColorStop();

@@ -107,14 +107,15 @@ void SelectionHistory::clear() {
 }
 
 bool SelectionHistory::undo(AVPageView pageView) {
-    return step(pageView, false);
+    return step(pageView, Direction::Back);
 }
 
 bool SelectionHistory::redo(AVPageView pageView) {
-    return step(pageView, true);
+    return step(pageView, Direction::Forward);
 }
 
-bool SelectionHistory::step(AVPageView pageView, bool forward) {
+bool SelectionHistory::step(AVPageView pageView, Direction direction) {
+    const bool forward = direction == Direction::Forward;
     if (!pageView || !(forward ? canRedo() : canUndo()))
         return false;
     std::vector<Entry>& from = forward ? redo_ : undo_;

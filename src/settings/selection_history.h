@@ -43,7 +43,9 @@ private:
         ASAtom category = 0;
         double rect[4] = {0, 0, 0, 0};
     };
-    bool step(AVPageView pageView, bool forward);
+    // Back is an undo, Forward a redo.
+    enum class Direction : bool { Back, Forward };
+    bool step(AVPageView pageView, Direction direction);
 
     int capacity_;
     std::vector<Entry> undo_;
