@@ -126,7 +126,9 @@ public:
     void SetPreviewSwitch5(bool on);
     void SetHighlightColourIndex(int index);
     // rgb components in 0..scale.
-    void SetHighlightColour(int index, const double rgb[3], double scale, bool makeCurrent);
+    // Whether the colour set becomes the current highlight or the current one stays.
+    enum class Highlight : bool { KeepCurrent, MakeCurrent };
+    void SetHighlightColour(int index, const double rgb[3], double scale, Highlight highlight);
     void SetHighlightMode(int mode);
     // The current colour in 0..scale; inverted (scale - value) while preview switch 1 or 2 is on.
     void GetHighlightColour(double out[3], double scale) const;

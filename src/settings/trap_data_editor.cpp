@@ -244,8 +244,7 @@ void TrapData::SetHighlightColourIndex(int index) {
     }
 }
 
-void TrapData::SetHighlightColour(int index, const double rgb[3], double scale,
-                                  bool makeCurrent) {
+void TrapData::SetHighlightColour(int index, const double rgb[3], double scale, Highlight current) {
     index = std::clamp(index, 0, 2);
     if (scale <= 0)
         scale = 1;
@@ -253,7 +252,7 @@ void TrapData::SetHighlightColour(int index, const double rgb[3], double scale,
         const double v = std::clamp(rgb[i] / scale, 0.0, 1.0) * 10000 + 0.5;
         highlight[index * 3 + i] = static_cast<uint16_t>(v);
     }
-    SetHighlightColourIndex(makeCurrent ? index : highlight[9]);
+    SetHighlightColourIndex(current == Highlight::MakeCurrent ? index : highlight[9]);
 }
 
 void TrapData::SetHighlightMode(int mode) {

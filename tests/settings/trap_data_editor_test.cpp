@@ -82,13 +82,13 @@ TEST(TrapDataEditor, HighlightColoursAreStoredInTenThousandthsAndShownInverted) 
     Settings settings;
     TrapData model;
     const double rgb[3] = {0.5, 0.25, 1};
-    model.SetHighlightColour(1, rgb, 1, true);
+    model.SetHighlightColour(1, rgb, 1, TrapData::Highlight::MakeCurrent);
     EXPECT_EQ(model.highlight[3], 5000);
     EXPECT_EQ(model.highlight[4], 2500);
     EXPECT_EQ(model.highlight[5], 10000);
     EXPECT_EQ(model.highlight[9], 1);
     const double byte[3] = {255, 0, 127.5};
-    model.SetHighlightColour(2, byte, 255, false);
+    model.SetHighlightColour(2, byte, 255, TrapData::Highlight::KeepCurrent);
     EXPECT_EQ(model.highlight[6], 10000);
     EXPECT_EQ(model.highlight[8], 5000);
     EXPECT_EQ(model.highlight[9], 1);

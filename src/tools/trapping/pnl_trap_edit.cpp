@@ -795,7 +795,7 @@ void PnlTrapEdit::EditHighlightColour(int index) {
     ShowBusyCursor(true);
     const int previous = model_->highlight[9];
     const double rgb[3] = {double(colour.Red()), double(colour.Green()), double(colour.Blue())};
-    model_->SetHighlightColour(index, rgb, 255, true);
+    model_->SetHighlightColour(index, rgb, 255, TrapData::Highlight::MakeCurrent);
     UpdateColourSwatch(previous);
     UpdateColourSwatch(index);
     ShowBusyCursor(false);
@@ -1027,17 +1027,17 @@ void PnlTrapEdit::FillColourList() {
         int tint = 0;
         bool approx = false;
         tintOf(0, object, tint, approx);
-        SetTintCell(i, 2, tint, approx);
+        SetTintCell(i, 2, tint, approx ? Tint::Approximate : Tint::Exact);
         tintOf(2, trap, tint, approx);
-        SetTintCell(i, 3, tint, approx);
+        SetTintCell(i, 3, tint, approx ? Tint::Approximate : Tint::Exact);
         tintOf(1, neighbour, tint, approx);
-        SetTintCell(i, 4, tint, approx);
+        SetTintCell(i, 4, tint, approx ? Tint::Approximate : Tint::Exact);
     }
     m_gridColors->ForceRefresh();
     UpdatePage(kNoWidthChange, kIsCurrentPage);
 }
 
-wxString PnlTrapEdit::TintText(int tint, bool approximate) {
+wxString PnlTrapEdit::TintText(int tint, Tint kind) {
     if (tint == kNoTint)
         return wxEmptyString;
     if (tint == kAbsentTint)
@@ -1048,14 +1048,15 @@ wxString PnlTrapEdit::TintText(int tint, bool approximate) {
         return " 100";
     if (tint > 50) {
         char text[16];
-        std::snprintf(text, sizeof text, " %s%2d", approximate ? "~" : " ", (tint + 50) / 100);
+        std::snprintf(text, sizeof text, " %s%2d", kind == Tint::Approximate ? "~" : " ",
+                      (tint + 50) / 100);
         return text;
     }
     return "   0";
 }
 
-void PnlTrapEdit::SetTintCell(int row, int col, int tint, bool approximate) {
-    m_gridColors->SetCellValue(row, col, TintText(tint, approximate));
+void PnlTrapEdit::SetTintCell(int row, int col, int tint, Tint kind) {
+    m_gridColors->SetCellValue(row, col, TintText(tint, kind));
     if (col < 2 || col > 4)
         return;
     wxGridCellEditor* editor = m_gridColors->GetCellEditor(row, col);

@@ -73,7 +73,9 @@ public:
     };
     void ClearDescription(DescriptionParts parts);
     void FillColourList();
-    void SetTintCell(int row, int col, int tint, bool approximate);
+    // An approximate tint (one of several differing values) shows with a "~".
+    enum class Tint : bool { Exact, Approximate };
+    void SetTintCell(int row, int col, int tint, Tint kind);
     void UpdateStatusText();
     void UpdateToolButtons();
     void UpdateCheckboxes();
@@ -83,7 +85,7 @@ public:
     void EditHighlightColour(int index);
     static const char* GetObjectKindName(int kind, int subKind);
     // The text a tint cell shows (four characters, or empty for no value).
-    static wxString TintText(int tint, bool approximate);
+    static wxString TintText(int tint, Tint kind);
 
     // --- property and outline editing ---
     void StartPropertyEdit();

@@ -196,7 +196,7 @@ void PnlTrapEdit::OnGridCellChanged(wxGridEvent& event) {
         tint = 100;
     if (tint > 0)
         tint *= 100;
-    SetTintCell(row, 3, tint, false);
+    SetTintCell(row, 3, tint, Tint::Exact);
 }
 
 void PnlTrapEdit::OnOkCancel(wxCommandEvent& event) {
@@ -232,8 +232,9 @@ void PnlTrapEdit::FinishPropertyEdit(PropertyEdit edit, ViewAfter view) {
             const std::vector<int16_t>& stored =
                 proposed_ ? proposedTints_ : model_->selectionTints(2);
             for (size_t i = 0; i < tints.size() && i < stored.size(); ++i)
-                if (m_gridColors->GetCellValue(int(i), 3) == TintText(stored[i], true) &&
-                    TintText(stored[i], true).Contains("~"))
+                if (m_gridColors->GetCellValue(int(i), 3) ==
+                        TintText(stored[i], Tint::Approximate) &&
+                    TintText(stored[i], Tint::Approximate).Contains("~"))
                     tints[i] = stored[i];
             flat = m_chkFlatTint->GetValue() ? 1 : 0;
         }

@@ -85,9 +85,9 @@ void PnlTrapParaDoc::TransferToWindow() {
     shownSwitches_[2] = m_chkTime->GetValue();
     ShowExceedMode();
     shownMode_ = m_comboMode->GetSelection();
-    UpdateEnable(3186, false);
-    UpdateEnable(3188, false);
-    UpdateEnable(3190, true);
+    UpdateEnable(3186, Controls::Own);
+    UpdateEnable(3188, Controls::Own);
+    UpdateEnable(3190, Controls::Shared);
 }
 
 void PnlTrapParaDoc::UpdateControls(ControlsUpdate) {
@@ -102,14 +102,14 @@ void PnlTrapParaDoc::ShowExceedMode() {
     m_comboMode->SetSelection(m >= 1 && m <= 2 ? m - 1 : 0);
 }
 
-void PnlTrapParaDoc::UpdateEnable(int switchId, bool common) {
+void PnlTrapParaDoc::UpdateEnable(int switchId, Controls controls) {
     wxCheckBox* box = switchId == 3186 ? m_chkContent : switchId == 3188 ? m_chkObjects : m_chkTime;
     wxWindow* entry = switchId == 3186   ? static_cast<wxWindow*>(m_dblContent)
                       : switchId == 3188 ? static_cast<wxWindow*>(m_intObjects)
                                          : static_cast<wxWindow*>(m_txtTime);
     entry->Enable(box->GetValue());
     entry->Refresh();
-    if (!common)
+    if (controls == Controls::Own)
         return;
     const bool any = m_chkContent->GetValue() || m_chkObjects->GetValue() || m_chkTime->GetValue();
     m_lblExceeded->Enable(any);
@@ -158,7 +158,7 @@ bool PnlTrapParaDoc::LeavePage() {
 }
 
 void PnlTrapParaDoc::OnCheckBox(wxCommandEvent& event) {
-    UpdateEnable(event.GetId(), true);
+    UpdateEnable(event.GetId(), Controls::Shared);
     event.Skip();
 }
 

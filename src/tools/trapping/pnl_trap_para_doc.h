@@ -27,7 +27,9 @@ public:
     void TransferFromWindow();
     // The exceeded mode of the model's check values in the picture list.
     void ShowExceedMode();
-    void UpdateEnable(int switchId, bool common);
+    // A switch enables its own entry; Shared also sets the exceeded-mode controls by all three.
+    enum class Controls : bool { Own, Shared };
+    void UpdateEnable(int switchId, Controls controls);
     // "m:ss", "m" or anything else as seconds, read in 64 bits and kept within 0..2^31-1.
     static uint32_t ParseTrapTime(const wxString& text);
 

@@ -1231,13 +1231,19 @@ TEST(TrapWindows, ANewUsersApplyFindsTheInstallationsProfilesAndSetAsTheBatchDoe
 TEST(TrapWindows, TintCellsShowAndReadTheirTexts) {
     const struct {
         int tint;
-        bool approximate;
+        PnlTrapEdit::Tint kind;
         const char* shown;
-    } shown[] = {{9950, false, " 100"}, {9949, false, "  99"}, {9949, true, " ~99"},
-                 {51, false, "   1"},   {50, false, "   0"},   {-1, false, "   -"},
-                 {-2, false, ""},       {10001, false, "   ?"}, {6000, false, "  60"}};
+    } shown[] = {{9950, PnlTrapEdit::Tint::Exact, " 100"},
+                 {9949, PnlTrapEdit::Tint::Exact, "  99"},
+                 {9949, PnlTrapEdit::Tint::Approximate, " ~99"},
+                 {51, PnlTrapEdit::Tint::Exact, "   1"},
+                 {50, PnlTrapEdit::Tint::Exact, "   0"},
+                 {-1, PnlTrapEdit::Tint::Exact, "   -"},
+                 {-2, PnlTrapEdit::Tint::Exact, ""},
+                 {10001, PnlTrapEdit::Tint::Exact, "   ?"},
+                 {6000, PnlTrapEdit::Tint::Exact, "  60"}};
     for (const auto& c : shown)
-        EXPECT_EQ(PnlTrapEdit::TintText(c.tint, c.approximate), c.shown) << c.tint;
+        EXPECT_EQ(PnlTrapEdit::TintText(c.tint, c.kind), c.shown) << c.tint;
     const struct {
         const char* text;
         int value;
