@@ -738,7 +738,8 @@ bool CompareJob::writeReportBody(ReportState& s) {
                       s.text(reportBoxTextKey(boxKind_)) + " - " +
                       s.text(kCompareStrengths[strength_].nameKey));
     ok = ok && writeOverview(s);
-    ok = ok && writeDetailPages(s, errors_, true) && writeDetailPages(s, warnings_, false);
+    ok = ok && writeDetailPages(s, errors_, AreaKind::Errors) &&
+         writeDetailPages(s, warnings_, AreaKind::Warnings);
     return ok && addOverviewLinks(s);
 }
 
@@ -788,14 +789,15 @@ bool CompareJob::markAreas(ReportState& s, const DiffRegionList& areas, const do
     return ok && w.setStrokeGray(0);
 }
 
-bool CompareJob::writeDetailPages(ReportState& s, const DiffRegionList& areas, bool errors) {
+bool CompareJob::writeDetailPages(ReportState& s, const DiffRegionList& areas, AreaKind kind) {
     bool ok = true;
     for (int i = 0; i < areas.count() && ok; ++i)
-        ok = writeDetailPage(s, areas.at(i), errors);
+        ok = writeDetailPage(s, areas.at(i), kind);
     return ok;
 }
 
-bool CompareJob::writeDetailPage(ReportState& s, const DiffRegion& area, bool errors) {
+bool CompareJob::writeDetailPage(ReportState& s, const DiffRegion& area, AreaKind kind) {
+    const bool errors = kind == AreaKind::Errors;
     if (!startPage(s))
         return false;
     PDFPageWriter& w = *s.writer;

@@ -142,8 +142,10 @@ private:
     bool storeSettings(PDFTool& report);
     bool writeOverview(ReportState& s);
     bool markAreas(ReportState& s, const DiffRegionList& areas, const double color[3]);
-    bool writeDetailPages(ReportState& s, const DiffRegionList& areas, bool errors);
-    bool writeDetailPage(ReportState& s, const DiffRegion& area, bool errors);
+    // Whether the areas are the errors (red) or the warnings.
+    enum class AreaKind : bool { Warnings, Errors };
+    bool writeDetailPages(ReportState& s, const DiffRegionList& areas, AreaKind kind);
+    bool writeDetailPage(ReportState& s, const DiffRegion& area, AreaKind kind);
     bool addOverviewLinks(ReportState& s);
 
     int strength_ = 2;

@@ -343,7 +343,7 @@ void PreflightMaker::measureInkCoverage(PageContentPass& pass) {
         coverage[slot])
         return;
     SColTable inks(20);
-    collectPageInks(inks, pass.page, true);
+    collectPageInks(inks, pass.page, DieLines::Marked);
     if (inks.getCount() > 0) {
         auto raster = std::make_unique<SepRaster>(pass.doc, pass.page, inks, pass.trim.data(),
                                                   profile_.coverageResolution / 100.0, 0);

@@ -54,7 +54,7 @@ int PreflightMaker::addMessage(ReportMessageList& list, ReportMessage& scratch, 
     if (text != textBuffer())
         std::snprintf(textBuffer(), kTextBufferSize, "%s", text ? text : "");
     scratch.set(severity, group, check, textBuffer(), "", rect, page);
-    return list.add(scratch, true, profile_.maxDetails);
+    return list.add(scratch, ReportMessageList::Merge::IntoEqual, profile_.maxDetails);
 }
 
 void PreflightMaker::addDocumentMessage(ReportMessage& scratch, int group, int check,

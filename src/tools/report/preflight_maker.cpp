@@ -131,7 +131,7 @@ SColTable* PreflightMaker::buildDocumentInkTable(PDFTool* doc, DPartNode* root, 
     return table;
 }
 
-void PreflightMaker::collectPageInks(SColTable& table, int page, bool markDieLines) {
+void PreflightMaker::collectPageInks(SColTable& table, int page, DieLines dieLines) {
     if (page < 0 || page > pageCount_)
         return;
     const size_t slot = static_cast<size_t>(page);
@@ -153,7 +153,7 @@ void PreflightMaker::collectPageInks(SColTable& table, int page, bool markDieLin
                                            .overprint = true,
                                            .output = true,
                                            .layer = true});
-    if (markDieLines)
+    if (dieLines == DieLines::Marked)
         for (int i = 0; i < table.getCount(); ++i)
             if (table.at(i) && table.at(i)->getType() == kColorDieline)
                 table.at(i)->setOutput(kOutputIgnore);

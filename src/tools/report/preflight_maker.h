@@ -219,7 +219,9 @@ public:
     // PDF/VT tree (root null: one range over all pages).
     SColTable* buildDocumentInkTable(PDFTool* doc, DPartNode* root, int records,
                                      ColorBookLookup lookup, void* lookupData);
-    void collectPageInks(SColTable& table, int page, bool markDieLines);
+    // Whether the page's die-line inks are marked as such in the table.
+    enum class DieLines : bool { Unmarked, Marked };
+    void collectPageInks(SColTable& table, int page, DieLines dieLines);
     void readOutputProfileFingerprint(PDFTool& doc);
     // 0 nothing to report, 5 an action, 6 an annotation over the TrimBox. clearPrint takes the
     // print flag off every annotation of the page.

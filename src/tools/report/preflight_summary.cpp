@@ -156,7 +156,7 @@ bool PreflightMaker::writeInkCoverage(PDFTool& report) {
     ok = ok && writeLine(heading.c_str(), kMarkNone, nullptr, -1, 90, nullptr);
 
     SColTable inks(20);
-    collectPageInks(inks, pageCount_, false);
+    collectPageInks(inks, pageCount_, DieLines::Unmarked);
     std::vector<SColor*> columns;
     for (int i = 0; i < inks.getCount(); ++i)
         if (inks.at(i) && inks.at(i)->getOutput() == kOutputSeparate && inks.at(i)->getName())

@@ -186,8 +186,8 @@ ReportMessageList::ReportMessageList(int capacity) {
     messages_.reserve(static_cast<size_t>(capacity <= 0 ? 10 : std::min(capacity, 1024)));
 }
 
-int ReportMessageList::add(const ReportMessage& message, bool merge, int detailLimit) {
-    if (merge) {
+int ReportMessageList::add(const ReportMessage& message, Merge merge, int detailLimit) {
+    if (merge == Merge::IntoEqual) {
         for (auto it = messages_.rbegin(); it != messages_.rend(); ++it) {
             if (it->equals(message)) {
                 it->mergeRects(message, detailLimit);
@@ -225,7 +225,7 @@ int ReportMessageList::changeSeverity(int group, int check, int from, int to, in
     for (ReportMessage& m : old) {
         if (m.group == group && m.check == check && m.severity == from)
             m.severity = to;
-        add(m, true, detailLimit);
+        add(m, Merge::IntoEqual, detailLimit);
     }
     return changed;
 }
@@ -275,7 +275,7 @@ void ReportMessageList::readCos(CosObj array, int language, int pageCount) {
             continue;
         ReportMessage m;
         if (m.readCos(element, language, pageCount))
-            add(m, false, 0);
+            add(m, Merge::Never, 0);
     }
 }
 

@@ -73,7 +73,10 @@ public:
     explicit ReportMessageList(int capacity = 10);
 
     // The severity of the appended copy, or 0 when merged into an equal earlier message.
-    int add(const ReportMessage& message, bool merge, int detailLimit);
+    // Whether a message equal to an earlier one is merged into it (its areas up to the limit)
+    // or appended as its own.
+    enum class Merge : bool { Never, IntoEqual };
+    int add(const ReportMessage& message, Merge merge, int detailLimit);
     ReportMessage* find(int group, int check);
     // Messages of the check with severity `from` take severity `to`; those that then equal an
     // earlier one merge into it. Returns the number changed.

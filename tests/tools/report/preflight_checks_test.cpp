@@ -748,7 +748,7 @@ pdf.save(sys.argv[1])
     m.maker.pageInks[4] = std::make_unique<SColTable>(4);
     m.maker.pageInks[4]->add(std::make_unique<SColor>("Spot4", kColorNormal, 0, nullptr, 0));
     SColTable page(4);
-    m.maker.collectPageInks(page, 4, true);
+    m.maker.collectPageInks(page, 4, PreflightMaker::DieLines::Marked);
     ASSERT_EQ(page.getCount(), 2);
     EXPECT_STREQ(page.at(0)->getName(), "Black");
     EXPECT_EQ(page.at(1)->getType(), kColorDieline);

@@ -40,7 +40,7 @@ struct SummaryMaker : PreflightMaker {
             m.mergeRects(more, 100);
         }
         ReportMessageList& list = page < 0 ? store()->documentList() : store()->pageList(page);
-        list.add(m, true, 100);
+        list.add(m, ReportMessageList::Merge::IntoEqual, 100);
     }
 };
 

@@ -71,19 +71,20 @@ TEST(ReportMessage, MergingRectanglesOfEqualFindings) {
         SCOPED_TRACE(c.name);
         ReportMessageList list;
         for (const auto& r : c.rects)
-            list.add(message(3, 5, 0, "RGB", r.data(), 0), true, c.limit);
+            list.add(message(3, 5, 0, "RGB", r.data(), 0), ReportMessageList::Merge::IntoEqual,
+                     c.limit);
         ASSERT_EQ(list.count(), 1);
         EXPECT_EQ(list.at(0).rects().size(), c.kept);
         EXPECT_EQ(list.warnings, 1);
     }
     ReportMessageList list;
     const double r[4] = {0, 0, 1, 1};
-    list.add(message(3, 5, 0, "RGB", r, 0), true, 5);
+    list.add(message(3, 5, 0, "RGB", r, 0), ReportMessageList::Merge::IntoEqual, 5);
     // An equal message without a rectangle is appended, not merged; other texts too.
-    EXPECT_EQ(list.add(message(3, 5, 0, "RGB", nullptr, 0), false, 5), 3);
-    EXPECT_EQ(list.add(message(4, 5, 0, "RGB", r, 0), true, 5), 4);
-    EXPECT_EQ(list.add(message(3, 5, 0, "Gray", r, 0), true, 5), 3);
-    EXPECT_EQ(list.add(message(3, 5, 0, "RGB", r, 0), true, 5), 0);
+    EXPECT_EQ(list.add(message(3, 5, 0, "RGB", nullptr, 0), ReportMessageList::Merge::Never, 5), 3);
+    EXPECT_EQ(list.add(message(4, 5, 0, "RGB", r, 0), ReportMessageList::Merge::IntoEqual, 5), 4);
+    EXPECT_EQ(list.add(message(3, 5, 0, "Gray", r, 0), ReportMessageList::Merge::IntoEqual, 5), 3);
+    EXPECT_EQ(list.add(message(3, 5, 0, "RGB", r, 0), ReportMessageList::Merge::IntoEqual, 5), 0);
     EXPECT_EQ(list.count(), 4);
     EXPECT_EQ(list.errors, 1);
     EXPECT_EQ(list.warnings, 3);
@@ -92,13 +93,15 @@ TEST(ReportMessage, MergingRectanglesOfEqualFindings) {
 TEST(ReportMessageStore, CountsAndSortsFindings) {
     ReportMessageStore store(3, 0);
     const double r[4] = {0, 0, 1, 1}, s[4] = {50, 50, 60, 60}, t[4] = {90, 90, 99, 99};
-    store.documentList().add(message(2, 0, 4, "producer", nullptr, -1), false, 5);
-    store.pageList(0).add(message(4, 2, 1, "trim", nullptr, 0), false, 5);
-    store.objectList(1).add(message(3, 5, 0, "RGB", r, 1), true, 5);
-    store.objectList(1).add(message(3, 5, 0, "RGB", s, 1), true, 5);
-    store.objectList(1).add(message(3, 5, 0, "RGB", t, 1), true, 5);
-    store.objectList(2).add(message(1, 5, 6, "gray", r, 2), true, 5);
-    store.objectList(2).add(message(4, 5, 29, "black", r, 2), true, 5);
+    store.documentList().add(message(2, 0, 4, "producer", nullptr, -1),
+                             ReportMessageList::Merge::Never, 5);
+    store.pageList(0).add(message(4, 2, 1, "trim", nullptr, 0), ReportMessageList::Merge::Never, 5);
+    store.objectList(1).add(message(3, 5, 0, "RGB", r, 1), ReportMessageList::Merge::IntoEqual, 5);
+    store.objectList(1).add(message(3, 5, 0, "RGB", s, 1), ReportMessageList::Merge::IntoEqual, 5);
+    store.objectList(1).add(message(3, 5, 0, "RGB", t, 1), ReportMessageList::Merge::IntoEqual, 5);
+    store.objectList(2).add(message(1, 5, 6, "gray", r, 2), ReportMessageList::Merge::IntoEqual, 5);
+    store.objectList(2).add(message(4, 5, 29, "black", r, 2), ReportMessageList::Merge::IntoEqual,
+                            5);
     EXPECT_EQ(store.countGroupSeverity(5, 3, MessageCount::Rects), 3);
     EXPECT_EQ(store.countGroupSeverity(5, 3, MessageCount::Messages), 1);
     EXPECT_EQ(store.countGroupMessages(5), 3);
@@ -133,17 +136,17 @@ TEST(ReportMessageStore, StoredFormReadsBackAndOutsideToolsSeeIt) {
                                      "PDF 1.3 \xFC"
                                      "ber",
                                      nullptr, -1),
-                             false, 5);
+                             ReportMessageList::Merge::Never, 5);
     const double r[4] = {10.5, -10.5, 20, 30};
     for (int i = 0; i < 10; ++i) {
         ReportMessage m = message(3, 5, i, "Farbe", nullptr, 1);
-        store.pageList(1).add(m, false, 5);
+        store.pageList(1).add(m, ReportMessageList::Merge::Never, 5);
     }
     ReportMessage withRects = message(3, 5, 0, "RGB", r, 2);
     const double second[4] = {100, 100, 110, 110}, third[4] = {200, 100, 210, 110};
     withRects.mergeRects(message(3, 5, 0, "RGB", second, 2), 5);
     withRects.mergeRects(message(3, 5, 0, "RGB", third, 2), 5);
-    store.objectList(2).add(withRects, false, 5);
+    store.objectList(2).add(withRects, ReportMessageList::Merge::Never, 5);
     {
         doctest::ToolOnFile t(file, dir / "out.pdf");
         ASSERT_TRUE(store.writeToDocument(*t.tool, nullptr));
@@ -198,14 +201,16 @@ TEST(ReportMessageStore, ASecondRunRewritesOnlyTheCheckedPages) {
     {
         ReportMessageStore first(5, 0);
         for (int p = 0; p < 5; ++p)
-            first.pageList(p).add(message(3, 2, 0, "rotated", nullptr, p), false, 5);
+            first.pageList(p).add(message(3, 2, 0, "rotated", nullptr, p),
+                                  ReportMessageList::Merge::Never, 5);
         doctest::ToolOnFile t(file, dir / "one.pdf");
         ASSERT_TRUE(first.writeToDocument(*t.tool, nullptr));
         ASSERT_TRUE(t.tool->save(PDFTool::Save::Full));
     }
     {
         ReportMessageStore second(5, 0);
-        second.pageList(2).add(message(4, 2, 1, "no trim", nullptr, 2), false, 5);
+        second.pageList(2).add(message(4, 2, 1, "no trim", nullptr, 2),
+                               ReportMessageList::Merge::Never, 5);
         const uint8_t selection[5] = {0, 0, 1, 1, 0}; // pages 3 and 4, 1-based
         doctest::ToolOnFile t(dir / "one.pdf", dir / "two.pdf");
         ASSERT_TRUE(second.writeToDocument(*t.tool, selection));
@@ -299,24 +304,30 @@ TEST(ReportMessageStore, NotesOnTheCheckedPages) {
     const fs::path file = pagesFile(dir, 2);
     ReportMessageStore store(2, 0);
     const double centre[4] = {100, 100, 200, 200};
-    store.documentList().add(message(4, 0, 0, "version", nullptr, -1), false, 5);
-    store.pageList(0).add(message(3, 2, 0, "rotated", nullptr, 0), false, 5);
-    store.objectList(0).add(message(3, 5, 0, "RGB a", centre, 0), false, 5);
-    store.objectList(0).add(message(3, 5, 0, "RGB b", centre, 0), false, 5);
-    store.objectList(0).add(message(3, 5, 0, "RGB c", centre, 0), false, 5);
+    store.documentList().add(message(4, 0, 0, "version", nullptr, -1),
+                             ReportMessageList::Merge::Never, 5);
+    store.pageList(0).add(message(3, 2, 0, "rotated", nullptr, 0), ReportMessageList::Merge::Never,
+                          5);
+    store.objectList(0).add(message(3, 5, 0, "RGB a", centre, 0), ReportMessageList::Merge::Never,
+                            5);
+    store.objectList(0).add(message(3, 5, 0, "RGB b", centre, 0), ReportMessageList::Merge::Never,
+                            5);
+    store.objectList(0).add(message(3, 5, 0, "RGB c", centre, 0), ReportMessageList::Merge::Never,
+                            5);
     ReportMessage four = message(4, 5, 1, "Lab", centre, 1);
     for (double x : {300.0, 400.0, 500.0}) {
         const double r[4] = {x, 0, x + 10, 10};
         four.mergeRects(message(4, 5, 1, "Lab", r, 1), 5);
     }
-    store.objectList(1).add(four, false, 5);
+    store.objectList(1).add(four, ReportMessageList::Merge::Never, 5);
     ReportMessage fontFour = message(4, 3, 0, "Font", centre, 1);
     for (double x : {300.0, 400.0, 500.0}) {
         const double r[4] = {x, 0, x + 10, 10};
         fontFour.mergeRects(message(4, 3, 0, "Font", r, 1), 5);
     }
-    store.objectList(1).add(fontFour, false, 5);
-    store.objectList(1).add(message(2, 5, 2, "info", centre, 1), false, 5);
+    store.objectList(1).add(fontFour, ReportMessageList::Merge::Never, 5);
+    store.objectList(1).add(message(2, 5, 2, "info", centre, 1), ReportMessageList::Merge::Never,
+                            5);
     const uint8_t warningsAndErrors[5] = {0, 0, 0, 1, 1};
     {
         doctest::ToolOnFile t(file, dir / "notes.pdf");
@@ -375,7 +386,8 @@ TEST(ReportMessageStore, NotesSitInTheCornerOfThePageAReaderShows) {
         fptest::writePageEntries(file, 1, c.entries);
         const std::vector<double> crop = fptest::readerPageBox(file, 1, "CropBox");
         ReportMessageStore store(1, 0);
-        store.pageList(0).add(message(4, 2, 0, "page", nullptr, 0), false, 5);
+        store.pageList(0).add(message(4, 2, 0, "page", nullptr, 0), ReportMessageList::Merge::Never,
+                              5);
         {
             doctest::ToolOnFile t(file, dir / "notes.pdf");
             ASSERT_TRUE(store.addNotes(*t.tool, 5, nullptr, nullptr));
@@ -400,7 +412,8 @@ TEST(ReportMessageStore, NotesOfACyrillicReportAreUTF16) {
     fptest::TempDir dir;
     const fs::path file = pagesFile(dir, 1);
     ReportMessageStore store(1, 9); // Russian: Windows-1251 texts
-    store.pageList(0).add(message(4, 2, 0, "\xCF\xF0\xE8", nullptr, 0), false, 5);
+    store.pageList(0).add(message(4, 2, 0, "\xCF\xF0\xE8", nullptr, 0),
+                          ReportMessageList::Merge::Never, 5);
     doctest::ToolOnFile t(file, dir / "ru.pdf");
     ASSERT_TRUE(store.addNotes(*t.tool, 5, nullptr, nullptr));
     ASSERT_TRUE(t.tool->save(PDFTool::Save::Full));

@@ -64,15 +64,20 @@ ReportMessage navMessage(int severity, int group, int check, const char* text, i
 // last 2 x 2) and an information; page 2 none; page 3 a warning partly outside the crop box and
 // two errors over the same square.
 void navFillStore(ReportMessageStore& store) {
-    store.pageList(0).add(navMessage(3, 2, 0, "rotated", 0, {}), false, 100);
+    store.pageList(0).add(navMessage(3, 2, 0, "rotated", 0, {}), ReportMessageList::Merge::Never,
+                          100);
     store.objectList(0).add(
         navMessage(4, 5, 1, "RGB", 0,
                    {{50, 50, 100, 100}, {200, 200, 260, 230}, {300, 300, 302, 302}}),
-        false, 100);
-    store.objectList(0).add(navMessage(2, 5, 2, "info", 0, {{10, 10, 20, 20}}), false, 100);
-    store.objectList(2).add(navMessage(3, 5, 3, "left", 2, {{-50, 100, 60, 150}}), false, 100);
-    store.objectList(2).add(navMessage(4, 5, 4, "square a", 2, {{100, 100, 200, 200}}), false, 100);
-    store.objectList(2).add(navMessage(4, 6, 5, "square b", 2, {{100, 100, 200, 200}}), false, 100);
+        ReportMessageList::Merge::Never, 100);
+    store.objectList(0).add(navMessage(2, 5, 2, "info", 0, {{10, 10, 20, 20}}),
+                            ReportMessageList::Merge::Never, 100);
+    store.objectList(2).add(navMessage(3, 5, 3, "left", 2, {{-50, 100, 60, 150}}),
+                            ReportMessageList::Merge::Never, 100);
+    store.objectList(2).add(navMessage(4, 5, 4, "square a", 2, {{100, 100, 200, 200}}),
+                            ReportMessageList::Merge::Never, 100);
+    store.objectList(2).add(navMessage(4, 6, 5, "square b", 2, {{100, 100, 200, 200}}),
+                            ReportMessageList::Merge::Never, 100);
 }
 
 // The document open in the host's page view, its findings stored, and the model bound to it.
@@ -149,8 +154,9 @@ TEST(ReportNavigator, MarksStayOnThePageAReaderShows) {
     const std::vector<double> crop = fptest::readerPageBox(file, 1, "CropBox");
     doctest::ToolOnFile t(file);
     ReportMessageStore store(1, 0);
-    store.objectList(0).add(navMessage(4, 5, 1, "left", 0, {{-50, 100, 60, 1000}}), false, 100);
-    store.pageList(0).add(navMessage(4, 2, 0, "page", 0, {}), false, 100);
+    store.objectList(0).add(navMessage(4, 5, 1, "left", 0, {{-50, 100, 60, 1000}}),
+                            ReportMessageList::Merge::Never, 100);
+    store.pageList(0).add(navMessage(4, 2, 0, "page", 0, {}), ReportMessageList::Merge::Never, 100);
     ASSERT_TRUE(store.writeToDocument(*t.tool, nullptr));
     bool ok = false;
     ReportNavigator nav(t.tool.get(), 0, &ok, nullptr, nullptr);
@@ -386,7 +392,7 @@ TEST(ReportNavigator, ShowingAMarkTurnsZoomsAndScrollsTheView) {
         const double side = std::min(W, H) / z.share;
         ReportMessageStore store(3, 0);
         store.objectList(1).add(navMessage(4, 5, 9, "sized", 1, {{10, 10, 10 + side, 10 + side}}),
-                                false, 100);
+                                ReportMessageList::Merge::Never, 100);
         AnyInfo info;
         PDFTool tool(h.view->pd(), FilePath(h.dir.path().c_str()), &info, nullptr, nullptr,
                      FilePath());
@@ -534,7 +540,8 @@ TEST(ReportNavigator, AMarkOfNoWidthIsShownWithoutAFittingZoom) {
     NavHost h(false);
     ReportMessageStore store(3, 0);
     // A vertical rule: its mark has no width.
-    store.objectList(1).add(navMessage(4, 5, 9, "rule", 1, {{200, 150, 200, 250}}), false, 100);
+    store.objectList(1).add(navMessage(4, 5, 9, "rule", 1, {{200, 150, 200, 250}}),
+                            ReportMessageList::Merge::Never, 100);
     AnyInfo info;
     PDFTool tool(h.view->pd(), FilePath(h.dir.path().c_str()), &info, nullptr, nullptr,
                  FilePath());

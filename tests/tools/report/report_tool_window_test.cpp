@@ -75,9 +75,11 @@ void winStoreFindings(PDDoc doc, const fs::path& folder) {
     ReportMessageStore store(2, 0);
     store.objectList(0).add(
         winMessage(3, 0, "three", 0, {{20, 20, 40, 40}, {300, 20, 340, 60}, {300, 300, 340, 340}}),
-        false, 100);
-    store.objectList(0).add(winMessage(4, 1, "square a", 0, {{100, 100, 200, 200}}), false, 100);
-    store.objectList(0).add(winMessage(4, 2, "square b", 0, {{100, 100, 200, 200}}), false, 100);
+        ReportMessageList::Merge::Never, 100);
+    store.objectList(0).add(winMessage(4, 1, "square a", 0, {{100, 100, 200, 200}}),
+                            ReportMessageList::Merge::Never, 100);
+    store.objectList(0).add(winMessage(4, 2, "square b", 0, {{100, 100, 200, 200}}),
+                            ReportMessageList::Merge::Never, 100);
     AnyInfo info;
     PDFTool tool(doc, FilePath(folder.c_str()), &info, nullptr, nullptr, FilePath());
     EXPECT_TRUE(store.writeToDocument(tool, nullptr));
