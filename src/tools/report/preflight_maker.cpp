@@ -19,6 +19,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/sep_raster.h"
+#include "pdf/fonts/pdf_font_set.h"
 #include "pdf/layers/pdf_page.h"
 
 namespace {
