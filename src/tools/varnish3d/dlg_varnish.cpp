@@ -86,7 +86,7 @@ void DlgVarnish::Update() {
 
 void DlgVarnish::ResizePanels(int widthChange, int heightChange) {
     content_->OnSizeChanged(widthChange, heightChange);
-    properties_->AdjustColumns(widthChange, heightChange, false);
+    properties_->AdjustColumns(widthChange, heightChange, DlgVVLayer::Columns::MaterialsOnly);
 }
 
 std::string DlgVarnish::GetHelpId() const {

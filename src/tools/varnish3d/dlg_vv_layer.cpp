@@ -237,9 +237,9 @@ void DlgVVLayer::OnColorChar(wxKeyEvent& event) {
     if (field && ((key >= '0' && key <= '9') || key == WXK_DELETE || key == WXK_BACK)) {
         double value = 0;
         if (DialogWxBasic::PreviewTextAfterKey(key, field).ToCDouble(&value))
-            ApplyColorComponent(field->GetId(), value, false);
+            ApplyColorComponent(field->GetId(), value, ColorEdit::Shown);
         else if (DialogWxBasic::PreviewTextAfterKey(key, field).empty())
-            ApplyColorComponent(field->GetId(), 0, false);
+            ApplyColorComponent(field->GetId(), 0, ColorEdit::Shown);
     }
     event.Skip();
 }
@@ -247,15 +247,15 @@ void DlgVVLayer::OnColorChar(wxKeyEvent& event) {
 void DlgVVLayer::OnColorKillFocus(wxFocusEvent& event) {
     auto* field = dynamic_cast<KVUIPercentCtrl*>(event.GetEventObject());
     if (field && field->IsModified() && FocusStaysInPlugin(event))
-        ApplyColorComponent(field->GetId(), field->GetAbsoluteValue(), true);
+        ApplyColorComponent(field->GetId(), field->GetAbsoluteValue(), ColorEdit::Committed);
     event.Skip();
 }
 
-void DlgVVLayer::ApplyColorComponent(int id, double percent, bool commit) {
+void DlgVVLayer::ApplyColorComponent(int id, double percent, ColorEdit edit) {
     double rgb[3] = {1, 1, 1};
     colour_->getRGB(rgb);
     rgb[id == 3827 ? 0 : id == 3828 ? 1 : 2] = percent / 100.0;
-    if (!commit) {
+    if (edit == ColorEdit::Shown) {
         colour_->setRGB(rgb);
         SetColourButton(m_buttonColour);
         return;
@@ -386,13 +386,14 @@ void DlgVVLayer::OnSashChanged(wxSplitterEvent& event) {
     const int p = event.GetSashPosition();
     const int delta = p - lastSash_;
     if (delta != 0) {
-        AdjustColumns(delta, 0, true);
+        AdjustColumns(delta, 0, Columns::BothLists);
         lastSash_ = p;
     }
     event.Skip();
 }
 
-void DlgVVLayer::AdjustColumns(int widthChange, int heightChange, bool bothLists) {
+void DlgVVLayer::AdjustColumns(int widthChange, int heightChange, Columns columns) {
+    const bool bothLists = columns == Columns::BothLists;
     if (bothLists)
         m_listKinds->SetColumnWidth(
             0, DialogWxBasic::GetListClientWidth(m_listKinds, heightChange) + widthChange);

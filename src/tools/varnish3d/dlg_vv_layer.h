@@ -17,7 +17,10 @@ public:
     ~DlgVVLayer() override;
 
     void FillKindList();
-    void AdjustColumns(int widthChange, int heightChange, bool bothLists);
+    // A resize of the window widens the materials list; a moved sash shares the change between
+    // the kinds list and the materials list.
+    enum class Columns : bool { MaterialsOnly, BothLists };
+    void AdjustColumns(int widthChange, int heightChange, Columns columns);
     void CommitLabelEdit();
     // Closes an open edit box without renaming.
     void CancelLabelEdit();
@@ -30,7 +33,9 @@ public:
     int LastSash() const { return lastSash_; }
     void FillMaterialList(int start);
     void ShowMaterial(int index);
-    void ApplyColorComponent(int id, double percent, bool commit);
+    // A component typed shows in the colour button; a committed one goes into the material.
+    enum class ColorEdit : bool { Shown, Committed };
+    void ApplyColorComponent(int id, double percent, ColorEdit edit);
 
 protected:
     void OnTextEvent(wxFocusEvent& event) override;

@@ -176,7 +176,8 @@ std::unique_ptr<SColTable> View3DRenderer::selectInks(const std::vector<int32_t>
     return t;
 }
 
-int View3DRenderer::lookUp(const SColTable& t, bool mask, View3DTexture* out) const {
+int View3DRenderer::lookUp(const SColTable& t, TextureKind kind, View3DTexture* out) const {
+    const bool mask = kind == TextureKind::Mask;
     for (size_t i = 0; i < cache_.size(); ++i) {
         const View3DTexture& c = cache_[i];
         const bool isMask = c.format == kView3DTextureMask8 || c.format == kView3DTextureMask1;
@@ -191,7 +192,7 @@ int View3DRenderer::lookUp(const SColTable& t, bool mask, View3DTexture* out) co
 
 int View3DRenderer::GetColorTexture(const std::vector<int32_t>& ids, int32_t, View3DTexture* out) {
     std::unique_ptr<SColTable> t = selectInks(ids);
-    if (lookUp(*t, false, out) >= 0)
+    if (lookUp(*t, TextureKind::Color, out) >= 0)
         return 0;
     View3DTexture made;
     if (!renderColor(*t, made)) {
@@ -211,7 +212,7 @@ int View3DRenderer::GetMaskTexture(const std::vector<int32_t>& ids, int32_t, int
             return 0;
         }
     std::unique_ptr<SColTable> t = selectInks(ids);
-    if (lookUp(*t, true, out) >= 0)
+    if (lookUp(*t, TextureKind::Mask, out) >= 0)
         return 0;
     View3DTexture made;
     if (!renderMask(*t, made)) {
@@ -309,7 +310,7 @@ bool View3DRenderer::renderColor(SColTable& t, View3DTexture& out) {
     }
     out.format = kView3DTextureBGR;
     out.background[0] = out.background[1] = out.background[2] = 255;
-    logTexture(out, false);
+    logTexture(out, TextureKind::Color);
     return true;
 }
 
@@ -376,11 +377,12 @@ bool View3DRenderer::renderMask(SColTable& t, View3DTexture& out) {
     }
     out.format = kView3DTextureMask8;
     out.background[3] = 255;
-    logTexture(out, true);
+    logTexture(out, TextureKind::Mask);
     return true;
 }
 
-void View3DRenderer::logTexture(const View3DTexture& texture, bool gray) {
+void View3DRenderer::logTexture(const View3DTexture& texture, TextureKind kind) {
+    const bool gray = kind == TextureKind::Mask;
     PDFTool* protocol = model_.GetProtocol();
     if (!protocol)
         return;

@@ -50,12 +50,14 @@ public:
 
 private:
     std::unique_ptr<SColTable> selectInks(const std::vector<int32_t>& ids) const;
-    int lookUp(const SColTable& t, bool mask, View3DTexture* out) const;
+    // A texture of the inks' colours, or a gray mask of their coverage.
+    enum class TextureKind : bool { Color, Mask };
+    int lookUp(const SColTable& t, TextureKind kind, View3DTexture* out) const;
     bool renderColor(SColTable& t, View3DTexture& out);
     bool renderMask(SColTable& t, View3DTexture& out);
     void addToCache(View3DTexture& texture, std::unique_ptr<SColTable> t);
     void makeBlank(View3DTexture& out);
-    void logTexture(const View3DTexture& texture, bool gray);
+    void logTexture(const View3DTexture& texture, TextureKind kind);
     bool drawMatrix(double m[6], double box[4]) const;
 
     View3DData& model_;
