@@ -122,11 +122,11 @@ const char* DlgHelp::TopicSuffix() const {
     }
 }
 
-void DlgHelp::WriteParagraph(const char* style, const char* key, bool end) {
+void DlgHelp::WriteParagraph(const char* style, const char* key, StyleEnd end) {
     text_->BeginStyle(styles_->FindParagraphStyle(style)->GetStyleMergedWithBase(styles_));
     text_->WriteText(helpText(key));
     text_->Newline();
-    if (end)
+    if (end == StyleEnd::Ended)
         text_->EndStyle();
 }
 
@@ -219,7 +219,7 @@ void DlgHelp::ShowTopic(int toolIndex, bool pathEdit) {
         text_->EndStyle();
     } else if (toolIndex == 6 || toolIndex == 7 || toolIndex == 8) {
         const bool trapping = toolIndex == 6;
-        WriteParagraph("Body", "IDS_PoEditor_AltCli_4", true);
+        WriteParagraph("Body", "IDS_PoEditor_AltCli_4", StyleEnd::Ended);
         text_->Newline();
         static const char* const kPairs[7][2] = {
             {"IDS_HELP_Sel01", "IDS_HELP_Sel02"}, {"IDS_HELP_Sel03", "IDS_HELP_Sel04"},
@@ -229,8 +229,9 @@ void DlgHelp::ShowTopic(int toolIndex, bool pathEdit) {
         // The trapping variant: its own third body, and no seventh pair.
         const int pairs = trapping ? 6 : 7;
         for (int i = 0; i < pairs; ++i) {
-            WriteParagraph("Header", kPairs[i][0], true);
-            WriteParagraph("Body", trapping && i == 2 ? "IDS_HELP_Sel15" : kPairs[i][1], true);
+            WriteParagraph("Header", kPairs[i][0], StyleEnd::Ended);
+            WriteParagraph("Body", trapping && i == 2 ? "IDS_HELP_Sel15" : kPairs[i][1],
+                           StyleEnd::Ended);
             if (i + 1 < pairs)
                 text_->Newline();
         }

@@ -19,7 +19,9 @@ public:
     // Writes the topic of the tool and mode; nothing when both are those shown.
     void ShowTopic(int toolIndex, bool pathEdit);
     void OnClose(wxCloseEvent& event);
-    void WriteParagraph(const char* style, const char* key, bool end);
+    // Whether the paragraph's style ends with it or stays on for the text that follows.
+    enum class StyleEnd : bool { Open, Ended };
+    void WriteParagraph(const char* style, const char* key, StyleEnd end);
     void RestoreGeometry();
     void SaveGeometry();
 

@@ -681,7 +681,7 @@ std::vector<GONode*> DocsView::visibleNodes() {
     return out;
 }
 
-void DocsView::handleClick(const GEVPoint& p, int modifiers, bool drag) {
+void DocsView::handleClick(const GEVPoint& p, int modifiers, Press press) {
     tip_.EndHandler(*this, HandlerEnd::Cancelled);
     if (!root_)
         return;
@@ -711,7 +711,7 @@ void DocsView::handleClick(const GEVPoint& p, int modifiers, bool drag) {
         ctx_.layoutDirty = true;
     }
     UpdateLayout();
-    if (root_ && drag)
+    if (root_ && press == Press::MayDrag)
         root_->StartDrag(ctx_, p, modifiers, 0);
 }
 
@@ -723,7 +723,7 @@ bool DocsView::OnButtonDown(QVXView&, const GEVPoint& p, int modifiers) {
 
 bool DocsView::OnDoubleClick(QVXView&, const GEVPoint& p, int modifiers) {
     // The first press of the double click had its chance to drag.
-    handleClick(p, modifiers, false);
+    handleClick(p, modifiers, Press::SelectOnly);
     return true;
 }
 

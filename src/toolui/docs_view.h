@@ -122,8 +122,9 @@ protected:
     // Removes every selected removable document node and gives its use back.
     void removeSelectedDocs();
     void expand(GONode* node);
-    // A press's selection; with `drag` the node under the point may then start its drag.
-    void handleClick(const GEVPoint& p, int modifiers, bool drag = true);
+    // A press's selection; with MayDrag the node under the point may then start its drag.
+    enum class Press : bool { SelectOnly, MayDrag };
+    void handleClick(const GEVPoint& p, int modifiers, Press press = Press::MayDrag);
     void removeLooseDocNodes();
     std::vector<GONode*> visibleNodes();
 

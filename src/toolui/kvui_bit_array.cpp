@@ -82,10 +82,10 @@ void KVUIBitArray::drawGrid(wxBitmap& bitmap) {
     dc.SelectObject(wxNullBitmap);
 }
 
-void KVUIBitArray::drawCell(wxBitmap& bitmap, int index, bool on) {
+void KVUIBitArray::drawCell(wxBitmap& bitmap, int index, Cell cell) {
     wxMemoryDC dc(bitmap);
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(on ? wxBrush(selectionColour) : *wxWHITE_BRUSH);
+    dc.SetBrush(cell == Cell::On ? wxBrush(selectionColour) : *wxWHITE_BRUSH);
     const int row = index / columns, column = index % columns;
     dc.DrawRectangle(column * cellSize + 1, row * cellSize + 1, cellSize - 1, cellSize - 1);
     dc.SelectObject(wxNullBitmap);
@@ -100,13 +100,13 @@ void KVUIBitArray::ToggleBit(int index) {
         drawGrid(bitmap);
     }
     if (singleSelection && lastToggled >= 0 && lastToggled < static_cast<int>(cellOn.size())) {
-        drawCell(bitmap, lastToggled, false);
+        drawCell(bitmap, lastToggled, Cell::Off);
         cellOn[lastToggled] = 0;
         lastToggled = -1;
     }
     if (index >= 0 && index < static_cast<int>(cellOn.size())) {
         const bool on = !cellOn[index];
-        drawCell(bitmap, index, on);
+        drawCell(bitmap, index, on ? Cell::On : Cell::Off);
         cellOn[index] = on ? 1 : 0;
     }
     SetBitmap(bitmap);

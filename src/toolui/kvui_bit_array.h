@@ -50,7 +50,8 @@ public:
 private:
     void OnCellClick(wxMouseEvent& event);
     void drawGrid(wxBitmap& bitmap);
-    void drawCell(wxBitmap& bitmap, int index, bool on);
+    enum class Cell : bool { Off, On };
+    void drawCell(wxBitmap& bitmap, int index, Cell cell);
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -112,12 +112,13 @@ int ReportWxList::AddText(int level, const wchar_t* text, ReportRepeat repeat) {
         if (wxWindow* parent = companion->GetParent())
             parent->Layout();
     }
-    return addRows(level, text, repeat == ReportRepeat::Skip);
+    return addRows(level, text, repeat);
 }
 
-int ReportWxList::addRows(int level, std::wstring text, bool noRepeat, bool paint) {
+int ReportWxList::addRows(int level, std::wstring text, ReportRepeat repeat, Rows rows) {
     const int count = list_->GetItemCount();
-    if (noRepeat && count > 0 && list_->GetItemText(count - 1).ToStdWstring() == text)
+    if (repeat == ReportRepeat::Skip && count > 0 &&
+        list_->GetItemText(count - 1).ToStdWstring() == text)
         return count;
     for (wchar_t& c : text)
         if (c < 0x20)
@@ -171,7 +172,7 @@ int ReportWxList::addRows(int level, std::wstring text, bool noRepeat, bool pain
         if (offset < total || image == level)
             last = insertRow(text.substr(static_cast<size_t>(offset)), image);
     }
-    if (paint) {
+    if (rows == Rows::Shown) {
         list_->EnsureVisible(last);
         repaint();
     }
@@ -315,7 +316,7 @@ void ReportWxList::Rewrap() {
         size_t j = i + 1;
         while (j < rows.size() && rows[j].image == kReportContinuation)
             text += rows[j++].text;
-        addRows(image, text, false, false);
+        addRows(image, text, ReportRepeat::Add, Rows::Unpainted);
         i = j;
     }
     list_->Thaw();

@@ -45,7 +45,10 @@ public:
     wxWindow* companion = nullptr;
 
 private:
-    int addRows(int level, std::wstring text, bool noRepeat, bool paint = true);
+    // Shown: the last row is scrolled into view and the list painted; Unpainted leaves that to
+    // the caller (a rebuild of every row).
+    enum class Rows : bool { Unpainted, Shown };
+    int addRows(int level, std::wstring text, ReportRepeat repeat, Rows rows = Rows::Shown);
     int insertRow(const std::wstring& text, int image);
     void repaint();
 
