@@ -225,7 +225,7 @@ void DAPreView::OnNodeToggled(GONode* node) {
         const int wanted = (part->SeparatorKind() != DADocPart::kNoSeparator ? 1 : 0) +
                            part->GetPageCount(true);
         if (count != wanted) {
-            partNode->BuildPageNodes(ctx_, index, true);
+            partNode->BuildPageNodes(ctx_, index, GONodeDocPart::Positions::Every);
             FitPagesToWidth(0);
         }
     } else if (partNode->FirstChild()) {

@@ -89,7 +89,7 @@ GONodeDocPart::GONodeDocPart(GONodeContext& ctx, const GEVFont& style, DADocPart
         selected = part_->Selected();
     if (part_->Expanded() != expanded)
         ToggleExpanded(ctx);
-    BuildPageNodes(ctx, index, expandedFlag);
+    BuildPageNodes(ctx, index, expandedFlag ? Positions::Every : Positions::First);
 }
 
 GONodeDocPart::~GONodeDocPart() = default;
@@ -113,7 +113,8 @@ void GONodeDocPart::buildTitle(GONodeContext& ctx) {
     UnionRect(row_, labelBounds);
 }
 
-void GONodeDocPart::BuildPageNodes(GONodeContext& ctx, int index, bool expandAll) {
+void GONodeDocPart::BuildPageNodes(GONodeContext& ctx, int index, Positions positions) {
+    const bool expandAll = positions == Positions::Every;
     double wrap = 0.1;
     if (auto* first = dynamic_cast<GONodePagePart*>(firstChild_))
         wrap = first->WrapLimit();

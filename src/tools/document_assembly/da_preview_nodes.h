@@ -34,7 +34,8 @@ public:
     ~GONodeDocPart() override;
 
     // Rebuilds the page nodes: the first position (and the separator) or every position.
-    void BuildPageNodes(GONodeContext& ctx, int index, bool expandAll);
+    enum class Positions : bool { First, Every };
+    void BuildPageNodes(GONodeContext& ctx, int index, Positions positions);
     void RebuildTitle(GONodeContext& ctx) { buildTitle(ctx); }
     void UpdatePaperColours(GONodeContext& ctx);
     void UpdatePageNumbers(GONodeContext& ctx);
