@@ -484,11 +484,11 @@ void DlgBarCode::UpdatePreview() {
         m_preview->ShowBarcode(*current_);
 }
 
-void DlgBarCode::SetPosition(const GEVPoint& position, bool enable) {
-    position_->EnablePosition(position, enable);
+void DlgBarCode::SetPosition(const GEVPoint& position, Fields fields) {
+    position_->EnablePosition(position, fields == Fields::Enabled);
 }
 
-void DlgBarCode::SetSize(const GEVPoint&, bool) {
+void DlgBarCode::SetSize(const GEVPoint&, Fields) {
     if (current_ && m_notebook->GetSelection() == 4)
         position_->SetBarcode(current_.get());
 }

@@ -31,8 +31,8 @@ public:
     void UpdateControls() override;
     void RefreshPreview(int count) override;
     void UpdatePreview() override;
-    void SetPosition(const GEVPoint& position, bool enable) override;
-    void SetSize(const GEVPoint& size, bool flag) override;
+    void SetPosition(const GEVPoint& position, Fields fields) override;
+    void SetSize(const GEVPoint& size, Fields fields) override;
     void SetColorList(const std::vector<ColorEntry>& colors, ColorListPreview preview) override;
     void UpdateColorList(const std::vector<ColorEntry>& colors) override;
     void GetColorList(std::vector<ColorEntry>& out) override;

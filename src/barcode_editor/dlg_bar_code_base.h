@@ -66,8 +66,11 @@ public:
     virtual void RefreshPreview(int /*selectionCount*/) {}
     virtual void UpdateRecordSource() {}
     virtual void UpdatePreview() {}
-    virtual void SetPosition(const GEVPoint& /*position*/, bool /*flag*/) {}
-    virtual void SetSize(const GEVPoint& /*size*/, bool /*flag*/) {}
+    // The selected mark's position or size into the panel's fields, which are enabled for it;
+    // Disabled empties and disables them (no single mark selected).
+    enum class Fields : bool { Disabled, Enabled };
+    virtual void SetPosition(const GEVPoint& /*position*/, Fields /*fields*/) {}
+    virtual void SetSize(const GEVPoint& /*size*/, Fields /*fields*/) {}
     virtual void SetColorList(const std::vector<ColorEntry>& /*colors*/, ColorListPreview) {}
     virtual void UpdateColorList(const std::vector<ColorEntry>& /*colors*/) {}
     virtual void GetColorList(std::vector<ColorEntry>& /*out*/) {}

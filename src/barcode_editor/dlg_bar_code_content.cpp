@@ -342,7 +342,7 @@ void DlgBarCode::InsertMark(bool insert) {
 void DlgBarCode::RefreshPreview(int count) {
     m_preview->RedrawAll();
     if (count != 1)
-        SetPosition(GetPosition(), false);
+        SetPosition(GetPosition(), Fields::Disabled);
     m_recordSlot->Enable(count > 0);
 }
 

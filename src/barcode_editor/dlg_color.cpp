@@ -262,11 +262,11 @@ void DlgColor::SelectColor(const ColorEntry& entry, wxChoice* choice) {
         choice->SetSelection(user);
 }
 
-void DlgColor::ValidateColor(ColorEntry& entry, bool clear) {
+void DlgColor::ValidateColor(ColorEntry& entry, Unlisted unlisted) {
     if (entry.markFlag || entry.name.empty() || wxString(entry.name) == util_.GetText("IDS_DLG_CMYK") ||
         HasEntry(entry.name))
         return;
-    if (clear) {
+    if (unlisted == Unlisted::Cleared) {
         entry.cyan = entry.magenta = entry.yellow = entry.black = 0;
         entry.name.clear();
         return;
@@ -291,11 +291,11 @@ void DlgColor::SetBarcode(BarcodeData* mark) {
     const bool device = colorDeviceMode();
     const bool zentrik = mark->GetType() == kColorZentrik;
     bar_ = colorEntryOf(mark->GetBarColor(), false);
-    ValidateColor(bar_, false);
+    ValidateColor(bar_, Unlisted::Selected);
     text_ = colorEntryOf(mark->GetTextColor(), false);
-    ValidateColor(text_, false);
+    ValidateColor(text_, Unlisted::Selected);
     background_ = colorEntryOf(mark->GetBackgroundColor(), mark->GetBackgroundColor().transparent());
-    ValidateColor(background_, true);
+    ValidateColor(background_, Unlisted::Cleared);
 
     // What the validation changed goes back into the mark.
     const MarkColor bar = colorMarkOf(bar_, MarkTint::Own);

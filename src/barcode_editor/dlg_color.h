@@ -39,7 +39,9 @@ public:
 
 private:
     void SelectColor(const ColorEntry& entry, wxChoice* choice);
-    void ValidateColor(ColorEntry& entry, bool clear);
+    // What becomes of a colour the list does not hold: the list's selected colour, or none.
+    enum class Unlisted : bool { Selected, Cleared };
+    void ValidateColor(ColorEntry& entry, Unlisted unlisted);
     void RebuildBodyChoice();
     bool TextFollowsBar() const;
     bool NewColor(ColorEntry& entry);

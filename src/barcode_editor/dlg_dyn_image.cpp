@@ -195,7 +195,7 @@ void DlgDynImage::refreshSizeFields() {
         size.x = img->GetSymbolWidth() / 72;
         size.y = img->GetSymbolHeight() / 72;
     }
-    SetSize(size, true);
+    SetSize(size, Fields::Enabled);
 }
 
 void DlgDynImage::enableSourceControls() {
@@ -252,7 +252,7 @@ void DlgDynImage::UpdateControls() {
 void DlgDynImage::RefreshPreview(int count) {
     m_preview->Refresh();
     if (!manager_ || !manager_->list() || manager_->list()->CountSelected() != 1) {
-        SetPosition(GEVPoint{}, false);
+        SetPosition(GEVPoint{}, Fields::Disabled);
         ClearMessages();
     }
     m_recordSlot->Enable(count > 0);
@@ -270,7 +270,8 @@ void DlgDynImage::UpdatePreview() {
         m_preview->ShowBarcode(*current_);
 }
 
-void DlgDynImage::SetPosition(const GEVPoint& position, bool enable) {
+void DlgDynImage::SetPosition(const GEVPoint& position, Fields fields) {
+    const bool enable = fields == Fields::Enabled;
     m_x->Enable(enable);
     m_y->Enable(enable);
     if (enable) {
@@ -283,7 +284,8 @@ void DlgDynImage::SetPosition(const GEVPoint& position, bool enable) {
     }
 }
 
-void DlgDynImage::SetSize(const GEVPoint& size, bool enable) {
+void DlgDynImage::SetSize(const GEVPoint& size, Fields fields) {
+    const bool enable = fields == Fields::Enabled;
     m_width->Enable(enable);
     m_height->Enable(enable);
     if (enable) {

@@ -24,8 +24,8 @@ public:
     void RefreshPreview(int count) override;
     void UpdateRecordSource() override;
     void UpdatePreview() override;
-    void SetPosition(const GEVPoint& position, bool enable) override;
-    void SetSize(const GEVPoint& size, bool enable) override;
+    void SetPosition(const GEVPoint& position, Fields fields) override;
+    void SetSize(const GEVPoint& size, Fields fields) override;
     void UpdateMarkList() override;
     int ReadPreferences() override;
     void WritePreferences() override;

@@ -228,7 +228,7 @@ void GOBarcode::Mirror(GEVDeviceContext& dc, bool horizontal) {
     const GEVRect b = GetBounds();
     GEVMatrix m{horizontal ? -1.0 : 1.0, 0, 0, horizontal ? 1.0 : -1.0, b.x + b.width / 2,
                 b.y + b.height / 2};
-    TransformPivot(dc, m, false);
+    TransformPivot(dc, m);
 }
 
 bool GOBarcode::HasScalableText() const {
@@ -298,8 +298,8 @@ void GOBarcode::DrawTransformed(GEVDeviceContext& dc, const GEVRect&, const GEVM
     dc.set_Matrix(saved);
 }
 
-bool GOBarcode::TransformPivot(GEVDeviceContext& dc, const GEVMatrix& m, bool flag) {
-    GEVGraficObject::TransformPivot(dc, m, flag);
+bool GOBarcode::TransformPivot(GEVDeviceContext& dc, const GEVMatrix& m) {
+    GEVGraficObject::TransformPivot(dc, m);
     matrix_.a = goBarcodeRoundLinear(matrix_.a);
     matrix_.b = goBarcodeRoundLinear(matrix_.b);
     matrix_.c = goBarcodeRoundLinear(matrix_.c);

@@ -54,7 +54,7 @@ public:
     bool TransformAbout(GEVDeviceContext& dc, const GEVMatrix& m, const GEVPoint& pivot) override;
     void DrawTransformed(GEVDeviceContext& dc, const GEVRect& r, const GEVMatrix& m,
                          const GEVPoint& pivot) override;
-    bool TransformPivot(GEVDeviceContext& dc, const GEVMatrix& m, bool flag) override;
+    bool TransformPivot(GEVDeviceContext& dc, const GEVMatrix& m) override;
     void DrawPivotTransformed(GEVDeviceContext& dc, const GEVRect& r, const GEVMatrix& m) override;
     GEVRect GetBounds() override;
 

@@ -143,7 +143,7 @@ void MainEventHandler::Event(const std::wstring& name, int, int, int c) {
     if (name == L"GEVSpreadRect finished") {
         if (c != 1)
             return;
-        view_->Select(view_->get_DC(), spread_.Result(), false);
+        view_->Select(view_->get_DC(), spread_.Result(), GEVGoList::RectPick::Enclosed);
         view_->SyncSelection(BarcodeView::SelectionFrom::View);
         view_->InvalidateAll();
         UpdatePanels(nullptr);
@@ -241,7 +241,7 @@ void MainEventHandler::UpdatePositionPanel() {
             else
                 pos = {b.x - page.x + t, 0};
         }
-        panel->SetPosition(pos, true);
+        panel->SetPosition(pos, DlgBarCodeBase::Fields::Enabled);
     }
 }
 
@@ -254,7 +254,7 @@ void MainEventHandler::UpdateSizePanel() {
     for (GEVGraficObject* o : sel) {
         const GEVRect b = o->GetBounds();
         panel->SetSize(mainHandlerIs(o, L"Barcode") ? GEVPoint{b.width, b.height} : GEVPoint{},
-                       true);
+                       DlgBarCodeBase::Fields::Enabled);
     }
 }
 

@@ -178,7 +178,7 @@ GEVGraficObject* GEVGoList::Select(GEVDeviceContext& dc, const GEVPoint& p, int 
     return nullptr;
 }
 
-void GEVGoList::Select(GEVDeviceContext& dc, const GEVRect& r, bool touch) {
+void GEVGoList::Select(GEVDeviceContext& dc, const GEVRect& r, RectPick pick) {
     DBG_TRACE_SCOPE("GEVGoList::Select");
     for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) {
         GEVGraficObject* o = *it;
@@ -187,7 +187,7 @@ void GEVGoList::Select(GEVDeviceContext& dc, const GEVRect& r, bool touch) {
         }
         const GEVRect b = o->GetBounds();
         bool take = false;
-        if (touch) {
+        if (pick == RectPick::Touched) {
             RectD copy{r.x, r.y, r.width, r.height};
             take = copy.IntersectWith({b.x, b.y, b.width, b.height});
         } else {

@@ -56,7 +56,9 @@ public:
     GEVGraficObject* HitTestByName(GEVDeviceContext& dc, const GEVPoint& p,
                                    const std::wstring& name);
     GEVGraficObject* Select(GEVDeviceContext& dc, const GEVPoint& p, int modifiers);
-    void Select(GEVDeviceContext& dc, const GEVRect& r, bool touch);
+    // Whether a rectangle selects the objects it touches or only those it encloses.
+    enum class RectPick : bool { Enclosed, Touched };
+    void Select(GEVDeviceContext& dc, const GEVRect& r, RectPick pick);
     GEVGraficObject* OnSelect(GEVDeviceContext& dc, const GEVPoint& p);
     GEVGraficObject* OnOpen(GEVDeviceContext& dc, const GEVPoint& p);
     GEVGraficObject* FindObject(const std::wstring& name, const std::wstring& key, int value);

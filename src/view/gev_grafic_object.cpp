@@ -54,10 +54,10 @@ void GEVGraficObject::SetRotation(GEVDeviceContext& dc, int angle) {
     const GEVRect b = GetBounds();
     r.e = b.x + b.width / 2;
     r.f = b.y + b.height / 2;
-    TransformPivot(dc, r, false);
+    TransformPivot(dc, r);
 }
 
-bool GEVGraficObject::TransformPivot(GEVDeviceContext&, const GEVMatrix& m, bool) {
+bool GEVGraficObject::TransformPivot(GEVDeviceContext&, const GEVMatrix& m) {
     matrix_.e -= m.e;
     matrix_.f -= m.f;
     matrix_.Concat(m);

@@ -43,7 +43,7 @@ public:
                                  const GEVPoint& pivot);
     virtual void SetRotation(GEVDeviceContext& dc, int angle);
     // m's translation is the pivot; only its linear part acts.
-    virtual bool TransformPivot(GEVDeviceContext& dc, const GEVMatrix& m, bool flag);
+    virtual bool TransformPivot(GEVDeviceContext& dc, const GEVMatrix& m);
     virtual void DrawPivotTransformed(GEVDeviceContext& dc, const GEVRect& r, const GEVMatrix& m) {}
     virtual bool HitTest(GEVDeviceContext& dc, const GEVPoint& p);
     virtual bool SnapX(GEVDeviceContext& dc, GEVAlignHelper& request, bool centreOnly);

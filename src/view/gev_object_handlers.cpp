@@ -735,7 +735,7 @@ bool GEVRotateObj::EndHandler(QVXView& view, HandlerEnd end) {
     if (!cancelled) {
         const GEVMatrix m = rotation();
         for (GEVGraficObject* o : objects_) {
-            o->TransformPivot(view.get_DC(), m, false);
+            o->TransformPivot(view.get_DC(), m);
         }
         if (target_) {
             target_->Event(L"GEVRotateObj finished", 0, 1, 1);

@@ -259,7 +259,7 @@ TEST_F(DlgDynImageTest, SizesKeepTheirProportionsOnRequest) {
             d->m_checkProportional->GetEventHandler()->ProcessEvent(e);
         }
         ASSERT_EQ(d->proportional(), c.proportional);
-        d->SetSize({c.before.x / 72, c.before.y / 72}, true);
+        d->SetSize({c.before.x / 72, c.before.y / 72}, DlgBarCodeBase::Fields::Enabled);
         i.recorder.events.clear();
         enterLength(d->*c.field, c.entered);
         EXPECT_NEAR(d->GetSize().x * 72, c.after.x, 1e-6);
@@ -267,13 +267,13 @@ TEST_F(DlgDynImageTest, SizesKeepTheirProportionsOnRequest) {
         EXPECT_EQ(i.recorder.events, std::vector<std::string>{"DynImageSizeChanged/0"});
     }
     // Positions travel in inches.
-    d->SetPosition({1, 1}, true);
+    d->SetPosition({1, 1}, DlgBarCodeBase::Fields::Enabled);
     i.recorder.events.clear();
     enterLength(d->m_x, 144);
     EXPECT_NEAR(d->GetPosition().x, 2, 1e-9);
     EXPECT_EQ(i.recorder.events, std::vector<std::string>{"BarcodePositionChanged/0"});
     // Disabled, the fields show 0 and the position stays.
-    d->SetPosition({3, 3}, false);
+    d->SetPosition({3, 3}, DlgBarCodeBase::Fields::Disabled);
     EXPECT_FALSE(d->m_x->IsEnabled());
     EXPECT_NEAR(d->GetPosition().x, 2, 1e-9);
     // The proportional switch is stored with the page's settings.

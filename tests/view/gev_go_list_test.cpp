@@ -108,10 +108,10 @@ TEST_F(GoList, SelectionByRectangleTouchOrInside) {
     list.AddGraficObject(a, GEVGoList::Stacking::OnTop);
     list.AddGraficObject(b, GEVGoList::Stacking::OnTop);
     list.AddGraficObject(c, GEVGoList::Stacking::OnTop);
-    list.Select(*dc, {1.95, 1.95, 1.5, 1.5}, true); // touches all three
+    list.Select(*dc, {1.95, 1.95, 1.5, 1.5}, GEVGoList::RectPick::Touched); // all three
     EXPECT_TRUE(a->selected && b->selected && c->selected);
     list.DeselectAll(*dc);
-    list.Select(*dc, {3, 3, 1, 1}, false); // bounds equal to the rectangle
+    list.Select(*dc, {3, 3, 1, 1}, GEVGoList::RectPick::Enclosed); // bounds equal to it
     EXPECT_FALSE(a->selected);
     EXPECT_TRUE(c->selected);
 }

@@ -104,7 +104,7 @@ void PAEventHandler::Event(const std::wstring& name, int, int, int c) {
     if (name == L"GEVSpreadRect finished") {
         if (c != 1)
             return;
-        view_->Select(view_->get_DC(), spread_.Result(), false);
+        view_->Select(view_->get_DC(), spread_.Result(), GEVGoList::RectPick::Enclosed);
         view_->RedrawAll();
         SelectionChanged();
     } else if (name == L"GEVDragObj finished" || name == L"GEVRotateObj finished" ||

@@ -130,7 +130,7 @@ bool PAFormObject::TransformAbout(GEVDeviceContext&, const GEVMatrix& m, const G
     return true;
 }
 
-bool PAFormObject::TransformPivot(GEVDeviceContext&, const GEVMatrix& m, bool) {
+bool PAFormObject::TransformPivot(GEVDeviceContext&, const GEVMatrix& m) {
     matrix_ = LinearAbout(m);
     UpdateForm();
     return false;

@@ -52,7 +52,7 @@ public:
     bool TransformAbout(GEVDeviceContext& dc, const GEVMatrix& m, const GEVPoint& pivot) override;
     void DrawTransformed(GEVDeviceContext& dc, const GEVRect& r, const GEVMatrix& m,
                          const GEVPoint& pivot) override;
-    bool TransformPivot(GEVDeviceContext& dc, const GEVMatrix& m, bool flag) override;
+    bool TransformPivot(GEVDeviceContext& dc, const GEVMatrix& m) override;
     void DrawPivotTransformed(GEVDeviceContext& dc, const GEVRect& r, const GEVMatrix& m) override;
 
     // The matrices a move about a pivot and a linear change about its translation would give.
