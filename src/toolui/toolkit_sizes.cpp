@@ -27,6 +27,26 @@ constexpr const char* kLayoutDue = "fp-layout-due";
 // The mark of a frame whose least width holds its whole tool bar.
 constexpr const char* kToolBarWhole = "fp-tool-bar-whole";
 
+// Raises a control's best size to GTK's own least size of it; whether that changed it.
+bool RaiseToToolkitLeast(wxWindow* c) {
+    const wxSize before = c->GetBestSize();
+    wxSize best = before;
+    best.IncTo(ToolkitLeastSize(*c));
+    if (best == before)
+        return false;
+    c->CacheBestSize(best);
+    // The panels round it measured themselves from the old size.
+    if (wxWindow* parent = c->GetParent())
+        parent->InvalidateBestSize();
+    return true;
+}
+
+// A GTK container's least size takes in its children's requests, which are the sizes the
+// toolkit gave them: only plain controls are measured.
+bool IsPlainControl(const wxWindow* c) {
+    return c->IsOfStandardClass() && c->GetChildren().empty();
+}
+
 // Raises each GTK control's best size not measured so far to GTK's own least size of it. The
 // toolkit measures a control once, when it is created, before GTK styled it (an entry 27 px high
 // where GTK draws it in 34 at 96 dpi), and its later measures of a shown entry follow the size it
@@ -38,26 +58,29 @@ bool MeasureControlsAgain(wxWindow* window, bool shown) {
     for (wxWindow* c : window->GetChildren()) {
         if (c->IsTopLevel())
             continue;
-        // A GTK container's least size takes in its children's requests, which are the sizes the
-        // toolkit gave them: only plain controls are measured.
-        if (c->IsOfStandardClass() && c->GetChildren().empty()) {
+        if (IsPlainControl(c)) {
             GtkWidget* widget = widgetOf(c);
             if ((!shown || gtk_widget_get_mapped(widget)) &&
                 !g_object_get_data(G_OBJECT(widget), kMeasured)) {
                 g_object_set_data(G_OBJECT(widget), kMeasured, widget);
-                const wxSize before = c->GetBestSize();
-                wxSize best = before;
-                best.IncTo(ToolkitLeastSize(*c));
-                if (best != before) {
-                    c->CacheBestSize(best);
-                    // The panels round it measured themselves from the old size.
-                    if (wxWindow* parent = c->GetParent())
-                        parent->InvalidateBestSize();
-                    changed = true;
-                }
+                changed = RaiseToToolkitLeast(c) || changed;
             }
         }
         changed = MeasureControlsAgain(c, shown) || changed;
+    }
+    return changed;
+}
+
+// Every plain control measured again, measured before or not: once GTK has worked out the
+// styles set on them since they were made.
+bool MeasureStyledControls(wxWindow* window) {
+    bool changed = false;
+    for (wxWindow* c : window->GetChildren()) {
+        if (c->IsTopLevel())
+            continue;
+        if (IsPlainControl(c))
+            changed = RaiseToToolkitLeast(c) || changed;
+        changed = MeasureStyledControls(c) || changed;
     }
     return changed;
 }
@@ -306,6 +329,28 @@ void MeasureBeforeShowing(wxTopLevelWindow* window) {
     if (MeasureControlsAgain(window, false))
         g_object_set_data(G_OBJECT(widget), kLayoutDue, widget);
     GrowToNeeds(window);
+    // GTK works out the styles set on controls since they were made (the toolkit's fonts of a
+    // panel) only as it shows the window, or in a layout a busy machine reaches after the window
+    // is mapped: measured in the old fonts, the barcode editor mapped 100 px lower than its
+    // controls then needed and grew once shown. Showing, GTK asks the window to check its size
+    // after the styles and before mapping it: the controls are measured again there, once.
+    static const char* const kStyledMeasure = "fp-styled-measure";
+    if (g_object_get_data(G_OBJECT(widget), kStyledMeasure))
+        return;
+    const gulong id = g_signal_connect(
+        widget, "check-resize", G_CALLBACK(+[](GtkContainer* container, gpointer data) {
+            auto* top = static_cast<wxTopLevelWindow*>(data);
+            const auto handler = static_cast<gulong>(reinterpret_cast<uintptr_t>(
+                g_object_get_data(G_OBJECT(container), kStyledMeasure)));
+            g_object_set_data(G_OBJECT(container), kStyledMeasure, nullptr);
+            if (handler)
+                g_signal_handler_disconnect(container, handler);
+            if (MeasureStyledControls(top))
+                GrowToNeeds(top);
+        }),
+        window);
+    g_object_set_data(G_OBJECT(widget), kStyledMeasure,
+                      reinterpret_cast<gpointer>(static_cast<uintptr_t>(id)));
 }
 
 void KeepToolBarWhole(wxFrame* frame) {

@@ -1425,7 +1425,7 @@ public:
                 // (A closed window's address may come again for a new one.)
                 if (GTK_IS_WINDOW(w))
                     if (wxWindow* top = wxOf(w))
-                        self->sizes_[w] = top->GetSize();
+                        self->sizes_[w] = {top->GetSize(), top->GetMinSize()};
                 return TRUE;
             },
             this, nullptr);
@@ -1441,16 +1441,22 @@ public:
         if (at == sizes_.end() || !top)
             return "not seen as it was mapped";
         const wxSize now = top->GetSize();
-        if (now == at->second)
+        if (now == at->second.size)
             return "";
-        return "mapped at " + std::to_string(at->second.x) + "x" + std::to_string(at->second.y) +
-               ", now " + std::to_string(now.x) + "x" + std::to_string(now.y);
+        // The least sizes say whether the window was mapped below what it needed then, or
+        // came to need more once shown.
+        auto text = [](wxSize s) { return std::to_string(s.x) + "x" + std::to_string(s.y); };
+        return "mapped at " + text(at->second.size) + " (least " + text(at->second.least) +
+               "), now " + text(now) + " (least " + text(top->GetMinSize()) + ")";
     }
 
 private:
+    struct Mapped {
+        wxSize size, least;
+    };
     guint signal_ = 0;
     gulong hook_ = 0;
-    std::map<GtkWidget*, wxSize> sizes_;
+    std::map<GtkWidget*, Mapped> sizes_;
 };
 
 // The first text a widget shows: a label's, or the first of its children's.
