@@ -154,6 +154,25 @@ std::string producerRows(const SpotHandler& h) {
 
 const std::set<std::string> kProcessPlates = {"Black", "Cyan", "Magenta", "Yellow"};
 
+// A PDF of the PostScript text as ps2pdf makes it, `stem`.pdf in `dir`; empty where it fails.
+fs::path ghostscriptPdf(const fs::path& dir, const std::string& stem, const char* ps) {
+    const fs::path source = dir / (stem + ".ps"), pdf = dir / (stem + ".pdf");
+    fptest::writeFile(source, ps);
+    const auto made = fptest::runProgram({"ps2pdf", source.string(), pdf.string()});
+    EXPECT_EQ(made.exitCode, 0) << made.out;
+    return made.exitCode == 0 ? pdf : fs::path();
+}
+
+// The engine's run saved as `converted`, checked by qpdf: the plates tiffsep makes of it.
+std::set<std::string> platesAfterRun(ProducerDoc& doc, SpotHandler& h, const fs::path& converted) {
+    EXPECT_TRUE(h.Execute(nullptr, nullptr));
+    doc.tool.setTargetPath(FilePath(converted.c_str()));
+    EXPECT_TRUE(doc.tool.save(PDFTool::Save::Full));
+    const auto check = fptest::runProgram({"qpdf", "--check", converted.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    return producerLines(settingstest::runPython(kTiffsepPlates, {converted.string()}));
+}
+
 } // namespace
 
 TEST(SpotProducerRows, DocumentsOfGhostscriptAndCairoListTheirInksAndPlates) {
@@ -161,11 +180,9 @@ TEST(SpotProducerRows, DocumentsOfGhostscriptAndCairoListTheirInksAndPlates) {
     Settings settings;
     spottest::installPressProfile();
     fptest::TempDir dir;
-    const fs::path gsFile = dir.path() / "gs.pdf", cairoFile = dir.path() / "cairo.pdf";
-    fptest::writeFile(dir.path() / "gs.ps", kGhostscriptInks);
-    const auto made =
-        fptest::runProgram({"ps2pdf", (dir.path() / "gs.ps").string(), gsFile.string()});
-    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const fs::path gsFile = ghostscriptPdf(dir.path(), "gs", kGhostscriptInks),
+                   cairoFile = dir.path() / "cairo.pdf";
+    ASSERT_FALSE(gsFile.empty());
     ASSERT_EQ(settingstest::runPython(kCairoInks, {cairoFile.string()}), "");
     ASSERT_TRUE(fs::exists(cairoFile));
     struct Case {
@@ -239,13 +256,7 @@ TEST(SpotProducerRows, DocumentsOfGhostscriptAndCairoListTheirInksAndPlates) {
             EXPECT_EQ(producerRows(*h), c.rows);
         }
         // The run leaves the plates of the rows and no other.
-        ASSERT_TRUE(h->Execute(nullptr, nullptr));
-        const fs::path converted = dir.path() / (std::string(c.label) + " run.pdf");
-        doc.tool.setTargetPath(FilePath(converted.c_str()));
-        ASSERT_TRUE(doc.tool.save(PDFTool::Save::Full));
-        const auto check = fptest::runProgram({"qpdf", "--check", converted.string()});
-        EXPECT_EQ(check.exitCode, 0) << check.out;
-        EXPECT_EQ(producerLines(settingstest::runPython(kTiffsepPlates, {converted.string()})),
+        EXPECT_EQ(platesAfterRun(doc, *h, dir.path() / (std::string(c.label) + " run.pdf")),
                   plates);
     }
 }
@@ -259,10 +270,8 @@ TEST(SpotProducerRows, TablesOfBothFormsSettleTheClashingInks) {
     Settings settings;
     spottest::installPressProfile();
     fptest::TempDir dir;
-    const fs::path file = dir.path() / "gs.pdf";
-    fptest::writeFile(dir.path() / "gs.ps", kGhostscriptInks);
-    ASSERT_EQ(
-        fptest::runProgram({"ps2pdf", (dir.path() / "gs.ps").string(), file.string()}).exitCode, 0);
+    const fs::path file = ghostscriptPdf(dir.path(), "gs", kGhostscriptInks);
+    ASSERT_FALSE(file.empty());
     SColTable table(4);
     const double cmyk[4] = {0.6, 0, 0.8, 0};
     auto gold = std::make_unique<SColor>("gold", 0, 4, cmyk, -1);
@@ -288,15 +297,9 @@ TEST(SpotProducerRows, TablesOfBothFormsSettleTheClashingInks) {
         EXPECT_EQ(h->rowColor(h->findColor("Gr\xC3\xBCn"))->getAlias(), nullptr);
         EXPECT_EQ(h->rowColor(h->findColor("Gr\xC3\xBCn"))->getOutput(), kOutputProcess);
         EXPECT_LT(h->findColor("Gr\xFCn"), 0);
-        ASSERT_TRUE(h->Execute(nullptr, nullptr));
-        const fs::path converted = dir.path() / (std::string(name) + ".pdf");
-        doc.tool.setTargetPath(FilePath(converted.c_str()));
-        ASSERT_TRUE(doc.tool.save(PDFTool::Save::Full));
-        EXPECT_EQ(fptest::runProgram({"qpdf", "--check", converted.string()}).exitCode, 0);
         std::set<std::string> plates = kProcessPlates;
         plates.insert({"Gold", "Gr\x9Fn"});
-        EXPECT_EQ(producerLines(settingstest::runPython(kTiffsepPlates, {converted.string()})),
-                  plates);
+        EXPECT_EQ(platesAfterRun(doc, *h, dir.path() / (std::string(name) + ".pdf")), plates);
     }
 }
 
@@ -322,8 +325,7 @@ TEST(SpotProducerRows, BookMatchesGiveGlobalRowsAndAliases) {
     Settings settings;
     spottest::installPressProfile();
     fptest::TempDir dir;
-    const fs::path file = dir.path() / "book.pdf";
-    fptest::writeFile(dir.path() / "book.ps", R"(%!PS
+    const fs::path file = ghostscriptPdf(dir.path(), "book", R"(%!PS
 << /PageSize [612 792] >> setpagedevice
 [/Separation (PANTONE 185 C) cvn /DeviceCMYK {dup 0 mul exch dup 0.9 mul exch dup 0.7 mul exch 0 mul}]
 setcolorspace 1 setcolor 50 50 100 100 rectfill
@@ -335,9 +337,7 @@ setcolorspace 1 setcolor 350 50 100 100 rectfill
 setcolorspace 1 setcolor 50 200 100 100 rectfill
 showpage
 )");
-    ASSERT_EQ(
-        fptest::runProgram({"ps2pdf", (dir.path() / "book.ps").string(), file.string()}).exitCode,
-        0);
+    ASSERT_FALSE(file.empty());
     fptest::writeFile(dir.path() / "pantone.xml", kProducerBook);
     int status = -1;
     auto book = std::make_unique<ColorBookFile>((dir.path() / "pantone.xml").c_str(), &status);
@@ -380,12 +380,7 @@ showpage
         }
         std::set<std::string> plates = kProcessPlates;
         plates.insert(c.plates.begin(), c.plates.end());
-        ASSERT_TRUE(h->Execute(nullptr, nullptr));
-        const fs::path converted = dir.path() / (std::to_string(c.useTables) + ".pdf");
-        doc.tool.setTargetPath(FilePath(converted.c_str()));
-        ASSERT_TRUE(doc.tool.save(PDFTool::Save::Full));
-        EXPECT_EQ(fptest::runProgram({"qpdf", "--check", converted.string()}).exitCode, 0);
-        EXPECT_EQ(producerLines(settingstest::runPython(kTiffsepPlates, {converted.string()})),
+        EXPECT_EQ(platesAfterRun(doc, *h, dir.path() / (std::to_string(c.useTables) + ".pdf")),
                   plates);
     }
     // Row sources by hand (tables off): a Global source for an ink whose match has another
@@ -423,8 +418,7 @@ TEST(SpotProducerRows, AutomaticAliasesReducePaperSuffixesOnlyWithTheColourTable
     Settings settings;
     spottest::installPressProfile();
     fptest::TempDir dir;
-    const fs::path file = dir.path() / "suffixes.pdf";
-    fptest::writeFile(dir.path() / "suffixes.ps", R"(%!PS
+    const fs::path file = ghostscriptPdf(dir.path(), "suffixes", R"(%!PS
 << /PageSize [612 792] >> setpagedevice
 [/Separation (PANTONE 286 CVC) cvn /DeviceCMYK {dup 1 mul exch dup 0.7 mul exch 0 mul 0}]
 setcolorspace 1 setcolor 50 50 100 100 rectfill
@@ -434,9 +428,7 @@ setcolorspace 1 setcolor 200 50 100 100 rectfill
 setcolorspace 1 setcolor 350 50 100 100 rectfill
 showpage
 )");
-    ASSERT_EQ(fptest::runProgram({"ps2pdf", (dir.path() / "suffixes.ps").string(), file.string()})
-                  .exitCode,
-              0);
+    ASSERT_FALSE(file.empty());
     struct Case {
         bool useTables;
         std::set<std::string> plates;
@@ -452,14 +444,9 @@ showpage
         preset.UseTables = c.useTables;
         ObjRef<SpotHandler> h = ObjRef<SpotHandler>::adopt(
             new SpotHandler(&doc.tool, nullptr, nullptr, 0, 0, &preset, nullptr));
-        ASSERT_TRUE(h->Execute(nullptr, nullptr));
-        const fs::path converted = dir.path() / (std::to_string(c.useTables) + ".pdf");
-        doc.tool.setTargetPath(FilePath(converted.c_str()));
-        ASSERT_TRUE(doc.tool.save(PDFTool::Save::Full));
-        EXPECT_EQ(fptest::runProgram({"qpdf", "--check", converted.string()}).exitCode, 0);
         std::set<std::string> plates = kProcessPlates;
         plates.insert(c.plates.begin(), c.plates.end());
-        EXPECT_EQ(producerLines(settingstest::runPython(kTiffsepPlates, {converted.string()})),
+        EXPECT_EQ(platesAfterRun(doc, *h, dir.path() / (std::to_string(c.useTables) + ".pdf")),
                   plates);
     }
 }
