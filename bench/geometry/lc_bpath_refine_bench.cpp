@@ -52,7 +52,8 @@ Scene build(MemPool* pool, int lines) {
     if (s.code != 0 || !s.D)
         return s;
     s.T->computeNesting(LC_PathSet::Clusters::Allowed);
-    s.code = s.T->offsetClosed(kWidth, kWidth, true, 0, 0.2, &s.TG, pool);
+    s.code =
+        s.T->offsetClosed(kWidth, kWidth, LC_Path::OffsetDirection::Outward, 0, 0.2, &s.TG, pool);
     if (s.code != 0 || !s.TG)
         return s;
     s.D->resetNesting();

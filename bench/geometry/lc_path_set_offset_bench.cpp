@@ -158,7 +158,8 @@ void report(benchmark::State& state, int code, LC_PathSet* r) {
 }
 
 // offsetClosed of a nested set: outward (spread) or inward (choke) by d.
-void BM_SetOffsetClosed(benchmark::State& state, Source src, int32_t d, bool outward, int join) {
+void BM_SetOffsetClosed(benchmark::State& state, Source src, int32_t d,
+                        LC_Path::OffsetDirection direction, int join) {
     Pool pool(size_t(1800) << 20);
     int code = 0;
     LC_PathSet* r = nullptr;
@@ -169,26 +170,31 @@ void BM_SetOffsetClosed(benchmark::State& state, Source src, int32_t d, bool out
         s->computeNesting(LC_PathSet::Clusters::Allowed);
         state.ResumeTiming();
         r = nullptr;
-        code = s->offsetClosed(d, d, outward, join, kStepAngle, &r, &pool.pool);
+        code = s->offsetClosed(d, d, direction, join, kStepAngle, &r, &pool.pool);
     }
     report(state, code, r);
 }
-BENCHMARK_CAPTURE(BM_SetOffsetClosed, text_spread_round, Source::Text, 100, true, 0)
+BENCHMARK_CAPTURE(BM_SetOffsetClosed, text_spread_round, Source::Text, 100,
+                  LC_Path::OffsetDirection::Outward, 0)
     ->Arg(2)
     ->Arg(10)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SetOffsetClosed, text_spread_mitre, Source::Text, 100, true, 1)
+BENCHMARK_CAPTURE(BM_SetOffsetClosed, text_spread_mitre, Source::Text, 100,
+                  LC_Path::OffsetDirection::Outward, 1)
     ->Arg(10)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SetOffsetClosed, text_choke_round, Source::Text, 80, false, 0)
+BENCHMARK_CAPTURE(BM_SetOffsetClosed, text_choke_round, Source::Text, 80,
+                  LC_Path::OffsetDirection::Inward, 0)
     ->Arg(10)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SetOffsetClosed, arc_shapes_spread_round, Source::ArcShapes, 300, true, 0)
+BENCHMARK_CAPTURE(BM_SetOffsetClosed, arc_shapes_spread_round, Source::ArcShapes, 300,
+                  LC_Path::OffsetDirection::Outward, 0)
     ->Arg(100)
     ->Arg(300)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SetOffsetClosed, arc_shapes_choke_mitre, Source::ArcShapes, 300, false, 1)
+BENCHMARK_CAPTURE(BM_SetOffsetClosed, arc_shapes_choke_mitre, Source::ArcShapes, 300,
+                  LC_Path::OffsetDirection::Inward, 1)
     ->Arg(100)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond);

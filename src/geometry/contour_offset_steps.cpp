@@ -24,9 +24,11 @@ LC_Path::CutTables cutTablesByOption() {
 
 } // namespace
 
-int offsetClosedOnce(LC_Path& c, int32_t dx, int32_t dy, bool outward, int join, double* limit,
-                     LC_PathSet** set, MemPool* pool, const ClosedOffsetRules& rules) {
+int offsetClosedOnce(LC_Path& c, int32_t dx, int32_t dy, LC_Path::OffsetDirection direction,
+                     int join, double* limit, LC_PathSet** set, MemPool* pool,
+                     const ClosedOffsetRules& rules) {
     *set = nullptr;
+    const bool outward = direction == LC_Path::OffsetDirection::Outward;
     const LC_Path::OffsetSide side =
         outward == (c._area > 0) ? LC_Path::OffsetSide::Right : LC_Path::OffsetSide::Left;
     const double minArea = (dx / 10000.0) * (dy / 10000.0);
@@ -117,9 +119,9 @@ int offsetClosedOnce(LC_Path& c, int32_t dx, int32_t dy, bool outward, int join,
     return code;
 }
 
-int retryClosedOffset(LC_Path& c, int code, int32_t dx, int32_t dy, bool outward, int join,
-                      double* limit, LC_PathSet** set, MemPool* pool,
-                      const OffsetRetryRules& rules) {
+int retryClosedOffset(LC_Path& c, int code, int32_t dx, int32_t dy,
+                      LC_Path::OffsetDirection direction, int join, double* limit, LC_PathSet** set,
+                      MemPool* pool, const OffsetRetryRules& rules) {
     *set = nullptr;
     if (*rules.depth >= kMaxContourRetryDepth)
         return code == 0 ? 3 : 2;
@@ -145,7 +147,7 @@ int retryClosedOffset(LC_Path& c, int code, int32_t dx, int32_t dy, bool outward
         code = rules.emptyNormalFormIsDone ? 0 : 2;
     } else if (changed || N != &single) {
         countSetOpStep(STEP_OFFSET_REDONE);
-        code = N->offset(dx, dy, outward, join, limit, &result, pool);
+        code = N->offset(dx, dy, direction, join, limit, &result, pool);
     } else if (dx < rules.minHalvedStep || dy < rules.minHalvedStep) {
         code = 2;
     } else {
@@ -157,7 +159,7 @@ int retryClosedOffset(LC_Path& c, int code, int32_t dx, int32_t dy, bool outward
         };
         for (const auto& st : steps) {
             LC_PathSet* M = nullptr;
-            const int first = c.offset(st[0], st[1], outward, join, limit, &M, pool);
+            const int first = c.offset(st[0], st[1], direction, join, limit, &M, pool);
             if (first == 2) {
                 code = 2;
                 continue;
@@ -171,7 +173,7 @@ int retryClosedOffset(LC_Path& c, int code, int32_t dx, int32_t dy, bool outward
                 code = 0;
                 break;
             }
-            code = M->offset(st[2], st[3], outward, join, limit, &result, pool);
+            code = M->offset(st[2], st[3], direction, join, limit, &result, pool);
             if (code != 2)
                 break;
         }
@@ -297,8 +299,9 @@ int finishStroke(LC_Path& c, int code, LC_PathSet* S, const StrokeCall& call, do
             S->resetNesting();
             LC_PathSet* grownSet = nullptr;
             double noLimit = 0;
-            code = S->offset((call.dx - capSize) / 2, (call.dy - capSize) / 2, true, growJoin,
-                             &noLimit, &grownSet, call.pool);
+            code = S->offset((call.dx - capSize) / 2, (call.dy - capSize) / 2,
+                             LC_Path::OffsetDirection::Outward, growJoin, &noLimit, &grownSet,
+                             call.pool);
             S = grownSet;
             if (code == 0 && (!S || S->count == 0)) {
                 S = nullptr;

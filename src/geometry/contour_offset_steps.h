@@ -26,8 +26,9 @@ struct ClosedOffsetRules {
 // One offset of a closed contour without retries: 0 (set written, possibly null when the
 // offset vanished), 1 failure, 2 unresolved crossings, 3 (with failedBoxIsLoss) nothing left
 // after candidates failed the box test.
-int offsetClosedOnce(LC_Path& c, int32_t dx, int32_t dy, bool outward, int join, double* limit,
-                     LC_PathSet** set, MemPool* pool, const ClosedOffsetRules& rules);
+int offsetClosedOnce(LC_Path& c, int32_t dx, int32_t dy, LC_Path::OffsetDirection direction,
+                     int join, double* limit, LC_PathSet** set, MemPool* pool,
+                     const ClosedOffsetRules& rules);
 
 struct OffsetRetryRules {
     int* depth;                 // nesting counter of the class's retries
@@ -38,9 +39,9 @@ struct OffsetRetryRules {
 // The retries after a first attempt that gave `code` (0 with implausible bounds, or 2): the
 // contour simplified and normalised and offset again, or offset in two smaller steps. The
 // contour's rank and enclosing contour are restored.
-int retryClosedOffset(LC_Path& c, int code, int32_t dx, int32_t dy, bool outward, int join,
-                      double* limit, LC_PathSet** set, MemPool* pool,
-                      const OffsetRetryRules& rules);
+int retryClosedOffset(LC_Path& c, int code, int32_t dx, int32_t dy,
+                      LC_Path::OffsetDirection direction, int join, double* limit, LC_PathSet** set,
+                      MemPool* pool, const OffsetRetryRules& rules);
 
 // Indices of a stroke outline: where the first side ends, where the second side begins and
 // where the start cap begins.

@@ -130,8 +130,8 @@ public:
 
     // --- offsets and strokes into path sets (results and codes as the arc-contour versions;
     // strokes wider than 600 in both directions are outlined thin and grown afterwards) ---
-    int offset(int32_t dx, int32_t dy, bool outward, int join, double* limit, LC_PathSet** set,
-               MemPool* pool) override;
+    int offset(int32_t dx, int32_t dy, OffsetDirection direction, int join, double* limit,
+               LC_PathSet** set, MemPool* pool) override;
     int offsetOpen(int32_t dx, int32_t dy, LeftSide left, RightSide right, int join, double* limit,
                    int startCap, int endCap, int32_t from, int32_t to, LC_PathSet** set,
                    MemPool* pool, StrokeRetries allowRetry) override;
@@ -139,11 +139,11 @@ public:
     bool hasSharpCorner(const double* limit);
     // The set's bounds are plausible for an offset of this contour: outward they hold its
     // rectangle, inward they lie within it (an empty inward result passes).
-    bool checkOffsetBounds(int32_t dx, int32_t dy, bool outward, int join, double* limit,
-                           LC_PathSet* set);
+    bool checkOffsetBounds(int32_t dx, int32_t dy, OffsetDirection direction, int join,
+                           double* limit, LC_PathSet* set);
     // One offset of the closed contour without the retries of offset.
-    int offsetOnce(int32_t dx, int32_t dy, bool outward, int join, double* limit, LC_PathSet** set,
-                   MemPool* pool);
+    int offsetOnce(int32_t dx, int32_t dy, OffsetDirection direction, int join, double* limit,
+                   LC_PathSet** set, MemPool* pool);
 
     // --- editing and splitting ---
     // One box per segment (a curve's is its control polygon's), grown by margin, appended

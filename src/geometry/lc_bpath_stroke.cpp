@@ -58,7 +58,9 @@ bool resolveMarked(LC_Path& s) {
 
 } // namespace
 
-bool LC_BPath::checkOffsetBounds(int32_t, int32_t, bool outward, int, double*, LC_PathSet* set) {
+bool LC_BPath::checkOffsetBounds(int32_t, int32_t, OffsetDirection direction, int, double*,
+                                 LC_PathSet* set) {
+    const bool outward = direction == OffsetDirection::Outward;
     if (!set || set->count == 0)
         return !outward;
     int32_t xmin, ymin, xmax, ymax;
@@ -111,25 +113,26 @@ bool LC_BPath::hasSharpCorner(const double* limit) {
     return false;
 }
 
-int LC_BPath::offsetOnce(int32_t dx, int32_t dy, bool outward, int join, double* limit,
+int LC_BPath::offsetOnce(int32_t dx, int32_t dy, OffsetDirection direction, int join, double* limit,
                          LC_PathSet** set, MemPool* pool) {
-    return offsetClosedOnce(*this, dx, dy, outward, join, limit, set, pool,
+    return offsetClosedOnce(*this, dx, dy, direction, join, limit, set, pool,
                             {false, keepCurveOffsetPiece, true, 2});
 }
 
-int LC_BPath::offset(int32_t dx, int32_t dy, bool outward, int join, double* limit,
+int LC_BPath::offset(int32_t dx, int32_t dy, OffsetDirection direction, int join, double* limit,
                      LC_PathSet** set, MemPool* pool) {
     *set = nullptr;
     if (_number <= 2 || !isClosed())
         return 5;
     if (!pool || dx < 0 || dy < 0)
         return 1;
-    int code = attemptCode(STEP_OFFSET_REDONE, offsetOnce(dx, dy, outward, join, limit, set, pool));
-    if (code == 0 && checkOffsetBounds(dx, dy, outward, join, limit, *set))
+    int code =
+        attemptCode(STEP_OFFSET_REDONE, offsetOnce(dx, dy, direction, join, limit, set, pool));
+    if (code == 0 && checkOffsetBounds(dx, dy, direction, join, limit, *set))
         return 0;
     if (code != 0 && code != 2)
         return code;
-    return retryClosedOffset(*this, code, dx, dy, outward, join, limit, set, pool,
+    return retryClosedOffset(*this, code, dx, dy, direction, join, limit, set, pool,
                              {&bezierRetryDepth, 20, true});
 }
 

@@ -102,9 +102,9 @@ int LC_PathSet::offsetPaths(int32_t dx, int32_t dy, bool left, bool right, int j
                   endCap, result, pool);
 }
 
-int LC_PathSet::offsetClosed(int32_t dx, int32_t dy, bool outward, int join, double angle,
-                             LC_PathSet** result, MemPool* pool) {
-    return offset(dx, dy, outward, join, &angle, result, pool);
+int LC_PathSet::offsetClosed(int32_t dx, int32_t dy, LC_Path::OffsetDirection direction, int join,
+                             double angle, LC_PathSet** result, MemPool* pool) {
+    return offset(dx, dy, direction, join, &angle, result, pool);
 }
 
 int LC_PathSet::offsetAndClip(LC_PathSet& clip, LC_PathSet& second, int32_t dx, int32_t dy,

@@ -211,6 +211,9 @@ public:
     // The side of the direction of travel a stretch is offset to (y up): for a closed contour
     // with positive area the left is the inside.
     enum class OffsetSide : bool { Left, Right };
+    // Which way an offset moves a closed region: outward grows it (its holes shrink), inward
+    // shrinks it.
+    enum class OffsetDirection : bool { Inward, Outward };
     // An end of a partial stretch: mitred with the segment beyond the stretch, or square to
     // its own segment.
     enum class StretchEnd : bool { Square, Joined };
@@ -333,7 +336,7 @@ public:
     // A closed contour moved outward or inward; the set comes from the pool and is written
     // only with code 0 (null when the offset vanished). 0 ok, 1 failure, 2 unresolved
     // crossings, 5 not closed. May simplify the contour; restores its rank and enclosing.
-    virtual int offset(int32_t dx, int32_t dy, bool outward, int join, double* limit,
+    virtual int offset(int32_t dx, int32_t dy, OffsetDirection direction, int join, double* limit,
                        LC_PathSet** set, MemPool* pool);
     // The outline of a stroke along from..to (left equal to right: each side at half the
     // distance), or the offset to one side closed back along the contour. 0 ok, 1 failure,
@@ -489,7 +492,7 @@ protected:
     // An empty contour of the same class for pieces cut from this one.
     virtual LC_Path* newPiece(int32_t capacity, MemPool* pool) const;
     // One offset of a closed contour without the retries of offset.
-    int offsetAttempt(int32_t dx, int32_t dy, bool outward, int join, double* limit,
+    int offsetAttempt(int32_t dx, int32_t dy, OffsetDirection direction, int join, double* limit,
                       LC_PathSet** set, MemPool* pool);
 };
 

@@ -362,11 +362,11 @@ public:
     // Every contour of the nested set offset, holes the other way, pieces of one rank united
     // where they can overlap and holes subtracted. Codes as combine; 4 a contour without rank.
     // The result has its nesting reset; null when empty or on failure.
-    int offset(int32_t dx, int32_t dy, bool outward, int join, double* limit, LC_PathSet** result,
-               MemPool* pool);
+    int offset(int32_t dx, int32_t dy, LC_Path::OffsetDirection direction, int join, double* limit,
+               LC_PathSet** result, MemPool* pool);
     // The result's bounds are plausible for an offset of this set by (dx, dy).
-    bool checkOffset(int32_t dx, int32_t dy, bool outward, int join, double limit,
-                     LC_PathSet* result);
+    bool checkOffset(int32_t dx, int32_t dy, LC_Path::OffsetDirection direction, int join,
+                     double limit, LC_PathSet* result);
     // Every contour outlined as a band (both sides) or offset to one side, the pieces united.
     // A failed piece ends the stroke with its code and no result; 3 when a two-sided stroke
     // yields nothing.
@@ -404,8 +404,8 @@ public:
     // stroke and offset with the step angle by value (it is clamped on a copy).
     int offsetPaths(int32_t dx, int32_t dy, bool left, bool right, int join, double angle,
                     int32_t startCap, int32_t endCap, LC_PathSet** result, MemPool* pool);
-    int offsetClosed(int32_t dx, int32_t dy, bool outward, int join, double angle,
-                     LC_PathSet** result, MemPool* pool);
+    int offsetClosed(int32_t dx, int32_t dy, LC_Path::OffsetDirection direction, int join,
+                     double angle, LC_PathSet** result, MemPool* pool);
     // borderZone for this set as T, clip as A and second as B; bit 0 of options asks for the
     // narrow-contact check.
     int offsetAndClip(LC_PathSet& clip, LC_PathSet& second, int32_t dx, int32_t dy,

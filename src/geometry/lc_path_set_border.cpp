@@ -17,7 +17,7 @@ namespace {
 int grow(LC_PathSet& s, const BorderZoneParams& p, LC_PathSet** out, MemPool* pool) {
     s.resetNesting();
     double limit = p.limit;
-    return s.offset(p.dx, p.dy, true, p.join, &limit, out, pool);
+    return s.offset(p.dx, p.dy, LC_Path::OffsetDirection::Outward, p.join, &limit, out, pool);
 }
 
 int intersect(LC_PathSet& a, LC_PathSet& b, bool markOwners, LC_PathSet** out, MemPool* pool) {
@@ -147,7 +147,8 @@ int borderZone(LC_PathSet& T, const BorderZoneParams& p, LC_PathSet** out, MemPo
             LC_PathSet* shrunk = nullptr;
             T.resetNesting();
             double limit = p.limit;
-            code = T.offset(p.dx, p.dy, false, p.join, &limit, &shrunk, pool);
+            code = T.offset(p.dx, p.dy, LC_Path::OffsetDirection::Inward, p.join, &limit, &shrunk,
+                            pool);
             if (code == 0) {
                 LC_PathSet* band = shrunk;
                 if (!band)

@@ -137,8 +137,9 @@ int uniteTree(std::vector<LC_PathSet*>& sets, Unite unite) {
 
 } // namespace
 
-bool LC_PathSet::checkOffset(int32_t dx, int32_t dy, bool outward, int join, double limit,
-                             LC_PathSet* result) {
+bool LC_PathSet::checkOffset(int32_t dx, int32_t dy, LC_Path::OffsetDirection direction, int join,
+                             double limit, LC_PathSet* result) {
+    const bool outward = direction == LC_Path::OffsetDirection::Outward;
     int32_t bx0, by0, bx1, by1;
     bounds(&bx0, &by0, &bx1, &by1);
     const int64_t w = std::min(dx, dy), q = w / 4;
@@ -167,10 +168,11 @@ namespace {
 // One offset of a set: its distances, side, join and step angle, and the pool its pieces go to.
 struct SetOffset {
     int32_t dx, dy;
-    bool outward;
+    LC_Path::OffsetDirection direction;
     int join;
     double* limit;
     MemPool* pool;
+    bool outward() const { return direction == LC_Path::OffsetDirection::Outward; }
 };
 
 // The pieces of one rank made one set each: united where pieces of that rank can overlap (the
@@ -184,7 +186,7 @@ int gatherRanks(std::vector<std::vector<LC_PathSet*>>& pieces, std::vector<LC_Pa
         std::vector<LC_PathSet*>& ps = pieces[size_t(rank)];
         if (ps.empty())
             continue;
-        if (unite && (rank % 2 == 1) == o.outward && ps.size() > 1) {
+        if (unite && (rank % 2 == 1) == o.outward() && ps.size() > 1) {
             code = uniteTree(ps, [&](LC_PathSet& a, LC_PathSet& b, LC_PathSet** u) {
                 return a.combine(b, LC_PathSet::kUnion, u, o.pool, {.matchIdentical = false});
             });
@@ -208,7 +210,7 @@ int joinRanks(const std::vector<LC_PathSet*>& slots, const SetOffset& o, LC_Path
     const int32_t maxR = int32_t(slots.size()) - 1;
     int code = 0;
     int32_t start = 1;
-    if (o.outward) {
+    if (o.outward()) {
         if (!isEmptySet(slots[1]) && !appendAllContours(*R, *slots[1]))
             code = 1;
         start = 2;
@@ -256,7 +258,10 @@ int offsetByRank(LC_PathSet& set, int32_t maxR, const SetOffset& o, LC_PathSet**
             continue;
         const bool odd = C->_rank % 2 == 1;
         LC_PathSet* P = nullptr;
-        code = C->offset(o.dx, o.dy, odd ? o.outward : !o.outward, o.join, o.limit, &P, o.pool);
+        // Holes move the other way.
+        const LC_Path::OffsetDirection way = odd == o.outward() ? LC_Path::OffsetDirection::Outward
+                                                                : LC_Path::OffsetDirection::Inward;
+        code = C->offset(o.dx, o.dy, way, o.join, o.limit, &P, o.pool);
         if (code != 0 || isEmptySet(P))
             continue;
         try {
@@ -304,7 +309,7 @@ int offsetCleanedSet(LC_PathSet& set, const SetOffset& o, int failed, LC_PathSet
     }
     if (!done && !cleaned && !cleanedN && !replaced)
         done = true;
-    if (!done && (cleaned || cleanedN) && o.outward && slivers.count > 0) {
+    if (!done && (cleaned || cleanedN) && o.outward() && slivers.count > 0) {
         c = slivers.stroke(2 * o.dx, 2 * o.dy, LC_Path::LeftSide::On, LC_Path::RightSide::On,
                            o.join, o.limit, 2, 2, &K, pool);
         if (c != 0) {
@@ -316,7 +321,7 @@ int offsetCleanedSet(LC_PathSet& set, const SetOffset& o, int failed, LC_PathSet
         LC_PathSet* M = nullptr;
         if (set.count > 0) {
             set.resetNesting();
-            c = set.offset(o.dx, o.dy, o.outward, o.join, o.limit, &M, pool);
+            c = set.offset(o.dx, o.dy, o.direction, o.join, o.limit, &M, pool);
             if (c != 0) {
                 retry = c;
                 done = true;
@@ -353,8 +358,8 @@ int clampImplausibleOffset(LC_PathSet& set, LC_PathSet& implausible, const SetOf
     LC_PathSet* clamped = nullptr;
     countSetOpStep(STEP_SET_OFFSET_CLAMPED);
     implausible.resetNesting();
-    const int c = set.combine(implausible, o.outward ? LC_PathSet::kUnion : LC_PathSet::kIntersect,
-                              &clamped, o.pool);
+    const int c = set.combine(
+        implausible, o.outward() ? LC_PathSet::kUnion : LC_PathSet::kIntersect, &clamped, o.pool);
     if (c == 0) {
         *result = isEmptySet(clamped) ? nullptr : clamped;
         return 0;
@@ -364,8 +369,8 @@ int clampImplausibleOffset(LC_PathSet& set, LC_PathSet& implausible, const SetOf
 
 } // namespace
 
-int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* limit,
-                       LC_PathSet** result, MemPool* pool) {
+int LC_PathSet::offset(int32_t dx, int32_t dy, LC_Path::OffsetDirection direction, int join,
+                       double* limit, LC_PathSet** result, MemPool* pool) {
     double localLimit = 0;
     if (!limit)
         limit = &localLimit;
@@ -380,10 +385,10 @@ int LC_PathSet::offset(int32_t dx, int32_t dy, bool outward, int join, double* l
     const int32_t maxR = maxRank();
     if (maxR < 0 || maxR > 1000000)
         return 1;
-    const SetOffset o{dx, dy, outward, join, limit, pool};
+    const SetOffset o{dx, dy, direction, join, limit, pool};
     LC_PathSet* R = nullptr;
     int code = offsetByRank(*this, maxR, o, &R);
-    if (code == 0 && !checkOffset(dx, dy, outward, join, *limit, R))
+    if (code == 0 && !checkOffset(dx, dy, direction, join, *limit, R))
         code = 3;
     code = attemptCode(STEP_SET_OFFSET_REDONE, code);
     if (code != 2 && code != 3) {
@@ -478,9 +483,11 @@ int LC_PathSet::stroke(int32_t dx, int32_t dy, LC_Path::LeftSide leftSide,
                 if (both) {
                     LC_PathSet* outer = nullptr;
                     LC_PathSet* inner = nullptr;
-                    code = U->offset(dx / 2, dy / 2, true, join, limit, &outer, pool);
+                    code = U->offset(dx / 2, dy / 2, LC_Path::OffsetDirection::Outward, join, limit,
+                                     &outer, pool);
                     if (code == 0)
-                        code = U->offset(dx / 2, dy / 2, false, join, limit, &inner, pool);
+                        code = U->offset(dx / 2, dy / 2, LC_Path::OffsetDirection::Inward, join,
+                                         limit, &inner, pool);
                     if (code == 0) {
                         if (!isEmptySet(outer) && !isEmptySet(inner)) {
                             if (!appendAllContours(*outer, *inner))
@@ -495,7 +502,10 @@ int LC_PathSet::stroke(int32_t dx, int32_t dy, LC_Path::LeftSide leftSide,
                     // The band between the contour and its offset is bounded by a copy: the
                     // union of the pieces turns its operands' contours, and the caller's
                     // contour keeps its orientation.
-                    code = U->offset(dx, dy, left, join, limit, &P, pool);
+                    code = U->offset(dx, dy,
+                                     left ? LC_Path::OffsetDirection::Outward
+                                          : LC_Path::OffsetDirection::Inward,
+                                     join, limit, &P, pool);
                     if (code == 0) {
                         if (!P)
                             P = newPoolSet(pool);

@@ -66,14 +66,14 @@ int32_t arcAt(const LC_Path& p, int32_t i, const int32_t* a) {
 
 } // namespace
 
-int LC_Path::offsetAttempt(int32_t dx, int32_t dy, bool outward, int join, double* limit,
-                           LC_PathSet** set, MemPool* pool) {
-    return offsetClosedOnce(*this, dx, dy, outward, join, limit, set, pool,
+int LC_Path::offsetAttempt(int32_t dx, int32_t dy, OffsetDirection direction, int join,
+                           double* limit, LC_PathSet** set, MemPool* pool) {
+    return offsetClosedOnce(*this, dx, dy, direction, join, limit, set, pool,
                             {true, keepOffsetPiece, false, -1});
 }
 
-int LC_Path::offset(int32_t dx, int32_t dy, bool outward, int join, double* limit, LC_PathSet** set,
-                    MemPool* pool) {
+int LC_Path::offset(int32_t dx, int32_t dy, OffsetDirection direction, int join, double* limit,
+                    LC_PathSet** set, MemPool* pool) {
     *set = nullptr;
     // Bezier contours have their own offset; this one knows lines and arcs only.
     if (isBezierPath())
@@ -83,10 +83,10 @@ int LC_Path::offset(int32_t dx, int32_t dy, bool outward, int join, double* limi
     if (!pool || dx < 0 || dy < 0)
         return 1;
     int code =
-        attemptCode(STEP_OFFSET_REDONE, offsetAttempt(dx, dy, outward, join, limit, set, pool));
+        attemptCode(STEP_OFFSET_REDONE, offsetAttempt(dx, dy, direction, join, limit, set, pool));
     if (code != 2)
         return code;
-    return retryClosedOffset(*this, code, dx, dy, outward, join, limit, set, pool,
+    return retryClosedOffset(*this, code, dx, dy, direction, join, limit, set, pool,
                              {&retryDepth, 40, false});
 }
 

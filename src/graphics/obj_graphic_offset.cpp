@@ -58,15 +58,15 @@ bool valid(double v) {
 }
 
 // One closed-outline pass with the scaled retry; 0 with the result set (or none).
-int closedPass(ObjGraphic& g, int32_t mx, int32_t my, bool outward, int join, double angle,
-               MemPool* pool, LC_PathSet** result) {
+int closedPass(ObjGraphic& g, int32_t mx, int32_t my, LC_Path::OffsetDirection direction, int join,
+               double angle, MemPool* pool, LC_PathSet** result) {
     *result = nullptr;
     LC_PathSet* set = g.toPathSet(pool, ObjGraphic::OpenItems::LeftOut);
     if (!set)
         return 1;
     if (set->count == 0)
         return 0;
-    int code = set->offsetClosed(mx, my, outward, join, angle, result, pool);
+    int code = set->offsetClosed(mx, my, direction, join, angle, result, pool);
     if ((code == 2 || code == 3) && set->canScale(20)) {
         LC_PathSet* scaled = g.toPathSet(pool, ObjGraphic::OpenItems::LeftOut);
         if (!scaled)
@@ -74,7 +74,7 @@ int closedPass(ObjGraphic& g, int32_t mx, int32_t my, bool outward, int join, do
         scaled->scale(20);
         scaled->resetNesting();
         *result = nullptr;
-        code = scaled->offsetClosed(20 * mx, 20 * my, outward, join, angle, result, pool);
+        code = scaled->offsetClosed(20 * mx, 20 * my, direction, join, angle, result, pool);
         if (code == 0 && *result) {
             (*result)->scale(0.05);
             (*result)->cleanUp(0, nullptr, LC_Path::CollectCuts::WhenRemoved);
@@ -108,12 +108,14 @@ int ObjMask::offset(int join, int mode, const double* pdx, const double* pdy,
         code = pool.buffer ? 0 : 1;
         LC_PathSet* r = nullptr;
         if (code == 0 && mode != 0) {
-            code = closedPass(*source, mx, my, true, join, angle, &pool, &r);
+            code = closedPass(*source, mx, my, LC_Path::OffsetDirection::Outward, join, angle,
+                              &pool, &r);
             if (code == 0)
                 addResult(r, out);
         }
         if (code == 0 && mode != 1) {
-            code = closedPass(*source, mx, my, false, join, angle, &pool, &r);
+            code = closedPass(*source, mx, my, LC_Path::OffsetDirection::Inward, join, angle, &pool,
+                              &r);
             if (code == 0)
                 addResult(r, out);
         }
@@ -135,12 +137,14 @@ int ObjMask::offset(int join, int mode, const double* pdx, const double* pdy,
             ObjRef<ObjGraphic> t = ObjRef<ObjGraphic>::adopt(traced);
             MemPool pool = scratchPool();
             int c = 0;
-            for (bool outward : {true, false}) {
+            for (const LC_Path::OffsetDirection direction :
+                 {LC_Path::OffsetDirection::Outward, LC_Path::OffsetDirection::Inward}) {
+                const bool outward = direction == LC_Path::OffsetDirection::Outward;
                 if ((outward && mode == 0) || (!outward && mode == 1) || c != 0)
                     continue;
                 LC_PathSet* set = t->toPathSet(&pool, ObjGraphic::OpenItems::LeftOut);
                 LC_PathSet* r = nullptr;
-                c = set ? set->offsetClosed(mx, my, outward, join, angle, &r, &pool) : 1;
+                c = set ? set->offsetClosed(mx, my, direction, join, angle, &r, &pool) : 1;
                 if (c == 0)
                     addResult(r, out);
             }
@@ -265,7 +269,8 @@ int ObjGraphic::offsetOpen(int join, int mode, const double* pdx, const double* 
                                           &thin, &pool);
                     if (code == 0 && thin) {
                         code =
-                            thin->offsetClosed(10 * mx - 10, 10 * my - 10, true, 1, 0, &r, &pool);
+                            thin->offsetClosed(10 * mx - 10, 10 * my - 10,
+                                               LC_Path::OffsetDirection::Outward, 1, 0, &r, &pool);
                         if (code == 0 && r)
                             r->scale(0.05);
                     }

@@ -28,6 +28,14 @@ using geo_oracle::PoolHolder;
 using geo_oracle::Ring;
 using KindPts = std::vector<KindPt>;
 
+// Offset directions, short for the case tables.
+inline constexpr LC_Path::OffsetDirection kOutward = LC_Path::OffsetDirection::Outward;
+inline constexpr LC_Path::OffsetDirection kInward = LC_Path::OffsetDirection::Inward;
+// The direction of an offset case that says whether it grows (its oracle takes the sign).
+inline LC_Path::OffsetDirection directionOf(bool outward) {
+    return outward ? kOutward : kInward;
+}
+
 // A pool over a block of its own (a few bytes more than the pool may hand out).
 struct Pool {
     std::vector<uint8_t> block;

@@ -24,6 +24,8 @@ namespace {
 using geo_fixture::Box;
 using geo_fixture::Fill;
 using geo_fixture::items;
+using geo_fixture::kInward;
+using geo_fixture::kOutward;
 using geo_fixture::Pool;
 using Pts = std::vector<std::tuple<int32_t, int32_t, int>>;
 
@@ -785,7 +787,7 @@ TEST(KernelServices, OffsetsWithTheAngleByValue) {
         ASSERT_TRUE(s.set.computeNesting(LC_PathSet::Clusters::Allowed));
         LC_PathSet* out = nullptr;
         const double angle = 0;
-        ASSERT_EQ(s.set.offsetClosed(100, 100, true, 0, angle, &out, &pool.pool), 0);
+        ASSERT_EQ(s.set.offsetClosed(100, 100, kOutward, 0, angle, &out, &pool.pool), 0);
         ASSERT_NE(out, nullptr);
         int32_t x0, y0, x1, y1;
         out->bounds(&x0, &y0, &x1, &y1);
@@ -795,7 +797,7 @@ TEST(KernelServices, OffsetsWithTheAngleByValue) {
         EXPECT_NEAR(y1, 1100, 2);
         // Inward with a mitre join.
         LC_PathSet* in = nullptr;
-        ASSERT_EQ(s.set.offsetClosed(100, 100, false, 1, 0.5, &in, &pool.pool), 0);
+        ASSERT_EQ(s.set.offsetClosed(100, 100, kInward, 1, 0.5, &in, &pool.pool), 0);
         ASSERT_NE(in, nullptr);
         in->bounds(&x0, &y0, &x1, &y1);
         EXPECT_NEAR(x0, 100, 2);

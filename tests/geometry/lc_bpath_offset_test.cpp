@@ -20,6 +20,8 @@ namespace {
 
 using Ring = std::vector<std::pair<double, double>>;
 
+using geo_fixture::directionOf;
+using geo_fixture::kInward;
 using geo_fixture::Pool;
 
 struct Pt {
@@ -554,7 +556,7 @@ TEST(BezierOffsetStretch, ClosedBowlWithOppositeEndTangentsMatchesShapelyBuffer)
         owned->computeArea();
         double limit = 0;
         LC_PathSet* set = nullptr;
-        ASSERT_EQ(owned->offset(150, 150, outward, 0, &limit, &set, ph.get()), 0);
+        ASSERT_EQ(owned->offset(150, 150, directionOf(outward), 0, &limit, &set, ph.get()), 0);
         ASSERT_NE(set, nullptr);
         ASSERT_GT(set->count, 0);
         geo_oracle::Region region(geo_oracle::flattenSet(*set));
@@ -596,7 +598,7 @@ TEST(BezierOffsetStretch, ASmallInwardOffsetKeepsItsCornersWhereCurvesMeetLines)
         ASSERT_TRUE(shrunk.valid());
         double limit = 0;
         LC_PathSet* set = nullptr;
-        ASSERT_EQ(owned->offset(distance, distance, false, 1, &limit, &set, ph.get()), 0);
+        ASSERT_EQ(owned->offset(distance, distance, kInward, 1, &limit, &set, ph.get()), 0);
         ASSERT_NE(set, nullptr) << "the inward offset vanished";
         geo_oracle::Region region(geo_oracle::flattenSet(*set));
         ASSERT_TRUE(region.valid());

@@ -20,6 +20,9 @@
 
 namespace {
 
+using geo_fixture::directionOf;
+using geo_fixture::kInward;
+using geo_fixture::kOutward;
 using geo_fixture::regionArea;
 using geo_oracle::BufferRequest;
 using geo_oracle::PoolHolder;
@@ -96,7 +99,7 @@ TEST(LC_BPathOffset, ClosedOffsetsMatchShapelyBuffer) {
             const Ring ring = geo_oracle::flatten(*src);
             double limit = 0;
             LC_PathSet* set = nullptr;
-            ASSERT_EQ(src->offset(c.d, c.d, c.outward, 0, &limit, &set, ph.get()), 0);
+            ASSERT_EQ(src->offset(c.d, c.d, directionOf(c.outward), 0, &limit, &set, ph.get()), 0);
             ASSERT_NE(set, nullptr);
             compare.closedOffset(name, ring, c.d, c.outward, set, 100);
         }
@@ -171,19 +174,19 @@ TEST(LC_BPathOffset, EdgeCases) {
     PoolHolder ph;
     // An open contour cannot be offset.
     LC_BPath* open = bezier(ph, kArch);
-    EXPECT_EQ(open->offset(100, 100, true, 0, &limit, &set, ph.get()), 5);
+    EXPECT_EQ(open->offset(100, 100, kOutward, 0, &limit, &set, ph.get()), 5);
     EXPECT_EQ(set, nullptr);
     // A circle grows into one contour holding it, and vanishes inward past its radius.
     LC_BPath* circle = ph.ellipse(0, 0, 2000, 2000, true);
-    ASSERT_EQ(circle->offset(100, 100, true, 0, &limit, &set, ph.get()), 0);
+    ASSERT_EQ(circle->offset(100, 100, kOutward, 0, &limit, &set, ph.get()), 0);
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->count, 1);
-    EXPECT_TRUE(circle->checkOffsetBounds(100, 100, true, 0, &limit, set));
-    EXPECT_EQ(circle->offset(1500, 1500, false, 0, &limit, &set, ph.get()), 0);
+    EXPECT_TRUE(circle->checkOffsetBounds(100, 100, kOutward, 0, &limit, set));
+    EXPECT_EQ(circle->offset(1500, 1500, kInward, 0, &limit, &set, ph.get()), 0);
     EXPECT_TRUE(set == nullptr || set->count == 0);
     // The bounds check of an empty result: only inward passes.
-    EXPECT_TRUE(circle->checkOffsetBounds(10, 10, false, 0, &limit, nullptr));
-    EXPECT_FALSE(circle->checkOffsetBounds(10, 10, true, 0, &limit, nullptr));
+    EXPECT_TRUE(circle->checkOffsetBounds(10, 10, kInward, 0, &limit, nullptr));
+    EXPECT_FALSE(circle->checkOffsetBounds(10, 10, kOutward, 0, &limit, nullptr));
     // A stroke of a two-point line with round caps is one stadium with two curved caps.
     LC_BPath* seg = bezier(ph, {{0, 0, S}, {1000, 0, L}});
     ASSERT_EQ(seg->offsetOpen(100, 100, LC_Path::LeftSide::On, LC_Path::RightSide::On, 0, &limit, 0,
@@ -225,8 +228,8 @@ TEST(LC_BPathOffset, BadInputGivesCodes) {
     {
         PoolHolder ph;
         LC_BPath* circle = ph.ellipse(0, 0, 1000, 1000, true);
-        EXPECT_EQ(circle->offset(-5, 10, true, 0, &limit, &set, ph.get()), 1);
-        EXPECT_EQ(circle->offset(10, 10, true, 0, &limit, &set, nullptr), 1);
+        EXPECT_EQ(circle->offset(-5, 10, kOutward, 0, &limit, &set, ph.get()), 1);
+        EXPECT_EQ(circle->offset(10, 10, kOutward, 0, &limit, &set, nullptr), 1);
         EXPECT_EQ(set, nullptr);
         LC_BPath* dot = bezier(ph, {{5, 5, S}});
         EXPECT_EQ(dot->offsetOpen(10, 10, LC_Path::LeftSide::On, LC_Path::RightSide::On, 0, &limit,
@@ -259,11 +262,11 @@ TEST(LC_BPathOffset, BadInputGivesCodes) {
         // Coordinates near the limit, distances far beyond the contour.
         PoolHolder ph;
         LC_BPath* big = ph.ellipse(0, 0, 3.9e9, 3.9e9, true);
-        const int c1 = big->offset(500, 500, true, 0, &limit, &set, ph.get());
+        const int c1 = big->offset(500, 500, kOutward, 0, &limit, &set, ph.get());
         EXPECT_TRUE(c1 >= 0 && c1 <= 6) << c1;
         LC_BPath* small = ph.ellipse(0, 0, 1000, 1000, false);
-        EXPECT_EQ(small->offset(2000000000, 2000000000, false, 0, &limit, &set, ph.get()), 0);
-        const int c2 = small->offset(1000000000, 1000000000, true, 0, &limit, &set, ph.get());
+        EXPECT_EQ(small->offset(2000000000, 2000000000, kInward, 0, &limit, &set, ph.get()), 0);
+        const int c2 = small->offset(1000000000, 1000000000, kOutward, 0, &limit, &set, ph.get());
         EXPECT_TRUE(c2 >= 0 && c2 <= 6) << c2;
     }
 }
@@ -300,7 +303,8 @@ TEST(LC_BPathOffset, SeededRandomRunsEndWithACodeAndNeverLoseAnOutline) {
         LC_PathSet* set = nullptr;
         int code;
         if (closed) {
-            code = src->offset(d, d + (run % 5) * 10, run % 4 < 2, join, &limit, &set, ph.get());
+            code = src->offset(d, d + (run % 5) * 10, directionOf(run % 4 < 2), join, &limit, &set,
+                               ph.get());
             EXPECT_TRUE(code >= 0 && code <= 6) << code;
         } else {
             const bool both = run % 3 == 0;

@@ -35,6 +35,8 @@ ClipperLib::Paths grown(const std::vector<Ring>& rings, double d) {
     return out;
 }
 
+using geo_fixture::kInward;
+using geo_fixture::kOutward;
 using geo_fixture::perimeter;
 
 struct Snapshot {
@@ -112,8 +114,8 @@ TEST(LC_PathSetCodes, OffsetNestsEveryContourBeforeItOffsets) {
         double limit = 0;
         LC_PathSet* out = nullptr;
         // the graphic model's entry point takes the angle by value
-        const int code = c.outward ? s->offset(d, d, true, 0, &limit, &out, ph.get())
-                                   : s->offsetClosed(d, d, false, 0, 0.0, &out, ph.get());
+        const int code = c.outward ? s->offset(d, d, kOutward, 0, &limit, &out, ph.get())
+                                   : s->offsetClosed(d, d, kInward, 0, 0.0, &out, ph.get());
         ASSERT_EQ(code, 0) << "a contour offset without a rank answers 4";
         ASSERT_NE(out, nullptr);
         // every contour was ranked as the geometry says

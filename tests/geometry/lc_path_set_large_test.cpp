@@ -22,6 +22,8 @@
 #include "region_oracle.h"
 #include "support/geos_oracle.h"
 
+using geo_fixture::kInward;
+
 namespace {
 
 using geo_oracle::IntPts;
@@ -513,7 +515,7 @@ TEST_P(DenseInwardOffset, LikeGeosBuffer) {
     LC_PathSet* s = kernelSet(ph, {pts}, c.arcClass);
     double limit = 0;
     LC_PathSet* out = nullptr;
-    ASSERT_EQ(s->offset(c.d, c.d, false, 0, &limit, &out, ph.get()), 0);
+    ASSERT_EQ(s->offset(c.d, c.d, kInward, 0, &limit, &out, ph.get()), 0);
     ASSERT_NE(out, nullptr);
     fptest::geos::Rings ring(1);
     for (const auto& q : pts)

@@ -19,6 +19,9 @@
 
 namespace {
 
+using geo_fixture::directionOf;
+using geo_fixture::kInward;
+using geo_fixture::kOutward;
 using geo_fixture::openLine;
 using geo_fixture::rectSet;
 using geo_fixture::regionArea;
@@ -43,7 +46,7 @@ TEST(LC_PathSetOffset, SquareOutwardPassesTheCheck) {
     LC_PathSet* s = rectSet(ph, 0, 0, 1000, 1000);
     double limit = 0;
     LC_PathSet* out = nullptr;
-    ASSERT_EQ(s->offset(100, 100, true, 0, &limit, &out, ph.get()), 0);
+    ASSERT_EQ(s->offset(100, 100, kOutward, 0, &limit, &out, ph.get()), 0);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->count, 1);
     int32_t x0, y0, x1, y1;
@@ -52,7 +55,7 @@ TEST(LC_PathSetOffset, SquareOutwardPassesTheCheck) {
     EXPECT_NEAR(y0, -100, 1);
     EXPECT_NEAR(x1, 1100, 1);
     EXPECT_NEAR(y1, 1100, 1);
-    EXPECT_TRUE(s->checkOffset(100, 100, true, 0, limit, out));
+    EXPECT_TRUE(s->checkOffset(100, 100, kOutward, 0, limit, out));
     EXPECT_DOUBLE_EQ(limit, 0.05235987755982988); // raised to 3 degrees
 }
 
@@ -81,7 +84,7 @@ TEST(LC_PathSetOffset, SetsWithHolesMatchShapelyAndClipper) {
         LC_PathSet* s = squareWithHole(ph);
         double limit = 2 * std::asin(0.5);
         LC_PathSet* out = nullptr;
-        ASSERT_EQ(s->offset(c.d, c.d, c.outward, c.join, &limit, &out, ph.get()), 0);
+        ASSERT_EQ(s->offset(c.d, c.d, directionOf(c.outward), c.join, &limit, &out, ph.get()), 0);
         ASSERT_NE(out, nullptr);
         EXPECT_NEAR(regionArea(out), expected, 0.002 * expected);
         ASSERT_TRUE(out->computeNesting(LC_PathSet::Clusters::Allowed));
@@ -109,10 +112,10 @@ TEST(LC_PathSetOffset, InwardOffsetThatVanishesGivesNoResult) {
     LC_PathSet* s = rectSet(ph, 0, 0, 100, 100);
     double limit = 0;
     LC_PathSet* out = reinterpret_cast<LC_PathSet*>(1);
-    EXPECT_EQ(s->offset(100, 100, false, 0, &limit, &out, ph.get()), 0);
+    EXPECT_EQ(s->offset(100, 100, kInward, 0, &limit, &out, ph.get()), 0);
     EXPECT_EQ(out, nullptr);
     LC_PathSet* empty = ph.newSet();
-    EXPECT_EQ(empty->offset(100, 100, true, 0, &limit, &out, ph.get()), 0);
+    EXPECT_EQ(empty->offset(100, 100, kOutward, 0, &limit, &out, ph.get()), 0);
     EXPECT_EQ(out, nullptr);
 }
 
@@ -131,7 +134,7 @@ TEST(LC_PathSetOffset, StepAngleIsClampedByJoinKind) {
         LC_PathSet* s = rectSet(ph, 0, 0, 1000, 1000);
         double limit = c.in;
         LC_PathSet* out = nullptr;
-        s->offset(50, 50, true, c.join, &limit, &out, ph.get());
+        s->offset(50, 50, kOutward, c.join, &limit, &out, ph.get());
         EXPECT_DOUBLE_EQ(limit, c.out) << c.join << " " << c.in;
         limit = c.in;
         s->stroke(50, 50, LC_Path::LeftSide::On, LC_Path::RightSide::On, c.join, &limit, 0, 0, &out,
@@ -255,7 +258,7 @@ TEST(LC_PathSetOffset, BezierContoursGoThroughTheirOwnClass) {
     s->append(ph.ellipse(0, 0, 2000, 1000, true));
     double limit = 0;
     LC_PathSet* out = reinterpret_cast<LC_PathSet*>(1);
-    const int code = s->offset(100, 100, true, 0, &limit, &out, ph.get());
+    const int code = s->offset(100, 100, kOutward, 0, &limit, &out, ph.get());
     if (code == 0) {
         ASSERT_NE(out, nullptr);
         int32_t x0, y0, x1, y1;
@@ -333,7 +336,7 @@ TEST(LC_PathSetOffset, SeededRandomRunsEndWithACode) {
                 ? s->stroke(d, d, LC_Path::LeftSide::On,
                             run % 4 != 1 ? LC_Path::RightSide::On : LC_Path::RightSide::Off,
                             int(rng() % 3), &limit, int(rng() % 3), int(rng() % 3), &out, ph.get())
-                : s->offset(d, d, rng() % 2, int(rng() % 3), &limit, &out, ph.get());
+                : s->offset(d, d, directionOf(rng() % 2), int(rng() % 3), &limit, &out, ph.get());
         EXPECT_TRUE(code >= 0 && code <= 6) << code;
         if (code != 0) {
             EXPECT_EQ(out, nullptr);

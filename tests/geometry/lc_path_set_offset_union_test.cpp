@@ -12,6 +12,8 @@
 #include "geometry/lc_path_set.h"
 #include "region_oracle.h"
 
+using geo_fixture::directionOf;
+
 using namespace geo_oracle;
 
 namespace {
@@ -72,7 +74,7 @@ TEST(LC_PathSetOffsetUnion, RandomSetsMatchGeosBuffers) {
                              &out, ph.get());
         } else {
             ASSERT_TRUE(s->computeNesting(LC_PathSet::Clusters::Allowed));
-            code = s->offset(d, d, what == 0, 0, &limit, &out, ph.get());
+            code = s->offset(d, d, directionOf(what == 0), 0, &limit, &out, ph.get());
         }
         ASSERT_EQ(code, 0);
         ASSERT_NE(out, nullptr);

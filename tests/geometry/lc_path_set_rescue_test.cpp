@@ -14,6 +14,8 @@
 #include "geometry/lc_path_set.h"
 #include "region_oracle.h"
 
+using geo_fixture::directionOf;
+
 namespace {
 
 using geo_oracle::IntPts;
@@ -97,7 +99,7 @@ TEST_P(RescueLadder, RungFiresAndTheResultMatchesGeos) {
     LC_PathSet* out = nullptr;
     double limit = 0;
     const int code = c.op < 3 ? a->combine(*b, c.op, &out, ph.get())
-                              : a->offset(d, d, outward, 0, &limit, &out, ph.get());
+                              : a->offset(d, d, directionOf(outward), 0, &limit, &out, ph.get());
     ASSERT_EQ(code, 0);
     EXPECT_EQ(trace.trace.failCount, 0) << "the attempts to fail were not made";
     EXPECT_GT(trace.trace.steps[c.rung], 0) << "the rung did not fire";
@@ -211,11 +213,13 @@ TEST_P(InjectedFailure, TheRungGivesTheRegionTheOperationAsksFor) {
         if (c.op == kSetOffset) {
             LC_PathSet* s = ph.newSet();
             s->append(ph.bpolygon(shape));
-            code = s->offset(d, d, c.outward, 0, &limit, &out, ph.get());
+            code = s->offset(d, d, directionOf(c.outward), 0, &limit, &out, ph.get());
         } else if (c.op == kBezierOffset) {
-            code = ph.bpolygon(shape)->offset(d, d, c.outward, 0, &limit, &out, ph.get());
+            code =
+                ph.bpolygon(shape)->offset(d, d, directionOf(c.outward), 0, &limit, &out, ph.get());
         } else {
-            code = ph.polygon(shape)->offset(d, d, c.outward, 0, &limit, &out, ph.get());
+            code =
+                ph.polygon(shape)->offset(d, d, directionOf(c.outward), 0, &limit, &out, ph.get());
         }
     }
     std::string fired;

@@ -21,6 +21,9 @@
 
 namespace {
 
+using geo_fixture::directionOf;
+using geo_fixture::kInward;
+using geo_fixture::kOutward;
 using geo_fixture::openLine;
 using geo_fixture::regionArea;
 using geo_fixture::ringDist;
@@ -92,7 +95,7 @@ TEST(LC_PathOffset, ClosedRoundJoinsMatchShapelyBuffer) {
             const Ring ring = geo_oracle::flatten(*src);
             double limit = 0;
             LC_PathSet* set = nullptr;
-            ASSERT_EQ(src->offset(c.d, c.d, c.outward, 0, &limit, &set, ph.get()), 0);
+            ASSERT_EQ(src->offset(c.d, c.d, directionOf(c.outward), 0, &limit, &set, ph.get()), 0);
             ASSERT_NE(set, nullptr);
             compare.closedOffset(name, ring, c.d, c.outward, set, 50);
             // Round joins: every vertex at the distance from the source, within the flatness.
@@ -168,7 +171,7 @@ TEST(LC_PathOffset, MitreJoinsMatchClipper) {
         // Same rule as the graphic object model: the angle below which the mitre is cut.
         double limit = 2 * std::asin(1 / c.mitreLimit);
         LC_PathSet* set = nullptr;
-        ASSERT_EQ(src->offset(c.d, c.d, c.outward, 2, &limit, &set, ph.get()), 0);
+        ASSERT_EQ(src->offset(c.d, c.d, directionOf(c.outward), 2, &limit, &set, ph.get()), 0);
         ASSERT_NE(set, nullptr);
         ClipperLib::Path path;
         for (const auto& q : c.pts)
@@ -205,7 +208,7 @@ TEST(LC_PathOffset, AnisotropicOffsetOfRectangleGrowsByEachDistance) {
         LC_Path* src = ph.rect(1000, 2000, 4000, 3500);
         double limit = M_PI / 4;
         LC_PathSet* set = nullptr;
-        ASSERT_EQ(src->offset(c.a, c.b, c.outward, c.join, &limit, &set, ph.get()), 0);
+        ASSERT_EQ(src->offset(c.a, c.b, directionOf(c.outward), c.join, &limit, &set, ph.get()), 0);
         ASSERT_NE(set, nullptr);
         ASSERT_EQ(set->count, 1);
         int32_t x0, y0, x1, y1;
@@ -228,11 +231,11 @@ TEST(LC_PathOffset, EdgeCases) {
     LC_PathSet* set = reinterpret_cast<LC_PathSet*>(1);
     // Open contour: 5 and no set.
     LC_Path* open = openLine(ph, {{0, 0}, {100, 0}, {100, 100}});
-    EXPECT_EQ(open->offset(10, 10, true, 0, &limit, &set, ph.get()), 5);
+    EXPECT_EQ(open->offset(10, 10, kOutward, 0, &limit, &set, ph.get()), 5);
     EXPECT_EQ(set, nullptr);
     // Clean outward offset: one contour of rank 1 containing the grown rectangle.
     LC_Path* sq = ph.polygon(kSquare);
-    ASSERT_EQ(sq->offset(100, 100, true, 0, &limit, &set, ph.get()), 0);
+    ASSERT_EQ(sq->offset(100, 100, kOutward, 0, &limit, &set, ph.get()), 0);
     ASSERT_NE(set, nullptr);
     ASSERT_EQ(set->count, 1);
     LC_Path* r = static_cast<LC_Path*>(set->first->item);
@@ -240,7 +243,7 @@ TEST(LC_PathOffset, EdgeCases) {
     EXPECT_TRUE(boxContains(r->_encl_area, GeoBox{-100, -100, 1100, 1100}, 1));
     // Small contour inward by more than its size: 0 and nothing.
     LC_Path* small = ph.polygon({{0, 0}, {50, 0}, {50, 50}, {0, 50}});
-    EXPECT_EQ(small->offset(100, 100, false, 0, &limit, &set, ph.get()), 0);
+    EXPECT_EQ(small->offset(100, 100, kInward, 0, &limit, &set, ph.get()), 0);
     EXPECT_TRUE(set == nullptr || set->count == 0);
     // Two-point line, round caps, width 100: one stadium with half circles of radius 50.
     LC_Path* seg = openLine(ph, {{0, 0}, {1000, 0}});
@@ -302,8 +305,8 @@ TEST(LC_PathOffset, BadInputGivesCodes) {
     {
         PoolHolder ph;
         LC_Path* sq = ph.polygon(kSquare);
-        EXPECT_EQ(sq->offset(-5, 10, true, 0, &limit, &set, ph.get()), 1);
-        EXPECT_EQ(sq->offset(10, 10, true, 0, &limit, &set, nullptr), 1);
+        EXPECT_EQ(sq->offset(-5, 10, kOutward, 0, &limit, &set, ph.get()), 1);
+        EXPECT_EQ(sq->offset(10, 10, kOutward, 0, &limit, &set, nullptr), 1);
         EXPECT_EQ(set, nullptr);
         LC_Path* dot = openLine(ph, {{5, 5}});
         EXPECT_EQ(dot->offsetOpen(10, 10, LC_Path::LeftSide::On, LC_Path::RightSide::On, 0, &limit,
@@ -334,11 +337,11 @@ TEST(LC_PathOffset, BadInputGivesCodes) {
                                    {1999999000, -1999999000},
                                    {1999999000, 1999999000},
                                    {-1999999000, 1999999000}});
-        const int c1 = big->offset(500, 500, true, 0, &limit, &set, ph.get());
+        const int c1 = big->offset(500, 500, kOutward, 0, &limit, &set, ph.get());
         EXPECT_TRUE(c1 >= 0 && c1 <= 6);
         LC_Path* sq = ph.polygon(kSquare);
-        EXPECT_EQ(sq->offset(2000000000, 2000000000, false, 0, &limit, &set, ph.get()), 0);
-        const int c2 = sq->offset(1000000000, 1000000000, true, 0, &limit, &set, ph.get());
+        EXPECT_EQ(sq->offset(2000000000, 2000000000, kInward, 0, &limit, &set, ph.get()), 0);
+        const int c2 = sq->offset(1000000000, 1000000000, kOutward, 0, &limit, &set, ph.get());
         EXPECT_TRUE(c2 >= 0 && c2 <= 6);
     }
 }
@@ -362,7 +365,8 @@ TEST(LC_PathOffset, SeededRandomRunsEndWithACode) {
         LC_PathSet* set = nullptr;
         int code;
         if (closed)
-            code = src->offset(d, d + (run % 5) * 10, run % 4 < 2, join, &limit, &set, ph.get());
+            code = src->offset(d, d + (run % 5) * 10, directionOf(run % 4 < 2), join, &limit, &set,
+                               ph.get());
         else
             code = src->offsetOpen(
                 d, d, (run % 3 != 1) ? LC_Path::LeftSide::On : LC_Path::LeftSide::Off,
@@ -471,7 +475,8 @@ TEST(LC_PathOffset, EachRetryRescuesItsCase) {
         double limit = 0.5;
         LC_PathSet* set = nullptr;
         if (c.closed)
-            ASSERT_EQ(src->offset(c.d, c.d, c.outward, c.join, &limit, &set, ph.get()), 0);
+            ASSERT_EQ(src->offset(c.d, c.d, directionOf(c.outward), c.join, &limit, &set, ph.get()),
+                      0);
         else
             ASSERT_EQ(
                 src->offsetOpen(c.d, c.d, LC_Path::LeftSide::On,
@@ -520,7 +525,7 @@ TEST(LC_PathOffset, TwentyTimesTheScaleRescuesWhatTheRetriesCannot) {
         trace.trace.failRung = STEP_OFFSET_REDONE;
         trace.trace.failCode = 2;
         trace.trace.failCount = 1000;
-        EXPECT_EQ(src->offset(24, 24, false, 2, &limit, &set, ph.get()), 2);
+        EXPECT_EQ(src->offset(24, 24, kInward, 2, &limit, &set, ph.get()), 2);
         EXPECT_EQ(set, nullptr);
         EXPECT_LT(trace.trace.failCount, 1000);
     }
@@ -528,11 +533,11 @@ TEST(LC_PathOffset, TwentyTimesTheScaleRescuesWhatTheRetriesCannot) {
     big->scale(20);
     big->computeEnclosing();
     big->computeArea();
-    ASSERT_EQ(big->offset(480, 480, false, 2, &limit, &set, ph.get()), 0);
+    ASSERT_EQ(big->offset(480, 480, kInward, 2, &limit, &set, ph.get()), 0);
     ASSERT_NE(set, nullptr);
     EXPECT_GT(set->count, 0);
     LC_PathSet* small = nullptr;
-    ASSERT_EQ(src->offset(24, 24, false, 2, &limit, &small, ph.get()), 0);
+    ASSERT_EQ(src->offset(24, 24, kInward, 2, &limit, &small, ph.get()), 0);
     ASSERT_NE(small, nullptr);
     set->scale(0.05);
     const Region scaledBack(geo_oracle::flattenSet(*set));

@@ -12,10 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "contour_fixtures.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path.h"
 #include "geometry/lc_path_set.h"
 #include "region_oracle.h"
+
+using geo_fixture::directionOf;
+using geo_fixture::kInward;
+using geo_fixture::kOutward;
 
 namespace {
 
@@ -316,7 +321,8 @@ TEST(AnisotropicOffset, MatchesTheBoxOrCurveGEOSBuilds) {
                 const int join = isCircle(shape) ? 0 : 2;
                 double limit = 1.0;
                 LC_PathSet* out = nullptr;
-                const int code = set->offset(r.a, r.b, outward, join, &limit, &out, ph.get());
+                const int code =
+                    set->offset(r.a, r.b, directionOf(outward), join, &limit, &out, ph.get());
                 EXPECT_EQ(code, 0);
                 if (code != 0 || out == nullptr) {
                     ADD_FAILURE() << "no result";
@@ -346,7 +352,7 @@ TEST(AnisotropicOffset, ShrunkRectangleShrinksInBothDirections) {
             LC_PathSet* set = makeShape(ph, shape);
             double limit = 1.0;
             LC_PathSet* out = nullptr;
-            ASSERT_EQ(set->offset(250, 40, false, join, &limit, &out, ph.get()), 0);
+            ASSERT_EQ(set->offset(250, 40, kInward, join, &limit, &out, ph.get()), 0);
             ASSERT_NE(out, nullptr);
             int32_t x0, y0, x1, y1;
             out->bounds(&x0, &y0, &x1, &y1);
@@ -369,7 +375,7 @@ TEST(AnisotropicOffset, LoopsTooThinToResolveAskForALargerScale) {
                 LC_PathSet* set = makeShape(ph, shape);
                 double limit = 1.0;
                 LC_PathSet* out = nullptr;
-                const int code = set->offset(a, b, false, 2, &limit, &out, ph.get());
+                const int code = set->offset(a, b, kInward, 2, &limit, &out, ph.get());
                 if (code == 0) {
                     ASSERT_NE(out, nullptr);
                     int32_t x0, y0, x1, y1;
@@ -389,7 +395,7 @@ TEST(AnisotropicOffset, LoopsTooThinToResolveAskForALargerScale) {
                                              : ph.bpolygon(big));
             double limit = 1.0;
             LC_PathSet* out = nullptr;
-            ASSERT_EQ(set->offset(5 * a, 5 * b, false, 2, &limit, &out, ph.get()), 0);
+            ASSERT_EQ(set->offset(5 * a, 5 * b, kInward, 2, &limit, &out, ph.get()), 0);
             ASSERT_NE(out, nullptr);
             int32_t x0, y0, x1, y1;
             out->bounds(&x0, &y0, &x1, &y1);
@@ -411,11 +417,11 @@ TEST(AnisotropicOffset, CorrectGrowthPassesThePlausibilityCheckAtOnce) {
             SetOpTrace* previous = setSetOpTrace(&trace);
             double limit = 1.5;
             LC_PathSet* out = nullptr;
-            const int code = set->offset(a, b, true, join, &limit, &out, ph.get());
+            const int code = set->offset(a, b, kOutward, join, &limit, &out, ph.get());
             setSetOpTrace(previous);
             ASSERT_EQ(code, 0);
             ASSERT_NE(out, nullptr);
-            EXPECT_TRUE(set->checkOffset(a, b, true, join, limit, out));
+            EXPECT_TRUE(set->checkOffset(a, b, kOutward, join, limit, out));
             EXPECT_EQ(trace.steps[STEP_SET_OFFSET_REDONE], 0);
             EXPECT_EQ(trace.steps[STEP_SET_OFFSET_CLAMPED], 0);
             int32_t x0, y0, x1, y1;
@@ -425,6 +431,6 @@ TEST(AnisotropicOffset, CorrectGrowthPassesThePlausibilityCheckAtOnce) {
             EXPECT_EQ(x1, 4000 + a);
             EXPECT_EQ(y1, 2000 + b);
             // Growth far beyond four times either distance still fails.
-            EXPECT_FALSE(set->checkOffset(a / 10 + 1, b / 10 + 1, true, join, limit, out));
+            EXPECT_FALSE(set->checkOffset(a / 10 + 1, b / 10 + 1, kOutward, join, limit, out));
         }
 }
