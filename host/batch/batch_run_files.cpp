@@ -22,6 +22,7 @@
 #include "pdf/pd_open.h"
 #include "views/view_state.h"
 #include "os/fd_io.h"
+#include "os/replaced_file.h"
 
 namespace fphost {
 
@@ -52,10 +53,11 @@ std::string systemReason(int error) {
 // A document the command left as it was is written as it was read: the input's bytes, through
 // a temporary file of the target's folder renamed once whole. False when that fails, with the
 // system's reason (a full disk, a file too large, a folder that cannot be written).
-bool copyAsRead(const std::string& input, const std::string& target, std::string& why) {
+bool copyAsRead(const std::string& input, const std::string& result, std::string& why) {
     std::error_code ec;
-    if (std::filesystem::equivalent(input, target, ec))
+    if (std::filesystem::equivalent(input, result, ec))
         return true;
+    const std::string target = fpos::replacedFile(result);
     const std::filesystem::path folder = std::filesystem::path(target).parent_path();
     std::string temp =
         (folder.empty() ? std::filesystem::path(".") : folder).string() + "/.fphost-copy-XXXXXX";
@@ -66,6 +68,7 @@ bool copyAsRead(const std::string& input, const std::string& target, std::string
         why = systemReason(errno);
         return false;
     }
+    fpos::takeModeOf(fd, target);
     bool ok = copyInto(input, fd);
     if (!ok)
         why = systemReason(errno);

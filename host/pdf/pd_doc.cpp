@@ -20,6 +20,7 @@
 #include "fpsdk/av_types.h"
 #include "fpsdk/notify_selectors.h"
 #include "os/fd_io.h"
+#include "os/replaced_file.h"
 #include "pdf/content_lexer.h"
 #include "pdf/cos_doc.h"
 #include "pdf/page_tree_repair.h"
@@ -294,9 +295,11 @@ void checkSavedFile(const std::string& path, int pages) {
         raise(pdErrSaveFailed);
 }
 
-void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int major, int minor,
+void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& path, int major, int minor,
                   const std::function<void(int)>& progress) {
     pdf_document* pdf = doc->cos->pdf;
+    // A save through a symbolic link writes the file it names; the link stays.
+    const std::string target = fpos::replacedFile(path);
     // A saved file carries no damage of the tree on, whether or not its pages were reached.
     checkWholePageTree(doc);
     // A file without a catalog and a page tree is no PDF anyone can read: never written.
@@ -342,9 +345,7 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
     const TempFileMark unfinished(temp, &fd);
     if (fd < 0)
         raise(writeErrorOf(errno));
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    fpos::takeModeOf(fd, target);
     try {
         if (incremental)
             copyOriginal(pdf, fd);
@@ -369,7 +370,8 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
         if (long lost = engineLosses().objects - lostBefore + unreadable; lost > 0)
             noteRepair(doc, std::to_string(lost) + " objects that could not be read (damaged, or "
                                                    "nested too deep) written as null");
-        if (::rename(temp.c_str(), target.c_str()) != 0)
+        // The engine makes its output file anew: the old file's mode is given only now.
+        if (!fpos::replaceBy(temp, target))
             raise(writeErrorOf(errno));
     } catch (...) {
         if (fd >= 0)
@@ -399,11 +401,11 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& target, int m
         doc->saveNotes.push_back("incremental save to " + target +
                                  " written whole (the document cannot be appended to)");
     if (!(flags & PDSaveCopy)) {
-        if (doc->path != target && doc->file) {
+        if (doc->path != path && doc->file) {
             ASFileClose(doc->file);
             doc->file = nullptr;
         }
-        doc->path = target;
+        doc->path = path;
         doc->flags &= ~(PDDocNeedsSave | PDDocIsModified);
         doc->cos->dirty = false;
         takeSavedState(doc->cos.get());

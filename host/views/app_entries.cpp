@@ -5,6 +5,7 @@
 #include "core/host_entries.h"
 #include "core/host_objects.h"
 #include "core/notifications.h"
+#include "os/replaced_file.h"
 #include "views/view_state.h"
 
 #include <algorithm>
@@ -152,9 +153,11 @@ std::map<std::string, ASInt32>& namedValues() {
 // Written whole into a temporary file beside the settings, then renamed over them, so a crash
 // never leaves half a file.
 void saveNamedValues(const std::map<std::string, ASInt32>& values) {
-    const std::string& file = Host::instance().config().settingsFile;
-    if (file.empty())
+    const std::string& asked = Host::instance().config().settingsFile;
+    if (asked.empty())
         return;
+    // Beside the file its links lead to: the move keeps the link and the file's mode.
+    const std::string file = fpos::replacedFile(asked);
     std::filesystem::path path(file);
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
@@ -165,6 +168,7 @@ void saveNamedValues(const std::map<std::string, ASInt32>& values) {
         g_warning("named values: cannot write beside %s", file.c_str());
         return;
     }
+    fpos::takeModeOf(fd, file);
     std::string text;
     for (auto& [name, value] : values)
         text += name + "=" + std::to_string(value) + "\n";

@@ -2,6 +2,7 @@
 #include "base/file_replace.h"
 
 #include "os/fd_io.h"
+#include "os/replaced_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,17 +13,15 @@
 #include <fstream>
 #include <sstream>
 
-bool replaceFileContents(const std::string& path, const char* data, size_t size) {
-    if (path.empty())
+bool replaceFileContents(const std::string& asked, const char* data, size_t size) {
+    if (asked.empty())
         return false;
+    const std::string path = fpos::replacedFile(asked);
     std::string temp = path + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0)
         return false;
-    // mkstemp gives 0600; a set file is as readable as any other file the user writes.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    fpos::takeModeOf(fd, path);
     if (!fpos::writeAll(fd, data, size)) {
         close(fd);
         unlink(temp.c_str());

@@ -1,6 +1,7 @@
 // Writing a whole file so that readers see either its old or its new contents: the bytes go to
-// a fresh temporary file beside it (mkstemp), which then takes the file's place. A failed write
-// leaves the old file as it was and no temporary behind.
+// a fresh temporary file beside it (mkstemp), which then takes the file's place with its mode
+// (through a symbolic link: the file the link names). A failed write leaves the old file as it
+// was and no temporary behind.
 #pragma once
 
 #include <cstddef>

@@ -23,6 +23,7 @@
 #include "infra/os_path.h"
 #include "infra/os_sync.h"
 #include "jdf/xml_platform.h"
+#include "os/replaced_file.h"
 
 using namespace xercesc;
 
@@ -336,7 +337,9 @@ Preferences::~Preferences() {
 bool Preferences::Save() {
     if (!usable_ || !doc_)
         return false;
-    std::string temp = path_ + ".new";
+    // Beside the file its links lead to (a settings folder kept as links to elsewhere stays so).
+    const std::string file = fpos::replacedFile(path_);
+    std::string temp = file + ".new";
     bool ok = false;
     DOMLSSerializer* serializer = nullptr;
     DOMLSOutput* output = nullptr;
@@ -372,10 +375,7 @@ bool Preferences::Save() {
     if (serializer)
         serializer->release();
     std::error_code ec;
-    if (ok) {
-        std::filesystem::rename(temp, path_, ec);
-        ok = !ec;
-    }
+    ok = ok && fpos::replaceBy(temp, file);
     if (!ok) {
         std::filesystem::remove(temp, ec);
         DBG_TRACE(DBG::LEVEL_ERROR, "Preferences::Save", "cannot write " << DBG::narrow(path_));

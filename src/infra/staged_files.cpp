@@ -13,6 +13,7 @@
 
 #include "infra/dbg_client.h"
 #include "os/fd_io.h"
+#include "os/replaced_file.h"
 
 namespace {
 
@@ -82,17 +83,19 @@ OSPath StagedFiles::stage(const OSPath& target) {
             ::unlink(e.temporary.nativePath().c_str());
             return e.temporary;
         }
-    const std::string native = target.nativePath();
-    const std::string name = nameOf(native);
+    // A target that is a symbolic link keeps it: the move goes to the file it names, from a
+    // scratch folder beside that file (a rename does not cross file systems).
+    const std::string replaced = fpos::replacedFile(target.nativePath());
+    const std::string name = nameOf(replaced);
     if (name.empty())
         return OSPath();
-    const std::string scratch = scratchFor(folderOf(native), name);
+    const std::string scratch = scratchFor(folderOf(replaced), name);
     if (scratch.empty())
         return OSPath();
     // One name per target within its scratch folder, whatever the targets are called.
     OSPath temporary;
     temporary.assign(scratch + "/" + std::to_string(entries_.size()) + "_" + name);
-    entries_.push_back({temporary, target});
+    entries_.push_back({temporary, target, replaced});
     return temporary;
 }
 
@@ -124,7 +127,7 @@ bool StagedFiles::commit() {
     for (size_t i = 0; i < entries_.size(); ++i) {
         Move m;
         m.from = entries_[i].temporary.nativePath();
-        m.to = entries_[i].target.nativePath();
+        m.to = entries_[i].replaced;
         struct stat st {};
         if (::lstat(m.from.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             return false;
@@ -137,7 +140,8 @@ bool StagedFiles::commit() {
         moves.push_back(m);
     }
     for (size_t i = 0; i < moves.size(); ++i) {
-        if (::rename(moves[i].from.c_str(), moves[i].to.c_str()) == 0)
+        // The new file takes the old one's mode: a file a shop keeps group-writable stays so.
+        if (fpos::replaceBy(moves[i].from, moves[i].to))
             continue;
         DBG_TRACE(DBG::LEVEL_ERROR, "StagedFiles::commit",
                   "Unable to move " << moves[i].from.c_str() << " to " << moves[i].to.c_str()

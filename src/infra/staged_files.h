@@ -34,6 +34,7 @@ private:
     struct Entry {
         OSPath temporary;
         OSPath target;
+        std::string replaced; // the file the move replaces: the target, or where its links lead
     };
     struct Scratch {
         std::string folder;  // the target folder

@@ -25,6 +25,7 @@
 #include "marks/vdp_mark.h"
 #include "marks/vdp_mark_set.h"
 #include "marks/vdp_messages.h"
+#include "os/replaced_file.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_copy.h"
@@ -800,8 +801,9 @@ bool VDPMarkSet::replaceToFiles(PDFTool& tool, int32_t first, int32_t last, int3
         target.set((base.narrow() + recordFileSuffix(a, b, last)).c_str());
         // Written beside the target and renamed when whole, so a failed chunk leaves no
         // half-written file and a file of an earlier run stays.
+        // Beside the file its links lead to: the move keeps the link and the file's mode.
         FilePath partial;
-        partial.set((target.narrow() + ".part").c_str());
+        partial.set((fpos::replacedFile(target.osPath()) + ".part").c_str());
         {
             PDFTool out(tool, partial, 0, n - 1, abort, nullptr, true);
             ok = !(tool.getInfo() && tool.getInfo()->hasErrors());
@@ -818,7 +820,7 @@ bool VDPMarkSet::replaceToFiles(PDFTool& tool, int32_t first, int32_t last, int3
             }
         }
         if (ok && !aborted) {
-            ok = partial.rename(target);
+            ok = fpos::replaceBy(partial.osPath(), target.osPath());
             if (!ok)
                 reportVDP(tool, kInfoError, kVDPFileOpen, target.getUtf8());
         }

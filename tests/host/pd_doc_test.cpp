@@ -210,6 +210,38 @@ TEST_F(PDDocs, FailedSaveLeavesTheOldFileWhole) {
     PDDocClose(doc);
 }
 
+// A file kept in a shared folder and given to the user through a symbolic link (a hot folder,
+// a job's folder of links): Save writes the file the link names, whole or appended, with the
+// file's mode, and the link stays. Oracles: stat, readlink, qpdf --check and pdfinfo.
+TEST_F(PDDocs, ASaveThroughALinkWritesTheFileItNamesWithItsMode) {
+    for (const PDSaveFlags flags : {PDSaveFull, PDSaveIncremental}) {
+        SCOPED_TRACE(flags == PDSaveFull ? "whole" : "incremental");
+        fptest::TempDir t;
+        std::filesystem::create_directories(t / "shared");
+        std::filesystem::create_directories(t / "job");
+        const std::string real = (t / "shared" / "brochure.pdf").string();
+        const std::string link = (t / "job" / "brochure.pdf").string();
+        {
+            PDDoc made = makeDoc(2);
+            saveAs(made, real);
+            PDDocClose(made);
+        }
+        ::chmod(real.c_str(), 0640);
+        std::filesystem::create_symlink("../shared/brochure.pdf", link);
+        PDDoc doc = open(link);
+        PDDocSetInfo(doc, "Title", "Through the link", 16);
+        PDDocSave(doc, flags, nullptr, nullptr, nullptr, nullptr);
+        PDDocClose(doc);
+        EXPECT_EQ(fptest::runProgram({"readlink", link}).out, "../shared/brochure.pdf\n");
+        EXPECT_EQ(fptest::runProgram({"stat", "-c", "%a %F", real}).out, "640 regular file\n");
+        EXPECT_TRUE(qpdfChecks(real));
+        EXPECT_NE(fptest::runProgram({"pdfinfo", real}).out.find("Through the link"),
+                  std::string::npos);
+        for (auto& e : std::filesystem::directory_iterator(t / "job"))
+            EXPECT_EQ(e.path().filename().string(), "brochure.pdf") << "no file beside the link";
+    }
+}
+
 // A save the system refuses part way (here a file size limit, as a full disk would) says why,
 // on each road a save writes: the whole file by the engine, the kept bytes of an incremental
 // save, and the increment after them. The old file stays whole and no temporary file is left.

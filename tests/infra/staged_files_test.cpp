@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -101,6 +102,36 @@ TEST(StagedFiles, AllTargetsAreReplacedTogetherOnlyWhenEveryMoveSucceeds) {
             EXPECT_EQ(st.st_mode & 0777, 0640u);
         }
     }
+}
+
+// A ticket handed on as a symbolic link to a shared folder: the new file goes to the file the
+// link names, with its mode, and the link stays. Oracles: readlink and stat.
+TEST(StagedFiles, ATargetThatIsALinkKeepsItAndTheNamedFileKeepsItsMode) {
+    fptest::TempDir dir;
+    fs::create_directories(dir / "shared");
+    fs::create_directories(dir / "job");
+    write(dir / "shared" / "order.jdf", "old");
+    ::chmod((dir / "shared" / "order.jdf").c_str(), 0640);
+    fs::create_symlink("../shared/order.jdf", dir / "job" / "order.jdf");
+    {
+        StagedFiles staged;
+        const OSPath temp = staged.stage(osPath(dir / "job" / "order.jdf"));
+        ASSERT_FALSE(temp.getPath().empty());
+        // Staged beside the named file: the rename stays on its file system.
+        EXPECT_TRUE(fs::equivalent(fs::path(temp.nativePath()).parent_path().parent_path(),
+                                   dir / "shared"));
+        write(temp.nativePath(), "new");
+        EXPECT_EQ(staged.targets(), std::vector<OSPath>{osPath(dir / "job" / "order.jdf")});
+        ASSERT_TRUE(staged.commit());
+    }
+    EXPECT_EQ(fptest::runProgram({"readlink", (dir / "job" / "order.jdf").string()}).out,
+              "../shared/order.jdf\n");
+    EXPECT_EQ(fptest::runProgram({"stat", "-c", "%a %F", (dir / "shared" / "order.jdf").string()})
+                  .out,
+              "640 regular file\n");
+    EXPECT_EQ(read(dir / "shared" / "order.jdf"), "new");
+    EXPECT_EQ(contents(dir / "job").size(), 1u);
+    EXPECT_EQ(contents(dir / "shared").size(), 1u);
 }
 
 TEST(StagedFiles, NothingIsStagedWhereNoFolderCanBeMade) {

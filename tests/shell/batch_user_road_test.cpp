@@ -46,18 +46,19 @@ const Command kCommands[] = {
     {"KRVS_BATCH_Trap_21", ""},
 };
 
-// fphost batch over the files into the folder; `limit`: the file size limit in kilobytes
-// (0: none), its signal ignored so that a write past it fails as a full disk does.
-fptest::RunResult batch(const OfficeFiles& m, const Command& c, const fs::path& out,
-                        const std::vector<fs::path>& files, int limit = 0) {
-    const fs::path params = out.string() + ".params";
-    fs::create_directories(out.parent_path());
+// fphost batch over the files, its results placed as `where` says ("-o" and a folder, or
+// "--in-place"), under the umask 022; `limit`: the file size limit in kilobytes (0: none), its
+// signal ignored so that a write past it fails as a full disk does.
+fptest::RunResult batchPlaced(const OfficeFiles& m, const Command& c, const fs::path& params,
+                              const std::vector<std::string>& where,
+                              const std::vector<fs::path>& files, int limit = 0) {
     fptest::writeFile(params, c.params);
     std::vector<std::string> argv = {"bash",
                                      "-c",
-                                     limit ? "trap '' XFSZ; ulimit -f " + std::to_string(limit) +
-                                                 "; exec \"$@\""
-                                           : "exec \"$@\"",
+                                     "umask 022; " +
+                                         (limit ? "trap '' XFSZ; ulimit -f " +
+                                                      std::to_string(limit) + "; exec \"$@\""
+                                                : std::string("exec \"$@\"")),
                                      "batch",
                                      "env",
                                      "KV_STD_USERDATA=" + m.user.string(),
@@ -65,12 +66,26 @@ fptest::RunResult batch(const OfficeFiles& m, const Command& c, const fs::path& 
                                      "batch",
                                      c.name,
                                      "--params",
-                                     params.string(),
-                                     "-o",
-                                     out.string()};
+                                     params.string()};
+    argv.insert(argv.end(), where.begin(), where.end());
     for (const fs::path& f : files)
         argv.push_back(f.string());
     return fptest::runProgram(argv);
+}
+
+// fphost batch over the files into the folder.
+fptest::RunResult batch(const OfficeFiles& m, const Command& c, const fs::path& out,
+                        const std::vector<fs::path>& files, int limit = 0) {
+    fs::create_directories(out.parent_path());
+    return batchPlaced(m, c, out.string() + ".params", {"-o", out.string()}, files, limit);
+}
+
+// "644 regular file": the mode and kind stat gives, a link not followed.
+std::string modeAndKind(const fs::path& file) {
+    std::string out = fptest::runProgram({"stat", "-c", "%a %F", file.string()}).out;
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
 }
 
 // sha256sum's digest of each file, by path.
@@ -123,6 +138,7 @@ TEST(BatchUserRoad, EveryCommandOverEveryProducersFileAndAgainOverItsOutput) {
             SCOPED_TRACE(once[i].filename().string());
             const auto check = fptest::runProgram({"qpdf", "--check", once[i].string()});
             EXPECT_EQ(check.exitCode, 0) << check.out;
+            EXPECT_EQ(modeAndKind(once[i]), "644 regular file");
             const std::vector<std::string> read = words(m.files[i]);
             EXPECT_FALSE(read.empty());
             EXPECT_EQ(words(once[i]), read);
@@ -138,6 +154,9 @@ TEST(BatchUserRoad, EveryCommandOverEveryProducersFileAndAgainOverItsOutput) {
                       std::string::npos)
                 << second.out;
             EXPECT_EQ(after.at(twice[i].string()), before.at(once[i].string()));
+            // A result copied as read is as readable as one saved, not the 0600 of a
+            // temporary file.
+            EXPECT_EQ(modeAndKind(twice[i]), "644 regular file");
         }
     }
 }
@@ -183,4 +202,46 @@ TEST(BatchUserRoad, AResultThatCannotBeWrittenFailsSayingWhyAndLeavesNothing) {
     }
     EXPECT_NE(roads.find('s'), std::string::npos);
     EXPECT_NE(roads.find('c'), std::string::npos);
+}
+
+// A shop keeps its jobs in one shared folder and hands them on as symbolic links (a hot folder,
+// a job's folder of links). In place through the links, a command writes the files they name,
+// keeping their group-only mode, and the links stay links; the spot set "Default" changes none
+// of these files and leaves them byte for byte. Oracles: readlink, stat, sha256sum, qpdf --check.
+TEST(BatchUserRoad, InPlaceThroughLinksWritesTheFilesTheyNameWithTheirModes) {
+    const OfficeFiles m;
+    ASSERT_GE(m.files.size(), 3u);
+    for (const Command& c : kCommands) {
+        SCOPED_TRACE(c.name);
+        const fs::path base = m.dir.path() / c.name, shared = base / "shared", job = base / "job";
+        fs::create_directories(shared);
+        fs::create_directories(job);
+        std::vector<fs::path> real, links;
+        for (size_t i = 0; i < 3; ++i) {
+            const std::string name = m.files[i].filename().string();
+            real.push_back(shared / name);
+            fs::copy_file(m.files[i], real.back());
+            fs::permissions(real.back(), fs::perms(0640));
+            links.push_back(job / name);
+            fs::create_symlink("../shared/" + name, links.back());
+        }
+        const auto before = digests(real);
+        const auto r = batchPlaced(m, c, base / "params", {"--in-place"}, links);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const auto after = digests(real);
+        for (size_t i = 0; i < real.size(); ++i) {
+            SCOPED_TRACE(real[i].filename().string());
+            EXPECT_EQ(fptest::runProgram({"readlink", links[i].string()}).out,
+                      "../shared/" + real[i].filename().string() + "\n");
+            EXPECT_EQ(modeAndKind(real[i]), "640 regular file");
+            const auto check = fptest::runProgram({"qpdf", "--check", real[i].string()});
+            EXPECT_EQ(check.exitCode, 0) << check.out;
+            if (std::string(c.name) == "KRVS_BATCH_Spot_21")
+                EXPECT_EQ(after.at(real[i].string()), before.at(real[i].string()));
+        }
+        if (std::string(c.name) != "KRVS_BATCH_Spot_21")
+            EXPECT_NE(after, before) << "the files the links name were not written: " << r.out;
+        EXPECT_EQ(std::distance(fs::directory_iterator(job), fs::directory_iterator()), 3)
+            << "nothing is left beside the links";
+    }
 }

@@ -20,6 +20,7 @@
 #include "geometry/bezier_segment.h"
 #include "geometry/geo_predicates.h"
 #include "geometry/geometry_helpers.h"
+#include "os/replaced_file.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/doc/cff2_writer.h"
 #include "pdf/doc/content_buffer.h"
@@ -223,14 +224,12 @@ bool PDFTool::writePageCFF2(int32_t n, const SColTable& inks, const FilePath& fi
     if (length <= 0)
         return false;
     // Written beside the target and renamed over it: a failed write keeps the old file.
-    const std::string target = file.osPath();
+    const std::string target = fpos::replacedFile(file.osPath());
     std::string temp = target + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     bool written = fd >= 0;
     if (written) {
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
+        fpos::takeModeOf(fd, target);
         const char* data = reinterpret_cast<const char*>(contentBuffer());
         for (int64_t done = 0; written && done < length;) {
             const ssize_t w = ::write(fd, data + done, size_t(length - done));

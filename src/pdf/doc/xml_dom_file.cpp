@@ -15,6 +15,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "jdf/xml_platform.h"
+#include "os/replaced_file.h"
 
 using namespace xercesc;
 
@@ -92,7 +93,8 @@ bool XMLDomFile::save(const FilePath& path) {
         path_ = path;
     if (path_.empty() || !document_)
         return false;
-    const std::string target = path_.osPath();
+    // Beside the file its links lead to: the move keeps the link and the file's mode.
+    const std::string target = fpos::replacedFile(path_.osPath());
     const std::string temporary = target + ".tmp";
     try {
         static const XMLCh ls[] = {chLatin_L, chLatin_S, chNull};
@@ -123,6 +125,9 @@ bool XMLDomFile::save(const FilePath& path) {
     // The finished file replaces the target in one step; the old file is never deleted first.
     if (isReadOnly(target))
         return false;
-    FilePath tmp(temporary.c_str());
-    return tmp.rename(path_, 20);
+    if (!fpos::replaceBy(temporary, target)) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
 }

@@ -10,6 +10,7 @@
 #include "base/any_info.h"
 #include "base/any_progress.h"
 #include "color/s_col_table.h"
+#include "os/replaced_file.h"
 #include "pdf/doc/pdf_tool.h"
 #include "tools/versioning/vers_engine.h"
 
@@ -114,13 +115,15 @@ bool VersEngine::writeCleanupReport(const FilePath& path, const SColTable& inks)
         }
     }
     // Written beside its name and moved over it: no half-written report is ever read.
-    const std::string target = path.getUtf8();
+    const std::string target = fpos::replacedFile(path.getUtf8());
     const size_t slash = target.find_last_of('/');
     std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
                        ".fpvers-XXXXXX";
     const int fd = mkstemp(temp.data());
     bool ok = fd >= 0;
     if (ok) {
+        // A report is as readable as any file the user writes (mkstemp gives 0600).
+        fpos::takeModeOf(fd, target);
         size_t written = 0;
         while (written < text.size()) {
             const ssize_t w = ::write(fd, text.data() + written, text.size() - written);
@@ -128,7 +131,7 @@ bool VersEngine::writeCleanupReport(const FilePath& path, const SColTable& inks)
                 break;
             written += static_cast<size_t>(w);
         }
-        ok = ::close(fd) == 0 && written == text.size() && FilePath(temp.c_str()).rename(path);
+        ok = ::close(fd) == 0 && written == text.size() && fpos::replaceBy(temp, target);
         if (!ok)
             FilePath(temp.c_str()).remove();
     }

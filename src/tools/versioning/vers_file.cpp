@@ -7,6 +7,7 @@
 #include "base/any_abort.h"
 #include "base/any_info.h"
 #include "base/any_progress.h"
+#include "os/replaced_file.h"
 #include "pdf/doc/pdf_tool.h"
 
 VersSources::VersSources(AnyInfo* messages, FilePath tempFolder)
@@ -63,13 +64,15 @@ bool VersSources::saveChanged() {
             return fail(paths_[i]);
     }
     for (size_t i : changed) {
-        const std::string target = paths_[i].getUtf8();
+        // Beside the file its links lead to, with its mode, so that the move keeps both.
+        const std::string target = fpos::replacedFile(paths_[i].getUtf8());
         const size_t slash = target.find_last_of('/');
         std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
                            ".fpvers-XXXXXX";
         const int fd = mkstemp(temp.data());
         if (fd < 0)
             return fail(paths_[i]);
+        fpos::takeModeOf(fd, target);
         close(fd);
         temps.push_back(temp);
         const int errorsBefore = messages_ ? messages_->errors() : 0;
@@ -83,7 +86,7 @@ bool VersSources::saveChanged() {
             return fail(paths_[i]);
     }
     for (size_t k = 0; k < changed.size(); ++k)
-        if (!FilePath(temps[k].c_str()).rename(paths_[changed[k]]))
+        if (!fpos::replaceBy(temps[k], paths_[changed[k]].getUtf8()))
             return fail(paths_[changed[k]]);
     for (size_t i : changed)
         changed_[i] = false;

@@ -11,6 +11,7 @@
 #include "base/any_info.h"
 #include "base/any_progress.h"
 #include "color/s_col_table.h"
+#include "os/replaced_file.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/version_options.h"
 #include "tools/versioning/vers_engine.h"
@@ -67,16 +68,18 @@ bool VersEngine::outputPath(const std::string& subfolder, const std::string& nam
 
 bool VersEngine::saveOutput(PDFTool& document, const FilePath& output, int errorsBefore) {
     // Written beside its name and moved over it: a failed save keeps an older file whole.
-    const std::string target = output.getUtf8();
+    // Beside the file its links lead to, with its mode, so that the move keeps both.
+    const std::string target = fpos::replacedFile(output.getUtf8());
     const size_t slash = target.find_last_of('/');
     std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
                        ".fpvers-XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
         if (messages_)
-            messages_->addMessageUTF8(kInfoError, 57, target.c_str(), kInfoAddNew);
+            messages_->addMessageUTF8(kInfoError, 57, output.getUtf8().c_str(), kInfoAddNew);
         return false;
     }
+    fpos::takeModeOf(fd, target);
     close(fd);
     const FilePath tempPath(temp.c_str());
     document.setTargetPath(tempPath);
@@ -84,9 +87,9 @@ bool VersEngine::saveOutput(PDFTool& document, const FilePath& output, int error
     bool ok =
         document.save(PDFTool::Save::Full) && (!messages_ || messages_->errors() <= errorsBefore);
     document.setReportedTargetPath(FilePath());
-    if (ok && !tempPath.rename(output)) {
+    if (ok && !fpos::replaceBy(temp, target)) {
         if (messages_)
-            messages_->addMessageUTF8(kInfoError, 57, target.c_str(), kInfoAddNew);
+            messages_->addMessageUTF8(kInfoError, 57, output.getUtf8().c_str(), kInfoAddNew);
         ok = false;
     }
     if (!ok)

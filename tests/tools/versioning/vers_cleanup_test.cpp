@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,18 @@ TEST(VersCleanup, VersionPartsReplaceTheirPagesAndTheReportListsTheInks) {
     ASSERT_TRUE(job.engine.canCleanUp());
     const std::string baseA = fptest::readFile(job.dir / "base_a.pdf");
     const std::string baseB = fptest::readFile(job.dir / "base_b.pdf");
+    // A source kept for its group only stays so; the report is as readable as any file made.
+    fs::permissions(job.dir / "en.pdf", fs::perms(0640));
+    const mode_t mask = ::umask(022);
     ASSERT_TRUE(job.engine.writeBackVersionParts(nullptr, nullptr)) << doctest::messages(job.info);
     ASSERT_TRUE(job.engine.writeCleanupReport(FilePath(job.ptr.c_str()), job.inks));
+    ::umask(mask);
+    auto modeAndKind = [](const fs::path& p) {
+        return fptest::runProgram({"stat", "-c", "%a %F", p.string()}).out;
+    };
+    EXPECT_EQ(modeAndKind(job.dir / "en.pdf"), "640 regular file\n");
+    EXPECT_EQ(modeAndKind(job.dir / "fr.pdf"), "644 regular file\n");
+    EXPECT_EQ(modeAndKind(job.ptr), "644 regular file\n");
     for (const char* file : {"en.pdf", "fr.pdf"}) {
         SCOPED_TRACE(file);
         EXPECT_EQ(costest::qpdfCheck(job.dir / file), "");
