@@ -125,7 +125,8 @@ std::set<std::string> ImpoDataWriter::statedAsRead(const ImpoDataRec& params) co
              L.sequentialStepRepeat == W.sequentialStepRepeat && L.backOnFront == W.backOnFront &&
              std::equal(L.stepDocsGutter, L.stepDocsGutter + 2, W.stepDocsGutter) &&
              L.signatureMarginMode == W.signatureMarginMode && L.pageProofer == W.pageProofer,
-         {"setJT_SpreadType", "setJT_SpreadAxis", "setJT_SignatureGrid", "setJT_SignatureGutter",
+         {"setJT_SpreadType", "setJT_SpreadAxis", "setJT_SignatureGrid", "setJT_SheetNumberUp",
+          "setJT_SignatureGutter",
           "setJT_PageDistributionMode", "setJT_PageDistributionType", "setJT_StackDepth",
           "setJT_PageDistributionRepeatRows", "setJT_PagePositionMode", "setJT_TrimSize",
           "setJT_TrimSizeName", "setJT_SignatureMarginMode", "clearJT_FoldingSchema",
@@ -215,6 +216,15 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
         const bool stepFlag = L.stepDocsFlag != 0;
         row("setJT_SignatureGrid", rowValues(nx, ny, sx, sy, stepFlag),
             [=](KvPDF_Writer& w) { w.setJT_SignatureGrid(nx, ny, sx, sy, stepFlag); });
+        // The sheet's pages across and down: the folding scheme's, repeated by the grid and
+        // the stepped documents, as the editor's sheet grids multiply (checkImpoSheetGrids).
+        const auto along = [](int32_t a, int32_t b, int32_t c) {
+            return std::max(a, 1) * std::max(b, 1) * std::max(c, 1);
+        };
+        const int upX = along(L.FoldingSchema.numberUpX, nx, sx),
+                  upY = along(L.FoldingSchema.numberUpY, ny, sy);
+        row("setJT_SheetNumberUp", rowValues(upX, upY, nx, ny),
+            [=](KvPDF_Writer& w) { w.setJT_SheetNumberUp(upX, upY, nx, ny); });
         const double* m = L.signatureMargin;
         const double m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3];
         row("setJT_SignatureMargin", rowValues(m0, m1, m2, m3, 0, 0, 0, 0),

@@ -226,7 +226,9 @@ bool KvPDF_Reader::getJT_PagePositionMode(int& code) {
     if (fit.isNull() || !fit.HasAttribute("SizePolicy"))
         return true;
     const WString policy = fit.GetAttribute("SizePolicy");
-    code = policy == "ClipToMaxPage" ? 1
+    // The editor's centred pages are clipped to their cells as JDF has it, marked "Center".
+    code = policy == "ClipToMaxPage" && fit.GetAttribute("KVX:SizePolicy") == "Center" ? 5
+           : policy == "ClipToMaxPage" ? 1
            : policy == "ReduceToFit" ? 2
            : policy == "FitToPage"   ? 3
            : policy == "Abort"       ? 4
@@ -301,7 +303,9 @@ bool KvPDF_Reader::getJT_SignatureGrid(int& across, int& down, int& docsAcross, 
         return true;
     const KvJDF_Leaf params(layoutPreparationParams);
     double x = 0, y = 0;
-    if (impoXY(params, "NumberUp", x, y)) {
+    // The editor states its own grid apart, NumberUp then being the sheet's pages as JDF has
+    // them; its earlier tickets have the grid in NumberUp.
+    if (impoXY(params, "KVX:SignatureGrid", x, y) || impoXY(params, "NumberUp", x, y)) {
         across = impoTruncated(x);
         down = impoTruncated(y);
     } else {

@@ -230,6 +230,11 @@ public:
     // Imposition parameters (LayoutPreparationParams; setJT_ImpositionMethod creates it).
     bool setJT_ImpositionMethod(int method, bool templateCreationMode, int templateCreationPages);
     bool setJT_SignatureGrid(int across, int down, int docsAcross, int docsDown, bool maxStepDocs);
+    // NumberUp as any JDF reader takes it, the pages across and down the sheet; the editor's
+    // own grid (what setJT_SignatureGrid wrote there) goes to "KVX:SignatureGrid", which the
+    // editor's reader takes before NumberUp. Written with the editor's folding scheme, whose
+    // cells the grid repeats.
+    bool setJT_SheetNumberUp(int across, int down, int gridAcross, int gridDown);
     bool setJT_SignatureMargin(double marginX, double marginY, double unused1, double unused2,
                                double unused3, double unused4, double tiling1, double tiling2,
                                double tiling3, double tiling4);
@@ -247,7 +252,8 @@ public:
     bool setJT_StackDepth(int depth);
     bool setJT_PageDistributionRepeatRows(bool repeatY, bool repeatX, bool sequential,
                                           bool backOnFront);
-    // Codes 1, 2, 4, 5 are written, 3 writes nothing; any other code throws the JDF layer's
+    // Codes 1, 2, 4, 5 are written (5, centred, as a clip to the cell, marked "Center"), 3
+    // writes nothing; any other code throws the JDF layer's
     // IllegalArgumentException before anything is written.
     bool setJT_PagePositionMode(int code);
     bool setJT_CreepMode(const WriterCreep& creep);

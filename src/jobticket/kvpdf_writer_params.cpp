@@ -197,6 +197,16 @@ bool KvPDF_Writer::setJT_SignatureGrid(int across, int down, int docsAcross, int
     return true;
 }
 
+bool KvPDF_Writer::setJT_SheetNumberUp(int across, int down, int gridAcross, int gridDown) {
+    DBG_TRACE_SCOPE("KvPDF_Writer::setJT_SheetNumberUp");
+    if (layoutPreparationParams.isNull())
+        return true;
+    const KvJDF_Leaf prep = preparation();
+    prep.SetAttribute("NumberUp", wpair(across, down));
+    kvxSetAttribute(prep, "KVX:SignatureGrid", wpair(gridAcross, gridDown));
+    return true;
+}
+
 bool KvPDF_Writer::setJT_SignatureMargin(double marginX, double marginY, double, double, double,
                                          double, double tiling1, double tiling2, double tiling3,
                                          double tiling4) {
@@ -362,8 +372,10 @@ bool KvPDF_Writer::setJT_PagePositionMode(int code) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_PagePositionMode");
     if (layoutPreparationParams.isNull() || code == 3)
         return true;
+    // Centred pages (5) are what a JDF reader makes of pages clipped to their cells; Tile
+    // would repeat them. "KVX:SizePolicy" tells the editor's centre from its clip.
     static const char* const policies[] = {nullptr,   "ClipToMaxPage", "ReduceToFit", nullptr,
-                                           "Abort",   "Tile"};
+                                           "Abort",   "ClipToMaxPage"};
     // Refused before anything is added, so that a bad code leaves the ticket as it was.
     if (code < 1 || code > 5)
         throw IllegalArgumentException(
@@ -371,6 +383,10 @@ bool KvPDF_Writer::setJT_PagePositionMode(int code) {
     KElement fit =
         preparation().GetCreateElement("PageCell").GetCreateElement("FitPolicy");
     fit.SetAttribute("SizePolicy", policies[code]);
+    if (code == 5)
+        kvxSetAttribute(fit, "KVX:SizePolicy", "Center");
+    else
+        fit.RemoveAttribute("KVX:SizePolicy");
     return true;
 }
 

@@ -642,20 +642,28 @@ std::string fixedLayoutTicket() {
 TEST_F(MisTickets, SavesKeepWhatTheEditorDoesNotModel) {
     const std::string text = std::regex_replace(kOrderTicket, std::regex("\\$URL"), url_);
     enum class Road { Save, SaveAs, SaveWithResult, SaveAsWithResult };
+    // What the user changes: the margins, or a value of the layout (the gutter between
+    // stepped documents, which the editor writes with its whole layout: its folding scheme,
+    // master pages and grid), or nothing.
+    enum class Edit { None, Margin, Layout };
     struct Case {
         const char* what;
         Road road;
-        bool edit;
+        Edit edit;
         int saves = 1;
     } cases[] = {
-        {"save", Road::Save, true},
-        {"saved twice", Road::Save, true, 2},
-        {"saved as, then saved", Road::SaveAs, true, 2},
-        {"save as", Road::SaveAs, true},
-        {"save with the result", Road::SaveWithResult, true},
-        {"save as with the result", Road::SaveAsWithResult, true},
-        {"save unchanged", Road::Save, false},
-        {"save as unchanged", Road::SaveAs, false},
+        {"save", Road::Save, Edit::Margin},
+        {"saved twice", Road::Save, Edit::Margin, 2},
+        {"saved as, then saved", Road::SaveAs, Edit::Margin, 2},
+        {"save as", Road::SaveAs, Edit::Margin},
+        {"save with the result", Road::SaveWithResult, Edit::Margin},
+        {"save as with the result", Road::SaveAsWithResult, Edit::Margin},
+        {"save unchanged", Road::Save, Edit::None},
+        {"save as unchanged", Road::SaveAs, Edit::None},
+        {"layout edited, save", Road::Save, Edit::Layout},
+        {"layout edited, saved twice", Road::Save, Edit::Layout, 2},
+        {"layout edited, save as", Road::SaveAs, Edit::Layout},
+        {"layout edited, save with the result", Road::SaveWithResult, Edit::Layout},
     };
     // The order system's ticket as it was written, imposed: the sheets an unchanged save gives.
     const Outcome given = run(write("given", text));
@@ -673,24 +681,33 @@ TEST_F(MisTickets, SavesKeepWhatTheEditorDoesNotModel) {
         const fs::path saved = (c.road == Road::SaveAs || c.road == Road::SaveAsWithResult)
                                    ? t.parent_path() / "Saved.jdf"
                                    : t;
+        const bool edited = c.edit != Edit::None, margin = c.edit == Edit::Margin;
+        const bool withResult = c.road == Road::SaveWithResult || c.road == Road::SaveAsWithResult;
+        // The edited job's sheets before it is saved, which the saved ticket must give again.
+        std::vector<std::vector<std::string>> beforeWords;
+        std::vector<std::vector<double>> beforeBoxes;
         for (int save = 0; save < c.saves; ++save) {
             // A second save opens what the first one wrote.
             JobResStd job({OSPath((save == 0 ? t : saved).wstring()), 1, JobResStd::kJobTicket});
             ImpoLayoutParams& L = job.impoData.PrintLayout;
-            ASSERT_EQ(L.signatureMargin[0], save == 0 ? 40 : 70);
-            if (c.edit) {
+            ASSERT_EQ(L.signatureMargin[0], save == 0 || !margin ? 40 : 70);
+            if (margin) {
                 L.signatureMargin[0] = 70;
                 L.signatureMargin[1] = 50;
             }
+            if (c.edit == Edit::Layout)
+                L.stepDocsGutter[0] = 12 + save;
             impotest::Submitted run;
-            if (c.road == Road::SaveWithResult || c.road == Road::SaveAsWithResult) {
+            if (withResult || c.edit == Edit::Layout) {
                 auto content = impotest::openContent(job, true);
-                run = impotest::submitJob(job, *content, t.parent_path() / "run");
+                run = impotest::submitJob(job, *content,
+                                          t.parent_path() / ("run" + std::to_string(save)));
                 ASSERT_TRUE(run.ok) << DBG::toNarrow(run.error);
+                ASSERT_EQ(run.files.size(), 1u);
+                beforeWords = placed(run.files[0]);
+                beforeBoxes = impotest::mediaBoxes(run.files[0]);
             }
-            ImpoOutputRec* result =
-                c.road == Road::SaveWithResult || c.road == Road::SaveAsWithResult ? &run.result
-                                                                                   : nullptr;
+            ImpoOutputRec* result = withResult ? &run.result : nullptr;
             if (saved == t || save > 0)
                 job.SaveJT(result);
             else
@@ -698,24 +715,36 @@ TEST_F(MisTickets, SavesKeepWhatTheEditorDoesNotModel) {
         }
         ASSERT_TRUE(fs::exists(saved));
         // Nothing changed: the order system's ticket as it wrote it, byte for byte.
-        if (!c.edit)
+        if (!edited)
             EXPECT_EQ(fptest::runProgram({"cmp", t.string(), saved.string()}).exitCode, 0);
         const auto lint = fptest::runProgram({"xmllint", "--noout", saved.string()});
         ASSERT_EQ(lint.exitCode, 0) << lint.out;
         for (const auto& [expression, expected] : unmodelled())
             EXPECT_EQ(xpath(saved, expression), expected) << expression;
-        // The grid the edit did not touch stays the order system's NumberUp, the pages of
-        // its fold, with no folding scheme of the editor's beside it (a result's Layout needs
-        // the editor's scheme to be read as the editor's parameters).
-        if (c.road == Road::Save || c.road == Road::SaveAs)
-            EXPECT_EQ(xpath(saved, "string(//*[local-name()='LayoutPreparationParams'][@SheetName="
-                                   "'S1']/@NumberUp)"),
-                      "2 1");
+        // NumberUp stays the pages across and down the sheet, two-up, as any JDF reader reads
+        // it, on every road: where the editor writes its layout (an edit of it, a save with
+        // the result, whose Layout needs the editor's scheme to be read as the editor's
+        // parameters) its own grid stands apart, one fold, and its page fit is one a JDF
+        // reader knows. It once wrote its grid "1 1" into NumberUp, a 1-up job for every
+        // other reader, and its centred pages as tiled.
+        EXPECT_EQ(xpath(saved, "string(//*[local-name()='LayoutPreparationParams'][@SheetName="
+                               "'S1']/@NumberUp)"),
+                  "2 1");
         EXPECT_EQ(xpath(saved, "count(//*[local-name()='LayoutPreparationParams']/@NumberUp)"),
                   "1");
+        const bool layoutWritten = c.edit == Edit::Layout || withResult;
+        EXPECT_EQ(xpath(saved, "string(//*[local-name()='LayoutPreparationParams']/@*[local-name()"
+                               "='SignatureGrid'])"),
+                  layoutWritten ? "1 1" : "");
+        EXPECT_EQ(xpath(saved, "count(//*[local-name()='FoldingSchema'][not(parent::*[local-name()"
+                               "='FoldingSchema'])])"),
+                  layoutWritten ? "1" : "0");
+        if (layoutWritten)
+            EXPECT_EQ(xpath(saved, "string(//*[local-name()='FitPolicy']/@SizePolicy)"),
+                      "ClipToMaxPage");
         // Nor does the edit of the margins bring the editor's defaults of what the ticket did
         // not state: its mark list and marks, creep, master pages and page fit.
-        if (c.road == Road::Save || c.road == Road::SaveAs)
+        if (!layoutWritten)
             for (const char* none :
                  {"count(//*[local-name()='FoldingSchema'])", "count(//@FrontMarkList)",
                   "count(//*[local-name()='MarkParams'])", "count(//@CreepValue)",
@@ -736,7 +765,7 @@ TEST_F(MisTickets, SavesKeepWhatTheEditorDoesNotModel) {
         EXPECT_EQ(xpath(saved, "count(" + shift + ")"), "1");
         EXPECT_EQ(xpath(saved, "string(//*[local-name()='LayoutPreparationParams'][@SignatureName="
                                "'Sig001']/*[local-name()='ImageShift']/@ShiftFront)"),
-                  c.edit ? "70 50" : "40 30");
+                  margin ? "70 50" : "40 30");
         // The save's own audits follow the order system's.
         EXPECT_EQ(xpath(saved, "string(//*[local-name()='AuditPool']/*[1]/@AgentName)"),
                   "OrderDesk");
@@ -744,19 +773,37 @@ TEST_F(MisTickets, SavesKeepWhatTheEditorDoesNotModel) {
                                "Engine JDF Writer'])"),
                   "1");
         // A save that changed something says so in its audit; one that changed nothing adds none.
-        if (c.edit)
+        if (edited)
             EXPECT_NE(xpath(saved, "count(//*[local-name()='AuditPool']/*)"), "1");
         else
             EXPECT_EQ(xpath(saved, "count(//*[local-name()='AuditPool']/*)"), "1");
         {
             JobResStd again({OSPath(saved.wstring()), 1, JobResStd::kJobTicket});
-            EXPECT_EQ(again.impoData.PrintLayout.signatureMargin[0], c.edit ? 70 : 40);
-            EXPECT_EQ(again.impoData.PrintLayout.signatureMargin[1], c.edit ? 50 : 30);
+            const ImpoLayoutParams& L = again.impoData.PrintLayout;
+            EXPECT_EQ(L.signatureMargin[0], margin ? 70 : 40);
+            EXPECT_EQ(L.signatureMargin[1], margin ? 50 : 30);
+            // The editor reopens its own grid and fold, and its centred pages.
+            EXPECT_EQ(L.numberUpX * L.FoldingSchema.numberUpX, 2);
+            EXPECT_EQ(L.numberUpY * L.FoldingSchema.numberUpY, 1);
+            if (c.edit == Edit::Layout)
+                EXPECT_EQ(L.stepDocsGutter[0], 12 + c.saves - 1);
+            ASSERT_FALSE(L.vMasterPages.empty());
+            EXPECT_EQ(L.vMasterPages.front().pagePositionMode, 5);
         }
         const Outcome o = run(saved);
         ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
         ASSERT_EQ(o.files.size(), 1u);
-        if (!c.edit) {
+        if (!beforeWords.empty()) {
+            EXPECT_EQ(placed(o.files[0]), beforeWords);
+            EXPECT_EQ(impotest::mediaBoxes(o.files[0]), beforeBoxes);
+        }
+        if (c.edit == Edit::Layout) {
+            // The gutter between stepped documents moves nothing on a one-up grid.
+            EXPECT_EQ(placed(o.files[0]), givenWords);
+            EXPECT_EQ(impotest::mediaBoxes(o.files[0]), givenBoxes);
+            continue;
+        }
+        if (!edited) {
             EXPECT_EQ(placed(o.files[0]), givenWords);
             EXPECT_EQ(impotest::mediaBoxes(o.files[0]), givenBoxes);
             continue;

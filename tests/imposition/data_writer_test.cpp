@@ -103,6 +103,7 @@ TEST(DataWriterParameters, RowsInTheirOrderWithTheirValues) {
                                            "setJT_SpreadType",
                                            "setJT_SpreadAxis",
                                            "setJT_SignatureGrid",
+                                           "setJT_SheetNumberUp",
                                            "setJT_SignatureMargin",
                                            "setJT_SignatureGutter",
                                            "setJT_PageDistributionMode",

@@ -412,14 +412,50 @@ TEST_F(WriterParams, PageCodesTheTicketCannotHold) {
         if (c.readMode >= 0) {
             EXPECT_EQ(mode, c.readMode);
         }
-        EXPECT_EQ(position, 0); // "Tile" reads as no code
+        // Centred pages are clipped to their cells as JDF has it (Tile, which repeated them,
+        // the order system's reader refuses), and read back centred.
+        EXPECT_EQ(position, 5);
+        EXPECT_EQ(at("string(//jdf:FitPolicy/@SizePolicy)"), "ClipToMaxPage");
     }
+    // Clipped after centred: the mark goes, the code reads back 1.
+    roundTrip([](KvPDF_Writer& w) {
+        w.setJT_PagePositionMode(5);
+        w.setJT_PagePositionMode(1);
+    });
+    int clipped = -1;
+    reader_.getJT_PagePositionMode(clipped);
+    EXPECT_EQ(clipped, 1);
+    EXPECT_EQ(at("count(//jdf:FitPolicy/@*[local-name()='SizePolicy'])"), "1");
     // A code outside the table is refused before anything is added.
     roundTrip([](KvPDF_Writer& w) {
         EXPECT_THROW(w.setJT_PagePositionMode(9), JDF::IllegalArgumentException);
         EXPECT_TRUE(w.setJT_PagePositionMode(3));
     });
     EXPECT_EQ(at("count(//jdf:PageCell)"), "0");
+}
+
+// NumberUp states the sheet's pages across and down as JDF readers take them; the editor's
+// own grid stands apart and is what its reader reads, and a ticket of the editor's that has
+// the grid in NumberUp alone reads as before.
+TEST_F(WriterParams, NumberUpIsTheSheetsAndTheGridStandsApart) {
+    roundTrip([](KvPDF_Writer& w) {
+        w.setJT_SignatureGrid(1, 1, 2, 1, false);
+        w.setJT_SheetNumberUp(4, 1, 1, 1);
+    });
+    EXPECT_EQ(at("string(//jdf:LayoutPreparationParams/@NumberUp)"), "4 1");
+    EXPECT_EQ(at("string(//jdf:LayoutPreparationParams/@*[local-name()='SignatureGrid'])"),
+              "1 1");
+    int across = 0, down = 0, docsAcross = 0, docsDown = 0;
+    bool maxStep = false;
+    reader_.getJT_SignatureGrid(across, down, docsAcross, docsDown, maxStep);
+    EXPECT_EQ(across, 1);
+    EXPECT_EQ(down, 1);
+    EXPECT_EQ(docsAcross, 2);
+    roundTrip([](KvPDF_Writer& w) { w.setJT_SignatureGrid(3, 2, 1, 1, false); });
+    EXPECT_EQ(at("count(//@*[local-name()='SignatureGrid'])"), "0");
+    reader_.getJT_SignatureGrid(across, down, docsAcross, docsDown, maxStep);
+    EXPECT_EQ(across, 3);
+    EXPECT_EQ(down, 2);
 }
 
 TEST_F(WriterParams, FoldingSchemaAndMasterPagesReadBackWrittenTwiceOrOnce) {
