@@ -58,7 +58,7 @@ void JobResStd::SaveJT(ImpoOutputRec* result) {
         handler.impoAsRead = &asRead->impo;
         handler.jobAsRead = &asRead->job;
     }
-    handler.SaveJT(jtPath, impoData, jobData, result, false);
+    handler.SaveJT(jtPath, impoData, jobData, result, JTHandler::Route::JDF);
     KeepAsRead();
 }
 
@@ -79,7 +79,7 @@ void JobResStd::SaveJTAs(const OSPath& path, ImpoOutputRec* result) {
             handler.impoAsRead = &asRead->impo;
             handler.jobAsRead = &asRead->job;
         }
-        handler.SaveJTAs(jtPath, impoData, jobData, result, false, oldPath);
+        handler.SaveJTAs(jtPath, impoData, jobData, result, JTHandler::Route::JDF, oldPath);
         KeepAsRead();
     } catch (...) {
         jtPath = oldPath;

@@ -115,14 +115,15 @@ bool JTHandler::ValidateJobTicket(ImpoDataRec& impo, JobDataRec& job) {
 }
 
 void JTHandler::SaveJT(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
-                       ImpoOutputRec* result, bool fileRoute) {
+                       ImpoOutputRec* result, Route route) {
     constexpr const char* kName = "JTHandler::SaveJT";
     DBG_TRACE_SCOPE(kName);
     const bool res = result != nullptr;
     // A fixed layout with its result: its Layout with the job's own values alone, as in
     // SaveJTAs. The editor's default press window written beside it came back on reopening.
     const bool valuesOnly = res && ownsFixedLayout(impo);
-    writeTickets(path, path, impo, job, res, kName, "RIRI error",
+    const bool fileRoute = route == Route::File;
+    writeTickets(path, path, Start::FromOrderTicket, impo, job, res, kName, "RIRI error",
                  "Unable to replace the job ticket ",
                  [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch, ImpoDataRec& impo,
                      JobDataRec& job) {
@@ -139,7 +140,7 @@ void JTHandler::SaveJT(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
 }
 
 void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
-                         ImpoOutputRec* result, bool fileRoute, const OSPath& from) {
+                         ImpoOutputRec* result, Route route, const OSPath& from) {
     constexpr const char* kName = "JTHandler::SaveJTAs";
     DBG_TRACE_SCOPE(kName);
     // An existing file under that name is replaced only by a complete ticket, as in SaveJT.
@@ -148,29 +149,19 @@ void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
     // parameters do not describe: saved without a result, the parameters alone gave a ticket
     // without the Layout, reopened on the editor's default scheme and press. The job's ticket
     // is written again under the new name as it stands, with the job's own values.
-    const OSPath& own = impo.Template.Template.path;
+    const OSPath own = impo.Template.Template.path;
     if (!res && ownsFixedLayout(impo) && own.isFile() && !(own == path)) {
-        writeTickets(
-            path, OSPath(), impo, job, false, kName, "RIRI error",
-            "Unable to write the job ticket ",
-            [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch, ImpoDataRec& impo,
-                JobDataRec& job) {
-                std::error_code error;
-                std::filesystem::copy_file(std::filesystem::path(own.nativePath()),
-                                           std::filesystem::path(scratch.nativePath()),
-                                           std::filesystem::copy_options::overwrite_existing,
-                                           error);
-                // Without the copy the write fails as any other, naming the ticket.
-                if (error) {
-                    DBG_TRACE(DBG::LEVEL_ERROR, kName,
-                              "Cannot copy " << own.nativePath() << ": " << error.message());
-                    return;
-                }
-                // The job's own values (copies, print ranges, documents) go into the copy:
-                // copied alone, a changed number of copies was lost.
-                writer.put(scratch, &impo, &job, nullptr,
-                           {.useJDFWriter = true, .writeParameters = true, .parameterOption = 1});
-            });
+        writeTickets(path, own, Start::FromAnyTicket, impo, job, false, kName, "RIRI error",
+                     "Unable to write the job ticket ",
+                     [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch, ImpoDataRec& impo,
+                         JobDataRec& job) {
+                         // The job's own values (copies, print ranges, documents) go into the
+                         // copy: copied alone, a changed number of copies was lost.
+                         writer.put(scratch, &impo, &job, nullptr,
+                                    {.useJDFWriter = true,
+                                     .writeParameters = true,
+                                     .parameterOption = 1});
+                     });
         return;
     }
     // With a result, the fixed layout's sheets are the ticket's Layout. The parameters beside
@@ -180,7 +171,9 @@ void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
     // values (copies, print ranges), which it writes again once the result's run lists are
     // there.
     const bool valuesOnly = res && ownsFixedLayout(impo);
-    writeTickets(path, from, impo, job, res, kName, fileRoute ? "RIRI Error" : "RIRI error",
+    const bool fileRoute = route == Route::File;
+    writeTickets(path, from, Start::FromOrderTicket, impo, job, res, kName,
+                 fileRoute ? "RIRI Error" : "RIRI error",
                  "Unable to write the job ticket ",
                  [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch, ImpoDataRec& impo,
                      JobDataRec& job) {
@@ -198,9 +191,10 @@ void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
                  });
 }
 
-void JTHandler::writeTickets(const OSPath& path, const OSPath& from, ImpoDataRec& impo,
-                             JobDataRec& job, bool withResult, const char* function,
-                             const char* engineWords, const char* moveWords, const Put& put) {
+void JTHandler::writeTickets(const OSPath& path, const OSPath& from, Start start,
+                             ImpoDataRec& impo, JobDataRec& job, bool withResult,
+                             const char* function, const char* engineWords,
+                             const char* moveWords, const Put& put) {
     // A read-only ticket is not replaced: the move of a complete ticket onto it would get past
     // the protection that writing into it meets.
     refuseReadOnly(path, function);
@@ -243,23 +237,24 @@ void JTHandler::writeTickets(const OSPath& path, const OSPath& from, ImpoDataRec
                      error.message(),
                  function, __LINE__);
     };
-    const bool into = !from.getPath().empty() &&
-                      KvPDF_Writer::ticketKind(from) == KvPDF_Writer::TicketKind::Another;
+    const bool orderTicket =
+        start == Start::FromOrderTicket && !from.getPath().empty() &&
+        KvPDF_Writer::ticketKind(from) == KvPDF_Writer::TicketKind::Another;
+    const bool into = orderTicket || (start == Start::FromAnyTicket && from.isFile());
     if (into)
         copyFrom(scratch);
-    // The job as that ticket states it, where it is the ticket written into. Not with a
-    // result: the engine's Layout beside the parameters is read as the job's own layout
-    // unless the editor's folding scheme says they are the editor's. Alternatives write
-    // tickets of their own, which a second write would stage again.
-    const bool asRead = into && impoAsRead && jobAsRead && !withResult;
-    const bool compare =
-        asRead && impo.vAlternativeLayouts.empty() && impoAsRead->vAlternativeLayouts.empty();
-    const auto write = [&](const OSPath& target, ImpoDataRec& records, JobDataRec& jobRecords) {
+    // The job as that ticket states it, where it is the order system's ticket written into.
+    // Not with a result: the engine's Layout beside the parameters is read as the job's own
+    // layout unless the editor's folding scheme says they are the editor's.
+    const bool asRead = orderTicket && impoAsRead && jobAsRead && !withResult;
+    const auto write = [&](const OSPath& target, ImpoDataRec& records, JobDataRec& jobRecords,
+                           bool alternativesAsNamed) {
         try {
             RIRI::ImpoDataWriter writer;
             // The alternatives' own tickets are named after the ticket and go beside it.
             writer.alternativesBeside = path;
             writer.stagedFiles = &staged;
+            writer.alternativesAsNamed = alternativesAsNamed;
             if (asRead)
                 writer.paramsAsRead = impoAsRead;
             put(writer, target, records, jobRecords);
@@ -272,18 +267,26 @@ void JTHandler::writeTickets(const OSPath& path, const OSPath& from, ImpoDataRec
                  __LINE__);
         }
     };
-    write(scratch, impo, job);
-    if (compare && scratch.isFile()) {
+    write(scratch, impo, job, false);
+    // The alternatives' tickets the write left staged are the ones that changed (the others
+    // it names as they are): with one, the save changes something.
+    const bool onlyTheTicket = staged.targets().size() == 1;
+    if (asRead && onlyTheTicket && scratch.isFile() &&
+        impo.vAlternativeLayouts.size() == impoAsRead->vAlternativeLayouts.size()) {
         // The same save of the job as the ticket states it: the save names itself where the
-        // job does (the new name of a Save As), the rest as read.
+        // job does (the new name of a Save As), and the alternatives' tickets the first write
+        // named, the rest as read.
         ImpoDataRec impoWas = *impoAsRead;
         JobDataRec jobWas = *jobAsRead;
         jobWas.jobName = job.jobName;
         jobWas.jobTicketPath = job.jobTicketPath;
+        for (std::size_t i = 0; i < impoWas.vAlternativeLayouts.size(); ++i)
+            impoWas.vAlternativeLayouts[i].LayoutRef.path =
+                impo.vAlternativeLayouts[i].LayoutRef.path;
         const OSPath was = staged.stage(OSPath(path.getPath() + L".as-read"));
         if (!was.getPath().empty()) {
             copyFrom(was);
-            write(was, impoWas, jobWas);
+            write(was, impoWas, jobWas, true);
             const bool same = RIRI::ImpoDataWriter::sameTicketText(scratch, was);
             staged.drop(was);
             if (same) {
@@ -300,6 +303,19 @@ void JTHandler::writeTickets(const OSPath& path, const OSPath& from, ImpoDataRec
     }
     if (!scratch.isFile())
         fail(IVException::UNKNOWN, moveWords + DBG::toNarrow(path.getPath()), function, __LINE__);
+    // A relative URL names a file beside the ticket: the copy, moved to another folder, names
+    // the same files from there.
+    if (into) {
+        try {
+            KvPDF_Writer::rebaseRelativeURLs(scratch, OSPath(from.getDirectory()),
+                                             OSPath(path.getDirectory()));
+        } catch (const std::exception& e) {
+            fail(IVException::UNKNOWN,
+                 "Unable to write the job ticket " + DBG::toNarrow(path.getPath()) + ": " +
+                     e.what(),
+                 function, __LINE__);
+        }
+    }
     for (const OSPath& target : staged.targets())
         if (!(target == path))
             refuseReadOnly(target, function);

@@ -17,6 +17,10 @@ class ImpoDataWriter;
 
 class JTHandler {
 public:
+    // How a save reaches the ticket: as a JDF document through the engine's JDF writer (the
+    // job resources' road), or through its job-ticket file writer.
+    enum class Route { JDF, File };
+
     JTHandler();
     virtual ~JTHandler();
 
@@ -31,11 +35,12 @@ public:
     // write, the replacement) throws UNKNOWN. After a failure every file is byte for byte the
     // old one and no new one is left.
     virtual void SaveJT(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
-                        ImpoOutputRec* result, bool fileRoute);
+                        ImpoOutputRec* result, Route route);
     // Under a new path; from is the job's ticket so far, which the new one is written into
-    // when it is an order system's (see writeTickets), else the new ticket is made anew.
+    // when it is an order system's (see writeTickets), else the new ticket is made anew. A
+    // ticket written into from another folder names its files (relative URLs) from the new one.
     virtual void SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
-                          ImpoOutputRec* result, bool fileRoute, const OSPath& from = OSPath());
+                          ImpoOutputRec* result, Route route, const OSPath& from = OSPath());
     // Completes the parameters from their imposition template (not for template jobs) and
     // validates them.
     virtual void UpdateJT(ImpoDataRec& impo, JobDataRec& job);
@@ -51,15 +56,20 @@ public:
     const JobDataRec* jobAsRead = nullptr;
 
 private:
+    // What the staged ticket starts as: a copy of from when that is a ticket the editor did
+    // not write whole (an order system's), else empty; or a copy of from whoever wrote it (a
+    // fixed layout's own ticket, which holds the Layout).
+    enum class Start { FromOrderTicket, FromAnyTicket };
     // Runs put on a writer whose ticket is a temporary beside path, then moves it and the
-    // alternatives' tickets into place together; the failures as SaveJT says. The temporary
-    // starts as a copy of from when that is a ticket the editor did not write whole (an order
-    // system's), so that what the editor does not model stays; else it starts empty. Without a
-    // result, the job as read is written into a second copy: when the two read the same, the
-    // save changes nothing and from is kept (copied to path) as it was.
+    // alternatives' tickets into place together; the failures as SaveJT says. A ticket copied
+    // from another folder has its relative URLs rebased to path's. From an order system's
+    // ticket without a result, the job as read is written into a second copy (the
+    // alternatives' tickets named, not written again): when the two read the same and no
+    // alternative's ticket changed, the save changes nothing and from is kept (copied to path)
+    // as it was.
     using Put =
         std::function<void(RIRI::ImpoDataWriter&, const OSPath&, ImpoDataRec&, JobDataRec&)>;
-    void writeTickets(const OSPath& path, const OSPath& from, ImpoDataRec& impo, JobDataRec& job,
-                      bool withResult, const char* function, const char* engineWords,
-                      const char* moveWords, const Put& put);
+    void writeTickets(const OSPath& path, const OSPath& from, Start start, ImpoDataRec& impo,
+                      JobDataRec& job, bool withResult, const char* function,
+                      const char* engineWords, const char* moveWords, const Put& put);
 };

@@ -218,6 +218,10 @@ public:
     // for the caller to move into place together with its ticket. Without one, the write-out
     // moves them itself once the ticket is saved.
     StagedFiles* stagedFiles = nullptr;
+    // The alternatives' tickets are not written: each set names the ticket its LayoutRef
+    // names. A second write-out of the same job (to tell whether a save changes anything)
+    // names those of the first one instead of staging them again.
+    bool alternativesAsNamed = false;
     // The parameters as the ticket being written into states them (the job as it was read from
     // that ticket or last saved into it); null for a ticket written anew. A group of values the
     // job has as read is not written: the ticket keeps it as it states it, and the editor's

@@ -305,10 +305,12 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
                 p.ranges.emplace_back(static_cast<int32_t>(alt.vLayoutValues[v]),
                                       static_cast<int32_t>(alt.vLayoutValues[v + 1]));
             ImpoDataRec* const all = &params;
+            const bool asNamed = alternativesAsNamed;
             row("setJT_AlternativeImpoParams", rowValues(p.id, p.name, ref.path.getPath()),
                 [=, this, &job](KvPDF_Writer& w) mutable {
                     OSPath& written = all->vAlternativeLayouts[i].LayoutRef.path;
-                    written = writeAlternative(*all, i, beside, job);
+                    if (!asNamed)
+                        written = writeAlternative(*all, i, beside, job);
                     p.filePath = written.getPath();
                     w.setJT_AlternativeImpoParams(p);
                 });

@@ -1,6 +1,8 @@
 // Paths to "file:" URLs and back (the URL part of the job-ticket utilities).
 #include "jobticket/kvjdf_utils.h"
 
+#include <filesystem>
+
 #include "base/text_convert.h"
 
 using namespace JDF;
@@ -198,4 +200,23 @@ JDF::WString KvJDF_RelativeURL2Path(const JDF::WString& url, const JDF::WString&
     // The query and fragment name no part of a file.
     std::u16string reference = s.substr(0, s.find_first_of(u"?#"));
     return WString(path + decodePercentEscapes(reference));
+}
+
+JDF::WString KvJDF_RebaseRelativeURL(const JDF::WString& url, const JDF::WString& from,
+                                     const JDF::WString& to) {
+    const WString file = KvJDF_RelativeURL2Path(url, from);
+    if (file.empty() || to.empty())
+        return WString();
+    namespace fs = std::filesystem;
+    const fs::path target = fs::path(file.getUTF8()).lexically_normal();
+    const fs::path relative = target.lexically_relative(fs::path(to.getUTF8()).lexically_normal());
+    std::string text = relative.empty() ? KvJDF_Path2URLBytes(target.generic_string())
+                                        : KvJDF_Path2URLBytes(relative.generic_string());
+    // A colon before the first slash would read as a scheme.
+    if (!relative.empty() && text.find(':') < text.find('/'))
+        text = "./" + text;
+    // The query and fragment stay as they were.
+    const std::u16string& s = url.str();
+    const std::size_t tail = s.find_first_of(u"?#");
+    return WString::fromUTF8(text) + (tail == std::u16string::npos ? WString() : WString(s.substr(tail)));
 }

@@ -144,6 +144,11 @@ bool KvJDF_HasFileScheme(const JDF::WString& text);
 // taken against the folder of the ticket that holds it, as a JDF URL is: the file's path, or
 // empty for any other text or without a folder.
 JDF::WString KvJDF_RelativeURL2Path(const JDF::WString& url, const JDF::WString& folder);
+// A relative URL of a ticket in folder from, as a ticket in folder to names the same file:
+// relative to to, or the file's absolute URL where no relative path leads there; empty for a
+// URL that is not relative (it names the same file from anywhere).
+JDF::WString KvJDF_RebaseRelativeURL(const JDF::WString& url, const JDF::WString& from,
+                                     const JDF::WString& to);
 // "file://host/..." names a file of another machine ("localhost" excepted): such a URL
 // resolves to no local file.
 bool KvJDF_NamesOtherHost(const JDF::WString& url);

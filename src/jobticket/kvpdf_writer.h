@@ -158,6 +158,12 @@ public:
     // own audits, nodes, resources and extensions are written into, not replaced).
     enum class TicketKind { NotTicket, WrittenWhole, Another };
     static TicketKind ticketKind(const OSPath& path);
+    // The ticket at path was written for folder from and now lies in (or moves to) folder
+    // to: its relative file URLs (every URL attribute, the editor's URL-valued extensions and
+    // alternative sets' file references) are rewritten to name the same files from to. The
+    // file is written again only when one changed; false when none did or path reads as no
+    // XML (left as it is).
+    static bool rebaseRelativeURLs(const OSPath& path, const OSPath& from, const OSPath& to);
 
     // Media configuration: media type index into the ticket's own Media of that place (the one
     // the Layout refers to for index 0, else the job's linked Media in link order), the values

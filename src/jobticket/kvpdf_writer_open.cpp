@@ -531,6 +531,59 @@ KvPDF_Writer::TicketKind KvPDF_Writer::ticketKind(const OSPath& path) {
     return audited ? TicketKind::WrittenWhole : TicketKind::Another;
 }
 
+namespace {
+
+// An attribute that holds a file URL: "URL" (FileSpec and its kin), the editor's
+// "DynamicMarksURL" and the "FileSpec" of an alternative set, whatever the prefix.
+bool urlAttribute(const WString& name) {
+    const std::u16string& n = name.str();
+    const std::u16string local = n.substr(n.find(u':') == std::u16string::npos ? 0
+                                                                               : n.find(u':') + 1);
+    return local == u"FileSpec" ||
+           (local.size() >= 3 && local.compare(local.size() - 3, 3, u"URL") == 0);
+}
+
+bool rebaseElement(KElement e, const WString& from, const WString& to) {
+    bool changed = false;
+    for (const WString& name : e.GetAttributeNames()) {
+        if (!urlAttribute(name))
+            continue;
+        const WString rebased = KvJDF_RebaseRelativeURL(e.GetAttribute(name), from, to);
+        if (rebased.empty() || rebased == e.GetAttribute(name))
+            continue;
+        e.SetAttribute(name, rebased);
+        changed = true;
+    }
+    for (const KElement& child : e.GetChildElements())
+        changed = rebaseElement(child, from, to) || changed;
+    return changed;
+}
+
+} // namespace
+
+bool KvPDF_Writer::rebaseRelativeURLs(const OSPath& path, const OSPath& from, const OSPath& to) {
+    constexpr const char* kName = "KvPDF_Writer::rebaseRelativeURLs";
+    DBG_TRACE_SCOPE(kName);
+    if (from == to || !path.isFile())
+        return false;
+    JDFDoc doc;
+    try {
+        if (!doc.Parse(WString(path.getPath()), false, false))
+            return false;
+    } catch (...) {
+        return false;
+    }
+    const KElement root = doc.GetRoot();
+    if (root.isNull() ||
+        !rebaseElement(root, WString(from.getPath()), WString(to.getPath())))
+        return false;
+    if (!doc.Write2File(WString(path.getPath()), false))
+        throw IOException("Unable to write " + WString(path.getPath()));
+    DBG_TRACE(DBG::LEVEL_VERBOSE, kName,
+              "Relative URLs of " << path.getPath() << " now name their files from " << to.getPath());
+    return true;
+}
+
 JDFResource KvPDF_Writer::ticketMedia(int index) const {
     if (!mediaLinks || index < 0)
         return JDFResource();

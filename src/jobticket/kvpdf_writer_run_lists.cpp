@@ -49,6 +49,13 @@ void setEntryPages(JDFResource part, const WriterDocumentEntry& entry) {
 }
 
 // The file URL a run list element names itself; empty when it names none.
+// A document's reference as a file URL: the job names it by a local path or by the URL its
+// ticket gives (escaped, perhaps relative); converted as a path alone, a URL's escapes were
+// escaped again ("%20" became "%2520") and named no file.
+WString documentFileURL(const std::wstring& reference) {
+    return KvJDF_Path2URL(KvJDF_URL2Path(WString(reference)));
+}
+
 WString runListFileURL(const JDFResource& r) {
     const KElement element = r.GetElement("LayoutElement");
     const KElement fileSpec = element.isNull() ? KElement() : element.GetElement("FileSpec");
@@ -151,6 +158,7 @@ bool KvPDF_Writer::setJT_ContentsFile(const WriterDocumentEntry& entry, const WS
     }
     WString url(entry.url);
     if (kind == "Document" && !documentRunList.isNull()) {
+        url = documentFileURL(entry.url);
         JDFResource target = lastLinkTarget(documentRunList);
         JDFResource part;
         if (!signature.empty()) {
@@ -168,7 +176,6 @@ bool KvPDF_Writer::setJT_ContentsFile(const WriterDocumentEntry& entry, const WS
                        .GetCreatePartition("RunPage", index);
         } else {
             JDFResource base = target.isNull() ? JDFResource(documentRunList) : target;
-            PlatformPath2URL(url);
             // An order system's run list of the one document, unpartitioned, stays so: the
             // document is its own file, and only its pages are written.
             if (documentIndex == 0 && documentRunListWhole_ && base == documentRunList &&
@@ -177,10 +184,8 @@ bool KvPDF_Writer::setJT_ContentsFile(const WriterDocumentEntry& entry, const WS
                 return true;
             }
             part = base.GetCreatePartition("RunPage", index);
-            url = entry.url;
         }
         part.SetStatus("Available");
-        PlatformPath2URL(url);
         setRunListFile(part, url);
         setEntryPages(part, entry);
         return true;

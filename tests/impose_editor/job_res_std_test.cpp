@@ -159,11 +159,13 @@ TEST_F(StandardJobs, FailedWritesLeaveTheOldTicketWhole) {
     fs::create_directories(folder / "inside");
     JTHandler handler;
     EXPECT_THROW(
-        handler.SaveJT(OSPath(folder.wstring()), job.impoData, job.jobData, nullptr, false),
+        handler.SaveJT(OSPath(folder.wstring()), job.impoData, job.jobData, nullptr,
+                       JTHandler::Route::JDF),
         IVException);
     EXPECT_TRUE(fs::is_directory(folder / "inside"));
     EXPECT_THROW(
-        handler.SaveJT(OSPath(L"/no/such/folder/T.jdf"), job.impoData, job.jobData, nullptr, false),
+        handler.SaveJT(OSPath(L"/no/such/folder/T.jdf"), job.impoData, job.jobData, nullptr,
+                       JTHandler::Route::JDF),
         IVException);
     int scratch = 0;
     for (const auto& e : fs::directory_iterator(dir_.path()))

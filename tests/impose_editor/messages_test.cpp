@@ -151,7 +151,8 @@ TEST_F(EditorMessages, ATicketThatCannotBeReadSaysWhyAndOpensNoJob) {
     const std::string written = fptest::readFile(whole);
     ASSERT_GT(written.size(), 100u);
     const fs::path cut = dir_.path() / "Cut.jdf";
-    fptest::writeFile(cut, written.substr(0, written.size() / 2));
+    // Cut inside an attribute value about the middle, wherever the tags fall.
+    fptest::writeFile(cut, written.substr(0, written.find("=\"", written.size() / 2) + 2));
     // The parser's own words named neither the file nor why: the message now gives both, with
     // the line and column where the parser stopped.
     struct Case {

@@ -889,3 +889,118 @@ TEST_F(MisTickets, FixedLayoutSavesKeepWhatTheEditorDoesNotModel) {
         EXPECT_EQ(impotest::mediaBoxes(o.files[0]), boxes);
     }
 }
+
+// An order system's ticket given an alternative layout for its last four pages and saved: the
+// editor's sets and the alternative's own ticket beside it. Opened again and saved unchanged,
+// the ticket and the alternative's ticket stay byte for byte as they were (cmp), and no other
+// file is left; saves of such jobs once always wrote the ticket again.
+TEST_F(MisTickets, AnUnchangedSaveOfAJobWithAlternativesKeepsItsTickets) {
+    const fs::path t = write("alternatives", std::regex_replace(kOrderTicket, std::regex("\\$URL"),
+                                                                url_));
+    {
+        JobResStd job({OSPath(t.wstring()), 1, JobResStd::kJobTicket});
+        ImpoLayoutParams rest = job.impoData.PrintLayout;
+        rest.LayoutRef.name = L"Rest";
+        rest.LayoutRef.identifier = L"1";
+        rest.LayoutRef.pageRanges = {{5, 8}};
+        rest.Marks.markMode = 2;
+        job.impoData.vAlternativeLayouts = {rest};
+        job.SaveJT(nullptr);
+    }
+    const fs::path folder = t.parent_path();
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder))
+        files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), 2u); // the ticket and the alternative's
+    EXPECT_EQ(xpath(t, "count(//*[local-name()='ImpoParams'])"), "1");
+    const fs::path copies = dir_.path() / "alternatives-before";
+    fs::create_directories(copies);
+    for (const fs::path& f : files)
+        fs::copy_file(f, copies / f.filename());
+    {
+        JobResStd again({OSPath(t.wstring()), 1, JobResStd::kJobTicket});
+        ASSERT_EQ(again.impoData.vAlternativeLayouts.size(), 1u);
+        again.SaveJT(nullptr);
+    }
+    std::vector<fs::path> after;
+    for (const auto& e : fs::directory_iterator(folder))
+        after.push_back(e.path());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, files);
+    for (const fs::path& f : files) {
+        SCOPED_TRACE(f.filename().string());
+        EXPECT_EQ(fptest::runProgram({"cmp", (copies / f.filename()).string(), f.string()}).exitCode,
+                  0);
+    }
+    // The saved ticket still imposes its alternative.
+    const Outcome o = run(t);
+    ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
+}
+
+// Order systems' tickets that name their content by a relative URL (beside the ticket, in a
+// folder of its own), saved under a new name in another folder by Save As: unchanged, edited,
+// and a fixed layout's. The saved ticket names the same file from its new folder (it once kept
+// the URL as it stood, which then named no file beside the new ticket), and it imposes the
+// sheets the order system's ticket gives (pdftotext -bbox, pdfinfo -box); saved beside the
+// ticket, an unchanged one stays byte for byte.
+TEST_F(MisTickets, SaveAsIntoAnotherFolderNamesTheSameFiles) {
+    const fs::path job = dir_.path() / "job";
+    fs::create_directories(job / "content");
+    fs::copy_file(pdf_, job / "content" / "Book 1.pdf");
+    const std::string relative = "content/Book%201.pdf";
+    struct Case {
+        const char* what;
+        std::string ticket;
+        bool edit;
+        const char* folder; // where Save As puts the ticket, below the test's folder
+    } cases[] = {
+        {"unchanged", kOrderTicket, false, "other"},
+        {"edited", kOrderTicket, true, "other/deeper"},
+        {"fixed layout", fixedLayoutTicket(), false, "fixed"},
+        {"unchanged, beside", kOrderTicket, false, "job"},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path t = job / ("T" + std::to_string(i++) + ".jdf");
+        fptest::writeFile(t, std::regex_replace(c.ticket, std::regex("\\$URL"), relative));
+        const Outcome given = run(t);
+        ASSERT_TRUE(given.ok) << DBG::toNarrow(given.message);
+        ASSERT_EQ(given.files.size(), 1u);
+        // Taken now: a run of a ticket in the same folder writes the same file again.
+        const auto givenWords = placed(given.files[0]);
+        const auto givenBoxes = impotest::mediaBoxes(given.files[0]);
+        const fs::path saved = dir_.path() / c.folder / "Saved.jdf";
+        fs::create_directories(saved.parent_path());
+        {
+            JobResStd opened({OSPath(t.wstring()), 1, JobResStd::kJobTicket});
+            if (c.edit)
+                opened.impoData.PrintLayout.signatureMargin[0] = 70;
+            opened.SaveJTAs(OSPath(saved.wstring()), nullptr);
+        }
+        ASSERT_EQ(fptest::runProgram({"xmllint", "--noout", saved.string()}).exitCode, 0);
+        const std::string url =
+            xpath(saved, "string(//*[local-name()='RunList'][@ID='r3']//*[local-name()="
+                         "'FileSpec']/@URL)");
+        if (saved.parent_path() == job) {
+            EXPECT_EQ(url, relative);
+            EXPECT_EQ(fptest::runProgram({"cmp", t.string(), saved.string()}).exitCode, 0);
+        } else {
+            // Still relative, from the new folder.
+            EXPECT_EQ(url.find("file:"), std::string::npos) << url;
+            EXPECT_TRUE(fs::equivalent(saved.parent_path() / fs::path(std::regex_replace(
+                                                                  url, std::regex("%20"), " ")),
+                                       job / "content" / "Book 1.pdf"))
+                << url;
+        }
+        const Outcome o = run(saved);
+        ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
+        ASSERT_EQ(o.files.size(), 1u);
+        EXPECT_EQ(impotest::mediaBoxes(o.files[0]), givenBoxes);
+        if (!c.edit)
+            EXPECT_EQ(placed(o.files[0]), givenWords);
+        else
+            EXPECT_EQ(placed(o.files[0]).size(), givenWords.size());
+    }
+}

@@ -1,7 +1,7 @@
 // An order system's ticket opened in the job frame and saved from it: saved as it was opened,
 // by Save and by Save As, it is the order system's file byte for byte (cmp); saved after an edit
-// of the signature's margin, its NumberUp is still the order system's (xmllint --xpath) and it
-// reopens with the edit.
+// of the signature's margin or of the layout, its NumberUp is still the order system's two-up
+// (xmllint --xpath) and it reopens with the edit.
 #include "impose_editor/job.h"
 
 #include <gtest/gtest.h>
@@ -119,8 +119,28 @@ TEST_F(OrderTicketFrame, SavedAsOpenedItIsTheOrderSystemsFileAndEditedItKeepsIts
               "2 1");
     EXPECT_EQ(xpath(copy, "count(//*[local-name()='FoldingSchema'])"), "0");
     EXPECT_EQ(xpath(copy, "string(//*[local-name()='ImageShift']/@ShiftFront)"), "70 30");
+    // An edit of the layout (the gutter between stepped documents) writes the editor's layout
+    // whole: NumberUp still the sheet's two pages across, the editor's grid apart, its centred
+    // pages in a fit policy JDF readers know. It was "1 1" and "Tile".
+    job->GetJobRes()->impoData.PrintLayout.stepDocsGutter[0] = 12;
+    job->BroadcastParamsModified();
+    ASSERT_TRUE(job->Save(false));
+    EXPECT_EQ(xpath(copy, "string(//*[local-name()='LayoutPreparationParams'][@SheetName='S1']/"
+                          "@NumberUp)"),
+              "2 1");
+    EXPECT_EQ(xpath(copy, "count(//*[local-name()='LayoutPreparationParams']/@NumberUp)"), "1");
+    EXPECT_EQ(xpath(copy, "string(//*[local-name()='LayoutPreparationParams']/@*[local-name()="
+                          "'SignatureGrid'])"),
+              "1 1");
+    EXPECT_EQ(xpath(copy, "string(//*[local-name()='FitPolicy']/@SizePolicy)"), "ClipToMaxPage");
     EXPECT_TRUE(alerts_.empty());
     closeFrame(job);
     JobResStd again({OSPath(copy.wstring()), 1, JobResStd::kJobTicket});
-    EXPECT_EQ(again.impoData.PrintLayout.signatureMargin[0], 70);
+    const ImpoLayoutParams& L = again.impoData.PrintLayout;
+    EXPECT_EQ(L.signatureMargin[0], 70);
+    EXPECT_EQ(L.stepDocsGutter[0], 12);
+    EXPECT_EQ(L.numberUpX, 1);
+    EXPECT_EQ(L.FoldingSchema.numberUpX, 2);
+    ASSERT_FALSE(L.vMasterPages.empty());
+    EXPECT_EQ(L.vMasterPages.front().pagePositionMode, 5);
 }
