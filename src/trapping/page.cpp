@@ -100,8 +100,7 @@ Page::Page(PDDoc doc, int32_t page, const char* tempFolder, AnyInfo* info, AnyAb
         root_ = new LayerGroup();
         parser_ = std::make_unique<PageParse>(this, o.resolution ? *o.resolution : 240.0, asIs,
                                               true, true, true, 0, o.transparency);
-        const bool created = create(o.readTraps, o.fromSaved, o.checkFonts, o.fontFolder,
-                                    o.embedFonts, o.transparency);
+        const bool created = create(o);
         if (created) {
             const bool tooMany = o.maxLeafCount >= 1 && !asIs && root_->leafCount() > o.maxLeafCount;
             if (progress)
@@ -113,7 +112,7 @@ Page::Page(PDDoc doc, int32_t page, const char* tempFolder, AnyInfo* info, AnyAb
                     if (asIs) {
                         extractBlends(false);
                     } else {
-                        mergeLayers(true, true);
+                        mergeLayers({.split = true, .merge = true});
                         extractBlends(true);
                     }
                 } else {
@@ -146,7 +145,9 @@ Page::Page(PDDoc doc, int32_t page, AnyInfo* info, const char* tempFolder, const
     parser_ = std::make_unique<PageParse>(this, 240.0, true, thumbs == Thumbs::Kept,
                                           glyphs == ObjText::Glyphs::Loaded,
                                           shapes == Shapes::CutToPage, mode, true);
-    create(false, false, false, fontFolder, false, false);
+    TrapOptions reading;
+    reading.fontFolder = fontFolder;
+    create(reading);
 }
 
 Page::Page(PDDoc doc, int32_t page, AnyInfo* info, const char* tempFolder, Page* source,
@@ -451,8 +452,11 @@ void Page::reportError(uint16_t code, const char* text) {
         info_->addMessage(kInfoError, code, text, kInfoMergeEqual);
 }
 
-bool Page::create(bool readTraps, bool fromSaved, bool checkFonts, const char* fontFolder,
-                  bool embedFonts, bool transparency) {
+bool Page::create(const TrapOptions& reading) {
+    const bool readTraps = reading.readTraps, fromSaved = reading.fromSaved;
+    const bool checkFonts = reading.checkFonts, embedFonts = reading.embedFonts;
+    const bool transparency = reading.transparency;
+    const char* fontFolder = reading.fontFolder;
     if (!pdPage_ || !parser_ || !root_)
         return false;
     EngineVersionScope scope(version_);
@@ -525,8 +529,10 @@ bool Page::create(bool readTraps, bool fromSaved, bool checkFonts, const char* f
     return result;
 }
 
-bool Page::addLayer(Layer* L, const PDFGState& g, CosObj resources, bool splitAllowed,
-                    bool mergeAllowed, bool pageBoxTest) {
+bool Page::addLayer(Layer* L, const PDFGState& g, CosObj resources, LayerParts parts,
+                    PageBoxTest test) {
+    const bool splitAllowed = parts.split, mergeAllowed = parts.merge;
+    const bool pageBoxTest = test == PageBoxTest::On;
     ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(L->getBBox());
     if (!b)
         return false;

@@ -16,6 +16,7 @@
 #include "fpsdk/calls.h"
 #include "graphics/obj_text.h"
 #include "pdf/doc/view_refresh.h"
+#include "trapping/layer_parts.h"
 
 class AnyAbort;
 class AnyInfo;
@@ -119,15 +120,18 @@ public:
     void clipToRect(const double rect[4]);
 
     // Content loading (the parser hands every painted object to addLayer).
-    bool create(bool readTraps, bool fromSaved, bool checkFonts, const char* fontFolder,
-                bool embedFonts, bool transparency);
-    bool addLayer(Layer* layer, const PDFGState& state, CosObj resources, bool split, bool merge,
-                  bool pageBoxTest);
+    // Reads the contents as the options' reading part asks (read traps, from the saved copy,
+    // the font check with its folder and embedding, soft-mask groups).
+    bool create(const TrapOptions& reading);
+    bool addLayer(Layer* layer, const PDFGState& state, CosObj resources, LayerParts parts,
+                  PageBoxTest test);
     void resolveSoftMasks(LayerGroup* group);
     void resolveSoftMask(Layer* layer);
 
     // Tidying.
-    void mergeLayers(bool merge, bool split);
+    // Merges layers into earlier ones where the painting stays the same, and splits layers too
+    // complex, as the parts allow.
+    void mergeLayers(LayerParts parts);
     void extractBlends(bool removeHidden);
     void checkImageMasks(bool trace);
 

@@ -244,12 +244,12 @@ LayerColor* PageParse::newColor(bool fill) {
                           c.intent, pageResources());
 }
 
-bool PageParse::addLayer(Layer* layer, bool split, bool merge, bool pageBox) {
+bool PageParse::addLayer(Layer* layer, LayerParts parts, PageBoxTest test) {
     ObjRef<Layer> held = ObjRef<Layer>::adopt(layer);
     if (!page_ || !layer)
         return true;
     layer->markNumber = markCount_;
-    page_->addLayer(layer, state(), pageResources(), split, merge, pageBox);
+    page_->addLayer(layer, state(), pageResources(), parts, test);
     return true;
 }
 
@@ -262,7 +262,7 @@ bool PageParse::makeShapeLayer(ObjMask* shape, PaintSide paint, LayerParts parts
                                nullptr, state().color.intent);
     else
         layer = new ColorLayer(color.get(), shape, clips, nullptr);
-    return addLayer(layer, parts.split, parts.merge, !asIs_);
+    return addLayer(layer, parts, pageBoxTest());
 }
 
 void PageParse::addEmptyClip() {
@@ -593,7 +593,7 @@ bool PageParse::shading(PDFResObj* shade) {
     ObjRef<ObjRect> area = ObjRef<ObjRect>::adopt(clipState_.clipBBox());
     addLayer(new ShadeLayer(shade->object(), name, page_->mediaBox(), pageResources(),
                             clipState_.current(), &t, state().color.intent, area.get()),
-             !asIs_, !asIs_, !asIs_);
+             layerParts(), pageBoxTest());
     return PDFParse::shading(shade);
 }
 
@@ -616,7 +616,7 @@ bool PageParse::inlineImage() {
     }
     addLayer(ImageLayer::fromInline(a, inlineData(), inlineDataLength(), pageResources(), state(),
                                     t, clipState_.current()),
-             !asIs_, !asIs_, !asIs_);
+             layerParts(), pageBoxTest());
     return PDFParse::inlineImage();
 }
 
@@ -633,7 +633,7 @@ bool PageParse::XImage(const char* name, CosObj image) {
     const ObjTrfm t = currentTransform();
     addLayer(ImageLayer::fromXObject(thumbsDictionary(), image, resource, pageResources(), state(),
                                      t, clipState_.current(), viewCacheOf(detached_), imageAttrs()),
-             !asIs_, !asIs_, !asIs_);
+             layerParts(), pageBoxTest());
     return PDFParse::XImage(name, image);
 }
 
@@ -765,14 +765,14 @@ bool PageParse::XForm(const char* name, CosObj form) {
             addLayer(ImageLayer::fromImageGroup(thumbsDictionary(), form, resource, pageResources(),
                                                 state(), t, clipState_.current(),
                                                 viewCacheOf(detached_)),
-                     !asIs_, !asIs_, !asIs_);
+                     layerParts(), pageBoxTest());
             return PDFParse::XForm(name, form);
         }
         ObjRef<FormLayer> layer = ObjRef<FormLayer>::adopt(new FormLayer(
             form, atomTextOrEmpty(resource), pageResources(), &t, clipState_.current(), state()));
         const bool ok = parseFormContent(layer.get(), name, form);
         layer->Retain();
-        addLayer(layer.get(), !asIs_, !asIs_, !asIs_);
+        addLayer(layer.get(), layerParts(), pageBoxTest());
         return ok && PDFParse::XForm(name, form);
     }
     const uint16_t savedFlags = markTextFlags_;
@@ -823,7 +823,7 @@ bool PageParse::XObject(const char* name, CosObj obj) {
     const char* bare = name[0] == '/' ? name + 1 : name;
     const ObjTrfm t = currentTransform();
     addLayer(new FormLayer(obj, bare, pageResources(), &t, clipState_.current(), state()),
-             !asIs_, !asIs_, !asIs_);
+             layerParts(), pageBoxTest());
     return PDFParse::XObject(name, obj);
 }
 

@@ -11,6 +11,7 @@
 #include "graphics/clip_state.h"
 #include "pdf/content/pdf_parse.h"
 #include "pdf/cos/paint_side.h"
+#include "trapping/layer_parts.h"
 
 class LayerColor;
 class LayerGroup;
@@ -72,12 +73,11 @@ private:
     // The layer's colour from the state's fill (or stroke) colour.
     LayerColor* newColor(bool fill);
     // Hands a new layer (the reference is taken) to the page.
-    bool addLayer(class Layer* layer, bool split, bool merge, bool pageBox);
-    // Whether the page may split a complex layer and merge it with its neighbours.
-    struct LayerParts {
-        bool split = false;
-        bool merge = false;
-    };
+    bool addLayer(class Layer* layer, LayerParts parts, PageBoxTest test);
+    // Contents read as they are keep every object one layer where it stands; otherwise a layer
+    // may be split and merged, and one outside the media box is dropped.
+    LayerParts layerParts() const { return {.split = !asIs_, .merge = !asIs_}; }
+    PageBoxTest pageBoxTest() const { return asIs_ ? PageBoxTest::Off : PageBoxTest::On; }
     bool makeShapeLayer(ObjMask* shape, PaintSide paint, LayerParts parts);
     // The square from (-10000, -10000) to (-9000, -9000): everything under it is clipped away.
     void addEmptyClip();

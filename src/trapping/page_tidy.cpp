@@ -55,7 +55,8 @@ private:
 
 } // namespace
 
-void Page::mergeLayers(bool merge, bool split) {
+void Page::mergeLayers(LayerParts parts) {
+    const bool merge = parts.merge, split = parts.split;
     if (!root_)
         return;
     EngineVersionScope scope(version_);

@@ -265,7 +265,7 @@ TEST(ImageTools, OverprintedSeparationsJoinUnderOneName) {
         fptest::TempDir work;
         p.doc.save(work / "separate.pdf");
         ASSERT_EQ(p.layers().size(), c.names.size());
-        p.page->mergeLayers(true, false);
+        p.page->mergeLayers({.split = false, .merge = true});
         ASSERT_EQ(p.layers().size(), 1u);
         EXPECT_EQ(std::string(ASAtomGetString(p.layers()[0]->getResourceName())), c.joined);
         EXPECT_EQ(CosObjGetType(pdfDictGet(p.xobjects, c.joined.c_str())), CosStream);
