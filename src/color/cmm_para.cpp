@@ -871,8 +871,10 @@ void CmmPara::updateTargetCS(AnyInfo* info) {
         targetCS = kind;
 }
 
-void CmmPara::addTargetInks(SColTable& table, AnyInfo* info, const char* tempFolder, bool replace,
-                            bool withProcess) const {
+void CmmPara::addTargetInks(SColTable& table, AnyInfo* info, const char* tempFolder, HeldInks held,
+                            ProcessInks process) const {
+    const bool replace = held == HeldInks::Replaced;
+    const bool withProcess = process == ProcessInks::Included;
     auto addInk = [&](std::unique_ptr<SColor> ink) {
         const char* name = ink->getName();
         const int at = table.indexOf(name);

@@ -118,10 +118,14 @@ public:
     void setColorTable(const SColTable& table);
     // targetCS from the output profile's header; unchanged without a readable one.
     void updateTargetCS(AnyInfo* info);
-    // The inks of the target into the table: the process inks of a CMYK or gray target (with
-    // withProcess), the colorants of an n-colour output profile.
-    void addTargetInks(SColTable& table, AnyInfo* info, const char* tempFolder, bool replace,
-                       bool withProcess) const;
+    // Whether a target ink replaces an ink of its name that the table holds, and whether the
+    // target's process inks go in too.
+    enum class HeldInks : bool { Kept, Replaced };
+    enum class ProcessInks : bool { Omitted, Included };
+    // The inks of the target into the table: the process inks of a CMYK or gray target (when
+    // included), the colorants of an n-colour output profile.
+    void addTargetInks(SColTable& table, AnyInfo* info, const char* tempFolder, HeldInks held,
+                       ProcessInks process) const;
 
     // The object class a profile, intent or compensation is asked for, and whether spot colours
     // are in use (the spot engine, or spots painted by the object).

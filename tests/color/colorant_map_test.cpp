@@ -130,7 +130,8 @@ TEST(ColorantMap, TargetKindsAndInks) {
         para.updateTargetCS(&info);
         EXPECT_EQ(para.targetCS, c.kind);
         SColTable table;
-        para.addTargetInks(table, &info, nullptr, false, true);
+        para.addTargetInks(table, &info, nullptr, CmmPara::HeldInks::Kept,
+                           CmmPara::ProcessInks::Included);
         std::vector<std::string> names;
         for (int i = 0; i < table.getCount(); ++i)
             names.emplace_back(table.at(i)->getName());

@@ -207,7 +207,8 @@ SColTable* CmmData::GetOutputInks(const SColTable* inks) const {
     const CmmPara* set = paraSet_.get();
     const int target = set ? set->targetCS : 0;
     if (set && (target == 2 || target == 9)) {
-        set->addTargetInks(*out, context_ ? context_->info() : nullptr, nullptr, false, true);
+        set->addTargetInks(*out, context_ ? context_->info() : nullptr, nullptr,
+                           CmmPara::HeldInks::Kept, CmmPara::ProcessInks::Included);
     } else {
         bool marked[4] = {};
         for (int i = 0; i < inks->getCount(); ++i) {
