@@ -116,7 +116,7 @@ public:
     std::unique_ptr<JSONDict> toJSON(int langIndex) const;
     void fromJSON(const JSONObject* json, int langIndex);
     bool writeJSON(const FilePath& path) const;
-    bool writeXML(const FilePath& path, bool namesUnchanged);
+    bool writeXML(const FilePath& path, SColor::XMLNames names);
 
     // Key-file form. readConfig gives false for another format version or a missing or broken
     // required key; the table then ends before the ink concerned (no empty entries).

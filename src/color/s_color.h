@@ -242,9 +242,10 @@ public:
     // ANSI code page). fromJSON skips what is missing or of the wrong type; nothing for null.
     std::unique_ptr<JSONDict> toJSON(int langIndex) const;
     void fromJSON(const JSONObject* json, int langIndex);
-    // One <Color .../> line; names are escaped for XML and, unless namesUnchanged, converted
-    // from the ANSI code page to UTF-8.
-    std::string toXML(bool namesUnchanged) const;
+    // One <Color .../> line; names are escaped for XML and, unless left unchanged, a name that
+    // is neither ASCII nor UTF-8 is converted from the ANSI code page to UTF-8.
+    enum class XMLNames : bool { ToUtf8, Unchanged };
+    std::string toXML(XMLNames names) const;
 
     // Alias rules: each works on the alias (else the name) and stores its result as the alias;
     // true when they changed something (makeShortAlias: when an alias exists afterwards).

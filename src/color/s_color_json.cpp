@@ -624,7 +624,8 @@ std::string format(const char* fmt, double a) {
 
 } // namespace
 
-std::string SColor::toXML(bool namesUnchanged) const {
+std::string SColor::toXML(XMLNames names) const {
+    const bool namesUnchanged = names == XMLNames::Unchanged;
     std::string out = "<Color ";
     if (!labParams_ && labValue_[0] >= 0) {
         char buf[128];
@@ -678,7 +679,7 @@ std::string SColor::toXML(bool namesUnchanged) const {
     return out;
 }
 
-bool SColTable::writeXML(const FilePath& path, bool namesUnchanged) {
+bool SColTable::writeXML(const FilePath& path, SColor::XMLNames names) {
     FilePath target = path;
     if (!path.hasExtension("xml"))
         target.appendUtf8(".xml");
@@ -713,7 +714,7 @@ bool SColTable::writeXML(const FilePath& path, bool namesUnchanged) {
         else
             ink->convertToTable(process_->getCount(), process_.get(), nullptr, nullptr,
                                 SColor::RgbAndLab::Kept);
-        text += ink->toXML(namesUnchanged);
+        text += ink->toXML(names);
     }
     text += "</ColorTable>\n";
     // Whole or not at all: a failed write leaves the former table as it was.

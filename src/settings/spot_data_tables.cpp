@@ -102,7 +102,7 @@ bool SpotData::DuplicateTable(int position) {
             if (!spotTablesExists(path) && !spotTablesExists(path + ".xml"))
                 break;
         }
-        if (!table->writeXML(FilePath(path.c_str()), false)) {
+        if (!table->writeXML(FilePath(path.c_str()), SColor::XMLNames::ToUtf8)) {
             if (context_)
                 context_->info()->addMessage(kInfoError, kTableWriteError, path.c_str(),
                                              kInfoMergeEqual);

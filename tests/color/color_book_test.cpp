@@ -216,7 +216,7 @@ TEST(ColorBookFile, InkTablesWrittenAsXmlReadBack) {
     table.add(std::make_unique<SColor>("Quote \"Q\" <1>", kColorTransparent, 3, rgb, 0.4));
     table.add(
         std::make_unique<SColor>("Lab Green", white, lab, kColorOpaque, -1, nullptr, nullptr));
-    ASSERT_TRUE(table.writeXML(FilePath((dir / "inks").c_str()), false));
+    ASSERT_TRUE(table.writeXML(FilePath((dir / "inks").c_str()), SColor::XMLNames::ToUtf8));
     const std::string file = (dir / "inks.xml").string();
     if (fptest::haveProgram("xmllint")) {
         const auto r = fptest::runProgram({"xmllint", "--noout", file});
@@ -257,7 +257,7 @@ TEST(ColorBookFile, InkNamesWithControlCharactersWriteValidXmlThatReadsBack) {
                                             "CR\rLF\n",     "A&B <\x02>", "Gr\xFCn\x0b"};
     for (const std::string& n : names)
         table.add(std::make_unique<SColor>(n.c_str(), kColorNormal, 4, cmyk, -1));
-    ASSERT_TRUE(table.writeXML(FilePath((dir / "ctrl\x03").c_str()), false));
+    ASSERT_TRUE(table.writeXML(FilePath((dir / "ctrl\x03").c_str()), SColor::XMLNames::ToUtf8));
     const std::string file = (dir / "ctrl\x03.xml").string();
     const auto lint = fptest::runProgram({"xmllint", "--noout", file});
     EXPECT_EQ(lint.exitCode, 0) << lint.out;

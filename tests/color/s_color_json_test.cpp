@@ -250,7 +250,7 @@ TEST(SColTableXML, WritesAnEscapedTableThatXmllintAccepts) {
     t.add(std::move(red));
     t.add(std::make_unique<SColor>("Gray \"q\"", 0, 1, std::vector<double>{0.5}.data(), -1));
     FilePath path((dir / "table").c_str());
-    ASSERT_TRUE(t.writeXML(path, false));
+    ASSERT_TRUE(t.writeXML(path, SColor::XMLNames::ToUtf8));
     std::string xml = fptest::readFile(dir / "table.xml");
     EXPECT_NE(xml.find("Name=\"table\""), std::string::npos);
     EXPECT_NE(xml.find("Name=\"Blau &amp; Gr\xc3\xbcn\""), std::string::npos) << xml;
@@ -269,7 +269,7 @@ TEST(SColTableXML, WritesAnEscapedTableThatXmllintAccepts) {
     }
     // A path ending in .xml names the table without the extension.
     FilePath named((dir / "Named.XML").c_str());
-    ASSERT_TRUE(t.writeXML(named, false));
+    ASSERT_TRUE(t.writeXML(named, SColor::XMLNames::ToUtf8));
     EXPECT_NE(fptest::readFile(dir / "Named.XML").find("Name=\"Named\""), std::string::npos);
 }
 
@@ -290,7 +290,7 @@ TEST(SColTableJSON, AFailedWriteLeavesTheFormerFileWhole) {
         const bool json = std::string(name).find(".json") != std::string::npos;
         auto write = [&](SColTable& t) {
             return json ? t.writeJSON(FilePath(file.c_str()))
-                        : t.writeXML(FilePath(file.c_str()), false);
+                        : t.writeXML(FilePath(file.c_str()), SColor::XMLNames::ToUtf8);
         };
         ASSERT_TRUE(write(small));
         const std::string before = fptest::readFile(file);

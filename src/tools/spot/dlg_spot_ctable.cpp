@@ -869,7 +869,7 @@ bool DlgSpotCTable::SaveTable() {
                         wxOK | wxICON_ERROR);
                     return false;
                 }
-    if (pool.empty() || !table_->writeXML(FilePath(path.c_str()), false)) {
+    if (pool.empty() || !table_->writeXML(FilePath(path.c_str()), SColor::XMLNames::ToUtf8)) {
         ShowMessageDlg(this,
                        wxString::FromUTF8(FormatWithText(AppText("IDS_CTabSaveFailed").c_str(),
                                                          name.c_str(), 1023)),
