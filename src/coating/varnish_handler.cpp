@@ -742,17 +742,18 @@ int32_t VarnishHandler::createCoating(const CoatingParams& params, Existing exis
 int32_t VarnishHandler::createCoatingFromInkRange(const PageRange& range, SColor* ink,
                                                   const char* boxName, const char* sourceInk,
                                                   AnyProgress* progress, AnyAbort* abort,
-                                                  bool invert, double* cropBox) {
+                                                  InkTints tints, double* cropBox) {
     return runRange(range, progress, abort, [&](int32_t a, int32_t b, int32_t mode) {
         return createCoatingFromInkPages(a, b, mode, ink, boxName, sourceInk, progress, abort,
-                                         invert, cropBox);
+                                         tints, cropBox);
     });
 }
 
 int32_t VarnishHandler::createCoatingFromInkPages(int32_t first, int32_t last, int32_t mode,
                                                   SColor* ink, const char* boxName,
                                                   const char* sourceInk, AnyProgress* progress,
-                                                  AnyAbort* abort, bool invert, double* cropBox) {
+                                                  AnyAbort* abort, InkTints tints,
+                                                  double* cropBox) {
     if (!ink || !ink->getName() || !sourceInk || !*sourceInk || !tool_ || !tool_->getPDDoc())
         return 0;
     std::unique_ptr<SColor> sentinel;
@@ -774,7 +775,7 @@ int32_t VarnishHandler::createCoatingFromInkPages(int32_t first, int32_t last, i
                     return 0;
                 source = kVarnishSentinelInk;
             }
-            const int32_t n = h.createCoatingFromInk(ink, boxName, source, invert, box);
+            const int32_t n = h.createCoatingFromInk(ink, boxName, source, tints, box);
             if (sentinel) {
                 if (info && info->hasErrors()) {
                     // No page keeps objects painted in the stand-in name.
@@ -790,7 +791,7 @@ int32_t VarnishHandler::createCoatingFromInkPages(int32_t first, int32_t last, i
 }
 
 int32_t VarnishHandler::createCoatingFromInk(SColor* ink, const char* boxName,
-                                             const char* sourceInk, bool invert,
+                                             const char* sourceInk, InkTints tints,
                                              double* cropBox) {
     if (!ink || !ink->getName() || !sourceInk || !tool_ || !tool_->getPDDoc())
         return 0;
@@ -811,10 +812,10 @@ int32_t VarnishHandler::createCoatingFromInk(SColor* ink, const char* boxName,
     AnyInfo* info = tool_->getInfo();
     const bool hadErrors = info && info->hasErrors();
     const std::string temp = tool_->getTempFolder().osPath();
-    ObjRef<Page> made = ObjRef<Page>::adopt(
-        new Page(tool_->getPDDoc(), pageIndex_, info, temp.empty() ? nullptr : temp.c_str(),
-                 objectPage_, *ink->getColorSpace(), sourceInk, hasBox ? box : nullptr,
-                 invert ? Page::Background::FullTint : Page::Background::Omitted));
+    ObjRef<Page> made = ObjRef<Page>::adopt(new Page(
+        tool_->getPDDoc(), pageIndex_, info, temp.empty() ? nullptr : temp.c_str(), objectPage_,
+        *ink->getColorSpace(), sourceInk, hasBox ? box : nullptr,
+        tints == InkTints::Inverted ? Page::Background::FullTint : Page::Background::Omitted));
     int32_t result = 0;
     bool ok = false;
     if (!(info && info->hasErrors() && !hadErrors) && made->root()) {

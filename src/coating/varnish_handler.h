@@ -72,15 +72,18 @@ public:
                                const CoatingParams& params, AnyProgress* progress, AnyAbort* abort,
                                Existing existing, double* cropBox);
     int32_t createCoating(const CoatingParams& params, Existing existing, double* cropBox);
+    // A coating from a source ink copies the ink's tints, or is their inverse (full where the
+    // ink is absent).
+    enum class InkTints : bool { Copied, Inverted };
     int32_t createCoatingFromInkRange(const PageRange& range, SColor* ink, const char* boxName,
-                                      const char* sourceInk, AnyProgress* progress,
-                                      AnyAbort* abort, bool invert, double* cropBox);
+                                      const char* sourceInk, AnyProgress* progress, AnyAbort* abort,
+                                      InkTints tints, double* cropBox);
     int32_t createCoatingFromInkPages(int32_t first, int32_t last, int32_t mode, SColor* ink,
                                       const char* boxName, const char* sourceInk,
-                                      AnyProgress* progress, AnyAbort* abort, bool invert,
+                                      AnyProgress* progress, AnyAbort* abort, InkTints tints,
                                       double* cropBox);
     int32_t createCoatingFromInk(SColor* ink, const char* boxName, const char* sourceInk,
-                                 bool invert, double* cropBox);
+                                 InkTints tints, double* cropBox);
     int32_t removeCoatingRange(const PageRange& range, SColor* ink, AnyProgress* progress,
                                AnyAbort* abort, double* cropBox);
     int32_t removeCoatingPages(int32_t first, int32_t last, SColor* ink, AnyProgress* progress,

@@ -178,9 +178,9 @@ int32_t CoatingData::CreateBoxForms(bool invert) {
     if (snapshot)
         history_->snapshot(ink->getName());
     double changed[4] = {0, 0, 0, 0};
-    const int32_t result =
-        engine_->createCoatingFromInkRange(range_, ink, GetPageBoxName(), separation_.c_str(),
-                                           progress.get(), abort.get(), invert, changed);
+    const int32_t result = engine_->createCoatingFromInkRange(
+        range_, ink, GetPageBoxName(), separation_.c_str(), progress.get(), abort.get(),
+        invert ? VarnishHandler::InkTints::Inverted : VarnishHandler::InkTints::Copied, changed);
     if (snapshot)
         history_->push(result == 0, changed);
     else if (history_)

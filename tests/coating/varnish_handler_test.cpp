@@ -545,7 +545,7 @@ TEST(VarnishForms, CoatingFromAnInkCopiesItsTintsOrMovesItsObjects) {
         ObjRef<VarnishHandler> h =
             ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
         EXPECT_GT(h->createCoatingFromInkPages(0, 0, 1, ink.get(), "TrimBox", "Gold", nullptr,
-                                               nullptr, false, nullptr),
+                                               nullptr, VarnishHandler::InkTints::Copied, nullptr),
                   0)
             << doctest::messages(doc.info());
         const fs::path out = doc.save("copied.pdf");
@@ -564,8 +564,8 @@ TEST(VarnishForms, CoatingFromAnInkCopiesItsTintsOrMovesItsObjects) {
         SColor gold("Gold", kColorTransparent, 4, cmyk, -1);
         ObjRef<VarnishHandler> h =
             ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
-        EXPECT_GT(h->createCoatingFromInkPages(0, 0, 1, &gold, "TrimBox", "Gold", nullptr,
-                                               nullptr, false, nullptr),
+        EXPECT_GT(h->createCoatingFromInkPages(0, 0, 1, &gold, "TrimBox", "Gold", nullptr, nullptr,
+                                               VarnishHandler::InkTints::Copied, nullptr),
                   0)
             << doctest::messages(doc.info());
         const fs::path out = doc.save("moved.pdf");
@@ -831,10 +831,10 @@ TEST(VarnishForms, APageThatInheritsItsResourcesKeepsThemBesideTheCoating) {
         VarnishHandler::CoatingParams p = fullPage(ink.get());
         p.kinds = c.kinds;
         p.filter = "All";
-        EXPECT_GT(c.sourceInk
-                      ? h->createCoatingFromInkPages(0, 0, 1, ink.get(), "TrimBox", c.sourceInk,
-                                                     nullptr, nullptr, false, nullptr)
-                      : h->createCoating(p, VarnishHandler::Existing::Kept, nullptr),
+        EXPECT_GT(c.sourceInk ? h->createCoatingFromInkPages(
+                                    0, 0, 1, ink.get(), "TrimBox", c.sourceInk, nullptr, nullptr,
+                                    VarnishHandler::InkTints::Copied, nullptr)
+                              : h->createCoating(p, VarnishHandler::Existing::Kept, nullptr),
                   0)
             << doctest::messages(doc.info);
         EXPECT_EQ(doc.info.count(), 0) << doctest::messages(doc.info);
