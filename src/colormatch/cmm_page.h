@@ -465,7 +465,8 @@ protected:
     // Whether a group moves to the target's space, its content's answers joined with what the
     // cells of the tiling patterns it painted with paint in.
     bool groupMoves(bool inTarget, bool keptForeign, const std::vector<CosObj>& cells) const;
-    bool decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool blend, int objectClass);
+    bool decideOverprint(StreamRun& run, PaintSide side, bool* blackFlag, bool blend,
+                         int objectClass);
     // The parts of the decision by the colour's space (cmm_page_overprint.cpp).
     struct OverprintQuestion;
     bool decideSeparationOverprint(StreamRun& run, OverprintQuestion& q, bool* blackFlag);
@@ -521,7 +522,7 @@ protected:
     const SColor* singleInk(PDFCSpace& space);
     // A side whose colour is the colour an ink of the ink table replaces takes that ink's
     // Separation at the matching tint; a CMYK 100 % in all four becomes the "All" separation.
-    bool matchInkTable(StreamRun& run, bool stroke);
+    bool matchInkTable(StreamRun& run, PaintSide paint);
     // The inks that replace colours, installed under fresh names; false when there are none.
     bool prepareReplacementInks(int32_t first, int32_t last);
     // Drops the run's colour spaces of the ink-table colours and of the Black and All
@@ -535,7 +536,7 @@ protected:
     // An overprinting DeviceN side without its colorants that paint nothing; true when replaced.
     // The reduced space enters the resources only when it is written (enterColorSpace, under a
     // name made from the source's).
-    bool reduceDeviceN(StreamRun& run, bool stroke);
+    bool reduceDeviceN(StreamRun& run, PaintSide paint);
     // What mapping a Separation/DeviceN side through its colorant classes did.
     struct SideMapping {
         bool mapped = false;
@@ -547,7 +548,7 @@ protected:
     // A Separation/DeviceN side (an uncoloured pattern's: its underlying space) whose colorants
     // the set converts takes the colour they convert to: the alternate's, or the partial
     // DeviceN's when spots stay; true when the side changed.
-    bool mapSeparationColor(StreamRun& run, bool stroke);
+    bool mapSeparationColor(StreamRun& run, PaintSide paint);
     // What mapSeparationColor learns of one space of the page's content, kept for the page's
     // rewrite: a crowded page paints thousands of objects in a few spaces, and each question
     // reads the space's array through the host again (see cmm_page_state.h).

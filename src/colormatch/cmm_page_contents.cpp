@@ -1091,9 +1091,9 @@ bool CMMPage::decidePaintingSides(StreamRun& run, bool fill, bool stroke, int ob
     run.strokeOP = strokeStart;
     run.fillBlack = run.strokeBlack = false;
     if (spotsMapped_) {
-        if (fill && matchInkTable(run, false))
+        if (fill && matchInkTable(run, PaintSide::Fill))
             changed = true;
-        if (stroke && matchInkTable(run, true))
+        if (stroke && matchInkTable(run, PaintSide::Stroke))
             changed = true;
     }
     // A Separation/DeviceN side is decided on the document's colorants before it is mapped;
@@ -1110,19 +1110,20 @@ bool CMMPage::decidePaintingSides(StreamRun& run, bool fill, bool stroke, int ob
     };
     run.fillReduced = run.strokeReduced = CosNewNull();
     if (fill && separated(false)) {
-        run.fillOP = decideOverprint(run, false, &run.fillBlack, blend, objectClass);
-        if (reduceDeviceN(run, false))
+        run.fillOP = decideOverprint(run, PaintSide::Fill, &run.fillBlack, blend, objectClass);
+        if (reduceDeviceN(run, PaintSide::Fill))
             changed = true;
     }
     if (stroke && separated(true)) {
-        run.strokeOP = decideOverprint(run, true, &run.strokeBlack, blend, objectClass);
-        if (reduceDeviceN(run, true))
+        run.strokeOP =
+            decideOverprint(run, PaintSide::Stroke, &run.strokeBlack, blend, objectClass);
+        if (reduceDeviceN(run, PaintSide::Stroke))
             changed = true;
     }
     if (fill)
-        mapSeparationColor(run, false);
+        mapSeparationColor(run, PaintSide::Fill);
     if (stroke)
-        mapSeparationColor(run, true);
+        mapSeparationColor(run, PaintSide::Stroke);
     // A side whose colour is not written keeps the overprint its colour went out with: decided
     // anew (under a blend mode set since, say) it would change how that colour prints, and a
     // later run, reading the pair, would write the colour again. Before a form's first pair
@@ -1131,11 +1132,12 @@ bool CMMPage::decidePaintingSides(StreamRun& run, bool fill, bool stroke, int ob
     if (!fill && pairKnown)
         run.fillOP = conv.writtenFillOP;
     else if (run.fillOP == fillStart)
-        run.fillOP = decideOverprint(run, false, &run.fillBlack, blend, objectClass);
+        run.fillOP = decideOverprint(run, PaintSide::Fill, &run.fillBlack, blend, objectClass);
     if (!stroke && pairKnown)
         run.strokeOP = conv.writtenStrokeOP;
     else if (run.strokeOP == strokeStart)
-        run.strokeOP = decideOverprint(run, true, &run.strokeBlack, blend, objectClass);
+        run.strokeOP =
+            decideOverprint(run, PaintSide::Stroke, &run.strokeBlack, blend, objectClass);
     return changed;
 }
 

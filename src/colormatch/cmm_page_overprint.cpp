@@ -24,8 +24,9 @@ bool noInk(double x) {
 
 } // namespace
 
-bool CMMPage::decideOverprint(StreamRun& run, bool stroke, bool* blackFlag, bool blend,
+bool CMMPage::decideOverprint(StreamRun& run, PaintSide side, bool* blackFlag, bool blend,
                               int objectClass) {
+    const bool stroke = side == PaintSide::Stroke;
     PDFGState& state = run.stack.current();
     *blackFlag = false;
     OverprintQuestion q;

@@ -25,7 +25,8 @@ const char* const kProcessNames[4] = {"Cyan", "Magenta", "Yellow", "Black"};
 
 } // namespace
 
-bool CMMPage::matchInkTable(StreamRun& run, bool stroke) {
+bool CMMPage::matchInkTable(StreamRun& run, PaintSide paint) {
+    const bool stroke = paint == PaintSide::Stroke;
     PDFGState& state = run.stack.current();
     PDFCSpace& space = stroke ? state.color.strokeSpace : state.color.fillSpace;
     ASFixed* values = stroke ? state.color.stroke : state.color.fill;
@@ -91,7 +92,8 @@ bool CMMPage::isBlackColorant(ASAtom name) const {
     return ink && *ink && std::strcmp(ink, "None") != 0 && name == atom(ink);
 }
 
-bool CMMPage::reduceDeviceN(StreamRun& run, bool stroke) {
+bool CMMPage::reduceDeviceN(StreamRun& run, PaintSide paint) {
+    const bool stroke = paint == PaintSide::Stroke;
     PDFGState& state = run.stack.current();
     PDFCSpace& space = stroke ? state.color.strokeSpace : state.color.fillSpace;
     ASFixed* values = stroke ? state.color.stroke : state.color.fill;
@@ -157,7 +159,8 @@ bool CMMPage::reduceDeviceN(StreamRun& run, bool stroke) {
     return true;
 }
 
-bool CMMPage::mapSeparationColor(StreamRun& run, bool stroke) {
+bool CMMPage::mapSeparationColor(StreamRun& run, PaintSide paint) {
+    const bool stroke = paint == PaintSide::Stroke;
     PDFGState& state = run.stack.current();
     PDFCSpace& side = stroke ? state.color.strokeSpace : state.color.fillSpace;
     ASFixed* values = stroke ? state.color.stroke : state.color.fill;
