@@ -71,7 +71,7 @@ bool LayerData::writeSelectionToLastPage(bool crop) {
     }
     bool written = false;
     PDFLayerList* own = p->layers();
-    p->setLayers(copy.get(), false);
+    p->setLayers(copy.get(), PDFPage::OldLayers::Kept);
     const std::string folder = tool_->getTempFolder().osPath();
     DURING
     PDPage target = PDDocAcquirePage(tool_->getPDDoc(), last);
@@ -87,7 +87,7 @@ bool LayerData::writeSelectionToLastPage(bool crop) {
     HANDLER
     written = false;
     END_HANDLER
-    p->setLayers(own, false);
+    p->setLayers(own, PDFPage::OldLayers::Kept);
     return written;
 }
 

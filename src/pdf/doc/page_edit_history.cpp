@@ -438,9 +438,9 @@ bool PageEditHistory::swapState(std::vector<Entry>& from, std::vector<Entry>& to
     if (ok) {
         Entry taken = std::move(from.front());
         current.layers.reset(model_->layers());
-        model_->setLayers(taken.layers.release(), false);
+        model_->setLayers(taken.layers.release(), PDFPage::OldLayers::Kept);
         if (!model_->layers())
-            model_->setLayers(new PDFLayerList, false);
+            model_->setLayers(new PDFLayerList, PDFPage::OldLayers::Kept);
         std::copy(taken.rect, taken.rect + 4, current.rect);
         pushFront(to, std::move(current));
         dropFront(from);

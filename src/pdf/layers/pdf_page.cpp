@@ -80,15 +80,16 @@ void PDFPage::popClip() {
 
 // ---- Layers ----
 
-PDFLayerList* PDFPage::targetList(bool toPatternList) {
+PDFLayerList* PDFPage::targetList(LayerTarget target) {
+    const bool toPatternList = target == LayerTarget::Patterns;
     PDFFormLayer* form = formLayers_[level_];
     if (form)
         return toPatternList && form->patternList() ? form->patternList() : form->innerList();
     return toPatternList && patterns_ ? patterns_.get() : main_.get();
 }
 
-void PDFPage::addLayer(PDFLayer* layer, bool toPatternList) {
-    PDFLayerList* list = targetList(toPatternList);
+void PDFPage::addLayer(PDFLayer* layer, LayerTarget target) {
+    PDFLayerList* list = targetList(target);
     if (!list) {
         delete layer;
         return;
@@ -109,8 +110,8 @@ void PDFPage::addLayer(PDFLayer* layer, bool toPatternList) {
     reference_.copy(state());
 }
 
-void PDFPage::setLayers(PDFLayerList* list, bool deleteOld) {
-    if (!deleteOld)
+void PDFPage::setLayers(PDFLayerList* list, OldLayers old) {
+    if (old == OldLayers::Kept)
         (void)main_.release(); // the caller keeps the old list
     main_.reset(list);
 }
@@ -129,7 +130,7 @@ bool layerLimitReached(PDFPage& page) {
             failOperator("limit reached");                                                         \
             return false;                                                                          \
         }                                                                                          \
-        addLayer(expr, false);                                                                     \
+        addLayer(expr, LayerTarget::Content);                                                      \
     } while (0)
 
 bool PDFPage::setPage(PDPage page) {
@@ -206,7 +207,7 @@ bool PDFPage::saveState() {
     pushClip();
     if (!PDFParse::saveState())
         return false;
-    addLayer(new PDFSaveLayer(), false);
+    addLayer(new PDFSaveLayer(), LayerTarget::Content);
     return true;
 }
 
@@ -239,7 +240,7 @@ bool PDFPage::endPath(ASInt32 flags) {
     }
     auto* layer = new PDFPathLayer(segmentKinds(), segmentCount(), coordinates(), coordinateCount(),
                                    flags, clipArgument(), clipFit());
-    addLayer(layer, false);
+    addLayer(layer, LayerTarget::Content);
     if (layer->isClip() && !clips_.empty()) {
         ASFixed box[4];
         layer->getFixedBBox(box, PDFLayer::LineWidth::Included);
@@ -274,7 +275,7 @@ bool PDFPage::show(const unsigned char* bytes, int length) {
         }
     }
     auto* layer = new PDFTextLayer(bytes, length, hex, clipArgument(), clipFit());
-    addLayer(layer, false);
+    addLayer(layer, LayerTarget::Content);
     if (layer->isClip()) {
         ASFixed box[4];
         if (layer->getFixedBBox(box, PDFLayer::LineWidth::Included)) {
@@ -351,7 +352,7 @@ bool PDFPage::beginForm(const char* name, CosObj form, FormClip) {
         open ? PDFFormLayer::FormContent::Opened : PDFFormLayer::FormContent::Closed,
         patterns_ ? PDFFormLayer::PatternList::Made : PDFFormLayer::PatternList::None, clipFit());
     // A pattern cell painted with Do while there is no pattern list joins the main list.
-    addLayer(layer, pattern && patterns_);
+    addLayer(layer, pattern && patterns_ ? LayerTarget::Patterns : LayerTarget::Content);
     ++level_;
     setLevel(level_, form, pdfDictGet(form, "Resources"), atomOf(name), stack_.depth);
     formLayers_[level_] = layer;

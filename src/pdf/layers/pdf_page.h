@@ -58,8 +58,14 @@ public:
     bool endCompat() override;
     bool postScript(const char* bytes, int length) override;
 
-    void addLayer(PDFLayer* layer, bool toPatternList);
-    void setLayers(PDFLayerList* list, bool deleteOld);
+    // The list a new layer joins: the current level's list, or its pattern list when there is
+    // one (a pattern cell's layers).
+    enum class LayerTarget : bool { Content, Patterns };
+    void addLayer(PDFLayer* layer, LayerTarget target);
+    // Whether the list put in place of the main list deletes the old one with its layers, or
+    // the caller keeps it.
+    enum class OldLayers : bool { Kept, Deleted };
+    void setLayers(PDFLayerList* list, OldLayers old);
     bool loadPatternLayers(CosObj resources, PDFLayerList* list);
 
     // Page operations.
@@ -155,7 +161,7 @@ private:
     PDFLayer::ClipFit clipFit() const;
     void pushClip();
     void popClip();
-    PDFLayerList* targetList(bool toPatternList);
+    PDFLayerList* targetList(LayerTarget target);
     void overprintShadingPatterns(CosDoc doc, CosObj resources);
     void overprintConverted(CosDoc doc, CosObj resources, PDFLayerList::Coverage coverage);
     // The page's Resources for a write: a new dictionary of its own when it has none at all.
