@@ -39,7 +39,7 @@ public:
                        const char* data) override;
     bool isWhiteImage() override;
     bool knocksOut() override { return !attrs_.imageMask && knocksOutWithoutOverprint(); }
-    bool getUsedComponents(ASUns8* flags, bool fill) override;
+    bool getUsedComponents(ASUns8* flags, PaintSide side) override;
     bool replaceImageColorSpace(CosDoc doc, PDFCSpace& space) override;
     // Masks paint white; other images become one white DeviceGray pixel.
     void removeFill() override;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pdf/content/pdf_gstate.h"
+#include "pdf/cos/paint_side.h"
 #include "pdf/layers/state_part.h"
 
 class BorderSpace;
@@ -304,7 +305,7 @@ public:
     virtual bool canMaskWhite() { return false; }
     virtual const ImageAttrs* getImageInfo() { return nullptr; }
     // One flag per colorant of the fill (or stroke) colour: inked or not.
-    virtual bool getUsedComponents(ASUns8* flags, bool fill) { return false; }
+    virtual bool getUsedComponents(ASUns8* flags, PaintSide side) { return false; }
     // Moves the layer's resources into target, renaming names bound there to other objects.
     virtual bool mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, ASAtom prefix,
                                 int& counter);
@@ -513,7 +514,7 @@ public:
     bool paintsColorantWith(bool filled, bool stroked, ASAtom colorant, bool countAll,
                             CosObj resources);
     int removeRegistrationWith(bool filled, bool stroked, const ASFixed* box);
-    bool usedComponentsWith(bool painted, bool fill, ASUns8* flags);
+    bool usedComponentsWith(bool painted, PaintSide side, ASUns8* flags);
     bool colorsWith(bool filled, bool stroked, PDFColorState& out);
     void dropColorState() { resetPart(&OwnParts::color); }
     // Own parts to change (null when the layer has none; another layer's copy is not changed).

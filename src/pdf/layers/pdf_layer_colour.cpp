@@ -819,7 +819,8 @@ int PDFLayer::removeRegistrationWith(bool filled, bool stroked, const ASFixed* b
     return removed;
 }
 
-bool PDFLayer::usedComponentsWith(bool painted, bool fill, ASUns8* flags) {
+bool PDFLayer::usedComponentsWith(bool painted, PaintSide side, ASUns8* flags) {
+    const bool fill = side == PaintSide::Fill;
     if (!painted)
         return false;
     const PDFColorState* found = findColorState();

@@ -277,9 +277,9 @@ bool PDFXImaLayer::isWhiteImage() {
     return rangeIsWhite(attrs_, space, range);
 }
 
-bool PDFXImaLayer::getUsedComponents(ASUns8* flags, bool fill) {
+bool PDFXImaLayer::getUsedComponents(ASUns8* flags, PaintSide side) {
     if (attrs_.imageMask)
-        return usedComponentsWith(true, fill, flags);
+        return usedComponentsWith(true, side, flags);
     PDFXImage image(name_, object_, &attrs_);
     return image.getUsedComponents(flags);
 }
@@ -516,9 +516,9 @@ bool PDFIImaLayer::isWhiteImage() {
     return rangeIsWhite(attrs_, space, range);
 }
 
-bool PDFIImaLayer::getUsedComponents(ASUns8* flags, bool fill) {
+bool PDFIImaLayer::getUsedComponents(ASUns8* flags, PaintSide side) {
     if (attrs_.imageMask)
-        return usedComponentsWith(true, fill, flags);
+        return usedComponentsWith(true, side, flags);
     PDFCSpace space, family;
     if (!pdfImageColorSpace(attrs_, space))
         return false;

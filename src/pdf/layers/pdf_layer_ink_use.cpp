@@ -120,7 +120,7 @@ bool PDFLayer::putsInkOn(ASAtom plate, bool countAll, CosObj resources) {
     bool marks[PDFCSpace::kMaxComponents] = {};
     const int n = plateComponents(family, plate, countAll, marks);
     ASUns8 used[PDFCSpace::kMaxComponents] = {};
-    if (n < 0 || !getUsedComponents(used, true))
+    if (n < 0 || !getUsedComponents(used, PaintSide::Fill))
         return true;
     for (int i = 0; i < n; ++i)
         if (marks[i] && used[i])

@@ -102,6 +102,7 @@ bool PDFPathLayer::getColors(PDFColorState& out) {
     return colorsWith(isFilled(), isStroked(), out);
 }
 
-bool PDFPathLayer::getUsedComponents(ASUns8* flags, bool fill) {
-    return usedComponentsWith(fill ? isFilled() : isStroked(), fill, flags);
+bool PDFPathLayer::getUsedComponents(ASUns8* flags, PaintSide side) {
+    const bool fill = side == PaintSide::Fill;
+    return usedComponentsWith(fill ? isFilled() : isStroked(), side, flags);
 }

@@ -77,7 +77,7 @@ public:
     bool touchesBoxEdge(const double box[4], double distance) override;
     int removeRegistrationPaint(const ASFixed* box, bool flag) override;
     bool getColors(PDFColorState& out) override;
-    bool getUsedComponents(ASUns8* flags, bool fill) override;
+    bool getUsedComponents(ASUns8* flags, PaintSide side) override;
 
     void registerBorderContacts(BorderSpace& space, const double trim[4], double width,
                                 const double* limit) override;

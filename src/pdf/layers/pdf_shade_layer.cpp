@@ -94,7 +94,8 @@ bool PDFShadeLayer::writeShape(WriteContext& ctx) {
     return ctx.buffer->ensureRoom(200) && ctx.buffer->Write(text);
 }
 
-bool PDFShadeLayer::getUsedComponents(ASUns8* flags, bool fill) {
+bool PDFShadeLayer::getUsedComponents(ASUns8* flags, PaintSide side) {
+    const bool fill = side == PaintSide::Fill;
     return fill && usedComponentsOf(name_, shading_, flags);
 }
 

@@ -16,7 +16,7 @@ public:
     bool writeShape(WriteContext& ctx) override;
     // Inked components: the highest tint of a Separation, DeviceN or CMYK component above
     // 0.004, the lightest gray below 0.996; every component of other spaces.
-    bool getUsedComponents(ASUns8* flags, bool fill) override;
+    bool getUsedComponents(ASUns8* flags, PaintSide side) override;
     // The same answer for any shading object (a shading pattern's too); false when the
     // shading cannot be read or has no colour space.
     static bool usedComponentsOf(ASAtom name, CosObj shading, ASUns8* flags);

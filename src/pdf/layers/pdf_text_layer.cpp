@@ -62,8 +62,9 @@ bool PDFTextLayer::getColors(PDFColorState& out) {
     return colorsWith(isFilled(), isStroked(), out);
 }
 
-bool PDFTextLayer::getUsedComponents(ASUns8* flags, bool fill) {
-    return usedComponentsWith(fill ? isFilled() : isStroked(), fill, flags);
+bool PDFTextLayer::getUsedComponents(ASUns8* flags, PaintSide side) {
+    const bool fill = side == PaintSide::Fill;
+    return usedComponentsWith(fill ? isFilled() : isStroked(), side, flags);
 }
 
 bool PDFTextLayer::isClip() {

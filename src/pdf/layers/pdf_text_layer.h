@@ -85,7 +85,7 @@ public:
     bool getColors(PDFColorState& out) override;
     // Only with flag set: text in the registration colour loses that fill or stroke.
     int removeRegistrationPaint(const ASFixed* box, bool flag) override;
-    bool getUsedComponents(ASUns8* flags, bool fill) override;
+    bool getUsedComponents(ASUns8* flags, PaintSide side) override;
     int countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,
                           PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates) override;
 

@@ -62,7 +62,7 @@ public:
     const ImageAttrs* getImageInfo() override { return &attrs_; }
     const ImageAttrs& attrs() const { return attrs_; }
     bool isWhiteImage() override;
-    bool getUsedComponents(ASUns8* flags, bool fill) override;
+    bool getUsedComponents(ASUns8* flags, PaintSide side) override;
     bool replaceImageColorSpace(CosDoc doc, PDFCSpace& space) override;
     bool convertColorKeyMask(const char* folder) override;
     bool recompress(int method, int quality) override;

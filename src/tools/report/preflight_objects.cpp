@@ -260,7 +260,7 @@ bool PreflightMaker::checkObjectColors(PDFTool& doc, PDFLayer& layer, int page, 
         if (!allInked && (space.kind() == PDFCSpace::kDeviceCMYK ||
                           (space.IsSeparationOrDeviceN() && space.isProcess()))) {
             ASUns8 used[PDFCSpace::kMaxComponents] = {};
-            if (layer.getUsedComponents(used, true))
+            if (layer.getUsedComponents(used, PaintSide::Fill))
                 for (int i = 0; i < PDFCSpace::kMaxComponents; ++i)
                     flags[i] = used[i] ? 1 : 0;
         }

@@ -320,8 +320,8 @@ TEST(PDFShadeLayer, UsedComponentsAreThePlatesItInks) {
         Model m(page);
         ASSERT_EQ(m.shadings.size(), 1u);
         ASUns8 flags[PDFCSpace::kMaxComponents] = {};
-        EXPECT_FALSE(m.shadings[0]->getUsedComponents(flags, false));
-        ASSERT_TRUE(m.shadings[0]->getUsedComponents(flags, true));
+        EXPECT_FALSE(m.shadings[0]->getUsedComponents(flags, PaintSide::Stroke));
+        ASSERT_TRUE(m.shadings[0]->getUsedComponents(flags, PaintSide::Fill));
         page.save(dir / "page.pdf");
         const auto plates = contenttest::inkPlates(dir / "page.pdf", 1, dir / "p", 36);
         for (size_t i = 0; i < c.want.size(); ++i) {
