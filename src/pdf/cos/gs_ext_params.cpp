@@ -312,7 +312,7 @@ bool PDFGSExtParams::setsAllOf(const PDFGSExtParams& other) const {
 void PDFGSExtParams::prependDefault(CosDoc doc) {
     if (appliedCount_ >= kMaxApplied)
         return;
-    CosObj dict = makeDefaultExtGState(doc, false);
+    CosObj dict = makeDefaultExtGState(doc, Overprint::Off);
     for (int i = appliedCount_; i > 0; --i) {
         appliedNames_[i] = appliedNames_[i - 1];
         appliedDicts_[i] = appliedDicts_[i - 1];
@@ -340,7 +340,7 @@ void PDFGSExtParams::removeTransparency(CosDoc doc) {
             continue;
         // A shared dictionary: this state gets its own copy, so other pages and states keep
         // their transparency.
-        d = ownApplied(doc, i, false);
+        d = ownApplied(doc, i, OwnCopy::WhenIndirect);
         for (const char* k : keys)
             CosDictRemoveKeyString(d, k);
     }
@@ -403,7 +403,8 @@ bool PDFGSExtParams::isNeutral() const {
            !hasHalftone(HalftoneKinds::Unrewritable);
 }
 
-CosObj PDFGSExtParams::ownApplied(CosDoc doc, int i, bool always) {
+CosObj PDFGSExtParams::ownApplied(CosDoc doc, int i, OwnCopy copy) {
+    const bool always = copy == OwnCopy::Always;
     CosObj d = appliedDicts_[i];
     if ((always || CosObjIsIndirect(d)) && doc) {
         // The writer enters the copy under a name of its own.
@@ -421,7 +422,7 @@ void PDFGSExtParams::removeHalftone(CosDoc doc) {
         if (!CosDictKnownKeyString(appliedDicts_[i], "HT") &&
             !CosDictKnownKeyString(appliedDicts_[i], "HTP"))
             continue;
-        CosObj d = ownApplied(doc, i, true);
+        CosObj d = ownApplied(doc, i, OwnCopy::Always);
         CosDictRemoveKeyString(d, "HT");
         CosDictRemoveKeyString(d, "HTP");
     }
@@ -443,7 +444,7 @@ void PDFGSExtParams::removeTransfer(CosDoc doc, bool withHalftone) {
         }
         if (!hasTr && !dropHt)
             continue;
-        d = ownApplied(doc, i, true);
+        d = ownApplied(doc, i, OwnCopy::Always);
         if (hasTr) {
             CosDictRemoveKeyString(d, "TR");
             CosDictRemoveKeyString(d, "TR2");
@@ -513,7 +514,8 @@ bool PDFGSExtParams::moveTransferIntoHalftone(CosDoc doc, CosObj fallback, CosOb
     return true;
 }
 
-CosObj makeDefaultExtGState(CosDoc doc, bool overprint) {
+CosObj makeDefaultExtGState(CosDoc doc, Overprint op) {
+    const bool overprint = op == Overprint::On;
     CosObj d = CosNewDict(doc, true, 10);
     auto name = [doc](const char* n) { return CosNewName(doc, false, ASAtomFromString(n)); };
     CosDictPutKeyString(d, "Type", name("ExtGState"));
@@ -677,7 +679,7 @@ ASAtom PDFGSExtParams::useOverprintModeState(CosObj resources) {
 }
 
 ASAtom addDefaultExtGStateResource(CosDoc doc, CosObj resources) {
-    CosObj made = makeDefaultExtGState(doc, false);
+    CosObj made = makeDefaultExtGState(doc, Overprint::Off);
     CosObj dict =
         pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ExtGState"), {.sizeHint = 2});
     const ASAtom gd1 = ASAtomFromString("GD1");

@@ -185,9 +185,10 @@ public:
     ASInt16 overprintMode = 0;
 
 private:
-    // Applied dictionary i, replaced by a copy first when it is indirect (always: also a direct
-    // one, which may sit in resources other pages share).
-    CosObj ownApplied(CosDoc doc, int i, bool always);
+    // Applied dictionary i, replaced by a copy first when it is indirect, or always (a direct
+    // one may sit in resources other pages share).
+    enum class OwnCopy : bool { WhenIndirect, Always };
+    CosObj ownApplied(CosDoc doc, int i, OwnCopy copy);
 
     double smaskMatrix_[6];
     int appliedCount_ = 0;
@@ -197,9 +198,9 @@ private:
     ASUns16 unsetMask_ = 0;
 };
 
-// A new indirect ExtGState dictionary that resets what the tools change: OP and op (the flag),
+// A new indirect ExtGState dictionary that resets what the tools change: OP and op (as asked),
 // OPM 0, HT and TR2 Default, ca and CA 1, SMask None, BM Normal.
-CosObj makeDefaultExtGState(CosDoc doc, bool overprint);
+CosObj makeDefaultExtGState(CosDoc doc, Overprint overprint);
 // Enters a default ExtGState (overprint off) in the resources - GD1 or any equal entry when
 // one exists, else the first free "GD<n>" - and returns its name.
 ASAtom addDefaultExtGStateResource(CosDoc doc, CosObj resources);

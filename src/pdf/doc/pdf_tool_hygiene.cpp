@@ -93,7 +93,7 @@ bool PDFTool::addResetExtGState(int32_t n) {
         overprinting = isTrue(dictGet(gs, "OP")) || isTrue(dictGet(gs, "op"));
     }
     if (!overprinting) {
-        CosObj gs = makeDefaultExtGState(cos, true);
+        CosObj gs = makeDefaultExtGState(cos, Overprint::On);
         CosObj res = pdfPageResources(cos, page.obj());
         CosObj dict = pdfDictGetOrNewDict(cos, res, atom("ExtGState"), {.sizeHint = 1});
         int counter = 1;
