@@ -48,7 +48,7 @@ std::vector<std::string> FileLookup::names() const {
     std::set<std::string> seen;
     for (const std::string* folder : {&userFolder_, &installFolder_})
         if (!folder->empty())
-            for (std::string& name : FileSys::list(*folder, true))
+            for (std::string& name : FileSys::list(*folder, FileSys::Entries::Files))
                 if (seen.insert(name).second)
                     all.push_back(std::move(name));
     std::sort(all.begin(), all.end(), &FileSys::compareNames);

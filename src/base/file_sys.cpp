@@ -117,7 +117,8 @@ bool FileSys::compareNames(const std::string& a, const std::string& b) {
     return c != 0 ? c < 0 : a < b;
 }
 
-std::vector<std::string> FileSys::list(const std::string& folder, bool filesOnly) {
+std::vector<std::string> FileSys::list(const std::string& folder, Entries entries) {
+    const bool filesOnly = entries == Entries::Files;
     std::vector<std::string> names;
     const std::string dir = toOs(folder);
     std::unique_ptr<DIR, DirCloser> d(::opendir(dir.c_str()));
@@ -261,7 +262,7 @@ std::string FileSys::findFile(const std::string& base, const std::string& folder
         return std::string();
     if (exists(join(base + folder, file)))
         return folder + "/" + file;
-    std::vector<std::string> files = list(base + folder, true);
+    std::vector<std::string> files = list(base + folder, Entries::Files);
     return files.empty() ? std::string() : folder + "/" + files.front();
 }
 

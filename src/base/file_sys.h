@@ -34,9 +34,10 @@ public:
     static bool setCurrentDir(const std::string& path);
     // The folder's path (not created); empty for unknown numbers.
     static std::string getSpecialFolder(int csidl);
-    // Names of the files (filesOnly) or sub-folders, never "." or "..", sorted
-    // case-insensitively; empty when the folder cannot be read.
-    static std::vector<std::string> list(const std::string& folder, bool filesOnly);
+    // Names of the files or of the sub-folders, never "." or "..", sorted case-insensitively;
+    // empty when the folder cannot be read.
+    enum class Entries : bool { Folders, Files };
+    static std::vector<std::string> list(const std::string& folder, Entries entries);
     static bool compareNames(const std::string& a, const std::string& b);
     // 0 when copied or the target already exists, 1 when the source cannot be read or the
     // target cannot be written (a partial target is removed). New files get 0666 less umask.

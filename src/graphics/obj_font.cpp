@@ -63,7 +63,7 @@ bool isPlainFileName(const char* name) {
 FILE* openListed(const std::string& folder, const char* name) {
     if (folder.empty() || !isPlainFileName(name))
         return nullptr;
-    for (const std::string& entry : FileSys::list(folder, true)) {
+    for (const std::string& entry : FileSys::list(folder, FileSys::Entries::Files)) {
         if (entry != name)
             continue;
         const std::string path = folder + "/" + entry;

@@ -148,7 +148,7 @@ void BarcodeDataImage::RebuildFileList() {
     files_.clear();
     if (folderPath_.empty() || !folderPath_.exists())
         return;
-    for (const std::string& name : FileSys::list(folderPath_.osPath(), true))
+    for (const std::string& name : FileSys::list(folderPath_.osPath(), FileSys::Entries::Files))
         if (hasImageExtension(name))
             files_.push_back(name);
 }

@@ -17,7 +17,7 @@ constexpr double kFormatTolerance = 0.1 + 1e-9;
 PageBoxFormatList::PageBoxFormatList(const std::string& folder) {
     if (folder.empty())
         return;
-    const std::vector<std::string> files = FileSys::list(folder, true);
+    const std::vector<std::string> files = FileSys::list(folder, FileSys::Entries::Files);
     widths.reserve(files.size());
     heights.reserve(files.size());
     names.reserve(files.size());

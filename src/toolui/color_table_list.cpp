@@ -60,7 +60,7 @@ std::string colorTableConfigPath() {
 
 // The pool's list, made from its files and "ColorTable21.prefs".
 std::unique_ptr<ColorBookList> colorTableReadPool(const std::string& pool) {
-    std::vector<std::string> files = FileSys::list(pool, true);
+    std::vector<std::string> files = FileSys::list(pool, FileSys::Entries::Files);
     const int fileCount = static_cast<int>(files.size());
     std::vector<bool> struck(files.size(), false);
     auto list = std::make_unique<ColorBookList>(fileCount + 2, false, true);

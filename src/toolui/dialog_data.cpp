@@ -311,13 +311,13 @@ void DialogData::LoadSetNames(const char* folderName) {
     if (!std::filesystem::is_directory(folder, ec))
         std::filesystem::create_directories(folder, ec);
     else
-        setNames_ = FileSys::list(folder, true);
+        setNames_ = FileSys::list(folder, FileSys::Entries::Files);
     // The installation's sets stand in for those the user has none of (as the batch commands
     // take them); a set the user saves under the same name is the user's from then on.
     installedFolder_ = InstalledSetFolder(name);
     if (installedFolder_.empty())
         return;
-    for (const std::string& set : FileSys::list(installedFolder_, true))
+    for (const std::string& set : FileSys::list(installedFolder_, FileSys::Entries::Files))
         if (std::find(setNames_.begin(), setNames_.end(), set) == setNames_.end())
             installedNames_.push_back(set);
     setNames_.insert(setNames_.end(), installedNames_.begin(), installedNames_.end());

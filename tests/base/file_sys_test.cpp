@@ -33,10 +33,12 @@ TEST(FileSys, ListsFilesOrFoldersSortedWithoutChangingDirectory) {
     fptest::writeFile(dir / "c", "");
     fptest::writeFile(dir / "B.txt", "");
     const fs::path before = fs::current_path();
-    EXPECT_EQ(FileSys::list(dir.path().string(), false), (std::vector<std::string>{"A", "b"}));
-    EXPECT_EQ(FileSys::list(dir.path().string(), true), (std::vector<std::string>{"B.txt", "c"}));
+    EXPECT_EQ(FileSys::list(dir.path().string(), FileSys::Entries::Folders),
+              (std::vector<std::string>{"A", "b"}));
+    EXPECT_EQ(FileSys::list(dir.path().string(), FileSys::Entries::Files),
+              (std::vector<std::string>{"B.txt", "c"}));
     EXPECT_EQ(fs::current_path(), before);
-    EXPECT_TRUE(FileSys::list((dir / "missing").string(), true).empty());
+    EXPECT_TRUE(FileSys::list((dir / "missing").string(), FileSys::Entries::Files).empty());
 }
 
 TEST(FileSys, CopyFileKeepsExistingTargetsAndUsesOrdinaryPermissions) {
@@ -102,7 +104,7 @@ TEST(FileSys, CopiesAndMovesTreesWithoutChangingDirectory) {
     FileSys::copyTree(dir.path().string(), (dir / "dst").string(), "flat", nullptr,
                       FileSys::Transfer::Copy);
     EXPECT_EQ(gAsked, 1);
-    EXPECT_TRUE(FileSys::list((dir / "dst/flat").string(), true).empty());
+    EXPECT_TRUE(FileSys::list((dir / "dst/flat").string(), FileSys::Entries::Files).empty());
     FileSys::setCopyCallback(nullptr, nullptr);
 
     // moving empties and removes the source

@@ -116,7 +116,7 @@ bool VersEngine::scanFolder(const std::string& folder, const std::string& name) 
     closeDocuments();
     entries_.clear();
     sources_->clear();
-    for (const std::string& file : FileSys::list(folder_, true))
+    for (const std::string& file : FileSys::list(folder_, FileSys::Entries::Files))
         if (versEndsWithPdf(file)) {
             Entry e;
             e.name = file;
