@@ -665,7 +665,7 @@ int PDFTool::rewritePageContents(int32_t n, const ContentRewrite& how) {
                                             .inks = atoms.empty() ? nullptr : atoms.data(),
                                             .countAll = countAll,
                                             .keepClips = keepClips});
-        removed += model.removeOutside(model.pageBox(), true);
+        removed += model.removeOutside(model.pageBox(), PDFLayer::InnerLists::Cleaned);
     }
     if (ok && clipToBox) {
         ASFixedRect media;
@@ -673,7 +673,7 @@ int PDFTool::rewritePageContents(int32_t n, const ContentRewrite& how) {
         ASFixed box[4] = {media.left, media.top, media.right, media.bottom};
         if (bound)
             intersectFixedRect(box, bound);
-        removed += model.removeOutside(box, true);
+        removed += model.removeOutside(box, PDFLayer::InnerLists::Cleaned);
     }
     if (ok && (removed > 0 || clip)) {
         ok = storePage(model, cos, page.get(), tempFolder_.osPath(), kFilterBuffer);

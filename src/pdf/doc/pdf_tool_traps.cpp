@@ -164,7 +164,7 @@ bool PDFTool::untrapPage(int32_t n, Thumbnails thumbnails, PageViews views) {
             bool parsed =
                 model.setPage(page.get()) && model.parseContents(dictGet(pageObj, "Contents"));
             model.reset();
-            if (parsed && model.removeMarkedSections("DIRA_t", true) > 0) {
+            if (parsed && model.removeMarkedSections("DIRA_t", PDFLayer::InnerLists::Cleaned) > 0) {
                 PDFContentBuf buffer(tempFolder_.osPath().c_str(), 4 << 20);
                 PDFGStateStack output(20);
                 parsed = model.storeContents(cos, page.get(), buffer, output);

@@ -304,14 +304,15 @@ int PDFLayerList::removeOptionalContent() {
     return n;
 }
 
-int PDFLayerList::removeMarkedSections(const char* prefix, bool deep) {
+int PDFLayerList::removeMarkedSections(const char* prefix, PDFLayer::InnerLists lists) {
+    const bool deep = lists == PDFLayer::InnerLists::Cleaned;
     int n = 0;
     if (deep) {
         for (PDFLayer* l = first; l; l = l->next) {
             PDFLayerList* inner = l->innerList();
             if (!inner)
                 continue;
-            const int k = inner->removeMarkedSections(prefix, true);
+            const int k = inner->removeMarkedSections(prefix, PDFLayer::InnerLists::Cleaned);
             if (k > 0)
                 l->markModified();
             n += k;
@@ -348,11 +349,12 @@ int PDFLayerList::removeMarkedSections(const char* prefix, bool deep) {
     return n;
 }
 
-int PDFLayerList::removeOutside(const ASFixed box[4], bool deep) {
+int PDFLayerList::removeOutside(const ASFixed box[4], PDFLayer::InnerLists inner) {
+    const bool deep = inner == PDFLayer::InnerLists::Cleaned;
     int n = 0;
     for (PDFLayer* l = first; l;) {
         if (deep && l->innerList()) {
-            const int k = l->innerList()->removeOutside(box, true);
+            const int k = l->innerList()->removeOutside(box, PDFLayer::InnerLists::Cleaned);
             if (k > 0)
                 l->markModified();
             n += k;
@@ -367,7 +369,8 @@ int PDFLayerList::removeOutside(const ASFixed box[4], bool deep) {
     return n;
 }
 
-int PDFLayerList::removeCovered(RectangleSet& set, bool deep) {
+int PDFLayerList::removeCovered(RectangleSet& set, PDFLayer::InnerLists inner) {
+    const bool deep = inner == PDFLayer::InnerLists::Cleaned;
     int n = 0;
     for (PDFLayer* l = last; l;) {
         PDFLayer* before = l->previous;
@@ -390,7 +393,7 @@ int PDFLayerList::removeCovered(RectangleSet& set, bool deep) {
         } else if (l->isRectangular() && l->knocksOut()) {
             set.add(box, 2);
         } else if (deep && l->innerList()) {
-            const int k = l->innerList()->removeCovered(set, true);
+            const int k = l->innerList()->removeCovered(set, PDFLayer::InnerLists::Cleaned);
             if (k > 0)
                 l->markModified();
             n += k;

@@ -47,9 +47,9 @@ public:
     int removeOptionalContent();
     // Sections whose BMC/BDC tag begins with the prefix, each up to its own EMC (nested marked
     // content counted); q and Q inside stay so saves keep balanced.
-    int removeMarkedSections(const char* prefix, bool deep);
-    int removeOutside(const ASFixed box[4], bool deep);
-    int removeCovered(RectangleSet& set, bool deep);
+    int removeMarkedSections(const char* prefix, PDFLayer::InnerLists inner);
+    int removeOutside(const ASFixed box[4], PDFLayer::InnerLists inner);
+    int removeCovered(RectangleSet& set, PDFLayer::InnerLists inner);
     // Layers forget clip boxes that cut nothing of them; then clipping paths that cut nothing
     // (pageBox: the page's box, fixed) are removed until none is left. Returns the changes.
     int removeRedundantClips(const ASFixed pageBox[4]);

@@ -74,9 +74,9 @@ public:
     // other pages is first replaced by the page's own copy, so other pages keep theirs.
     bool removeUnusedResources(PDPage page, ResourcePrune prune = {});
     int removeOptionalContent(PDPage page);
-    int removeMarkedSections(const char* prefix, bool deep);
-    int removeOutside(const ASFixed box[4], bool deep);
-    int removeCovered(bool deep);
+    int removeMarkedSections(const char* prefix, PDFLayer::InnerLists inner);
+    int removeOutside(const ASFixed box[4], PDFLayer::InnerLists inner);
+    int removeCovered(PDFLayer::InnerLists inner);
     int removeUnprinted(const ASAtom* inks, int count, bool text);
     void prependClipRect(const ASFixed box[4]);
     // Drops clip boxes and clipping paths that cut nothing (the page's box counts as the

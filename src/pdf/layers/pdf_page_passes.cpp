@@ -78,23 +78,23 @@ int PDFPage::removeOptionalContent(PDPage page) {
     return n;
 }
 
-int PDFPage::removeMarkedSections(const char* prefix, bool deep) {
-    return main_->removeMarkedSections(prefix, deep);
+int PDFPage::removeMarkedSections(const char* prefix, PDFLayer::InnerLists inner) {
+    return main_->removeMarkedSections(prefix, inner);
 }
 
-int PDFPage::removeOutside(const ASFixed box[4], bool deep) {
-    return main_->removeOutside(box, deep);
+int PDFPage::removeOutside(const ASFixed box[4], PDFLayer::InnerLists inner) {
+    return main_->removeOutside(box, inner);
 }
 
 int PDFPage::removeRedundantClips() {
     return main_->removeRedundantClips(pageBox_);
 }
 
-int PDFPage::removeCovered(bool deep) {
+int PDFPage::removeCovered(PDFLayer::InnerLists inner) {
     const double area[4] = {pageBox_[0] / 65536.0, pageBox_[3] / 65536.0, pageBox_[2] / 65536.0,
                             pageBox_[1] / 65536.0};
     RectangleSet set(area, 100);
-    return main_->removeCovered(set, deep);
+    return main_->removeCovered(set, inner);
 }
 
 int PDFPage::removeUnprinted(const ASAtom* inks, int count, bool text) {

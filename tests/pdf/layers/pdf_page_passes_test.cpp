@@ -53,7 +53,9 @@ TEST(PDFPagePasses, RemoveMarkedSectionsEndsASectionAtItsOwnEMC) {
                      "/OC /oc1 BDC 0 1 0 rg 40 40 10 10 re f EMC Q EMC /Other BMC 0.5 g "
                      "200 200 50 50 re f EMC");
     int removed = 0;
-    runPass(page, [&](PDFPage& m) { removed = m.removeMarkedSections("KRVS_Trap", true); });
+    runPass(page, [&](PDFPage& m) {
+        removed = m.removeMarkedSections("KRVS_Trap", PDFLayer::InnerLists::Cleaned);
+    });
     EXPECT_EQ(removed, 8); // BMC, q, path, BDC, path, EMC, Q, EMC
     const std::string stored = costest::streamData(page.contents());
     EXPECT_EQ(count(stored, "BDC"), 0);
@@ -68,7 +70,8 @@ TEST(PDFPagePasses, RemoveOutsideAndPrependClipRect) {
                      "0 1 0 rg 90 90 50 50 re f");
     int removed = 0;
     const ASFixed box[4] = {0, 200 << 16, 200 << 16, 0};
-    runPass(page, [&](PDFPage& m) { removed = m.removeOutside(box, true); });
+    runPass(page,
+            [&](PDFPage& m) { removed = m.removeOutside(box, PDFLayer::InnerLists::Cleaned); });
     EXPECT_EQ(removed, 1);
     expectRendersLike(page, "0 0 1 rg 10 10 100 100 re f 0 1 0 rg 90 90 50 50 re f", "outside");
 
@@ -88,7 +91,7 @@ TEST(PDFPagePasses, RemoveEmptyGroupsAndCoveredObjects) {
     int covered = 0;
     runPass(page, [&](PDFPage& m) {
         any = m.removeEmptyGroups(PDFLayer::InnerLists::Cleaned);
-        covered = m.removeCovered(true);
+        covered = m.removeCovered(PDFLayer::InnerLists::Cleaned);
     });
     EXPECT_TRUE(any);
     EXPECT_EQ(covered, 1);
@@ -106,7 +109,7 @@ TEST(PDFPagePasses, RemoveEmptyGroupsAndCoveredObjects) {
     CosDictPutKeyString(attrs, "Subtype", costest::name(kept.cos(), "PS"));
     CosDictPutKeyString(kept.category("XObject"), "PS0",
                         costest::stream(kept.cos(), "% nothing", attrs));
-    runPass(kept, [&](PDFPage& m) { covered = m.removeCovered(true); });
+    runPass(kept, [&](PDFPage& m) { covered = m.removeCovered(PDFLayer::InnerLists::Cleaned); });
     EXPECT_EQ(covered, 0);
 }
 
