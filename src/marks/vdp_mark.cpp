@@ -116,8 +116,8 @@ VDPMark::VDPMark(const char* name, int32_t length) {
 
 VDPMark::VDPMark(const VDPMark& other) : name_(other.name_) {}
 
-VDPMark::VDPMark(const VDPMark& other, bool withValue) : name_(other.name_) {
-    if (withValue) {
+VDPMark::VDPMark(const VDPMark& other, MarkValue value) : name_(other.name_) {
+    if (value == MarkValue::Copied) {
         value_ = other.value_;
         hasValue_ = other.hasValue_;
     }
@@ -222,7 +222,7 @@ VDPMarkDate::VDPMarkDate(const char* name, int format, int offsetDays, const wch
 }
 
 VDPMarkDate::VDPMarkDate(const VDPMarkDate& other)
-    : VDPMark(other, true), format_(other.format_), offset_(other.offset_),
+    : VDPMark(other, MarkValue::Copied), format_(other.format_), offset_(other.offset_),
       pattern_(other.pattern_) {}
 
 VDPMark* VDPMarkDate::clone() const {
@@ -388,7 +388,7 @@ VDPMarkTime::VDPMarkTime(const char* name, int format, int offsetSeconds)
     : VDPMark(name), format_(format), offset_(offsetSeconds) {}
 
 VDPMarkTime::VDPMarkTime(const VDPMarkTime& other)
-    : VDPMark(other, true), format_(other.format_), offset_(other.offset_) {}
+    : VDPMark(other, MarkValue::Copied), format_(other.format_), offset_(other.offset_) {}
 
 VDPMark* VDPMarkTime::clone() const {
     return new VDPMarkTime(*this);
@@ -433,7 +433,7 @@ VDPMarkRandom::VDPMarkRandom(const char* name, int digits)
     : VDPMark(name), digits_(clampDigits(digits)) {}
 
 VDPMarkRandom::VDPMarkRandom(const VDPMarkRandom& other)
-    : VDPMark(other, true), digits_(other.digits_), delimiter_(other.delimiter_) {}
+    : VDPMark(other, MarkValue::Copied), digits_(other.digits_), delimiter_(other.delimiter_) {}
 
 VDPMark* VDPMarkRandom::clone() const {
     return new VDPMarkRandom(*this);
@@ -577,7 +577,7 @@ VDPMarkField::VDPMarkField(const char* name, int32_t length, int order, EmptyVal
     : VDPMark(name, length), order_(order), emptyAllowed_(empty == EmptyValue::Allowed) {}
 
 VDPMarkField::VDPMarkField(const VDPMarkField& other)
-    : VDPMark(other, true), order_(other.order_), column_(other.column_),
+    : VDPMark(other, MarkValue::Copied), order_(other.order_), column_(other.column_),
       emptyAllowed_(other.emptyAllowed_) {}
 
 VDPMark* VDPMarkField::clone() const {

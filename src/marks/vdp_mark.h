@@ -55,8 +55,9 @@ public:
     const wchar_t* valueW() const;
 
 protected:
-    // Copies the name and, when withValue, the value.
-    VDPMark(const VDPMark& other, bool withValue);
+    // Copies the name and, as asked, the value (the plain copy takes the name alone).
+    enum class MarkValue : bool { Left, Copied };
+    VDPMark(const VDPMark& other, MarkValue value);
     void storeValue(const std::string& text) {
         value_ = text;
         hasValue_ = true;
