@@ -14,7 +14,7 @@ constexpr double kPowersOfTen[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 
 } // namespace
 
-int formatScaledDecimals(char* buffer, double x, int decimals, bool keepPoint) {
+int formatScaledDecimals(char* buffer, double x, int decimals, DecimalPoint point) {
     const double s = x * kPowersOfTen[decimals];
     if (!(std::fabs(s) < 1099511627776.0))
         return -1;
@@ -30,7 +30,7 @@ int formatScaledDecimals(char* buffer, double x, int decimals, bool keepPoint) {
     const int64_t scale = static_cast<int64_t>(kPowersOfTen[decimals]);
     at = std::to_chars(at, buffer + 24, n / scale).ptr;
     int64_t fraction = n % scale;
-    if (fraction != 0 || keepPoint)
+    if (fraction != 0 || point == DecimalPoint::Always)
         *at++ = '.';
     if (fraction != 0) {
         int digits = decimals;
@@ -47,7 +47,7 @@ int formatScaledDecimals(char* buffer, double x, int decimals, bool keepPoint) {
 }
 
 int formatFixedDecimals(char* buffer, double x, int decimals) {
-    int n = formatScaledDecimals(buffer, x, decimals, true);
+    int n = formatScaledDecimals(buffer, x, decimals, DecimalPoint::Always);
     if (const char* point =
             n > 0 ? static_cast<const char*>(std::memchr(buffer, '.', size_t(n))) : nullptr) {
         // Only the dropped zeros come back.
@@ -63,7 +63,7 @@ int formatReal(char* buffer, double x, int code, TrailingBlank blank) {
     const int decimals = code >= 1 && code <= 5 ? code : 8;
     if (!(std::fabs(x) <= kMaxContentNumber))
         x = std::isnan(x) ? 0.0 : (x < 0 ? -kMaxContentNumber : kMaxContentNumber);
-    int n = formatScaledDecimals(buffer, x, decimals, false);
+    int n = formatScaledDecimals(buffer, x, decimals, DecimalPoint::BeforeFraction);
     if (n < 0) {
         auto r = std::to_chars(buffer, buffer + 40, x, std::chars_format::fixed, decimals);
         n = static_cast<int>(r.ptr - buffer);

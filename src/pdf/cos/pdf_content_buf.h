@@ -26,10 +26,11 @@ int formatReal(char* buffer, double x, int code, TrailingBlank blank);
 // trailing zeros dropped, when x times 10^decimals, below 2^40, lies clear of a half. The product
 // s is then within 2^-14 of the exact one, so when s is more than 2^-10 from a half the correctly
 // rounded text is the digits of the integer nearest s with the point set in. The point is
-// written before a fraction only, or always with keepPoint ("%.8lf" with its zeros dropped).
+// written before a fraction only, or always ("%.8lf" with its zeros dropped).
 // Returns the characters written (at most 24), or -1 for the others (near a tie, large, or
 // rounding to zero, whose sign the general way keeps).
-int formatScaledDecimals(char* buffer, double x, int decimals, bool keepPoint);
+enum class DecimalPoint : bool { BeforeFraction, Always };
+int formatScaledDecimals(char* buffer, double x, int decimals, DecimalPoint point);
 
 // "%.*f" of x with `decimals` (1..8) as the C locale writes it, every decimal kept: the fast
 // road above where it holds, the general way elsewhere. Returns the characters written;

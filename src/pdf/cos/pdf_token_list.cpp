@@ -140,7 +140,7 @@ int PDFToken::format(char* buffer, int room) const {
     case kReal: {
         // "%.8lf" in the C locale; at most 30 characters fit, beyond that the value is written
         // in the shortest form that reads back the same.
-        n = formatScaledDecimals(buffer, real, 8, true);
+        n = formatScaledDecimals(buffer, real, 8, DecimalPoint::Always);
         if (n > 0) {
             buffer[n++] = ' ';
             break;
