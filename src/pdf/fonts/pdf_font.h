@@ -203,5 +203,8 @@ private:
     mutable bool type0_ = false;
 };
 
-// The name of a code-page index's encoding or CMap: "GBK-EUC-H", "90ms-RKSJ-V", ...
-std::string makeCJKEncodingName(int index, bool horizontal, bool proportionalJapanese);
+// The name of a code-page index's encoding or CMap: "GBK-EUC-H", "90ms-RKSJ-V", ...; the
+// Japanese CMap is the one with proportional Roman letters (90msp-RKSJ) or the fixed-width one
+// (90ms-RKSJ).
+enum class JapaneseCMap : bool { Proportional, FixedWidth };
+std::string makeCJKEncodingName(int index, bool horizontal, JapaneseCMap japanese);

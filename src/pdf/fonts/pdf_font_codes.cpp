@@ -520,15 +520,14 @@ bool PDFFont::canEncodeUnicode() const {
     return !isSubset();
 }
 
-std::string makeCJKEncodingName(int index, bool horizontal, bool proportionalJapanese) {
+std::string makeCJKEncodingName(int index, bool horizontal, JapaneseCMap japanese) {
     const char* base = nullptr;
     switch (index) {
     case 1:
         base = "GBK-EUC";
         break;
     case 2:
-        // As the font code has always named them: the flag picks the fixed-width set.
-        base = proportionalJapanese ? "90ms-RKSJ" : "90msp-RKSJ";
+        base = japanese == JapaneseCMap::FixedWidth ? "90ms-RKSJ" : "90msp-RKSJ";
         break;
     case 3:
         base = "KSCms-UHC";

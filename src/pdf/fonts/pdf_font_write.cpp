@@ -278,7 +278,7 @@ bool PDFFont::setEncoding(const char* name, const uint16_t* values) {
 
 bool PDFFont::useCJKCMap(bool horiz) {
     const int index = isJapan1() ? 2 : isGB1() ? 1 : isKorea1() ? 3 : isCNS1() ? 5 : 0;
-    const std::string cmapName = makeCJKEncodingName(index, horiz, true);
+    const std::string cmapName = makeCJKEncodingName(index, horiz, JapaneseCMap::FixedWidth);
     horizontal = horiz;
     if (!hasIdentityCodes())
         return true;

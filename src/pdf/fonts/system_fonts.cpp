@@ -186,7 +186,8 @@ PDFFont::PDFFont(CosDoc doc, const char* systemFontName, int codePage, bool hori
             return;
         const bool cjk = codePage >= 1 && codePage <= 5;
         std::string encoding =
-            cjk ? makeCJKEncodingName(codePage, horiz, false) : "WinAnsiEncoding";
+            cjk ? makeCJKEncodingName(codePage, horiz, JapaneseCMap::Proportional)
+                : "WinAnsiEncoding";
         const bool embed = codePage == 0 || codePage >= 6;
         HostFont host;
         // The host embeds the program; a font it cannot embed is still made.
@@ -201,7 +202,7 @@ PDFFont::PDFFont(CosDoc doc, const char* systemFontName, int codePage, bool hori
         object_ = PDEFontGetCosObj(host.font);
         subtype = CosNameValue(pdfDictGet(object_, "Subtype"));
         horizontal = horiz;
-        const std::string name = makeCJKEncodingName(codePage, horiz, false);
+        const std::string name = makeCJKEncodingName(codePage, horiz, JapaneseCMap::Proportional);
         if (codePage >= 7) {
             uint16_t values[257];
             unsigned char bytes[256];
