@@ -87,7 +87,7 @@ PDFTool::PDFTool(PDFTool& other, const FilePath& target, int32_t first, int32_t 
         reportPDFLibError(ERRORCODE);
         return;
         END_HANDLER
-        insertPages(&other, first, last, true, progress, abort,
+        insertPages(&other, first, last, DocumentEntries::Copied, progress, abort,
                     {.open = true, .close = endCopyCache});
     } catch (...) {
         reportRuntimeError("PDFTool::constructor");

@@ -320,7 +320,10 @@ public:
     bool copyPages(PDFTool* source, int32_t first, int32_t last, int32_t after,
                    AnyProgress* progress, AnyAbort* abort, CopyCache cache);
     int32_t insertPage(PDFTool* source, int32_t m, int32_t after);
-    bool insertPages(PDFTool* source, int32_t first, int32_t last, bool copyEntries,
+    // Whether the source's document-level entries (optional content, output intents, piece
+    // info, language, metadata, information texts) come along where this document has none.
+    enum class DocumentEntries : bool { Left, Copied };
+    bool insertPages(PDFTool* source, int32_t first, int32_t last, DocumentEntries entries,
                      AnyProgress* progress, AnyAbort* abort, CopyCache cache);
     bool addPage(PDFTool* source, int32_t first, int32_t last, AnyProgress* progress,
                  AnyAbort* abort, CopyCache cache);

@@ -339,8 +339,9 @@ int32_t PDFTool::insertPage(PDFTool* source, int32_t m, int32_t after) {
     return ok ? after + 1 : -1;
 }
 
-bool PDFTool::insertPages(PDFTool* source, int32_t first, int32_t last, bool copyEntries,
+bool PDFTool::insertPages(PDFTool* source, int32_t first, int32_t last, DocumentEntries entries,
                           AnyProgress* progress, AnyAbort* abort, CopyCache cache) {
+    const bool copyEntries = entries == DocumentEntries::Copied;
     if (!doc_ || !source || !source->doc_)
         return false;
     const int32_t count = numPages();
@@ -385,7 +386,7 @@ bool PDFTool::insertPages(PDFTool* source, int32_t first, int32_t last, bool cop
 
 bool PDFTool::addPage(PDFTool* source, int32_t first, int32_t last, AnyProgress* progress,
                       AnyAbort* abort, CopyCache cache) {
-    return insertPages(source, first, last, false, progress, abort, cache);
+    return insertPages(source, first, last, DocumentEntries::Left, progress, abort, cache);
 }
 
 bool PDFTool::duplicatePage(int32_t n) {

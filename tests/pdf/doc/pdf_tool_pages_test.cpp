@@ -97,8 +97,8 @@ TEST(PDFToolPages, CopiedPagesRenderAsTheirSourceWhichStaysUnchanged) {
     PDFTool target(nullptr, FilePath(), &info, nullptr, nullptr, FilePath());
     std::vector<int> values;
     AnyProgress progress(nullptr, nullptr, nullptr, recordValue, &values, 100);
-    ASSERT_TRUE(target.insertPages(source.tool.get(), 0, 2, true, &progress, nullptr,
-                                   PDFTool::kOwnCopyCache));
+    ASSERT_TRUE(target.insertPages(source.tool.get(), 0, 2, PDFTool::DocumentEntries::Copied,
+                                   &progress, nullptr, PDFTool::kOwnCopyCache));
     EXPECT_EQ(values, (std::vector<int>{33, 66, 100}));
     ASSERT_EQ(target.numPages(), 3);
     const fs::path after = dir / "after.pdf";
