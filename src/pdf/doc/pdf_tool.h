@@ -694,9 +694,21 @@ public:
     enum class PageResources : bool { Left, Saved };
     bool saveContentsAndResources(int32_t n, PageResources withResources);
     bool restoreContentsAndResources(int32_t n, PageViews views);
-    bool parkResourceCategories(int32_t first, int32_t last, bool forms, bool xobject, bool shading,
-                                bool font, bool extGState, bool colorSpace, bool pattern);
-    bool restoreResourceCategories(int32_t first, int32_t last, bool forms, PageViews views);
+    // The resource categories parked, and whether the resources of the pages' forms are
+    // parked and restored too.
+    struct ResourceCategories {
+        bool xobject = false;
+        bool shading = false;
+        bool font = false;
+        bool extGState = false;
+        bool colorSpace = false;
+        bool pattern = false;
+    };
+    enum class FormResources : bool { Skipped, Included };
+    bool parkResourceCategories(int32_t first, int32_t last, FormResources forms,
+                                ResourceCategories categories);
+    bool restoreResourceCategories(int32_t first, int32_t last, FormResources forms,
+                                   PageViews views);
     // alpha below 0.99: fill-overprinting graphics states of the page draw with that alpha (the
     // old "ca" kept under "KRVSBM"); 0.99 or more undoes it.
     bool simulateOverprint(int32_t n, double alpha);
@@ -1010,8 +1022,8 @@ bool pdfRenderViewImage(CosDoc doc, PDPage page, double resolution, int maxPix,
                         const uint8_t* background, AnyInfo* info, bool mask);
 // Parks the selected categories of a resources dictionary as copies under HX, HS, HF, HE, HC,
 // HP (other values and objects are left alone); restoring puts the copies back.
-void pdfParkResourceCategories(CosDoc doc, CosObj resources, bool xobject, bool shading, bool font,
-                               bool extGState, bool colorSpace, bool pattern);
+void pdfParkResourceCategories(CosDoc doc, CosObj resources,
+                               PDFTool::ResourceCategories categories);
 void pdfRestoreResourceCategories(CosObj resources);
 // True when the rendering result is above 0; else warning 223 naming the failure (list may be
 // null).

@@ -24,10 +24,10 @@ constexpr Parked kParked[] = {{"XObject", "HX"},   {"Shading", "HS"},    {"Font"
 
 // The page's resources and, with forms, those of every XObject reached from them that has some.
 template <typename Apply>
-void forPageResources(PDPage page, bool forms, Apply&& apply) {
+void forPageResources(PDPage page, PDFTool::FormResources forms, Apply&& apply) {
     CosObj resources = PDPageGetCosResources(page);
     apply(resources);
-    if (!forms)
+    if (forms == PDFTool::FormResources::Skipped)
         return;
     PDFXObjSet set(20);
     set.filter = xobjHasResources;
@@ -49,11 +49,12 @@ bool isTransparentState(CosObj state) {
 
 } // namespace
 
-void pdfParkResourceCategories(CosDoc doc, CosObj resources, bool xobject, bool shading, bool font,
-                               bool extGState, bool colorSpace, bool pattern) {
+void pdfParkResourceCategories(CosDoc doc, CosObj resources,
+                               PDFTool::ResourceCategories categories) {
     if (CosObjGetType(resources) != CosDict)
         return;
-    const bool selected[6] = {xobject, shading, font, extGState, colorSpace, pattern};
+    const PDFTool::ResourceCategories& c = categories;
+    const bool selected[6] = {c.xobject, c.shading, c.font, c.extGState, c.colorSpace, c.pattern};
     for (int i = 0; i < 6; ++i) {
         CosObj category = dictGet(resources, kParked[i].category);
         if (selected[i] && CosObjGetType(category) == CosDict)
@@ -145,9 +146,8 @@ bool PDFTool::restoreContentsAndResources(int32_t n, PageViews views) {
     return k > 0;
 }
 
-bool PDFTool::parkResourceCategories(int32_t first, int32_t last, bool forms, bool xobject,
-                                     bool shading, bool font, bool extGState, bool colorSpace,
-                                     bool pattern) {
+bool PDFTool::parkResourceCategories(int32_t first, int32_t last, FormResources forms,
+                                     ResourceCategories categories) {
     if (!doc_)
         return false;
     DURING
@@ -155,8 +155,7 @@ bool PDFTool::parkResourceCategories(int32_t first, int32_t last, bool forms, bo
     for (int32_t p = first; p <= last; ++p) {
         PageHolder page(doc_, p);
         forPageResources(page.get(), forms, [&](CosObj resources) {
-            pdfParkResourceCategories(cos, resources, xobject, shading, font, extGState, colorSpace,
-                                      pattern);
+            pdfParkResourceCategories(cos, resources, categories);
         });
     }
     HANDLER
@@ -166,7 +165,8 @@ bool PDFTool::parkResourceCategories(int32_t first, int32_t last, bool forms, bo
     return true;
 }
 
-bool PDFTool::restoreResourceCategories(int32_t first, int32_t last, bool forms, PageViews views) {
+bool PDFTool::restoreResourceCategories(int32_t first, int32_t last, FormResources forms,
+                                        PageViews views) {
     if (!doc_)
         return false;
     DURING

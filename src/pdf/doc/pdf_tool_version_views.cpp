@@ -89,7 +89,7 @@ bool PDFTool::makeVersionViews(VersionViewParams params) {
     END_HANDLER
     const bool parked = hidePDFXInfo();
     if (ok && params.placeholders)
-        ok = parkResourceCategories(first, last, true, true, false, false, false, false, false) &&
+        ok = parkResourceCategories(first, last, FormResources::Included, {.xobject = true}) &&
              replaceImagesByPlaceholders(first, last, PageViews::Kept) >= 0;
     bool result = false;
     if (ok) {
@@ -97,7 +97,8 @@ bool PDFTool::makeVersionViews(VersionViewParams params) {
         result = makeViewImages(first, last, &count, params.resolution, 4096, background,
                                 params.progress, params.abort);
     }
-    if (params.placeholders && !restoreResourceCategories(first, last, true, PageViews::Kept))
+    if (params.placeholders &&
+        !restoreResourceCategories(first, last, FormResources::Included, PageViews::Kept))
         result = false;
     if (parked)
         restorePDFXInfo();

@@ -114,13 +114,14 @@ TEST(PDFToolPageChanges, ParkedCategoriesOfPagesAndFormsReturn) {
     CosObj formX = CosDictGetKeyString(CosDictGetKeyString(form, "Resources"), "XObject");
     CosObj im2 = CosDictGetKeyString(formX, "Im2");
     ASSERT_TRUE(
-        t.tool->parkResourceCategories(0, 0, true, true, false, false, false, false, false));
+        t.tool->parkResourceCategories(0, 0, PDFTool::FormResources::Included, {.xobject = true}));
     EXPECT_TRUE(CosDictKnownKeyString(res, "HX"));
     EXPECT_FALSE(CosDictKnownKeyString(res, "HF"));
     // The categories in place are changed, as the placeholders would.
     CosDictPutKeyString(x, "Im0", stream(t.tool->getCosDoc(), "p", dict(t.tool->getCosDoc())));
     CosDictRemoveKeyString(formX, "Im2");
-    ASSERT_TRUE(t.tool->restoreResourceCategories(0, 0, true, PageViews::Kept));
+    ASSERT_TRUE(
+        t.tool->restoreResourceCategories(0, 0, PDFTool::FormResources::Included, PageViews::Kept));
     CosObj backX = CosDictGetKeyString(res, "XObject");
     EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(backX, "Im0"), im0));
     EXPECT_FALSE(CosDictKnownKeyString(res, "HX"));

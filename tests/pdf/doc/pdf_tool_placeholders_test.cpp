@@ -112,7 +112,8 @@ TEST(PDFToolPlaceholders, ImagesBecomeOnePixelPlaceholdersOfTheirSpaceAndComeBac
                 "q 100 0 0 100 10 200 cm /Im4 Do Q q 100 0 0 100 200 200 cm /Im5 Do Q /Fm0 Do\n");
     setContents(f.doc, 1, "q 100 0 0 100 10 10 cm /Im4 Do /Im6 Do Q\n");
 
-    ASSERT_TRUE(f.tool.parkResourceCategories(0, 1, true, true, false, false, false, false, false));
+    ASSERT_TRUE(
+        f.tool.parkResourceCategories(0, 1, PDFTool::FormResources::Included, {.xobject = true}));
     // Page 0: Im1, Im3, Im4, Fm0's Im2; page 1: Im4 again and Im6.
     EXPECT_EQ(f.tool.replaceImagesByPlaceholders(0, 1, PageViews::Redrawn), 6);
     EXPECT_FALSE(f.info.hasErrors()) << messages(f.info);
@@ -140,7 +141,8 @@ TEST(PDFToolPlaceholders, ImagesBecomeOnePixelPlaceholdersOfTheirSpaceAndComeBac
     ASSERT_FALSE(shown.pixels.empty());
     EXPECT_NEAR(shown.at(62, shown.height - 15), 127, 3);
 
-    ASSERT_TRUE(f.tool.restoreResourceCategories(0, 1, true, PageViews::Redrawn));
+    ASSERT_TRUE(f.tool.restoreResourceCategories(0, 1, PDFTool::FormResources::Included,
+                                                 PageViews::Redrawn));
     EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(f.xobjects(0), "Im1"), cmyk1));
     // The form's category comes back as the parked copy of it.
     EXPECT_TRUE(
