@@ -130,7 +130,7 @@ int spreadReading(SheetItem* items, int count, int kind, double clip[4], double 
             if (items[a].order < 0 || items[b].order < 0 || items[a].order == items[b].order)
                 continue;
             for (int k : {1, 0, 4, 3})
-                if (testSpreadPair(items[a], items[b], clip, trim, 0, 0, k, false)) {
+                if (testSpreadPair(items[a], items[b], clip, trim, 0, 0, k, PairTurns::Equal)) {
                     ++c[k];
                     break;
                 }
@@ -154,7 +154,7 @@ void pairSpreadItems(SheetItem* items, int count, int kind, double clip[4], doub
     for (int a = 0; a < count; ++a)
         for (int b = a + 1; b < count; ++b)
             if (items[a].order >= 0 && items[b].order >= 0 && items[a].order != items[b].order &&
-                testSpreadPair(items[a], items[b], clip, trim, 0, 0, kind, false))
+                testSpreadPair(items[a], items[b], clip, trim, 0, 0, kind, PairTurns::Equal))
                 storePairBoxes(items[b], b, items[a], a, clip, trim);
     if (kind == 2)
         return;
@@ -162,7 +162,7 @@ void pairSpreadItems(SheetItem* items, int count, int kind, double clip[4], doub
         for (int b = a + 1; b < count && items[a].partner1 < 0; ++b)
             if (items[b].partner1 < 0 && items[a].order >= 0 && items[b].order >= 0 &&
                 items[a].order != items[b].order &&
-                testSpreadPair(items[a], items[b], clip, trim, 0, 0, kind, true))
+                testSpreadPair(items[a], items[b], clip, trim, 0, 0, kind, PairTurns::HalfTurnToo))
                 storePairBoxes(items[b], b, items[a], a, clip, trim);
 }
 

@@ -207,7 +207,8 @@ void dropDuplicateSheetItems(SheetItem* a, int countA, SheetItem* b, int countB)
 }
 
 bool testSpreadPair(const SheetItem& a, const SheetItem& b, double clip[4], double trim[4],
-                    int32_t lowest, int32_t highest, int kind, bool halfTurn) {
+                    int32_t lowest, int32_t highest, int kind, PairTurns turns) {
+    const bool halfTurn = turns == PairTurns::HalfTurnToo;
     (void)lowest;
     (void)highest;
     unite(clip, a.clip, b.clip);

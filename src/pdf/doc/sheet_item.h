@@ -40,8 +40,10 @@ int mergeCoincidentItems(SheetItem* items, int count);
 // Of two sheets placing one order, the placement with fewer files (else the lower layer) goes.
 void dropDuplicateSheetItems(SheetItem* a, int countA, SheetItem* b, int countB);
 // Whether a and b form a reader spread of the kind; the joined boxes are written out always.
+// The two must be turned alike, or may also differ by a half turn.
+enum class PairTurns : bool { Equal, HalfTurnToo };
 bool testSpreadPair(const SheetItem& a, const SheetItem& b, double clip[4], double trim[4],
-                    int32_t lowest, int32_t highest, int kind, bool halfTurn);
+                    int32_t lowest, int32_t highest, int kind, PairTurns turns);
 void storePairBoxes(SheetItem& b, int indexB, SheetItem& a, int indexA, const double clip[4],
                     const double trim[4]);
 // Grows the box by the margins of an upright page (left, right, bottom, top) turned by rotation.

@@ -343,7 +343,9 @@ TEST(SheetCut, SpreadPairTest) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
         double clip[4], trim[4];
-        EXPECT_EQ(testSpreadPair(k.a, k.b, clip, trim, 0, 0, k.kind, k.halfTurn), k.expected);
+        EXPECT_EQ(testSpreadPair(k.a, k.b, clip, trim, 0, 0, k.kind,
+                                 k.halfTurn ? PairTurns::HalfTurnToo : PairTurns::Equal),
+                  k.expected);
         EXPECT_EQ(clip[0], std::min(k.a.clip[0], k.b.clip[0]));
         EXPECT_EQ(clip[3], std::max(k.a.clip[3], k.b.clip[3]));
     }
