@@ -134,42 +134,48 @@ public:
     int32_t put(OSPath path, ImpoDataRec* params, JobDataRec* job, ImpoOutputRec* result,
                 const PutSwitches& switches);
 
-    // The imposition parameters into the ticket file at path (alternative layouts into tickets
-    // of their own, whose names stay in params); parametersOnly writes only the job values.
-    int32_t put(const OSPath& path, ImpoDataRec& params, const JobDataRec& job, bool parametersOnly,
-                bool unused);
-    // The set operations of that write-out, in their order; those of statedAsRead left out.
-    std::vector<ParameterRow> parameterRows(const OSPath& path, ImpoDataRec& params,
-                                            const JobDataRec& job, bool parametersOnly);
-    // The set operations whose values params has as paramsAsRead states them.
-    std::set<std::string> statedAsRead(const ImpoDataRec& params) const;
-    // The result into the ticket at path, or into the job data's document reference: the
-    // layout (writeLayout), the marks layer (marksLayer) and the APPE parameters (appe). The
-    // ticket is opened here when openTicket is set, else the one the marks step left open is
-    // written.
-    int32_t putResult(const OSPath& path, ImpoOutputRec& result, ImpoDataRec& params,
-                      JobDataRec& job, bool openTicket, bool writeLayout, bool marksLayer,
-                      std::wstring markFolder, bool keepDocumentReference, bool appe);
-    // The same with the layout and the marks layer written and no APPE parameters; the three
-    // options are not read.
-    int32_t put(const OSPath& path, ImpoOutputRec& result, ImpoDataRec& params, JobDataRec& job,
-                bool openTicket, int32_t optionA, int32_t optionB, std::wstring markFolder,
-                bool keepDocumentReference, int32_t optionC);
     // The parameters written: all, or the job's values alone; the ticket made new first, or
     // only when the path names no file.
     enum class WrittenParameters : bool { All, JobValuesOnly };
     enum class TicketCreation : bool { WhenMissing, Always };
+    // The imposition parameters into the ticket file at path (alternative layouts into tickets
+    // of their own, whose names stay in params).
+    int32_t put(const OSPath& path, ImpoDataRec& params, const JobDataRec& job,
+                WrittenParameters written);
+    // The set operations of that write-out, in their order; those of statedAsRead left out.
+    std::vector<ParameterRow> parameterRows(const OSPath& path, ImpoDataRec& params,
+                                            const JobDataRec& job, WrittenParameters written);
+    // The set operations whose values params has as paramsAsRead states them.
+    std::set<std::string> statedAsRead(const ImpoDataRec& params) const;
+    // The ticket a result step writes: the one the marks step left open, or opened here.
+    enum class TicketOpening : bool { LeftOpen, OpenedHere };
+    // What the result step writes: the layout, the marks layer, the APPE parameters.
+    struct ResultParts {
+        bool layout = false;
+        bool marksLayer = false;
+        bool appe = false;
+    };
+    // The result ticket written stays open as the job's document reference or is saved and
+    // closed.
+    enum class TicketReference : bool { Closed, KeptInJob };
+    // The result into the ticket at path, or into the job data's document reference.
+    int32_t putResult(const OSPath& path, ImpoOutputRec& result, ImpoDataRec& params,
+                      JobDataRec& job, TicketOpening opening, ResultParts parts,
+                      std::wstring markFolder, TicketReference reference);
+    // The same with the layout and the marks layer written and no APPE parameters; the three
+    // options are not read.
+    int32_t put(const OSPath& path, ImpoOutputRec& result, ImpoDataRec& params, JobDataRec& job,
+                TicketOpening opening, int32_t optionA, int32_t optionB, std::wstring markFolder,
+                TicketReference reference, int32_t optionC);
     int32_t putToJDF(const OSPath& path, ImpoDataRec& params, const JobDataRec& job,
                      WrittenParameters written, TicketCreation creation);
-    // The result: the marks documents made first or not; the ticket written stays open as the
-    // job's document reference or is saved and closed.
+    // The result: the marks documents made first or not.
     enum class MarksStep : bool { Skipped, First };
-    enum class TicketReference : bool { Closed, KeptInJob };
     int32_t putToJDF(const OSPath& path, ImpoOutputRec& result, ImpoDataRec& params,
                      JobDataRec& job, TicketCreation creation, MarksStep marks, int32_t marksLayer,
                      TicketReference reference, int32_t writeLayout, int32_t appe);
     int32_t removeCreatedLayout(const OSPath& path, ImpoOutputRec& result, JobDataRec& job,
-                                bool openTicket);
+                                TicketOpening opening);
 
     // The mark-document references of the job into the open ticket, the variable documents
     // made for them registered as created files.

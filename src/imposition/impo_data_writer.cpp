@@ -65,7 +65,7 @@ int32_t ImpoDataWriter::put(OSPath path, ImpoDataRec* params, JobDataRec* job,
         if (removeLayout) {
             if (!result || !job)
                 return 0;
-            return removeCreatedLayout(path, *result, *job, true);
+            return removeCreatedLayout(path, *result, *job, TicketOpening::OpenedHere);
         }
         if (writeParameters && params && job)
             status = putToJDF(path, *params, *job,
@@ -117,18 +117,21 @@ int32_t ImpoDataWriter::put(OSPath path, ImpoDataRec* params, JobDataRec* job,
         }
     } else {
         if (writeParameters && params && job)
-            status = put(path, *params, *job, parameterOption != 0, false);
+            status = put(path, *params, *job,
+                         parameterOption != 0 ? WrittenParameters::JobValuesOnly
+                                              : WrittenParameters::All);
         if (writeResult && result) {
             if (!params || !job) {
                 missingInput();
             } else if (!path.getPath().empty()) {
-                bool parametersPending = true;
+                TicketOpening opening = TicketOpening::OpenedHere;
                 if (impoWantsMarks(*params)) {
                     putMarks(path, *params, *job, *result, Ticket::LeftOpen);
-                    parametersPending = false;
+                    opening = TicketOpening::LeftOpen;
                 }
-                status = putResult(path, *result, *params, *job, parametersPending, writeLayout,
-                                   true, OSPath::getTempPath().getPath(), false, true);
+                status = putResult(path, *result, *params, *job, opening,
+                                   {.layout = writeLayout, .marksLayer = true, .appe = true},
+                                   OSPath::getTempPath().getPath(), TicketReference::Closed);
             } else if (createMarks) {
                 status = putMarks(OSPath(), *params, *job, *result, Ticket::SavedAndClosed);
             }

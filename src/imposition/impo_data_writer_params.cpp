@@ -160,7 +160,8 @@ std::set<std::string> ImpoDataWriter::statedAsRead(const ImpoDataRec& params) co
 // written in; split, the order would be spread over several functions.
 std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, ImpoDataRec& params,
                                                         const JobDataRec& job,
-                                                        bool parametersOnly) {
+                                                        WrittenParameters which) {
+    const bool parametersOnly = which == WrittenParameters::JobValuesOnly;
     std::vector<ParameterRow> rows;
     ImpoLayoutParams& L = params.PrintLayout;
     const std::set<std::string> stated = statedAsRead(params);
@@ -501,9 +502,9 @@ bool ImpoDataWriter::sameTicketText(const OSPath& a, const OSPath& b) {
 }
 
 int32_t ImpoDataWriter::put(const OSPath& path, ImpoDataRec& params, const JobDataRec& job,
-                            bool parametersOnly, bool unused) {
+                            WrittenParameters which) {
+    const bool parametersOnly = which == WrittenParameters::JobValuesOnly;
     DBG_TRACE_SCOPE(kPutName);
-    (void)unused;
     OSSingleLock lock(writerLock(), OSSingleLock::Acquire::Now);
     if (path.getPath().empty()) {
         DBG_TRACE(DBG::LEVEL_VERBOSE, kPutName,
@@ -526,7 +527,7 @@ int32_t ImpoDataWriter::put(const OSPath& path, ImpoDataRec& params, const JobDa
     } restore{*this, stagedFiles};
     if (!stagedFiles)
         stagedFiles = &own;
-    for (const ParameterRow& r : parameterRows(path, params, job, parametersOnly))
+    for (const ParameterRow& r : parameterRows(path, params, job, which))
         r.call(w);
     putJobValues(w, job);
     try {
@@ -625,7 +626,7 @@ OSPath ImpoDataWriter::stageAlternative(const ImpoDataRec& params, const ImpoLay
     JobDataRec jobCopy = job;
     ImpoDataWriter other;
     other.infoTextTime = infoTextTime;
-    other.put(temporary, one, jobCopy, false, true);
+    other.put(temporary, one, jobCopy, WrittenParameters::All);
     return temporary;
 }
 

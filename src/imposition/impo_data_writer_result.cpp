@@ -16,9 +16,9 @@ namespace {
 
 
 // Opens the ticket the result goes into: the job's document reference, else the file.
-void openResultTicket(KvPDF_Writer& w, const OSPath& path, JobDataRec& job, bool openTicket,
-                      int openFlag, const char* name, const char* referenceText,
-                      const char* fileText) {
+void openResultTicket(KvPDF_Writer& w, const OSPath& path, JobDataRec& job,
+                      ImpoDataWriter::TicketOpening opening, int openFlag, const char* name,
+                      const char* referenceText, const char* fileText) {
     if (job.reference != nullptr) {
         DBG_TRACE(DBG::LEVEL_VERBOSE, name, referenceText);
         if (!w.setJDFDoc(job.reference, path))
@@ -34,7 +34,8 @@ void openResultTicket(KvPDF_Writer& w, const OSPath& path, JobDataRec& job, bool
     DBG_TRACE(DBG::LEVEL_VERBOSE, name, fileText << path.getPath());
     const auto missing =
         openFlag != 0 ? KvPDF_Base::IfMissing::Create : KvPDF_Base::IfMissing::Fail;
-    if (openTicket && !openTicketForWriting(w, path, missing, name)) {
+    if (opening == ImpoDataWriter::TicketOpening::OpenedHere &&
+        !openTicketForWriting(w, path, missing, name)) {
         DBG_TRACE(DBG::LEVEL_ERROR, name, "Missing Path to JTF for write access");
         DBG_TRACE(DBG::LEVEL_VERBOSE, name,
                   "(Currently only job ticket file support in this version)");
@@ -70,21 +71,23 @@ void ImpoDataWriter::saveAndClose(const OSPath& path, const char* function,
 }
 
 int32_t ImpoDataWriter::put(const OSPath& path, ImpoOutputRec& result, ImpoDataRec& params,
-                            JobDataRec& job, bool openTicket, int32_t, int32_t,
-                            std::wstring markFolder, bool keepDocumentReference, int32_t) {
-    return putResult(path, result, params, job, openTicket, true, true, std::move(markFolder),
-                     keepDocumentReference, false);
+                            JobDataRec& job, TicketOpening opening, int32_t, int32_t,
+                            std::wstring markFolder, TicketReference reference, int32_t) {
+    return putResult(path, result, params, job, opening,
+                     {.layout = true, .marksLayer = true, .appe = false}, std::move(markFolder),
+                     reference);
 }
 
 int32_t ImpoDataWriter::putResult(const OSPath& path, ImpoOutputRec& result, ImpoDataRec& params,
-                                  JobDataRec& job, bool openTicket, bool writeLayout,
-                                  bool marksLayer, std::wstring markFolder,
-                                  bool keepDocumentReference, bool appe) {
+                                  JobDataRec& job, TicketOpening opening, ResultParts parts,
+                                  std::wstring markFolder, TicketReference reference) {
+    const bool openTicket = opening == TicketOpening::OpenedHere;
+    const bool keepDocumentReference = reference == TicketReference::KeptInJob;
     constexpr const char* kName = "ImpoDataWriter::put";
     DBG_TRACE_SCOPE(kName);
     OSSingleLock lock(writerLock(), OSSingleLock::Acquire::Now);
     KvPDF_Writer& w = writer();
-    openResultTicket(w, path, job, openTicket, 1, kName,
+    openResultTicket(w, path, job, opening, 1, kName,
                      "Writing imposition result to JDF Document reference",
                      "Writing imposition result to file: ");
     w.keepJT_RootAttributes(job.vRootAttributes);
@@ -109,7 +112,8 @@ int32_t ImpoDataWriter::putResult(const OSPath& path, ImpoOutputRec& result, Imp
     w.sealFinishedParts = openTicket && job.reference == nullptr && !keepDocumentReference &&
                           !path.getPath().empty();
     try {
-        putLayout(w, result, params, job, writeLayout, marksLayer, marksFolder.getPath(), appe);
+        putLayout(w, result, params, job, parts.layout, parts.marksLayer, marksFolder.getPath(),
+                  parts.appe);
         putJobValues(w, job);
         w.sealFinishedParts = false;
     } catch (...) {
@@ -127,7 +131,6 @@ int32_t ImpoDataWriter::putResult(const OSPath& path, ImpoOutputRec& result, Imp
 
 int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoDataRec& params, const JobDataRec& job,
                                  WrittenParameters written, TicketCreation creation) {
-    const bool parametersOnly = written == WrittenParameters::JobValuesOnly;
     const bool newTicket = creation == TicketCreation::Always;
     constexpr const char* kName = "ImpoDataWriter::putToJDF";
     DBG_TRACE_SCOPE(kName);
@@ -141,14 +144,14 @@ int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoDataRec& params, const 
     try {
         // A ticket that is there keeps what the parameters do not describe (an order system's
         // nodes, audits and resources, a fixed layout's own Layout): only the values are
-        // written into it, with parametersOnly the job's values alone.
+        // written into it, or the job's values alone as asked.
         if (newTicket || !path.isFile()) {
             KvPDF_Writer& w = writer();
             w.newJDF(KvPDF_Base::NewTicket::Empty);
             w.saveJDFas(path);
             w.closeJDF();
         }
-        put(path, params, job, parametersOnly, true);
+        put(path, params, job, written);
     } catch (...) {
         throwEngineError(L"Unable to pass input data to JTF", kName, __LINE__);
     }
@@ -161,7 +164,6 @@ int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoOutputRec& result, Impo
                                  int32_t appe) {
     const bool newTicket = creation == TicketCreation::Always;
     const bool marksFirst = marks == MarksStep::First;
-    const bool keepDocumentReference = reference == TicketReference::KeptInJob;
     constexpr const char* kName = "ImpoDataWriter::putToJDF";
     DBG_TRACE_SCOPE(kName);
     OSSingleLock lock(writerLock(), OSSingleLock::Acquire::Now);
@@ -196,8 +198,9 @@ int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoOutputRec& result, Impo
                 writer().saveJDFas(path);
             }
         }
-        putResult(path, result, params, job, true, writeLayout != 0, marksLayer != 0,
-                  layout.outputPath.getPath(), keepDocumentReference, appe != 0);
+        putResult(path, result, params, job, TicketOpening::OpenedHere,
+                  {.layout = writeLayout != 0, .marksLayer = marksLayer != 0, .appe = appe != 0},
+                  layout.outputPath.getPath(), reference);
     } catch (const MarkFileException&) {
         throw;
     } catch (const UPException& e) {
@@ -213,12 +216,12 @@ int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoOutputRec& result, Impo
 }
 
 int32_t ImpoDataWriter::removeCreatedLayout(const OSPath& path, ImpoOutputRec& result,
-                                            JobDataRec& job, bool openTicket) {
+                                            JobDataRec& job, TicketOpening opening) {
     constexpr const char* kName = "ImpoDataWriter::removeCreatedLayout";
     DBG_TRACE_SCOPE(kName);
     (void)result;
     KvPDF_Writer& w = writer();
-    openResultTicket(w, path, job, openTicket, 0, kName,
+    openResultTicket(w, path, job, opening, 0, kName,
                      "Removing imposition result from JDF Document reference",
                      "Removing imposition result from file: ");
     w.removeJT_createdLayout();

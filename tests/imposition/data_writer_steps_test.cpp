@@ -466,8 +466,9 @@ TEST(LayoutStep, MarksLayerPagesPerSurfaceAndAFailedLayer) {
     result.vFiles = {cut};
     result.numFiles = 1;
     RIRI::ImpoDataWriter w;
-    ASSERT_EQ(w.put(OSPath(file.wstring()), result, params, job, true, 1, 1, dir.path().wstring(),
-                    false, 0),
+    ASSERT_EQ(w.put(OSPath(file.wstring()), result, params, job,
+                    RIRI::ImpoDataWriter::TicketOpening::OpenedHere, 1, 1, dir.path().wstring(),
+                    RIRI::ImpoDataWriter::TicketReference::Closed, 0),
               1);
     // The layer beside the ticket, one page for the one surface with marks.
     const fs::path layer = dir / "A17_Marks.pdf";
@@ -498,8 +499,9 @@ TEST(LayoutStep, MarksLayerPagesPerSurfaceAndAFailedLayer) {
     broken.numFiles = 1;
     RIRI::ImpoDataWriter w2;
     try {
-        w2.put(OSPath(fresh.wstring()), broken, params, job, true, 1, 1, dir.path().wstring(),
-               false, 0);
+        w2.put(OSPath(fresh.wstring()), broken, params, job,
+               RIRI::ImpoDataWriter::TicketOpening::OpenedHere, 1, 1, dir.path().wstring(),
+               RIRI::ImpoDataWriter::TicketReference::Closed, 0);
         ADD_FAILURE() << "a missing marks layer was accepted";
     } catch (const RIRI::UPException& e) {
         EXPECT_EQ(std::string(e.what()),
@@ -521,7 +523,10 @@ TEST(LayoutStep, TheEnginesCancelStopsTheSheets) {
     JobDataRec job;
     ImpoOutputRec result = sheetWithMarks(0);
     TraceCapture trace;
-    EXPECT_EQ(w.put(OSPath(file.wstring()), result, params, job, true, 0, 0, L"", false, 0), 1);
+    EXPECT_EQ(w.put(OSPath(file.wstring()), result, params, job,
+                    RIRI::ImpoDataWriter::TicketOpening::OpenedHere, 0, 0, L"",
+                    RIRI::ImpoDataWriter::TicketReference::Closed, 0),
+              1);
     EXPECT_TRUE(trace.has(L"Cancelling writing to JDF (at Sheet << 1 / 1)")) << trace.all();
     EXPECT_EQ(xmllintProblems(file), "");
     const std::string text = fptest::readFile(file);
@@ -538,7 +543,10 @@ TEST(LayoutStep, NoMarksLayerNoMarkObjects) {
     job.jobTicketPath = OSPath(file.wstring());
     ImpoOutputRec result = sheetWithMarks(2); // marks placed, but no mark document
     RIRI::ImpoDataWriter w;
-    EXPECT_EQ(w.put(OSPath(file.wstring()), result, params, job, true, 0, 0, L"", false, 0), 1);
+    EXPECT_EQ(w.put(OSPath(file.wstring()), result, params, job,
+                    RIRI::ImpoDataWriter::TicketOpening::OpenedHere, 0, 0, L"",
+                    RIRI::ImpoDataWriter::TicketReference::Closed, 0),
+              1);
     const std::string text = fptest::readFile(file);
     EXPECT_NE(text.find("ContentObject"), std::string::npos);
     EXPECT_EQ(text.find("MarkObject"), std::string::npos);

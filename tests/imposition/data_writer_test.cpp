@@ -93,7 +93,8 @@ TEST(DataWriterParameters, RowsInTheirOrderWithTheirValues) {
     RIRI::ImpoDataWriter w;
     ImpoDataRec params = layoutParams();
     const JobDataRec job = jobData();
-    const auto rows = w.parameterRows(OSPath(L"/jobs/Job1.jdf"), params, job, false);
+    const auto rows = w.parameterRows(OSPath(L"/jobs/Job1.jdf"), params, job,
+                                      RIRI::ImpoDataWriter::WrittenParameters::All);
     const std::vector<std::string> want = {"setJT_PrintRangeMode",
                                            "setJT_PrintRange",
                                            "setJT_PrintRange",
@@ -167,18 +168,21 @@ TEST(DataWriterParameters, RowsInTheirOrderWithTheirValues) {
     JobDataRec noRanges = job;
     noRanges.printRangeMode = -1;
     w.writeContentsFiles = false;
-    EXPECT_EQ(operations(w.parameterRows(OSPath(L"/jobs/Job1.jdf"), again, noRanges, true)),
+    EXPECT_EQ(operations(w.parameterRows(OSPath(L"/jobs/Job1.jdf"), again, noRanges,
+                                         RIRI::ImpoDataWriter::WrittenParameters::JobValuesOnly)),
               (std::vector<std::string>{"setJT_RendererToolType", "setJT_NumCopies",
                                         "clearJT_ContentsFiles", "setJT_Audit"}));
     // No media types and no body size: no media call.
     ImpoDataRec bare = layoutParams();
     bare.PrintLayout.Media.theMConfigInfo.vMediaTypes.clear();
-    const auto bareRows = operations(w.parameterRows(OSPath(L"/jobs/Job1.jdf"), bare, job, false));
+    const auto bareRows = operations(w.parameterRows(OSPath(L"/jobs/Job1.jdf"), bare, job,
+                                                     RIRI::ImpoDataWriter::WrittenParameters::All));
     EXPECT_EQ(std::count(bareRows.begin(), bareRows.end(), "setJT_MConfigMediaTypeResRefAt"), 0);
     // An empty master page list stops at the page position.
     ImpoDataRec noPages = layoutParams();
     noPages.PrintLayout.vMasterPages.clear();
-    EXPECT_THROW(w.parameterRows(OSPath(L"/jobs/Job1.jdf"), noPages, job, false),
+    EXPECT_THROW(w.parameterRows(OSPath(L"/jobs/Job1.jdf"), noPages, job,
+                                 RIRI::ImpoDataWriter::WrittenParameters::All),
                  std::out_of_range);
 }
 
@@ -339,8 +343,10 @@ TEST(DataWriterResult, ResultTicketsReferencesAndFailedSaves) {
     ImpoOutputRec result = oneSheetResult();
     {
         RIRI::ImpoDataWriter w;
-        EXPECT_EQ(w.put(OSPath(file.wstring()), result, params, job, true, 0, 0,
-                        (dir / "marks").wstring(), false, 0),
+        EXPECT_EQ(w.put(OSPath(file.wstring()), result, params, job,
+                        RIRI::ImpoDataWriter::TicketOpening::OpenedHere, 0, 0,
+                        (dir / "marks").wstring(), RIRI::ImpoDataWriter::TicketReference::Closed,
+                        0),
                   1);
         EXPECT_EQ(xmllintProblems(file), "");
         EXPECT_EQ(schemaProblems(file), "");
@@ -367,7 +373,10 @@ TEST(DataWriterResult, ResultTicketsReferencesAndFailedSaves) {
         RIRI::ImpoDataWriter w;
         const fs::path none = dir / "none.jdf";
         ImpoOutputRec r = oneSheetResult();
-        EXPECT_EQ(w.put(OSPath(), r, params, refJob, true, 0, 0, L"", false, 0), 1);
+        EXPECT_EQ(w.put(OSPath(), r, params, refJob,
+                        RIRI::ImpoDataWriter::TicketOpening::OpenedHere, 0, 0, L"",
+                        RIRI::ImpoDataWriter::TicketReference::Closed, 0),
+                  1);
         EXPECT_FALSE(fs::exists(none));
         EXPECT_NE(doc.Write2String().find("ContentObject"), std::string::npos);
     }
@@ -379,9 +388,12 @@ TEST(DataWriterResult, ResultTicketsReferencesAndFailedSaves) {
         for (int form = 0; form < 3; ++form) {
             try {
                 if (form == 0)
-                    w.put(OSPath(), r, params, bare, true, 0, 0, L"", false, 0);
+                    w.put(OSPath(), r, params, bare,
+                          RIRI::ImpoDataWriter::TicketOpening::OpenedHere, 0, 0, L"",
+                          RIRI::ImpoDataWriter::TicketReference::Closed, 0);
                 else if (form == 1)
-                    w.removeCreatedLayout(OSPath(), r, bare, true);
+                    w.removeCreatedLayout(OSPath(), r, bare,
+                                          RIRI::ImpoDataWriter::TicketOpening::OpenedHere);
                 else
                     w.putToJDF(OSPath(), r, params, bare,
                                RIRI::ImpoDataWriter::TicketCreation::WhenMissing,
@@ -405,7 +417,8 @@ TEST(DataWriterResult, ResultTicketsReferencesAndFailedSaves) {
         const OSPath target((dir / "taken").wstring());
         ImpoOutputRec r = oneSheetResult();
         try {
-            w.put(target, r, params, job, false, 0, 0, (dir / "marks").wstring(), false, 0);
+            w.put(target, r, params, job, RIRI::ImpoDataWriter::TicketOpening::LeftOpen, 0, 0,
+                  (dir / "marks").wstring(), RIRI::ImpoDataWriter::TicketReference::Closed, 0);
             ADD_FAILURE() << "the save into a folder was accepted";
         } catch (const RIRI::UPException& e) {
             EXPECT_EQ(std::string(e.what()),
@@ -418,7 +431,9 @@ TEST(DataWriterResult, ResultTicketsReferencesAndFailedSaves) {
         RIRI::ImpoDataWriter w;
         ImpoOutputRec r;
         JobDataRec j = jobData();
-        EXPECT_EQ(w.removeCreatedLayout(OSPath(file.wstring()), r, j, true), 1);
+        EXPECT_EQ(w.removeCreatedLayout(OSPath(file.wstring()), r, j,
+                                        RIRI::ImpoDataWriter::TicketOpening::OpenedHere),
+                  1);
         EXPECT_EQ(xmllintProblems(file), "");
     }
 }
@@ -459,15 +474,19 @@ TEST(DataWriterResult, SurfacesLeftAsTextGiveTheTicketOfTheWholeTree) {
             RIRI::ImpoDataWriter w;
             if (form == 0) {
                 JobDataRec job = jobData();
-                ASSERT_EQ(w.put(OSPath(file.wstring()), result, params, job, true, 0, 0,
-                                (dir / "marks").wstring(), false, 0),
+                ASSERT_EQ(w.put(OSPath(file.wstring()), result, params, job,
+                                RIRI::ImpoDataWriter::TicketOpening::OpenedHere, 0, 0,
+                                (dir / "marks").wstring(),
+                                RIRI::ImpoDataWriter::TicketReference::Closed, 0),
                           1);
             } else {
                 JDF::JDFDoc doc = JDF::JDFParser().ParseString(c.ticket);
                 JobDataRec job = jobData();
                 job.reference = &doc;
-                ASSERT_EQ(w.put(OSPath(file.wstring()), result, params, job, true, 0, 0,
-                                (dir / "marks").wstring(), false, 0),
+                ASSERT_EQ(w.put(OSPath(file.wstring()), result, params, job,
+                                RIRI::ImpoDataWriter::TicketOpening::OpenedHere, 0, 0,
+                                (dir / "marks").wstring(),
+                                RIRI::ImpoDataWriter::TicketReference::Closed, 0),
                           1);
                 // Saved as the file write saves it.
                 ASSERT_EQ(w.writer().saveJTas(WString(file.wstring())), 1);
@@ -587,8 +606,9 @@ TEST(DataWriterResult, EngineSheetsReachTheTicketAsCalculated) {
     ImpoDataRec params = layoutParams();
     JobDataRec job = jobData();
     RIRI::ImpoDataWriter w;
-    EXPECT_EQ(w.put(OSPath(file.wstring()), result, params, job, true, 0, 0,
-                    (dir / "marks").wstring(), false, 0),
+    EXPECT_EQ(w.put(OSPath(file.wstring()), result, params, job,
+                    RIRI::ImpoDataWriter::TicketOpening::OpenedHere, 0, 0,
+                    (dir / "marks").wstring(), RIRI::ImpoDataWriter::TicketReference::Closed, 0),
               1);
     EXPECT_EQ(xmllintProblems(file), "");
     EXPECT_EQ(schemaProblems(file), "");
@@ -749,12 +769,16 @@ TEST(DataWriterResult, DamagedTicketsAreNeitherWrittenNorChanged) {
     JobDataRec job = jobData();
     RIRI::ImpoDataWriter w;
     // The parameter write-out opens nothing and writes nothing.
-    EXPECT_EQ(w.put(OSPath(file.wstring()), params, job, false, true), 0);
+    EXPECT_EQ(
+        w.put(OSPath(file.wstring()), params, job, RIRI::ImpoDataWriter::WrittenParameters::All),
+        0);
     EXPECT_EQ(fptest::readFile(file), damaged);
     // The result write-out reports the ticket it cannot open.
     ImpoOutputRec result = oneSheetResult();
     try {
-        w.put(OSPath(file.wstring()), result, params, job, true, 0, 0, L"", false, 0);
+        w.put(OSPath(file.wstring()), result, params, job,
+              RIRI::ImpoDataWriter::TicketOpening::OpenedHere, 0, 0, L"",
+              RIRI::ImpoDataWriter::TicketReference::Closed, 0);
         ADD_FAILURE() << "a damaged ticket was opened";
     } catch (const RIRI::UPException& e) {
         EXPECT_STREQ(e.what(), "Missing Path to JTF for write access");
@@ -780,8 +804,10 @@ TEST(DataWriterResult, PageCountersStepWithEveryWrite) {
         const fs::path file =
             writeTicket(dir.path(), "job" + std::to_string(round) + ".jdf", emptyTicket());
         RIRI::ImpoDataWriter w;
-        EXPECT_EQ(w.put(OSPath(file.wstring()), result, params, job, true, 0, 0,
-                        (dir / "marks").wstring(), false, 0),
+        EXPECT_EQ(w.put(OSPath(file.wstring()), result, params, job,
+                        RIRI::ImpoDataWriter::TicketOpening::OpenedHere, 0, 0,
+                        (dir / "marks").wstring(), RIRI::ImpoDataWriter::TicketReference::Closed,
+                        0),
                   1);
         EXPECT_EQ(xmllintProblems(file), "");
         const fptest::RunResult r =

@@ -78,8 +78,10 @@ fs::path writeJobTicket(const fs::path& dir, ImpoDataRec params, const fs::path&
         jttest::ticket(
             "", "Type=\"Combined\" Types=\"LayoutPreparation Imposition\" Status=\"Ready\""));
     RIRI::ImpoDataWriter writer;
-    EXPECT_EQ(writer.put(OSPath(ticket.wstring()), out.result(), params, job, true, 0, 0,
-                         (dir / "marks").wstring(), false, 0),
+    EXPECT_EQ(writer.put(OSPath(ticket.wstring()), out.result(), params, job,
+                         RIRI::ImpoDataWriter::TicketOpening::OpenedHere, 0, 0,
+                         (dir / "marks").wstring(), RIRI::ImpoDataWriter::TicketReference::Closed,
+                         0),
               1);
     EXPECT_EQ(jttest::xmllintProblems(ticket), "");
     return ticket;
