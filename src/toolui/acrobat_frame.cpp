@@ -12,6 +12,7 @@
 
 #include "fpsdk/calls.h"
 #include "infra/dbg_client.h"
+#include "toolui/toolkit_sizes.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ bool StartToolkit() {
         // Context help of the windows through the toolkit's own pop-up; the toolkit deletes the
         // provider when it shuts down.
         delete wxHelpProvider::Set(new wxHelpControllerHelpProvider());
+        FitWindowsAsGtkShowsThem();
         if (wxTheApp)
             wxTheApp->CallOnInit();
     }

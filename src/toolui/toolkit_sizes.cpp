@@ -353,6 +353,37 @@ void MeasureBeforeShowing(wxTopLevelWindow* window) {
                       reinterpret_cast<gpointer>(static_cast<uintptr_t>(id)));
 }
 
+void FitWindowsAsGtkShowsThem() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    // Showing a window, GTK works out its styles, then asks it to check its size (the size it
+    // maps it at), then maps it. A window fitted to its sizer while hidden was fitted in the
+    // styles and texts it had then; the toolkit fits it again only after mapping it, so that it
+    // was mapped, and placed by a window manager, at the old size and changed size at once. It
+    // is fitted again here instead, before its size is taken: the toolkit's own second fit then
+    // finds nothing left to do.
+    g_signal_add_emission_hook(
+        g_signal_lookup("check-resize", GTK_TYPE_CONTAINER), 0,
+        +[](GSignalInvocationHint*, guint, const GValue* values, gpointer) -> gboolean {
+            auto* widget = static_cast<GtkWidget*>(g_value_get_object(&values[0]));
+            if (!GTK_IS_WINDOW(widget) || !gtk_widget_get_visible(widget) ||
+                gtk_widget_get_mapped(widget))
+                return TRUE;
+            for (wxWindowList::compatibility_iterator n = wxTopLevelWindows.GetFirst(); n;
+                 n = n->GetNext())
+                if (auto* top = dynamic_cast<wxTopLevelWindow*>(n->GetData());
+                    top && top->GetHandle() == widget) {
+                    StylesUpToDate(widget);
+                    top->GTKUpdateClientSizeIfNecessary();
+                    break;
+                }
+            return TRUE;
+        },
+        nullptr, nullptr);
+}
+
 void KeepToolBarWhole(wxFrame* frame) {
     if (frame)
         g_object_set_data(G_OBJECT(widgetOf(frame)), kToolBarWhole, frame);

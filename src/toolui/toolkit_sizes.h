@@ -36,6 +36,11 @@ struct ToolkitSizeHooks {
 // at the size it will keep.
 void MeasureBeforeShowing(wxTopLevelWindow* window);
 
+// From now on every top-level window fitted to its sizer is fitted to it once more as GTK shows
+// it, in the styles GTK then works out and before GTK takes its size: it is mapped at the size it
+// keeps. Once, as the toolkit starts.
+void FitWindowsAsGtkShowsThem();
+
 // From now on the frame's least width is what its tool bar needs to show every tool on the bar
 // itself: narrower, GTK moves the last tools into the bar's overflow menu. The toolkit's best
 // size of a bar is GTK's least width, the overflow arrow's alone; the bar is measured as the

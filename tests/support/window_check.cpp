@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -65,6 +66,7 @@
 
 // Last: its macros (None, Status, True) would rename the other headers' names.
 #include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 namespace fptest {
 
@@ -910,6 +912,74 @@ bool settle(wxTopLevelWindow* top) {
     return false;
 }
 
+// Pages that fit themselves (and the window holding them) to their controls' measures in
+// handlers of their own that run once the window is mapped (the coating page's FitToShown, the
+// separation and test chart dialogs' show handlers, the palette pages' size handlers): they still
+// change size just after mapping, until they are measured before showing.
+const std::set<std::string> kFitOnceMapped = {"dlg_cmm_icc_profiles",
+                                              "dlg_cmm_object",
+                                              "dlg_cmm_pages",
+                                              "dlg_cmm_para_device",
+                                              "dlg_cmm_para_device_split",
+                                              "dlg_cmm_preferences",
+                                              "dlg_coating",
+                                              "dlg_optimize_document",
+                                              "dlg_optimize_images",
+                                              "dlg_optimize_text",
+                                              "dlg_report_para_content2",
+                                              "dlg_report_para_doc",
+                                              "dlg_report_para_images1",
+                                              "dlg_report_report",
+                                              "dlg_sepa_create",
+                                              "dlg_spot_defaults",
+                                              "dlg_spot_testchart",
+                                              "dlg_trap_colour_management",
+                                              "dlg_trap_preferences",
+                                              "pnl_spot_analyze"};
+
+// The size of the window's own GDK window as GTK mapped it: the size it chose before showing.
+// A window that changes size once mapped has been seen at the old size, and a window manager
+// placed it at that size.
+class SizeAsMapped {
+public:
+    explicit SizeAsMapped(wxTopLevelWindow* top) : widget_(widgetOf(top)) {
+        handler_ = g_signal_connect_after(widget_, "map", G_CALLBACK(&SizeAsMapped::onMap), this);
+    }
+    ~SizeAsMapped() { g_signal_handler_disconnect(widget_, handler_); }
+    SizeAsMapped(const SizeAsMapped&) = delete;
+    SizeAsMapped& operator=(const SizeAsMapped&) = delete;
+
+    // How the window's size now differs from the one it was mapped at; empty when it does not.
+    std::string change() const {
+        GdkWindow* g = gtk_widget_get_window(widget_);
+        if (mapped_ == wxDefaultSize || !g)
+            return "not seen as it was mapped";
+        const wxSize now(gdk_window_get_width(g), gdk_window_get_height(g));
+        if (now == mapped_)
+            return "";
+        auto text = [](wxSize s) { return std::to_string(s.x) + "x" + std::to_string(s.y); };
+        return "mapped at " + text(mapped_) + ", settled at " + text(now);
+    }
+
+private:
+    static void onMap(GtkWidget* w, gpointer data) {
+        // The X server's size of it: GDK's own records a size asked for just before mapping
+        // only when the server's answer comes.
+        GdkWindow* g = gtk_widget_get_window(w);
+        ::Window root = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (g && XGetGeometry(GDK_WINDOW_XDISPLAY(g), GDK_WINDOW_XID(g), &root, &x, &y, &width,
+                              &height, &border, &depth))
+            static_cast<SizeAsMapped*>(data)->mapped_ =
+                wxSize(static_cast<int>(width), static_cast<int>(height));
+    }
+
+    GtkWidget* widget_;
+    gulong handler_ = 0;
+    wxSize mapped_ = wxDefaultSize;
+};
+
 } // namespace
 
 bool showAndSettle(wxTopLevelWindow* top) {
@@ -1155,8 +1225,16 @@ WindowCheckReport checkWindow(const std::function<wxWindow*()>& make, const Wind
             report.problems.push_back(check.name + ": the window has no top-level window");
             return;
         }
-        if (!showAndSettle(top))
-            report.problems.push_back(check.name + " (" + stage + "): never settled");
+        {
+            // (A window shown by its maker was mapped before the check could see it.)
+            const bool shownByMaker = top->IsShown();
+            const SizeAsMapped mapped(top);
+            if (!showAndSettle(top))
+                report.problems.push_back(check.name + " (" + stage + "): never settled");
+            else if (const std::string change = mapped.change();
+                     !shownByMaker && !change.empty() && !kFitOnceMapped.count(check.name))
+                report.problems.push_back(check.name + " (" + stage + "): " + change);
+        }
         checkShownWindow(top, stage, check, report);
         if (resize) {
             const wxSize initial = top->GetSize();

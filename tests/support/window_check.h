@@ -3,17 +3,18 @@
 // plug-in does (AcrobatFrame), the installed texts and images, and the check that every panel
 // and dialog passes:
 //
-//   checkWindow(make, {"dlg_change_color"}) builds the window with `make`, shows it and looks at
-//   it at its default size, at its smallest and at a large size, once more built with texts a
-//   third longer, and once in German at the same three sizes. At each stage it draws the window
-//   into its own image (gtk_widget_draw, never a screen grab, which another window could cover) and
-//   finds every control mapped, inside its parent and the window, drawing over no other control (a
-//   label's text drawn past its allocation counts), drawing something, and not smaller than what it
-//   shows (labels, buttons and choices their best size, the text of labels, check boxes and radio
-//   buttons as their own font draws it, text entries their text, bitmaps their bitmap, list and
-//   grid columns their headings and the texts of their cells, lists, trees and grids at least
-//   four rows). Each stage's image is written to
-//   <build>/window_images/<name>_<stage>.png.
+//   checkWindow(make, {"dlg_change_color"}) builds the window with `make`, shows it (a window it
+//   shows must settle at the size GTK mapped it at: one that changes size just after mapping was
+//   placed, and first drawn, at the old size) and looks at it at its default size, at its smallest
+//   and at a large size, once more built with texts a third longer, and once in German at the same
+//   three sizes. At each stage it draws the window into its own image (gtk_widget_draw, never a
+//   screen grab, which another window could cover) and finds every control mapped, inside its
+//   parent and the window, drawing over no other control (a label's text drawn past its allocation
+//   counts), drawing something, and not smaller than what it shows (labels, buttons and choices
+//   their best size, the text of labels, check boxes and radio buttons as their own font draws it,
+//   text entries their text, bitmaps their bitmap, list and grid columns their headings and the
+//   texts of their cells, lists, trees and grids at least four rows). Each stage's image is written
+//   to <build>/window_images/<name>_<stage>.png.
 //
 // Every wait is for a condition (mapped, the size taken, no event pending), never for a time;
 // the deadline of 60 seconds only turns a window that never settles into a failure.
