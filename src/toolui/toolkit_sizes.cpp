@@ -24,6 +24,8 @@ GtkWidget* widgetOf(wxWindow* window) {
 constexpr const char* kMeasured = "fp-measured";
 // The mark of a window measured before showing, to be laid out once shown.
 constexpr const char* kLayoutDue = "fp-layout-due";
+// The mark of a window whose controls are to be measured again as GTK shows it.
+constexpr const char* kStyledMeasure = "fp-styled-measure";
 // The mark of a frame whose least width holds its whole tool bar.
 constexpr const char* kToolBarWhole = "fp-tool-bar-whole";
 
@@ -334,7 +336,6 @@ void MeasureBeforeShowing(wxTopLevelWindow* window) {
     // is mapped: measured in the old fonts, the barcode editor mapped 100 px lower than its
     // controls then needed and grew once shown. Showing, GTK asks the window to check its size
     // after the styles and before mapping it: the controls are measured again there, once.
-    static const char* const kStyledMeasure = "fp-styled-measure";
     if (g_object_get_data(G_OBJECT(widget), kStyledMeasure))
         return;
     const gulong id = g_signal_connect(
@@ -368,14 +369,16 @@ void FitWindowsAsGtkShowsThem() {
         g_signal_lookup("check-resize", GTK_TYPE_CONTAINER), 0,
         +[](GSignalInvocationHint*, guint, const GValue* values, gpointer) -> gboolean {
             auto* widget = static_cast<GtkWidget*>(g_value_get_object(&values[0]));
+            // A window measured before showing is measured again and grown to its controls
+            // here by its own handler.
             if (!GTK_IS_WINDOW(widget) || !gtk_widget_get_visible(widget) ||
-                gtk_widget_get_mapped(widget))
+                gtk_widget_get_mapped(widget) ||
+                g_object_get_data(G_OBJECT(widget), kStyledMeasure))
                 return TRUE;
             for (wxWindowList::compatibility_iterator n = wxTopLevelWindows.GetFirst(); n;
                  n = n->GetNext())
                 if (auto* top = dynamic_cast<wxTopLevelWindow*>(n->GetData());
                     top && top->GetHandle() == widget) {
-                    StylesUpToDate(widget);
                     top->GTKUpdateClientSizeIfNecessary();
                     break;
                 }

@@ -7,6 +7,10 @@
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
 
+// Last: its macros (None, Status, True) would rename the other headers' names.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
 namespace fptest {
 
 WindowRect rectInTopLevel(wxWindow* control) {
@@ -60,6 +64,19 @@ int shownRows(wxWindow* c) {
         return tree->GetClientSize().y / line;
     }
     return -1;
+}
+
+WindowRect serverSizeOf(wxWindow* top) {
+    GtkWidget* widget = top ? static_cast<GtkWidget*>(top->GetHandle()) : nullptr;
+    GdkWindow* g = widget ? gtk_widget_get_window(widget) : nullptr;
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!g || !GDK_IS_X11_WINDOW(g) ||
+        !XGetGeometry(GDK_WINDOW_XDISPLAY(g), GDK_WINDOW_XID(g), &root, &x, &y, &width, &height,
+                      &border, &depth))
+        return {};
+    return {0, 0, static_cast<int>(width), static_cast<int>(height)};
 }
 
 } // namespace fptest

@@ -16,6 +16,11 @@ WindowRect rectInTopLevel(wxWindow* control);
 WindowRect clientRectInTopLevel(wxWindow* window);
 bool contains(const WindowRect& outer, const WindowRect& inner);
 
+// The size of the window's own X window as the X server has it (a window manager's frame
+// aside): GDK records a size asked for just before mapping only when the server's answer comes.
+// 0 x 0 for a window not realized.
+WindowRect serverSizeOf(wxWindow* top);
+
 // How many whole rows the control shows in its visible area (a row cut at the foot does not
 // count); -1 for controls that show no rows (an icon list, a button).
 int shownRows(wxWindow* c);

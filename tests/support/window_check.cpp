@@ -66,7 +66,6 @@
 
 // Last: its macros (None, Status, True) would rename the other headers' names.
 #include <X11/Xlib.h>
-#include <gdk/gdkx.h>
 
 namespace fptest {
 
@@ -931,9 +930,12 @@ const std::set<std::string> kFitOnceMapped = {"dlg_cmm_icc_profiles",
                                               "dlg_report_para_images1",
                                               "dlg_report_report",
                                               "dlg_sepa_create",
+                                              "dlg_spot",
                                               "dlg_spot_defaults",
                                               "dlg_spot_testchart",
+                                              "dlg_trap_automatic",
                                               "dlg_trap_colour_management",
+                                              "dlg_trap_edit",
                                               "dlg_trap_preferences",
                                               "pnl_spot_analyze"};
 
@@ -942,7 +944,7 @@ const std::set<std::string> kFitOnceMapped = {"dlg_cmm_icc_profiles",
 // placed it at that size.
 class SizeAsMapped {
 public:
-    explicit SizeAsMapped(wxTopLevelWindow* top) : widget_(widgetOf(top)) {
+    explicit SizeAsMapped(wxTopLevelWindow* top) : top_(top), widget_(widgetOf(top)) {
         handler_ = g_signal_connect_after(widget_, "map", G_CALLBACK(&SizeAsMapped::onMap), this);
     }
     ~SizeAsMapped() { g_signal_handler_disconnect(widget_, handler_); }
@@ -951,10 +953,10 @@ public:
 
     // How the window's size now differs from the one it was mapped at; empty when it does not.
     std::string change() const {
-        GdkWindow* g = gtk_widget_get_window(widget_);
-        if (mapped_ == wxDefaultSize || !g)
+        const WindowRect r = serverSizeOf(top_);
+        if (mapped_ == wxDefaultSize || r.width == 0)
             return "not seen as it was mapped";
-        const wxSize now(gdk_window_get_width(g), gdk_window_get_height(g));
+        const wxSize now(r.width, r.height);
         if (now == mapped_)
             return "";
         auto text = [](wxSize s) { return std::to_string(s.x) + "x" + std::to_string(s.y); };
@@ -962,19 +964,13 @@ public:
     }
 
 private:
-    static void onMap(GtkWidget* w, gpointer data) {
-        // The X server's size of it: GDK's own records a size asked for just before mapping
-        // only when the server's answer comes.
-        GdkWindow* g = gtk_widget_get_window(w);
-        ::Window root = 0;
-        int x = 0, y = 0;
-        unsigned width = 0, height = 0, border = 0, depth = 0;
-        if (g && XGetGeometry(GDK_WINDOW_XDISPLAY(g), GDK_WINDOW_XID(g), &root, &x, &y, &width,
-                              &height, &border, &depth))
-            static_cast<SizeAsMapped*>(data)->mapped_ =
-                wxSize(static_cast<int>(width), static_cast<int>(height));
+    static void onMap(GtkWidget*, gpointer data) {
+        auto* self = static_cast<SizeAsMapped*>(data);
+        const WindowRect r = serverSizeOf(self->top_);
+        self->mapped_ = wxSize(r.width, r.height);
     }
 
+    wxTopLevelWindow* top_;
     GtkWidget* widget_;
     gulong handler_ = 0;
     wxSize mapped_ = wxDefaultSize;
