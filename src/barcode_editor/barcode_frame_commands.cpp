@@ -2,6 +2,7 @@
 // page changes, document closing and the deferred view refresh after page changes made
 // elsewhere.
 #include "barcode_editor/barcode_frame.h"
+#include "barcode_editor/dlg_vdp_replace.h"
 
 #include <wx/aui/auibook.h>
 #include <wx/checkbox.h>

@@ -2,6 +2,7 @@
 
 #include <wx/listctrl.h>
 #include <wx/settings.h>
+#include <wx/sizer.h>
 #include <wx/splitter.h>
 
 #include "barcode_editor/barcode_preview.h"

@@ -7,10 +7,13 @@
 #include <memory>
 #include <set>
 
+#include <wx/dcclient.h>
 #include <wx/splitter.h>
 #include <wx/utils.h>
 
+#include "base/any_abort.h"
 #include "base/any_info.h"
+#include "base/any_progress.h"
 #include "base/checked_format.h"
 #include "base/fp_string_table.h"
 #include "base/preferences.h"
@@ -23,11 +26,10 @@
 #include "marks/vdp_mark_set.h"
 #include "pdf/doc/pdf_tool.h"
 #include "toolui/acrobat_events.h"
-#include "base/any_abort.h"
-#include "base/any_progress.h"
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/progress_ctrl.h"
 #include "toolui/report_wx_list.h"
+#include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 #include "view/gev_event_handler.h"
 #include "view/qvx_properties.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "infra/dbg_client.h"
+#include "jdf/exception.h"
 #include "jdf/jdf_number_list.h"
 #include "marks_replacer/xmr_attributes.h"
 

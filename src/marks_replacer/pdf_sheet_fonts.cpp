@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/any_info.h"
 #include "infra/dbg_client.h"
 #include "marks_replacer/pdf_sheet.h"
 #include "pdf/doc/trap_ink.h"

@@ -1,6 +1,7 @@
 // The spot-colour model's side of the multicolour analysis page: starting and dropping the
 // analysis over the engine's rows, the options that recompute the recipes, the press-profile
 // choice, the preview colours, and Apply, which hands the marked recipes to the engine and runs.
+#include "base/config_file.h"
 #include "settings/spot_data.h"
 
 #include <algorithm>

@@ -24,6 +24,7 @@
 #include "marks/barcode_data_2d.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
+#include "toolui/tool_environment.h"
 #include "view/gev_event_handler.h"
 #include "view/qvx_dlg_util.h"
 #include "view/qvx_properties.h"

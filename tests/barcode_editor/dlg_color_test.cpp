@@ -28,6 +28,7 @@
 #include "toolui/color_dialogs.h"
 #include "toolui/color_table_dialog.h"
 #include "toolui/dlg_bkg_color.h"
+#include "toolui/tool_environment.h"
 #include "view/gev_event_handler.h"
 #include "view/qvx_dlg_util.h"
 #include "view/qvx_properties.h"

@@ -14,6 +14,7 @@
 #include "impose_editor/imposer.h"
 #include "impose_editor/job_content.h"
 #include "impose_editor/job_res_std.h"
+#include "infra/dbg_client.h"
 #include "sheet_checks.h"
 #include "toolui/vnqr_doc.h"
 

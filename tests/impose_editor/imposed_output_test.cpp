@@ -21,6 +21,7 @@
 #include "impose_editor/impo_calc.h"
 #include "impose_editor/job_content.h"
 #include "impose_editor/job_res_std.h"
+#include "infra/dbg_client.h"
 #include "jobticket/page_distribution.h"
 #include "sheet_checks.h"
 #include "toolui/vnqr_doc.h"

@@ -15,6 +15,7 @@
 #include "impose_editor/job_res_std.h"
 #include "impose_editor/job_submit.h"
 #include "impose_editor/settings.h"
+#include "infra/dbg_client.h"
 
 namespace {
 

@@ -17,17 +17,18 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "pdf/cos/color_math.h"
+#include "pdf/cos/pdf_cspace_set.h"
 #include "pdf/cos/pdf_image_info.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/pdf_col_match.h"
 #include "settings/selection_history.h"
 #include "tools/colour_management/cmm_col_info.h"
 #include "tools/colour_management/cmm_data.h"
-#include "trapping/layer.h"
-#include "trapping/layer_color.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_run_context.h"
+#include "trapping/layer.h"
+#include "trapping/layer_color.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The colour management tool's object page.
 #include "tools/colour_management/pnl_cmm_object.h"
 
+#include <wx/filedlg.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>

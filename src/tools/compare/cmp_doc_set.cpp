@@ -13,6 +13,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/sep_raster.h"
 #include "toolui/acrobat_events.h"
+#include "trapping/page.h"
 
 namespace {
 

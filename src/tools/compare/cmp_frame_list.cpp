@@ -1,6 +1,7 @@
 // The compare window's colour list: in list mode the inks of both pages in their three groups
 // (check box, swatch and name, whether A and B use the ink), in point mode the inks of the
 // topmost layer of each page at the point the view selected.
+#include <wx/bmpbuttn.h>
 #include <wx/choice.h>
 #include <wx/grid.h>
 #include <wx/image.h>

@@ -15,6 +15,7 @@
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/kvui_grid.h"
 #include "toolui/layout_support.h"
+#include "view/qvx_dlg_util.h"
 #include "view/qvx_popup_menu.h"
 #include "view/qvx_properties.h"
 

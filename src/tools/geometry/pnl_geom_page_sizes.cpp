@@ -1,5 +1,6 @@
 // The geometry tool's page-sizes page.
 #include "tools/geometry/pnl_geom_page_sizes.h"
+#include "toolui/tool_run_context.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>

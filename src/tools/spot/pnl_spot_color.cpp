@@ -2,6 +2,7 @@
 #include "tools/spot/pnl_spot_color.h"
 
 #include <wx/dcclient.h>
+#include <wx/filedlg.h>
 #include <wx/grid.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>

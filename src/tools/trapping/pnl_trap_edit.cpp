@@ -596,21 +596,6 @@ void PnlTrapEdit::ZoomAtLastPoint(int how) {
 
 // --- control handlers ---
 
-template <typename Operation>
-void PnlTrapEdit::RunCommand(Operation operation) {
-    struct HandlingBack {
-        PnlTrapEdit* page;
-        ~HandlingBack() { page->StartPageViewHandling(); }
-    };
-    StopPageViewHandling(SelectionRedraw::Now);
-    {
-        HandlingBack back{this};
-        operation();
-        RefreshView({.withStatus = true});
-    }
-    UpdateControls(ControlsUpdate::Partial);
-}
-
 void PnlTrapEdit::OnToolButton(wxCommandEvent& event) {
     if (!model_)
         return;

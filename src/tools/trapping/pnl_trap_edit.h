@@ -154,3 +154,19 @@ private:
     std::vector<uint8_t> proposedFlags_;
     bool proposed_ = false;
 };
+
+// In the header: both source files of the page run commands through it.
+template <typename Operation>
+void PnlTrapEdit::RunCommand(Operation operation) {
+    struct HandlingBack {
+        PnlTrapEdit* page;
+        ~HandlingBack() { page->StartPageViewHandling(); }
+    };
+    StopPageViewHandling(SelectionRedraw::Now);
+    {
+        HandlingBack back{this};
+        operation();
+        RefreshView({.withStatus = true});
+    }
+    UpdateControls(ControlsUpdate::Partial);
+}

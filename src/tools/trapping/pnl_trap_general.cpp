@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <wx/toplevel.h>
+
 #include "settings/trap_data.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/tool_environment.h"

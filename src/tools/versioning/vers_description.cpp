@@ -7,6 +7,7 @@
 
 #include "base/any_info.h"
 #include "base/config_file.h"
+#include "color/s_col_table.h"
 #include "pdf/doc/pdf_tool.h"
 
 namespace {

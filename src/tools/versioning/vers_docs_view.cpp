@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fpsdk/calls.h"
 #include "toolui/doc_container.h"
 #include "toolui/go_node.h"
 #include "toolui/go_node_doc.h"

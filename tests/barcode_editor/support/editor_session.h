@@ -6,6 +6,7 @@
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 
 #include <cstdio>
 #include <filesystem>

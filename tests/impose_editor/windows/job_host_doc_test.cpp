@@ -25,6 +25,7 @@
 #include "impose_editor/job_res.h"
 #include "impose_editor/settings.h"
 #include "impose_editor/windows/editor_folders.h"
+#include "infra/dbg_client.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "toolui/acrobat_frame.h"

@@ -15,6 +15,7 @@
 #include "impose_editor/windows/editor_folders.h"
 #include "infra/dbg_client.h"
 #include "support/test_support.h"
+#include "support/window_check.h"
 #include "toolui/acrobat_frame.h"
 #include "view/qvx_properties.h"
 

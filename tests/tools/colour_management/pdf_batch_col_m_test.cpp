@@ -16,6 +16,7 @@
 
 #include "base/any_info.h"
 #include "batch/batch_run.h"
+#include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/support/doc_fixture.h"
 

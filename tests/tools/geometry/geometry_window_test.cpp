@@ -37,6 +37,7 @@
 #include "settings/split_data.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
+#include "tools/geometry/geo_window_support.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/dialog_wx_file.h"

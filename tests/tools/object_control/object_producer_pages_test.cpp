@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fixed_point.h"
 #include "obj_window_support.h"
 #include "object_support.h"
 #include "settings/layer_data.h"

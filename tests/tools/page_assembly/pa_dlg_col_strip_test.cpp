@@ -17,6 +17,8 @@
 #include "color/s_color.h"
 #include "support/layout_check.h"
 #include "tools/page_assembly/pa_frame_fixture.h"
+#include "tools/page_assembly/pnl_pa_geom.h"
+#include "toolui/report_wx_list.h"
 #include "view/qvx_double_ctrl.h"
 #include "view/qvx_len_ctrl.h"
 

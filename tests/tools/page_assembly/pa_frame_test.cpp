@@ -40,6 +40,7 @@
 #include "toolui/docs_view.h"
 #include "toolui/go_node.h"
 #include "toolui/id_map_drag.h"
+#include "toolui/report_wx_list.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_properties.h"
 #include "view/qvx_system.h"

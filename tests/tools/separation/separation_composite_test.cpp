@@ -13,6 +13,7 @@
 #include "settings/separation_data.h"
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"
+#include "support/window_check.h"
 #include "tools/separation/dlg_separation.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/settings_file.h"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "color/s_color.h"
 #include "settings/separation_data.h"
 #include "settings/settings_fixture.h"
 #include "support/test_support.h"

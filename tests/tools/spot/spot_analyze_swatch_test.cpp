@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/config_file.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "settings/settings_fixture.h"

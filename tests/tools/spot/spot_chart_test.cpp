@@ -18,6 +18,7 @@
 #include "settings/spot_data.h"
 #include "settings/spot_test_pages.h"
 #include "support/test_support.h"
+#include "support/window_check.h"
 #include "tools/spot/dlg_spot_testchart.h"
 #include "tools/spot/pnl_spot_table.h"
 #include "toolui/acrobat_frame.h"

@@ -38,6 +38,7 @@
 #include "settings/settings_fixture.h"
 #include "settings/spot_data.h"
 #include "support/test_support.h"
+#include "support/window_check.h"
 #include "tools/spot/dlg_spot_ctable.h"
 #include "tools/spot/pnl_spot_prefs.h"
 #include "tools/spot/pnl_spot_table.h"

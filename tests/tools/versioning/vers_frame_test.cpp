@@ -36,6 +36,8 @@
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "tools/versioning/dlg_version.h"
+#include "tools/versioning/vers_dlg_para.h"
+#include "tools/versioning/vers_dlg_selection.h"
 #include "tools/versioning/vers_docs_view.h"
 #include "tools/versioning/vers_engine.h"
 #include "tools/versioning/vers_factory.h"
