@@ -143,9 +143,11 @@ public:
     // Rebuilds entries from the run list's leaves (or the run list itself). Throws
     // XMR_Exception 5 (bad status) or 25 (unreadable file).
     void getPlacedObjects(const JDF::JDFRunList& runList, std::vector<XMR_RunListEntry>& entries);
+    // Whether some leaf of the run list carries "LogicalPage"; then only such elements add.
+    enum class LeafLogicalPages : bool { None, Some };
     void getLayoutElementFromRunList(const JDF::KElement& element,
                                      std::vector<XMR_RunListEntry>& entries,
-                                     bool someLeafHasLogicalPage);
+                                     LeafLogicalPages leafLogicalPages);
     // Paths holding "System/EmptyPages/Blank_" (either separator).
     static bool isEmptyPagesFile(const JDF::WString& path);
     static bool isEmptyPagesFile(const wchar_t* path);

@@ -113,22 +113,23 @@ void MarksReplacer::getPlacedObjects(const JDF::JDFRunList& runList,
     if (!runList.IsLeaf())
         leaves = runList.GetLeaves();
     if (leaves.empty()) {
-        getLayoutElementFromRunList(runList, entries, false);
+        getLayoutElementFromRunList(runList, entries, LeafLogicalPages::None);
         return;
     }
-    bool someLeafHasLogicalPage = false;
+    LeafLogicalPages leafLogicalPages = LeafLogicalPages::None;
     for (const JDF::JDFResource& leaf : leaves)
-        someLeafHasLogicalPage = someLeafHasLogicalPage || leaf.HasAttribute(u"LogicalPage");
+        if (leaf.HasAttribute(u"LogicalPage"))
+            leafLogicalPages = LeafLogicalPages::Some;
     for (const JDF::JDFResource& leaf : leaves)
-        getLayoutElementFromRunList(leaf, entries, someLeafHasLogicalPage);
+        getLayoutElementFromRunList(leaf, entries, leafLogicalPages);
 }
 
 void MarksReplacer::getLayoutElementFromRunList(const KElement& element,
                                                 std::vector<XMR_RunListEntry>& entries,
-                                                bool someLeafHasLogicalPage) {
+                                                LeafLogicalPages leafLogicalPages) {
     constexpr const char* kName = "MarksReplacer::getLayoutElementFromRunList";
     DBG_TRACE_SCOPE(kName);
-    if (someLeafHasLogicalPage && !element.HasAttribute(u"LogicalPage"))
+    if (leafLogicalPages == LeafLogicalPages::Some && !element.HasAttribute(u"LogicalPage"))
         return;
     const KElement layoutElement = element.GetElement(u"LayoutElement");
     if (layoutElement.isNull())
