@@ -187,7 +187,7 @@ void DocsView::removeNode(GONode* node) {
     ctx_.layoutDirty = true;
 }
 
-bool DocsView::removeDocNodes(int index, bool keepFirst) {
+bool DocsView::removeDocNodes(int index, FirstDocNode firstNode) {
     if (!root_)
         return false;
     std::vector<GONode*> docs;
@@ -197,7 +197,7 @@ bool DocsView::removeDocNodes(int index, bool keepFirst) {
     for (GONode* n : docs) {
         if (n->Prop(L"Doc", -1) != index)
             continue;
-        if (first && keepFirst) {
+        if (first && firstNode == FirstDocNode::Kept) {
             first = false;
             continue;
         }
@@ -224,7 +224,9 @@ void DocsView::AddDoc(AVDoc view) {
         wasOpen = container_->GetOpenFlag(index);
         if (!wasOpen) {
             container_->SetOpenFlag(doc, true);
-            wasExpanded = removeDocNodes(index, container_->GetFavoriteFlag(index));
+            wasExpanded =
+                removeDocNodes(index, container_->GetFavoriteFlag(index) ? FirstDocNode::Kept
+                                                                         : FirstDocNode::Removed);
         }
     }
     if (index < 0)
@@ -257,7 +259,7 @@ void DocsView::RemoveDoc(AVDoc view) {
     if (index < 0)
         return;
     const bool favorite = container_->GetFavoriteFlag(index);
-    removeDocNodes(index, favorite);
+    removeDocNodes(index, favorite ? FirstDocNode::Kept : FirstDocNode::Removed);
     if (favorite)
         container_->SetOpenFlag(doc, false);
     else
@@ -297,7 +299,7 @@ void DocsView::ReplaceDoc(PDDoc oldDoc, PDDoc newDoc) {
     const int index = container_ ? container_->Find(oldDoc) : -1;
     if (index < 0 || oldDoc == newDoc)
         return;
-    removeDocNodes(index, false);
+    removeDocNodes(index, FirstDocNode::Removed);
     container_->Release(index);
     container_->Add(newDoc, HostView::Open);
     const int added = container_->Find(newDoc);

@@ -116,8 +116,10 @@ protected:
     bool removable(GONode* node) const;
     // Removes and deletes the node, keeping the root on a document node of the top chain.
     void removeNode(GONode* node);
-    // Removes the document nodes of the index; with keepFirst the first of them stays.
-    bool removeDocNodes(int index, bool keepFirst);
+    // Whether the first document node of an index stays when its nodes go (a favourite's does).
+    enum class FirstDocNode : bool { Removed, Kept };
+    // Removes the document nodes of the index; true when the last one removed was expanded.
+    bool removeDocNodes(int index, FirstDocNode firstNode);
     void appendTop(GONode* node);
     // Removes every selected removable document node and gives its use back.
     void removeSelectedDocs();
