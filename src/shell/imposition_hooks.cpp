@@ -246,8 +246,9 @@ void AddImpositionEditorMenus() {
         anchor = FindToolButton(toolbar, "KRVS:Folioprep21");
     // Before the anchor; at the start without one.
     std::string title = AppText("IDS_TOXNAME");
-    AddToolButton(toolbar, "KRVS:ImpositionEditor21", title, title, "ImpositionEditor.png", true,
-                  anchor, assignLayout, HasActiveDocument, neverOn, nullptr, nullptr);
+    AddToolButton(toolbar, "KRVS:ImpositionEditor21", title, title, "ImpositionEditor.png",
+                  ButtonPlace::Before, anchor, assignLayout, HasActiveDocument, neverOn, nullptr,
+                  nullptr);
 }
 
 ASBool PluginUnloadTOX() {

@@ -395,28 +395,31 @@ ASBool BuildMainMenu(void*) {
         }
         if (AVToolBar bar = GetFamilyToolbar()) {
             AddToolButton(bar, "KRVS:Folioprep21", "Folioprep", kProductTitle, "Folioprep.png",
-                          true, nullptr, OpenToolPalette, AlwaysEnabled, ToolPaletteItemMarked,
-                          reinterpret_cast<void*>(static_cast<intptr_t>(-1)),
+                          ButtonPlace::Before, nullptr, OpenToolPalette, AlwaysEnabled,
+                          ToolPaletteItemMarked, reinterpret_cast<void*>(static_cast<intptr_t>(-1)),
                           reinterpret_cast<void*>(static_cast<intptr_t>(-1)));
             std::string pdfvt = AppText("IDS_LIC_PDFVT");
             AVToolButton anchor = FindToolButton(bar, "KRVS:PDF3DView21");
             AddToolButton(bar, "KRVS:PDFVTCtrlMenu21", pdfvt,
                           std::string(kProductTitle) + " - " + pdfvt, "PDFVT.png",
-                          anchor != nullptr, anchor, openPDFVTFromMenu, AlwaysEnabled,
-                          pdfvtWindowMarked, nullptr, nullptr);
+                          anchor ? ButtonPlace::Before : ButtonPlace::After, anchor,
+                          openPDFVTFromMenu, AlwaysEnabled, pdfvtWindowMarked, nullptr, nullptr);
             AVToolButton vtAnchor = FindToolButton(bar, "KRVS:PDFVTCtrl21");
             std::string alt = AppText("IDS_AltImages");
             AddToolButton(bar, "KRVS:ViewAccelaration21", alt,
                           std::string(kProductTitle) + " - " + alt, "Alternate.png",
-                          vtAnchor != nullptr, vtAnchor, ViewAccelerationButton, ViewCommandEnabled,
-                          ViewAccelerationMarked, nullptr, nullptr);
+                          vtAnchor ? ButtonPlace::Before : ButtonPlace::After, vtAnchor,
+                          ViewAccelerationButton, ViewCommandEnabled, ViewAccelerationMarked,
+                          nullptr, nullptr);
             std::string wire = AppText("IDS_WireFrame");
             AddToolButton(bar, "KRVS:Wireframe21", wire, std::string(kProductTitle) + " - " + wire,
-                          "WireFrame.png", vtAnchor != nullptr, vtAnchor, ToggleWireframe,
-                          ViewCommandEnabled, WireframeMarked, nullptr, nullptr);
+                          "WireFrame.png", vtAnchor ? ButtonPlace::Before : ButtonPlace::After,
+                          vtAnchor, ToggleWireframe, ViewCommandEnabled, WireframeMarked, nullptr,
+                          nullptr);
             AddToolButton(bar, "KRVS:LayoutPages21", AppText("IDS_STAT_Layout_Pages"),
-                          AppText("IDS_LIC_Layout_KRVS"), "LayoutPages.png", vtAnchor != nullptr,
-                          vtAnchor, layoutPagesExecute, layoutPagesEnabled, layoutPagesMarked,
+                          AppText("IDS_LIC_Layout_KRVS"), "LayoutPages.png",
+                          vtAnchor ? ButtonPlace::Before : ButtonPlace::After, vtAnchor,
+                          layoutPagesExecute, layoutPagesEnabled, layoutPagesMarked,
                           const_cast<char*>("IDS_LIC_Layout_KRVS"), nullptr);
             if (HostViewVersion() >= 0xC0003)
                 if (AVIcon icon = LoadToolbarIcon("KVLogo.png"))

@@ -303,27 +303,28 @@ void AddWindowToolMenus() {
     AVToolBar toolbar = GetFamilyToolbar();
     if (!toolbar)
         toolbar = CreateFamilyToolbar();
-    auto button = [&](int i, bool before, AVToolButton anchor) {
+    auto button = [&](int i, ButtonPlace place, AVToolButton anchor) {
         std::string title = AppText(kToolEntries[i].titleKey);
         return AddToolButton(toolbar, kToolEntries[i].buttonName, title,
                              std::string(kProductTitle) + " - " + title, kToolEntries[i].icon,
-                             before, anchor, launchProc, enabled[i], frameMarked,
+                             place, anchor, launchProc, enabled[i], frameMarked,
                              toolData(kToolEntries[i].tool), toolData(kToolEntries[i].tool));
     };
     AVToolButton anchor = FindToolButton(toolbar, "KRVS:ImpositionEditor21");
     if (!anchor)
         anchor = FindToolButton(toolbar, "KRVS:Folioprep21");
-    AVToolButton pa = button(kToolPageAssembly, anchor == nullptr, anchor);
-    button(kToolRegisterControl, false, pa);
-    button(kToolCompare, false, pa);
-    button(kToolBarcodeEditor, false, pa);
+    AVToolButton pa =
+        button(kToolPageAssembly, anchor ? ButtonPlace::After : ButtonPlace::Before, anchor);
+    button(kToolRegisterControl, ButtonPlace::After, pa);
+    button(kToolCompare, ButtonPlace::After, pa);
+    button(kToolBarcodeEditor, ButtonPlace::After, pa);
     AVToolButton vt = FindToolButton(toolbar, "KRVS:PDFVTCtrl21");
-    button(kToolVarnish3D, false, vt);
-    button(kToolDocAssembly, false, vt);
+    button(kToolVarnish3D, ButtonPlace::After, vt);
+    button(kToolDocAssembly, ButtonPlace::After, vt);
     AVToolButton vAnchor = FindToolButton(toolbar, "KRVS:RegisterCtrl21");
     if (!vAnchor)
         vAnchor = FindToolButton(toolbar, "KRVS:Folioprep21");
-    button(kToolVersioning, vAnchor == nullptr, vAnchor);
+    button(kToolVersioning, vAnchor ? ButtonPlace::After : ButtonPlace::Before, vAnchor);
 }
 
 // The view framework's settings and language table, for the tool windows.

@@ -280,7 +280,7 @@ AVToolButton FindToolButton(AVToolBar bar, const char* name) {
 }
 
 AVToolButton AddToolButton(AVToolBar bar, const char* name, const std::string& label,
-                           const std::string& help, const char* icon, bool before,
+                           const std::string& help, const char* icon, ButtonPlace place,
                            AVToolButton anchor, AVExecuteProc execute, AVComputeEnabledProc enabled,
                            AVComputeMarkedProc marked, void* executeData, void* markedData) {
     if (!bar)
@@ -296,7 +296,7 @@ AVToolButton AddToolButton(AVToolBar bar, const char* name, const std::string& l
     AVToolButtonSetLabelText(button, text, 100);
     ASTextDestroy(text);
     AVToolButtonSetHelpText(button, help.c_str());
-    AVToolBarAddButton(bar, button, before, anchor);
+    AVToolBarAddButton(bar, button, place == ButtonPlace::Before, anchor);
     if (AVIcon i = LoadToolbarIcon(icon))
         AVToolButtonSetIcon(button, i);
     return button;

@@ -70,10 +70,12 @@ void SetToolButtonIcon(const char* buttonName, const char* fileName);
 // The same from an image id; the host's answer, 0 without toolbar or button.
 int SetToolButtonIconById(const char* buttonName, int imageId);
 
-// A button with its procedures, label, help text and icon file (LoadToolbarIcon), added before
-// or after the anchor (no anchor: the start or the end of the toolbar).
+// Where a new button goes beside its anchor (no anchor: the end or the start of the toolbar).
+enum class ButtonPlace : bool { After, Before };
+// A button with its procedures, label, help text and icon file (LoadToolbarIcon), added at its
+// place beside the anchor.
 AVToolButton AddToolButton(AVToolBar bar, const char* name, const std::string& label,
-                           const std::string& help, const char* icon, bool before,
+                           const std::string& help, const char* icon, ButtonPlace place,
                            AVToolButton anchor, AVExecuteProc execute, AVComputeEnabledProc enabled,
                            AVComputeMarkedProc marked, void* executeData, void* markedData);
 AVToolButton FindToolButton(AVToolBar bar, const char* name);
