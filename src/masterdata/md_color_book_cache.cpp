@@ -368,7 +368,7 @@ bool MDColorBookCache::isAllChanged() {
         if (!views[i] || !views[i]->getAttribute("Name", name) || !views[i]->getID(id) ||
             !views[i]->getIntAttribute("ChangeCount", changeCount))
             return true;
-        if (!matchesLocal(static_cast<int>(i), name, id, changeCount, true))
+        if (!matchesLocal(static_cast<int>(i), name, id, changeCount, BookUse::Used))
             return true;
     }
     return false;
@@ -395,14 +395,15 @@ bool MDColorBookCache::isOrderChanged(int kind) {
         if (!error.ok() || !view || !view->getAttribute("Name", name) || !view->getID(id) ||
             !view->getIntAttribute("ChangeCount", changeCount))
             return true;
-        if (!matchesLocal(static_cast<int>(p), name, id, changeCount, active))
+        if (!matchesLocal(static_cast<int>(p), name, id, changeCount,
+                          active ? BookUse::Used : BookUse::Unused))
             return true;
     }
     return false;
 }
 
 bool MDColorBookCache::matchesLocal(int position, const std::string& name, const std::string& id,
-                                    int changeCount, bool active) {
+                                    int changeCount, BookUse use) {
     ColorBookFile* book = list_ ? list_->at(position) : nullptr;
     if (!book)
         return false;
@@ -412,7 +413,7 @@ bool MDColorBookCache::matchesLocal(int position, const std::string& name, const
     if (strcasecmp(localName.c_str(), name.c_str()) != 0 ||
         strcasecmp(localID.c_str(), id.c_str()) != 0 || book->getChangeCount() != changeCount)
         return false;
-    list_->setEnabled(position, active);
+    list_->setEnabled(position, use == BookUse::Used);
     return true;
 }
 

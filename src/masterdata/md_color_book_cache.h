@@ -77,8 +77,10 @@ private:
     bool exportOrder(int kind);
     bool isAllChanged();
     bool isOrderChanged(int kind);
+    // Whether a cached book that matches the server's is marked used in the list.
+    enum class BookUse : bool { Unused, Used };
     bool matchesLocal(int position, const std::string& name, const std::string& id, int changeCount,
-                      bool active);
+                      BookUse use);
     // The order of kind on the server ("Default" or "DunmerelleColorBookOrder") and its
     // items; false when the query fails or finds none.
     bool findOrder(int kind, std::vector<MDDataPtr>& orders, std::vector<MDElementPtr>& items);
