@@ -872,11 +872,13 @@ void DlgToolMain::ShowHelp(bool fromKey) {
         ShowHelpPage(GetHelpId());
         return;
     }
+    const auto helpTopic =
+        panel->QuickHelpMode() ? DlgHelp::HelpTopic::PathEdit : DlgHelp::HelpTopic::Tool;
     if (quickHelp_) {
-        quickHelp_->ShowTopic(current_, panel->QuickHelpMode());
+        quickHelp_->ShowTopic(current_, helpTopic);
         quickHelp_->Raise();
     } else {
-        quickHelp_ = new DlgHelp(GetAcrobatFrame(), current_, panel->QuickHelpMode());
+        quickHelp_ = new DlgHelp(GetAcrobatFrame(), current_, helpTopic);
         quickHelp_->Show();
     }
 }

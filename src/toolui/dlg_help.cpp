@@ -62,7 +62,7 @@ wxBEGIN_EVENT_TABLE(DlgHelp, wxDialog)
     EVT_CLOSE(DlgHelp::OnClose)
 wxEND_EVENT_TABLE()
 
-DlgHelp::DlgHelp(wxWindow* parent, int toolIndex, bool pathEdit)
+DlgHelp::DlgHelp(wxWindow* parent, int toolIndex, HelpTopic topic)
     : wxDialog(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     SetTitle(wxString("Tovanex Folioprep 2021 - ") + helpText("IDS_STAT_QUICK_START"));
@@ -86,7 +86,7 @@ DlgHelp::DlgHelp(wxWindow* parent, int toolIndex, bool pathEdit)
     italic->SetStyle(slanted);
     styles_->AddCharacterStyle(italic);
     text_->SetStyleSheet(styles_);
-    ShowTopic(toolIndex, pathEdit);
+    ShowTopic(toolIndex, topic);
     box->Add(text_, 1, wxEXPAND | wxALL, 5);
     SetSizer(box);
     Layout();
@@ -130,7 +130,8 @@ void DlgHelp::WriteParagraph(const char* style, const char* key, StyleEnd end) {
         text_->EndStyle();
 }
 
-void DlgHelp::ShowTopic(int toolIndex, bool pathEdit) {
+void DlgHelp::ShowTopic(int toolIndex, HelpTopic topic) {
+    const bool pathEdit = topic == HelpTopic::PathEdit;
     if (toolIndex == toolIndex_ && pathEdit == pathEdit_)
         return;
     toolIndex_ = toolIndex;

@@ -12,12 +12,14 @@ class wxRichTextStyleSheet;
 
 class DlgHelp : public wxDialog {
 public:
-    // toolIndex: the palette's page (0 report ... 9 optimise); pathEdit: the path-editing topic.
-    DlgHelp(wxWindow* parent, int toolIndex, bool pathEdit);
+    // The tool's own tips, or those of path editing with the polygon editor.
+    enum class HelpTopic : bool { Tool, PathEdit };
+    // toolIndex: the palette's page (0 report ... 9 optimise).
+    DlgHelp(wxWindow* parent, int toolIndex, HelpTopic topic);
     ~DlgHelp() override;
 
     // Writes the topic of the tool and mode; nothing when both are those shown.
-    void ShowTopic(int toolIndex, bool pathEdit);
+    void ShowTopic(int toolIndex, HelpTopic topic);
     void OnClose(wxCloseEvent& event);
     // Whether the paragraph's style ends with it or stays on for the text that follows.
     enum class StyleEnd : bool { Open, Ended };

@@ -57,37 +57,45 @@ private:
 TEST(DlgHelp, EachToolAndModeShowsItsTopic) {
     WINDOWTEST_NEED_HOST();
     HelpSettings settings;
+    using enum DlgHelp::HelpTopic;
     struct Case {
         int tool;
-        bool pathEdit;
+        DlgHelp::HelpTopic topic;
         const char* suffix;
         std::vector<const char*> present; // in this order
         std::vector<const char*> absent;
     } cases[] = {
-        {1, false, "Geom",
+        {1,
+         Tool,
+         "Geom",
          {"IDS_HELP_GEOM_PS1", "IDS_HELP_GEOM_PS2", "IDS_HELP_GEOM_PS3", "IDS_HELP_GEOM_PS4"},
          {}},
-        {3, false, "Cmm", {"IDS_HELP_CMM"}, {}},
-        {4, false, "Cmm", {"IDS_HELP_CMM"}, {}},
-        {5, false, "Coat", {"IDS_HELP_COAT1", "IDS_HELP_COAT2", "IDS_HELP_COAT3"}, {}},
+        {3, Tool, "Cmm", {"IDS_HELP_CMM"}, {}},
+        {4, Tool, "Cmm", {"IDS_HELP_CMM"}, {}},
+        {5, Tool, "Coat", {"IDS_HELP_COAT1", "IDS_HELP_COAT2", "IDS_HELP_COAT3"}, {}},
         // The trapping variant: its own third body and six pairs.
-        {6, false, "Trap",
+        {6,
+         Tool,
+         "Trap",
          {"IDS_PoEditor_AltCli_4", "IDS_HELP_Sel01", "IDS_HELP_Sel05", "IDS_HELP_Sel15",
           "IDS_HELP_Sel11", "IDS_HELP_Sel12"},
          {"IDS_HELP_Sel06", "IDS_HELP_Sel13", "IDS_HELP_Sel14"}},
-        {7, false, "Select",
-         {"IDS_HELP_Sel01", "IDS_HELP_Sel05", "IDS_HELP_Sel06", "IDS_HELP_Sel13",
-          "IDS_HELP_Sel14"},
+        {7,
+         Tool,
+         "Select",
+         {"IDS_HELP_Sel01", "IDS_HELP_Sel05", "IDS_HELP_Sel06", "IDS_HELP_Sel13", "IDS_HELP_Sel14"},
          {"IDS_HELP_Sel15"}},
-        {8, false, "Select", {"IDS_HELP_Sel06", "IDS_HELP_Sel14"}, {"IDS_HELP_Sel15"}},
-        {5, true, "PathEdit",
+        {8, Tool, "Select", {"IDS_HELP_Sel06", "IDS_HELP_Sel14"}, {"IDS_HELP_Sel15"}},
+        {5,
+         PathEdit,
+         "PathEdit",
          {"IDS_PoEditor_1Cli_1", "IDS_PoEditor_2Cli", "IDS_PoEditor_ShiCli_3",
           "IDS_PoEditor_AltCli_4", "IDS_PoEditor_ShiCliMou_1"},
          {"IDS_HELP_COAT1"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.tool) + (c.pathEdit ? " path" : ""));
-        DlgHelp help(GetAcrobatFrame(), c.tool, c.pathEdit);
+        SCOPED_TRACE(std::to_string(c.tool) + (c.topic == PathEdit ? " path" : ""));
+        DlgHelp help(GetAcrobatFrame(), c.tool, c.topic);
         EXPECT_STREQ(help.TopicSuffix(), c.suffix);
         const std::string text = shown(help);
         size_t at = 0;
@@ -100,7 +108,7 @@ TEST(DlgHelp, EachToolAndModeShowsItsTopic) {
             EXPECT_EQ(text.find(helpKeyText(key)), std::string::npos) << key;
     }
     for (int tool : {0, 2, 9}) {
-        DlgHelp help(GetAcrobatFrame(), tool, false);
+        DlgHelp help(GetAcrobatFrame(), tool, DlgHelp::HelpTopic::Tool);
         EXPECT_EQ(shown(help), "") << tool;
         EXPECT_STREQ(help.TopicSuffix(), "Select");
     }
@@ -109,14 +117,14 @@ TEST(DlgHelp, EachToolAndModeShowsItsTopic) {
 TEST(DlgHelp, ATopicIsWrittenAgainOnlyWhenToolOrModeChange) {
     WINDOWTEST_NEED_HOST();
     HelpSettings settings;
-    DlgHelp help(GetAcrobatFrame(), 3, false);
+    DlgHelp help(GetAcrobatFrame(), 3, DlgHelp::HelpTopic::Tool);
     help.text()->SetValue("marked");
-    help.ShowTopic(3, false);
+    help.ShowTopic(3, DlgHelp::HelpTopic::Tool);
     EXPECT_EQ(shown(help), "marked");
     // Colour management to spot colour: the same topic, written again.
-    help.ShowTopic(4, false);
+    help.ShowTopic(4, DlgHelp::HelpTopic::Tool);
     EXPECT_NE(shown(help).find(helpKeyText("IDS_HELP_CMM")), std::string::npos);
-    help.ShowTopic(4, true);
+    help.ShowTopic(4, DlgHelp::HelpTopic::PathEdit);
     EXPECT_STREQ(help.TopicSuffix(), "PathEdit");
     EXPECT_NE(shown(help).find(helpKeyText("IDS_PoEditor_1Cli_1")), std::string::npos);
 }
@@ -128,7 +136,7 @@ TEST(DlgHelp, PositionAndSizePerTopicGoFromOneWindowToTheNext) {
     const wxRect display = wxDisplay(0u).GetGeometry();
     {
         // Nothing stored: centred on the first display, the geometry topic 270 high.
-        DlgHelp help(GetAcrobatFrame(), 1, false);
+        DlgHelp help(GetAcrobatFrame(), 1, DlgHelp::HelpTopic::Tool);
         EXPECT_EQ(help.GetSize().y, 270);
         // Centred by the size it had before its height was set.
         EXPECT_EQ(help.GetPosition().x, display.width / 2 - help.GetSize().x / 2);
@@ -142,17 +150,17 @@ TEST(DlgHelp, PositionAndSizePerTopicGoFromOneWindowToTheNext) {
     EXPECT_EQ(settings.value("DlgHelpPos"), "40 60");
     EXPECT_EQ(settings.value("DlgHelpSize_Geom"), "700 500");
     {
-        DlgHelp again(GetAcrobatFrame(), 1, false);
+        DlgHelp again(GetAcrobatFrame(), 1, DlgHelp::HelpTopic::Tool);
         EXPECT_EQ(again.GetPosition(), wxPoint(40, 60));
         EXPECT_EQ(again.GetSize(), wxSize(700, 500));
         // Other topics keep their own sizes: the coating's default height.
-        DlgHelp coating(GetAcrobatFrame(), 5, false);
+        DlgHelp coating(GetAcrobatFrame(), 5, DlgHelp::HelpTopic::Tool);
         EXPECT_EQ(coating.GetSize().y, 240);
     }
     // A path-editing window opened for the coating tool saves under its own key.
     GlobalSettings()->SetString("DlgHelpPos", "not numbers");
     {
-        DlgHelp path(GetAcrobatFrame(), 5, true);
+        DlgHelp path(GetAcrobatFrame(), 5, DlgHelp::HelpTopic::PathEdit);
         EXPECT_STREQ(path.TopicSuffix(), "PathEdit");
         EXPECT_EQ(settings.value("DlgHelpSize_PathEdit"), "<missing>");
         EXPECT_EQ(path.GetSize().y, 380);
@@ -169,7 +177,7 @@ TEST(DlgHelp, TheWindowShowsItsTopicWhole) {
     HelpSettings settings;
     fptest::WindowCheck check;
     check.name = "dlg_help";
-    auto report = fptest::checkWindow([] { return new DlgHelp(GetAcrobatFrame(), 7, false); },
-                                      check);
+    auto report = fptest::checkWindow(
+        [] { return new DlgHelp(GetAcrobatFrame(), 7, DlgHelp::HelpTopic::Tool); }, check);
     EXPECT_TRUE(report.ok()) << report.text();
 }

@@ -982,7 +982,7 @@ void DlgCoating::RunMenuEntry(int entry) {
         break;
     case kMenuQuickStart:
         CloseQuickStart();
-        quickStart_ = new DlgHelp(GetAcrobatFrame(), kPaletteIndex, true);
+        quickStart_ = new DlgHelp(GetAcrobatFrame(), kPaletteIndex, DlgHelp::HelpTopic::PathEdit);
         quickStart_->Show();
         break;
     default:

@@ -439,7 +439,7 @@ void DlgObjectCtrl::CmdShowQuickStart(void* panel) {
     DlgObjectCtrl* p = objPanel(panel);
     if (p->m_helpWindow)
         p->m_helpWindow->Destroy();
-    p->m_helpWindow = new DlgHelp(GetAcrobatFrame(), kPaletteIndex, true);
+    p->m_helpWindow = new DlgHelp(GetAcrobatFrame(), kPaletteIndex, DlgHelp::HelpTopic::PathEdit);
     p->m_helpWindow->Show();
 }
 
