@@ -98,10 +98,12 @@ void cPE_Polygon::syncViews() {
 
 void cPE_Polygon::build(int count, const tPE_Point* pts, bool isClosed) {
     if (count < 2 || !pts) {
-        throw cPE_PointArrayError("point array too short", true, uint32_t(count), 0);
+        throw cPE_PointArrayError("point array too short", cPE_PointArrayError::Fault::Count,
+                                  uint32_t(count), 0);
     }
     if (pts[0].kind != 0) {
-        throw cPE_PointArrayError("point array must start with a vertex", false, 0, pts[0].kind);
+        throw cPE_PointArrayError("point array must start with a vertex",
+                                  cPE_PointArrayError::Fault::Kind, 0, pts[0].kind);
     }
     int vertexCount = 0;
     for (int i = 0; i < count; ++i) {
@@ -114,12 +116,14 @@ void cPE_Polygon::build(int count, const tPE_Point* pts, bool isClosed) {
         const bool pairStart = k == 1 && pts[i - 1].kind == 0 && i + 1 < count &&
                                pts[i + 1].kind == 1 && (i + 2 == count || pts[i + 2].kind == 0);
         if (!pairStart) {
-            throw cPE_PointArrayError("malformed control point", false, 0, k);
+            throw cPE_PointArrayError("malformed control point", cPE_PointArrayError::Fault::Kind,
+                                      0, k);
         }
         ++i;
     }
     if (vertexCount < 2) {
-        throw cPE_PointArrayError("fewer than two vertices", true, uint32_t(count), 0);
+        throw cPE_PointArrayError("fewer than two vertices", cPE_PointArrayError::Fault::Count,
+                                  uint32_t(count), 0);
     }
     clear();
     closed = isClosed;

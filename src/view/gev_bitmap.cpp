@@ -90,7 +90,8 @@ uint8_t* GEVBitmap::GetBits(int& bitsPerPixel, int& rowLength, int& totalSize) c
     return bits;
 }
 
-bool GEVBitmap::SetGrayPixels(const uint8_t* gray, bool invert) {
+bool GEVBitmap::SetGrayPixels(const uint8_t* gray, GrayLevels levels) {
+    const bool invert = levels == GrayLevels::Inverted;
     const int w = pixelWidth();
     const int h = pixelHeight();
     const int stride = rowBytes(w);

@@ -35,7 +35,9 @@ public:
     bool GetRGBPixels(uint8_t* out) const;
     // A new buffer of the raw rows (delete[]); row length ((width + 1) x 3 / 4) x 4.
     uint8_t* GetBits(int& bitsPerPixel, int& rowLength, int& totalSize) const;
-    bool SetGrayPixels(const uint8_t* gray, bool invert);
+    // Whether gray bytes are taken as they are or inverted (255 - value).
+    enum class GrayLevels : bool { AsGiven, Inverted };
+    bool SetGrayPixels(const uint8_t* gray, GrayLevels levels);
     // Index bytes through a palette of 256 red, green, blue entries.
     bool SetPalettePixels(const uint8_t* indexes, const uint8_t* palette);
     // Writes 24-bit rows (bottom row first, rows padded to 4 bytes).

@@ -9,7 +9,7 @@ bool GEVEventHandler::OnMouseWheel(QVXView& view, const GEVPoint&, bool down, in
         view.ZoomTo(down ? 9 : 8);
     } else {
         for (int i = 0; i < 3; ++i) {
-            view.ScrollLine(true, down);
+            view.ScrollLine(wxVERTICAL, down ? QVXView::LineStep::Down : QVXView::LineStep::Up);
         }
     }
     return true;

@@ -45,7 +45,7 @@ void GEVSpreadRect::StartHandler(QVXView& view, const GEVPoint& p, int modifiers
     } else {
         view.SetCursorId(1);
         view.UnRegisterEventHandler(previous_);
-        Finished(view, false);
+        Finished(view, HandlerEnd::Finished);
         modifiers_ = 0;
     }
 }
@@ -139,7 +139,7 @@ bool GEVSpreadRect::EndHandler(QVXView& view, HandlerEnd end) {
         if (target_) {
             target_->Event(L"GEVSpreadRect finished", 0, 0, cancelled ? 0 : 1);
         }
-        Finished(view, cancelled);
+        Finished(view, end);
         return true;
     }
     if (cancelled) {
@@ -200,8 +200,8 @@ void GEVZoomRect::Draw(QVXView& view) {
     result_ = r;
 }
 
-void GEVZoomRect::Finished(QVXView& view, bool cancelled) {
-    if (cancelled) {
+void GEVZoomRect::Finished(QVXView& view, HandlerEnd end) {
+    if (end == HandlerEnd::Cancelled) {
         return;
     }
     GEVRect device;

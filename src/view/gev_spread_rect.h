@@ -10,7 +10,7 @@ public:
 
     virtual void Cancel(QVXView& view) { EndHandler(view, HandlerEnd::Cancelled); }
     virtual void StartHandler(QVXView& view, const GEVPoint& p, int modifiers);
-    virtual void Finished(QVXView& view, bool cancelled) {}
+    virtual void Finished(QVXView& view, HandlerEnd end) {}
     virtual bool CanStart(int modifiers) { return true; }
     virtual void SetIdleCursor(QVXView& view, int modifiers);
     virtual void SetDragCursor(QVXView& view, int modifiers);
@@ -47,7 +47,7 @@ class GEVZoomRect : public GEVSpreadRect {
 public:
     void Start(QVXView& view) { GEVSpreadRect::Start(view, nullptr); }
 
-    void Finished(QVXView& view, bool cancelled) override;
+    void Finished(QVXView& view, HandlerEnd end) override;
     bool CanStart(int modifiers) override { return (modifiers & 0x4) == 0; }
     void SetIdleCursor(QVXView& view, int modifiers) override;
     void SetDragCursor(QVXView& view, int modifiers) override;

@@ -67,9 +67,9 @@ bool GraphicHandler::EndEdit(cPE_App_IF*, EditEnd) {
     return RemoveViewTransform();
 }
 
-CosObj GraphicHandler::newTransformStream(CosDoc doc, bool identity) {
+CosObj GraphicHandler::newTransformStream(CosDoc doc, Transform transform) {
     char text[160];
-    if (identity)
+    if (transform == Transform::Identity)
         std::snprintf(text, sizeof text, "1 0 0 1 0 0 cm\n");
     else
         std::snprintf(text, sizeof text, "%.4lf 0 0 %.4lf %.4lf %.4lf cm\n", scale, scale, offsetX,
@@ -96,7 +96,7 @@ bool GraphicHandler::InstallViewTransform() {
         // transform, the identity, at its front.
         if (type == CosArray)
             removeTransformStreams(contents);
-        CosObj stream = newTransformStream(doc, true);
+        CosObj stream = newTransformStream(doc, Transform::Identity);
         if (type == CosStream && isTransformStream(contents)) {
             CosObj array = CosNewArray(doc, false, 1);
             CosArrayPut(array, 0, stream);
@@ -212,7 +212,7 @@ bool GraphicHandler::Magnify(AVDevCoord x, AVDevCoord y, double factor) {
     const int at = firstTransformIndex(contents);
     if (at >= 0) {
         NeedsSaveKept kept(PDPageGetDoc(page));
-        CosArrayPut(contents, at, newTransformStream(CosObjGetDoc(contents), false));
+        CosArrayPut(contents, at, newTransformStream(CosObjGetDoc(contents), Transform::Present));
         PDPageNotifyContentsDidChange(page);
     }
     keepUnderMouse(u, v, x, y, aperture);
@@ -351,7 +351,8 @@ void GraphicHandler::didSave(PDDoc doc, ASInt32, void* data) {
     self->unwrappedForSave_ = false;
     CosObj contents = pageContents(page);
     if (CosObjGetType(contents) == CosArray)
-        CosArrayInsert(contents, 0, self->newTransformStream(CosObjGetDoc(contents), false));
+        CosArrayInsert(contents, 0,
+                       self->newTransformStream(CosObjGetDoc(contents), Transform::Present));
     HANDLER
     END_HANDLER
 }

@@ -57,9 +57,9 @@ public:
     void* callbackData = nullptr;
 
 private:
-    // The stream "s 0 0 s ox oy cm" of the present magnification (identity when unmagnified
-    // and asked for it).
-    CosObj newTransformStream(CosDoc doc, bool identity);
+    // The stream "s 0 0 s ox oy cm" of the present magnification, or the identity's.
+    enum class Transform : bool { Present, Identity };
+    CosObj newTransformStream(CosDoc doc, Transform transform);
     // The page point under a device point, freed from the view transform.
     void pageUnder(AVDevCoord x, AVDevCoord y, double& u, double& v);
     // Scrolls so that the page point (u, v) lies at the device point again.

@@ -40,8 +40,10 @@ tGT_Rect peRectOf(double x0, double y0, double x1, double y1);
 // A malformed point array: the count or the offending kind.
 class cPE_PointArrayError : public std::runtime_error {
 public:
-    cPE_PointArrayError(const char* what, bool countError, uint32_t count, int32_t kind)
-        : std::runtime_error(what), isCount(countError), count(count), kind(kind) {}
+    // What is wrong: the number of points or the kind of one of them.
+    enum class Fault : bool { Kind, Count };
+    cPE_PointArrayError(const char* what, Fault fault, uint32_t count, int32_t kind)
+        : std::runtime_error(what), isCount(fault == Fault::Count), count(count), kind(kind) {}
     bool isCount;
     uint32_t count;
     int32_t kind;

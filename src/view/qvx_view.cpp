@@ -310,9 +310,9 @@ void QVXView::OnScroll(wxScrollWinEvent& event) {
     scrollBy(event.GetOrientation(), event.GetEventType(), event.GetPosition());
 }
 
-void QVXView::ScrollLine(bool vertical, bool down) {
-    wxScrollWinEvent event(down ? wxEVT_SCROLLWIN_LINEDOWN : wxEVT_SCROLLWIN_LINEUP, 0,
-                           vertical ? wxVERTICAL : wxHORIZONTAL);
+void QVXView::ScrollLine(wxOrientation orientation, LineStep step) {
+    wxScrollWinEvent event(
+        step == LineStep::Down ? wxEVT_SCROLLWIN_LINEDOWN : wxEVT_SCROLLWIN_LINEUP, 0, orientation);
     event.SetEventObject(this);
     GetEventHandler()->ProcessEvent(event);
 }
@@ -382,17 +382,17 @@ bool QVXView::AutoScroll(GEVPoint& p) {
     if (v.x <= p.x && p.x < v.x + v.width && v.y <= p.y && p.y < v.y + v.height) {
         return false;
     }
-    bool vertical = true;
-    bool down = true;
+    wxOrientation orientation = wxVERTICAL;
+    LineStep step = LineStep::Down;
     if (p.x < v.x) {
-        vertical = false;
-        down = false;
+        orientation = wxHORIZONTAL;
+        step = LineStep::Up;
     } else if (p.x >= v.x + v.width) {
-        vertical = false;
+        orientation = wxHORIZONTAL;
     } else if (p.y < v.y) {
-        down = false;
+        step = LineStep::Up;
     }
-    ScrollLine(vertical, down);
+    ScrollLine(orientation, step);
     return true;
 }
 
@@ -432,10 +432,10 @@ void QVXView::SetZoom(int mode, double factor) {
     dc_.SetZoom(std::clamp(z, 0.05, 40.0));
 }
 
-void QVXView::finishZoom(const GEVRect& v, double z0, bool changed) {
+void QVXView::finishZoom(const GEVRect& v, double z0, ZoomChange change) {
     previousOrigin_ = {v.x, v.y};
     previousZoom_ = z0;
-    if (changed) {
+    if (change == ZoomChange::Changed) {
         get_VisibleRect(dc_.LastVisibleRect());
         Invalidate(GEVRect());
     }
@@ -502,7 +502,7 @@ void QVXView::ZoomTo(int mode) {
     default:
         break;
     }
-    finishZoom(v, z0, changed);
+    finishZoom(v, z0, changed ? ZoomChange::Changed : ZoomChange::None);
 }
 
 void QVXView::ZoomTo(int mode, const GEVPoint& p, ScrollPoint centre, double factor) {
@@ -513,7 +513,7 @@ void QVXView::ZoomTo(int mode, const GEVPoint& p, ScrollPoint centre, double fac
     paintEnabled_ = false;
     SetZoom(mode, factor);
     ScrollTo(p, centre);
-    finishZoom(v, z0, true);
+    finishZoom(v, z0, ZoomChange::Changed);
 }
 
 int QVXView::Modifiers(const wxKeyboardState& state) {

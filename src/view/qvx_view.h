@@ -74,8 +74,9 @@ public:
     enum class ScrollPoint : bool { AtTopLeft, AtCentre };
     void ScrollTo(const GEVPoint& p, ScrollPoint centre);
     bool AutoScroll(GEVPoint& p);
-    // One line-scroll step, as a scroll-bar click would give it.
-    void ScrollLine(bool vertical, bool down);
+    // One line-scroll step along wxHORIZONTAL or wxVERTICAL, as a scroll-bar click would give it.
+    enum class LineStep : bool { Up, Down };
+    void ScrollLine(wxOrientation orientation, LineStep step);
     void SetZoom(int mode, double factor);
     void ZoomTo(int mode);
     void ZoomTo(int mode, const GEVPoint& p, ScrollPoint centre, double factor);
@@ -111,7 +112,9 @@ private:
     // Buffers, client rectangle and scroll bars for the view's area of that size.
     void takeArea(const wxSize& area);
     void scrollBy(int orientation, wxEventType type, int position);
-    void finishZoom(const GEVRect& visible, double z0, bool changed);
+    // Whether a zoom changed the magnification; a changed view is drawn again whole.
+    enum class ZoomChange : bool { None, Changed };
+    void finishZoom(const GEVRect& visible, double z0, ZoomChange change);
 
     std::unique_ptr<GEVEventHandler> default_;
     GEVEventHandler* active_ = nullptr;

@@ -392,7 +392,7 @@ void TrapUIHandler::ClearSelection() {
     descr_->SetCurrent(nullptr);
 }
 
-bool TrapUIHandler::SameKind(Layer* a, Layer* b, bool strict) {
+bool TrapUIHandler::SameKind(Layer* a, Layer* b, KindMatch match) {
     if (a == b)
         return true;
     if (!a || !b || !a->trapInfo() || !b->trapInfo())
@@ -401,13 +401,14 @@ bool TrapUIHandler::SameKind(Layer* a, Layer* b, bool strict) {
     const LayerTrapColor& y = b->trapInfo()->tints;
     if (x.kind != y.kind || x.inkClass != y.inkClass)
         return false;
-    return !strict || (a->isText() == b->isText() && a->isStroke() == b->isStroke());
+    return match == KindMatch::ByColour ||
+           (a->isText() == b->isText() && a->isStroke() == b->isStroke());
 }
 
 bool TrapUIHandler::SameColour(Layer* a, Layer* b, ColourMatch match) {
     if (a == b)
         return true;
-    if (!SameKind(a, b, false))
+    if (!SameKind(a, b, KindMatch::ByColour))
         return false;
     const auto& x = a->trapInfo()->tints.tints;
     const auto& y = b->trapInfo()->tints.tints;
@@ -437,7 +438,7 @@ void TrapUIHandler::SelectSameKind(bool restrict) {
     if (!a)
         return;
     for (int32_t i = 1; i <= lastIndex(); ++i) {
-        const bool match = SameKind(layers_[size_t(i)], a, true);
+        const bool match = SameKind(layers_[size_t(i)], a, KindMatch::Strict);
         if (restrict)
             selected_[size_t(i)] = selected_[size_t(i)] && match;
         else if (match)

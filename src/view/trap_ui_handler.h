@@ -203,7 +203,10 @@ public:
     int32_t SelectedBounds(double& x1, double& y1, double& x2, double& y2) const;
     void LayerBounds(int32_t index, double& x1, double& y1, double& x2, double& y2) const;
 
-    static bool SameKind(Layer* a, Layer* b, bool strict);
+    // Whether two layers of one colour kind and ink class must also agree in being text and
+    // being a stroke.
+    enum class KindMatch : bool { ByColour, Strict };
+    static bool SameKind(Layer* a, Layer* b, KindMatch match);
     // Whether two layers' colours agree tint for tint, or only in which inks they use.
     enum class ColourMatch : bool { ByInks, Exact };
     static bool SameColour(Layer* a, Layer* b, ColourMatch match);

@@ -244,7 +244,7 @@ TEST(GEVBitmap, RowsGreyAndKeyColour) {
     EXPECT_EQ(gray[1], 28);
 
     const uint8_t in[6] = {0, 10, 20, 30, 40, 255};
-    ASSERT_TRUE(bmp.SetGrayPixels(in, true));
+    ASSERT_TRUE(bmp.SetGrayPixels(in, GEVBitmap::GrayLevels::Inverted));
     ASSERT_TRUE(bmp.GetGrayPixels(gray));
     EXPECT_EQ(gray[0], 255);
     EXPECT_EQ(gray[1], 245);

@@ -206,7 +206,8 @@ void GoCompPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
                 if (mode == 5)
                     shown->SetPalettePixels(bytes, palette_);
                 else
-                    shown->SetGrayPixels(bytes, mode == 3);
+                    shown->SetGrayPixels(bytes, mode == 3 ? GEVBitmap::GrayLevels::Inverted
+                                                          : GEVBitmap::GrayLevels::AsGiven);
                 shown->CreateGdiplusBitmap();
             }
         }

@@ -200,7 +200,7 @@ void GoVersionPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
         const GEVColor ground = style.background;
         shown = std::make_unique<GEVBitmap>(pw, ph, ground, ground);
         if (type == 7)
-            shown->SetGrayPixels(difference_.data(), true);
+            shown->SetGrayPixels(difference_.data(), GEVBitmap::GrayLevels::Inverted);
         else
             shown->SetPalettePixels(difference_.data(), palette_.data());
         shown->CreateGdiplusBitmap();
