@@ -158,7 +158,8 @@ void JobRes::GetContentDocuments(std::vector<ContentDocRec>& out) {
             if (ask) {
                 ask = false;
                 if (locate(doc.url, file, folder, *uriResolver, false)) {
-                    uriResolver->setLocalPath(JDF::WString(doc.url), JDF::WString(file), false);
+                    uriResolver->setLocalPath(JDF::WString(doc.url), JDF::WString(file),
+                                              URIResolver::LocalFile::Found);
                     if (!folder.empty())
                         uriResolver->addSearchPath(JDF::WString(folder));
                     rec.path = file;

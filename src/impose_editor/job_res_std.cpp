@@ -155,7 +155,7 @@ bool JobResStd::ResolveMissingNKBFiles(const std::vector<std::wstring>& names) {
         const JDF::WString local(files.GetResolved(i));
         for (VVURIResolver* r : {uriResolver.get(), ownResolver_.get()})
             if (r)
-                r->setLocalPath(JDF::WString(names[i]), local, false);
+                r->setLocalPath(JDF::WString(names[i]), local, URIResolver::LocalFile::Found);
     }
     if (files.GetUseFolder() && !files.GetFolder().empty()) {
         for (VVURIResolver* r : {uriResolver.get(), ownResolver_.get()})

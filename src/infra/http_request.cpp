@@ -18,15 +18,15 @@ HttpRequest::HttpRequest(JDF::InputStream& input, const HttpLimits& limits)
 
 HttpRequest::~HttpRequest() = default;
 
-void HttpRequest::readLine(std::u16string& line, bool firstLine) {
+void HttpRequest::readLine(std::u16string& line, Line which) {
     line.clear();
     bool first = true;
     for (;;) {
         int c = input_.read();
         if (c < 0) {
-            if (first && firstLine)
+            if (first && which == Line::First)
                 throwHttpServerException(HttpServerException::CONNECTION_CLOSED2_EX, kReadLine,
-                                         __FILE__, __LINE__, std::wstring(), false);
+                                         __FILE__, __LINE__, std::wstring(), ErrorTrace::Off);
             KJDF_THROW_HTTP(HttpServerException::CONNECTION_CLOSED1_EX, kReadLine, L"");
         }
         first = false;
@@ -42,10 +42,10 @@ void HttpRequest::readLine(std::u16string& line, bool firstLine) {
 }
 
 void HttpRequest::readFirstLine(std::u16string& line) {
-    readLine(line, true);
+    readLine(line, Line::First);
     // One empty line before the request line is tolerated.
     if (line.empty())
-        readLine(line, false);
+        readLine(line, Line::Later);
 }
 
 void HttpRequest::read() {

@@ -64,7 +64,10 @@ public:
     int failedStatus() const { return failedStatus_; }
 
 private:
-    void readLine(std::u16string& line, bool firstLine);
+    // The request's first line: a connection that closes before any byte of it is no error
+    // worth a trace.
+    enum class Line : bool { Later, First };
+    void readLine(std::u16string& line, Line which);
     void readBodyBytes();
     void readFirstLine(std::u16string& line);
 

@@ -36,8 +36,8 @@ std::string HttpServerException::messageOf(std::int32_t code) {
 }
 
 void throwHttpServerException(std::int32_t code, const char* function, const char* file, int line,
-                              const std::wstring& detail, bool traceIt) {
-    if (traceIt && DBG_IS_ENABLED(DBG::LEVEL_ERROR, function)) {
+                              const std::wstring& detail, ErrorTrace trace) {
+    if (trace == ErrorTrace::On && DBG_IS_ENABLED(DBG::LEVEL_ERROR, function)) {
         std::wstring text = DBG::toWide(HttpServerException::messageOf(code));
         if (!detail.empty())
             text += L": " + detail;

@@ -44,11 +44,12 @@ private:
 };
 
 // Writes the ERROR record "HttpServerException::<kind>" (followed by ": " and detail when
-// detail is not empty) under function, then throws. With traceIt false nothing is traced.
+// detail is not empty) under function, then throws; with ErrorTrace::Off nothing is traced.
+enum class ErrorTrace : bool { Off, On };
 [[noreturn]] void throwHttpServerException(std::int32_t code, const char* function,
                                            const char* file, int line,
                                            const std::wstring& detail = std::wstring(),
-                                           bool traceIt = true);
+                                           ErrorTrace trace = ErrorTrace::On);
 
 } // namespace KJDF
 

@@ -155,7 +155,7 @@ void HttpServerImpl::start(bool quiet) {
             DBG::DBG_Client2::instance().trace(level, kStart, text.c_str(), __FILE__, __LINE__);
         }
         throwHttpServerException(HttpServerException::JDF_IOEXCEPTION_EX, kStart, __FILE__,
-                                 __LINE__, std::wstring(), false);
+                                 __LINE__, std::wstring(), ErrorTrace::Off);
     } catch (const JDF::Exception& e) {
         serverSocket_.reset();
         DBG_TRACE(DBG::LEVEL_ERROR, kStart,

@@ -30,12 +30,12 @@ bool URIResolver::resolve(const JDF::WString& uri, JDF::WString& localPath) {
     return true;
 }
 
-bool URIResolver::setLocalPath(const JDF::WString& uri, const JDF::WString& path, bool downloaded) {
+bool URIResolver::setLocalPath(const JDF::WString& uri, const JDF::WString& path, LocalFile file) {
     auto it = uriMap_.find(uri);
     if (it == uriMap_.end())
         return false;
     it->second.localPath = path;
-    it->second.downloaded = downloaded;
+    it->second.downloaded = file == LocalFile::Downloaded;
     return true;
 }
 
@@ -97,7 +97,7 @@ bool VVURIResolver::resolve(const JDF::WString& uri, JDF::WString& localPath) {
     folders.push_back(baseFolder_);
     folders.insert(folders.end(), searchPaths_.begin(), searchPaths_.end());
     if (URIResolverUtils::resolveURIusingSearchPathes(uri, folders, localPath)) {
-        setLocalPath(uri, localPath, false);
+        setLocalPath(uri, localPath, LocalFile::Found);
         return true;
     }
     try {
@@ -107,11 +107,12 @@ bool VVURIResolver::resolve(const JDF::WString& uri, JDF::WString& localPath) {
                       "temp directory '" << folder << "' does not exist!");
             return false;
         }
-        URIResolverUtils::TransferResult r = URIResolverUtils::transfer(uri, "URI", folder, true);
+        URIResolverUtils::TransferResult r =
+            URIResolverUtils::transfer(uri, "URI", folder, URIResolverUtils::FileURLs::InPlace);
         if (r.path.empty())
             return false;
         localPath = r.path;
-        setLocalPath(uri, localPath, r.downloaded);
+        setLocalPath(uri, localPath, r.downloaded ? LocalFile::Downloaded : LocalFile::Found);
         return true;
     } catch (...) {
         localPath.clear();

@@ -22,7 +22,9 @@ public:
     bool hasURI(const JDF::WString& uri) const { return uriMap_.count(uri) != 0; }
     // Adds the URI with an empty entry; an existing entry stays.
     void addURI(const JDF::WString& uri) { uriMap_.try_emplace(uri); }
-    bool setLocalPath(const JDF::WString& uri, const JDF::WString& path, bool downloaded);
+    // Whether a local path was found in place or is a file fetched for the URI.
+    enum class LocalFile : bool { Found, Downloaded };
+    bool setLocalPath(const JDF::WString& uri, const JDF::WString& path, LocalFile file);
     const std::map<JDF::WString, URIEntry>& getURIMap() const { return uriMap_; }
 
 protected:

@@ -267,9 +267,9 @@ bool URIResolverUtils::resolveURIusingSearchPathes(const JDF::WString& uri,
 URIResolverUtils::TransferResult URIResolverUtils::transfer(const JDF::WString& uri,
                                                             const JDF::WString& prefix,
                                                             const JDF::WString& folder,
-                                                            bool tryLocal) {
+                                                            FileURLs fileURLs) {
     TransferResult result;
-    if (tryLocal) {
+    if (fileURLs == FileURLs::InPlace) {
         try {
             JDF::URL url(uri);
             nameLocalHost(url);

@@ -21,11 +21,13 @@ public:
     static bool resolveURIusingSearchPathes(const JDF::WString& uri,
                                             const std::vector<JDF::WString>& folders,
                                             JDF::WString& path);
-    // Finds a file URL's file in place (tryLocal), or fetches the URI into a new temporary file
+    // Whether a file URL's file is taken where it lies or fetched like any other URI.
+    enum class FileURLs : bool { Fetched, InPlace };
+    // Finds a file URL's file in place (InPlace), or fetches the URI into a new temporary file
     // in folder (the temp folder when empty) named prefix + number + ".tmp", created
     // exclusively. Throws JDF::IOException when the temporary file cannot be created.
     static TransferResult transfer(const JDF::WString& uri, const JDF::WString& prefix,
-                                   const JDF::WString& folder, bool tryLocal);
+                                   const JDF::WString& folder, FileURLs fileURLs);
     // Copies the URI's content into targetFile; true when the whole source arrived.
     static bool transfer(const JDF::WString& uri, const JDF::WString& targetFile);
     static bool copyFile(const JDF::WString& source, const JDF::WString& destination);

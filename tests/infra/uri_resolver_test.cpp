@@ -164,10 +164,10 @@ TEST(URIResolver, KeepsItsMap) {
     WString path = "x";
     EXPECT_FALSE(r.resolve("u", path));
     EXPECT_TRUE(path.empty());
-    EXPECT_FALSE(r.setLocalPath("u", "/p", true));
+    EXPECT_FALSE(r.setLocalPath("u", "/p", URIResolver::LocalFile::Downloaded));
     r.addURI("u");
     EXPECT_TRUE(r.hasURI("u"));
-    EXPECT_TRUE(r.setLocalPath("u", "/p", true));
+    EXPECT_TRUE(r.setLocalPath("u", "/p", URIResolver::LocalFile::Downloaded));
     r.addURI("u");
     EXPECT_TRUE(r.resolve("u", path));
     EXPECT_EQ(path, WString("/p"));

@@ -198,8 +198,8 @@ TEST(URIResolverUtils, FailedTransfersTraceTheirCause) {
     // Tried locally first, then as a download into a temporary file: both traced, and the
     // temporary file is gone.
     trace.clear();
-    const auto r =
-        URIResolverUtils::transfer("C:\\a.pdf", "fp", WString(dir.path().string()), true);
+    const auto r = URIResolverUtils::transfer("C:\\a.pdf", "fp", WString(dir.path().string()),
+                                              URIResolverUtils::FileURLs::InPlace);
     EXPECT_TRUE(r.path.empty());
     EXPECT_FALSE(r.downloaded);
     EXPECT_EQ(trace.count(L"Malformed URL Exception! no protocol"), 2u);
