@@ -296,7 +296,7 @@ bool VersDlgPara::SetInkLayer(int row, int layer) {
 }
 
 void VersDlgPara::LayerChanged() {
-    model_->FreeParts(true, true);
+    model_->FreeParts(VersEngine::kAllParts);
     Send(L"UpdatePage");
     EnableControls();
 }

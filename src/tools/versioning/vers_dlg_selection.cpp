@@ -93,10 +93,10 @@ void VersDlgSelection::Send(const wchar_t* name, int value) {
         notify_->Event(name, value, 0, 0);
 }
 
-int VersDlgSelection::ImageIndexOf(int type, bool selected) const {
+int VersDlgSelection::ImageIndexOf(int type, ButtonImage image) const {
     const int h = model_ ? std::clamp(model_->highlightColourIndex, 0, 5) : 0;
     const int pair = type == 8 ? 7 + h : std::clamp(type, 1, 7) - 1;
-    return 2 * pair + (selected ? 1 : 0);
+    return 2 * pair + (image == ButtonImage::Selected ? 1 : 0);
 }
 
 void VersDlgSelection::InitControls() {
@@ -135,7 +135,7 @@ void VersDlgSelection::InitControls() {
     for (int i = 0; i < 26; ++i)
         images_[size_t(i)] = selLoadPng(kVersSelImages[i]);
     for (int t = 1; t <= 8; ++t) {
-        const wxBitmap& image = images_[size_t(ImageIndexOf(t, false))];
+        const wxBitmap& image = images_[size_t(ImageIndexOf(t, ButtonImage::Normal))];
         typeButtons_[size_t(t - 1)] = new wxBitmapButton(
             this, kTypeButton + t - 1, image.IsOk() ? image : wxBitmap(24, 24), wxDefaultPosition,
             wxDefaultSize, wxBU_AUTODRAW | wxBU_EXACTFIT, wxDefaultValidator, "button");
@@ -208,7 +208,7 @@ void VersDlgSelection::InitControls() {
     const int shown = model_ ? model_->GetDisplayType() : 1;
     for (int t = 1; t <= 8; ++t) {
         currentType_ = t;
-        ShowDisplayTypeButton(t == shown);
+        ShowDisplayTypeButton(t == shown ? ButtonImage::Selected : ButtonImage::Normal);
     }
     currentType_ = shown;
     if (!model_ || !model_->HasEnoughDocuments())
@@ -218,10 +218,10 @@ void VersDlgSelection::InitControls() {
     Layout();
 }
 
-void VersDlgSelection::ShowDisplayTypeButton(bool selected) {
+void VersDlgSelection::ShowDisplayTypeButton(ButtonImage which) {
     if (currentType_ < 1 || currentType_ > 8)
         return;
-    const wxBitmap& image = images_[size_t(ImageIndexOf(currentType_, selected))];
+    const wxBitmap& image = images_[size_t(ImageIndexOf(currentType_, which))];
     if (image.IsOk())
         typeButtons_[size_t(currentType_ - 1)]->SetBitmapLabel(image);
 }
@@ -262,26 +262,27 @@ void VersDlgSelection::UpdateLists(MasterList master) {
     }
 }
 
-void VersDlgSelection::PressButton(int id, bool shift) {
+void VersDlgSelection::PressButton(int id, ShiftKey shift) {
     if (!model_)
         return;
     if (id >= kTypeButton && id <= kTypeButton + 6) {
         const int type = id - kTypeButton + 1;
         if (type != currentType_) {
-            ShowDisplayTypeButton(false);
+            ShowDisplayTypeButton(ButtonImage::Normal);
             currentType_ = type;
-            ShowDisplayTypeButton(true);
+            ShowDisplayTypeButton(ButtonImage::Selected);
             model_->SetDisplayType(type);
             Send(L"UpdatePage", 0);
         }
     } else if (id == kTypeButton + 7) {
-        if (shift)
+        const bool shifted = shift == ShiftKey::Held;
+        if (shifted)
             model_->highlightColourIndex = (std::clamp(model_->highlightColourIndex, 0, 5) + 1) % 6;
-        if (currentType_ != 8 || shift) {
+        if (currentType_ != 8 || shifted) {
             if (currentType_ != 8)
-                ShowDisplayTypeButton(false);
+                ShowDisplayTypeButton(ButtonImage::Normal);
             currentType_ = 8;
-            ShowDisplayTypeButton(true);
+            ShowDisplayTypeButton(ButtonImage::Selected);
             model_->SetDisplayType(8);
             Send(L"UpdatePage", 0);
         }
@@ -311,7 +312,7 @@ void VersDlgSelection::PressButton(int id, bool shift) {
 }
 
 void VersDlgSelection::OnButton(wxCommandEvent& event) {
-    PressButton(event.GetId(), IsShiftKeyDown());
+    PressButton(event.GetId(), IsShiftKeyDown() ? ShiftKey::Held : ShiftKey::Up);
     event.Skip();
 }
 
@@ -322,7 +323,7 @@ void VersDlgSelection::OnViewKey(int key) {
     else if (key >= 325 && key <= 332)
         type = key - 324;
     if (type > 0) {
-        PressButton(kTypeButton + type - 1, IsShiftKeyDown());
+        PressButton(kTypeButton + type - 1, IsShiftKeyDown() ? ShiftKey::Held : ShiftKey::Up);
         return;
     }
     if (key == 16 && model_ && currentType_ >= 1 && currentType_ <= 4) {
@@ -336,7 +337,7 @@ void VersDlgSelection::OnViewKey(int key) {
         Send(L"UpdatePage", 0);
         return;
     }
-    PressButton(0, false);
+    PressButton(0, ShiftKey::Up);
 }
 
 void VersDlgSelection::OnCheckBox(wxCommandEvent& event) {

@@ -10,6 +10,7 @@
 #include <array>
 
 #include "tools/versioning/rc_selection.h"
+#include "toolui/modifier_keys.h"
 #include "view/qvx_dlg_util.h"
 
 class GEVNotify;
@@ -46,13 +47,15 @@ public:
         return navigation_[size_t(id - kFirstButton)];
     }
     int CurrentType() const { return currentType_; }
-    // The image index a display-type button shows (normal or selected), for tests.
-    int ImageIndexOf(int type, bool selected) const;
+    // The image a display-type button shows: its normal or its selected picture.
+    enum class ButtonImage : bool { Normal, Selected };
+    // The image index a display-type button shows, for tests.
+    int ImageIndexOf(int type, ButtonImage image) const;
 
 private:
     void InitControls();
-    void ShowDisplayTypeButton(bool selected);
-    void PressButton(int id, bool shift);
+    void ShowDisplayTypeButton(ButtonImage image);
+    void PressButton(int id, ShiftKey shift);
     void Send(const wchar_t* name, int value);
     void OnButton(wxCommandEvent& event);
     void OnCheckBox(wxCommandEvent& event);

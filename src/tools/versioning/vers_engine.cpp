@@ -216,7 +216,7 @@ bool VersEngine::openDocuments(Entries which, AnyProgress* progress, AnyAbort* a
 }
 
 void VersEngine::closeEntry(Entry& e) {
-    freeEntryParts(e, true, true);
+    freeEntryParts(e, kAllParts);
     e.results.clear();
     e.inks.reset();
     e.usesOverprint = e.usesZeroInk = false;

@@ -119,9 +119,10 @@ public:
     // so a renderer given the table leaves them out.
     void addHiddenInks(SColTable* table) const;
     // A new one-page document: page of document with page2 of document2 placed over it, the
-    // TrimBox corners aligned; with mapSpots the inks the table maps are mapped on it.
+    // TrimBox corners aligned; with Spots::Mapped the inks the table maps are mapped on it.
+    enum class Spots : bool { Kept, Mapped };
     std::unique_ptr<PDFTool> overlayPages(PDFTool* document, int page, PDFTool* document2,
-                                          int page2, bool mapSpots);
+                                          int page2, Spots spots);
     // Answers the number of pages with differences.
     int compare(SColTable* inks, const VersionOptions& options, double resolution,
                 const char* box, bool ignoreImages, bool useBaseFile, AnyProgress* progress,
@@ -211,7 +212,7 @@ private:
     bool errorPending() const;
     void closeEntry(Entry& e);
     int firstSelectedOtherThan(int a, int b) const;
-    void freeEntryParts(Entry& e, bool base, bool version);
+    void freeEntryParts(Entry& e, PartKinds kinds);
     // The part written to a temporary file and opened from it (the part itself when that
     // fails), its target the entry's path.
     std::unique_ptr<PDFTool> park(std::unique_ptr<PDFTool> part, int index);
@@ -233,7 +234,7 @@ private:
     // display types 3 to 6 with the page they show.
     std::unique_ptr<PDFTool> buildView(int source, int page, const char* target);
     PDFTool* cachedOverlay(int type, int page, PDFTool* under, int underPage, PDFTool* top,
-                           int topPage, bool mapSpots);
+                           int topPage, Spots spots);
 
     AnyInfo* messages_;
     FilePath tempFolder_;

@@ -87,22 +87,21 @@ PDFTool* VersEngine::compareDocument(int index) const {
     return valid(index) ? entries_[static_cast<size_t>(index)].compareDoc : nullptr;
 }
 
-void VersEngine::freeEntryParts(Entry& e, bool base, bool version) {
-    if (base) {
+void VersEngine::freeEntryParts(Entry& e, PartKinds kinds) {
+    if (kinds.base) {
         e.ownBasePart.reset();
         e.basePart = nullptr;
     }
-    if (version) {
+    if (kinds.version) {
         e.ownVersionPart.reset();
         e.versionPart = nullptr;
     }
 }
 
 void VersEngine::freeParts(PartKinds kinds) {
-    const auto [base, version] = kinds;
     freeCompareResults();
     for (Entry& e : entries_)
-        freeEntryParts(e, base, version);
+        freeEntryParts(e, kinds);
     // Views copy pages of the parts: with the settings applied they show the parts.
     if (applySettings_)
         freeViews(kBothViews);

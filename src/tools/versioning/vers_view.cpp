@@ -65,9 +65,9 @@ bool GoVersionPage::HasDifferenceImage(int type) const {
     return type == 7 ? greyImage_ != nullptr : type == 8 ? colourImage_ != nullptr : false;
 }
 
-void GoVersionPage::DropCaches(bool first, bool second) {
+void GoVersionPage::DropCaches(VersEngine::ViewPages sides) {
     for (int i = 0; i < 6; ++i)
-        if ((i % 2 == 0 && first) || (i % 2 == 1 && second))
+        if ((i % 2 == 0 && sides.master) || (i % 2 == 1 && sides.compared))
             caches_[size_t(i)].Clear();
     DropDifferenceImages();
 }
@@ -156,7 +156,7 @@ void GoVersionPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
     if (data_->highlightColourIndex != paletteColour_)
         BuildPalette();
     if (data_->viewDirty) {
-        DropCaches(true, true);
+        DropCaches(VersEngine::kBothViews);
         data_->viewDirty = false;
     }
     const GEVPageStyle& style = GEV::PageStyle();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "tools/versioning/vers_engine.h"
 #include "toolui/cached_page.h"
 #include "view/gev_event_handler.h"
 #include "view/gev_go_list.h"
@@ -33,7 +34,7 @@ public:
     void Draw(GEVDeviceContext& dc, const GEVRect& update) override;
     bool TakesUpdateInDevicePixels() const override { return true; }
     // Renders of the master side (1, 3, 5) and of the compared side (2, 4, 6).
-    void DropCaches(bool first, bool second);
+    void DropCaches(VersEngine::ViewPages sides);
     void DropDifferenceImages();
     // Per pixel the summed RGB difference of the two renders, at most 255.
     void ComputeDifference(int width, int height, const uint8_t* a, const uint8_t* b);

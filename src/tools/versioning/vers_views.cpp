@@ -130,7 +130,7 @@ bool VersEngine::buildViewPages(int page, SColTable* inks, const VersionOptions*
 }
 
 std::unique_ptr<PDFTool> VersEngine::overlayPages(PDFTool* document, int page, PDFTool* document2,
-                                                  int page2, bool mapSpots) {
+                                                  int page2, Spots spots) {
     if (!document || !document2 || page < 0 || page >= document->numPages() || page2 < 0 ||
         page2 >= document2->numPages())
         return nullptr;
@@ -143,7 +143,7 @@ std::unique_ptr<PDFTool> VersEngine::overlayPages(PDFTool* document, int page, P
                              PDFTool::kOwnCopyCache, nullptr, PDFTool::Stacking::OnTop, nullptr,
                              multiply_ && applySettings_ ? "Multiply" : nullptr,
                              PDFTool::FormCache::Bypass);
-    if (ok && mapSpots && lastInks_ && lastInks_->countMapped(false) > 0) {
+    if (ok && spots == Spots::Mapped && lastInks_ && lastInks_->countMapped(false) > 0) {
         int mapped = 0;
         ok = out->mapSpotColors(*lastInks_, &mapped, 0, 0);
     }
@@ -153,12 +153,12 @@ std::unique_ptr<PDFTool> VersEngine::overlayPages(PDFTool* document, int page, P
 }
 
 PDFTool* VersEngine::cachedOverlay(int type, int page, PDFTool* under, int underPage, PDFTool* top,
-                                   int topPage, bool mapSpots) {
+                                   int topPage, Spots spots) {
     const int slot = versOverlaySlot(type);
     if (slot < 0)
         return nullptr;
     if (!overlays_[slot] || overlayPages_[slot] != page) {
-        overlays_[slot] = overlayPages(under, underPage, top, topPage, mapSpots);
+        overlays_[slot] = overlayPages(under, underPage, top, topPage, spots);
         overlayPages_[slot] = overlays_[slot] ? page : -1;
     }
     return overlays_[slot].get();
@@ -191,13 +191,12 @@ PDFTool* VersEngine::getViewDocument(int displayType, int* page) {
         switch (displayType) {
         case 3:
             return masterView_ ? cachedOverlay(3, requested, masterView_.get(), 0,
-                                               masterView_.get(), 1, false)
+                                               masterView_.get(), 1, Spots::Kept)
                                : nullptr;
         case 4:
-            return masterView_ && comparedView_
-                       ? cachedOverlay(4, requested, masterView_.get(), 0, comparedView_.get(), 1,
-                                       false)
-                       : nullptr;
+            return masterView_ && comparedView_ ? cachedOverlay(4, requested, masterView_.get(), 0,
+                                                                comparedView_.get(), 1, Spots::Kept)
+                                                : nullptr;
         case 5:
             return masterView_.get();
         case 6:
@@ -225,7 +224,7 @@ PDFTool* VersEngine::getViewDocument(int displayType, int* page) {
             return nullptr;
         PDFTool* top = doc;
         int topPage = sourcePage;
-        bool mapSpots = !applySettings_;
+        const Spots spots = applySettings_ ? Spots::Kept : Spots::Mapped;
         if (applySettings_) {
             if (versionPart(source)) {
                 top = versionPart(source);
@@ -238,8 +237,7 @@ PDFTool* VersEngine::getViewDocument(int displayType, int* page) {
             }
         }
         *page = 0;
-        return top ? cachedOverlay(displayType, requested, base, c, top, topPage, mapSpots)
-                   : nullptr;
+        return top ? cachedOverlay(displayType, requested, base, c, top, topPage, spots) : nullptr;
     }
     case 5:
     case 6: {
@@ -248,7 +246,8 @@ PDFTool* VersEngine::getViewDocument(int displayType, int* page) {
             return nullptr;
         PDFTool* view = displayType == 5 ? masterView_.get() : comparedView_.get();
         *page = 0;
-        return view ? cachedOverlay(displayType, requested, base, c, view, 0, false) : nullptr;
+        return view ? cachedOverlay(displayType, requested, base, c, view, 0, Spots::Kept)
+                    : nullptr;
     }
     default:
         return nullptr;

@@ -934,10 +934,10 @@ void VersionData::SetMultiply(bool on) {
     RefreshView(SettingsRender());
 }
 
-void VersionData::FreeParts(bool base, bool version) {
+void VersionData::FreeParts(VersEngine::PartKinds kinds) {
     if (!engine_)
         return;
-    engine_->freeParts({.base = base, .version = version});
+    engine_->freeParts(kinds);
     // Both views hold base and version parts.
     engine_->freeViews(VersEngine::kBothViews);
     RefreshView(ViewRender::Anew);

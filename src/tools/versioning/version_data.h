@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/file_path.h"
+#include "tools/versioning/vers_engine.h"
 #include "toolui/compare_report_service.h"
 #include "toolui/dialog_data.h"
 
@@ -15,7 +16,6 @@ class AnyAbort;
 class AnyProgress;
 class ConfigFile;
 class SColTable;
-class VersEngine;
 class VersionOptions;
 
 class VersionData : public DialogData {
@@ -132,7 +132,7 @@ public:
     void SetApplySettings(bool on);
     void SetMultiply(bool on);
     // Drops the parts and views of those kinds (after an ink changed its layer).
-    void FreeParts(bool base, bool version);
+    void FreeParts(VersEngine::PartKinds kinds);
     void SetPagesPerVersion(int n);
     void SetIgnoreImages(bool on);
     void SetUseBaseFile(bool on);

@@ -457,7 +457,8 @@ TEST(VersEngine, FormatsAndOverlaysTakeTheTrimBoxesAReaderShows) {
         PDFTool* under = s.engine.document(s.engine.masterIndex());
         PDFTool* top = s.engine.document(enIndex);
         ASSERT_TRUE(under && top);
-        std::unique_ptr<PDFTool> overlay = s.engine.overlayPages(under, 0, top, 0, false);
+        std::unique_ptr<PDFTool> overlay =
+            s.engine.overlayPages(under, 0, top, 0, VersEngine::Spots::Kept);
         ASSERT_NE(overlay, nullptr);
         const fs::path out = s.dir / "overlay.pdf";
         overlay->setTargetPath(FilePath(out.c_str()));

@@ -217,7 +217,7 @@ TEST_F(VersPanelsTest, SelectionTypeButtonsKeysAndSpaceSendWhatTheViewNeeds) {
         EXPECT_EQ(model->engine()->highlight(), step.zero);
         EXPECT_EQ(model->highlightColourIndex, step.highlight);
         // The type's button shows its selected picture: for type 8 the highlight colour's.
-        EXPECT_EQ(s->ImageIndexOf(step.type, true),
+        EXPECT_EQ(s->ImageIndexOf(step.type, VersDlgSelection::ButtonImage::Selected),
                   step.type == 8 ? 2 * (7 + step.highlight) + 1 : 2 * (step.type - 1) + 1);
         // The options of the base parts' types 7 and 8 are off.
         EXPECT_EQ(s->m_hideColours->IsEnabled(), step.type < 7);
