@@ -13,6 +13,13 @@ class AnyProgress;
 class PDFTool;
 class SColTable;
 
+// The inks a comparison leaves out of both renderings: those of colour type Transparent, those
+// of type Dieline.
+struct IgnoredInks {
+    bool transparent = false;
+    bool dielines = false;
+};
+
 // Page layout and language of a report.
 struct CompareReportOptions {
     bool a4 = true;
@@ -29,8 +36,7 @@ class CompareReportWriter {
 public:
     virtual ~CompareReportWriter() = default;
     // Strength 0..4 sets both difference thresholds; boxKind 0 MediaBox .. 4 ArtBox.
-    virtual void init(int strength, int boxKind, double resolution, bool ignoreTransparent,
-                      bool ignoreDieline) = 0;
+    virtual void init(int strength, int boxKind, double resolution, IgnoredInks ignored) = 0;
     // Both thresholds at once (difference bytes 0..255).
     virtual void setThresholds(int warning, int error) = 0;
     // inks: the union table whose output modes the renderings take (null: none). False when

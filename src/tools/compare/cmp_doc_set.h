@@ -16,6 +16,7 @@
 #include "base/any_info.h"
 #include "base/object.h"
 #include "fpsdk/calls.h"
+#include "toolui/compare_report_service.h"
 
 class AnyAbort;
 class AnyProgress;
@@ -27,7 +28,6 @@ class Page;
 class PageRange;
 class PDFTool;
 class SColTable;
-struct CompareReportOptions;
 
 // The stored record of a compare report ("KRVS_Tools"/"Compare" of its first page).
 struct CompareRecord {
@@ -140,15 +140,17 @@ public:
     // Pairs the n-th page of rangeA with the n-th of rangeB. Messages of the run, and those
     // the set held from before (a source that did not open), go into runInfo; the set's own
     // list is cleared. True when the report was saved.
-    bool WriteReport(int strength, double resolution, bool ignoreTransparent, bool ignoreDielines,
-                     const CompareReportOptions& options, bool perCentimetre,
-                     const PageRange& rangeA, const PageRange& rangeB,
-                     const FilePath& reportFolder, AnyProgress* progress, AnyAbort* abort,
-                     bool openAfter, AnyInfo& runInfo);
+    // The unit the resolution is given in; a report saved is opened in the host or not.
+    enum class ResolutionUnit : bool { PerInch, PerCentimetre };
+    enum class ReportAfter : bool { Closed, Opened };
+    bool WriteReport(int strength, double resolution, IgnoredInks ignored,
+                     const CompareReportOptions& options, ResolutionUnit unit,
+                     const PageRange& rangeA, const PageRange& rangeB, const FilePath& reportFolder,
+                     AnyProgress* progress, AnyAbort* abort, ReportAfter after, AnyInfo& runInfo);
     // The one-page report of a result file from the caller's width x height raster over boxA.
     bool WriteResultReport(int width, int height, const uint8_t* diffRaster, int threshold,
                            const CompareReportOptions& options, const FilePath& reportFolder,
-                           AnyProgress* progress, AnyAbort* abort, bool openAfter,
+                           AnyProgress* progress, AnyAbort* abort, ReportAfter after,
                            AnyInfo& runInfo);
 
     // The page map of a page list (tests and the frame): source index and page per page of A,

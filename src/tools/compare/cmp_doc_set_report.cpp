@@ -51,11 +51,11 @@ std::string CMPDocSet::ReportPath(const FilePath& reportFolder) const {
     return report.getUtf8();
 }
 
-bool CMPDocSet::WriteReport(int strength, double resolution, bool ignoreTransparent,
-                            bool ignoreDielines, const CompareReportOptions& options,
-                            bool perCentimetre, const PageRange& rangeA, const PageRange& rangeB,
+bool CMPDocSet::WriteReport(int strength, double resolution, IgnoredInks ignored,
+                            const CompareReportOptions& options, ResolutionUnit unit,
+                            const PageRange& rangeA, const PageRange& rangeB,
                             const FilePath& reportFolder, AnyProgress* progress, AnyAbort* abort,
-                            bool openAfter, AnyInfo& runInfo) {
+                            ReportAfter after, AnyInfo& runInfo) {
     cmpHandOverMessages(info_, runInfo);
     if (!docA_ || !docB_)
         return false;
@@ -65,8 +65,8 @@ bool CMPDocSet::WriteReport(int strength, double resolution, bool ignoreTranspar
         runInfo.addMessage(kInfoError, 57, path.empty() ? "report" : path.c_str(), kInfoAddNew);
         return false;
     }
-    writer->init(strength, boxKind_, perCentimetre ? resolution * 2.54 : resolution,
-                 ignoreTransparent, ignoreDielines);
+    writer->init(strength, boxKind_,
+                 unit == ResolutionUnit::PerCentimetre ? resolution * 2.54 : resolution, ignored);
     // The report's own list: what the run handed over must not read as this run's failure.
     AnyInfo reportInfo;
     PDFTool report(FilePath(), FilePath(path.c_str()), docA_->getTempFolder(), &reportInfo,
@@ -101,15 +101,15 @@ bool CMPDocSet::WriteReport(int strength, double resolution, bool ignoreTranspar
     const bool saved = lastOk && report.numPages() > 0 && report.save(PDFTool::Save::Full);
     runInfo.append(reportInfo);
     cmpHandOverMessages(info_, runInfo);
-    if (saved && openAfter)
+    if (saved && after == ReportAfter::Opened)
         cmpOpenInHost(path);
     return saved;
 }
 
 bool CMPDocSet::WriteResultReport(int width, int height, const uint8_t* diffRaster, int threshold,
-                                  const CompareReportOptions& options,
-                                  const FilePath& reportFolder, AnyProgress* progress,
-                                  AnyAbort* abort, bool openAfter, AnyInfo& runInfo) {
+                                  const CompareReportOptions& options, const FilePath& reportFolder,
+                                  AnyProgress* progress, AnyAbort* abort, ReportAfter after,
+                                  AnyInfo& runInfo) {
     cmpHandOverMessages(info_, runInfo);
     if (!docA_ || !docB_ || !diffRaster || width <= 0 || height <= 0)
         return false;
@@ -125,7 +125,7 @@ bool CMPDocSet::WriteResultReport(int width, int height, const uint8_t* diffRast
         runInfo.addMessage(kInfoError, 57, path.empty() ? "report" : path.c_str(), kInfoAddNew);
         return false;
     }
-    writer->init(4, boxKind_, height * 36 / h + width * 36 / w, false, false);
+    writer->init(4, boxKind_, height * 36 / h + width * 36 / w, IgnoredInks{});
     writer->setThresholds(threshold, threshold);
     AnyInfo* previous = docA_->getInfo();
     const bool compared = writer->compareRaster(*docA_, pageA_, *docB_, pageB_, width, height,
@@ -133,7 +133,7 @@ bool CMPDocSet::WriteResultReport(int width, int height, const uint8_t* diffRast
     const bool written = compared && writer->writeReportFile(path.c_str(), options);
     if (previous)
         cmpHandOverMessages(*previous, runInfo);
-    if (written && openAfter)
+    if (written && after == ReportAfter::Opened)
         cmpOpenInHost(path);
     return written;
 }

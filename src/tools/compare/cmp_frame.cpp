@@ -256,7 +256,7 @@ void CMPFrame::OnChoice(wxCommandEvent& event) {
         return;
     docSet_->SetBoxKind(GetBoxKind());
     if (resultFile_)
-        view_->AddClipBoxes(resultFile_.get(), docSet_->boxA(), true);
+        view_->AddClipBoxes(resultFile_.get(), docSet_->boxA(), CMPView::ClipBoxes::Replaced);
     view_->ClearCache();
     view_->UpdatePage();
     view_->ZoomTo(4);
@@ -702,11 +702,14 @@ void CMPFrame::RunReport(bool askSettings) {
         const int h = int(std::trunc((box[3] - box[1]) * r / 72 + 0.5));
         resultFile_->BuildDiffMask(w, h, box, docSet_->GetColors());
         ok = docSet_->WriteResultReport(w, h, resultFile_->GetDiffMask(), 4, options, folder,
-                                        nullptr, nullptr, true, run);
+                                        nullptr, nullptr, CMPDocSet::ReportAfter::Opened, run);
     } else {
-        ok = docSet_->WriteReport(settings.precision, settings.resolution, false, false, options,
-                                  settings.resolutionUnit == 1, dialog.pagesA, dialog.pagesB,
-                                  folder, nullptr, nullptr, true, run);
+        ok = docSet_->WriteReport(settings.precision, settings.resolution, IgnoredInks{}, options,
+                                  settings.resolutionUnit == 1
+                                      ? CMPDocSet::ResolutionUnit::PerCentimetre
+                                      : CMPDocSet::ResolutionUnit::PerInch,
+                                  dialog.pagesA, dialog.pagesB, folder, nullptr, nullptr,
+                                  CMPDocSet::ReportAfter::Opened, run);
     }
     lastReport_ = ok ? docSet_->ReportPath(folder) : std::string();
     dialog.SaveSettings();

@@ -355,7 +355,7 @@ void CMPView::Rebuild() {
     AddGraficObject(page_, GEVGoList::Stacking::OnTop);
     UpdatePage();
     if (resultFile_)
-        AddClipBoxes(resultFile_, docSet_->boxA(), false);
+        AddClipBoxes(resultFile_, docSet_->boxA(), ClipBoxes::Added);
 }
 
 void CMPView::UpdatePage() {
@@ -372,8 +372,8 @@ void CMPView::ClearCache() {
         page_->ClearCache();
 }
 
-void CMPView::AddClipBoxes(CMPConfigFile* resultFile, const double pageBox[4], bool replace) {
-    if (replace) {
+void CMPView::AddClipBoxes(CMPConfigFile* resultFile, const double pageBox[4], ClipBoxes boxes) {
+    if (boxes == ClipBoxes::Replaced) {
         std::vector<GEVGraficObject*> rects;
         for (GEVGraficObject* o : Objects())
             if (o->get_Name() == L"Rect")

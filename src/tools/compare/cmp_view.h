@@ -101,8 +101,10 @@ public:
     void Rebuild();
     void UpdatePage();
     void ClearCache();
-    // Outlines of the result file's clip boxes over the page (replace: the old ones go first).
-    void AddClipBoxes(CMPConfigFile* resultFile, const double pageBox[4], bool replace);
+    // Whether the clip-box outlines already shown go before the result file's are added.
+    enum class ClipBoxes : bool { Added, Replaced };
+    // Outlines of the result file's clip boxes over the page.
+    void AddClipBoxes(CMPConfigFile* resultFile, const double pageBox[4], ClipBoxes boxes);
     bool GoToHostPage(int page);
     void StartZoomRect() override;
     void StartTapeMeasure() override;

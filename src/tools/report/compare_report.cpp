@@ -328,12 +328,11 @@ std::string reportNarrowText(int language, const std::wstring& wide) {
 CompareJob::CompareJob() = default;
 CompareJob::~CompareJob() = default;
 
-void CompareJob::init(int strength, int boxKind, double resolution, bool ignoreTransparent,
-                      bool ignoreDieline) {
+void CompareJob::init(int strength, int boxKind, double resolution, IgnoredInks ignored) {
     boxKind_ = std::clamp(boxKind, 0, 4);
     resolution_ = resolution;
-    ignoreTransparent_ = ignoreTransparent;
-    ignoreDieline_ = ignoreDieline;
+    ignoreTransparent_ = ignored.transparent;
+    ignoreDieline_ = ignored.dielines;
     keepOutputIntent_ = false;
     setStrength(strength);
 }

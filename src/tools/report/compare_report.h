@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pdf/doc/diff_region.h"
+#include "toolui/compare_report_service.h"
 
 class AnyAbort;
 class AnyProgress;
@@ -83,8 +84,7 @@ public:
     CompareJob(const CompareJob&) = delete;
     CompareJob& operator=(const CompareJob&) = delete;
 
-    void init(int strength, int boxKind, double resolution, bool ignoreTransparent,
-              bool ignoreDieline);
+    void init(int strength, int boxKind, double resolution, IgnoredInks ignored);
     // Clamped to 0 to 4.
     void setStrength(int strength);
     // Both thresholds in difference bytes, clamped to 0..255 (a result file's report passes

@@ -25,9 +25,8 @@ ReportFileOptions reportFileOptionsOf(const CompareReportOptions& o) {
 
 class CompareJobWriter : public CompareReportWriter {
 public:
-    void init(int strength, int boxKind, double resolution, bool ignoreTransparent,
-              bool ignoreDieline) override {
-        settings_.init(strength, boxKind, resolution, ignoreTransparent, ignoreDieline);
+    void init(int strength, int boxKind, double resolution, IgnoredInks ignored) override {
+        settings_.init(strength, boxKind, resolution, ignored);
     }
     void setThresholds(int warning, int error) override { settings_.setThresholds(warning, error); }
     bool comparePages(PDFTool& a, int32_t pageA, PDFTool& b, int32_t pageB, const SColTable* inks,

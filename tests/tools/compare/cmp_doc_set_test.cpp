@@ -466,9 +466,10 @@ TEST_F(CMPDocSetTest, AReportOverPageRangesPassesQpdfAndItsRecordPairsTheDocumen
         options.backgroundFile = (fptest::binaryDir() / "resources" / "Report.pdf").string();
         const PageRange rangeA(4, 1, 0, 2, 0), rangeB(3, 1, 0, 2, 0);
         AnyInfo run;
-        ASSERT_TRUE(set.WriteReport(4, 72, false, false, options, false, rangeA, rangeB,
-                                    FilePath(folder.string().c_str()), nullptr, nullptr, false,
-                                    run))
+        ASSERT_TRUE(set.WriteReport(4, 72, IgnoredInks{}, options,
+                                    CMPDocSet::ResolutionUnit::PerInch, rangeA, rangeB,
+                                    FilePath(folder.string().c_str()), nullptr, nullptr,
+                                    CMPDocSet::ReportAfter::Closed, run))
             << doctest::messages(run);
         EXPECT_TRUE(doctest::hasMessage(run, 53, "/gone/source.pdf"));
         EXPECT_EQ(set.info().count(), 0);

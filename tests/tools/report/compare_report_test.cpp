@@ -96,7 +96,7 @@ TEST(CompareReport, StrengthsGiveTheirThresholdsAndOutsideValuesAreClamped) {
                           {4, 4, 20, 64}, {7, 4, 20, 64}, {-3, 0, 51, 94}};
     for (const Case& c : cases) {
         CompareJob job;
-        job.init(c.strength, 1, 72, false, false);
+        job.init(c.strength, 1, 72, IgnoredInks{});
         EXPECT_EQ(job.strength(), c.stored) << c.strength;
         EXPECT_EQ(job.warningThreshold(), c.warning) << c.strength;
         EXPECT_EQ(job.errorThreshold(), c.error) << c.strength;
@@ -119,7 +119,7 @@ TEST(CompareReport, AreasFrameTheChangedRectanglesByStrength) {
     const Case cases[] = {{4, 1, 1}, {0, 1, 0}};
     for (const Case& c : cases) {
         CompareJob settings, job;
-        settings.init(c.strength, 1, 72, false, false);
+        settings.init(c.strength, 1, 72, IgnoredInks{});
         ASSERT_TRUE(job.comparePages(*a.tool, 0, *b.tool, 0, settings, nullptr, nullptr, nullptr,
                                      nullptr, nullptr))
             << doctest::messages(a.info);
@@ -179,7 +179,7 @@ TEST(CompareReport, WhatTheHighestStrengthAt72DpiCannotSee) {
         ASSERT_EQ(made.exitCode, 0) << made.out;
         doctest::ToolOnFile a(dir / "a.pdf"), b(dir / "b.pdf");
         CompareJob settings, job;
-        settings.init(4, 1, c.resolution, false, false);
+        settings.init(4, 1, c.resolution, IgnoredInks{});
         ASSERT_TRUE(job.comparePages(*a.tool, 0, *b.tool, 0, settings, nullptr, nullptr, nullptr,
                                      nullptr, nullptr))
             << doctest::messages(a.info);
@@ -242,7 +242,7 @@ TEST(CompareReport, AreasFrameWhatNumpyFindsInTheRenders) {
     ASSERT_EQ(boxes.size(), 2u) << r.out;
     doctest::ToolOnFile a(pair.first), b(pair.second);
     CompareJob settings, job;
-    settings.init(4, 1, 72, false, false);
+    settings.init(4, 1, 72, IgnoredInks{});
     ASSERT_TRUE(job.comparePages(*a.tool, 0, *b.tool, 0, settings, nullptr, nullptr, nullptr,
                                  nullptr, nullptr));
     ASSERT_EQ(job.errorAreas().count(), 1);
@@ -263,7 +263,7 @@ TEST(CompareReport, ReportShowsThePairWithLinksOutlineAndStoredSettings) {
     doctest::ToolOnFile a(pair.first), b(pair.second);
     const std::string before1 = documentDump(pair.first);
     CompareJob settings, job;
-    settings.init(4, 1, 72, false, false);
+    settings.init(4, 1, 72, IgnoredInks{});
     ASSERT_TRUE(job.comparePages(*a.tool, 0, *b.tool, 0, settings, nullptr, nullptr, nullptr,
                                  nullptr, nullptr));
     const fs::path report = pair.dir / "first_rep1.pdf";
@@ -338,7 +338,7 @@ TEST(CompareReport, AnAbortStopsTheComparisonAndLeavesTheDocumentsAlone) {
     const std::string before = documentDump(pair.first);
     AnyAbort abort(compareAbortNow, nullptr);
     CompareJob settings, job;
-    settings.init(2, 0, 72, true, true);
+    settings.init(2, 0, 72, {.transparent = true, .dielines = true});
     EXPECT_FALSE(job.comparePages(*a.tool, 0, *b.tool, 0, settings, nullptr, nullptr, nullptr,
                                   nullptr, &abort));
     EXPECT_EQ(job.differenceRaster(), nullptr);
@@ -359,7 +359,7 @@ TEST(CompareReport, ARegionUsesTheCallersDifferenceBytes) {
     const double rect[4] = {10, 10, 50, 30};
     for (int strength : {4, 0}) {
         CompareJob settings, job;
-        settings.init(strength, 0, 72, false, false);
+        settings.init(strength, 0, 72, IgnoredInks{});
         ASSERT_TRUE(job.compareRegion(*a.tool, 0, *b.tool, 0, settings, 40, 20, bytes.data(),
                                       rect, nullptr, nullptr, nullptr, nullptr));
         ASSERT_EQ(job.errorAreas().count(), strength == 4 ? 1 : 0) << strength;
@@ -383,7 +383,7 @@ TEST(CompareReport, ABoxSmallerThanACellStillMakesOneCell) {
     ASSERT_EQ(made.exitCode, 0) << made.out;
     doctest::ToolOnFile a(dir / "a.pdf"), b(dir / "b.pdf");
     CompareJob settings, job;
-    settings.init(4, 0, 72, false, false);
+    settings.init(4, 0, 72, IgnoredInks{});
     ASSERT_TRUE(job.comparePages(*a.tool, 0, *b.tool, 0, settings, nullptr, nullptr, nullptr,
                                  nullptr, nullptr));
     EXPECT_EQ(job.errorAreas().count(), 1);
@@ -422,7 +422,7 @@ TEST(CompareReport, IgnoredDieLinesAndTheHiddenOutputIntentAreUndoneAfterRenderi
     const Case cases[] = {{false, 1}, {true, 0}};
     for (const Case& c : cases) {
         CompareJob settings, job;
-        settings.init(2, 0, 72, false, c.ignoreDieline);
+        settings.init(2, 0, 72, {.dielines = c.ignoreDieline});
         ASSERT_TRUE(job.comparePages(*a.tool, 0, *b.tool, 0, settings, nullptr, &lookup, nullptr,
                                      nullptr, nullptr))
             << doctest::messages(b.info);
