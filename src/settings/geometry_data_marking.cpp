@@ -48,8 +48,8 @@ int GeometryData::MarkSplitParts(const char* file, FileRange keepRange) {
                 double rect[4];
                 GetSplitPartRectPt(document, page, rect, part);
                 if (boxSet_->drawBoxFrames(document, page, proofColour(), 1, width, dash, font,
-                                           labelSize, lengthUnit_, true, false, false, rect,
-                                           bleed, media))
+                                           labelSize, lengthUnit_, {.trim = true}, rect, bleed,
+                                           media))
                     ++count;
             }
         }

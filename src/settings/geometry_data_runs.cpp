@@ -374,7 +374,8 @@ int GeometryData::ApplyProofColor(const char* file, bool* onBound, FileRange kee
     int count = 0;
     if (media || bleed || trim)
         count = boxSet_->drawBoxFramesOnRange(document, range, colour, 1, proofWidth, dash,
-                                              lengthUnit_, font, labelSize, trim, bleed, media);
+                                              lengthUnit_, font, labelSize,
+                                              {.trim = trim, .bleed = bleed, .media = media});
     if (gridOn && (grid_->GetXCount() > 0 || grid_->GetYCount() > 0)) {
         TrfmTool::RulerParams rp;
         rp.colour = colour;

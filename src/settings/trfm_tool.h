@@ -121,14 +121,19 @@ public:
     int removeProofColour(PDFTool* document, const PageRange& range, const char* colourName);
 
     // Frames along the boxes with a size label, rulers and printer's marks drawn into the pages.
-    bool drawBoxFrames(PDFTool* document, int32_t n, SColor* colour, double tint,
-                       double lineWidth, double dash, const char* fontName, double fontSize,
-                       int unit, bool trim, bool bleed, bool media, const double trimBox[4],
-                       const double bleedBox[4], const double mediaBox[4]);
-    int drawBoxFramesOnRange(PDFTool* document, const PageRange& range, SColor* colour,
-                             double tint, double lineWidth, double dash, int unit,
-                             const char* fontName, double fontSize, bool trim, bool bleed,
-                             bool media);
+    // The boxes that get a frame:
+    struct FramedBoxes {
+        bool trim = false;
+        bool bleed = false;
+        bool media = false;
+    };
+    bool drawBoxFrames(PDFTool* document, int32_t n, SColor* colour, double tint, double lineWidth,
+                       double dash, const char* fontName, double fontSize, int unit,
+                       FramedBoxes framed, const double trimBox[4], const double bleedBox[4],
+                       const double mediaBox[4]);
+    int drawBoxFramesOnRange(PDFTool* document, const PageRange& range, SColor* colour, double tint,
+                             double lineWidth, double dash, int unit, const char* fontName,
+                             double fontSize, FramedBoxes framed);
     // sideMode: 0 from the left (bottom), 1 from the right (top), 2 alternately; alternation as
     // for the splits (mirrored pages swap the sides).
     struct RulerParams {
@@ -193,10 +198,11 @@ protected:
     // rectangle (the target on the current page, else the content bounds).
     bool centreOnContent(PDFTool* document, int32_t n, const char* boxName,
                          const double* target);
-    // The centring on a range; with rewrite the contents are snapshotted and rewritten in the
-    // named boxes as well.
+    // The centring on a range; with Contents::Rewritten the contents are snapshotted and
+    // rewritten in the named boxes as well.
+    enum class Contents : bool { Kept, Rewritten };
     int centreRange(PDFTool* document, const PageRange& range, const char* boxName,
-                    const double target[4], int unit, bool rewrite, const char* clipBoxName,
+                    const double target[4], int unit, Contents contents, const char* clipBoxName,
                     const char* boundsBoxName);
 
     // The steps of dragBox: the constraint Shift chooses by the first move (dx, dy), the mouse

@@ -41,10 +41,10 @@ std::string trfmDistanceText(double value) {
 } // namespace
 
 bool TrfmTool::drawBoxFrames(PDFTool* document, int32_t n, SColor* colour, double tint,
-                             double lineWidth, double dash, const char* fontName,
-                             double fontSize, int unit, bool trim, bool bleed, bool media,
-                             const double trimBox[4], const double bleedBox[4],
-                             const double mediaBox[4]) {
+                             double lineWidth, double dash, const char* fontName, double fontSize,
+                             int unit, FramedBoxes framed, const double trimBox[4],
+                             const double bleedBox[4], const double mediaBox[4]) {
+    const auto [trim, bleed, media] = framed;
     if (!document)
         return false;
     if (document != doc_)
@@ -105,8 +105,7 @@ bool TrfmTool::drawBoxFrames(PDFTool* document, int32_t n, SColor* colour, doubl
 
 int TrfmTool::drawBoxFramesOnRange(PDFTool* document, const PageRange& range, SColor* colour,
                                    double tint, double lineWidth, double dash, int unit,
-                                   const char* fontName, double fontSize, bool trim, bool bleed,
-                                   bool media) {
+                                   const char* fontName, double fontSize, FramedBoxes framed) {
     if (!document)
         return 0;
     bind(document);
@@ -119,7 +118,7 @@ int TrfmTool::drawBoxFramesOnRange(PDFTool* document, const PageRange& range, SC
         document->getPageBox(p, "BleedBox", b);
         document->getPageBox(p, "TrimBox", t);
         if (drawBoxFrames(document, p, colour, tint, width, dashLength, fontName, fontSize, unit,
-                          trim, bleed, media, t, b, m))
+                          framed, t, b, m))
             ++count;
     }
     return count;

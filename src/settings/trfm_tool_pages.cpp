@@ -77,8 +77,9 @@ bool TrfmTool::centreOnContent(PDFTool* document, int32_t n, const char* boxName
 }
 
 int TrfmTool::centreRange(PDFTool* document, const PageRange& range, const char* boxName,
-                          const double target[4], int unit, bool rewrite,
+                          const double target[4], int unit, Contents contents,
                           const char* clipBoxName, const char* boundsBoxName) {
+    const bool rewrite = contents == Contents::Rewritten;
     if (!document || !boxName)
         return 0;
     bind(document);
@@ -103,13 +104,13 @@ int TrfmTool::centreRange(PDFTool* document, const PageRange& range, const char*
 
 int TrfmTool::centreBoxesOnContent(PDFTool* document, const PageRange& range,
                                    const char* boxName, const double target[4], int unit) {
-    return centreRange(document, range, boxName, target, unit, false, nullptr, nullptr);
+    return centreRange(document, range, boxName, target, unit, Contents::Kept, nullptr, nullptr);
 }
 
 int TrfmTool::centreAndClipContent(PDFTool* document, const PageRange& range,
                                    const char* boxName, const char* clipBoxName,
                                    const char* boundsBoxName, const double target[4], int unit) {
-    return centreRange(document, range, boxName, target, unit, true, clipBoxName,
+    return centreRange(document, range, boxName, target, unit, Contents::Rewritten, clipBoxName,
                        boundsBoxName);
 }
 

@@ -121,8 +121,8 @@ TEST(TrfmMarks, FramesOfAnA4PageWithBleedCarryTheirSizes) {
     d.put(0, "BleedBox", {15 * kMM, 15 * kMM, 25 * kMM + 595.276, 25 * kMM + 841.89});
     SColor black = processBlack();
     TrfmTool t;
-    EXPECT_EQ(t.drawBoxFramesOnRange(&d.tool, firstPage(), &black, 1, 0.5, 2, kUnitMM,
-                                     "Helvetica", 8, true, true, false),
+    EXPECT_EQ(t.drawBoxFramesOnRange(&d.tool, firstPage(), &black, 1, 0.5, 2, kUnitMM, "Helvetica",
+                                     8, {.trim = true, .bleed = true}),
               1);
     const fs::path file = d.save("frames.pdf");
     EXPECT_EQ(doctest::checkAll(file), "");
@@ -146,8 +146,8 @@ TEST(TrfmMarks, ATinyFontDrawsTheFramesWithoutALabel) {
     SColor black = processBlack();
     TrfmTool t;
     const double trim[4] = {50, 50, 500, 700}, media[4] = {0, 0, 612, 792};
-    EXPECT_TRUE(t.drawBoxFrames(&d.tool, 0, &black, 1, 1, 0, "Helvetica", 1, kUnitMM, true,
-                                false, true, trim, trim, media));
+    EXPECT_TRUE(t.drawBoxFrames(&d.tool, 0, &black, 1, 1, 0, "Helvetica", 1, kUnitMM,
+                                {.trim = true, .media = true}, trim, trim, media));
     const fs::path file = d.save("frames.pdf");
     EXPECT_EQ(joined(words(file)), "");
     const auto xs = linePositions(file, true);
