@@ -105,8 +105,8 @@ void CMMColInfo::keepChangedMark(bool hadChanges) {
     pdfTry([&] { PDDocClearFlags(doc_, PDDocNeedsSave); });
 }
 
-void CMMColInfo::recordPlates(bool c, bool m, bool y, bool k) {
-    const bool on[4] = {c, m, y, k};
+void CMMColInfo::recordPlates(ProcessPlates plates) {
+    const bool on[4] = {plates.cyan, plates.magenta, plates.yellow, plates.black};
     for (int i = 0; i < 4; ++i)
         if (on[i])
             plateUsed_[i] = 1;
@@ -327,7 +327,8 @@ void CMMColInfo::colorUsed(CountAs as, PDFCSpace& given, bool overprint, const A
     case PDFCSpace::kDeviceCMYK:
         family = kFamilyCMYK;
         if (values) {
-            recordPlates(v[0] > 0, v[1] > 0, v[2] > 0, v[3] > 0);
+            recordPlates(
+                {.cyan = v[0] > 0, .magenta = v[1] > 0, .yellow = v[2] > 0, .black = v[3] > 0});
             sum = v[0] + v[1] + v[2] + v[3];
             if (forGraphics && overprint && v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0)
                 whiteOverprint_ = 1;
@@ -347,7 +348,7 @@ void CMMColInfo::colorUsed(CountAs as, PDFCSpace& given, bool overprint, const A
         if (overprint)
             grayOverprint_ = 1;
         if (!forGraphics || !values || v[0] < 1)
-            recordPlates(false, false, false, true);
+            recordPlates({.black = true});
         sum = values ? 1 - v[0] : 0;
         break;
     case PDFCSpace::kCalGray:

@@ -128,10 +128,11 @@ public:
     LayerColor* colorAtPoint(double x, double y, int32_t* bitsPerComponent, bool* overprint,
                              int32_t* kind, CountAs* as, std::string* description,
                              double* resolution, bool forceSample);
-    bool convertSelected(bool notify);
+    // views: what the host's notice of the changed page does to the views that show it.
+    bool convertSelected(PageViews views);
     bool assignProfile(const char* profilePath);
     bool expandIndexedSelected();
-    bool recompressSelected(int32_t method, int32_t quality, bool notify);
+    bool recompressSelected(int32_t method, int32_t quality, PageViews views);
     bool isImageSelected() const;
     bool canConvertSelected() const;
     PDFImageInfo* getSelectedImageInfo() const;
@@ -164,8 +165,17 @@ private:
                           PDFPattern* pattern);
     int inkColorUsed(CountAs as, PDFCSpace& space, bool overprint, const ASFixed* values,
                      const double* v, int n, double& sum);
-    void recordPlates(bool c, bool m, bool y, bool k);
-    void markAllPlates() { recordPlates(true, true, true, true); }
+    // The process plates an object paints on.
+    struct ProcessPlates {
+        bool cyan = false;
+        bool magenta = false;
+        bool yellow = false;
+        bool black = false;
+    };
+    void recordPlates(ProcessPlates plates);
+    void markAllPlates() {
+        recordPlates({.cyan = true, .magenta = true, .yellow = true, .black = true});
+    }
     // The kind of the selection by the object table.
     int32_t selectedKind() const;
     // Restores the document's changed mark when it had none before.

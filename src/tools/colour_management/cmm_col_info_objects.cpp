@@ -376,7 +376,7 @@ PDFImageInfo* CMMColInfo::getSelectedImageInfo() const {
     return static_cast<ImageLayer*>(selected_)->makeImageInfo();
 }
 
-bool CMMColInfo::convertSelected(bool notify) {
+bool CMMColInfo::convertSelected(PageViews views) {
     if (!pageModel_ || !selected_)
         return false;
     const bool image = selected_->isXImage() && !selected_->isImageMask();
@@ -483,7 +483,7 @@ bool CMMColInfo::convertSelected(bool notify) {
     removeObjectMarkers(original);
     removeObjectMarkers(converted);
     if (ok) {
-        pdfTry([&] { PDPageNotifyContentsDidChangeEx(page, notify); });
+        pdfTry([&] { PDPageNotifyContentsDidChangeEx(page, views == PageViews::Redrawn); });
         updatePageColorSpaces(*pageModel_);
     }
     return ok;
@@ -594,7 +594,7 @@ bool CMMColInfo::expandIndexedSelected() {
     return true;
 }
 
-bool CMMColInfo::recompressSelected(int32_t method, int32_t quality, bool notify) {
+bool CMMColInfo::recompressSelected(int32_t method, int32_t quality, PageViews views) {
     if (!pageModel_ || !selected_ || !selected_->isXImage() || selected_->isImageMask())
         return false;
     const CosObj before = selected_->getCosObject();
@@ -607,7 +607,7 @@ bool CMMColInfo::recompressSelected(int32_t method, int32_t quality, bool notify
         for (int i = 0; i < xobjects.count(); ++i)
             if (CosObjEqual(xobjects.at(i)->object(), before))
                 xobjects.at(i)->replaceInParents(after);
-        PDPageNotifyContentsDidChangeEx(pageModel_->pdPage(), notify);
+        PDPageNotifyContentsDidChangeEx(pageModel_->pdPage(), views == PageViews::Redrawn);
     });
     return true;
 }

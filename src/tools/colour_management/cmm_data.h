@@ -214,7 +214,9 @@ private:
     bool beginObjectChange(ObjectState& before);
     void endObjectChange(const ObjectState& before, const char* category);
     std::vector<int16_t> selectedProfileFlags() const;
-    bool changeSelectedProfiles(const char* path, bool replace);
+    // The selected profiles are replaced by the one at path, or removed.
+    enum class ProfileChange : bool { Removed, Replaced };
+    bool changeSelectedProfiles(const char* path, ProfileChange change);
     // Steps after a set changed: the spot table and the colour information follow it.
     void followSet();
     void rebuildProfileList();

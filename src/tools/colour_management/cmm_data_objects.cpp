@@ -90,7 +90,7 @@ bool CmmData::ConvertPickedObject() {
     bool image = false;
     CosObj object = CosNewNull();
     colorInfo_->selectedObject(&object, &image);
-    const bool ok = colorInfo_->convertSelected(true);
+    const bool ok = colorInfo_->convertSelected(PageViews::Redrawn);
     if (ok) {
         endObjectChange(before, image ? "XObject" : "Shading");
         InvalidatePageRect(before.rect, 10);
@@ -141,7 +141,7 @@ bool CmmData::SetImageCompression(int kind, int quality) {
     ObjectState before;
     if (!beginObjectChange(before))
         return false;
-    const bool ok = colorInfo_->recompressSelected(kind, quality, true);
+    const bool ok = colorInfo_->recompressSelected(kind, quality, PageViews::Redrawn);
     if (ok) {
         endObjectChange(before, "XObject");
         if (kind == 2 || (kind == 5 && quality < 100)) {
@@ -252,7 +252,7 @@ std::vector<int16_t> CmmData::selectedProfileFlags() const {
     return flags;
 }
 
-bool CmmData::changeSelectedProfiles(const char* path, bool replace) {
+bool CmmData::changeSelectedProfiles(const char* path, ProfileChange change) {
     const bool ready = CheckRun();
     PageRange range(0, 0);
     GetRunPageRange(range, RecordRange::AsSelected);
@@ -261,8 +261,8 @@ bool CmmData::changeSelectedProfiles(const char* path, bool replace) {
     bool ok = false;
     if (colorInfo_ && !profiles_.empty() && ready) {
         const std::vector<int16_t> flags = selectedProfileFlags();
-        ok = replace ? colorInfo_->replaceProfiles(range, flags, path)
-                     : colorInfo_->removeProfiles(range, flags);
+        ok = change == ProfileChange::Replaced ? colorInfo_->replaceProfiles(range, flags, path)
+                                               : colorInfo_->removeProfiles(range, flags);
         if (ok) {
             colorInfo_->releasePageModel();
             Rescan(ScanMessages::Quiet);
@@ -275,11 +275,11 @@ bool CmmData::changeSelectedProfiles(const char* path, bool replace) {
 }
 
 bool CmmData::ReplaceSelectedProfiles(const char* path) {
-    return changeSelectedProfiles(path, true);
+    return changeSelectedProfiles(path, ProfileChange::Replaced);
 }
 
 bool CmmData::RemoveSelectedProfiles() {
-    return changeSelectedProfiles(nullptr, false);
+    return changeSelectedProfiles(nullptr, ProfileChange::Removed);
 }
 
 bool CmmData::ExportSelectedProfile(const char* path) {

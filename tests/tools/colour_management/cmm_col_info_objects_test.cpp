@@ -191,7 +191,7 @@ TEST(CMMColInfoObjects, ConvertingTheSelectedImageChangesItAlone) {
     o.colInfo.selectObjectAt(0, 80, 70, CMMColInfo::PickFrom::First);
     ASSERT_TRUE(o.colInfo.isImageSelected());
     ASSERT_TRUE(o.colInfo.canConvertSelected());
-    ASSERT_TRUE(o.colInfo.convertSelected(true)) << doctest::messages(o.info);
+    ASSERT_TRUE(o.colInfo.convertSelected(PageViews::Redrawn)) << doctest::messages(o.info);
     const fs::path after = o.dir / "after.pdf";
     doctest::saveCopy(o.tool, after);
     EXPECT_EQ(doctest::checkAll(after), "");
@@ -321,7 +321,8 @@ TEST(CMMColInfoObjects, TaggingExpandingAndRecompressingChangeTheSelectedImageAl
         {"tag gray", 50, 50, "Im1", [&](CMMColInfo& c) { return c.assignProfile(gray); },
          "ICCBased"},
         {"recompress as JPEG", 50, 50, "Im1",
-         [](CMMColInfo& c) { return c.recompressSelected(2, 90, true); }, "/DCTDecode"},
+         [](CMMColInfo& c) { return c.recompressSelected(2, 90, PageViews::Redrawn); },
+         "/DCTDecode"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -374,7 +375,7 @@ TEST(CMMColInfoObjects, ConvertingTheSelectedShadingPatternChangesItAlone) {
     ASSERT_EQ(kind, CMMColInfo::kShading);
     EXPECT_EQ(as, CountAs::Graphics);
     ASSERT_TRUE(o.colInfo.canConvertSelected());
-    ASSERT_TRUE(o.colInfo.convertSelected(true)) << doctest::messages(o.info);
+    ASSERT_TRUE(o.colInfo.convertSelected(PageViews::Redrawn)) << doctest::messages(o.info);
     const fs::path after = o.dir / "after.pdf";
     doctest::saveCopy(o.tool, after);
     EXPECT_EQ(doctest::checkAll(after), "");
