@@ -54,7 +54,9 @@ void DAPreView::appendPartNodes() {
     montage_->UpdateOffsets();
     for (int i = 0; i < montage_->Count(); ++i) {
         DADocPart* part = montage_->Part(i);
-        appendTop(new GONodeDocPart(ctx_, font_, part, i, part->Expanded()));
+        appendTop(new GONodeDocPart(ctx_, font_, part, i,
+                                    part->Expanded() ? GONodeDocPart::Positions::Every
+                                                     : GONodeDocPart::Positions::First));
     }
     ctx_.layoutDirty = true;
 }
@@ -172,7 +174,7 @@ bool DAPreView::InsertDocPart(int index, int count) {
             node->Properties()[L"Doc"] = doc + count;
     }
     part->SetExpanded(true);
-    appendTop(new GONodeDocPart(ctx_, font_, part, index, true));
+    appendTop(new GONodeDocPart(ctx_, font_, part, index, GONodeDocPart::Positions::Every));
     FitPagesToWidth(0);
     ctx_.layoutDirty = true;
     UpdateLayout();

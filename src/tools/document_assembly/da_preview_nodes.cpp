@@ -78,7 +78,7 @@ std::wstring GONodeDocPart::FileNameOf(const std::wstring& path) {
 }
 
 GONodeDocPart::GONodeDocPart(GONodeContext& ctx, const GEVFont& style, DADocPart* part, int index,
-                             bool expandedFlag)
+                             Positions positions)
     : part_(part) {
     kind_ = L"DocNode";
     SetStyle(style);
@@ -89,7 +89,7 @@ GONodeDocPart::GONodeDocPart(GONodeContext& ctx, const GEVFont& style, DADocPart
         selected = part_->Selected();
     if (part_->Expanded() != expanded)
         ToggleExpanded(ctx);
-    BuildPageNodes(ctx, index, expandedFlag ? Positions::Every : Positions::First);
+    BuildPageNodes(ctx, index, positions);
 }
 
 GONodeDocPart::~GONodeDocPart() = default;

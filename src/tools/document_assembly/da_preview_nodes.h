@@ -29,12 +29,13 @@ private:
 
 class GONodeDocPart : public GONode {
 public:
+    // The page nodes a part shows: the first position (and the separator) or every position.
+    enum class Positions : bool { First, Every };
     GONodeDocPart(GONodeContext& ctx, const GEVFont& style, DADocPart* part, int index,
-                  bool expandedFlag);
+                  Positions positions);
     ~GONodeDocPart() override;
 
-    // Rebuilds the page nodes: the first position (and the separator) or every position.
-    enum class Positions : bool { First, Every };
+    // Rebuilds the page nodes.
     void BuildPageNodes(GONodeContext& ctx, int index, Positions positions);
     void RebuildTitle(GONodeContext& ctx) { buildTitle(ctx); }
     void UpdatePaperColours(GONodeContext& ctx);
