@@ -145,8 +145,10 @@ public:
     // Marked: each line carries the information mark.
     enum class LineMarks : bool { None, Marked };
     bool writeTrappedInfo(PDFTool& doc, LineMarks marks);
+    // Whether a new line is started before the section's heading.
+    enum class LineBefore : bool { None, Blank };
     bool writeSeparatedDocuments(PDFTool& doc, int pageCount, int& total, int headingKind,
-                                 bool blankLine);
+                                 LineBefore before);
     bool writeInks(const uint8_t processInks[4], SColTable* inks, int colorPairs);
     // Per page: the four process-ink flags and the spot-ink table (may be null).
     bool writePageColours(const std::vector<std::array<uint8_t, 4>>& processInks,

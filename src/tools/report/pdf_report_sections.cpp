@@ -230,7 +230,7 @@ bool PDFReport::writeTrappedInfo(PDFTool& doc, LineMarks marks) {
 }
 
 bool PDFReport::writeSeparatedDocuments(PDFTool& doc, int pageCount, int& total, int headingKind,
-                                        bool blankLine) {
+                                        LineBefore before) {
     std::vector<uint8_t> done(static_cast<size_t>(std::max(pageCount, 0)), 0);
     std::vector<int32_t> set(static_cast<size_t>(std::max(pageCount, 1)));
     bool ok = true, headed = false;
@@ -239,7 +239,7 @@ bool PDFReport::writeSeparatedDocuments(PDFTool& doc, int pageCount, int& total,
         if (done[static_cast<size_t>(p)] || !doc.isSeparatedPage(p))
             continue;
         if (!headed) {
-            if (blankLine)
+            if (before == LineBefore::Blank)
                 writer_->newLine();
             ok = writeLine(text("IDS_PDFR_DOCSEPA").c_str(), headingKind, nullptr, -1, 90, nullptr);
             headed = true;

@@ -665,7 +665,7 @@ void PreflightMaker::writeRunAdditionalInfo(Run& run, int nameChanges, bool unif
         int total = 0;
         ok = writeSeparatedDocuments(checked, pages, total,
                                      severityOrZero(item(kGroupPage, Check::PSeparated).severity),
-                                     true);
+                                     LineBefore::Blank);
     }
     if (ok && separatedPageCount != pages) {
         if (flags & PreflightProfile::kFlagSeparations) {
