@@ -123,10 +123,14 @@ public:
     enum class Spots : bool { Kept, Mapped };
     std::unique_ptr<PDFTool> overlayPages(PDFTool* document, int page, PDFTool* document2,
                                           int page2, Spots spots);
+    // What a compare leaves out and takes in: the images, the base file's pages.
+    struct CompareInputs {
+        bool ignoreImages = false;
+        bool useBaseFile = false;
+    };
     // Answers the number of pages with differences.
-    int compare(SColTable* inks, const VersionOptions& options, double resolution,
-                const char* box, bool ignoreImages, bool useBaseFile, AnyProgress* progress,
-                AnyAbort* abort);
+    int compare(SColTable* inks, const VersionOptions& options, double resolution, const char* box,
+                CompareInputs inputs, AnyProgress* progress, AnyAbort* abort);
     bool hasCompareResults() const { return haveResults_; }
     // Pages with differences of the entry (the master in one-file sets), as "1,3-5"; "-" for none.
     std::string getDiffPageList(int index) const;
@@ -139,13 +143,15 @@ public:
     int previousDiffPage(int page) const;
     // The written files are refused (message 57 and the path) when they would replace a
     // source of the set or exceed the path limit; each is written beside its name and moved
-    // over it, so a failed save keeps an older file.
+    // over it, so a failed save keeps an older file. Written files stay closed or are opened
+    // through the file opener.
+    enum class WrittenFiles : bool { Closed, Opened };
     bool combine(const std::string& suffix, SColTable* inks, const VersionOptions& options,
                  AnyProgress* progress, AnyAbort* abort, const std::string& subfolder,
-                 bool openAfter);
+                 WrittenFiles written);
     bool split(const std::string& baseFileName, const std::string& suffix, SColTable* inks,
                const VersionOptions& options, AnyProgress* progress, AnyAbort* abort,
-               const std::string& subfolder, bool openAfter);
+               const std::string& subfolder, WrittenFiles written);
     // Cleanup of a description job with a base entry: each changed version part replaces the
     // pages of its version in the source files, which are saved only when every write-back
     // worked (else no file changes); then the cleanup report (".ptr") lists versions and inks.

@@ -152,7 +152,8 @@ bool VersEngine::placeVersionPages(int index, PDFTool& combined, AnyAbort* abort
 
 bool VersEngine::combine(const std::string& suffix, SColTable* inks, const VersionOptions& options,
                          AnyProgress* progress, AnyAbort* abort, const std::string& subfolder,
-                         bool openAfter) {
+                         WrittenFiles written) {
+    const bool openAfter = written == WrittenFiles::Opened;
     int begin = progress ? progress->spanBegin : 0;
     const int end = progress ? progress->spanEnd : 100;
     const int d = end - begin;
@@ -216,7 +217,8 @@ bool VersEngine::combine(const std::string& suffix, SColTable* inks, const Versi
 
 bool VersEngine::split(const std::string& baseFileName, const std::string& suffix, SColTable* inks,
                        const VersionOptions& options, AnyProgress* progress, AnyAbort* abort,
-                       const std::string& subfolder, bool openAfter) {
+                       const std::string& subfolder, WrittenFiles written) {
+    const bool openAfter = written == WrittenFiles::Opened;
     if (!prepareAll(hasBaseFile() ? 0 : 1, 1, inks, options, progress, abort,
                     hasBaseFile() ? VersionParts::Rebuilt : VersionParts::Kept))
         return false;

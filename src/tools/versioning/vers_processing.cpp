@@ -280,8 +280,9 @@ int VersEngine::resultsIndex() const {
 }
 
 int VersEngine::compare(SColTable* inks, const VersionOptions& options, double resolution,
-                        const char* box, bool ignoreImages, bool useBaseFile,
-                        AnyProgress* progress, AnyAbort* abort) {
+                        const char* box, CompareInputs inputs, AnyProgress* progress,
+                        AnyAbort* abort) {
+    const auto [ignoreImages, useBaseFile] = inputs;
     freeCompareResults();
     int begin = 0, end = 100;
     versSpanOf(progress, &begin, &end);

@@ -738,8 +738,9 @@ bool VersionData::Compare() {
     // status level.
     info->addMessage(kReportStatus, AnyInfo::kCodeKeyText, "IDS_VER_COMPARE_BEG", kInfoAddNew);
     const int runningAt = info->count() - 1;
-    const int differing = engine_->compare(inks_.get(), Options(), Resolution(), GetCompareBoxName(),
-                                           ignore, withBase, progress.get(), abort.get());
+    const int differing = engine_->compare(
+        inks_.get(), Options(), Resolution(), GetCompareBoxName(),
+        {.ignoreImages = ignore, .useBaseFile = withBase}, progress.get(), abort.get());
     if (info->count() > runningAt) {
         int severity = 0;
         uint16_t code = 0;
@@ -807,8 +808,10 @@ bool VersionData::RunWriting(const char* beginKey, const char* endKey,
 bool VersionData::Combine() {
     return RunWriting("IDS_VER_COMBINE_BEG", "IDS_VER_COMBINE_END",
                       [this](AnyProgress* progress, AnyAbort* abort, const std::string& folder) {
-                          return engine_->combine(versionExtension, inks_.get(), Options(),
-                                                  progress, abort, folder, openAfterWriting);
+                          return engine_->combine(
+                              versionExtension, inks_.get(), Options(), progress, abort, folder,
+                              openAfterWriting ? VersEngine::WrittenFiles::Opened
+                                               : VersEngine::WrittenFiles::Closed);
                       });
 }
 
@@ -816,9 +819,11 @@ bool VersionData::Split() {
     return RunWriting(HasBaseFile() ? "IDS_VER_SPLIT2_BEG" : "IDS_VER_SPLIT_BEG",
                       HasBaseFile() ? "IDS_VER_SPLIT2_END" : "IDS_VER_SPLIT_END",
                       [this](AnyProgress* progress, AnyAbort* abort, const std::string& folder) {
-                          const bool ok = engine_->split(baseFileName, versionExtension,
-                                                         inks_.get(), Options(), progress, abort,
-                                                         folder, openAfterWriting);
+                          const bool ok =
+                              engine_->split(baseFileName, versionExtension, inks_.get(), Options(),
+                                             progress, abort, folder,
+                                             openAfterWriting ? VersEngine::WrittenFiles::Opened
+                                                              : VersEngine::WrittenFiles::Closed);
                           if (ok)
                               RefreshView(SettingsRender());
                           return ok;

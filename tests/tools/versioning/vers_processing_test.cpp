@@ -150,8 +150,8 @@ TEST(VersProcessing, OnlyTheMovedBoxOfTheSecondPageDiffers) {
     ASSERT_TRUE(s.prepared) << doctest::messages(s.info);
     const int de = procIndex(s.engine, "Leaflet_DE.pdf");
     const int fr = procIndex(s.engine, "Leaflet_FR.pdf");
-    const int differing =
-        s.engine.compare(&s.inks, procOptions(), 36, "TrimBox", false, false, nullptr, nullptr);
+    const int differing = s.engine.compare(&s.inks, procOptions(), 36, "TrimBox",
+                                           VersEngine::CompareInputs{}, nullptr, nullptr);
     EXPECT_EQ(differing, 1) << doctest::messages(s.info);
     EXPECT_TRUE(s.engine.hasCompareResults());
     EXPECT_EQ(s.engine.getDiffPageList(de), "2");
@@ -197,7 +197,8 @@ TEST(VersProcessing, ThreeVersionsInOneFileCompareWithTheFirst) {
     engine.assignRoles();
     ASSERT_EQ(engine.mode(), 2);
     ASSERT_EQ(engine.pagesPerVersion(), 2);
-    EXPECT_EQ(engine.compare(&inks, procOptions(), 36, "TrimBox", false, false, nullptr, nullptr),
+    EXPECT_EQ(engine.compare(&inks, procOptions(), 36, "TrimBox", VersEngine::CompareInputs{},
+                             nullptr, nullptr),
               1)
         << doctest::messages(info);
     EXPECT_EQ(engine.getDiffPageList(0), "6");
@@ -210,7 +211,7 @@ TEST(VersProcessing, CombineWritesEachVersionOverTheBaseAndSplitTakesThemApart) 
     ASSERT_TRUE(s.prepared) << doctest::messages(s.info);
     fs::create_directories(s.folder / "Version");
     ASSERT_TRUE(s.engine.combine(".Vers", &s.inks, procOptions(), nullptr, nullptr, "Version",
-                                 false))
+                                 VersEngine::WrittenFiles::Closed))
         << doctest::messages(s.info);
     for (const char* lang : {"EN", "DE", "FR"}) {
         SCOPED_TRACE(lang);
@@ -238,7 +239,7 @@ TEST(VersProcessing, CombineWritesEachVersionOverTheBaseAndSplitTakesThemApart) 
     // version file over it renders like that version's combined file.
     fs::create_directories(s.folder / "Split");
     ASSERT_TRUE(s.engine.split("Leaflet_EN.Base.pdf", ".Vers", &s.inks, procOptions(), nullptr,
-                               nullptr, "Split", false))
+                               nullptr, "Split", VersEngine::WrittenFiles::Closed))
         << doctest::messages(s.info);
     const fs::path base = s.folder / "Split" / "Leaflet_EN.Base.pdf";
     ASSERT_TRUE(fs::exists(base));
@@ -288,7 +289,7 @@ TEST(VersProcessing, SplitOfAProcessPairWritesOnlyTheVersionInksIntoTheVersionFi
         fs::create_directories(s.folder / "Split");
         ASSERT_TRUE(s.engine.split("Leaflet_EN.Base.pdf", ".Vers", &s.inks,
                                    VersionOptions(static_cast<uint8_t>(mode), 0, 1.0, 0, 0, 0, 0),
-                                   nullptr, nullptr, "Split", false))
+                                   nullptr, nullptr, "Split", VersEngine::WrittenFiles::Closed))
             << doctest::messages(s.info);
         const fs::path base = s.folder / "Split" / "Leaflet_EN.Base.pdf";
         ASSERT_EQ(costest::qpdfCheck(base), "");
@@ -334,7 +335,8 @@ TEST(VersProcessing, OutputsThatWouldReplaceASourceAreRefused) {
         before.push_back(fptest::readFile(s.folder / l.file));
     // No suffix: the combined file would be the first version file itself (the folder lists
     // Leaflet_DE.pdf first).
-    EXPECT_FALSE(s.engine.combine("", &s.inks, procOptions(), nullptr, nullptr, "", false));
+    EXPECT_FALSE(s.engine.combine("", &s.inks, procOptions(), nullptr, nullptr, "",
+                                  VersEngine::WrittenFiles::Closed));
     EXPECT_TRUE(doctest::hasMessage(s.info, 57, (s.folder / "Leaflet_DE.pdf").string().c_str()))
         << doctest::messages(s.info);
     for (size_t i = 0; i < kProcLeaflets.size(); ++i)
@@ -342,7 +344,7 @@ TEST(VersProcessing, OutputsThatWouldReplaceASourceAreRefused) {
     // A path beyond the limit.
     s.info.clear();
     EXPECT_FALSE(s.engine.combine(std::string(300, 'x'), &s.inks, procOptions(), nullptr, nullptr,
-                                  "", false));
+                                  "", VersEngine::WrittenFiles::Closed));
     EXPECT_EQ(doctest::codes(s.info), std::vector<int>{57});
 }
 
@@ -360,8 +362,8 @@ TEST(VersProcessing, AnOutputThatCannotBeWrittenIsNamedAndLeavesNothing) {
     bool combined = true;
     {
         const fptest::FileSizeLimit full(2048);
-        combined =
-            s.engine.combine(".Vers", &s.inks, procOptions(), nullptr, nullptr, "Version", false);
+        combined = s.engine.combine(".Vers", &s.inks, procOptions(), nullptr, nullptr, "Version",
+                                    VersEngine::WrittenFiles::Closed);
     }
     EXPECT_FALSE(combined);
     bool named = false;
@@ -413,7 +415,7 @@ TEST(VersProcessing, TheBaseOfASplitHoldsNoObjectOfTheVersionInks) {
         const VersionOptions options(static_cast<uint8_t>(c.mode),
                                      static_cast<int8_t>(c.overprint), 1.0, 0, 0, 0, 0);
         ASSERT_TRUE(s.engine.split("Leaflet_EN.Base.pdf", ".Vers", &s.inks, options, nullptr,
-                                   nullptr, "Split", false))
+                                   nullptr, "Split", VersEngine::WrittenFiles::Closed))
             << doctest::messages(s.info);
         const fs::path base = s.folder / "Split" / "Leaflet_EN.Base.pdf";
         ASSERT_EQ(costest::qpdfCheck(base), "");
