@@ -315,7 +315,9 @@ void PnlSpotTable::SelectRowsInGrid(const wxArrayInt& rows) {
         m_gridTables->SelectRow(r, true);
 }
 
-bool PnlSpotTable::ApplyClick(int r, bool control, bool shift, bool selectInGrid) {
+bool PnlSpotTable::ApplyClick(int r, ControlKey controlKey, ShiftKey shiftKey, GridRows grid) {
+    const bool control = controlKey == ControlKey::Held, shift = shiftKey == ShiftKey::Held;
+    const bool selectInGrid = grid == GridRows::SelectedHere;
     selected_.Clear();
     if (control || shift)
         for (int k = 0; k < m_gridTables->GetNumberRows(); ++k)
@@ -347,7 +349,7 @@ bool PnlSpotTable::ApplyClick(int r, bool control, bool shift, bool selectInGrid
 }
 
 bool PnlSpotTable::ClickRow(int r, ControlKey control, ShiftKey shift) {
-    return ApplyClick(r, control == ControlKey::Held, shift == ShiftKey::Held, true);
+    return ApplyClick(r, control, shift, GridRows::SelectedHere);
 }
 
 void PnlSpotTable::OnCellLeftClick(wxGridEvent& event) {
@@ -359,7 +361,8 @@ void PnlSpotTable::OnCellLeftClick(wxGridEvent& event) {
         m_gridTables->ClearSelection();
     }
     // A plain or Ctrl click the grid applies itself; a range it must not.
-    if (ApplyClick(r, event.ControlDown(), event.ShiftDown(), false))
+    if (ApplyClick(r, event.ControlDown() ? ControlKey::Held : ControlKey::Up,
+                   event.ShiftDown() ? ShiftKey::Held : ShiftKey::Up, GridRows::LeftToGrid))
         event.Skip();
     else
         event.Veto();

@@ -88,7 +88,9 @@ private:
     void InitControls();
     void ClearMessages();
     void SortSelection();
-    bool ApplyClick(int row, bool control, bool shift, bool selectInGrid);
+    // Whether a click's rows are selected in the grid here, or the grid selects them itself.
+    enum class GridRows : bool { LeftToGrid, SelectedHere };
+    bool ApplyClick(int row, ControlKey control, ShiftKey shift, GridRows grid);
     void SelectRowsInGrid(const wxArrayInt& rows);
 
     SpotData* model_;
