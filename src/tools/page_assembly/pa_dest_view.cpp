@@ -303,7 +303,8 @@ bool PADestView::DropNode(double x, double y, const std::map<std::wstring, int>&
             result = false;
         } else {
             PlaceAtBullsEye(node, id, choice.from - 1, choice.to - 1, choice.transparency / 255.0,
-                            choice.mode, choice.clipBox, choice.removeWhite, choice.blendMode);
+                            choice.mode, choice.clipBox,
+                            choice.removeWhite ? White::Removed : White::Kept, choice.blendMode);
             send(L"NumPagesDidChange");
         }
     } else {
@@ -315,9 +316,8 @@ bool PADestView::DropNode(double x, double y, const std::map<std::wstring, int>&
     return result;
 }
 
-int PADestView::PlaceAtBullsEye(const std::map<std::wstring, int>& node, int id, int from,
-                                int to, double opacity, int mode, int clipBox, bool removeWhite,
-                                int blendMode) {
+int PADestView::PlaceAtBullsEye(const std::map<std::wstring, int>& node, int id, int from, int to,
+                                double opacity, int mode, int clipBox, White white, int blendMode) {
     auto value = [&node](const wchar_t* key) {
         auto it = node.find(key);
         return it == node.end() ? 0 : it->second;
@@ -340,8 +340,9 @@ int PADestView::PlaceAtBullsEye(const std::map<std::wstring, int>& node, int id,
         PDFTool tool(source, FilePath(OSPath::getTempPath().getPath().c_str()), &info, nullptr,
                      nullptr, FilePath());
         const int ord = value(L"Ord");
-        placed = manager_->PlacePages(tool, ord > 0 ? ord - 1 : -1, from, to, mode, horizontal,
-                                      vertical, opacity, clipBox, removeWhite, blendMode);
+        placed =
+            manager_->PlacePages(tool, ord > 0 ? ord - 1 : -1, from, to, mode, horizontal, vertical,
+                                 opacity, clipBox, white == White::Removed, blendMode);
     }
     send(L"ConsiderContentDidChange");
     send(L"UpdatePDFManager");
@@ -472,7 +473,8 @@ std::vector<GEVGraficObject*> PADestView::selection() const {
     return out;
 }
 
-void PADestView::SetPosition(double px, double py, bool second) {
+void PADestView::SetPosition(double px, double py, Field field) {
+    const bool second = field == Field::Vertical;
     const auto chosen = selection();
     bool lineMoved = false;
     if (!chosen.empty()) {

@@ -83,16 +83,20 @@ public:
     std::function<bool(int, int, bool, int, PARangeChoice&)> askRange;
     // Places the node's page (or document) aligned at the bull's-eye's anchor onto the pages
     // from..to (0-based); the largest new form index or -1.
+    // Whether the white of the placed pages is kept or removed.
+    enum class White : bool { Kept, Removed };
     int PlaceAtBullsEye(const std::map<std::wstring, int>& node, int id, int from, int to,
-                        double opacity, int mode, int clipBox, bool removeWhite, int blendMode);
+                        double opacity, int mode, int clipBox, White white, int blendMode);
 
     // --- Editing ---
     // p (-1, -1): the middle of the visible part.
     GOPage* AddPageAt(const GEVPoint& p, const std::map<std::wstring, int>& node);
     GOMaskRect* AddMaskRect(const GEVPoint& p, const MarkColor& colour);
     GOPage* AddColourStrip(const GEVPoint& p, SColTable& inks, const ColorStripStyle& style);
-    // Inches from the destination page's lower-left corner, y up; second: the vertical field.
-    void SetPosition(double px, double py, bool second);
+    // The geometry field an entry came from: the horizontal (x, width) or the vertical one.
+    enum class Field : bool { Horizontal, Vertical };
+    // Inches from the destination page's lower-left corner, y up.
+    void SetPosition(double px, double py, Field field);
     // both: the two sides change together (the panel keeps their ratio), about the left and
     // the bottom edge; else only the side that second names.
     void SetSize(double sw, double sh, bool second, bool both = false);

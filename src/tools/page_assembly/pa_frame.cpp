@@ -494,7 +494,9 @@ void PAFrame::Event(const std::wstring& name, int a, int, int) {
     } else if (name == L"DoChangePosition") {
         {
             const SuspendedEdit own(*this);
-            view_->SetPosition(geom_->PositionX(), geom_->PositionY(), a == 1);
+            view_->SetPosition(geom_->PositionX(), geom_->PositionY(),
+                               a == 1 ? PADestView::Field::Vertical
+                                      : PADestView::Field::Horizontal);
         }
     } else if (name == L"DoChangeScale") {
         {

@@ -325,7 +325,8 @@ TEST_F(PADestViewTest, MasksPaintTheirColourAndAreToldFromPages) {
 TEST_F(PADestViewTest, ABullsEyePlacementAlignsTheSourceAndGrowsTheDestination) {
     // Right of the page, centred: the source's left edge on the CropBox's right edge (290),
     // its middle (50) on the page's middle (200).
-    const int placed = view_->PlaceAtBullsEye(node(sourceIndex_, 1), 4, 0, 0, 1.0, 0, 1, false, 0);
+    const int placed = view_->PlaceAtBullsEye(node(sourceIndex_, 1), 4, 0, 0, 1.0, 0, 1,
+                                              PADestView::White::Kept, 0);
     ASSERT_GE(placed, 0);
     const fs::path file = saved("right.pdf");
     const auto forms = matrices(file, 1);
@@ -407,7 +408,8 @@ TEST_F(PADestViewTest, ARangeSelectsTheNewFormOfThePageShown) {
     const double identity[6] = {1, 0, 0, 1, 0, 0};
     for (int i = 0; i < 2; ++i)
         ASSERT_EQ(manager_->PlacePageOnPage(source, 0, 1, identity, 1.0, nullptr, false, 0, 0), i);
-    const int placed = view_->PlaceAtBullsEye(node(sourceIndex_, 1), 16, 0, 1, 1.0, 1, 1, false, 0);
+    const int placed = view_->PlaceAtBullsEye(node(sourceIndex_, 1), 16, 0, 1, 1.0, 1, 1,
+                                              PADestView::White::Kept, 0);
     EXPECT_EQ(placed, 2);
     EXPECT_EQ(view_->GetSelectedPageId(), 0);
     const fs::path file = saved("range.pdf");
@@ -416,11 +418,12 @@ TEST_F(PADestViewTest, ARangeSelectsTheNewFormOfThePageShown) {
 }
 
 TEST_F(PADestViewTest, APositionTransferCopiesTheMatrixToTheSamePageElsewhere) {
-    const int placed = view_->PlaceAtBullsEye(node(sourceIndex_, 1), 16, 0, 1, 1.0, 1, 1, false, 0);
+    const int placed = view_->PlaceAtBullsEye(node(sourceIndex_, 1), 16, 0, 1, 1.0, 1, 1,
+                                              PADestView::White::Kept, 0);
     ASSERT_GE(placed, 0);
     ASSERT_EQ(view_->GetSelectedPageId(), placed);
-    view_->SetPosition(1.0, 2.0, false);
-    view_->SetPosition(1.0, 2.0, true);
+    view_->SetPosition(1.0, 2.0, PADestView::Field::Horizontal);
+    view_->SetPosition(1.0, 2.0, PADestView::Field::Vertical);
     const std::vector<double> moved = placement(placed);
     EXPECT_EQ(manager_->TransferPosition(placed), 1);
     const fs::path file = saved("transfer.pdf");

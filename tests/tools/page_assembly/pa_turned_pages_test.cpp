@@ -201,8 +201,8 @@ TEST_F(PAFrameTest, APositionTransferPutsTheFormAtItsPlaceOnEveryUprightPage) {
     ASSERT_EQ(objects.size(), 1u);
     objects[0]->Select(f->View()->get_DC());
     // Its lower-left corner 1 inch right of and 2 inches above the page's.
-    f->View()->SetPosition(1.0, 2.0, false);
-    f->View()->SetPosition(1.0, 2.0, true);
+    f->View()->SetPosition(1.0, 2.0, PADestView::Field::Horizontal);
+    f->View()->SetPosition(1.0, 2.0, PADestView::Field::Vertical);
     EXPECT_EQ(f->TransferPosition(), 3);
     const fs::path moved = dir_ / "moved.pdf";
     doctest::saveCopy(doc, moved);
