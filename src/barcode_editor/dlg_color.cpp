@@ -415,7 +415,8 @@ bool DlgColor::NewColor(ColorEntry& entry) {
     SColTable names(20);
     for (const ColorEntry& e : list_)
         names.add(std::make_unique<SColor>(ColorEntryBytes(e.name).c_str(), kColorNormal, 0, nullptr, 0));
-    DialogChangeColor dialog(this, colour, true, &names, false);
+    DialogChangeColor dialog(this, colour, DialogChangeColor::ColourEdit::New, &names,
+                             DialogChangeColor::TypeChoice::Hidden);
     if (ShowModalDialog(&dialog) != wxID_OK)
         return false;
     const SColor& chosen = dialog.workColour();

@@ -86,12 +86,13 @@ int DialogChangeColor::TypeChoiceIndex(int typeCode) {
     return 0;
 }
 
-DialogChangeColor::DialogChangeColor(wxWindow* parent, const SColor& colour, bool isNewColour,
-                                     const SColTable* nameTable, bool showType)
+DialogChangeColor::DialogChangeColor(wxWindow* parent, const SColor& colour, ColourEdit edit,
+                                     const SColTable* nameTable, TypeChoice type)
     : RCChangeColor(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                     kColorDialogStyle),
-      workColour_(std::make_unique<SColor>(colour, false)), isNewColour_(isNewColour),
-      showType_(showType), nameTable_(nameTable) {
+      workColour_(std::make_unique<SColor>(colour, false)), isNewColour_(edit == ColourEdit::New),
+      showType_(type == TypeChoice::Shown), nameTable_(nameTable) {
+    const bool isNewColour = isNewColour_, showType = showType_;
     SetTitle(colorDialogText(isNewColour ? "IDS_CMM_NewCol" : "IDS_SPOT_EDIT_COLORS"));
     m_labelName->SetLabel(colorDialogText("IDS_STAT_NAME"));
     m_labelType->SetLabel(colorDialogText("IDS_STAT_TYPE"));

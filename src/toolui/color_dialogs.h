@@ -28,9 +28,13 @@ public:
     static constexpr int kTypeCodes[5] = {0, 1, 2, 3, 5};
     static int TypeChoiceIndex(int typeCode);
 
+    // Whether the dialog makes a new ink or edits one; whether it offers the ink type choice.
+    enum class ColourEdit : bool { Existing, New };
+    enum class TypeChoice : bool { Hidden, Shown };
     // nameTable: the inks whose names may not be taken, and the colorants of a multi-ink colour.
-    DialogChangeColor(wxWindow* parent, const SColor& colour, bool isNewColour = false,
-                      const SColTable* nameTable = nullptr, bool showType = false);
+    DialogChangeColor(wxWindow* parent, const SColor& colour,
+                      ColourEdit edit = ColourEdit::Existing, const SColTable* nameTable = nullptr,
+                      TypeChoice type = TypeChoice::Hidden);
     ~DialogChangeColor() override;
 
     SColor& workColour() { return *workColour_; }

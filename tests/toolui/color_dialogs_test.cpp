@@ -29,6 +29,9 @@
 
 namespace {
 
+using ColourEdit = DialogChangeColor::ColourEdit;
+using TypeChoice = DialogChangeColor::TypeChoice;
+
 uint32_t rgb255(const double rgb[3]) {
     auto c = [](double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 1.0) * 255); };
     return (c(rgb[0]) << 16) | (c(rgb[1]) << 8) | c(rgb[2]);
@@ -265,7 +268,7 @@ TEST_F(ColorDialogsTest, TheNameRuleKeepsOtherInksNamesAndEmptyNamesFromOK) {
     table.add(cmykInk("Silver", 0, 0, 0, 0.3));
     auto gold = cmykInk("Gold", 0, 0.2, 0.8, 0.1);
 
-    DialogChangeColor edit(frame_, *gold, false, &table, false);
+    DialogChangeColor edit(frame_, *gold, ColourEdit::Existing, &table, TypeChoice::Hidden);
     wxTextCtrl* name = edit.m_textName;
     EXPECT_EQ(name->GetValue(), "Gold");
     EXPECT_EQ(edit.GetTitle(), "Edit Colour");
@@ -284,7 +287,7 @@ TEST_F(ColorDialogsTest, TheNameRuleKeepsOtherInksNamesAndEmptyNamesFromOK) {
     fptest::pasteInto(name, "Bronze");
     EXPECT_TRUE(edit.m_buttonOK->IsEnabled());
 
-    DialogChangeColor create(frame_, *gold, true, &table, false);
+    DialogChangeColor create(frame_, *gold, ColourEdit::New, &table, TypeChoice::Hidden);
     EXPECT_EQ(create.GetTitle(), "New Colour");
     EXPECT_FALSE(create.m_buttonOK->IsEnabled()) << "a new ink may not take 'Gold'";
     long from = 0, to = 0;
@@ -294,7 +297,7 @@ TEST_F(ColorDialogsTest, TheNameRuleKeepsOtherInksNamesAndEmptyNamesFromOK) {
     EXPECT_TRUE(create.m_buttonOK->IsEnabled());
 
     // Without a table any name but the empty one will do.
-    DialogChangeColor free(frame_, *gold, true, nullptr, false);
+    DialogChangeColor free(frame_, *gold, ColourEdit::New, nullptr, TypeChoice::Hidden);
     EXPECT_TRUE(free.m_buttonOK->IsEnabled());
     EXPECT_TRUE(free.NameAllowed("Silver"));
     EXPECT_FALSE(free.NameAllowed(""));
@@ -309,7 +312,7 @@ TEST_F(ColorDialogsTest, ReservedNamesKeepTheDialogOpenWithAMessage) {
                           {"NONE", false}, {"cyan", false}, {"Reflex Blue", false}};
     auto ink = cmykInk("Spot", 0.5, 0, 0, 0);
     for (const Case& c : cases) {
-        DialogChangeColor dialog(frame_, *ink, false, nullptr, false);
+        DialogChangeColor dialog(frame_, *ink, ColourEdit::Existing, nullptr, TypeChoice::Hidden);
         std::vector<std::string> messages;
         KVFPMessageDlg::SetAnswerSeam([&](KVFPMessageDlg& d) {
             messages.push_back(d.GetMessage().utf8_string());
@@ -337,7 +340,7 @@ TEST_F(ColorDialogsTest, ReservedNamesKeepTheDialogOpenWithAMessage) {
 
 TEST_F(ColorDialogsTest, ComponentEditsChangeTheColourAndItsSwatchAtOnce) {
     auto ink = cmykInk("Spot", 0.1, 0.2, 0.3, 0.4);
-    DialogChangeColor dialog(frame_, *ink, false, nullptr, true);
+    DialogChangeColor dialog(frame_, *ink, ColourEdit::Existing, nullptr, TypeChoice::Shown);
     ASSERT_TRUE(fptest::showAndSettle(&dialog));
     KVUIPercentCtrl* magenta = dialog.m_percentComponent2;
     EXPECT_EQ(magenta->GetText(), "20.0");
@@ -388,7 +391,7 @@ TEST_F(ColorDialogsTest, ComponentEditsChangeTheColourAndItsSwatchAtOnce) {
 TEST_F(ColorDialogsTest, TypesOpenPlacesAndCloseAsTheyShould) {
     auto opacity = cmykInk("Varnish", 0, 0, 0, 0.1);
     opacity->setType(4);
-    DialogChangeColor typed(frame_, *opacity, false, nullptr, true);
+    DialogChangeColor typed(frame_, *opacity, ColourEdit::Existing, nullptr, TypeChoice::Shown);
     EXPECT_EQ(typed.m_choiceType->GetSelection(), 0) << "type 4 shows as Normal";
     EXPECT_TRUE(typed.m_choiceType->IsShown());
     EXPECT_EQ(typed.m_choiceType->GetString(4), "Die line");
@@ -396,10 +399,10 @@ TEST_F(ColorDialogsTest, TypesOpenPlacesAndCloseAsTheyShould) {
 
     auto dieLine = cmykInk("Cut", 0, 1, 0, 0);
     dieLine->setType(5);
-    DialogChangeColor die(frame_, *dieLine, false, nullptr, true);
+    DialogChangeColor die(frame_, *dieLine, ColourEdit::Existing, nullptr, TypeChoice::Shown);
     EXPECT_EQ(die.m_choiceType->GetSelection(), 4);
 
-    DialogChangeColor untyped(frame_, *dieLine, false, nullptr, false);
+    DialogChangeColor untyped(frame_, *dieLine, ColourEdit::Existing, nullptr, TypeChoice::Hidden);
     EXPECT_FALSE(untyped.m_choiceType->IsShown());
     EXPECT_FALSE(untyped.m_labelType->IsShown());
     EXPECT_LT(untyped.GetSize().y, die.GetSize().y);
@@ -450,11 +453,16 @@ TEST_F(ColorDialogsTest, BothDialogsShowEveryControlWhole) {
         return check;
     };
     const fptest::WindowCheckReport change = fptest::checkWindow(
-        [&] { return new DialogChangeColor(frame_, *ink, false, &table, true); },
+        [&] {
+            return new DialogChangeColor(frame_, *ink, ColourEdit::Existing, &table,
+                                         TypeChoice::Shown);
+        },
         named("dlg_change_color"));
     EXPECT_TRUE(change.ok()) << change.text();
     const fptest::WindowCheckReport changeLab = fptest::checkWindow(
-        [&] { return new DialogChangeColor(frame_, *lab, true, &table, false); },
+        [&] {
+            return new DialogChangeColor(frame_, *lab, ColourEdit::New, &table, TypeChoice::Hidden);
+        },
         named("dlg_change_color_lab"));
     EXPECT_TRUE(changeLab.ok()) << changeLab.text();
     const fptest::WindowCheckReport add = fptest::checkWindow(

@@ -697,7 +697,10 @@ void DlgCoating::EditColor(bool fresh) {
         start = blank.get();
     }
     const std::string oldName = isInk && start->getName() ? start->getName() : "";
-    DialogChangeColor dialog(this, *start, fresh, inks, true);
+    DialogChangeColor dialog(this, *start,
+                             fresh ? DialogChangeColor::ColourEdit::New
+                                   : DialogChangeColor::ColourEdit::Existing,
+                             inks, DialogChangeColor::TypeChoice::Shown);
     if (ShowModalDialog(&dialog) != wxID_OK) {
         FillColorChoice();
         return;

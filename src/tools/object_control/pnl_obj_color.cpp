@@ -918,7 +918,8 @@ bool PnlObjColor::NewColour(int id) {
     std::unique_ptr<SColor> colour = m_layerData->MakeColor(id != 3805);
     if (!colour)
         return false;
-    DialogChangeColor dialog(this, *colour, true, m_layerData->inkList());
+    DialogChangeColor dialog(this, *colour, DialogChangeColor::ColourEdit::New,
+                             m_layerData->inkList());
     if (objColorShow(dialog) != wxID_OK)
         return false;
     m_layerData->SetColorFromDefinition(id == 3805 ? 1 : 0, dialog.workColour());
