@@ -249,7 +249,7 @@ int DialogWxBasic::GetListClientWidth(wxListCtrl* list, int height) {
     return width;
 }
 
-int DialogWxBasic::GetWholeTextWidth(wxGrid* grid, int col, bool withHeading) {
+int DialogWxBasic::GetWholeTextWidth(wxGrid* grid, int col, Heading heading) {
     if (!grid || col < 0 || col >= grid->GetNumberCols())
         return 0;
     // The label draws its text inside a frame of two pixels either side, a cell's renderer
@@ -259,7 +259,8 @@ int DialogWxBasic::GetWholeTextWidth(wxGrid* grid, int col, bool withHeading) {
     wxClientDC dc(grid);
     int need = 0;
     wxCoord w = 0, h = 0;
-    if (withHeading && grid->GetColLabelSize() > 0 && !grid->GetColLabelValue(col).empty()) {
+    if (heading == Heading::Counted && grid->GetColLabelSize() > 0 &&
+        !grid->GetColLabelValue(col).empty()) {
         dc.SetFont(grid->GetLabelFont());
         dc.GetMultiLineTextExtent(grid->GetColLabelValue(col), &w, &h);
         need = w + kLabelMargins;

@@ -88,7 +88,8 @@ public:
     static void UseLastingScrollBars(wxWindow* window);
     // The width a column needs to show its heading (unless left out) and the text of each of
     // its cells whole, with the margins the header and the rows draw them in.
-    static int GetWholeTextWidth(wxGrid* grid, int col, bool withHeading = true);
+    enum class Heading : bool { LeftOut, Counted };
+    static int GetWholeTextWidth(wxGrid* grid, int col, Heading heading = Heading::Counted);
     static int GetWholeTextWidth(wxListCtrl* list, int col);
     // Widen each shown column narrower than that, so no heading and no cell is cut (stored or
     // default widths below it grow to it; hidden columns, of width 0, stay hidden). Called

@@ -548,7 +548,7 @@ bool DAPnlList::WidenColumnsToTexts() {
     bool widened = false;
     for (int g = 0; g + 1 < m_grid->GetNumberCols(); ++g) {
         const int c = std::min(LogicalColumn(g), kColumns - 1);
-        const int need = GetWholeTextWidth(m_grid, g, false);
+        const int need = GetWholeTextWidth(m_grid, g, Heading::LeftOut);
         if (need > widths_[c]) {
             widths_[c] = need;
             widened = true;
