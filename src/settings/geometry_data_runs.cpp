@@ -326,8 +326,10 @@ int GeometryData::ApplyBoxes(const char* file, bool* onBound, FileRange keepRang
         box[3] = box[1] + ConvertLength(editedBox[3] - editedBox[1], lengthUnit_, kUnitPoint);
         unit = kUnitPoint;
     }
-    const int count =
-        boxSet_->setBoxOnRange(document, range, boxName, unit, box, perPage, boxSet_->AdjMB);
+    const int count = boxSet_->setBoxOnRange(
+        document, range, boxName, unit, box,
+        perPage ? PageBoxSet::BoxValue::Current : PageBoxSet::BoxValue::Given,
+        boxSet_->AdjMB ? PageBoxSet::MediaGrowth::Extended : PageBoxSet::MediaGrowth::Kept);
     boxSet_->holdSnapshot(false);
     finishRunDocument(document, separate);
     if (!separate) {

@@ -288,7 +288,9 @@ bool PageBoxSet::computeFormatBox(PDFTool* document, int32_t n, int unit, double
 }
 
 bool PageBoxSet::setBox(int32_t n, const char* boxName, int unit, const double box[4],
-                        bool useCurrent, bool extendMedia) {
+                        BoxValue value, MediaGrowth media) {
+    const bool useCurrent = value == BoxValue::Current;
+    const bool extendMedia = media == MediaGrowth::Extended;
     PDFTool* d = doc_;
     if (!d || !boxName || n < 0 || n >= d->numPages())
         return false;
@@ -401,7 +403,7 @@ bool PageBoxSet::setBox(int32_t n, const char* boxName, int unit, const double b
 }
 
 int PageBoxSet::setBoxOnRange(PDFTool* document, const PageRange& range, const char* boxName,
-                              int unit, const double box[4], bool useCurrent, bool extendMedia) {
+                              int unit, const double box[4], BoxValue value, MediaGrowth media) {
     if (!document)
         return 0;
     bind(document);
@@ -419,7 +421,7 @@ int PageBoxSet::setBoxOnRange(PDFTool* document, const PageRange& range, const c
         double c[4];
         document->getPageBox(p, "CropBox", c);
         const double r[4] = {c[0] + lower[0], c[1] + lower[1], c[0] + upper[0], c[1] + upper[1]};
-        if (setBox(p, boxName, kUnitPoint, r, useCurrent, extendMedia))
+        if (setBox(p, boxName, kUnitPoint, r, value, media))
             ++set;
     }
     if (set == 0)

@@ -45,13 +45,17 @@ public:
     // The format's rectangle on page n in the unit; false when it is not usable.
     bool computeFormatBox(PDFTool* document, int32_t n, int unit, double box[4]);
 
+    // Whether the box set is the one given or the page's present box, and whether the MediaBox
+    // grows to take a box that reaches past it.
+    enum class BoxValue : bool { Given, Current };
+    enum class MediaGrowth : bool { Kept, Extended };
     // Sets one box of page n of the bound document, adjusting the neighbouring boxes.
-    bool setBox(int32_t n, const char* boxName, int unit, const double box[4], bool useCurrent,
-                bool extendMedia);
+    bool setBox(int32_t n, const char* boxName, int unit, const double box[4], BoxValue value,
+                MediaGrowth media);
     // The box placed relative to each page's CropBox as it lies on the range's current page;
     // answers the pages set (0: nothing to undo).
     int setBoxOnRange(PDFTool* document, const PageRange& range, const char* boxName, int unit,
-                      const double box[4], bool useCurrent, bool extendMedia);
+                      const double box[4], BoxValue value, MediaGrowth media);
 
     double W = 0;
     double H = 0;

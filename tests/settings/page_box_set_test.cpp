@@ -302,7 +302,10 @@ TEST(PageBoxSetSetBox, BoxesWithTheirAdjustments) {
         s.setAdjustFlags(c.adjMB, c.adjBT);
         s.snapshotPages(PageRange(1, 0), {.boxes = true}, &d.tool);
         const double v[4] = {c.value[0], c.value[1], c.value[2], c.value[3]};
-        EXPECT_EQ(s.setBox(0, c.box, kUnitPoint, v, false, c.extend), c.ok);
+        EXPECT_EQ(
+            s.setBox(0, c.box, kUnitPoint, v, PageBoxSet::BoxValue::Given,
+                     c.extend ? PageBoxSet::MediaGrowth::Extended : PageBoxSet::MediaGrowth::Kept),
+            c.ok);
         const std::filesystem::path file = d.save("boxes.pdf");
         const std::pair<const char*, const Rect*> boxes[] = {{"MediaBox", &c.media},
                                                              {"BleedBox", &c.bleed},
@@ -330,7 +333,9 @@ TEST(PageBoxSetSetBox, ARangeFollowsEachPagesCropBoxAndUndoesInOneStep) {
     PageBoxSet s;
     const double target[4] = {20, 20, 200, 300};
     const PageRange range(3, PageRange::kPageList, 0, 2, 0);
-    EXPECT_EQ(s.setBoxOnRange(&d.tool, range, "TrimBox", kUnitPoint, target, false, true), 3);
+    EXPECT_EQ(s.setBoxOnRange(&d.tool, range, "TrimBox", kUnitPoint, target,
+                              PageBoxSet::BoxValue::Given, PageBoxSet::MediaGrowth::Extended),
+              3);
     const std::filesystem::path file = d.save("after.pdf");
     expectRect(pdfinfoBox(file, 1, "TrimBox"), {20, 20, 200, 300});
     expectRect(pdfinfoBox(file, 2, "TrimBox"), {10, 10, 190, 290});
@@ -341,6 +346,8 @@ TEST(PageBoxSetSetBox, ARangeFollowsEachPagesCropBoxAndUndoesInOneStep) {
 
     // A box no page takes leaves nothing to undo.
     const double outside[4] = {-100, -100, 2000, 2000};
-    EXPECT_EQ(s.setBoxOnRange(&d.tool, range, "CropBox", kUnitPoint, outside, false, true), 0);
+    EXPECT_EQ(s.setBoxOnRange(&d.tool, range, "CropBox", kUnitPoint, outside,
+                              PageBoxSet::BoxValue::Given, PageBoxSet::MediaGrowth::Extended),
+              0);
     EXPECT_FALSE(s.hasSnapshot());
 }

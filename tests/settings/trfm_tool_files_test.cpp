@@ -48,7 +48,9 @@ TEST(TrfmFiles, TrimBoxesWithAdjustmentAndCropMarksOnReportLabPages) {
     set.setAdjustFlags(true, true);
     const PageRange range(3, PageRange::kPageList, 0, 2, 0);
     const double trim[4] = {20, 20, 190, 277}; // mm
-    EXPECT_EQ(set.setBoxOnRange(t.tool.get(), range, "TrimBox", kUnitMM, trim, false, true), 3);
+    EXPECT_EQ(set.setBoxOnRange(t.tool.get(), range, "TrimBox", kUnitMM, trim,
+                                PageBoxSet::BoxValue::Given, PageBoxSet::MediaGrowth::Extended),
+              3);
     const double k[4] = {0, 0, 0, 1};
     SColor black("Black", 4, 4, k, 0);
     TrfmTool marks;
