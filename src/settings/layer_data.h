@@ -13,6 +13,7 @@
 
 #include "base/object.h"
 #include "pdf/content/pdf_gstate.h"
+#include "pdf/cos/paint_side.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "toolui/dialog_data.h"
 #include "view/graphic_handler.h"
@@ -265,10 +266,11 @@ public:
     // that stays is negative.
     bool SetDash(int count, double phase, const double* entries);
     bool SetColorFromProfile(int target, const char* path);
-    bool AddInkToColor(bool fill, int ink, double tint);
-    bool CanAddInk(bool fill);
+    // side: the selection's fill or stroke colour.
+    bool AddInkToColor(PaintSide side, int ink, double tint);
+    bool CanAddInk(PaintSide side);
     // Appends copies of the inks (not "All" and "None") that the colour does not use.
-    int GetInksNotInColor(SColTable& table, bool fill);
+    int GetInksNotInColor(SColTable& table, PaintSide side);
     // The eyedropper: the colour of the topmost object hit at the device point becomes the
     // edit colour.
     bool PickColor(int x, int y);
@@ -296,7 +298,10 @@ public:
     // Horizontally swaps left and right, vertically top and bottom.
     enum class Mirror : bool { Vertically, Horizontally };
     bool MirrorSelection(Mirror horizontal);
-    bool AlignSelection(int mode, bool toFirst);
+    // The rectangle the selection aligns to: the selection's box, or the first selected
+    // object's when it has one.
+    enum class AlignTo : bool { Selection, FirstObject };
+    bool AlignSelection(int mode, AlignTo reference);
     bool DragScaleSelection(const AVDevRect& oldRect, const AVDevRect& newRect);
     bool GetDragPlacement(const AVDevRect& oldRect, const AVDevRect& newRect, double* x, double* y,
                           double* width, double* height, double* sx, double* sy);

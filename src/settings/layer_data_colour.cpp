@@ -78,8 +78,8 @@ bool LayerData::SetColorFromProfile(int target, const char* path) {
     return SetColorSpace(target, *use, nullptr);
 }
 
-bool LayerData::CanAddInk(bool fill) {
-    PDFCSpace& s = fill ? summary_.color.fillSpace : summary_.color.strokeSpace;
+bool LayerData::CanAddInk(PaintSide side) {
+    PDFCSpace& s = side == PaintSide::Fill ? summary_.color.fillSpace : summary_.color.strokeSpace;
     const bool suitable =
         s.kind() == PDFCSpace::kDeviceCMYK || (s.IsSeparationOrDeviceN() && s.components() <= 11 &&
                                                !s.isAllNone() && !s.isAllSeparation());
@@ -92,10 +92,10 @@ bool LayerData::CanAddInk(bool fill) {
     return inks > s.components();
 }
 
-int LayerData::GetInksNotInColor(SColTable& table, bool fill) {
+int LayerData::GetInksNotInColor(SColTable& table, PaintSide side) {
     if (!inks_)
         return 0;
-    PDFCSpace& s = fill ? summary_.color.fillSpace : summary_.color.strokeSpace;
+    PDFCSpace& s = side == PaintSide::Fill ? summary_.color.fillSpace : summary_.color.strokeSpace;
     ASAtom names[PDFCSpace::kMaxComponents];
     int n = layerColorants(s, names);
     if (s.kind() == PDFCSpace::kDeviceCMYK) {
@@ -118,7 +118,7 @@ int LayerData::GetInksNotInColor(SColTable& table, bool fill) {
     return added;
 }
 
-bool LayerData::AddInkToColor(bool fill, int index, double tint) {
+bool LayerData::AddInkToColor(PaintSide side, int index, double tint) {
     if (!tool_ || selected_ <= 0 || !inks_ || index < 0 || index >= inks_->getCount())
         return false;
     SColor* ink = inks_->at(index);
@@ -127,7 +127,7 @@ bool LayerData::AddInkToColor(bool fill, int index, double tint) {
     PDFCSpace* inkSpace = ink->getColorSpace();
     if (!inkSpace)
         return false;
-    const int target = fill ? 0 : 1;
+    const int target = side == PaintSide::Fill ? 0 : 1;
     PDFCSpace* space = nullptr;
     ASFixed* values = nullptr;
     colorSpaceOfTarget(target, space, values);

@@ -137,7 +137,8 @@ bool LayerData::MirrorSelection(Mirror axis) {
     return transformSelection(horizontal ? h : v, nullptr, StatusText::Omitted);
 }
 
-bool LayerData::AlignSelection(int mode, bool toFirst) {
+bool LayerData::AlignSelection(int mode, AlignTo reference) {
+    const bool toFirst = reference == AlignTo::FirstObject;
     if (!ready() || selected_ < 2 || mode < 0 || mode > 5 || !beginChange())
         return false;
     double ref[4];

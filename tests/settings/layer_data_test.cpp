@@ -581,7 +581,7 @@ TEST_F(LayerDataView, GeometryEditsWithExactNumbers) {
     // Aligning the bottoms to the first object.
     clickAt(130, 40, 1);
     ASSERT_EQ(model_->selectedCount(), 2);
-    EXPECT_TRUE(model_->AlignSelection(5, false));
+    EXPECT_TRUE(model_->AlignSelection(5, LayerData::AlignTo::Selection));
     const std::string t = trace("geo.pdf");
     EXPECT_EQ(t.find("nan"), std::string::npos) << t;
     EXPECT_EQ(t.find("inf"), std::string::npos) << t;
@@ -1327,17 +1327,17 @@ TEST_F(LayerDataInks, InksNotInTheColourAndInksAdded) {
     // The process colour lacks the spot ink; the spot colour lacks the process inks.
     clickAt(50, 40);
     SColTable missing(8);
-    EXPECT_EQ(model_->GetInksNotInColor(missing, true), 1);
+    EXPECT_EQ(model_->GetInksNotInColor(missing, PaintSide::Fill), 1);
     EXPECT_EQ(names(missing), "Orange");
-    EXPECT_TRUE(model_->CanAddInk(true));
+    EXPECT_TRUE(model_->CanAddInk(PaintSide::Fill));
     clickAt(130, 40);
     SColTable others(8);
-    EXPECT_EQ(model_->GetInksNotInColor(others, true), 4);
+    EXPECT_EQ(model_->GetInksNotInColor(others, PaintSide::Fill), 4);
     EXPECT_EQ(names(others), "Cyan Magenta Yellow Black");
     // Orange at 50 % joins the yellow's four process components as a fifth.
     clickAt(50, 40);
-    EXPECT_FALSE(model_->AddInkToColor(true, model_->inkList()->getCount(), 0.5));
-    ASSERT_TRUE(model_->AddInkToColor(true, inkIndex("Orange"), 0.5));
+    EXPECT_FALSE(model_->AddInkToColor(PaintSide::Fill, model_->inkList()->getCount(), 0.5));
+    ASSERT_TRUE(model_->AddInkToColor(PaintSide::Fill, inkIndex("Orange"), 0.5));
     double v[32];
     ASSERT_EQ(model_->GetFillValues(v), 5);
     EXPECT_NEAR(v[2], 1, 1e-4);
@@ -1349,7 +1349,7 @@ TEST_F(LayerDataInks, InksNotInTheColourAndInksAdded) {
         << t;
     // The merged colour no longer lacks Orange.
     SColTable none(8);
-    EXPECT_EQ(model_->GetInksNotInColor(none, true), 0);
+    EXPECT_EQ(model_->GetInksNotInColor(none, PaintSide::Fill), 0);
 }
 
 TEST_F(LayerDataInks, ColoursFromProfiles) {

@@ -448,7 +448,9 @@ void DlgObjectCtrl::AlignSelection(int side, int reference) {
     {
         ObjBusy busy;
         // Without a base object the selection's box is the reference.
-        data->AlignSelection(side, reference == 1 && data->firstObject());
+        data->AlignSelection(side, (reference == 1 && data->firstObject())
+                                       ? LayerData::AlignTo::FirstObject
+                                       : LayerData::AlignTo::Selection);
     }
     RefreshCurrentPage();
 }

@@ -408,7 +408,7 @@ void PnlObjColor::RebuildColourChoices(int group) {
         c->Append(objColorText("IDS_BUTT_NEW_PT"));
         c->Append(objColorText("IDS_CMM_Global") + "...");
         c->Append(objColorText("IDS_STAT_ICC_PTS"));
-        if (m_layerData->CanAddInk(g != kStroke))
+        if (m_layerData->CanAddInk(g != kStroke ? PaintSide::Fill : PaintSide::Stroke))
             c->Append(objColorText("IDS_STAT_ADD_COLOR") + "...");
     }
 }
@@ -900,7 +900,7 @@ void PnlObjColor::UpdateControls(ControlsUpdate) {
 
 bool PnlObjColor::AddColour(int id) {
     SColTable addable(20);
-    m_layerData->GetInksNotInColor(addable, id != 3805);
+    m_layerData->GetInksNotInColor(addable, id != 3805 ? PaintSide::Fill : PaintSide::Stroke);
     DialogAddColor dialog(this, addable);
     if (objColorShow(dialog) != wxID_OK || !dialog.chosenColour())
         return false;
@@ -911,7 +911,8 @@ bool PnlObjColor::AddColour(int id) {
         if (inks->at(i)->getName() && chosen->getName() &&
             std::strcmp(inks->at(i)->getName(), chosen->getName()) == 0)
             index = i;
-    return index >= 0 && m_layerData->AddInkToColor(id != 3805, index, 0);
+    return index >= 0 &&
+           m_layerData->AddInkToColor(id != 3805 ? PaintSide::Fill : PaintSide::Stroke, index, 0);
 }
 
 bool PnlObjColor::NewColour(int id) {
