@@ -10,8 +10,9 @@
 
 namespace KJDF {
 
-HttpServer::HttpServer(int port, bool keepAlive, int backlog, const HttpServerSettings& settings)
-    : keepAlive_(keepAlive), settings_(settings) {
+HttpServer::HttpServer(int port, Connections connections, int backlog,
+                       const HttpServerSettings& settings)
+    : keepAlive_(connections == Connections::KeptAlive), settings_(settings) {
     impl_.reset(new (std::nothrow) HttpServerImpl(*this, port, backlog));
     if (!impl_)
         throw std::bad_alloc();

@@ -4,7 +4,7 @@
 //
 //   class Receiver : public KJDF::HttpServer {
 //   public:
-//       Receiver(int port) : HttpServer(port, false, 50) {}
+//       Receiver(int port) : HttpServer(port, Connections::Closed, 50) {}
 //       ~Receiver() override { shutdown(); } // workers end before Receiver's members go
 //       void handlePOSTRequest(HttpRequest& rq, HttpResponse& rs) override { ... }
 //   };
@@ -45,8 +45,10 @@ struct HttpServerSettings {
 
 class HttpServer {
 public:
+    // Whether a connection closes after its answer or is kept alive when the client asks.
+    enum class Connections : bool { Closed, KeptAlive };
     // Throws HttpServerException ILLEGAL_ARGUMENT_EX for a port outside 1 to 65535.
-    HttpServer(int port, bool keepAlive, int backlog,
+    HttpServer(int port, Connections connections, int backlog,
                const HttpServerSettings& settings = HttpServerSettings());
     // Shuts down (ignoring failures). Subclasses call shutdown() in their own destructor.
     virtual ~HttpServer();

@@ -21,8 +21,9 @@ namespace {
 // the attachments, as the master-data receiver does with its notifications.
 class JMFServer : public HttpServer {
 public:
-    JMFServer(int port, bool keepAlive, const HttpServerSettings& settings = HttpServerSettings())
-        : HttpServer(port, keepAlive, 50, settings) {}
+    JMFServer(int port, Connections connections,
+              const HttpServerSettings& settings = HttpServerSettings())
+        : HttpServer(port, connections, 50, settings) {}
     ~JMFServer() override { shutdown(); }
 
     void handlePOSTRequest(HttpRequest& rq, HttpResponse& rs) override {
@@ -94,7 +95,7 @@ TEST(HttpServer, AnswersJmfAndPackagesSentWithCurl) {
         GTEST_SKIP() << "curl missing";
     fptest::TempDir dir;
     int port = fptest::freeLoopbackPort();
-    JMFServer server(port, false);
+    JMFServer server(port, HttpServer::Connections::Closed);
     server.start();
 
     fptest::writeFile(dir / "plain.jmf", stampedJMF("<Query ID=\"q1\" Type=\"KnownMessages\"/>"));
@@ -152,7 +153,7 @@ TEST(HttpServer, RefusesMalformedAndOversizedRequestsAndKeepsServing) {
     int port = fptest::freeLoopbackPort();
     HttpServerSettings settings;
     settings.limits.maxBodyBytes = 1024;
-    JMFServer server(port, false, settings);
+    JMFServer server(port, HttpServer::Connections::Closed, settings);
     server.start();
     const std::string good = stampedJMF("<Query ID=\"q\" Type=\"Status\"/>");
     const std::string post = "POST /jmf HTTP/1.1\r\nContent-Type: application/vnd.cip4-jmf+xml\r\n"
@@ -197,7 +198,7 @@ TEST(HttpServer, RefusesMalformedAndOversizedRequestsAndKeepsServing) {
 
 TEST(HttpServer, KeepsConnectionsAliveWhenAllowedAndAsked) {
     int port = fptest::freeLoopbackPort();
-    JMFServer server(port, true);
+    JMFServer server(port, HttpServer::Connections::KeptAlive);
     server.start();
     const std::string good = stampedJMF("<Query ID=\"k\" Type=\"Status\"/>");
     auto request = [&](const std::string& connection) {
@@ -236,7 +237,7 @@ TEST(HttpServer, CapsItsWorkers) {
     int port = fptest::freeLoopbackPort();
     HttpServerSettings settings;
     settings.maxWorkers = 1;
-    JMFServer server(port, true, settings);
+    JMFServer server(port, HttpServer::Connections::KeptAlive, settings);
     server.start();
     // The first connection holds the only worker while it waits for its next request.
     const std::string good = stampedJMF("<Query ID=\"c\" Type=\"Status\"/>");
@@ -258,7 +259,7 @@ TEST(HttpServer, StartsOnceAndReportsATakenPort) {
     fptest::TraceRecorder trace;
     JDF::ServerSocket taken(0, 1, JDF::InetAddress::getLoopbackAddress());
     int port = taken.getLocalPort();
-    JMFServer server(port, false);
+    JMFServer server(port, HttpServer::Connections::Closed);
     try {
         server.start(true);
         ADD_FAILURE() << "no exception";
@@ -275,14 +276,14 @@ TEST(HttpServer, StartsOnceAndReportsATakenPort) {
               "HTTP/1.0 405 Method Not Allowed");
     server.shutdown();
     server.shutdown();
-    EXPECT_THROW(JMFServer(0, false), HttpServerException);
-    EXPECT_THROW(JMFServer(65536, false), HttpServerException);
+    EXPECT_THROW(JMFServer(0, HttpServer::Connections::Closed), HttpServerException);
+    EXPECT_THROW(JMFServer(65536, HttpServer::Connections::Closed), HttpServerException);
 }
 
 TEST(HttpServer, ListensOnLoopbackByDefault) {
     EXPECT_EQ(HttpServerSettings().bindAddress, WString("127.0.0.1"));
     int port = fptest::freeLoopbackPort();
-    JMFServer server(port, false);
+    JMFServer server(port, HttpServer::Connections::Closed);
     server.start();
     EXPECT_EQ(statusLine(fptest::exchange(port, "GET / HTTP/1.1\r\n\r\n")),
               "HTTP/1.1 405 Method Not Allowed");
@@ -309,7 +310,7 @@ TEST(HttpServer, ClosesSilentConnectionsAndShutsDownPastThem) {
     int port = fptest::freeLoopbackPort();
     HttpServerSettings settings;
     settings.readTimeoutMs = 50;
-    JMFServer server(port, true, settings);
+    JMFServer server(port, HttpServer::Connections::KeptAlive, settings);
     server.start();
     // A peer that connects and says nothing: the read time-out ends the connection.
     JDF::Socket silent(JDF::InetAddress::getLoopbackAddress(), port);
@@ -326,7 +327,7 @@ TEST(HttpServer, ClosesSilentConnectionsAndShutsDownPastThem) {
 TEST(HttpServer, EmptyConnectionsLeaveOnlyDebugRecords) {
     fptest::TraceRecorder trace(DBG::DEFAULT_LEVEL_MASK | DBG::LEVEL_DEBUG);
     int port = fptest::freeLoopbackPort();
-    JMFServer server(port, false);
+    JMFServer server(port, HttpServer::Connections::Closed);
     server.start();
     EXPECT_EQ(fptest::exchange(port, ""), "");
     server.shutdown();
@@ -341,7 +342,7 @@ TEST(HttpServer, TricklingClientsMissTheirDeadlineAndARealRequestIsServed) {
     // Silence alone would hold these clients for ten minutes; the request deadline ends them.
     settings.readTimeoutMs = 600000;
     settings.requestTimeoutMs = 300;
-    JMFServer server(port, false, settings);
+    JMFServer server(port, HttpServer::Connections::Closed, settings);
     server.start();
     std::vector<std::unique_ptr<JDF::Socket>> slow;
     for (int i = 0; i < 70; ++i) {
@@ -384,7 +385,7 @@ TEST(HttpServer, TricklingClientsMissTheirDeadlineAndARealRequestIsServed) {
 
 TEST(HttpServer, RefusesDeepJmfAndForeignContentTypesAndKeepsServing) {
     int port = fptest::freeLoopbackPort();
-    JMFServer server(port, false);
+    JMFServer server(port, HttpServer::Connections::Closed);
     server.start();
     const std::string good = stampedJMF("<Query ID=\"q\" Type=\"Status\"/>");
     auto post = [](const std::string& type, const std::string& body) {

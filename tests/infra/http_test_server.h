@@ -34,7 +34,7 @@ inline std::string exchange(int port, const std::string& request) {
 class FileServer : public KJDF::HttpServer {
 public:
     explicit FileServer(int port, std::map<std::string, std::string> files)
-        : HttpServer(port, false, 10), files_(std::move(files)) {}
+        : HttpServer(port, Connections::Closed, 10), files_(std::move(files)) {}
     ~FileServer() override { shutdown(); }
     void handlePOSTRequest(KJDF::HttpRequest&, KJDF::HttpResponse& rs) override {
         rs.setStatus(405);
