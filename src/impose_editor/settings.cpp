@@ -22,6 +22,7 @@
 #include "infra/os_path.h"
 #include "infra/os_sync.h"
 #include "jdf/xml_platform.h"
+#include "os/replaced_file.h"
 #include "view/qvx_properties.h"
 #include "view/qvx_system.h"
 
@@ -415,9 +416,12 @@ void Settings::Save() {
         return;
     }
     const OSPath file(folder, fileName_);
-    // Written beside the file and moved over it only when complete, so a failed write leaves
-    // the former settings.
-    const OSPath temp(folder, L"_" + fileName_);
+    // Written beside the file (where its links lead) and moved over it only when complete, so a
+    // failed write leaves the former settings; the link and the file's mode stay.
+    const std::string real = fpos::replacedFile(file.nativePath());
+    const size_t slash = real.find_last_of('/');
+    OSPath temp;
+    temp.assign(real.substr(0, slash + 1) + "_" + real.substr(slash + 1));
     bool ok = false;
     try {
         auto* ls = static_cast<DOMImplementationLS*>(domImplementation_);
@@ -445,7 +449,7 @@ void Settings::Save() {
         ok = false;
     }
     if (ok)
-        ok = temp.copyFile(file, OSPath::Transfer::Move, OSPath::Overwrite::Allowed) == 0;
+        ok = fpos::replaceBy(temp.nativePath(), real);
     if (!ok) {
         temp.deleteFile();
         DBG_TRACE(DBG::LEVEL_ERROR, "Settings::Save", "Cannot write " << file.getPath());

@@ -221,6 +221,38 @@ TEST_F(SettingsFiles, SavesOnlyUserEntriesAsValidXml) {
     EXPECT_EQ(paper(s).size(), 2u);
 }
 
+// A user who keeps the settings in a folder of their own and links them into the configuration
+// folder: a save writes the linked file with its mode, and the link stays (readlink, stat,
+// xmllint).
+TEST_F(SettingsFiles, ASaveThroughALinkWritesTheLinkedFileWithItsMode) {
+    factory();
+    const fptest::TempDir kept;
+    const fs::path real = kept / "TOXSettings21.xml";
+    auto addSheet = [this](SizeSetting own) {
+        Settings* s = Settings::Instance();
+        std::vector<SizeSetting> sheets = paper(s);
+        sheets.insert(sheets.begin(), own);
+        s->SetPaperSizes(sheets);
+        s->Save();
+        Settings::Exit();
+    };
+    addSheet({L"Büttenbogen 45×64", 450.0, 640.5, true});
+    ASSERT_TRUE(fs::exists(workingPath()));
+    fs::rename(workingPath(), real);
+    fs::permissions(real, fs::perms(0640));
+    fs::create_symlink(real, workingPath());
+    addSheet({L"Karton 70×100", 700.0, 1000.0, true});
+    EXPECT_EQ(fptest::runProgram({"readlink", workingPath().string()}).out, real.string() + "\n");
+    EXPECT_EQ(fptest::runProgram({"stat", "-c", "%a %F", real.string()}).out,
+              "640 regular file\n");
+    EXPECT_EQ(fptest::runProgram({"xmllint", "--noout", real.string()}).exitCode, 0);
+    const std::string text = fptest::readFile(real);
+    EXPECT_NE(text.find("Width=\"640500\""), std::string::npos) << text;
+    EXPECT_NE(text.find("Width=\"1000000\""), std::string::npos) << text;
+    EXPECT_EQ(std::distance(fs::directory_iterator(config_.path()), fs::directory_iterator()), 1)
+        << "nothing is left beside the link";
+}
+
 // Files before version 103 held millimetres; 101 and 102 are migrated once (every size
 // section), 100 is discarded, 103 is read as it stands. Each file is read twice in the first
 // run and once more in a second run after saving: the values never scale again.
