@@ -938,6 +938,56 @@ TEST_F(MisTickets, AnUnchangedSaveOfAJobWithAlternativesKeepsItsTickets) {
     ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
 }
 
+// A content file whose own name holds a "%" and two hex digits, as a browser saves
+// "My%20File.pdf": the editor's own ticket over it, and an order system's ticket that names it
+// escaped ("My%2520File.pdf"), edited. The editor holds the file by its path, and its save once
+// decoded that path as a URL: the ticket named "My File.pdf", which is not there.
+TEST_F(MisTickets, AContentFileWithAPercentInItsNameKeepsItsName) {
+    const fs::path job = dir_.path() / "percent";
+    fs::create_directories(job / "content");
+    const fs::path content = job / "content" / "My%20File.pdf";
+    fs::copy_file(pdf_, content);
+    const fs::path order = job / "Order.jdf";
+    fptest::writeFile(order, std::regex_replace(kOrderTicket, std::regex("\\$URL"),
+                                                "content/My%2520File.pdf"));
+    struct Case {
+        const char* what;
+        JobResStd::OpenRec source;
+    } cases[] = {
+        {"the editor's own", {OSPath(content.wstring()), 1, JobResStd::kHostDocument}},
+        {"an order system's, edited", {OSPath(order.wstring()), 1, JobResStd::kJobTicket}},
+        {"the editor's own, reopened and edited",
+         {OSPath((job / "Saved0.jdf").wstring()), 1, JobResStd::kJobTicket}},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path saved = job / ("Saved" + std::to_string(i++) + ".jdf");
+        {
+            JobResStd opened(c.source);
+            opened.impoData.PrintLayout.signatureMargin[0] = 70;
+            opened.SaveJTAs(OSPath(saved.wstring()), nullptr);
+        }
+        ASSERT_EQ(fptest::runProgram({"xmllint", "--noout", saved.string()}).exitCode, 0);
+        // Python's own URL reading names the file the ticket means, for every content URL.
+        const fptest::RunResult named = fptest::runProgram(
+            {fptest::python3(), "-c",
+             "import sys, os, urllib.parse\nfrom lxml import etree\n"
+             "t = etree.parse(sys.argv[1])\n"
+             "urls = t.xpath('//*[local-name()=\"RunList\"]//*[local-name()=\"FileSpec\"]/@URL')\n"
+             "for u in urls:\n"
+             "    p = urllib.parse.unquote(urllib.parse.urlparse(u).path)\n"
+             "    p = p if os.path.isabs(p) else os.path.join(os.path.dirname(sys.argv[1]), p)\n"
+             "    print(u, os.path.basename(p), os.path.isfile(p))\n",
+             saved.string()});
+        EXPECT_NE(named.out.find(" My%20File.pdf True\n"), std::string::npos) << named.out;
+        EXPECT_EQ(named.out.find("False"), std::string::npos) << named.out;
+        const Outcome o = run(saved);
+        ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
+        EXPECT_FALSE(o.files.empty());
+    }
+}
+
 // Order systems' tickets that name their content by a relative URL (beside the ticket, in a
 // folder of its own), saved under a new name in another folder by Save As: unchanged, edited,
 // and a fixed layout's. The saved ticket names the same file from its new folder (it once kept
