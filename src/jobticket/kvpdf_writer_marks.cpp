@@ -6,6 +6,7 @@
 #include <xercesc/dom/DOM.hpp>
 
 #include "infra/dbg_client.h"
+#include "jobticket/kvjdf_utils.h"
 #include "jobticket/kvx_attributes.h"
 
 using namespace JDF;
@@ -236,8 +237,11 @@ int KvPDF_Writer::setJT_PDFMark(int index, WString, ImpoMarkRec mark) {
         }
     }
     lastPDFMark_ = e;
+    // A mark the job could not find keeps the URL its ticket gave: escaped again, its "%20"
+    // became "%2520" and named no file once the mark was back in its folder.
     WString url(mark.file);
-    PlatformPath2URL(url);
+    if (!KvJDF_HasFileScheme(url))
+        PlatformPath2URL(url);
     kvxSetAttribute(e, "KVX:FileSpec", url);
     kvxSetAttribute(e, "KVX:PositionFront", pair(mark.positionFront[0], mark.positionFront[1]));
     kvxSetAttribute(e, "KVX:PositionBack", pair(mark.positionBack[0], mark.positionBack[1]));

@@ -220,7 +220,8 @@ TEST_F(WriterParams, PDFMarksReadBackAndASecondListReplacesTheFirst) {
     mark.Text.color.name = L"Black";
     mark.Text.color.density = 0.75;
     ImpoMarkRec plain;
-    plain.file = L"/tmp/p.pdf";
+    // As a job holds a mark it could not find: by its ticket's URL.
+    plain.file = L"file:///tmp/marks/p%20q.pdf";
     plain.rotation = 5;
     plain.PieceInfo.values = {1, 2, 3, 4};
     roundTrip([&](KvPDF_Writer& w) {
@@ -250,6 +251,7 @@ TEST_F(WriterParams, PDFMarksReadBackAndASecondListReplacesTheFirst) {
     EXPECT_EQ(got.Text.color.density, 0.75);
     ImpoMarkRec second;
     reader_.getJT_PDFMark(OSPath(), 1, fileSpec, second);
+    EXPECT_EQ(fileSpec, "file:///tmp/marks/p%20q.pdf");
     EXPECT_EQ(second.rotation, 0);
     EXPECT_EQ(at("count(//KVX:PDFMark[2]/@KVX:RUVUDPieceInfo)"), "0");
     EXPECT_EQ(at("count(//KVX:PDFMark[2]/@Font)"), "0");
