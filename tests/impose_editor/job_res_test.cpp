@@ -260,7 +260,8 @@ TEST_F(JobResources, ContentDocumentsAndTheMissingFileQuestion) {
         d.pageRanges = {{1, -1}};
         return d;
     };
-    const std::wstring missing1 = L"file:///nowhere/b.pdf";
+    // Names no other file has: a missing file is looked for by its name in the temporary folder.
+    const std::wstring missing1 = L"file:///nowhere/never-made-b.pdf";
     const std::wstring missing2 = L"file:///nowhere/c%20d.pdf";
     struct Case {
         const char* what;

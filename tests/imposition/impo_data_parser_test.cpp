@@ -466,7 +466,8 @@ TEST(ImpoMarksSheet, PlacementsByKind) {
     ImpoMarkRec turned;
     turned.rotation = -1;
     ImpoMarkRec missing;
-    missing.file = L"/nowhere/b.pdf";
+    // A name no other file has: a missing mark is looked for by its name in the temporary folder.
+    missing.file = L"/nowhere/never-made-mark.pdf";
     L.Marks.vPDFMarks = {turned, missing};
     L.Marks.ColorBar.Bar.secondName = L"/nowhere/ZUD_DensityStrip.pdf";
     L.Marks.ColorBar.rotation = 0;
@@ -505,7 +506,7 @@ TEST(ImpoMarksSheet, PlacementsByKind) {
     EXPECT_EQ(o[6].rectGiven, 0);
     EXPECT_EQ(o[6].ctm[4], 0);
     // A PDF mark whose file gives no boxes: traced, placed with the exposing window's size.
-    EXPECT_TRUE(trace.has(L"Failed to get PDF Boxes from /nowhere/b.pdf")) << trace.all();
+    EXPECT_TRUE(trace.has(L"Failed to get PDF Boxes from /nowhere/never-made-mark.pdf")) << trace.all();
     EXPECT_EQ(o[7].rect[2], 1200);
     EXPECT_EQ(o[7].rect[3], 900);
     EXPECT_TRUE(L.Marks.vPDFMarks[1].PieceInfo.vRects.empty());
