@@ -9,6 +9,8 @@
 #include "base/obj_rect.h"
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_mask.h"
+#include "graphics/obj_stroke.h"
+#include "graphics/obj_text.h"
 #include "trapping/cont_mod.h"
 #include "trapping/layer.h"
 #include "trapping/layer_util.h"
@@ -142,6 +144,32 @@ double chokeTakesAtMost(ObjGraphic& area, double d) {
     return (d * l + d * d * (turning / 2 + 1.45 * double(corners))) * 1e-6;
 }
 
+// The outline of the object as the choke question measures it, with nothing left behind on the
+// object: the outline a text or a stroke caches decides how the writer writes it, and the bounds
+// and hole ranks a graphic keeps steer its later cuts. So a text or stroke not yet outlined is
+// outlined through a copy, and a graphic someone else holds is measured through one of the same
+// items when the question would give it bounds or ranks.
+ObjGraphic* outlineToMeasure(ObjMask* own) {
+    if (!own)
+        return nullptr;
+    const bool outlines = (own->isText() && !static_cast<ObjText*>(own)->cachedOutline()) ||
+                          (own->isStroke() && !static_cast<ObjStroke*>(own)->outline());
+    ObjRef<ObjMask> source =
+        outlines ? ObjRef<ObjMask>::adopt(own->clone()) : ObjRef<ObjMask>::retain(own);
+    ObjRef<ObjGraphic> g =
+        ObjRef<ObjGraphic>::adopt(source ? source->toGraphic(OutlineJoin::Unite) : nullptr);
+    source = ObjRef<ObjMask>();
+    if (!g || g->itemCount() == 0)
+        return nullptr;
+    if (g->_refCount > 1 && (!g->bounds() || (g->itemCount() >= 2 && !g->hasRanks()))) {
+        g = ObjRef<ObjGraphic>::adopt(new ObjGraphic(*g, ItemCopy::Shared));
+        g->updateBounds();
+    } else if (!g->bounds()) {
+        g->updateBounds();
+    }
+    return g.release();
+}
+
 } // namespace
 
 bool ContMod::chokeTakesWhole(Layer* upper, const TrapParams& P, float widthX, float widthY) {
@@ -169,7 +197,7 @@ bool ContMod::chokeTakesWhole(Layer* upper, double lineSplit, float widthX, floa
         box->y1 - box->y0 > reach)
         return false;
     ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(upper->getClipShape(ClipCache::Use));
-    ObjRef<ObjGraphic> area = ObjRef<ObjGraphic>::adopt(contModAreaOf(own.get()));
+    ObjRef<ObjGraphic> area = ObjRef<ObjGraphic>::adopt(outlineToMeasure(own.get()));
     if (!area)
         return false;
     const double whole = area->area(Holes::Subtracted);

@@ -935,3 +935,76 @@ TEST(TrapShapes, AChokeTakesAStrokeWholeOnlyWhereLessThanHalfKeepsItsColour) {
         EXPECT_EQ(ContMod::chokeTakesWhole(l, 2.0, float(d), float(d)), taken);
     }
 }
+
+namespace {
+
+// The page of `content` (595 x 842 points) trapped with the defaults and written; before the
+// run, with `ask`, every object is asked whether a choke would flood it, as the trap editor asks
+// of the pair it proposes a trap for. mutool trace's account of the written page.
+std::string traceOfTrappedPage(const fs::path& source, const fs::path& out, bool ask) {
+    bindHost();
+    TestDoc doc(source);
+    AnyInfo info;
+    Page::TrapOptions o;
+    o.version = 400;
+    ObjRef<Page> page = ObjRef<Page>::adopt(
+        new Page(doc.pd(), 0, out.parent_path().c_str(), &info, nullptr, nullptr, o));
+    EXPECT_TRUE(page->root()) << messagesOf(info);
+    if (!page->root())
+        return "";
+    TrapColor table;
+    TrapParams params;
+    if (ask)
+        for (Layer* l = page->root()->firstLeaf(); l; l = l->nextLeaf())
+            ContMod::chokeFloods(l, params, 100, 100);
+    TrapColor* tables[] = {&table};
+    TrapParams* sets[] = {&params};
+    bool written = false;
+    EXPECT_TRUE(page->autoTrapSets(tables, sets, 1, &written, PageViews::Kept))
+        << messagesOf(info);
+    EXPECT_TRUE(written);
+    doc.save(out);
+    EXPECT_EQ(qpdfCheck(out), "");
+    const auto r = fptest::runProgram({"mutool", "trace", out.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    // The first line names the file.
+    return r.out.substr(std::min(r.out.size(), r.out.find('\n')));
+}
+
+} // namespace
+
+// The choke question measures an object's outline and leaves nothing behind: a stroke or a text
+// it outlines is still written as it would have been, and the traps are cut as without it. So a
+// page trapped after the question (the trap editor's road) is the page the run alone writes.
+TEST(TrapShapes, AskingWhetherAChokeFloodsLeavesTheTrappedPageAsItWas) {
+    const struct Case {
+        const char* name;
+        const char* content;
+    } cases[] = {
+        // As Ghostscript writes it: tenths of a point.
+        {"a black curve beside a green triangle outlined in black",
+         "q 0.1 0 0 0.1 0 0 cm 30 w 1 j 0 0 0 1 K 500 500 m 2000 4000 3000 1000 5000 5000 c S\n"
+         "0.300049 0 0.900391 0 k 1000 5000 m 2000 6500 l 3000 5000 l f\n"
+         "20 w 1000 5000 m 2000 6500 l 3000 5000 l h S Q\n"},
+        {"thin lines of two inks across boxes",
+         "1 0 0 0 k 40 40 200 200 re f 0 0 1 0 k 300 300 200 200 re f\n"
+         "0.5 w 0 1 0 0 K 20 60 m 120 160 220 30 320 400 c S\n"
+         "1.5 w 0.4 0 0.4 0 K 30 420 m 250 200 400 500 520 330 c S\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir work;
+        const fs::path source = work / "source.pdf";
+        {
+            TestDoc doc(1);
+            pdfDictPut(doc.page(0), "MediaBox", numbers(doc.cos(), {0, 0, 595, 842}));
+            pdfDictPut(doc.page(0), "Contents", stream(doc.cos(), c.content, CosNewNull()));
+            doc.save(source);
+        }
+        const std::string alone = traceOfTrappedPage(source, work / "alone.pdf", false);
+        const std::string asked = traceOfTrappedPage(source, work / "asked.pdf", true);
+        EXPECT_NE(alone.find("<layer name=\"KRVS_Trap\"/>"), std::string::npos)
+            << "the run traps the page\n" << alone;
+        EXPECT_EQ(asked, alone);
+    }
+}
