@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "toolui/dialog_wx_basic.h"
 
@@ -28,6 +29,8 @@ constexpr const char* kLayoutDue = "fp-layout-due";
 constexpr const char* kStyledMeasure = "fp-styled-measure";
 // The mark of a frame whose least width holds its whole tool bar.
 constexpr const char* kToolBarWhole = "fp-tool-bar-whole";
+// The fit a window makes of itself as GTK shows it, kept on its GTK widget.
+constexpr const char* kFitAsShown = "fp-fit-as-shown";
 
 // Raises a control's best size to GTK's own least size of it; whether that changed it.
 bool RaiseToToolkitLeast(wxWindow* c) {
@@ -298,6 +301,30 @@ void FitAgain(Follower* f) {
     });
 }
 
+// Each fit as shown held by the window or its children, outer ones first.
+void CollectFitsAsShown(wxWindow* window, std::vector<const std::function<void()>*>& fits) {
+    if (GtkWidget* widget = widgetOf(window))
+        if (auto* fit = static_cast<const std::function<void()>*>(
+                g_object_get_data(G_OBJECT(widget), kFitAsShown)))
+            fits.push_back(fit);
+    for (wxWindow* c : window->GetChildren())
+        if (!c->IsTopLevel())
+            CollectFitsAsShown(c, fits);
+}
+
+// The window about to be mapped, its styles worked out: the controls whose measures follow
+// the styles are measured anew, as the toolkit would do only once the window is mapped, and
+// the fits run with those measures.
+void RunFitsAsShown(wxTopLevelWindow* top) {
+    std::vector<const std::function<void()>*> fits;
+    CollectFitsAsShown(top, fits);
+    if (fits.empty())
+        return;
+    top->GTKSizeRevalidate();
+    for (const std::function<void()>* fit : fits)
+        (*fit)();
+}
+
 } // namespace
 
 wxSize ToolkitLeastSize(const wxWindow& control) {
@@ -369,22 +396,40 @@ void FitWindowsAsGtkShowsThem() {
         g_signal_lookup("check-resize", GTK_TYPE_CONTAINER), 0,
         +[](GSignalInvocationHint*, guint, const GValue* values, gpointer) -> gboolean {
             auto* widget = static_cast<GtkWidget*>(g_value_get_object(&values[0]));
-            // A window measured before showing is measured again and grown to its controls
-            // here by its own handler.
             if (!GTK_IS_WINDOW(widget) || !gtk_widget_get_visible(widget) ||
-                gtk_widget_get_mapped(widget) ||
-                g_object_get_data(G_OBJECT(widget), kStyledMeasure))
+                gtk_widget_get_mapped(widget))
                 return TRUE;
             for (wxWindowList::compatibility_iterator n = wxTopLevelWindows.GetFirst(); n;
                  n = n->GetNext())
                 if (auto* top = dynamic_cast<wxTopLevelWindow*>(n->GetData());
                     top && top->GetHandle() == widget) {
-                    top->GTKUpdateClientSizeIfNecessary();
+                    // A window measured before showing is measured again and grown to its
+                    // controls here by its own handler.
+                    if (!g_object_get_data(G_OBJECT(widget), kStyledMeasure))
+                        top->GTKUpdateClientSizeIfNecessary();
+                    RunFitsAsShown(top);
                     break;
                 }
             return TRUE;
         },
         nullptr, nullptr);
+}
+
+void FitAsGtkShows(wxWindow* window, std::function<void()> fit) {
+    if (window && fit)
+        g_object_set_data_full(
+            G_OBJECT(widgetOf(window)), kFitAsShown, new std::function<void()>(std::move(fit)),
+            +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void FitOnEachSize(wxWindow* window, const std::function<void()>& fit) {
+    if (!window || !fit)
+        return;
+    FitAsGtkShows(window, fit);
+    window->Bind(wxEVT_SIZE, [window, fit](wxSizeEvent& event) {
+        window->CallAfter(fit);
+        event.Skip();
+    });
 }
 
 void KeepToolBarWhole(wxFrame* frame) {

@@ -37,9 +37,21 @@ struct ToolkitSizeHooks {
 void MeasureBeforeShowing(wxTopLevelWindow* window);
 
 // From now on every top-level window fitted to its sizer is fitted to it once more as GTK shows
-// it, in the styles GTK then works out and before GTK takes its size: it is mapped at the size it
-// keeps. Once, as the toolkit starts.
+// it, in the styles GTK then works out and before GTK takes its size, and the fits its windows
+// asked for (FitAsGtkShows) run there: it is mapped at the size it keeps. Once, as the toolkit
+// starts.
 void FitWindowsAsGtkShowsThem();
+
+// From now on `fit` runs each time GTK shows the top-level window holding `window`: after GTK
+// worked out the styles and the toolkit measured anew the controls whose sizes follow them,
+// before GTK takes the window's size. A window that fits itself, or the window holding it, to
+// its controls' measures is then mapped at the size it keeps, not fitted again just after
+// mapping. The fit lives as long as the window.
+void FitAsGtkShows(wxWindow* window, std::function<void()> fit);
+
+// The same, and `fit` runs after each size the window is given too, once that size's layout is
+// done (a page whose controls change their measures later, a notebook page first shown).
+void FitOnEachSize(wxWindow* window, const std::function<void()>& fit);
 
 // From now on the frame's least width is what its tool bar needs to show every tool on the bar
 // itself: narrower, GTK moves the last tools into the bar's overflow menu. The toolkit's best

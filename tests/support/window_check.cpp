@@ -36,7 +36,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 
@@ -911,34 +910,6 @@ bool settle(wxTopLevelWindow* top) {
     return false;
 }
 
-// Pages that fit themselves (and the window holding them) to their controls' measures in
-// handlers of their own that run once the window is mapped (the coating page's FitToShown, the
-// separation and test chart dialogs' show handlers, the palette pages' size handlers): they still
-// change size just after mapping, until they are measured before showing.
-const std::set<std::string> kFitOnceMapped = {"dlg_cmm_icc_profiles",
-                                              "dlg_cmm_object",
-                                              "dlg_cmm_pages",
-                                              "dlg_cmm_para_device",
-                                              "dlg_cmm_para_device_split",
-                                              "dlg_cmm_preferences",
-                                              "dlg_coating",
-                                              "dlg_optimize_document",
-                                              "dlg_optimize_images",
-                                              "dlg_optimize_text",
-                                              "dlg_report_para_content2",
-                                              "dlg_report_para_doc",
-                                              "dlg_report_para_images1",
-                                              "dlg_report_report",
-                                              "dlg_sepa_create",
-                                              "dlg_spot",
-                                              "dlg_spot_defaults",
-                                              "dlg_spot_testchart",
-                                              "dlg_trap_automatic",
-                                              "dlg_trap_colour_management",
-                                              "dlg_trap_edit",
-                                              "dlg_trap_preferences",
-                                              "pnl_spot_analyze"};
-
 // The size of the window's own GDK window as GTK mapped it: the size it chose before showing.
 // A window that changes size once mapped has been seen at the old size, and a window manager
 // placed it at that size.
@@ -1228,7 +1199,7 @@ WindowCheckReport checkWindow(const std::function<wxWindow*()>& make, const Wind
             if (!showAndSettle(top))
                 report.problems.push_back(check.name + " (" + stage + "): never settled");
             else if (const std::string change = mapped.change();
-                     !shownByMaker && !change.empty() && !kFitOnceMapped.count(check.name))
+                     !shownByMaker && !change.empty())
                 report.problems.push_back(check.name + " (" + stage + "): " + change);
         }
         checkShownWindow(top, stage, check, report);

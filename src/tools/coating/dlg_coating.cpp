@@ -30,6 +30,7 @@
 #include "toolui/tool_edit_menu.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
+#include "toolui/toolkit_sizes.h"
 #include "view/polygon_editor.h"
 #include "view/qvx_dlg_util.h"
 
@@ -77,10 +78,7 @@ DlgCoating::DlgCoating(ToolRunContext* context, wxWindow* parent, wxSizer* conta
     FitPage();
     // Shown, the entries and choices take the height the toolkit really draws them with: the
     // page, and the window holding it, follow.
-    m_panel->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        CallAfter([this] { FitToShown(); });
-        event.Skip();
-    });
+    FitOnEachSize(m_panel, [this] { FitToShown(); });
     subSizer->Add(this, 1, wxEXPAND);
     if (container) {
         const int at =

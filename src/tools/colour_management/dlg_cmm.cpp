@@ -13,6 +13,7 @@
 #include "tools/colour_management/pnl_cmm_pages.h"
 #include "toolui/palette_notebook.h"
 #include "toolui/tool_environment.h"
+#include "toolui/toolkit_sizes.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -71,10 +72,7 @@ void DlgCmm::CreatePages() {
     m_notebook->AddPage(general_, wxString::FromUTF8(AppText("IDS_STAT_PREF_TITLE")), false);
     FitNotebook();
     // Shown, the pages measure what the toolkit really draws: the notebook follows them.
-    m_notebook->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        CallAfter([this] { FitNotebook(); });
-        event.Skip();
-    });
+    FitOnEachSize(m_notebook, [this] { FitNotebook(); });
 }
 
 wxSize CmmNotebookLeastSize(wxAuiNotebook* notebook) {

@@ -17,6 +17,7 @@
 #include "toolui/dialog_wx_file.h"
 #include "toolui/set_editor_steps.h"
 #include "toolui/tool_environment.h"
+#include "toolui/toolkit_sizes.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -43,10 +44,7 @@ DlgCmmPara::DlgCmmPara(wxWindow* parent, CmmData* model)
     Bind(wxEVT_SIZE, &DlgCmmPara::OnSize, this);
     m_notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &DialogCommon::OnPageChanged,
                      static_cast<DialogCommon*>(this));
-    m_notebook->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        CallAfter([this] { FitNotebook(); });
-        event.Skip();
-    });
+    FitOnEachSize(m_notebook, [this] { FitNotebook(); });
 }
 
 DlgCmmPara::~DlgCmmPara() {

@@ -23,6 +23,7 @@
 #include "toolui/kv_page_range_validator.h"
 #include "toolui/palette_notebook.h"
 #include "toolui/tool_environment.h"
+#include "toolui/toolkit_sizes.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -144,10 +145,7 @@ void DlgOptimize::CreatePages() {
     m_textPage->SetChangeNotification(&DlgOptimize::OnParaChanged, this);
     FitPaletteNotebook(m_notebook);
     // Shown, the pages measure what the toolkit really draws: the notebook follows them.
-    m_notebook->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        CallAfter([this] { FitToPages(); });
-        event.Skip();
-    });
+    FitOnEachSize(m_notebook, [this] { FitToPages(); });
 }
 
 void DlgOptimize::FitToPages() {

@@ -16,6 +16,7 @@
 #include "tools/report/report_markers.h"
 #include "toolui/palette_notebook.h"
 #include "toolui/tool_environment.h"
+#include "toolui/toolkit_sizes.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -73,10 +74,7 @@ void DlgReport::CreatePages() {
     m_bookPages->AddPage(general_, wxString::FromUTF8(AppText("IDS_STAT_GENERAL")), false);
     FitNotebook();
     // Shown, the pages measure what the toolkit really draws: the notebook follows them.
-    m_bookPages->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        CallAfter([this] { FitNotebook(); });
-        event.Skip();
-    });
+    FitOnEachSize(m_bookPages, [this] { FitNotebook(); });
 }
 
 void DlgReport::FitNotebook() {

@@ -25,6 +25,7 @@
 #include "toolui/dialog_wx_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
+#include "toolui/toolkit_sizes.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -173,10 +174,7 @@ wxEND_EVENT_TABLE()
     CreatePages();
     m_bookParameters->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &DlgReportPara::OnBookPageChanged, this);
     // Shown, the pages measure what the toolkit really draws: the notebook follows them.
-    m_bookParameters->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        CallAfter([this] { FitBook(); });
-        event.Skip();
-    });
+    FitOnEachSize(m_bookParameters, [this] { FitBook(); });
     PlaceFromPalette(parent);
     FitBook();
     Layout();

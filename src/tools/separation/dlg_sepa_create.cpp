@@ -9,6 +9,7 @@
 #include "settings/separation_data.h"
 #include "toolui/ink_name_text.h"
 #include "toolui/tool_environment.h"
+#include "toolui/toolkit_sizes.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -55,12 +56,8 @@ DlgSepaCreate::DlgSepaCreate(wxWindow* parent, SeparationData* model)
         if (wxWindow* top = wxGetTopLevelParent(parent); top && top != this)
             SetPosition(top->GetPosition());
     GrowToSizer();
-    // GTK measures its entries by their theme only once the window is on the screen.
-    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
-        if (event.IsShown())
-            GrowToSizer();
-        event.Skip();
-    });
+    // GTK measures its entries by their theme only as it shows the window.
+    FitAsGtkShows(this, [this] { GrowToSizer(); });
     for (SpotRow& row : spots_)
         for (KVUIPercentCtrl* entry : row.values)
             entry->Bind(wxEVT_KILL_FOCUS, &DlgSepaCreate::OnValueKillFocus, this);

@@ -7,6 +7,7 @@
 #include "settings/spot_data.h"
 #include "toolui/palette_notebook.h"
 #include "toolui/tool_environment.h"
+#include "toolui/toolkit_sizes.h"
 #include "tools/spot/pnl_spot_analyze.h"
 #include "tools/spot/pnl_spot_color.h"
 #include "tools/spot/pnl_spot_prefs.h"
@@ -74,10 +75,7 @@ void DlgSpot::CreatePages() {
                                   this);
     FitPaletteNotebook(m_notebook);
     // Shown, the pages measure what the toolkit really draws: the notebook follows them.
-    m_notebook->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        CallAfter([this] { FitPaletteNotebook(m_notebook); });
-        event.Skip();
-    });
+    FitOnEachSize(m_notebook, [this] { FitPaletteNotebook(m_notebook); });
 }
 
 bool DlgSpot::EnterPage() {

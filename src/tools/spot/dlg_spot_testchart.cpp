@@ -6,6 +6,7 @@
 #include "settings/spot_data.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/tool_environment.h"
+#include "toolui/toolkit_sizes.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -48,18 +49,15 @@ DlgSpotTestchart::DlgSpotTestchart(wxWindow* parent, SpotData* model, int tableI
     TransferToControls();
     Fit();
     Layout();
-    // GTK measures its entries by their theme only once the dialog is on the screen.
-    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
-        if (event.IsShown()) {
-            for (wxWindow* child : GetChildren())
-                child->InvalidateBestSize();
-            wxSize least = GetClientSize();
-            least.IncTo(GetSizer()->GetMinSize());
-            if (least != GetClientSize())
-                SetClientSize(least);
-            Layout();
-        }
-        event.Skip();
+    // GTK measures its entries by their theme only as it shows the dialog.
+    FitAsGtkShows(this, [this] {
+        for (wxWindow* child : GetChildren())
+            child->InvalidateBestSize();
+        wxSize least = GetClientSize();
+        least.IncTo(GetSizer()->GetMinSize());
+        if (least != GetClientSize())
+            SetClientSize(least);
+        Layout();
     });
     if (parent) {
         const wxRect r = parent->GetScreenRect();

@@ -12,6 +12,7 @@
 #include "tools/trapping/pnl_trap_general.h"
 #include "toolui/palette_notebook.h"
 #include "toolui/tool_environment.h"
+#include "toolui/toolkit_sizes.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -76,10 +77,7 @@ void DlgTrap::CreatePages() {
     m_notebook->AddPage(cmm_, wxString::FromUTF8(AppText("IDS_STAT_COLOR_MGMT")), false);
     FitNotebook();
     // Shown, the page measures what the toolkit really draws: the notebook follows it.
-    m_notebook->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        CallAfter([this] { FitNotebook(); });
-        event.Skip();
-    });
+    FitOnEachSize(m_notebook, [this] { FitNotebook(); });
 }
 
 void DlgTrap::FitNotebook() {

@@ -36,6 +36,7 @@
 #include "toolui/support/message_lines.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
+#include "toolui/toolkit_sizes.h"
 #include "toolui/toolui_environment.h"
 #include "tools/spot/dlg_spot.h"
 #include "tools/spot/dlg_spot_ctable.h"
@@ -184,13 +185,9 @@ TEST(SpotAnalysis, ThePageAndTheExportDialogPassTheWindowCheck) {
             page->EnterPage();
             page->ClickRow(0, ControlKey::Up, ShiftKey::Up);
             dialog->Fit();
-            // As the palette does on a page switch, the page is fitted once shown: GTK's entries
+            // As the palette fits its pages, the page is fitted as GTK shows it: GTK's entries
             // take their height only then.
-            dialog->Bind(wxEVT_SHOW, [dialog](wxShowEvent& e) {
-                e.Skip();
-                if (e.IsShown())
-                    dialog->CallAfter([dialog] { dialog->Fit(); });
-            });
+            FitAsGtkShows(dialog, [dialog] { dialog->Fit(); });
             dialog->Bind(wxEVT_DESTROY, [page](wxWindowDestroyEvent& e) {
                 if (e.GetWindow() == page->GetParent())
                     page->LeavePage();
