@@ -1938,15 +1938,11 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
             // Opened at the size it chose before showing, where no window manager adds its
             // frame to the size: the compare window and Page Assembly grew a pixel once shown
             // at 144 dpi, their tool bars' page boxes measured in the font they had before
-            // their own was applied. Document Assembly fills its lists once shown, and grows to
-            // them. The versioning window, laid out and filled before showing, still grows at
-            // 96 dpi once shown, to what GTK's measures of its shown controls need. The choice
-            // of version files, fitted again as GTK shows it, is mapped 3 px higher than it
-            // then keeps at 96 dpi: its own stored size against its sizer's fit, not yet found.
-            const bool changesOnceShown =
-                std::strcmp(item, "KRVS:DocAssMenu21") == 0 ||
-                std::strcmp(item, kVersioningFrame) == 0 ||
-                (c.dpi == 96 && std::strcmp(item, "KRVS:Versioning21") == 0);
+            // their own was applied; Document Assembly, filled once shown, grew to its lists;
+            // the choice of version files, fitted to its files once mapped, changed its height.
+            // The versioning window, laid out and filled before showing, still grows at 96 dpi
+            // once shown, to what GTK's measures of its shown controls need.
+            const bool changesOnceShown = std::strcmp(item, kVersioningFrame) == 0;
             if (!c.ownDesktop && !changesOnceShown)
                 EXPECT_EQ(r[std::string("grown.") + item], "")
                     << "settled: " << r[std::string("settled.") + item];

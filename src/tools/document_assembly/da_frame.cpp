@@ -225,8 +225,9 @@ double DAFrame::PreviewScale() const {
 }
 
 void DAFrame::ShowFrame() {
-    Show(true);
+    // Filled before showing: the frame is measured, and placed, with the rows it shows.
     list_->Init();
+    Show(true);
     if (!preview_->FitPagesToWidth(0))
         preview_->UpdateLayout();
     docs_->SetPageNodeScale(docs_->LayoutPageNodes(0));

@@ -230,19 +230,22 @@ void DlgVersion::ShowDialog(bool show) {
     } else if (messages_) {
         messages_->Clear();
     }
-    if (IsIconized()) {
+    const bool iconized = IsIconized();
+    if (iconized)
         Iconize(false);
-    } else if (!IsShown()) {
-        BindSize(false);
-        Show();
-        BindSize(true);
-    } else {
+    else if (IsShown())
         Raise();
-    }
     if (!IsVersionDialogActive())
         ActivateTool(nullptr);
     EnterPage();
+    // Filled and fitted to its files before showing: it is mapped, and placed by a window
+    // manager, at the height it keeps.
     RefreshFileList(DialogHeight::Fitted);
+    if (!iconized && !IsShown()) {
+        BindSize(false);
+        Show();
+        BindSize(true);
+    }
     shownOnce_ = true;
 }
 
