@@ -85,11 +85,11 @@ Mask_2D::Mask_2D(double resolution, ObjMask& object, const ObjRect& window, cons
     shapes->y1 = y1 * 8;
     createSC(&_list, x0 - 1, y0 - 1, x1 + 1, y1 + 1, 7, ScanRows::Packed);
     if (_list)
-        rasterise(*shapes, rule == FillRule::NonZero);
+        rasterise(*shapes, rule);
     freeScanShapes(shapes);
 }
 
-void Mask_2D::rasterise(ScanShapeList& shapes, bool nonzero) {
+void Mask_2D::rasterise(ScanShapeList& shapes, FillRule rule) {
     _partial = true; // until every row is written
     const int32_t first = shapes.y0 / 8, last = shapes.y1 / 8;
     if (first > _list->ymin && setLineRuns(_list, _list->ymin, 0, nullptr, first - _list->ymin))
@@ -98,7 +98,8 @@ void Mask_2D::rasterise(ScanShapeList& shapes, bool nonzero) {
         reserveContentBuffer(CONTENT_BUFFER_STEP);
     const int32_t box[4] = {shapes.x0, shapes.y0, shapes.x1, shapes.y1};
     int64_t code = rasteriseShapes(scanlineListWriter, _list, shapes.shapes, shapes.count, box,
-                                   contentBuffer(), contentBufferSize(), true, 1, true, nonzero);
+                                   contentBuffer(), contentBufferSize(), ScanFill::On, 1,
+                                   ScanRowOrder::TopDown, rule);
     // The rasteriser names the working memory it needs: get it and run again on fresh rows.
     if (code > 0 && reserveContentBuffer(code) >= code) {
         ScanlineList* fresh = nullptr;
@@ -110,7 +111,8 @@ void Mask_2D::rasterise(ScanShapeList& shapes, bool nonzero) {
         if (first > _list->ymin && setLineRuns(_list, _list->ymin, 0, nullptr, first - _list->ymin))
             return;
         code = rasteriseShapes(scanlineListWriter, _list, shapes.shapes, shapes.count, box,
-                               contentBuffer(), contentBufferSize(), true, 1, true, nonzero);
+                               contentBuffer(), contentBufferSize(), ScanFill::On, 1,
+                               ScanRowOrder::TopDown, rule);
     }
     if (code != 0)
         return; // the rows written so far stay
@@ -301,7 +303,7 @@ int32_t Mask_2D::pathsFromTrace(LC_PathSet& set, int16_t preset, const TraceResu
     // Closed contours of more than three points, two-point hairlines as 10 µm bars.
     ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(graphicFromTrace(result, preset));
     for (ObjGeom* item : g->itemVector()) {
-        LC_Path* p = item->toLCPath(true, pool);
+        LC_Path* p = item->toLCPath(ItemCopy::Cloned, pool);
         if (!p || !set.append(p))
             break;
     }

@@ -9,6 +9,7 @@
 
 #include "base/mem_pool.h"
 #include "base/object.h"
+#include "graphics/fill_rule.h"
 
 class LC_PathSet;
 class ObjMask;
@@ -22,8 +23,8 @@ public:
     // Which bits of a 1-bit image the runs cover: the set ones, or the clear ones (an inverted
     // mask).
     enum class Covered : bool { SetBits, ClearBits };
-    // How an object's overlapping shapes fill: by the parity rule or the nonzero winding rule.
-    enum class FillRule : bool { EvenOdd, NonZero };
+    // How an object's overlapping shapes fill.
+    using FillRule = ::FillRule;
 
     // From height rows of (width + 7) / 8 bytes, most significant bit first. ok tells whether
     // every row was converted; maxLength (0 for none) bounds the number of values.
@@ -75,7 +76,7 @@ public:
     double resolution() const { return _resolution; }
 
 private:
-    void rasterise(struct ScanShapeList& shapes, bool nonzero);
+    void rasterise(struct ScanShapeList& shapes, FillRule rule);
 
     ScanlineList* _list = nullptr;
     double _resolution = 0;

@@ -68,7 +68,7 @@ ObjPath* ObjBox::asPath(ItemCopy) {
     MemPool pool;
     pool.buffer = block;
     pool.capacity = sizeof block;
-    LC_Path* p = toLCPath(true, &pool);
+    LC_Path* p = toLCPath(ItemCopy::Cloned, &pool);
     if (!p)
         return nullptr;
     auto* path = new ObjPath(*p);
@@ -87,7 +87,7 @@ ObjBox* ObjBox::asBox(ItemCopy copy) {
     return this;
 }
 
-LC_Path* ObjBox::toLCPath(bool copy, MemPool* pool) const {
+LC_Path* ObjBox::toLCPath(ItemCopy, MemPool* pool) const {
     int32_t* xs = geoAllocArray<int32_t>(pool, 5);
     int32_t* ys = geoAllocArray<int32_t>(pool, 5);
     int16_t* ks = geoAllocArray<int16_t>(pool, 5);

@@ -25,7 +25,8 @@ public:
     bool isClosed() const override { return true; }
     ObjPath* asPath(ItemCopy copy) override;
     ObjBox* asBox(ItemCopy copy) override;
-    LC_Path* toLCPath(bool copy, MemPool* pool) const override;
+    // Always new points: a box holds no point arrays to view.
+    LC_Path* toLCPath(ItemCopy copy, MemPool* pool) const override;
     void translate(const double* dx, const double* dy) override;
     bool transform(const ObjTrfm& t, ItemCleanUp clamp) override;
     bool containsPoint(const double* px, const double* py, double tolerance) const override;

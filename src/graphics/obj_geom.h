@@ -48,7 +48,7 @@ public:
     // (retained) or a clone.
     virtual ObjPath* asPath(ItemCopy copy) { return nullptr; }
     virtual ObjBox* asBox(ItemCopy copy) { return nullptr; }
-    virtual LC_Path* toLCPath(bool copy, MemPool* pool) const { return nullptr; }
+    virtual LC_Path* toLCPath(ItemCopy copy, MemPool* pool) const { return nullptr; }
     virtual void translate(const double* dx, const double* dy) {}
     // False when the item cannot follow the transform (a box under a rotation).
     virtual bool transform(const ObjTrfm& t, ItemCleanUp cleanUp) { return false; }

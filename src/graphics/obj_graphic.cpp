@@ -186,7 +186,7 @@ LC_PathSet* ObjGraphic::toPathSet(MemPool* pool, OpenItems open) const {
     forItems(_items, [&](ObjGeom* item, int32_t) {
         if (!ok || (closedOnly && !item->isClosed()))
             return;
-        LC_Path* p = item->toLCPath(true, pool);
+        LC_Path* p = item->toLCPath(ItemCopy::Cloned, pool);
         if (!p) {
             ok = false;
             return;

@@ -190,8 +190,10 @@ public:
 
     // Splitting into parts that share this graphic's items (ranks copied): by gaps in y (or in
     // x), by clusters of overlapping boxes, by nesting (each outer contour with its holes).
-    // Each answers whether it split; the parts are appended to out.
-    bool splitByBands(bool acrossX, ObjList& out);
+    // Each answers whether it split; the parts are appended to out. The band axis is the one
+    // whose gaps separate the bands.
+    enum class BandAxis : bool { Y, X };
+    bool splitByBands(BandAxis axis, ObjList& out);
     bool splitByOverlap(ObjList& out);
     bool splitByNesting(ObjList& out);
     // Joins the smallest parts of the list while they stay within the limits.

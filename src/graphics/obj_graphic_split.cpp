@@ -31,7 +31,7 @@ void sortOut(ObjList& parts, ObjList& work, ObjList& out, int32_t maxItems, int3
 
 } // namespace
 
-bool ObjGraphic::splitByBands(bool acrossX, ObjList& out) {
+bool ObjGraphic::splitByBands(BandAxis axis, ObjList& out) {
     const int32_t n = itemCount();
     if (n < 2)
         return false;
@@ -43,7 +43,7 @@ bool ObjGraphic::splitByBands(bool acrossX, ObjList& out) {
     const std::vector<ObjGeom*> all = itemVector();
     for (int32_t i = 0; i < n; ++i) {
         const ObjRect r = itemBox(*all[size_t(i)]);
-        keys.push_back(acrossX ? Key{r.x0, r.x1, i} : Key{r.y0, r.y1, i});
+        keys.push_back(axis == BandAxis::X ? Key{r.x0, r.x1, i} : Key{r.y0, r.y1, i});
     }
     std::stable_sort(keys.begin(), keys.end(),
                      [](const Key& a, const Key& b) { return a.start < b.start; });
@@ -231,9 +231,9 @@ bool ObjGraphic::splitToLimits(ObjList& out, int32_t maxItems, int32_t maxPoints
     bool again = true;
     while (again && work.count() > 0) {
         const bool y =
-            pass([](ObjGraphic& g, ObjList& r) { return g.splitByBands(false, r); }, false);
+            pass([](ObjGraphic& g, ObjList& r) { return g.splitByBands(BandAxis::Y, r); }, false);
         const bool x =
-            pass([](ObjGraphic& g, ObjList& r) { return g.splitByBands(true, r); }, false);
+            pass([](ObjGraphic& g, ObjList& r) { return g.splitByBands(BandAxis::X, r); }, false);
         again = x || y;
     }
     pass([](ObjGraphic& g, ObjList& r) { return g.splitByOverlap(r); }, false);

@@ -250,9 +250,9 @@ ObjBox* ObjPath::boxOf(const LC_Path& path) {
     return boxFromRectangle(path);
 }
 
-LC_Path* ObjPath::toLCPath(bool copy, MemPool* pool) const {
+LC_Path* ObjPath::toLCPath(ItemCopy copy, MemPool* pool) const {
     bool ok = false;
-    if (copy) {
+    if (copy == ItemCopy::Cloned) {
         if (pool) {
             void* mem = pool->take(sizeof(LC_BPath));
             if (!mem)

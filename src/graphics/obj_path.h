@@ -45,7 +45,7 @@ public:
     // The box asBox gives for a copy of the contour, made without the copy: null unless the
     // contour is an axis rectangle whose area is known and which carries no arc data.
     static ObjBox* boxOf(const LC_Path& path);
-    LC_Path* toLCPath(bool copy, MemPool* pool) const override;
+    LC_Path* toLCPath(ItemCopy copy, MemPool* pool) const override;
     void translate(const double* dx, const double* dy) override;
     bool transform(const ObjTrfm& t, ItemCleanUp cleanUp) override;
     bool containsPoint(const double* x, const double* y, double tolerance) const override;

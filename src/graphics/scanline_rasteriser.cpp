@@ -279,8 +279,10 @@ int32_t initialStride(const ScanShape* shapes, int32_t count) {
 }
 
 int64_t rasteriseShapes(ScanRowWriter writer, void* data, const ScanShape* shapes, int32_t count,
-                        const int32_t box[4], uint8_t* memory, int64_t memorySize, bool fill,
-                        int32_t linePattern, bool topDown, bool nonzero) {
+                        const int32_t box[4], uint8_t* memory, int64_t memorySize, ScanFill,
+                        int32_t, ScanRowOrder rows, FillRule rule) {
+    const bool topDown = rows == ScanRowOrder::TopDown;
+    const bool nonzero = rule == FillRule::NonZero;
     Band b{};
     b.x0 = box[0] >> 3;
     b.y0 = box[1] >> 3;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "graphics/fill_rule.h"
 #include "graphics/scanline_list.h"
 
 // Row writer: (data, row, number of values, values, number of rows) -> 0 or a code that ends
@@ -24,13 +25,17 @@ ScanExtent shapeBounds(const ScanShape& shape);
 // Values a row starts with: 6 per outline, 2 per other shape, at most 500.
 int32_t initialStride(const ScanShape* shapes, int32_t count);
 
-// Rasterises the shapes clipped to the box (eighths of a pixel, inclusive) with the nonzero rule
-// (consistently oriented contours) or the even-odd rule. 0, a negative code above, the writer's
-// code, or a positive size in bytes of working memory that would let the call run (at least
-// twice the size given).
+// The fill switch and line pattern a caller passes (the coverage mask: On and 1); shapes are
+// filled either way. Rows are written from the first row downward, or from the last upward.
+enum class ScanFill : bool { Off, On };
+enum class ScanRowOrder : bool { BottomUp, TopDown };
+
+// Rasterises the shapes clipped to the box (eighths of a pixel, inclusive) by the fill rule. 0, a
+// negative code above, the writer's code, or a positive size in bytes of working memory that
+// would let the call run (at least twice the size given).
 int64_t rasteriseShapes(ScanRowWriter writer, void* data, const ScanShape* shapes, int32_t count,
-                        const int32_t box[4], uint8_t* memory, int64_t memorySize, bool fill,
-                        int32_t linePattern, bool topDown, bool nonzero);
+                        const int32_t box[4], uint8_t* memory, int64_t memorySize, ScanFill fill,
+                        int32_t linePattern, ScanRowOrder rows, FillRule rule);
 
 // Row writer that appends to a ScanlineList through setLineRuns (data is the list).
 int32_t scanlineListWriter(void* data, int32_t row, int32_t count, const int32_t* values,

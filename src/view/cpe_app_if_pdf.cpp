@@ -65,7 +65,7 @@ bool AddPolygonsFromGraphic(cPE_App_IF& appIF, const ObjGraphic& graphic) {
     for (int32_t i = 0; i < count; ++i) {
         arena.used = 0;
         PooledPath item;
-        item.path = graphic.itemAt(i)->toLCPath(false, &arena);
+        item.path = graphic.itemAt(i)->toLCPath(ItemCopy::Shared, &arena);
         if (!item.path)
             return false;
         const LC_Path& c = *item.path;

@@ -66,10 +66,10 @@ TEST_F(ObjGraphicSplitTest, SplitsByBandsOverlapAndNesting) {
         bool split = false;
         switch (c.method) {
         case 0:
-            split = g->splitByBands(false, out);
+            split = g->splitByBands(ObjGraphic::BandAxis::Y, out);
             break;
         case 1:
-            split = g->splitByBands(true, out);
+            split = g->splitByBands(ObjGraphic::BandAxis::X, out);
             break;
         case 2:
             split = g->splitByOverlap(out);

@@ -112,7 +112,8 @@ int64_t run(const std::vector<ScanShape>& shapes, const int32_t box[4], bool non
             size_t memory = 1 << 20) {
     auto mem = memoryBlock(memory);
     return rasteriseShapes(collect, &out, shapes.data(), int32_t(shapes.size()), box, mem.data(),
-                           int64_t(mem.size()), true, 1, true, nonzero);
+                           int64_t(mem.size()), ScanFill::On, 1, ScanRowOrder::TopDown,
+                           nonzero ? FillRule::NonZero : FillRule::EvenOdd);
 }
 
 } // namespace
@@ -278,8 +279,8 @@ TEST(ScanlineRasteriser, FaultsGiveCodes) {
         return count ? 77 : 0;
     };
     std::vector<uint8_t> mem(1 << 16);
-    EXPECT_EQ(rasteriseShapes(failing, nullptr, &r, 1, box, mem.data(), int64_t(mem.size()), true,
-                              1, true, true),
+    EXPECT_EQ(rasteriseShapes(failing, nullptr, &r, 1, box, mem.data(), int64_t(mem.size()),
+                              ScanFill::On, 1, ScanRowOrder::TopDown, FillRule::NonZero),
               77);
 }
 
@@ -292,7 +293,7 @@ TEST(ScanlineRasteriser, WritesIntoAScanlineList) {
     createSC(&sc, 0, 0, 7, 7, 2, ScanRows::Packed);
     std::vector<uint8_t> mem(1 << 16);
     ASSERT_EQ(rasteriseShapes(scanlineListWriter, sc, &r, 1, box, mem.data(), int64_t(mem.size()),
-                              true, 1, true, true),
+                              ScanFill::On, 1, ScanRowOrder::TopDown, FillRule::NonZero),
               0);
     const int32_t* row1 = scanRow(sc, 1);
     EXPECT_EQ(row1[0], 2); // column 1 stored as 1 - xmin + 1
