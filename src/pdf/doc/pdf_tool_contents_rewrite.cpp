@@ -100,7 +100,8 @@ bool paintsNoInk(PDFLayer* layer, bool withText, CosObj resources) {
         return false;
     if (layer->isClip())
         return false;
-    return !layer->isPainted() || !layer->paintsColorant(ASAtomNull, true, resources);
+    return !layer->isPainted() ||
+           !layer->paintsColorant(ASAtomNull, AllSeparation::Counted, resources);
 }
 
 // A marked-content section around a barcode: its tag as content text, then either the inline

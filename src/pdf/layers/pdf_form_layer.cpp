@@ -419,13 +419,13 @@ bool PDFFormLayer::usesColorants(CosObj resources, const ASAtom* colorants, int 
     return false;
 }
 
-bool PDFFormLayer::paintsColorant(ASAtom colorant, bool countAll, CosObj resources) {
+bool PDFFormLayer::paintsColorant(ASAtom colorant, AllSeparation all, CosObj resources) {
     // A cell stays whatever it paints: the pattern is drawn wherever a layer fills with it.
     if (!open_ || isPatternCell())
         return true;
     CosObj res = formResources(resources);
     for (PDFLayer* l = list_.first; l; l = l->next)
-        if (l->isPainted() && l->paintsColorant(colorant, countAll, res))
+        if (l->isPainted() && l->paintsColorant(colorant, all, res))
             return true;
     return false;
 }

@@ -51,7 +51,7 @@ public:
     bool writeShape(WriteContext& ctx) override;
     bool usesColorants(CosObj resources, const ASAtom* colorants, int count,
                        Knockouts knockouts) override;
-    bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
+    bool paintsColorant(ASAtom colorant, AllSeparation all, CosObj resources) override;
     bool isWhiteFor(CosObj resources, const ASAtom* colorants, int count,
                     const ASFixed* box) override;
     bool getColorantBBox(double out[4], CosObj resources, const ASAtom* colorants, int count,

@@ -136,8 +136,8 @@ bool PDFPSLayer::write(WriteContext& ctx) {
     return n > 0 && ctx.buffer->Write(text.data(), n) && ctx.buffer->Write("PS\n");
 }
 
-bool PDFIImaLayer::paintsColorant(ASAtom colorant, bool countAll, CosObj resources) {
-    return imagePaintsColorant(*this, attrs_, colorant, countAll, resources);
+bool PDFIImaLayer::paintsColorant(ASAtom colorant, AllSeparation all, CosObj resources) {
+    return imagePaintsColorant(*this, attrs_, colorant, all, resources);
 }
 
 bool PDFIImaLayer::getColors(PDFColorState& out) {

@@ -25,7 +25,7 @@ public:
     bool writeShape(WriteContext& ctx) override;
     bool getFixedBBox(ASFixed out[4], LineWidth lineWidth) override;
     bool convertColors(const PDFColorConversion& conversion) override;
-    bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
+    bool paintsColorant(ASAtom colorant, AllSeparation all, CosObj resources) override;
     bool isFilled() override { return true; }
     bool usesColorState() override { return attrs_.imageMask != 0; }
     bool hasOwnColors() override { return attrs_.imageMask == 0; }

@@ -76,8 +76,8 @@ using LayerVisitCallback = PDFLayer* (*)(PDFLayer* layer, double a, double b, vo
 using TextVisitCallback = PDFLayer* (*)(void* data, PDFTextState& state, const unsigned char* bytes,
                                         int length);
 
-// Whether a fill or stroke in the "All" separation counts as painted when a layer's overprint
-// is asked.
+// Whether a fill or stroke in the "All" separation counts as painted: when a layer's overprint
+// is asked, and when it is asked whether it paints a colorant (registration colour counts).
 enum class AllSeparation { Counted, Ignored };
 
 class PDFLayer {
@@ -221,14 +221,16 @@ public:
     // front or back (the number of lists that moved); the base does neither.
     virtual bool duplicateSelected() { return false; }
     virtual int reorderSelected(bool toFront, bool stepwise) { return 0; }
-    // colorant ASAtomNull: any colorant; countAll: registration colour counts.
-    virtual bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) { return true; }
+    // colorant ASAtomNull: any colorant.
+    virtual bool paintsColorant(ASAtom colorant, AllSeparation all, CosObj resources) {
+        return true;
+    }
     // paintsColorant narrowed for one plate: a colour in CMYK (device or ICC), Separation or
     // DeviceN whose components of that ink (All too when counted) are all zero, or a white gray
     // for Black, puts no ink there; shadings (also as patterns) answer by the tints they reach,
     // images in such a family by their samples. Clips and the plate ASAtomNull answer by
     // paintsColorant alone.
-    bool putsInkOn(ASAtom plate, bool countAll, CosObj resources);
+    bool putsInkOn(ASAtom plate, AllSeparation all, CosObj resources);
     virtual bool isPainted() { return true; }
     virtual bool isFilled() { return false; }
     virtual bool isStroked() { return false; }
@@ -511,7 +513,7 @@ public:
     bool setColor(bool fill, PDFCSpace& space, const ASFixed* values);
     // The colour test, registration removal and inked colorants of layers painted with the
     // colour state (paths, text), with filling and stroking given.
-    bool paintsColorantWith(bool filled, bool stroked, ASAtom colorant, bool countAll,
+    bool paintsColorantWith(bool filled, bool stroked, ASAtom colorant, AllSeparation all,
                             CosObj resources);
     int removeRegistrationWith(bool filled, bool stroked, const ASFixed* box);
     bool usedComponentsWith(bool painted, PaintSide side, ASUns8* flags);

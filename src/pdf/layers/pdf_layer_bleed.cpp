@@ -45,7 +45,7 @@ struct BleedZone {
 };
 
 bool paintsSomething(PDFLayer& l) {
-    return l.isPainted() && l.paintsColorant(ASAtomNull, true, CosNewNull());
+    return l.isPainted() && l.paintsColorant(ASAtomNull, AllSeparation::Counted, CosNewNull());
 }
 
 // The layer's box with line width, within its clip, in points.

@@ -774,7 +774,7 @@ bool PDFLayer::colorsWith(bool filled, bool stroked, PDFColorState& out) {
     return true;
 }
 
-bool PDFLayer::paintsColorantWith(bool filled, bool stroked, ASAtom colorant, bool countAll,
+bool PDFLayer::paintsColorantWith(bool filled, bool stroked, ASAtom colorant, AllSeparation all,
                                   CosObj resources) {
     const PDFColorState* found = findColorState();
     if (!found)
@@ -793,7 +793,7 @@ bool PDFLayer::paintsColorantWith(bool filled, bool stroked, ASAtom colorant, bo
             qualifies || colorUsesColorant(c.strokeSpace, c.strokePattern, colorant, resources);
         notAll = notAll || !c.strokeSpace.isAllSeparation();
     }
-    return qualifies && (countAll || notAll);
+    return qualifies && (all == AllSeparation::Counted || notAll);
 }
 
 int PDFLayer::removeRegistrationWith(bool filled, bool stroked, const ASFixed* box) {

@@ -93,9 +93,10 @@ bool colourInks(PDFCSpace& space, const ASFixed* values, ASAtom pattern, ASAtom 
 
 } // namespace
 
-bool PDFLayer::putsInkOn(ASAtom plate, bool countAll, CosObj resources) {
-    if (!paintsColorant(plate, countAll, resources))
+bool PDFLayer::putsInkOn(ASAtom plate, AllSeparation all, CosObj resources) {
+    if (!paintsColorant(plate, all, resources))
         return false;
+    const bool countAll = all == AllSeparation::Counted;
     // Any ink: the space test alone. A clip governs what follows whatever it paints itself.
     if (plate == ASAtomNull || isClip())
         return true;

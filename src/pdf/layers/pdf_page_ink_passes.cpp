@@ -152,7 +152,9 @@ int PDFLayerList::keepOnlyColorants(CosObj resources, const PDFLayer::ColorantKe
             removed += l->keepOnlyColorants(resources, nested, keptBelow);
         bool stays = false;
         for (int i = 0; i < n && !stays; ++i)
-            stays = l->putsInkOn(inks[i], keep.countAll, resources);
+            stays = l->putsInkOn(inks[i],
+                                 keep.countAll ? AllSeparation::Counted : AllSeparation::Ignored,
+                                 resources);
         if (stays && !keep.keepClips && l->isClip() && !l->isPainted())
             stays = false;
         if (stays) {

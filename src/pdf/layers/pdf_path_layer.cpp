@@ -86,12 +86,12 @@ bool PDFPathLayer::getFixedBBox(ASFixed out[4], LineWidth lineWidth) {
     return !isEmptyFixedRect(out);
 }
 
-bool PDFPathLayer::paintsColorant(ASAtom colorant, bool countAll, CosObj resources) {
+bool PDFPathLayer::paintsColorant(ASAtom colorant, AllSeparation all, CosObj resources) {
     if ((flags_ & 62) == 0)
         return false;
     if (isClip())
         return true;
-    return paintsColorantWith(isFilled(), isStroked(), colorant, countAll, resources);
+    return paintsColorantWith(isFilled(), isStroked(), colorant, all, resources);
 }
 
 int PDFPathLayer::removeRegistrationPaint(const ASFixed* box, bool) {

@@ -57,7 +57,7 @@ public:
     // so a silhouette covers what the stroke covers.
     bool writeShape(WriteContext& ctx) override;
     bool intersectsBox(const ASFixed box[4], BoxTest test) override;
-    bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
+    bool paintsColorant(ASAtom colorant, AllSeparation all, CosObj resources) override;
     bool isPainted() override { return (flags_ & 14) != 0; }
     bool isFilled() override { return (flags_ & 12) != 0; }
     bool isStroked() override { return (flags_ & 2) != 0; }

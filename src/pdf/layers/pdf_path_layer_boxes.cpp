@@ -228,7 +228,7 @@ bool PDFPathLayer::touchesBoxEdge(const double x[4], double d) {
         return PDFLayer::touchesBoxEdge(x, d);
     if (!isFilled() && !isStroked())
         return false;
-    if (!paintsColorant(ASAtomNull, true, CosNewNull()))
+    if (!paintsColorant(ASAtomNull, AllSeparation::Counted, CosNewNull()))
         return false;
     PDFLineState line;
     if (const PDFLineState* l = findLineState())

@@ -152,12 +152,12 @@ bool PDFShadeLayer::usesColorants(CosObj resources, const ASAtom* colorants, int
            (knockouts == Knockouts::Counted || !isWhiteImage());
 }
 
-bool PDFShadeLayer::paintsColorant(ASAtom colorant, bool countAll, CosObj) {
+bool PDFShadeLayer::paintsColorant(ASAtom colorant, AllSeparation all, CosObj) {
     PDFCSpace space;
     if (!getImageColorSpace(space))
         return false;
     if (space.isAllSeparation())
-        return countAll && colorant == ASAtomNull;
+        return all == AllSeparation::Counted && colorant == ASAtomNull;
     if (colorant == ASAtomNull)
         return !space.isAllNone();
     return space.usesInk(colorant, PDFCSpace::AllColorant::Ignored, CosNewNull());

@@ -25,7 +25,7 @@ public:
     bool convertColors(const PDFColorConversion& conversion) override;
     bool applyTransfer(CosDoc doc, CosObj resources, TransferRecordList& records,
                        const char* data) override;
-    bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
+    bool paintsColorant(ASAtom colorant, AllSeparation all, CosObj resources) override;
     bool isFilled() override { return true; }
     bool hasOwnColors() override { return true; }
     bool getFixedBBox(ASFixed out[4], LineWidth lineWidth) override;

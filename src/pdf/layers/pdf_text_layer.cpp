@@ -49,13 +49,13 @@ bool PDFTextLayer::isStroked() {
     return m == 1 || m == 2 || m == 5 || m == 6;
 }
 
-bool PDFTextLayer::paintsColorant(ASAtom colorant, bool countAll, CosObj resources) {
+bool PDFTextLayer::paintsColorant(ASAtom colorant, AllSeparation all, CosObj resources) {
     const int m = renderModeOf(*this);
     if (m == 3)
         return false;
     if (m >= 4)
         return true; // clipping text counts like a clip path
-    return paintsColorantWith(isFilled(), isStroked(), colorant, countAll, resources);
+    return paintsColorantWith(isFilled(), isStroked(), colorant, all, resources);
 }
 
 bool PDFTextLayer::getColors(PDFColorState& out) {

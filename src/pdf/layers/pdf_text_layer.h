@@ -70,7 +70,7 @@ public:
     bool setCharSpacing(double spacing, double* box);
     bool setWordSpacing(double spacing, double* box);
     bool setFont(PDFFont* font, double* box);
-    bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
+    bool paintsColorant(ASAtom colorant, AllSeparation all, CosObj resources) override;
     bool isPainted() override;
     bool isFilled() override;
     bool isStroked() override;

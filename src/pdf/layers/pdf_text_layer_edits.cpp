@@ -313,7 +313,7 @@ bool PDFTextLayer::split(PDFLayerList& list) {
 // ---- Near a box edge ----
 
 bool PDFTextLayer::touchesBoxEdge(const double box[4], double d) {
-    if (!isPainted() || !paintsColorant(ASAtomNull, true, CosNewNull()))
+    if (!isPainted() || !paintsColorant(ASAtomNull, AllSeparation::Counted, CosNewNull()))
         return false;
     ASFixed f[4];
     if (!getFixedBBox(f, LineWidth::Included))

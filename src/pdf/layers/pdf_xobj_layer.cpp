@@ -101,22 +101,22 @@ bool PDFXImaLayer::getFixedBBox(ASFixed out[4], LineWidth) {
     return unitSquareBox(*this, out);
 }
 
-bool imagePaintsColorant(PDFLayer& layer, const ImageAttrs& attrs, ASAtom colorant, bool countAll,
-                         CosObj resources) {
+bool imagePaintsColorant(PDFLayer& layer, const ImageAttrs& attrs, ASAtom colorant,
+                         AllSeparation all, CosObj resources) {
     if (attrs.imageMask)
-        return layer.paintsColorantWith(true, false, colorant, countAll, resources);
+        return layer.paintsColorantWith(true, false, colorant, all, resources);
     PDFCSpace space;
     if (!pdfImageColorSpace(attrs, space))
         return colorant == ASAtomNull;
     if (space.isAllSeparation())
-        return countAll;
+        return all == AllSeparation::Counted;
     if (colorant == ASAtomNull)
         return !space.isAllNone();
     return space.usesInk(colorant, PDFCSpace::AllColorant::Ignored, CosNewNull());
 }
 
-bool PDFXImaLayer::paintsColorant(ASAtom colorant, bool countAll, CosObj resources) {
-    return imagePaintsColorant(*this, attrs_, colorant, countAll, resources);
+bool PDFXImaLayer::paintsColorant(ASAtom colorant, AllSeparation all, CosObj resources) {
+    return imagePaintsColorant(*this, attrs_, colorant, all, resources);
 }
 
 bool PDFXImaLayer::getColors(PDFColorState& out) {

@@ -53,7 +53,7 @@ public:
     bool convertColors(const PDFColorConversion& conversion) override;
     bool applyTransfer(CosDoc doc, CosObj resources, TransferRecordList& records,
                        const char* data) override;
-    bool paintsColorant(ASAtom colorant, bool countAll, CosObj resources) override;
+    bool paintsColorant(ASAtom colorant, AllSeparation all, CosObj resources) override;
     bool isFilled() override { return true; }
     bool usesColorState() override { return attrs_.imageMask != 0; }
     bool hasOwnColors() override { return attrs_.imageMask == 0; }
@@ -93,8 +93,8 @@ private:
 };
 
 // Image colours: masks are painted with the fill colour, other images with their samples.
-bool imagePaintsColorant(PDFLayer& layer, const ImageAttrs& attrs, ASAtom colorant, bool countAll,
-                         CosObj resources);
+bool imagePaintsColorant(PDFLayer& layer, const ImageAttrs& attrs, ASAtom colorant,
+                         AllSeparation all, CosObj resources);
 
 // The box of the unit square under the layer's matrix.
 bool unitSquareBox(const PDFLayer& layer, ASFixed out[4]);
