@@ -297,7 +297,7 @@ void PDFXImage::removeSMask(bool fromDictionary) {
         pdfDictRemove(object_, "SMask");
 }
 
-CosObj pdfUsePrintingAlternate(ASAtom key, CosObj image, CosObj dict, bool store) {
+CosObj pdfUsePrintingAlternate(ASAtom key, CosObj image, CosObj dict, AlternateEntry stored) {
     const CosType t = CosObjGetType(image);
     if (t != CosDict && t != CosStream)
         return image;
@@ -314,7 +314,7 @@ CosObj pdfUsePrintingAlternate(ASAtom key, CosObj image, CosObj dict, bool store
         CosObj alt = CosDictGetKeyString(entry, "Image");
         if (CosObjGetType(alt) != CosStream)
             continue;
-        if (store && CosObjGetType(dict) == CosDict && key != ASAtomNull)
+        if (stored == AlternateEntry::Stored && CosObjGetType(dict) == CosDict && key != ASAtomNull)
             CosDictPut(dict, key, alt);
         return alt;
     }

@@ -145,9 +145,10 @@ protected:
 };
 
 // The image's printing alternate: the Image of the first Alternates entry whose
-// DefaultForPrinting is true, else the image itself. With store set, the alternate is also put
-// under the key in the dictionary (the XObject dictionary the image was found in).
-CosObj pdfUsePrintingAlternate(ASAtom key, CosObj image, CosObj dict, bool store);
+// DefaultForPrinting is true, else the image itself. Stored: the alternate is also put under the
+// key in the dictionary (the XObject dictionary the image was found in).
+enum class AlternateEntry : bool { Left, Stored };
+CosObj pdfUsePrintingAlternate(ASAtom key, CosObj image, CosObj dict, AlternateEntry stored);
 
 // The values of pixel x of one packed row: n (or, for Indexed, the base's m) values. lookup:
 // the Indexed table (entries of m bytes of space, the base) or null; decode: 16.16 pairs or null.

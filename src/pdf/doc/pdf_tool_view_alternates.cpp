@@ -223,7 +223,8 @@ bool PDFTool::removeViewAlternates(int32_t first, int32_t last, int32_t* count) 
         }
         if (!dictKnown(obj, "Alternates"))
             continue;
-        CosObj printing = pdfUsePrintingAlternate(image->name(), obj, CosNewNull(), false);
+        CosObj printing =
+            pdfUsePrintingAlternate(image->name(), obj, CosNewNull(), AlternateEntry::Left);
         if (CosObjGetType(printing) == CosNull || CosObjEqual(printing, obj)) {
             pdfDictRemove(obj, "Alternates");
             ++changed;

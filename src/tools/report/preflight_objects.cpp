@@ -1547,7 +1547,7 @@ bool PreflightMaker::checkImageAlternates(PreflightImageCheck& c, CosObj dict, C
         int severity = print.severity;
         if (c.fix && print.action == kActChange && print.severity != kSevInfo &&
             CosObjGetType(xobjects) == CosDict && key != ASAtomNull) {
-            CosObj chosen = pdfUsePrintingAlternate(key, c.image, xobjects, true);
+            CosObj chosen = pdfUsePrintingAlternate(key, c.image, xobjects, AlternateEntry::Stored);
             if (!CosObjEqual(chosen, c.image)) {
                 severity = kSevFixed;
                 changed = true;

@@ -294,7 +294,8 @@ TEST(PDFXImage, PrintingAlternateIsTheFirstQualifyingEntry) {
     CosObj xobjects = CosNewDict(c, false, 1);
     CosDictPutKeyString(xobjects, "Im1", img);
     const ASAtom key = ASAtomFromString("Im1");
-    EXPECT_TRUE(CosObjEqual(pdfUsePrintingAlternate(key, img, xobjects, true), img));
+    EXPECT_TRUE(
+        CosObjEqual(pdfUsePrintingAlternate(key, img, xobjects, AlternateEntry::Stored), img));
 
     auto entry = [&](CosObj printing, CosObj alt) {
         CosObj e = CosNewDict(c, false, 2);
@@ -309,8 +310,10 @@ TEST(PDFXImage, PrintingAlternateIsTheFirstQualifyingEntry) {
     CosArrayPut(alts, 2, entry(CosNewBoolean(c, false, true), CosNewDict(c, false, 0)));
     CosArrayPut(alts, 3, entry(CosNewBoolean(c, false, true), alt2));
     CosDictPutKeyString(img, "Alternates", alts);
-    EXPECT_TRUE(CosObjEqual(pdfUsePrintingAlternate(key, img, xobjects, false), alt2));
+    EXPECT_TRUE(
+        CosObjEqual(pdfUsePrintingAlternate(key, img, xobjects, AlternateEntry::Left), alt2));
     EXPECT_TRUE(CosObjEqual(CosDictGet(xobjects, key), img));
-    EXPECT_TRUE(CosObjEqual(pdfUsePrintingAlternate(key, img, xobjects, true), alt2));
+    EXPECT_TRUE(
+        CosObjEqual(pdfUsePrintingAlternate(key, img, xobjects, AlternateEntry::Stored), alt2));
     EXPECT_TRUE(CosObjEqual(CosDictGet(xobjects, key), alt2));
 }
