@@ -370,7 +370,7 @@ bool PDFSheet::prepareCFF2Contents() {
             anyTrapped = true;
         if (!hasErrors() && p.front) {
             PDFToolX x(*p.document);
-            x.assignCFF2Layers(p.page, true);
+            x.assignCFF2Layers(p.page, PDFToolX::PageWithoutCFF2::Emptied);
         }
     }
     return anyTrapped;

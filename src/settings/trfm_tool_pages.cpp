@@ -221,7 +221,9 @@ int TrfmTool::splitPages(PDFTool* document, const PageRange& range, int parts,
         int32_t at = p + added;
         for (int i = 0; i + 1 < parts; ++i) {
             const double size = points[static_cast<size_t>(mirrored ? parts - 1 - i : i)];
-            if (!document->splitSpread(at, size, vertical))
+            if (!document->splitSpread(at, size,
+                                       vertical ? PDFTool::SpreadCut::Vertical
+                                                : PDFTool::SpreadCut::Horizontal))
                 break;
             ++added;
             at = trfmRemainderIndex(at, vertical, r2l);
@@ -261,7 +263,7 @@ int TrfmTool::splitPagesIntoTiles(PDFTool* document, const PageRange& range, dou
         int32_t rest = at;
         for (int i = 0; i < rowCuts; ++i) {
             const double size = i == 0 && partialBottom ? height - rowCuts * th : th;
-            if (!document->splitSpread(rest, size, false))
+            if (!document->splitSpread(rest, size, PDFTool::SpreadCut::Horizontal))
                 break;
             ++rows;
             rest = trfmRemainderIndex(rest, false, r2l);
@@ -271,7 +273,7 @@ int TrfmTool::splitPagesIntoTiles(PDFTool* document, const PageRange& range, dou
             int32_t cut = row;
             for (int i = 0; i < columnCuts; ++i) {
                 const double size = i == 0 && partialLeft ? width - columnCuts * tw : tw;
-                if (!document->splitSpread(cut, size, true))
+                if (!document->splitSpread(cut, size, PDFTool::SpreadCut::Vertical))
                     break;
                 ++added;
                 cut = trfmRemainderIndex(cut, true, r2l);

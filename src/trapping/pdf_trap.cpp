@@ -449,7 +449,7 @@ bool PDFTrap::isLeftUntrapped(const PageRun& r) {
         return true;
     }
     if (p.CheckContentSize >= 1) {
-        const int64_t size = getContentsSize(r.page, false);
+        const int64_t size = getContentsSize(r.page, StreamBytes::Decoded);
         if (size > int64_t(p.MaxContentSize)) {
             char t[24];
             std::snprintf(t, sizeof t, "%lld", static_cast<long long>(size));

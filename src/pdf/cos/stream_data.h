@@ -41,7 +41,8 @@ bool pdfReadWholeStream(ASStm stm, std::vector<char>& out);
 bool pdfReadStreamData(CosObj stream, std::vector<char>& out, size_t limit = SIZE_MAX);
 
 // What a new stream's source holds: the bytes as they are stored (already in the dictionary's
-// Filter), or decoded data that the host encodes by the dictionary's Filter with parms.
+// Filter), or decoded data that the host encodes by the dictionary's Filter with parms. Also
+// which length of a stream is counted.
 enum class StreamBytes : bool { Encoded, Decoded };
 
 // A new indirect stream from the source (own stream closed on every path; host errors reach

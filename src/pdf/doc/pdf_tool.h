@@ -21,6 +21,7 @@
 #include "base/object.h"
 #include "fpsdk/calls.h"
 #include "pdf/cos/page_render.h"
+#include "pdf/cos/stream_data.h"
 #include "pdf/doc/view_refresh.h"
 
 class AnyInfo;
@@ -503,7 +504,8 @@ public:
     bool removeMarks(int32_t n);
     // Puts the set's objects back under their names in their recorded parents.
     bool restoreResources(int32_t n, std::unique_ptr<PDFObjSet> set);
-    int64_t getContentsSize(int32_t n, bool encoded);
+    // The page's content streams' lengths as stored (Encoded) or decoded.
+    int64_t getContentsSize(int32_t n, StreamBytes bytes);
     int countImages(int32_t first, int32_t last, int* alternates);
     int countReplacerForms(int32_t first, int32_t last);
 
@@ -616,7 +618,9 @@ public:
     int64_t estimateFileSize();
 
     // Annotations and outlines.
-    bool addOutline(const char16_t* title, int32_t n, const double* color, bool show);
+    // UseOutlines: a catalog without a PageMode opens with the outlines shown.
+    enum class OutlinePageMode : bool { Left, UseOutlines };
+    bool addOutline(const char16_t* title, int32_t n, const double* color, OutlinePageMode mode);
     int flattenAnnots(int32_t n, bool widgets, bool stamps, bool others);
     bool addNote(int32_t n, const char* name, const char* title, const char* contents, int length,
                  const double color[3], const double rect[4]);
@@ -839,9 +843,10 @@ public:
     // kind: the pairing kind of the sheets the pages were cut from (2 without one).
     bool joinPagesBySheetOrder(bool vertical, bool fourUp, int32_t largestGroup, int kind);
     bool joinPagesBySheetOrder(bool vertical, bool fourUp, int32_t largestGroup);
-    // Cuts page a at cut points from the TrimBox's x0 (verticalCut) or y0; false, nothing
-    // changed, closer than 5 points to its far edge.
-    bool splitSpread(int32_t a, double cut, bool verticalCut);
+    // Cuts page a at cut points from the TrimBox's x0 (a vertical cut) or y0 (a horizontal one);
+    // false, nothing changed, closer than 5 points to its far edge.
+    enum class SpreadCut : bool { Horizontal, Vertical };
+    bool splitSpread(int32_t a, double cut, SpreadCut direction);
     bool reorderFromBooklet();
     // 1 L2R, 2 R2L, 0 neither.
     int getReadingDirection();

@@ -68,7 +68,8 @@ void pdfTransformRectBounds(double rect[4], const double m[6]) {
     std::copy(out, out + 4, rect);
 }
 
-bool PDFTool::addOutline(const char16_t* title, int32_t n, const double* color, bool show) {
+bool PDFTool::addOutline(const char16_t* title, int32_t n, const double* color,
+                         OutlinePageMode mode) {
     if (!doc_)
         return false;
     DURING
@@ -76,7 +77,7 @@ bool PDFTool::addOutline(const char16_t* title, int32_t n, const double* color, 
     CosObj root = CosDocGetRoot(cos);
     CosObj outlines =
         pdfDictGetOrNewDict(cos, root, atom("Outlines"), {.indirect = true, .sizeHint = 4});
-    if (show && !dictKnown(root, "PageMode"))
+    if (mode == OutlinePageMode::UseOutlines && !dictKnown(root, "PageMode"))
         pdfDictPut(root, "PageMode", CosNewName(cos, false, atom("UseOutlines")));
     if (!dictKnown(outlines, "Type"))
         pdfDictPut(outlines, "Type", CosNewName(cos, false, atom("Outlines")));

@@ -302,7 +302,7 @@ bool PDFTool::restoreResources(int32_t n, std::unique_ptr<PDFObjSet> set) {
     return any;
 }
 
-int64_t PDFTool::getContentsSize(int32_t n, bool encoded) {
+int64_t PDFTool::getContentsSize(int32_t n, StreamBytes bytes) {
     if (!doc_)
         return 0;
     int64_t total = 0;
@@ -312,7 +312,7 @@ int64_t PDFTool::getContentsSize(int32_t n, bool encoded) {
     auto sizeOf = [&](CosObj s) -> int64_t {
         if (CosObjGetType(s) != CosStream)
             return 0;
-        return encoded ? CosStreamLength(s) : pdfStreamLength(s);
+        return bytes == StreamBytes::Encoded ? CosStreamLength(s) : pdfStreamLength(s);
     };
     if (CosObjGetType(contents) == CosArray) {
         for (int i = 0; i < CosArrayLength(contents); ++i)

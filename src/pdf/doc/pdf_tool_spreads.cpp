@@ -272,7 +272,8 @@ bool PDFTool::joinPagesBySheetOrder(bool vertical, bool fourUp, int32_t largestG
     return true;
 }
 
-bool PDFTool::splitSpread(int32_t a, double cut, bool verticalCut) {
+bool PDFTool::splitSpread(int32_t a, double cut, SpreadCut direction) {
+    const bool verticalCut = direction == SpreadCut::Vertical;
     if (!doc_)
         return false;
     double trim[4];

@@ -98,8 +98,9 @@ public:
     // Matrix; every page the conversion made is deleted again. An invalid stream is skipped.
     bool placeCFF2Stream(int32_t n, CosObj stream);
     // Puts the drawing in each CFF2 ink of page n into a layer of its own ("cff1", ...).
-    // Without CFF2 inks the page is emptied when clearIfNone is set.
-    bool assignCFF2Layers(int32_t n, bool clearIfNone);
+    // A page without CFF2 inks is kept or emptied.
+    enum class PageWithoutCFF2 : bool { Kept, Emptied };
+    bool assignCFF2Layers(int32_t n, PageWithoutCFF2 withoutInks);
 
     // --- Version documents (pdf_tool_x_version.cpp) ---
     // Pages first..last become version pages or base pages of the table: inks

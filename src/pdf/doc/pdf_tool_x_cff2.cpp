@@ -73,7 +73,8 @@ bool PDFToolX::placeCFF2Stream(int32_t n, CosObj stream) {
     return placed;
 }
 
-bool PDFToolX::assignCFF2Layers(int32_t n, bool clearIfNone) {
+bool PDFToolX::assignCFF2Layers(int32_t n, PageWithoutCFF2 withoutInks) {
+    const bool clearIfNone = withoutInks == PageWithoutCFF2::Emptied;
     if (!doc_)
         return false;
     SColTable inks;

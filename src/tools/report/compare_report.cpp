@@ -644,7 +644,8 @@ bool CompareJob::writeReport(PDFTool& report, const ReportFileOptions& options,
         const double* color = errors_.count() > 0     ? kCompareRed
                               : warnings_.count() > 0 ? kCompareOrange
                                                       : kCompareGreen;
-        ok = report.addOutline(title.c_str(), s.firstPage, color, true);
+        ok = report.addOutline(title.c_str(), s.firstPage, color,
+                               PDFTool::OutlinePageMode::UseOutlines);
     }
     return ok;
 }

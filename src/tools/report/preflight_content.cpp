@@ -239,7 +239,7 @@ void PreflightMaker::checkContentCounts(PageContentPass& pass) {
                        text("IDS_PDFR_PAGE_ISEMPTY").c_str());
     const CheckItem& bytes = item(kGroupContent, Check::ONumBytes);
     if (checks && bytes.severity != kSevIgnore) {
-        const int64_t size = pass.doc.getContentsSize(page, false);
+        const int64_t size = pass.doc.getContentsSize(page, StreamBytes::Decoded);
         const double mib = static_cast<double>(std::max<int64_t>(size, 0)) / 1048576.0;
         if (bytes.getReal(0, 5) < mib)
             addPageMessage(pass.scratch, page, kGroupContent, Check::ONumBytes, bytes.severity,

@@ -481,7 +481,8 @@ bool VersionJob::writeOverview(ReportState& s, PairImages& p, int32_t page1, int
         return false;
     const std::u16string title = reportOutlineTitle(*s.table, "IDS_PDFR_PAGENUM", page2 + 1);
     return s.report->addOutline(title.c_str(), w.currentPage(),
-                                p.hasMask() ? kVersionRed : kVersionGreen, true);
+                                p.hasMask() ? kVersionRed : kVersionGreen,
+                                PDFTool::OutlinePageMode::UseOutlines);
 }
 
 bool VersionJob::writeDetailPages(ReportState& s, PairImages& p, int32_t page1, int32_t page2,

@@ -61,8 +61,8 @@ TEST(PDFToolAnnots, OutlineEntriesLinkAndJumpToPages) {
     fptest::TempDir dir;
     Fixture f(3);
     const double blue[3] = {0, 0, 1};
-    ASSERT_TRUE(f.tool.addOutline(u"Page", 1, blue, true));
-    ASSERT_TRUE(f.tool.addOutline(u"Bär!", 2, nullptr, true));
+    ASSERT_TRUE(f.tool.addOutline(u"Page", 1, blue, PDFTool::OutlinePageMode::UseOutlines));
+    ASSERT_TRUE(f.tool.addOutline(u"Bär!", 2, nullptr, PDFTool::OutlinePageMode::UseOutlines));
     CosObj root = CosDocGetRoot(f.doc.cos());
     CosObj outlines = CosDictGetKeyString(root, "Outlines");
     EXPECT_EQ(atomText(CosDictGetKeyString(outlines, "Type")), "Outlines");

@@ -220,8 +220,8 @@ TEST(PDFToolHygiene, CountsOfContentsImagesAndReplacers) {
     CosArrayPut(contents, 1, CosNewNull());
     CosArrayPut(contents, 2, stream(c, "q Q\n", dict(c)));
     CosDictPutKeyString(f.doc.page(0), "Contents", contents);
-    EXPECT_EQ(f.tool.getContentsSize(0, false), 17);
-    EXPECT_EQ(f.tool.getContentsSize(0, true), 17);
+    EXPECT_EQ(f.tool.getContentsSize(0, StreamBytes::Decoded), 17);
+    EXPECT_EQ(f.tool.getContentsSize(0, StreamBytes::Encoded), 17);
 
     CosObj im = image(c, false);
     CosDictPutKeyString(im, "Alternates", CosNewArray(c, false, 0));

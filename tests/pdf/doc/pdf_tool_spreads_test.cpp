@@ -160,9 +160,10 @@ TEST(Spreads, SpreadCutsIntoTwoPagesWithTheirBleed) {
             CosDictPutKeyString(prefs, "Direction", name(f.doc.cos(), "R2L"));
             CosDictPutKeyString(CosDocGetRoot(f.doc.cos()), "ViewerPreferences", prefs);
         }
-        EXPECT_FALSE(f.tool.splitSpread(0, 396, true)); // 4 points short of the far edge
+        EXPECT_FALSE(f.tool.splitSpread(
+            0, 396, PDFTool::SpreadCut::Vertical)); // 4 points short of the far edge
         EXPECT_EQ(f.tool.numPages(), 1);
-        ASSERT_TRUE(f.tool.splitSpread(0, 200, true)) << messages(f.info);
+        ASSERT_TRUE(f.tool.splitSpread(0, 200, PDFTool::SpreadCut::Vertical)) << messages(f.info);
         ASSERT_EQ(f.tool.numPages(), 2);
         const int32_t left = r2l ? 1 : 0, right = r2l ? 0 : 1;
         EXPECT_EQ(box(f.tool, left, "TrimBox"), (std::vector<double>{10, 10, 210, 310}));

@@ -134,7 +134,7 @@ TEST(PDFToolX, CFF2InksBecomeLayersAndPagesWithoutThemAreCleared) {
     ASSERT_TRUE(converter.convert(tool, -1));
     const double blank[4] = {0, 0, 100, 100};
     ASSERT_EQ(tool.createPage(blank, 0), 1);
-    ASSERT_TRUE(tool.assignCFF2Layers(0, false));
+    ASSERT_TRUE(tool.assignCFF2Layers(0, PDFToolX::PageWithoutCFF2::Kept));
     CosObj properties =
         pdfDictGet(PDPageGetCosResources(PDDocAcquirePage(tool.getPDDoc(), 0)), "Properties");
     ASSERT_EQ(CosObjGetType(properties), CosDict);
@@ -146,10 +146,10 @@ TEST(PDFToolX, CFF2InksBecomeLayersAndPagesWithoutThemAreCleared) {
     EXPECT_NE(content.find("/OC /cff1 BDC"), std::string::npos) << content;
     EXPECT_NE(content.find("/OC /cff2 BDC"), std::string::npos);
     // Done once: a second call finds the layers and changes nothing.
-    ASSERT_TRUE(tool.assignCFF2Layers(0, false));
+    ASSERT_TRUE(tool.assignCFF2Layers(0, PDFToolX::PageWithoutCFF2::Kept));
     EXPECT_EQ(contentText(pageObj(tool, 0)), content);
     // A page without CFF2 inks is emptied only when asked.
-    ASSERT_TRUE(tool.assignCFF2Layers(1, true));
+    ASSERT_TRUE(tool.assignCFF2Layers(1, PDFToolX::PageWithoutCFF2::Emptied));
     EXPECT_FALSE(pdfDictKnown(pageObj(tool, 1), "Contents"));
     EXPECT_FALSE(info.hasErrors()) << messages(info);
     saveCopy(tool, dir / "layers.pdf");
