@@ -119,10 +119,10 @@ public:
     int findTransform(PDFCSpace& space, int intent, bool image, bool create, bool* throughCMYK,
                       bool cmykToCMYK, const int* classes = nullptr, int spotUse = 0,
                       const ASAtom* colorants = nullptr, int* positions = nullptr);
-    // findTransform's flags by name: the object class asked for, a missing transform made (or
-    // only one made earlier found), CMYK converted to CMYK (or kept). And the intents the steps
-    // pass: relative colorimetric, and none of the object's own (an intent the set does not
-    // name: the set's default applies).
+    // findTransform's flags by name: the object class asked for (which planColorants and the
+    // Indexed conversions pass on), a missing transform made (or only one made earlier found),
+    // CMYK converted to CMYK (or kept). And the intents the steps pass: relative colorimetric,
+    // and none of the object's own (an intent the set does not name: the set's default applies).
     static constexpr bool kForImage = true, kForGraphics = false;
     static constexpr bool kCreate = true, kFindOnly = false;
     static constexpr bool kCMYKToCMYK = true, kKeepCMYK = false;

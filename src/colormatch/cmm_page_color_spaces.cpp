@@ -102,7 +102,7 @@ bool CMMPage::colorSpaces(int32_t first, int32_t last, SColTable* inks, bool ink
                 readDefaultColorSpaces(pdfPageResources(cos_, page.obj()));
                 bool changed = false;
                 PDFCSpace copy(*space);
-                if (!convertIndexed(copy, 5, false, &changed))
+                if (!convertIndexed(copy, kNoObjectIntent, kForGraphics, &changed))
                     ok = !info_ || !info_->hasErrors();
                 if (changed) {
                     replaceSpaceFor(p, *space, copy.object());

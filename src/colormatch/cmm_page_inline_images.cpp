@@ -240,14 +240,14 @@ bool CMMPage::convertInlineSamples(StreamRun& run, InlineImage& image) {
                            : 5;
     int t = -1;
     if (source.IsSeparationOrDeviceN()) {
-        planColorants(source, intent, true, image.plan);
+        planColorants(source, intent, kForImage, image.plan);
     } else if (source.kind() != PDFCSpace::kIndexed) {
         t = findTransform(source, intent, !asGraphics, kCreate, &throughCMYK, kCMYKToCMYK);
     } else if (attrs.colorSpaceAtom == ASAtomNull) {
         // An Indexed array of the image itself: its lookup converts (a named one is a
         // resource, converted with the page's colour spaces).
         bool changed = false;
-        if (convertIndexed(source, intent, true, &changed) && changed) {
+        if (convertIndexed(source, intent, kForImage, &changed) && changed) {
             attrs.colorSpace = source.object();
             space.CopyFrom(source);
             image.indexedDone = true;

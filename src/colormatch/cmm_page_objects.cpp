@@ -434,7 +434,7 @@ bool CMMPage::decideImageRoad(CosObj image, PDFXImage& ximage, ImageRoad& road, 
     if (space.kind() == PDFCSpace::kIndexed) {
         if (platePage && (plate > 3 || target_->kind() != PDFCSpace::kDeviceCMYK))
             return false;
-        if (convertIndexed(space, road.intent, true, changed, plate,
+        if (convertIndexed(space, road.intent, kForImage, changed, plate,
                            pdfDictKnown(image, "KRVS_BM")) &&
             *changed) {
             CosObj copy = pdfCloneObject(cos_, image);
@@ -446,7 +446,7 @@ bool CMMPage::decideImageRoad(CosObj image, PDFXImage& ximage, ImageRoad& road, 
     if (space.kind() == PDFCSpace::kPattern || space.kind() == PDFCSpace::kUnset)
         return false;
     if (space.IsSeparationOrDeviceN()) {
-        if (!planColorants(space, road.intent, true, road.plan))
+        if (!planColorants(space, road.intent, kForImage, road.plan))
             return false;
     } else {
         // Blended images keep CMYK as it is unless the set converts blended CMYK.

@@ -228,7 +228,7 @@ void CMMPage::convertShadingLookup(PDFShade& shade, CosObj pattern, ShadingRoad&
     if (space.kind() == PDFCSpace::kIndexed) {
         const CosObj ri = pdfDictGet(shade.object(), "KRVS_RI");
         const int intent = CosObjGetType(ri) == CosName ? pdfIntentFromAtom(CosNameValue(ri)) : 5;
-        convertIndexed(space, intent, false, &indexedChanged, -1,
+        convertIndexed(space, intent, kForGraphics, &indexedChanged, -1,
                        pdfDictKnown(shade.object(), "KRVS_BM") ||
                            (CosObjGetType(pattern) == CosDict && pdfDictKnown(pattern, "KRVS_BM")));
     }
@@ -290,7 +290,7 @@ void CMMPage::decideShadingRoad(PDFShade& shade, ShadingRoad& road) {
     } else if (space.IsSeparationOrDeviceN()) {
         // Spaces of process colorants alone stay on their plates.
         if (!space.isProcess() && road.plan.mode == 0)
-            planColorants(space, road.intent, false, road.plan);
+            planColorants(space, road.intent, kForGraphics, road.plan);
     } else if (road.blackAsGray) {
         t = findTransform(road.gray, road.intent, kForGraphics, kCreate, &road.throughCMYK,
                           kCMYKToCMYK);
@@ -332,7 +332,7 @@ void CMMPage::decideProcessShading(ShadingRoad& road, bool grayProfile) {
     } else if (wanted && all4 && target_->isCMYK() && target_->components() == 4) {
         // Spots the set converts go with the rest through their tint transform.
         ColorantPlan& plan = road.plan;
-        planColorants(space, road.intent, false, plan);
+        planColorants(space, road.intent, kForGraphics, plan);
         road.processInPlace = plan.mode != 1;
         if (road.processInPlace) {
             plan.mode = 0;

@@ -216,7 +216,8 @@ bool CMMPage::mapSeparationColor(StreamRun& run, PaintSide paint) {
         planned = fresh.get();
         const int count = info_ ? info_->count() : 0, errors = info_ ? info_->errors() : 0,
                   warnings = info_ ? info_->warnings() : 0;
-        const bool ok = planColorants(space, writtenIntentNumber(run.extras[0]), false, *fresh);
+        const bool ok =
+            planColorants(space, writtenIntentNumber(run.extras[0]), kForGraphics, *fresh);
         if (memo && (!info_ || (info_->count() == count && info_->errors() == errors &&
                                 info_->warnings() == warnings))) {
             memo->planned = ok ? 1 : 0;
