@@ -67,7 +67,7 @@ struct PlacedPage {
              manager->AddBarcode(*qr, scratch, placement, 0) >= 0;
         if (ok) {
             manager->list()->SelectAll(false);
-            manager->list()->select(0, true);
+            manager->list()->select(0, PDFFormsList::SlotSelection::Selected);
         }
     }
     fptest::TempDir dir;

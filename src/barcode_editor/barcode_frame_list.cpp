@@ -129,7 +129,7 @@ void BarcodeFrame::OnListSelection(wxListEvent& event) {
         if (list_->GetItemState(j, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED) {
             const int f = nonEmptyForm(int(j));
             if (f >= 0)
-                manager_->list()->select(f, true);
+                manager_->list()->select(f, PDFFormsList::SlotSelection::Selected);
         }
     view_->SyncSelection(BarcodeView::SelectionFrom::Forms);
     if (handler_)

@@ -214,7 +214,8 @@ void BarcodeView::SyncSelection(SelectionFrom from) {
         list->SelectAll(false);
         for (GEVGraficObject* o : Objects())
             if (barcodeViewIs(o, L"Barcode") && o->selected)
-                list->select(static_cast<GOBarcode*>(o)->form(), true);
+                list->select(static_cast<GOBarcode*>(o)->form(),
+                             PDFFormsList::SlotSelection::Selected);
         return;
     }
     for (GEVGraficObject* o : Objects()) {

@@ -70,7 +70,10 @@ bool HdlColorPipette::OnButtonDown(QVXView&, const GEVPoint& p, int) {
         pageMatrix_.TransformPoint(p, inches);
         double crop[4] = {0, 0, 0, 0};
         manager_->GetPageBox("CropBox", crop);
-        manager_->PickColor(inches.x * 72 + crop[0], inches.y * 72 + crop[1], keepOpen(), picked_);
+        manager_->PickColor(inches.x * 72 + crop[0], inches.y * 72 + crop[1],
+                            keepOpen() ? FormsPDFManager::HitFrom::BelowLastHit
+                                       : FormsPDFManager::HitFrom::Top,
+                            picked_);
     }
     if (notify_)
         notify_->Event(L"HdlColorPipette finished", 0, 0, 0);

@@ -120,7 +120,8 @@ void BarcodePDFManager::giveMarkSet() {
 
 int BarcodePDFManager::AddBarcode(const BarcodeData& barcode, PDFTool& scratch,
                                   const double placement[6], int32_t scratchPage) {
-    const int i = AddPageForm(scratch, placement, scratchPage, 1.0, nullptr, false, 0, 0);
+    const int i =
+        AddPageForm(scratch, placement, scratchPage, 1.0, nullptr, SourceTraps::Kept, 0, 0);
     if (i < 0)
         return -1;
     barcodes()->SetBarcodeData(i, barcode.Clone(), tool_.get());
@@ -174,13 +175,14 @@ int BarcodePDFManager::remakeForVerification(bool straighten) {
     for (int i = 0; i < list_->count(); ++i) {
         BarcodeData* d = barcodes()->GetBarcodeData(i);
         if (!list_->form(i) || !d) {
-            list_->select(i, false);
+            list_->select(i, PDFFormsList::SlotSelection::Cleared);
             continue;
         }
         bool changed = d->MakeVDPCompatible(markSet_.get());
         if (straighten && !d->IsImage() && list_->Straighten(i))
             changed = true;
-        list_->select(i, changed);
+        list_->select(i, changed ? PDFFormsList::SlotSelection::Selected
+                                 : PDFFormsList::SlotSelection::Cleared);
         selected += changed;
     }
     if (selected < 1)
@@ -231,7 +233,7 @@ int BarcodePDFManager::StepAndRepeat(int columns, double dx, int rows, double dy
             }
         }
     for (int i = 0; i < before; ++i)
-        list_->select(i, false);
+        list_->select(i, PDFFormsList::SlotSelection::Cleared);
     if (added > 0)
         RefreshPage();
     return added;

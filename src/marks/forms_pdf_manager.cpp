@@ -281,17 +281,17 @@ bool FormsPDFManager::BuildColorPage() {
     return true;
 }
 
-void FormsPDFManager::HitLayer(double x, double y, bool resume) {
+void FormsPDFManager::HitLayer(double x, double y, HitFrom from) {
     double inverse[6];
     PageDisplayMatrix(inverse);
     InvertMatrixChecked(inverse);
     hitLayerAt(inverse[0] * x + inverse[2] * y + inverse[4],
-               inverse[1] * x + inverse[3] * y + inverse[5], resume);
+               inverse[1] * x + inverse[3] * y + inverse[5], from);
 }
 
-void FormsPDFManager::hitLayerAt(double x, double y, bool resume) {
+void FormsPDFManager::hitLayerAt(double x, double y, HitFrom from) {
     constexpr double kTolerance = 0.001;
-    Layer* below = resume ? lastHit_ : nullptr;
+    Layer* below = from == HitFrom::BelowLastHit ? lastHit_ : nullptr;
     lastHit_ = nullptr;
     if (!colorPage_)
         return;
@@ -299,7 +299,7 @@ void FormsPDFManager::hitLayerAt(double x, double y, bool resume) {
                                       y * Page::kMicrometresPerPoint, kTolerance, below);
 }
 
-bool FormsPDFManager::PickColor(double x, double y, bool resume, MarkColor& color) {
+bool FormsPDFManager::PickColor(double x, double y, HitFrom from, MarkColor& color) {
     const double none[4] = {0, 0, 0, 0};
     color.SetCMYK(none);
     SaveFlagGuard flag(tool_->getPDDoc());
@@ -312,7 +312,7 @@ bool FormsPDFManager::PickColor(double x, double y, bool resume, MarkColor& colo
     const double px = inverse[0] * x + inverse[2] * y + inverse[4];
     y = inverse[1] * x + inverse[3] * y + inverse[5];
     x = px;
-    hitLayerAt(x, y, resume);
+    hitLayerAt(x, y, from);
     ObjRef<LayerColor> c =
         lastHit_ ? ObjRef<LayerColor>::adopt(lastHit_->getTrapColor(x * Page::kMicrometresPerPoint,
                                                                     y * Page::kMicrometresPerPoint,

@@ -129,21 +129,23 @@ public:
     // index, 3 from the first even one; sourcePage -1 cycles through all source pages. Answers
     // the largest index a new form takes in the list of its page (the current page's list, or
     // the list another page shows when it becomes the current one), -2 when nothing was
-    // placed, -1 when a placement failed (the run stops there).
+    // placed, -1 when a placement failed (the run stops there). Traps stripped: a page form
+    // shows its source page without the trap layers; the source page stays as it was.
+    enum class SourceTraps : bool { Kept, Stripped };
     int PlacePages(PDFTool& source, int32_t sourcePage, int32_t first, int32_t last, int mode,
-                   int horizontal, int vertical, double opacity, int boxKind, bool trap,
+                   int horizontal, int vertical, double opacity, int boxKind, SourceTraps traps,
                    int blendMode);
     int PlacePageAligned(PDFTool& source, int32_t sourcePage, int32_t destination, int horizontal,
-                         int vertical, double opacity, int boxKind, bool trap, int32_t markId,
-                         int blendMode);
+                         int vertical, double opacity, int boxKind, SourceTraps traps,
+                         int32_t markId, int blendMode);
     // The new form's index in its page's list (see PlacePages), -1 on a failure.
     int PlacePageOnPage(PDFTool& source, int32_t sourcePage, int32_t destination,
-                        const double placement[6], double opacity, const double* bbox, bool trap,
-                        int32_t markId, int blendMode);
+                        const double placement[6], double opacity, const double* bbox,
+                        SourceTraps traps, int32_t markId, int blendMode);
     int AddPageForm(PDFTool& source, const double placement[6], int32_t sourcePage, double opacity,
-                    const double* bbox, bool trap, int32_t markId, int blendMode);
+                    const double* bbox, SourceTraps traps, int32_t markId, int blendMode);
     PDFXObject* CreatePageForm(PDFTool& source, const double placement[6], int32_t sourcePage,
-                               double opacity, bool trap, int32_t markId, int blendMode);
+                               double opacity, SourceTraps traps, int32_t markId, int blendMode);
     bool ReplacePageForm(int index, PDFTool& source, const double placement[6], int32_t sourcePage);
     int AddRectangle(double width, double height, const double placement[6], const MarkColor& color,
                      double opacity);
@@ -159,9 +161,10 @@ public:
     // Colour picking reads the page without its marks (the trapping page model, built once
     // and kept until the page changes). Points are in PDF units; resume goes on below the
     // layer hit last.
+    enum class HitFrom : bool { Top, BelowLastHit };
     bool BuildColorPage();
-    void HitLayer(double x, double y, bool resume);
-    bool PickColor(double x, double y, bool resume, MarkColor& color);
+    void HitLayer(double x, double y, HitFrom from);
+    bool PickColor(double x, double y, HitFrom from, MarkColor& color);
     int GetMarkKind(int index) const;
     int GetPageMarkKind() const;
     void SetPageMarkKind(int kind);
@@ -209,7 +212,7 @@ protected:
     bool swapSlotForm(int index, PDFXObject* form, const double placement[6]);
     // CreatePageForm into the given document.
     PDFXObject* makePageForm(CosDoc into, PDFTool& source, const double placement[6],
-                             int32_t sourcePage, double opacity, bool trap, int32_t markId,
+                             int32_t sourcePage, double opacity, SourceTraps traps, int32_t markId,
                              int blendMode);
     // Whether the slot's form draws what ReplacePageForm would put there, at that placement;
     // the manager's document is left as it is.
@@ -231,7 +234,7 @@ protected:
     // The listed forms' resource parent: the page's XObject dictionary as it now is.
     void reparentList();
     // Colour picking in page points of the page as it stands.
-    void hitLayerAt(double x, double y, bool resume);
+    void hitLayerAt(double x, double y, HitFrom from);
 
     // One reference on the host document while the manager lives (given back after the
     // tool is gone).

@@ -225,7 +225,7 @@ void FormsPDFManager::AlignBoxes(const double dstCrop[4], const double srcCrop[4
 
 int FormsPDFManager::PlacePages(PDFTool& source, int32_t sourcePage, int32_t first, int32_t last,
                                 int mode, int horizontal, int vertical, double opacity, int boxKind,
-                                bool trap, int blendMode) {
+                                SourceTraps traps, int blendMode) {
     const int32_t n = source.numPages();
     int32_t t = tool_->numPages();
     if (n < 1 || t < 1)
@@ -251,7 +251,7 @@ int FormsPDFManager::PlacePages(PDFTool& source, int32_t sourcePage, int32_t fir
     last = std::min(last, t - 1);
     if (mode == 0)
         return PlacePageAligned(source, sources[0], page_, horizontal, vertical, opacity, boxKind,
-                                trap, 0, blendMode);
+                                traps, 0, blendMode);
     // A page of another document placed many times is copied once: the placements' forms
     // share the copies of its fonts, images and other indirect objects.
     struct CopyRun {
@@ -273,7 +273,7 @@ int FormsPDFManager::PlacePages(PDFTool& source, int32_t sourcePage, int32_t fir
     size_t next = 0;
     for (int32_t d = start; d <= last; d += step) {
         const int r = PlacePageAligned(source, sources[next], d, horizontal, vertical, opacity,
-                                       boxKind, trap, markId, blendMode);
+                                       boxKind, traps, markId, blendMode);
         next = (next + 1) % sources.size();
         if (r == -1)
             return -1;
@@ -284,7 +284,7 @@ int FormsPDFManager::PlacePages(PDFTool& source, int32_t sourcePage, int32_t fir
 
 int FormsPDFManager::PlacePageAligned(PDFTool& source, int32_t sourcePage, int32_t destination,
                                       int horizontal, int vertical, double opacity, int boxKind,
-                                      bool trap, int32_t markId, int blendMode) {
+                                      SourceTraps traps, int32_t markId, int blendMode) {
     ClearUndo();
     if (destination == page_) {
         PreparePageChange();
@@ -310,7 +310,7 @@ int FormsPDFManager::PlacePageAligned(PDFTool& source, int32_t sourcePage, int32
     }
     const bool clipSource = differs(srcClip, srcCrop);
     const int result = PlacePageOnPage(source, sourcePage, destination, placement, opacity,
-                                       clipSource ? srcClip : nullptr, trap, markId, blendMode);
+                                       clipSource ? srcClip : nullptr, traps, markId, blendMode);
     if (result != -1 && differs(unionBox, dstCrop))
         tool_->setPageBox(destination, "MediaBox", unionBox);
     return result;
@@ -318,13 +318,13 @@ int FormsPDFManager::PlacePageAligned(PDFTool& source, int32_t sourcePage, int32
 
 int FormsPDFManager::PlacePageOnPage(PDFTool& source, int32_t sourcePage, int32_t destination,
                                      const double placement[6], double opacity, const double* bbox,
-                                     bool trap, int32_t markId, int blendMode) {
+                                     SourceTraps traps, int32_t markId, int blendMode) {
     ClearUndo();
     if (destination == page_)
-        return AddPageForm(source, placement, sourcePage, opacity, bbox, trap, markId, blendMode);
+        return AddPageForm(source, placement, sourcePage, opacity, bbox, traps, markId, blendMode);
     SourcePageNormalized upright(*this, source, sourcePage);
     std::unique_ptr<PDFXObject> form(
-        CreatePageForm(source, placement, sourcePage, opacity, trap, markId, blendMode));
+        CreatePageForm(source, placement, sourcePage, opacity, traps, markId, blendMode));
     if (!form || !tagClashingFonts(*tool_, source, *form, destination))
         return -1;
     if (bbox)
@@ -335,11 +335,11 @@ int FormsPDFManager::PlacePageOnPage(PDFTool& source, int32_t sourcePage, int32_
 }
 
 int FormsPDFManager::AddPageForm(PDFTool& source, const double placement[6], int32_t sourcePage,
-                                 double opacity, const double* bbox, bool trap, int32_t markId,
-                                 int blendMode) {
+                                 double opacity, const double* bbox, SourceTraps traps,
+                                 int32_t markId, int blendMode) {
     SourcePageNormalized upright(*this, source, sourcePage);
     std::unique_ptr<PDFXObject> form(
-        CreatePageForm(source, placement, sourcePage, opacity, trap, markId, blendMode));
+        CreatePageForm(source, placement, sourcePage, opacity, traps, markId, blendMode));
     if (!form || !list_ || !tagClashingFonts(*tool_, source, *form, page_))
         return -1;
     if (bbox)
@@ -350,16 +350,17 @@ int FormsPDFManager::AddPageForm(PDFTool& source, const double placement[6], int
 }
 
 PDFXObject* FormsPDFManager::CreatePageForm(PDFTool& source, const double placement[6],
-                                            int32_t sourcePage, double opacity, bool trap,
+                                            int32_t sourcePage, double opacity, SourceTraps traps,
                                             int32_t markId, int blendMode) {
-    return makePageForm(tool_->getCosDoc(), source, placement, sourcePage, opacity, trap, markId,
+    return makePageForm(tool_->getCosDoc(), source, placement, sourcePage, opacity, traps, markId,
                         blendMode);
 }
 
 PDFXObject* FormsPDFManager::makePageForm(CosDoc into, PDFTool& source, const double placement[6],
-                                          int32_t sourcePage, double opacity, bool trap,
+                                          int32_t sourcePage, double opacity, SourceTraps traps,
                                           int32_t markId, int blendMode) {
-    if (trap) {
+    const bool strip = traps == SourceTraps::Stripped;
+    if (strip) {
         source.saveContentsAndResources(sourcePage, PDFTool::PageResources::Saved);
         source.stripTrapLayers(sourcePage);
     }
@@ -371,7 +372,7 @@ PDFXObject* FormsPDFManager::makePageForm(CosDoc into, PDFTool& source, const do
     delete form;
     form = nullptr;
     END_HANDLER
-    if (trap)
+    if (strip)
         source.restoreContentsAndResources(sourcePage, PageViews::Kept);
     if (!form || CosObjGetType(form->object()) == CosNull) {
         delete form;
@@ -422,7 +423,8 @@ bool FormsPDFManager::holdsPageForm(int index, PDFTool& source, int32_t sourcePa
     bool alike = false;
     DURING
     std::unique_ptr<PDFXObject> made(makePageForm(source.getCosDoc(), source, placement, sourcePage,
-                                                  old->getToolTransparency(), false, 0, 0));
+                                                  old->getToolTransparency(), SourceTraps::Kept, 0,
+                                                  0));
     alike = made && DrawsAlike().forms(old->object(), made->object());
     HANDLER
     alike = false;
@@ -435,8 +437,8 @@ bool FormsPDFManager::ReplacePageForm(int index, PDFTool& source, const double p
     PDFXObject* old = list_ ? list_->form(index) : nullptr;
     if (!old)
         return false;
-    std::unique_ptr<PDFXObject> form(
-        CreatePageForm(source, placement, sourcePage, old->getToolTransparency(), false, 0, 0));
+    std::unique_ptr<PDFXObject> form(CreatePageForm(
+        source, placement, sourcePage, old->getToolTransparency(), SourceTraps::Kept, 0, 0));
     if (!form || !tagClashingFonts(*tool_, source, *form, page_))
         return false;
     return swapSlotForm(index, form.release(), placement);

@@ -57,9 +57,10 @@ public:
     void setPlacement(int i, const double m[6]);
     void offsetPlacement(int i, double dx, double dy);
     bool selected(int i) const { return i >= 0 && i < count_ && selection_[size_t(i)] != 0; }
-    void select(int i, bool on) {
+    enum class SlotSelection : bool { Cleared, Selected };
+    void select(int i, SlotSelection s) {
         if (i >= 0 && i < count_)
-            selection_[size_t(i)] = on ? 1 : 0;
+            selection_[size_t(i)] = s == SlotSelection::Selected ? 1 : 0;
     }
     const double* changedArea() const { return changed_; }
     void setChangedEmpty();

@@ -2563,7 +2563,7 @@ TEST_F(BarcodeEditorTest, TheReplacePageRangesSpinAndRowsAsATable) {
     m->markSet()->addDefaultMarks();
     // Four records a sheet: the QR's record slots 0 to 3.
     m->list()->SelectAll(false);
-    m->list()->select(0, true);
+    m->list()->select(0, PDFFormsList::SlotSelection::Selected);
     ASSERT_EQ(m->StepAndRepeat(4, 40, 1, 0, 1), 3);
     m->UpdateMarkSets();
     ASSERT_EQ(m->GetMaxNUpSlot(BarcodePDFManager::Barcodes::All), 3);

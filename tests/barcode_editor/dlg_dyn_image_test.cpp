@@ -451,7 +451,7 @@ TEST_F(DlgDynImageTest, TheRecordSlotRowFollowsThePlacedMarks) {
     // The field accepts one slot above the highest: the second mark climbs to slot 4 (the
     // highest slot 3), then the range reads 1..4 and the field accepts up to 5.
     m->list()->SelectAll(false);
-    m->list()->select(1, true);
+    m->list()->select(1, PDFFormsList::SlotSelection::Selected);
     d->UpdateRecordAssignment();
     for (const char* slot : {"2", "3", "4"}) {
         d->m_recordSlot->SelectAll();
@@ -465,7 +465,7 @@ TEST_F(DlgDynImageTest, TheRecordSlotRowFollowsThePlacedMarks) {
     fptest::sendKillFocus(d->m_recordSlot);
     EXPECT_EQ(m->GetSelectedNUpSlot(), 4);
     // Both selected with different slots: the field is empty.
-    m->list()->select(0, true);
+    m->list()->select(0, PDFFormsList::SlotSelection::Selected);
     d->UpdateRecordAssignment();
     EXPECT_TRUE(d->m_recordSlot->wxTextCtrl::GetValue().empty());
     // None selected: the page's own image's slot.

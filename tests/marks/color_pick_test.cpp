@@ -66,23 +66,25 @@ TEST(FormsPDFManager, PickColor) {
                                CosArrayLength(pdfDictGet(p.doc.page(0), "Contents")) - 1));
     PDDocClearFlags(p.doc.pd(), PDDocNeedsSave);
 
+    constexpr auto kTop = FormsPDFManager::HitFrom::Top;
+    constexpr auto kBelowLastHit = FormsPDFManager::HitFrom::BelowLastHit;
     struct Case {
         const char* what;
         double x, y;
-        bool resume;
+        FormsPDFManager::HitFrom from;
         const char* want;
     } cases[] = {
-        {"the spot circle under the mark", 300, 400, false, "Spot Red 0.00 0.80 0.90 0.00 @0.60"},
-        {"below it, the cyan page", 300, 400, true, " 1.00 0.00 0.00 0.00 @1.00"},
-        {"nothing further below", 300, 400, true, " 0.00 0.00 0.00 0.00 @1.00"},
-        {"beside the circle, inside its box", 262, 362, false, " 1.00 0.00 0.00 0.00 @1.00"},
-        {"page corner", 10, 10, false, " 1.00 0.00 0.00 0.00 @1.00"},
-        {"off the page", 700, 900, false, " 0.00 0.00 0.00 0.00 @1.00"},
+        {"the spot circle under the mark", 300, 400, kTop, "Spot Red 0.00 0.80 0.90 0.00 @0.60"},
+        {"below it, the cyan page", 300, 400, kBelowLastHit, " 1.00 0.00 0.00 0.00 @1.00"},
+        {"nothing further below", 300, 400, kBelowLastHit, " 0.00 0.00 0.00 0.00 @1.00"},
+        {"beside the circle, inside its box", 262, 362, kTop, " 1.00 0.00 0.00 0.00 @1.00"},
+        {"page corner", 10, 10, kTop, " 1.00 0.00 0.00 0.00 @1.00"},
+        {"off the page", 700, 900, kTop, " 0.00 0.00 0.00 0.00 @1.00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MarkColor color(magenta);
-        EXPECT_TRUE(m.PickColor(c.x, c.y, c.resume, color));
+        EXPECT_TRUE(m.PickColor(c.x, c.y, c.from, color));
         EXPECT_EQ(describe(color), c.want);
     }
     // The marks are back and the document is not marked changed.
@@ -96,7 +98,7 @@ TEST(FormsPDFManager, PickColor) {
     // A model built again answers the same.
     m.FreeColorData();
     MarkColor color;
-    EXPECT_TRUE(m.PickColor(300, 400, false, color));
+    EXPECT_TRUE(m.PickColor(300, 400, FormsPDFManager::HitFrom::Top, color));
     EXPECT_EQ(describe(color), "Spot Red 0.00 0.80 0.90 0.00 @0.60");
 }
 
@@ -105,7 +107,7 @@ TEST(FormsPDFManager, PickColorOnAnUnreadablePage) {
     PagePDFManager m(p.tool, 0);
     const double magenta[4] = {0, 1, 0, 0};
     MarkColor color(magenta);
-    EXPECT_FALSE(m.PickColor(300, 400, false, color));
+    EXPECT_FALSE(m.PickColor(300, 400, FormsPDFManager::HitFrom::Top, color));
     EXPECT_EQ(describe(color), " 0.00 0.00 0.00 0.00 @1.00");
     EXPECT_TRUE(m.info().hasErrors());
     EXPECT_FALSE(m.BuildColorPage());

@@ -40,6 +40,7 @@ using namespace costest;
 namespace {
 
 const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
+constexpr auto kTrapsKept = FormsPDFManager::SourceTraps::Kept;
 
 struct Doc {
     fptest::TempDir dir;
@@ -218,7 +219,7 @@ TEST(FormsPDFManager, UndoReturnsToTheStart) {
     ++steps;
     m.SaveUndoState();
     const double place[6] = {1, 0, 0, 1, 100, 420};
-    const int page = m.AddPageForm(src.tool, place, 0, 0.5, nullptr, false, 0, 0);
+    const int page = m.AddPageForm(src.tool, place, 0, 0.5, nullptr, kTrapsKept, 0, 0);
     ASSERT_GE(page, 0);
     ++steps;
     m.SaveUndoState();
@@ -342,7 +343,7 @@ TEST(FormsPDFManager, PlacedPageRendersLikeItsSource) {
         Doc d(1);
         Source src(d.dir.path());
         PagePDFManager m(d.tool, 0);
-        ASSERT_EQ(m.PlacePageAligned(src.tool, 0, 0, c.h, c.v, 1.0, 1, false, 0, 0), 0);
+        ASSERT_EQ(m.PlacePageAligned(src.tool, 0, 0, c.h, c.v, 1.0, 1, kTrapsKept, 0, 0), 0);
         const double* p = m.list()->placement(0);
         EXPECT_DOUBLE_EQ(p[4], c.tx);
         EXPECT_DOUBLE_EQ(p[5], c.ty);
@@ -378,7 +379,7 @@ TEST(FormsPDFManager, PlacedPageAlignsByTheBoxesAReaderShows) {
         const std::vector<double> s = fptest::readerPageBox(d.dir / "source.pdf", 1, "TrimBox");
         const std::vector<double> t = fptest::readerPageBox(d.dir / "page.pdf", 1, "TrimBox");
         PagePDFManager m(d.tool, 0);
-        ASSERT_EQ(m.PlacePageAligned(src.tool, 0, 0, c.h, c.v, 1.0, 3, false, 0, 0), 0);
+        ASSERT_EQ(m.PlacePageAligned(src.tool, 0, 0, c.h, c.v, 1.0, 3, kTrapsKept, 0, 0), 0);
         const double* p = m.list()->placement(0);
         EXPECT_NEAR(p[4], c.h == 1 ? t[0] - s[0] : t[2] - s[2], 1e-6);
         EXPECT_NEAR(p[5], c.v == 1 ? t[1] - s[1] : t[3] - s[3], 1e-6);
@@ -427,7 +428,7 @@ TEST(BarcodePDFManager, SlotsRecordsAndRepeats) {
 
     // Step and repeat of the slot-0 barcode, 3 columns and 2 rows, numbering 1: slots 1..5.
     m.list()->SelectAll(false);
-    m.list()->select(0, true);
+    m.list()->select(0, PDFFormsList::SlotSelection::Selected);
     EXPECT_EQ(m.StepAndRepeat(3, 100, 2, -100, 1), 5);
     const auto slots = [&] {
         std::vector<int> out;
@@ -531,10 +532,10 @@ TEST(FormsPDFManager, RectanglesKindsAndColours) {
     }
     // Picking under the mark gives the page's own yellow artwork.
     MarkColor picked(cmyk);
-    EXPECT_TRUE(m.PickColor(100, 70, false, picked));
+    EXPECT_TRUE(m.PickColor(100, 70, FormsPDFManager::HitFrom::Top, picked));
     EXPECT_DOUBLE_EQ(picked.magenta(), 0);
     EXPECT_DOUBLE_EQ(picked.yellow(), 0);
-    EXPECT_TRUE(m.PickColor(120, 110, false, picked));
+    EXPECT_TRUE(m.PickColor(120, 110, FormsPDFManager::HitFrom::Top, picked));
     EXPECT_DOUBLE_EQ(picked.yellow(), 1);
     d.doc.save(d.dir / "rect.pdf");
     EXPECT_EQ(qpdfCheck(d.dir / "rect.pdf"), "");
@@ -604,7 +605,7 @@ TEST(FormsPDFManager, PlacePagesCopiesTheSourceOnce) {
                                                  PageViews::Kept));
     }
     PagePDFManager m(d.tool, 0);
-    ASSERT_GE(m.PlacePages(src.tool, 0, 0, 3, 1, 0, 0, 1.0, 1, false, 0), -2);
+    ASSERT_GE(m.PlacePages(src.tool, 0, 0, 3, 1, 0, 0, 1.0, 1, kTrapsKept, 0), -2);
     std::vector<CosObj> placedFonts, placedImages;
     for (int p = 0; p < 4; ++p) {
         SCOPED_TRACE(p);
@@ -636,7 +637,7 @@ TEST(FormsPDFManager, PlacePagesModes) {
         Doc d(6);
         Source src(d.dir.path());
         PagePDFManager m(d.tool, 0);
-        const int result = m.PlacePages(src.tool, 0, 0, 5, c.mode, 0, 0, 1.0, 1, false, 0);
+        const int result = m.PlacePages(src.tool, 0, 0, 5, c.mode, 0, 0, 1.0, 1, kTrapsKept, 0);
         EXPECT_EQ(result, 0); // each placed page held no form before
         std::vector<int> placed;
         for (int p = 0; p < 6; ++p) {
@@ -653,7 +654,7 @@ TEST(FormsPDFManager, PlacePagesModes) {
     AnyInfo info;
     PDFTool source(three.pd(), FilePath(d.dir.path().c_str()), &info, nullptr, nullptr, FilePath());
     PagePDFManager m(d.tool, 0);
-    EXPECT_GE(m.PlacePages(source, -1, 0, 6, 1, 0, 0, 1.0, 1, false, 0), 0);
+    EXPECT_GE(m.PlacePages(source, -1, 0, 6, 1, 0, 0, 1.0, 1, kTrapsKept, 0), 0);
     EXPECT_EQ(d.tool.numPages(), 8);
     std::unique_ptr<DPartNode> tree = d.tool.readDPartTree();
     ASSERT_TRUE(tree);
@@ -703,15 +704,15 @@ for page in pdf.pages:
         {
             PagePDFManager first(d.tool, 0);
             for (int page : c.before)
-                ASSERT_GE(
-                    first.PlacePageOnPage(src.tool, 0, page, kIdentity, 1.0, nullptr, false, 0, 0),
-                    0);
+                ASSERT_GE(first.PlacePageOnPage(src.tool, 0, page, kIdentity, 1.0, nullptr,
+                                                kTrapsKept, 0, 0),
+                          0);
         }
         std::vector<int> expected(6, 0);
         for (int page : c.before)
             ++expected[size_t(page)];
         PagePDFManager m(d.tool, c.current);
-        const int answer = m.PlacePages(src.tool, 0, 0, 5, c.mode, 0, 0, 1.0, 1, false, 0);
+        const int answer = m.PlacePages(src.tool, 0, 0, 5, c.mode, 0, 0, 1.0, 1, kTrapsKept, 0);
         const fs::path pdf = d.dir / "placed.pdf";
         d.doc.save(pdf);
         const auto r = fptest::runProgram({fptest::python3(), "-c", script, pdf.string()});
@@ -738,7 +739,7 @@ for page in pdf.pages:
     Source src(d.dir.path());
     PagePDFManager m(d.tool, 0);
     // Every second page from the first odd index of a range of page 0 alone: nothing placed.
-    EXPECT_EQ(m.PlacePages(src.tool, 0, 0, 0, 2, 0, 0, 1.0, 1, false, 0), -2);
+    EXPECT_EQ(m.PlacePages(src.tool, 0, 0, 0, 2, 0, 0, 1.0, 1, kTrapsKept, 0), -2);
 }
 
 namespace {
@@ -892,7 +893,7 @@ TEST(FormsPDFManager, ImageInfoOfAPlacedImage) {
                                                  PageViews::Kept));
     }
     PagePDFManager m(d.tool, 0);
-    const int slot = m.PlacePageAligned(source, 0, 0, 1, 1, 1.0, 1, false, 0, 0);
+    const int slot = m.PlacePageAligned(source, 0, 0, 1, 1, 1.0, 1, kTrapsKept, 0, 0);
     ASSERT_EQ(slot, 0);
     const double half[6] = {0.5, 0, 0, 0.5, 0, 0};
     m.list()->setBase(slot, half);

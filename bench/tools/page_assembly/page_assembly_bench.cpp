@@ -142,7 +142,8 @@ void BM_PAPlacePages(benchmark::State& state) {
         state.ResumeTiming();
         PagePDFManager manager(*dest.tool, 0);
         // The document's pages one per destination page, centred, over the CropBox.
-        last = manager.PlacePages(*source.tool, -1, 0, kPages - 1, 1, 0, 0, 1.0, 1, false, 0);
+        last = manager.PlacePages(*source.tool, -1, 0, kPages - 1, 1, 0, 0, 1.0, 1,
+                                  FormsPDFManager::SourceTraps::Kept, 0);
         state.PauseTiming();
         peak = fpbench::peakMemoryMiB();
         if (last < 0) {

@@ -340,9 +340,11 @@ int PADestView::PlaceAtBullsEye(const std::map<std::wstring, int>& node, int id,
         PDFTool tool(source, FilePath(OSPath::getTempPath().getPath().c_str()), &info, nullptr,
                      nullptr, FilePath());
         const int ord = value(L"Ord");
-        placed =
-            manager_->PlacePages(tool, ord > 0 ? ord - 1 : -1, from, to, mode, horizontal, vertical,
-                                 opacity, clipBox, white == White::Removed, blendMode);
+        placed = manager_->PlacePages(
+            tool, ord > 0 ? ord - 1 : -1, from, to, mode, horizontal, vertical, opacity, clipBox,
+            white == White::Removed ? FormsPDFManager::SourceTraps::Stripped
+                                    : FormsPDFManager::SourceTraps::Kept,
+            blendMode);
     }
     send(L"ConsiderContentDidChange");
     send(L"UpdatePDFManager");

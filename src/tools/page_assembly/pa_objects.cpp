@@ -209,7 +209,8 @@ GOPage::GOPage(GEVDeviceContext&, const GEVPoint& origin, const GEVMatrix& view,
             matrix_ = GEVMatrix{1, 0, 0, -1, -own_.x, own_.y + own_.height};
             double placement[6];
             GetPlacementMatrix(placement);
-            formIndex_ = manager_->AddPageForm(tool, placement, at, 1.0, nullptr, false,
+            formIndex_ = manager_->AddPageForm(tool, placement, at, 1.0, nullptr,
+                                               FormsPDFManager::SourceTraps::Kept,
                                                SourcePageId(source, pageIndex), 0);
         }
     }

@@ -407,7 +407,9 @@ TEST_F(PADestViewTest, ARangeSelectsTheNewFormOfThePageShown) {
                    FilePath());
     const double identity[6] = {1, 0, 0, 1, 0, 0};
     for (int i = 0; i < 2; ++i)
-        ASSERT_EQ(manager_->PlacePageOnPage(source, 0, 1, identity, 1.0, nullptr, false, 0, 0), i);
+        ASSERT_EQ(manager_->PlacePageOnPage(source, 0, 1, identity, 1.0, nullptr,
+                                            FormsPDFManager::SourceTraps::Kept, 0, 0),
+                  i);
     const int placed = view_->PlaceAtBullsEye(node(sourceIndex_, 1), 16, 0, 1, 1.0, 1, 1,
                                               PADestView::White::Kept, 0);
     EXPECT_EQ(placed, 2);
