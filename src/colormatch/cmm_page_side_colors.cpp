@@ -18,6 +18,7 @@
 #include "pdf/cos/pdf_names.h"
 
 using namespace cmmvalues;
+using namespace cosnames;
 
 namespace {
 

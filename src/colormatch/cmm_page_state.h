@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "color/cmm_para.h"
 #include "colormatch/cmm_page.h"
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/cos_access.h"
-#include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/image_attrs.h"
+#include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_func.h"
 #include "pdf/cos/pdf_names.h"

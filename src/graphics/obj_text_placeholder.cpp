@@ -7,9 +7,10 @@
 
 #include "base/obj_text_str.h"
 #include "base/obj_trfm.h"
-#include "base/text_convert.h"
 #include "base/obj_wstring.h"
+#include "base/text_convert.h"
 #include "graphics/obj_font.h"
+#include "graphics/obj_graphic.h"
 #include "graphics/obj_text.h"
 #include "pdf/fonts/pdf_font.h"
 

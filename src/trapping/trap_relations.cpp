@@ -12,6 +12,7 @@
 #include "graphics/obj_mask.h"
 #include "trapping/layer.h"
 #include "trapping/trap_info.h"
+#include "trapping/trap_params.h"
 
 namespace {
 

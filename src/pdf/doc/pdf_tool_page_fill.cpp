@@ -7,6 +7,7 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/pdf_cspace.h"
 #include "pdf/doc/pdf_tool_util.h"
 
 bool PDFTool::addFullPageCoating(int32_t page, SColTable* inks, PageViews views) {
