@@ -91,7 +91,7 @@ void BM_OutlineCjkCff(benchmark::State& state) {
         return;
     }
     ObjRef<FontStore> store = ObjRef<FontStore>::adopt(new FontStore());
-    store->loadCFF(*cff, false);
+    store->loadCFF(*cff, FontStore::GlyphKeys::ByCode);
     for (auto _ : state) {
         for (uint32_t g = 0; g < kCjkGlyphs; ++g) {
             const uint8_t* data = nullptr;

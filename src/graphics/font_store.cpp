@@ -26,7 +26,8 @@ bool sameName(const char* a, int32_t la, const char* b, int32_t lb) {
 
 } // namespace
 
-void FontStore::initGlyphs(int32_t count, bool byName) {
+void FontStore::initGlyphs(int32_t count, GlyphKeys keys) {
+    const bool byName = keys == GlyphKeys::ByName;
     if (count < 0)
         count = 0;
     _byName = byName;
@@ -193,9 +194,10 @@ int32_t FontStore::localSubrCount(uint32_t code) const {
     return cff->fdSubrCount(cff->fdOfGlyph(code));
 }
 
-void FontStore::loadCFF(CFFReader& reader, bool byName) {
+void FontStore::loadCFF(CFFReader& reader, GlyphKeys keys) {
+    const bool byName = keys == GlyphKeys::ByName;
     const CFFIndex& glyphs = reader.charStrings();
-    initGlyphs(int32_t(glyphs.count()), byName);
+    initGlyphs(int32_t(glyphs.count()), keys);
     for (uint32_t g = 0; g < glyphs.count(); ++g) {
         const uint8_t* data = nullptr;
         const int32_t length = glyphs.entry(g, &data);

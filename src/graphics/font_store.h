@@ -17,7 +17,8 @@ public:
 
     // Slots for count glyphs: by name "A".."Z" and "a".."z" have fixed slots 0..51, other names
     // take slot `next` from 52; by code, codes below 256 use their own slot, others from 256.
-    void initGlyphs(int32_t count, bool byName);
+    enum class GlyphKeys : bool { ByCode, ByName };
+    void initGlyphs(int32_t count, GlyphKeys keys);
     void addNamed(const char* name, int32_t nameLength, const uint8_t* data, int32_t length);
     void addCoded(uint32_t code, const uint8_t* data, int32_t length);
 
@@ -35,7 +36,7 @@ public:
 
     // Fills the store from a CFF program (by glyph name for simple fonts, by CID or glyph
     // index for Type0 fonts).
-    void loadCFF(CFFReader& reader, bool byName);
+    void loadCFF(CFFReader& reader, GlyphKeys keys);
 
     int32_t subrCount() const { return int32_t(_subrs.size()); }
     // Subroutines a charstring of the code can call locally (its Font DICT's for CID fonts).

@@ -251,8 +251,10 @@ void Mask_2D::combineIntoBits(int32_t code, uint8_t* rows, bool onePaints, int32
     }
 }
 
-void Mask_2D::renderRows(uint8_t* rows, bool inverted, int32_t width, int32_t first, int32_t last,
-                         bool bottomUp, int32_t shift) const {
+void Mask_2D::renderRows(uint8_t* rows, Covered covered, int32_t width, int32_t first, int32_t last,
+                         ScanRowOrder order, int32_t shift) const {
+    const bool inverted = covered == Covered::ClearBits;
+    const bool bottomUp = order == ScanRowOrder::BottomUp;
     if (!_list || width <= 0)
         return;
     const ScanlineList view = shifted(*_list, shift);
@@ -332,7 +334,9 @@ int16_t Mask_2D::presetFor(int32_t version, int32_t usedLength) {
     return version > 52 && usedLength <= 25000 ? TRACE_PRESET_POLYGON : TRACE_PRESET_FITTED;
 }
 
-LC_PathSet* Mask_2D::trace(MemPool* pool, int32_t v, bool rectanglesFirst, bool insist) {
+LC_PathSet* Mask_2D::trace(MemPool* pool, int32_t v, TraceStart start, TraceLimits limits) {
+    const bool rectanglesFirst = start == TraceStart::Rectangles;
+    const bool insist = limits == TraceLimits::AnyResult;
     if (!complete())
         return nullptr;
     const int32_t limit = v >= 52 ? 1000 : 8000;

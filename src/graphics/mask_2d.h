@@ -10,6 +10,7 @@
 #include "base/mem_pool.h"
 #include "base/object.h"
 #include "graphics/fill_rule.h"
+#include "graphics/scanline_rasteriser.h"
 
 class LC_PathSet;
 class ObjMask;
@@ -44,8 +45,11 @@ public:
     void dump(std::ostream& out = std::cout) const override;
 
     // Outlines in the pool (its used count is reset first), or none when the mask is too complex
-    // or the result too large for the release (insist takes any result).
-    LC_PathSet* trace(MemPool* pool, int32_t version, bool rectanglesFirst, bool insist);
+    // or the result too large for the release (AnyResult takes any result). Rectangles: one
+    // rectangle per run is tried first, whatever the mask's size.
+    enum class TraceStart : bool { BySize, Rectangles };
+    enum class TraceLimits : bool { Applied, AnyResult };
+    LC_PathSet* trace(MemPool* pool, int32_t version, TraceStart start, TraceLimits limits);
     // One rectangle per run, resolved; none when empty or the pool runs out.
     LC_PathSet* traceAsRects(MemPool* pool);
     // Traced by the tracing engine with the preset (1 fitted, 6 polygons); gives the rows away.
@@ -58,8 +62,10 @@ public:
     // into the bitmap; only codes 0 and 4 act. Columns are read shifted by -shift.
     void combineIntoBits(int32_t code, uint8_t* rows, bool onePaints, int32_t width, int32_t first,
                          int32_t last, int32_t shift) const;
-    void renderRows(uint8_t* rows, bool inverted, int32_t width, int32_t first, int32_t last,
-                    bool bottomUp, int32_t shift) const;
+    // Rows first..last into the bitmap, the runs as set or as clear bits; the bitmap's first row
+    // is row first (TopDown) or row last (BottomUp).
+    void renderRows(uint8_t* rows, Covered covered, int32_t width, int32_t first, int32_t last,
+                    ScanRowOrder order, int32_t shift) const;
     // Pixel columns and rows that hold runs; false when there are none.
     bool occupiedBounds(int32_t* x0, int32_t* x1, int32_t* y0, int32_t* y1) const;
     bool isEmpty() const;

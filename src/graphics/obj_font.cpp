@@ -283,7 +283,7 @@ bool ObjFont::attachCFF() {
     const bool type0 = _font && _font->isType0();
     Object::Release(_store);
     _store = new FontStore();
-    _store->loadCFF(*reader, !type0);
+    _store->loadCFF(*reader, type0 ? FontStore::GlyphKeys::ByCode : FontStore::GlyphKeys::ByName);
     if (!type0 && reader->encodingOffset > 1 && !reader->codeToSid.empty()) {
         _codeNames.assign(256, std::string());
         for (int code = 0; code < 256; ++code) {

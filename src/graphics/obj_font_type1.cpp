@@ -423,7 +423,7 @@ bool ObjFont::readPrivate(uint8_t* data, int64_t length) {
     const int64_t begin = pos + find(data + pos, length - pos, "begin");
     if (begin >= length - 5)
         return false;
-    _store->initGlyphs(int32_t(count), true);
+    _store->initGlyphs(int32_t(count), FontStore::GlyphKeys::ByName);
     pos = begin + 5;
     for (int64_t k = 0; k < count; ++k) {
         pos = skipSpace(data, length, pos);

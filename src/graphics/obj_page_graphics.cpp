@@ -303,7 +303,8 @@ int ObjPageGraphics::rasterize(const PageArea& a, double resolution, PageMaskBit
     out.x0 = x0;
     out.y0 = y0;
     out.rows.assign(size_t(bytes), 0);
-    mask->renderRows(out.rows.data(), false, out.width, y0, y1, true, x0);
+    mask->renderRows(out.rows.data(), Mask_2D::Covered::SetBits, out.width, y0, y1,
+                     ScanRowOrder::BottomUp, x0);
     return 0;
 }
 

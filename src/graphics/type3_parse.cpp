@@ -195,7 +195,9 @@ bool Type3Parse::inlineImage() {
             zeroPaints ? Mask_2D::Covered::ClearBits : Mask_2D::Covered::SetBits, &converted, 0));
         MemPool pool = scratchPool();
         LC_PathSet* traced =
-            converted && pool.buffer ? mask->trace(&pool, 20, false, false) : nullptr;
+            converted && pool.buffer
+                ? mask->trace(&pool, 20, Mask_2D::TraceStart::BySize, Mask_2D::TraceLimits::Applied)
+                : nullptr;
         if (traced && traced->count > 0) {
             ObjTrfm t;
             t.scale(0, 50.0 * a.height, 1, -1, ObjTrfm::Applied::After);

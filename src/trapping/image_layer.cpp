@@ -83,14 +83,16 @@ ObjGraphic* traceImageMask(const unsigned char* rows, int64_t available, int32_t
         MemPool pool = scratchPool();
         if (!pool.buffer)
             return nullptr;
-        const bool insist = exact || noResampling || W < 3 || H < 3;
+        const Mask_2D::TraceLimits limits = exact || noResampling || W < 3 || H < 3
+                                                ? Mask_2D::TraceLimits::AnyResult
+                                                : Mask_2D::TraceLimits::Applied;
         LC_PathSet* traced = nullptr;
         ObjRef<Mask_2D> scaled;
         if (f > 1.001) {
             scaled = ObjRef<Mask_2D>::adopt(new Mask_2D(*mask, f, f));
-            traced = scaled->trace(&pool, v, false, insist);
+            traced = scaled->trace(&pool, v, Mask_2D::TraceStart::BySize, limits);
         } else {
-            traced = mask->trace(&pool, v, false, insist);
+            traced = mask->trace(&pool, v, Mask_2D::TraceStart::BySize, limits);
         }
         if (traced && traced->count > 0) {
             result = new ObjGraphic(*traced, ObjGraphic::Ranks::FromSet);

@@ -29,7 +29,7 @@ using Bytes = std::vector<uint8_t>;
 
 TEST(FontStore, FixedSlotsDuplicatesAndLookups) {
     ObjRef<FontStore> s = ObjRef<FontStore>::adopt(new FontStore());
-    s->initGlyphs(10, true);
+    s->initGlyphs(10, FontStore::GlyphKeys::ByName);
     const uint8_t a1[] = {1}, a2[] = {2}, l1[] = {3}, l2[] = {4}, m[] = {5};
     s->addNamed("A", 1, a1, 1);
     s->addNamed("A", 1, a2, 1); // the first stays, slot 0 is flagged
@@ -54,7 +54,7 @@ TEST(FontStore, FixedSlotsDuplicatesAndLookups) {
     EXPECT_EQ(s->findByName("none", 4, &data, nullptr), 0);
 
     ObjRef<FontStore> c = ObjRef<FontStore>::adopt(new FontStore());
-    c->initGlyphs(4, false);
+    c->initGlyphs(4, FontStore::GlyphKeys::ByCode);
     c->addCoded(65, a1, 1);
     c->addCoded(300, l1, 1);
     c->addCoded(300, l2, 1);
@@ -75,7 +75,7 @@ TEST(FontStore, KeepsEveryGlyphOfLargePrograms) {
     // More than 65,279 glyphs: the slots beyond 16-bit counts are kept.
     ObjRef<FontStore> s = ObjRef<FontStore>::adopt(new FontStore());
     const uint8_t d[] = {7};
-    s->initGlyphs(65535, false);
+    s->initGlyphs(65535, FontStore::GlyphKeys::ByCode);
     for (uint32_t g = 0; g < 65535; ++g)
         s->addCoded(g, d, 1);
     const uint8_t* data = nullptr;
@@ -447,7 +447,7 @@ TEST(FontMutations, TrueTypeAndCffProgramsNeverReadOutside) {
                 bool built = false;
                 if (CFFReader* cff = r.cff()) {
                     ObjRef<FontStore> store = ObjRef<FontStore>::adopt(new FontStore());
-                    store->loadCFF(*cff, false);
+                    store->loadCFF(*cff, FontStore::GlyphKeys::ByCode);
                     const uint8_t* data = nullptr;
                     const int32_t n = cff->charStrings().entry(g, &data);
                     if (n > 0)

@@ -107,7 +107,7 @@ TEST_P(CffGlyphs, MatchFreeTypeAndFontTools) {
     ASSERT_NE(found, nullptr);
     CFFReader& cff = *found;
     ObjRef<FontStore> store = ObjRef<FontStore>::adopt(new FontStore());
-    store->loadCFF(cff, false);
+    store->loadCFF(cff, FontStore::GlyphKeys::ByCode);
     const std::vector<OracleGlyph> oracle = runGlyphOracle(font, c.first, c.count);
     ASSERT_FALSE(oracle.empty());
     for (const OracleGlyph& g : oracle) {

@@ -116,7 +116,10 @@ TEST_F(GraphicsRandomTest, EveryOperationEndsWithAnAnswer) {
             MemPool pool;
             pool.buffer = block.data();
             pool.capacity = int32_t(block.size());
-            LC_PathSet* traced = m->trace(&pool, 100000, seed % 2 == 0, false);
+            LC_PathSet* traced = m->trace(&pool, 100000,
+                                          seed % 2 == 0 ? Mask_2D::TraceStart::Rectangles
+                                                        : Mask_2D::TraceStart::BySize,
+                                          Mask_2D::TraceLimits::Applied);
             (void)traced;
         }
     }

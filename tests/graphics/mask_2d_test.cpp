@@ -45,7 +45,7 @@ Bits randomBits(int32_t width, int32_t height, uint32_t seed, int density) {
 
 Bits render(const Mask_2D& m, int32_t width, int32_t first, int32_t last) {
     Bits b(size_t((width + 7) / 8 * (last - first + 1)));
-    m.renderRows(b.data(), false, width, first, last, false, 0);
+    m.renderRows(b.data(), Mask_2D::Covered::SetBits, width, first, last, ScanRowOrder::TopDown, 0);
     return b;
 }
 
@@ -93,7 +93,9 @@ TEST_F(Mask2DTest, BitmapsComeBackAsTheyWere) {
             c.inverted ? Mask_2D::Covered::ClearBits : Mask_2D::Covered::SetBits, &ok, 0));
         ASSERT_TRUE(ok);
         Bits back(src.size());
-        m->renderRows(back.data(), c.inverted, c.width, 0, c.height - 1, false, 0);
+        m->renderRows(back.data(),
+                      c.inverted ? Mask_2D::Covered::ClearBits : Mask_2D::Covered::SetBits, c.width,
+                      0, c.height - 1, ScanRowOrder::TopDown, 0);
         // Padding bits beyond the width are not part of the image.
         for (int32_t y = 0; y < c.height; ++y)
             for (int32_t x = 0; x < c.width; ++x)
@@ -105,7 +107,9 @@ TEST_F(Mask2DTest, BitmapsComeBackAsTheyWere) {
         EXPECT_EQ(m->coveredPixels(), set);
         // Bottom-up rendering turns the rows over.
         Bits flipped(src.size());
-        m->renderRows(flipped.data(), c.inverted, c.width, 0, c.height - 1, true, 0);
+        m->renderRows(flipped.data(),
+                      c.inverted ? Mask_2D::Covered::ClearBits : Mask_2D::Covered::SetBits, c.width,
+                      0, c.height - 1, ScanRowOrder::BottomUp, 0);
         for (int32_t y = 0; y < c.height; ++y)
             for (int32_t x = 0; x < c.width; ++x)
                 ASSERT_EQ(bit(flipped, c.width, x, y), bit(src, c.width, x, c.height - 1 - y));
@@ -183,7 +187,9 @@ TEST_F(Mask2DTest, ObjectsCoverTheirPixelCentres) {
     EXPECT_EQ(me->list()->sclnanz, 1);
     EXPECT_TRUE(me->isEmpty());
     Pool p;
-    EXPECT_EQ(me->trace(&p.pool, 100000, false, true), nullptr);
+    EXPECT_EQ(
+        me->trace(&p.pool, 100000, Mask_2D::TraceStart::BySize, Mask_2D::TraceLimits::AnyResult),
+        nullptr);
 }
 
 TEST_F(Mask2DTest, CombinesAndScales) {
@@ -260,7 +266,8 @@ TEST_F(Mask2DTest, BitsCombineIntoBitmaps) {
     }
     // A column shift moves the mask left in the bitmap.
     Bits shifted(page.size());
-    mask->renderRows(shifted.data(), false, w, 0, h - 1, false, 3);
+    mask->renderRows(shifted.data(), Mask_2D::Covered::SetBits, w, 0, h - 1, ScanRowOrder::TopDown,
+                     3);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x + 3 < w; ++x)
             ASSERT_EQ(bit(shifted, w, x, y), bit(m, w, x + 3, y));
@@ -280,7 +287,9 @@ TEST_F(Mask2DTest, TracesBackIntoOutlines) {
         auto m = own(new Mask_2D(200, *g, window, nullptr, Mask_2D::FillRule::NonZero));
         const double covered = double(m->coveredPixels()) * pixelArea;
         p.pool.used = 0;
-        LC_PathSet* set = m->trace(&p.pool, 100000, rects, true);
+        LC_PathSet* set = m->trace(
+            &p.pool, 100000, rects ? Mask_2D::TraceStart::Rectangles : Mask_2D::TraceStart::BySize,
+            Mask_2D::TraceLimits::AnyResult);
         ASSERT_TRUE(set);
         EXPECT_NEAR(setArea(set), covered, rects ? 1 : 0.001 * covered);
         double perimeter = 0;
@@ -295,7 +304,9 @@ TEST_F(Mask2DTest, TracesBackIntoOutlines) {
     p.pool.used = 0;
     ASSERT_TRUE(m->traceOutlines(&p.pool, TRACE_PRESET_POLYGON, 0));
     EXPECT_FALSE(m->list());
-    EXPECT_EQ(m->trace(&p.pool, 100000, false, true), nullptr);
+    EXPECT_EQ(
+        m->trace(&p.pool, 100000, Mask_2D::TraceStart::BySize, Mask_2D::TraceLimits::AnyResult),
+        nullptr);
 
     // Presets by release and list length.
     EXPECT_EQ(Mask_2D::presetFor(60, 30000), TRACE_PRESET_FITTED);
@@ -312,7 +323,9 @@ TEST_F(Mask2DTest, TracesBackIntoOutlines) {
         own(new Mask_2D(600, 2048, 1000, checker.data(), Mask_2D::Covered::SetBits, &ok, 0));
     ASSERT_TRUE(ok);
     p.pool.used = 0;
-    EXPECT_EQ(busy->trace(&p.pool, 100000, false, false), nullptr);
+    EXPECT_EQ(
+        busy->trace(&p.pool, 100000, Mask_2D::TraceStart::BySize, Mask_2D::TraceLimits::Applied),
+        nullptr);
 }
 
 TEST_F(Mask2DTest, TwoPointHairlinesBecomeBars) {
