@@ -547,7 +547,7 @@ bool ObjText::regroup(ObjList& out) {
         while (ObjText* a = x->_next) {
             const double* m = a->state.textMatrix;
             const double* w = work.textMatrix;
-            bool close = a->state.hasSameParams(work, false);
+            bool close = a->state.hasSameParams(work, PDFTextState::RenderModeCheck::Ignored);
             for (int k = 0; k < 4 && close; ++k)
                 close = std::fabs(m[k] - w[k]) <= 1e-4;
             close = close && std::fabs(m[4] - w[4]) <= 0.25 && std::fabs(m[5] - w[5]) <= 0.25;

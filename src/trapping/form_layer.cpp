@@ -489,7 +489,7 @@ bool FormLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentO
     if (!context.lineState().write(buffer, &lineState_))
         return false;
     PDFTextState& current = context.textState();
-    if (!current.hasSameParams(textState_, true)) {
+    if (!current.hasSameParams(textState_, PDFTextState::RenderModeCheck::Compared)) {
         current.resetMatrices();
         PDFTextState target = textState_;
         target.resetMatrices();

@@ -494,7 +494,7 @@ bool PageParse::show(const unsigned char* bytes, int length) {
                     return false;
             return true;
         };
-        const bool params = s.text.hasSameParams(p, false);
+        const bool params = s.text.hasSameParams(p, PDFTextState::RenderModeCheck::Ignored);
         const bool lineSame = sameM(s.text.lineMatrix, p.lineMatrix);
         const bool moved = !sameM(s.text.textMatrix, p.textMatrix);
         newRun = !(params && lineSame && moved);

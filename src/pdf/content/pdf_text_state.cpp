@@ -121,7 +121,8 @@ void PDFTextState::transform(const double m[6]) {
     MultiplyMatrixReversed(lineMatrix, m, lineMatrix);
 }
 
-bool PDFTextState::hasSameParams(const PDFTextState& o, bool compareRenderMode) const {
+bool PDFTextState::hasSameParams(const PDFTextState& o, RenderModeCheck check) const {
+    const bool compareRenderMode = check == RenderModeCheck::Compared;
     if (!near(charSpacing, o.charSpacing) || !near(wordSpacing, o.wordSpacing) ||
         !near(leading, o.leading) || !near(scaling, o.scaling) || !near(rise, o.rise) ||
         !near(fontSize, o.fontSize) || unsetMask != o.unsetMask)
@@ -135,7 +136,8 @@ bool PDFTextState::hasSameParams(const PDFTextState& o, bool compareRenderMode) 
 
 bool PDFTextState::isEqual(const PDFTextState& o, Comparison how) const {
     const double offsetTolerance = how.offsetTolerance, linearTolerance = how.linearTolerance;
-    if (!hasSameParams(o, how.compareRenderMode))
+    if (!hasSameParams(o, how.compareRenderMode ? RenderModeCheck::Compared
+                                                : RenderModeCheck::Ignored))
         return false;
     if (!isMatrixNear(lineMatrix, o.lineMatrix, offsetTolerance, linearTolerance))
         return false;

@@ -37,7 +37,9 @@ public:
     // Advances the text matrix over the string; false without a font.
     bool showText(const unsigned char* bytes, int length);
     void transform(const double m[6]);
-    bool hasSameParams(const PDFTextState& other, bool compareRenderMode) const;
+    // The text parameters alike, the render mode compared too or not.
+    enum class RenderModeCheck : bool { Ignored, Compared };
+    bool hasSameParams(const PDFTextState& other, RenderModeCheck check) const;
     // How isEqual compares: the text matrices near (samePosition) or not near (clear: the
     // states differ only in the text position), the render mode too, and the tolerances of
     // isMatrixNear for the offsets and the linear part.

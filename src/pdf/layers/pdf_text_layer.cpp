@@ -102,7 +102,8 @@ int PDFTextLayer::countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects,
     return n;
 }
 
-bool PDFTextLayer::writeOutlineText(WriteContext& ctx, bool shape, PDFLayer* stop) {
+bool PDFTextLayer::writeOutlineText(WriteContext& ctx, OutlineOutput output, PDFLayer* stop) {
+    const bool shape = output == OutlineOutput::Shape;
     if (!writeMatrix(ctx) || !ctx.buffer->ensureRoom(200))
         return false;
     const PDFTextState* own = ownTextState();
@@ -132,21 +133,21 @@ bool PDFTextLayer::writeOutlineText(WriteContext& ctx, bool shape, PDFLayer* sto
 }
 
 bool PDFTextLayer::writeWireframe(WriteContext& ctx) {
-    return writeOutlineText(ctx, false, next);
+    return writeOutlineText(ctx, OutlineOutput::Wireframe, next);
 }
 
 bool PDFTextLayer::writeWireframeAndAdvance(WriteContext& ctx, PDFLayer** nextLayer) {
     PDFLayer* stop = runEnd();
     *nextLayer = stop;
-    return writeOutlineText(ctx, false, stop);
+    return writeOutlineText(ctx, OutlineOutput::Wireframe, stop);
 }
 
 bool PDFTextLayer::writeShape(WriteContext& ctx) {
-    return writeOutlineText(ctx, true, next);
+    return writeOutlineText(ctx, OutlineOutput::Shape, next);
 }
 
 bool PDFTextLayer::writeShapeAndAdvance(WriteContext& ctx, PDFLayer** nextLayer) {
     PDFLayer* stop = runEnd();
     *nextLayer = stop;
-    return writeOutlineText(ctx, true, stop);
+    return writeOutlineText(ctx, OutlineOutput::Shape, stop);
 }

@@ -93,7 +93,8 @@ public:
 
 private:
     // Wireframe or shape output of the strings from this layer up to stop.
-    bool writeOutlineText(WriteContext& ctx, bool shape, PDFLayer* stop);
+    enum class OutlineOutput : bool { Wireframe, Shape };
+    bool writeOutlineText(WriteContext& ctx, OutlineOutput output, PDFLayer* stop);
     // Puts the replacement where this layer was, outside any text object (inside q ... Q when
     // enclose and layers follow), and removes this layer.
     PDFLayer* replaceBy(PDFLayerList& list, PDFLayer* replacement, bool enclose, int& count);

@@ -363,7 +363,7 @@ bool PDFTextLayer::canJoinPrevious() {
             return false;
     }
     const PDFTextState& ps = *p->ownTextState();
-    if (!ps.hasSameParams(*parts().text, true) ||
+    if (!ps.hasSameParams(*parts().text, PDFTextState::RenderModeCheck::Compared) ||
         !matrixNear(ps.lineMatrix, parts().text->lineMatrix))
         return false;
     PDFTextState advanced = ps;
