@@ -16,13 +16,13 @@ void appendUnique(CosObj a1, CosObj a2, CosObj a3, CosObj ocgs, CosObj group) {
         CosArrayInsert(a, CosArrayLength(a), group);
 }
 
-bool formMatches(CosObj form, bool on, bool off, std::set<ASUns64>& seen) {
+bool formMatches(CosObj form, OCMDPolicies wanted, std::set<ASUns64>& seen) {
     if (!pdfIsDictOrStream(form) || !seen.insert(form.id).second)
         return false;
     CosObj oc = pdfDictGet(form, "OC");
-    if (CosObjGetType(oc) == CosDict && pdfIsMatchingOCMD(oc, on, off))
+    if (CosObjGetType(oc) == CosDict && pdfIsMatchingOCMD(oc, wanted))
         return true;
-    return pdfHasMatchingOCMDIn(pdfDictGet(form, "Resources"), on, off, seen);
+    return pdfHasMatchingOCMDIn(pdfDictGet(form, "Resources"), wanted, seen);
 }
 
 void registerForm(CosDoc doc, CosObj catalog, CosObj form, std::set<ASUns64>& seen) {
@@ -90,7 +90,8 @@ bool pdfFindOrMakeOCG(CosDoc doc, CosObj resources, ASAtom groupName, ASAtom ste
     });
 }
 
-bool pdfIsMatchingOCMD(CosObj dict, bool on, bool off) {
+bool pdfIsMatchingOCMD(CosObj dict, OCMDPolicies wanted) {
+    const auto [on, off] = wanted;
     if (!pdfIsDictOrStream(dict) || !pdfNameIs(pdfDictGet(dict, "Type"), "OCMD"))
         return false;
     if (CosObjGetType(pdfDictGet(dict, "VE")) != CosNull)
@@ -103,25 +104,25 @@ bool pdfIsMatchingOCMD(CosObj dict, bool on, bool off) {
     return off;
 }
 
-bool pdfHasMatchingOCMDIn(CosObj resources, bool on, bool off, std::set<ASUns64>& seen) {
+bool pdfHasMatchingOCMDIn(CosObj resources, OCMDPolicies wanted, std::set<ASUns64>& seen) {
     if (CosObjGetType(resources) != CosDict)
         return false;
     CosObj props = CosDictGetKeyString(resources, "Properties");
     if (CosObjGetType(props) == CosDict)
         for (const PDFEntry& e : pdfEntries(props))
-            if (pdfIsMatchingOCMD(e.value, on, off))
+            if (pdfIsMatchingOCMD(e.value, wanted))
                 return true;
     CosObj xobjects = CosDictGetKeyString(resources, "XObject");
     if (CosObjGetType(xobjects) == CosDict)
         for (const PDFEntry& e : pdfEntries(xobjects))
-            if (formMatches(e.value, on, off, seen))
+            if (formMatches(e.value, wanted, seen))
                 return true;
     return false;
 }
 
-bool pdfHasMatchingOCMD(CosObj resources, bool on, bool off) {
+bool pdfHasMatchingOCMD(CosObj resources, OCMDPolicies wanted) {
     std::set<ASUns64> seen;
-    return pdfHasMatchingOCMDIn(resources, on, off, seen);
+    return pdfHasMatchingOCMDIn(resources, wanted, seen);
 }
 
 void pdfRegisterOptionalContent(CosDoc doc, CosObj catalog, CosObj obj) {
@@ -171,9 +172,9 @@ void pdfRegisterResourceOptionalContent(CosDoc doc, CosObj catalog, CosObj resou
     pdfRegisterResourceOptionalContentIn(doc, catalog, resources, seen);
 }
 
-bool PDFXObject::hasMatchingOCMD(bool on, bool off) {
+bool PDFXObject::hasMatchingOCMD(OCMDPolicies wanted) {
     std::set<ASUns64> seen;
-    return formMatches(object_, on, off, seen);
+    return formMatches(object_, wanted, seen);
 }
 
 bool PDFXObject::registerOptionalContent(CosDoc doc, CosObj catalog) {

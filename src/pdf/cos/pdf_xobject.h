@@ -4,6 +4,7 @@
 // its stream: a created stream belongs to the target document and outlives the object.
 #pragma once
 
+#include "pdf/cos/pdf_optional_content.h"
 #include "pdf/cos/pdf_res_obj.h"
 
 class PDFCSpace;
@@ -67,7 +68,7 @@ public:
 
     // Optional content. The walks through nested forms visit each form once, so a form that
     // reaches itself through its resources ends the walk.
-    bool hasMatchingOCMD(bool wantOn, bool wantOff);
+    bool hasMatchingOCMD(OCMDPolicies wanted);
     bool registerOptionalContent(CosDoc doc, CosObj catalog);
     bool detachOptionalContent();
     bool attachOptionalContent(CosObj group);

@@ -209,7 +209,7 @@ bool PDFTool::flattenOptionalContent(LayerPages layerPages, int32_t* pageCount,
         if (allVisible && count > 1)
             ok = makeResourcesUnique(0, count - 1);
         for (int32_t p = 0; p < count && ok && !aborted; ++p) {
-            if (!allVisible || usesOCMembership(p, false, true))
+            if (!allVisible || usesOCMembership(p, {.off = true}))
                 ok = flattenPageOCReported(p);
             else
                 ok = removePageOCMarkings(p);
@@ -272,13 +272,13 @@ bool PDFTool::removePageOCMarkings(int32_t n) {
     return ok;
 }
 
-bool PDFTool::usesOCMembership(int32_t n, bool onPolicy, bool offPolicy) {
+bool PDFTool::usesOCMembership(int32_t n, OCMDPolicies wanted) {
     if (!doc_)
         return false;
     bool uses = false;
     DURING
     PageHolder page(doc_, n);
-    uses = pdfHasMatchingOCMD(PDPageGetCosResources(page.get()), onPolicy, offPolicy);
+    uses = pdfHasMatchingOCMD(PDPageGetCosResources(page.get()), wanted);
     HANDLER
     reportPDFLibError(ERRORCODE);
     return false;

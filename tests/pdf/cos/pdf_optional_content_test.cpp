@@ -95,8 +95,8 @@ TEST(OptionalContent, MembershipPoliciesMatchTheirFlags) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        EXPECT_EQ(pdfIsMatchingOCMD(k.m, true, false), k.on);
-        EXPECT_EQ(pdfIsMatchingOCMD(k.m, false, true), k.off);
+        EXPECT_EQ(pdfIsMatchingOCMD(k.m, {.on = true}), k.on);
+        EXPECT_EQ(pdfIsMatchingOCMD(k.m, {.off = true}), k.off);
     }
     // Through nested forms, and a form that reaches itself ends the walk.
     CosObj innerRes = CosNewDict(c, false, 1);
@@ -110,12 +110,12 @@ TEST(OptionalContent, MembershipPoliciesMatchTheirFlags) {
     CosObj innerXo = CosNewDict(c, false, 1);
     CosDictPutKeyString(innerXo, "Self", inner);
     CosDictPutKeyString(innerRes, "XObject", innerXo);
-    EXPECT_FALSE(pdfHasMatchingOCMD(outerRes, false, true));
+    EXPECT_FALSE(pdfHasMatchingOCMD(outerRes, {.off = true}));
     CosDictPutKeyString(innerRes, "Properties", props);
-    EXPECT_TRUE(pdfHasMatchingOCMD(outerRes, false, true));
-    EXPECT_FALSE(pdfHasMatchingOCMD(outerRes, true, false));
+    EXPECT_TRUE(pdfHasMatchingOCMD(outerRes, {.off = true}));
+    EXPECT_FALSE(pdfHasMatchingOCMD(outerRes, {.on = true}));
     PDFXObject form(A("Inner"), inner);
-    EXPECT_TRUE(form.hasMatchingOCMD(false, true));
+    EXPECT_TRUE(form.hasMatchingOCMD({.off = true}));
 }
 
 TEST(OptionalContent, FormsOfAnotherDocumentRegisterEachGroupOnce) {

@@ -348,9 +348,9 @@ TEST(PDFToolOptionalContent, MembershipAndFlatteningOfOnePage) {
     layers.membershipOff = true;
     makeLayered(dir / "in.pdf", 2, layers);
     ToolOnFile t(dir / "in.pdf");
-    EXPECT_TRUE(t.tool->usesOCMembership(0, false, true));
-    EXPECT_FALSE(t.tool->usesOCMembership(0, true, false));
-    EXPECT_FALSE(t.tool->usesOCMembership(1, true, true));
+    EXPECT_TRUE(t.tool->usesOCMembership(0, {.off = true}));
+    EXPECT_FALSE(t.tool->usesOCMembership(0, {.on = true}));
+    EXPECT_FALSE(t.tool->usesOCMembership(1, {.on = true, .off = true}));
     EXPECT_TRUE(t.tool->flattenPageOC(1));
     EXPECT_FALSE(t.tool->flattenPageOC(1)) << "nothing left to do";
     int count = 0;
