@@ -624,7 +624,7 @@ int ScreenSelection::applyParameterSet(int index) {
     int count = 0;
     DURING
     PDPage page = PDDocAcquirePage(tool_->getPDDoc(), pageNumber_);
-    count = page_->setHalftones(page, group, true);
+    count = page_->setHalftones(page, group, PDFPage::HalftoneLayers::Selected);
     PDPageRelease(page);
     HANDLER
     count = 0;

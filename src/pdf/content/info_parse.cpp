@@ -628,7 +628,7 @@ int InfoParse::checkExtGStates(PDPage page, bool fix) {
         return 2;
     for (int i = 0; i < set.count(); ++i) {
         PDFGSExtParams& p = set.gs(i)->params();
-        p.removeTransfer(doc, true);
+        p.removeTransfer(doc, HalftoneTransfer::Counted);
         // The edits change copies: the page's own ExtGState dictionary takes them.
         if (p.appliedCount() > 0 && CosObjGetType(dict) == CosDict &&
             !CosObjEqual(p.applied(0), set.gs(i)->object()))

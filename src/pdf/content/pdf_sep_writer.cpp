@@ -611,7 +611,7 @@ CosObj PDFSepWriter::swappedShading(CosDoc doc, CosObj sh) {
     PDFCSpace gray(PDFCSpace::kDeviceGray);
     if (sep ? !s.isGray() : !isOneColorant(s))
         return CosNewNull();
-    if (!shade->convertGrayTint(sep ? *target_ : gray, true))
+    if (!shade->convertGrayTint(sep ? *target_ : gray, PDFShade::GraySpaces::Any))
         return CosNewNull();
     return shade->object();
 }

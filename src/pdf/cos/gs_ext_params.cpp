@@ -429,7 +429,8 @@ void PDFGSExtParams::removeHalftone(CosDoc doc) {
     objects_[kHT] = objects_[kHTP] = CosNewNull();
 }
 
-void PDFGSExtParams::removeTransfer(CosDoc doc, bool withHalftone) {
+void PDFGSExtParams::removeTransfer(CosDoc doc, HalftoneTransfer halftone) {
+    const bool withHalftone = halftone == HalftoneTransfer::Counted;
     const bool tr = !isNull(objects_[kTR]);
     if (!tr && !(withHalftone && !isNull(objects_[kHT])))
         return;

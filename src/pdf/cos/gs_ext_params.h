@@ -14,7 +14,8 @@ enum class BlendModes : bool { Ignored, Counted };
 // Whether a halftone dictionary of type 1 or 5 counts as a screen, or only the screens the tools
 // cannot rewrite do.
 enum class HalftoneKinds : bool { Unrewritable, Any };
-// Whether a transfer function carried by the halftone counts beside the state's own.
+// Whether a transfer function carried by the halftone counts beside the state's own (a removal
+// of the transfer then takes such a halftone too).
 enum class HalftoneTransfer : bool { Ignored, Counted };
 // The overprint mode an ExtGState's OPM states: 0 or 1 (nonzero).
 enum class OverprintMode : bool { Zero, One };
@@ -139,7 +140,7 @@ public:
     // The edits below change copies of the applied dictionaries, which the writer enters under
     // names of their own, so other users keep theirs.
     void removeHalftone(CosDoc doc);
-    void removeTransfer(CosDoc doc, bool withHalftone);
+    void removeTransfer(CosDoc doc, HalftoneTransfer halftone);
     // Only the stored objects change: no soft mask, alpha 1, blend mode Normal.
     void makeOpaque(CosDoc doc);
     // Puts the transfer function into a type 5 halftone ("KRVSTransfer") whose Default is the

@@ -117,6 +117,9 @@ public:
     bool usesAnyInk(const ASAtom* plates, int count, AllColorant all, CosObj pattern);
     bool isBlackValue(const ASFixed* values, ASFixed threshold);
     bool isMergeOf(PDFCSpace& first, PDFCSpace& second);
+    // Which gray sources a gray-to-separation swap takes: DeviceGray alone, or any gray space
+    // (CalGray, a one-component ICCBased).
+    enum class GraySpaces : bool { DeviceGrayOnly, Any };
     bool canMerge(PDFCSpace& other, int limit, bool throughIndexed);
 
     // The private Mapped key of a Separation or DeviceN tint transform (element 3).

@@ -69,8 +69,9 @@ public:
     // In place: a space of the same component count.
     bool setColorSpace(PDFCSpace& space);
     // A one-colorant shading moved between DeviceGray and a Separation/DeviceN space (tints
-    // inverted); with anyGray a CalGray or one-component ICCBased source qualifies too.
-    virtual bool convertGrayTint(PDFCSpace& target, bool anyGray);
+    // inverted); from DeviceGray alone or any gray source.
+    using GraySpaces = PDFCSpace::GraySpaces;
+    virtual bool convertGrayTint(PDFCSpace& target, GraySpaces sources);
     bool simplifyFunctions();
     bool syncFunctions();
     // Rows of t and colour; the table holds getRampSize() rows. Returns the row count.

@@ -221,7 +221,8 @@ bool PDFShade::setColorSpace(PDFCSpace& space) {
     return true;
 }
 
-bool PDFShade::convertGrayTint(PDFCSpace& target, bool anyGray) {
+bool PDFShade::convertGrayTint(PDFCSpace& target, GraySpaces sources) {
+    const bool anyGray = sources == GraySpaces::Any;
     if (!valid_ || !space_)
         return valid_;
     const bool toGray = target.kind() == PDFCSpace::kDeviceGray && isOneColorant(*space_);

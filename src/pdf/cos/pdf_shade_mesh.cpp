@@ -934,7 +934,8 @@ PDFShade* PDFShade47::convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user,
     return copyConverted(fresh.release(), target, proc, user, mapping);
 }
 
-bool PDFShade47::convertGrayTint(PDFCSpace& target, bool anyGray) {
+bool PDFShade47::convertGrayTint(PDFCSpace& target, GraySpaces sources) {
+    const bool anyGray = sources == GraySpaces::Any;
     if (!valid_ || !space_)
         return valid_;
     const bool toGray = target.kind() == PDFCSpace::kDeviceGray &&
@@ -943,7 +944,7 @@ bool PDFShade47::convertGrayTint(PDFCSpace& target, bool anyGray) {
                           space_->isGray() && (anyGray || space_->kind() == PDFCSpace::kDeviceGray);
     if (!toGray && !fromGray)
         return valid_;
-    PDFShade::convertGrayTint(target, anyGray);
+    PDFShade::convertGrayTint(target, sources);
     if (functions_.empty() && decode.size() == 6) {
         decode[4] = 1 - decode[4];
         decode[5] = 1 - decode[5];

@@ -37,7 +37,7 @@ public:
     PDFShade* extractColorant(PDFCSpace& space) override;
     PDFShade* convert(PDFCSpace* target, PDFMapProc proc, ASInt32 user,
                       PDFFunc::Mapping mapping) override;
-    bool convertGrayTint(PDFCSpace& target, bool anyGray) override;
+    bool convertGrayTint(PDFCSpace& target, GraySpaces sources) override;
 
     // Raw (not decoded) coordinates of every mesh point; empty for an invalid shading.
     int getPoints(std::vector<int32_t>& xs, std::vector<int32_t>& ys);

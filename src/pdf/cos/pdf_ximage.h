@@ -66,7 +66,7 @@ public:
     bool canMergeWith(PDFXImage* other, int maxComponents, bool throughIndexed);
     // target null: a new Separation Black. A gray image swaps when it is DeviceGray itself, or
     // in any gray space.
-    enum class GraySpaces : bool { DeviceGrayOnly, Any };
+    using GraySpaces = PDFCSpace::GraySpaces;
     bool swapGraySeparation(PDFCSpace* target, GraySpaces graySpaces);
 
     // values: room for the components (of the base for Indexed images).

@@ -136,7 +136,7 @@ int PDFTool::screenPage(int32_t n, const HalftoneGroup& group) {
     // The page's content and resources stay as they are, for Remove to put back: the screens
     // and the forms written anew go into resources of the page's own.
     ScreenedPageKeep keep(cos, page.obj());
-    count = model.setHalftones(page.get(), group, false);
+    count = model.setHalftones(page.get(), group, PDFPage::HalftoneLayers::All);
     if (count > 0) {
         model.reset();
         if (!ensureContentBuffer(CONTENT_BUFFER_STEP)) {

@@ -290,7 +290,7 @@ int PDFLayerList::removeTransfers(CosDoc doc) {
     for (PDFLayer* l = first; l; l = l->next) {
         PDFGSExtParams* e = l->ownGSExtParams();
         if (e && e->hasTransfer(HalftoneTransfer::Counted)) {
-            e->removeTransfer(doc, true);
+            e->removeTransfer(doc, HalftoneTransfer::Counted);
             ++changed;
         }
         if (PDFLayerList* inner = l->innerList()) {
@@ -368,7 +368,7 @@ bool PDFPage::applyTransfers(PDPage page, const char* data, int* records) {
     return ok;
 }
 
-int PDFPage::setHalftones(PDPage page, const HalftoneGroup& group, bool selectedOnly) {
+int PDFPage::setHalftones(PDPage page, const HalftoneGroup& group, HalftoneLayers layers) {
     CosObj resources = page ? writableResources(page) : pageResources_;
-    return main_->applyHalftones(resources, group, selectedOnly);
+    return main_->applyHalftones(resources, group, layers == HalftoneLayers::Selected);
 }

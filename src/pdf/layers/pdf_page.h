@@ -106,8 +106,10 @@ public:
                   bool fullPage);
     // Rectangular objects (and forms' boxes) near the trim edges reach out to the bleed edge.
     bool extendToBleed(const double trim[4], double width, const double* limit);
-    // Screens by object class; returns the number of layers handled.
-    int setHalftones(PDPage page, const HalftoneGroup& group, bool selectedOnly);
+    // Screens by object class, on every layer or the selected ones; returns the number of
+    // layers handled.
+    enum class HalftoneLayers : bool { All, Selected };
+    int setHalftones(PDPage page, const HalftoneGroup& group, HalftoneLayers layers);
     // Wraps every layer in the optional-content group of the first listed colorant it uses
     // (BDC /OC /group ... EMC) and makes the groups (entered in the page's Properties under
     // their names; stepTypes may be null); with remove, painting layers in no group go.

@@ -197,7 +197,7 @@ bool PDFShadeLayer::convertColors(const PDFColorConversion& cv) {
         shade.reset(PDFShade::create(name_, pdfCloneObject(cv.doc, shading_)));
         PDFCSpace black;
         black.makeProcess(cv.doc, ASAtomNull, 8, nullptr);
-        if (!shade || !shade->convertGrayTint(black, true))
+        if (!shade || !shade->convertGrayTint(black, PDFShade::GraySpaces::Any))
             return false;
         space.CopyFrom(black);
         space.getColorants(names);

@@ -85,7 +85,7 @@ TEST(PDFGSExtParams, RemovesTransferAndScreensFromCopiesOnly) {
     CosDictPutKeyString(shared, "HT", h);
     PDFGSExtParams p;
     p.read(ASAtomFromString("G1"), shared);
-    p.removeTransfer(c, true);
+    p.removeTransfer(c, HalftoneTransfer::Counted);
     EXPECT_FALSE(p.hasTransfer(HalftoneTransfer::Counted));
     EXPECT_TRUE(CosDictKnownKeyString(shared, "TR"));
     EXPECT_TRUE(CosDictKnownKeyString(shared, "HT"));

@@ -83,7 +83,7 @@ TEST(PDFShadeColor, GrayTintsAndColourSpaces) {
     CosDictPutKeyString(obj, "Background", numbers(c, {0.25}));
     Shade s(PDFShade::create(ASAtomNull, obj));
     PDFCSpace gold(ASAtomNull, separation(c, "Gold"));
-    ASSERT_TRUE(s->convertGrayTint(gold, false));
+    ASSERT_TRUE(s->convertGrayTint(gold, PDFShade::GraySpaces::DeviceGrayOnly));
     EXPECT_EQ(s->colorSpace()->kind(), PDFCSpace::kSeparation);
     EXPECT_NEAR(pdfRealValue(CosArrayGet(CosDictGetKeyString(obj, "Background"), 0)), 0.75, 1e-4);
     double color[32];
@@ -99,7 +99,7 @@ TEST(PDFShadeColor, GrayTintsAndColourSpaces) {
     CosArrayPut(cal, 1, wp);
     CosObj calObj = shading(c, 2, cal, expFunc(c, {0.2}, {1}));
     Shade cs(PDFShade::create(ASAtomNull, calObj));
-    ASSERT_TRUE(cs->convertGrayTint(gold, false));
+    ASSERT_TRUE(cs->convertGrayTint(gold, PDFShade::GraySpaces::DeviceGrayOnly));
     EXPECT_EQ(cs->colorSpace()->kind(), PDFCSpace::kCalGray);
 
     // A space of another size is refused.

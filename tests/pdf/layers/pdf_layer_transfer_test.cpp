@@ -309,7 +309,7 @@ TEST(HalftoneGroup, GivesEachClassItsScreen) {
     EXPECT_EQ(pdfDictSize(page.category("ExtGState")), 3);
 
     // The page pass: every painting layer draws with its screen, the file stays sound.
-    EXPECT_EQ(model.setHalftones(page.page(), twice, false), 4);
+    EXPECT_EQ(model.setHalftones(page.page(), twice, PDFPage::HalftoneLayers::All), 4);
     model.reset();
     PDFContentBuf buffer(nullptr, 1 << 16);
     PDFGStateStack output(20);
