@@ -266,7 +266,9 @@ void MarksReplacer::fitSheetPagesToSize(PDFSheet& sheet, SheetSide side) {
     const bool center = !proportional && m_pageSizeDoCenter;
     for (int32_t i = 0; i < sheet.numPages(); ++i) {
         if (!center) {
-            sheet.scalePageToSize(i, W, H, proportional, "MediaBox");
+            sheet.scalePageToSize(
+                i, W, H, proportional ? PDFTool::Proportions::Kept : PDFTool::Proportions::Free,
+                "MediaBox");
             if (!proportional)
                 continue;
         }
@@ -418,7 +420,7 @@ int MarksReplacer::handlePDFSheet(const FileString& file,
         return XMR_OK;
     if (m_makeSeparations) {
         PDFToolX x(sheet);
-        x.CompDocToSeps(nullptr, nullptr, false);
+        x.CompDocToSeps(nullptr, nullptr, PDFToolX::CompositePages::Replaced);
         if (info.hasErrors()) {
             DBG_TRACE(DBG::LEVEL_ERROR, kName, "error separating");
             return XMR_SHEET_ERRORS;

@@ -255,7 +255,7 @@ bool PDFSheet::placeOneObject(int32_t n, size_t i, bool placeContentsNow, bool v
                         alternativeFontName.empty() ? nullptr : alternativeFontName.c_str());
     }
     if (p.mark)
-        doc->removeDefaultColorSpaces(p.page, p.page, true, true, false);
+        doc->removeDefaultColorSpaces(p.page, p.page, {.cmyk = true, .gray = true});
     const bool startsRun = i == 0 || p.mark || placed_[i - 1]->document != doc;
     const bool endsRun = i + 1 == placed_.size() || p.mark || placed_[i + 1]->document != doc;
     bool cached = false;

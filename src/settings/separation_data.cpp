@@ -253,7 +253,9 @@ int SeparationData::Reseparate(uint32_t modifierKeys) {
     const bool keep = (modifierKeys & (AV_SHIFT | AV_CONTROL)) != 0;
     std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
     std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
-    const int made = tool_->CompDocToSeps(progress.get(), abort.get(), keep);
+    const int made = tool_->CompDocToSeps(progress.get(), abort.get(),
+                                          keep ? PDFToolX::CompositePages::Kept
+                                               : PDFToolX::CompositePages::Replaced);
     progress.reset();
     abort.reset();
     Scan();

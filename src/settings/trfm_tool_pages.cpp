@@ -156,9 +156,9 @@ int TrfmTool::transformPages(PDFTool* document, const PageRange& range, double s
         }
         if (rotation != 0 && document->setPageRotate(p, rotation))
             changed = document->applyPageRotation(p, &former);
-        if (mirrorLeftRight && document->mirrorPage(p, false))
+        if (mirrorLeftRight && document->mirrorPage(p, PDFTool::MirrorAxis::LeftRight))
             changed = true;
-        if (mirrorTopBottom && document->mirrorPage(p, true))
+        if (mirrorTopBottom && document->mirrorPage(p, PDFTool::MirrorAxis::TopBottom))
             changed = true;
         bool noted[5] = {false, false, false, false, false};
         double before[5][4];

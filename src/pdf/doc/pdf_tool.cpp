@@ -436,7 +436,8 @@ bool PDFTool::checkPermissions(Permissions asked) {
     return allowed;
 }
 
-int PDFTool::removeDefaultColorSpaces(int32_t first, int32_t last, bool cmyk, bool gray, bool rgb) {
+int PDFTool::removeDefaultColorSpaces(int32_t first, int32_t last, DefaultSpaces which) {
+    const auto [cmyk, gray, rgb] = which;
     if (!doc_)
         return 0;
     int removed = 0;
@@ -573,8 +574,8 @@ bool PDFTool::usesTransparency(int32_t first, int32_t last) {
     });
 }
 
-bool PDFTool::usesColorSpaceKinds(int32_t first, int32_t last, bool cmykLike, bool grayLike,
-                                  bool rgb, bool lab) {
+bool PDFTool::usesColorSpaceKinds(int32_t first, int32_t last, SpaceKinds kinds) {
+    const auto [cmykLike, grayLike, rgb, lab] = kinds;
     return anyPageResources(first, last, [&](CosObj resources) {
         PDFCSpaceSet set(20);
         set.readColorSpaces(resources);

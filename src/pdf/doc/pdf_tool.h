@@ -21,6 +21,7 @@
 #include "base/object.h"
 #include "fpsdk/calls.h"
 #include "pdf/cos/page_render.h"
+#include "pdf/cos/pdf_optional_content.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/view_refresh.h"
 
@@ -176,7 +177,13 @@ public:
     // run that hands them to the renderer changes any: false, with error 200 "page N: ...",
     // when what one draws cycles or nests too deep.
     bool checkPagesNesting(int32_t first, int32_t last);
-    int removeDefaultColorSpaces(int32_t first, int32_t last, bool cmyk, bool gray, bool rgb);
+    // Which of the pages' DefaultCMYK, DefaultGray and DefaultRGB go.
+    struct DefaultSpaces {
+        bool cmyk = false;
+        bool gray = false;
+        bool rgb = false;
+    };
+    int removeDefaultColorSpaces(int32_t first, int32_t last, DefaultSpaces which);
     int findVDPMarksOCG();
     bool usesLayers(int32_t first, int32_t last);
     bool usesTransparency(int32_t first, int32_t last);
@@ -186,8 +193,15 @@ public:
     // Some colour space named in the resources of pages first..last (their own, their images'
     // and shadings') is of a family the colour-space model does not know.
     bool usesUnknownColorSpace(int32_t first, int32_t last);
-    bool usesColorSpaceKinds(int32_t first, int32_t last, bool cmykLike, bool grayLike, bool rgb,
-                             bool lab);
+    // The families asked for among the calibrated and ICC spaces (and the alternates of Indexed,
+    // Pattern and process DeviceN spaces): four-component, one-component, RGB, Lab.
+    struct SpaceKinds {
+        bool cmykLike = false;
+        bool grayLike = false;
+        bool rgb = false;
+        bool lab = false;
+    };
+    bool usesColorSpaceKinds(int32_t first, int32_t last, SpaceKinds kinds);
     bool usesNChannelNonCMYK(int32_t first, int32_t last);
     bool usesFullTextFonts(int32_t first, int32_t last);
     static bool initLibrary(const FilePath& resourceFolder);
@@ -268,7 +282,9 @@ public:
     void removeFormCache();
     static int retagSubsetFonts(PDDoc doc, CosObj resources, int b, int c, bool allFonts);
     int retagAllPagesFonts(bool allFonts);
-    bool composePage(int32_t n, const PagePiece* pieces, int count, bool mergePrevious);
+    // Previous: page n - 1's resources are merged into page n's first (its own entries kept).
+    enum class MergedResources : bool { None, Previous };
+    bool composePage(int32_t n, const PagePiece* pieces, int count, MergedResources merged);
     // Appends to page n, for each placement in order, "q", its clip, its matrix, the source
     // page's content and "Q". Each source page goes in as a form of its own, so that resource
     // names two mark pages share for different objects never meet. option with n > 0: page
@@ -297,9 +313,14 @@ public:
     bool applyUserUnit(int32_t n);
     bool transformPage(int32_t n, const double matrix[6]);
     bool scalePage(int32_t n, const double* sx, const double* sy);
-    bool scalePageToSize(int32_t n, double width, double height, bool uniform, const char* box);
+    // Kept: one scale for both axes.
+    enum class Proportions : bool { Free, Kept };
+    bool scalePageToSize(int32_t n, double width, double height, Proportions proportions,
+                         const char* box);
     bool scalePageToBox(int32_t n, double width, double height, const char* box);
-    bool mirrorPage(int32_t n, bool vertical);
+    // LeftRight mirrors x across the MediaBox, TopBottom y.
+    enum class MirrorAxis : bool { LeftRight, TopBottom };
+    bool mirrorPage(int32_t n, MirrorAxis axis);
     bool translatePage(int32_t n, const double* dx, const double* dy);
     bool getPageBBox(int32_t n, double rect[4], const char* resourceFolder);
     bool getPageBBoxes(int32_t n, double rect[4], double rect2[4], const char* resourceFolder);
@@ -388,7 +409,10 @@ public:
     bool getPathText(std::string& out);
     bool getFileName(std::string* name, std::string* folder);
     static bool getDocFilePath(PDDoc doc, std::string* folder, std::string* name);
-    bool createThumbnails(int32_t first, int32_t last, bool deleteOld, AnyProgress* progress,
+    // Old thumbnails: those of the pages go before the new ones are made, or stay; those of a
+    // trap record go with the traps, or stay (untrapPage).
+    enum class Thumbnails : bool { Kept, Removed };
+    bool createThumbnails(int32_t first, int32_t last, Thumbnails old, AnyProgress* progress,
                           AnyAbort* abort);
     // A new settings object (null without data).
     ObjRef<ConfigFile> readSideSettings(const char* extension);
@@ -518,8 +542,7 @@ public:
     // Whether the kept untrapped contents still belong to the trapped contents.
     bool checkTrapData(int32_t n);
     // False (page, trap notes and "Trapped" unchanged) when the traps cannot be taken off.
-    // The trap record's thumbnails ("Thumbs") go with the traps or stay.
-    enum class Thumbnails : bool { Kept, Removed };
+    // The trap record's thumbnails ("Thumbs") go with the traps or stay (Thumbnails, above).
     bool untrapPage(int32_t n, Thumbnails thumbnails, PageViews views);
     // The page shows its untrapped contents for a while (callers back it up around this); true
     // also when there are no traps of this program to take out.
@@ -755,7 +778,7 @@ public:
                                 AnyAbort* abort);
     // The host's flattening under the current states; false when nothing was to be done.
     bool flattenPageOC(int32_t n);
-    bool usesOCMembership(int32_t n, bool onPolicy, bool offPolicy);
+    bool usesOCMembership(int32_t n, OCMDPolicies wanted);
     bool separateOCXObjects(int32_t first, int32_t last);
     // Answer the number of copies made.
     int unshareForms(int32_t first, int32_t last);

@@ -445,7 +445,9 @@ bool PDFTool::scalePage(int32_t n, const double* sx, const double* sy) {
     return transformPage(n, m);
 }
 
-bool PDFTool::scalePageToSize(int32_t n, double w, double h, bool uniform, const char* box) {
+bool PDFTool::scalePageToSize(int32_t n, double w, double h, Proportions proportions,
+                              const char* box) {
+    const bool uniform = proportions == Proportions::Kept;
     double b[4];
     getPageBox(n, box ? box : "MediaBox", b);
     const double bw = b[2] - b[0], bh = b[3] - b[1];
@@ -470,13 +472,13 @@ bool PDFTool::scalePageToSize(int32_t n, double w, double h, bool uniform, const
 }
 
 bool PDFTool::scalePageToBox(int32_t n, double width, double height, const char* box) {
-    return scalePageToSize(n, width, height, false, box);
+    return scalePageToSize(n, width, height, Proportions::Free, box);
 }
 
-bool PDFTool::mirrorPage(int32_t n, bool vertical) {
+bool PDFTool::mirrorPage(int32_t n, MirrorAxis axis) {
     double media[4];
     getPageBox(n, "MediaBox", media);
-    if (vertical) {
+    if (axis == MirrorAxis::TopBottom) {
         const double m[6] = {1, 0, 0, -1, 0, media[3] - media[1]};
         return transformPage(n, m);
     }

@@ -116,7 +116,7 @@ bool PDFTool::getDocFilePath(PDDoc doc, std::string* folder, std::string* name) 
     return true;
 }
 
-bool PDFTool::createThumbnails(int32_t first, int32_t last, bool deleteOld, AnyProgress* progress,
+bool PDFTool::createThumbnails(int32_t first, int32_t last, Thumbnails old, AnyProgress* progress,
                                AnyAbort* abort) {
     if (!doc_)
         return false;
@@ -125,7 +125,7 @@ bool PDFTool::createThumbnails(int32_t first, int32_t last, bool deleteOld, AnyP
     pdfThumbnailPalette(separated, palette);
     const ASAtom rgb = atom("DeviceRGB");
     DURING
-    if (deleteOld)
+    if (old == Thumbnails::Removed)
         PDDocDeleteThumbs(doc_, first, last, nullptr, nullptr);
     const int32_t begin = progress ? progress->spanBegin : 0;
     const int32_t end = progress ? progress->spanEnd : 100;

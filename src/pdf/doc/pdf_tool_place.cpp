@@ -913,7 +913,7 @@ bool PDFTool::placePageBlended(int32_t n, PDFTool* source, int32_t m, const doub
                      formPrefix, blendMode, FormCache::Bypass);
 }
 
-bool PDFTool::composePage(int32_t n, const PagePiece* pieces, int count, bool mergePrevious) {
+bool PDFTool::composePage(int32_t n, const PagePiece* pieces, int count, MergedResources merged) {
     if (!doc_)
         return false;
     const std::string temp = tempFolder_.osPath();
@@ -924,7 +924,7 @@ bool PDFTool::composePage(int32_t n, const PagePiece* pieces, int count, bool me
     PageHolder page(doc_, n);
     CosObj pageObj = page.obj();
     CosObj resources = pdfPageResources(cos, pageObj);
-    if (mergePrevious && n > 0) {
+    if (merged == MergedResources::Previous && n > 0) {
         PageHolder previous(doc_, n - 1);
         CosObj prevResources = PDPageGetCosResources(previous.get());
         if (CosObjGetType(prevResources) == CosDict)

@@ -79,7 +79,7 @@ bool PDFTool::SepsToComp(int32_t* count, const InkLookup& lookup, PlateSet plate
                 }
                 PDFCSpace* space = ink->getColorSpace();
                 space->setName(atom(numbered("csp", s).c_str()));
-                createThumbnails(s, s, false, nullptr, nullptr);
+                createThumbnails(s, s, Thumbnails::Kept, nullptr, nullptr);
                 PageHolder page(doc_, s);
                 bool hasView = false;
                 auto view = std::make_unique<PDFViewImage>(page.obj(), &hasView, false);

@@ -119,9 +119,10 @@ public:
                          VersionRole role, const char* versionName, int order);
 
     // --- Composite to separations (pdf_tool_x_seps.cpp) ---
-    // Each composite page is replaced (keepComposite: followed) by one page per ink it paints,
-    // the pages one separation set labelled "<n> - <ink>"; answers the pages made.
-    int CompDocToSeps(AnyProgress* progress, AnyAbort* abort, bool keepComposite);
+    // Each composite page is replaced (or, composite kept, followed) by one page per ink it
+    // paints, the pages one separation set labelled "<n> - <ink>"; answers the pages made.
+    enum class CompositePages : bool { Replaced, Kept };
+    int CompDocToSeps(AnyProgress* progress, AnyAbort* abort, CompositePages composite);
     int CompDocToSeps(AnyProgress* progress, AnyAbort* abort);
     int separatePage(int32_t n, AnyProgress* progress, bool keepComposite);
     // Takes back the version's closing failure note after its reason, where a plate failed.

@@ -87,10 +87,11 @@ bool isOneComponentSpot(CosObj shading) {
 } // namespace
 
 int PDFToolX::CompDocToSeps(AnyProgress* progress, AnyAbort* abort) {
-    return CompDocToSeps(progress, abort, false);
+    return CompDocToSeps(progress, abort, CompositePages::Replaced);
 }
 
-int PDFToolX::CompDocToSeps(AnyProgress* progress, AnyAbort* abort, bool keepComposite) {
+int PDFToolX::CompDocToSeps(AnyProgress* progress, AnyAbort* abort, CompositePages composite) {
+    const bool keepComposite = composite == CompositePages::Kept;
     if (!getPDDoc())
         return 0;
     int made = 0;

@@ -121,7 +121,9 @@ bool PreflightMaker::checkPageGeometry(PDFTool& doc, int page, FixUps fixUps,
             done = doc.scalePage(page, &sx, &sy);
         } else {
             done = doc.scalePageToSize(page, scale.getReal(2), scale.getReal(3),
-                                       scale.getInt(4) != 0, "TrimBox");
+                                       scale.getInt(4) != 0 ? PDFTool::Proportions::Kept
+                                                            : PDFTool::Proportions::Free,
+                                       "TrimBox");
         }
         if (done)
             ++fixCount;

@@ -183,13 +183,13 @@ TEST(PDFToolGeometry, UserUnitScalesThePage) {
 TEST(PDFToolGeometry, ScalingMirroringAndShifting) {
     Fixture f;
     CosDictPutKeyString(f.doc.page(0), "MediaBox", numbers(f.doc.cos(), {0, 0, 842, 595}));
-    EXPECT_FALSE(f.tool.scalePageToSize(0, 595, 842, false, "MediaBox"));
+    EXPECT_FALSE(f.tool.scalePageToSize(0, 595, 842, PDFTool::Proportions::Free, "MediaBox"));
     EXPECT_EQ(CosObjGetType(CosDictGetKeyString(f.doc.page(0), "Contents")), CosNull);
-    EXPECT_TRUE(f.tool.scalePageToSize(0, 421, 297.5, true, "MediaBox"));
+    EXPECT_TRUE(f.tool.scalePageToSize(0, 421, 297.5, PDFTool::Proportions::Kept, "MediaBox"));
     EXPECT_EQ(f.box(0, "MediaBox"), v(0, 0, 421, 297.5));
     CosDictPutKeyString(f.doc.page(0), "TrimBox", numbers(f.doc.cos(), {10, 20, 110, 220}));
     setContents(f.doc, 0, "0 g 0 0 10 10 re f\n");
-    ASSERT_TRUE(f.tool.mirrorPage(0, true));
+    ASSERT_TRUE(f.tool.mirrorPage(0, PDFTool::MirrorAxis::TopBottom));
     EXPECT_EQ(f.box(0, "TrimBox"), v(10, 77.5, 110, 277.5));
     const double dx = 5, dy = -7.5, zero = 0;
     ASSERT_TRUE(f.tool.translatePage(0, &zero, &zero));

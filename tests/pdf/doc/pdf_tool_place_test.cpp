@@ -404,7 +404,7 @@ TEST(PDFToolPlace, ComposedPagesJoinStreamsAndRefuseClashingNames) {
     Pair p;
     // An empty piece list changes nothing.
     setContents(p.dst, 1, "0 g 1 1 2 2 re f\n");
-    ASSERT_TRUE(p.target->composePage(1, nullptr, 0, false));
+    ASSERT_TRUE(p.target->composePage(1, nullptr, 0, PDFTool::MergedResources::None));
     EXPECT_EQ(contentText(p.dst.page(1)), "0 g 1 1 2 2 re f\n");
     // Two streams without a final line break must not run together.
     CosDoc c = p.src.cos();
@@ -414,7 +414,8 @@ TEST(PDFToolPlace, ComposedPagesJoinStreamsAndRefuseClashingNames) {
     CosDictPutKeyString(p.src.page(0), "Contents", contents);
     PagePiece pieces[2] = {{p.source.get(), 0, {0, 0, 612, 792}, {1, 0, 0, 1, 0, 0}},
                            {p.source.get(), 1, {1, 0, 0, -1}, {1, 0, 0, 1, 300, 0}}};
-    ASSERT_TRUE(p.target->composePage(0, pieces, 2, false)) << messages(p.info);
+    ASSERT_TRUE(p.target->composePage(0, pieces, 2, PDFTool::MergedResources::None))
+        << messages(p.info);
     EXPECT_EQ(contentText(p.dst.page(0)),
               "q\n0.00 0.00 612.00 792.00 re\nW n\n0 g 10 10 50 50 re f\n0 g 100 10 50 50 re f\nQ\n"
               "q\n1 0 0 1 300 0 cm\n0.5 g 50 50 100 100 re f\n\nQ\n");
@@ -433,7 +434,7 @@ TEST(PDFToolPlace, ComposedPagesJoinStreamsAndRefuseClashingNames) {
     };
     withImage(p.src, 0, "a");
     withImage(p.src, 1, "b");
-    EXPECT_FALSE(p.target->composePage(1, pieces, 2, false));
+    EXPECT_FALSE(p.target->composePage(1, pieces, 2, PDFTool::MergedResources::None));
     EXPECT_EQ(codes(p.info), std::vector<int>{3}) << messages(p.info);
     EXPECT_EQ(contentText(p.dst.page(1)), "0 g 1 1 2 2 re f\n");
 }
@@ -505,7 +506,8 @@ std::vector<Landing> bringTogether(Road road, const fs::path& dir, const fs::pat
                                                 nullptr, nullptr, PDFTool::kCopyCacheAsIs, &one));
         const PagePiece pieces[2] = {{ta.tool.get(), 0, {1, 0, 0, -1}, {1, 0, 0, 1, 0, 0}},
                                      {ta.tool.get(), 0, {1, 0, 0, -1}, {1, 0, 0, 1, 0, 300}}};
-        EXPECT_TRUE(dest.tool->composePage(1, pieces, 2, false)) << messages(dest.info);
+        EXPECT_TRUE(dest.tool->composePage(1, pieces, 2, PDFTool::MergedResources::None))
+            << messages(dest.info);
         landed = {{1, &b, 0, 0}, {2, &a, 0, 0}, {2, &a, 0, 300}};
         break;
     }

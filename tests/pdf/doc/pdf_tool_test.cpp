@@ -225,10 +225,10 @@ TEST(PDFTool, PageTests) {
     CosDictPutKeyString(doc.page(1), "Resources", res);
     EXPECT_TRUE(tool.usesTransparency(0, 1));
     EXPECT_FALSE(tool.usesTransparency(0, 0));
-    EXPECT_TRUE(tool.usesColorSpaceKinds(0, 1, false, false, true, false));
-    EXPECT_FALSE(tool.usesColorSpaceKinds(0, 1, true, true, false, true));
-    EXPECT_EQ(tool.removeDefaultColorSpaces(0, 1, true, true, false), 0);
-    EXPECT_EQ(tool.removeDefaultColorSpaces(0, 1, false, false, true), 1);
+    EXPECT_TRUE(tool.usesColorSpaceKinds(0, 1, {.rgb = true}));
+    EXPECT_FALSE(tool.usesColorSpaceKinds(0, 1, {.cmykLike = true, .grayLike = true, .lab = true}));
+    EXPECT_EQ(tool.removeDefaultColorSpaces(0, 1, {.cmyk = true, .gray = true}), 0);
+    EXPECT_EQ(tool.removeDefaultColorSpaces(0, 1, {.rgb = true}), 1);
     EXPECT_FALSE(CosDictKnownKeyString(spaces, "DefaultRGB"));
     EXPECT_TRUE(CosDictKnownKeyString(spaces, "CS0"));
     EXPECT_FALSE(tool.usesNChannelNonCMYK(0, 1));
@@ -269,7 +269,8 @@ s.finish()
         {"unknown spaces", [&](int32_t a, int32_t b) { return tool.usesUnknownColorSpace(a, b); }},
         {"space kinds",
          [&](int32_t a, int32_t b) {
-             return tool.usesColorSpaceKinds(a, b, true, true, true, true);
+             return tool.usesColorSpaceKinds(
+                 a, b, {.cmykLike = true, .grayLike = true, .rgb = true, .lab = true});
          }},
         {"n-channel", [&](int32_t a, int32_t b) { return tool.usesNChannelNonCMYK(a, b); }},
         {"text fonts", [&](int32_t a, int32_t b) { return tool.usesFullTextFonts(a, b); }},

@@ -119,7 +119,8 @@ TEST(PDFToolXSeparations, KeptCompositesShareTheirNumber) {
     makeComposite(dir / "in.pdf", 2, {"Gold"});
     ToolOnFile open(dir / "in.pdf");
     PDFToolX tool(*open.tool);
-    EXPECT_EQ(tool.CompDocToSeps(nullptr, nullptr, true), 10) << messages(open.info);
+    EXPECT_EQ(tool.CompDocToSeps(nullptr, nullptr, PDFToolX::CompositePages::Kept), 10)
+        << messages(open.info);
     ASSERT_EQ(tool.numPages(), 12);
     EXPECT_EQ(label(tool, 0), "1");
     EXPECT_EQ(label(tool, 1), "1 - Cyan");

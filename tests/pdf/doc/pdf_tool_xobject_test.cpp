@@ -226,11 +226,12 @@ TEST(PDFToolPaths, ThumbnailPaletteAndProgress) {
     AnyProgress progress(
         nullptr, nullptr, nullptr,
         [](int32_t v, void* d) { static_cast<std::vector<int>*>(d)->push_back(v); }, &values, 100);
-    ASSERT_TRUE(tool.createThumbnails(10, 19, true, &progress, nullptr)) << messages(info);
+    ASSERT_TRUE(tool.createThumbnails(10, 19, PDFTool::Thumbnails::Removed, &progress, nullptr))
+        << messages(info);
     ASSERT_EQ(values.size(), 10u);
     EXPECT_EQ(values.front(), 10);
     EXPECT_EQ(values.back(), 100);
-    ASSERT_TRUE(tool.createThumbnails(0, 1, false, nullptr, nullptr));
+    ASSERT_TRUE(tool.createThumbnails(0, 1, PDFTool::Thumbnails::Kept, nullptr, nullptr));
     PDPage p = PDDocAcquirePage(doc.pd(), 0);
     EXPECT_EQ(CosObjGetType(CosDictGetKeyString(PDPageGetCosObj(p), "Thumb")), CosStream);
     PDPageRelease(p);
