@@ -85,7 +85,7 @@ void VarnishHandler::dropDuplicateLayers(Page* page, Layer* layer, Layer* start)
     for (Layer* l = start; l;) {
         Layer* below = l->prev();
         if (l != layer && l->isSameAs(layer, false) && l->sameTransform(*layer) &&
-            l->sameClipList(*layer, true))
+            l->sameClipList(*layer, Layer::ClipMatch::Within10um))
             page->root()->remove(l);
         l = below;
     }

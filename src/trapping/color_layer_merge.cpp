@@ -209,7 +209,7 @@ bool ColorLayer::mergeLayer(Layer* later, int32_t maxItems, int32_t maxPoints, C
 bool ColorLayer::mergeShapes(ColorLayer* n, int32_t maxItems, int32_t maxPoints,
                              const PDFGState& state, int32_t clipMode) {
     const int32_t v = engineVersion();
-    if (v < 26 && !sameClipList(*n, clipMode != 0))
+    if (v < 26 && !sameClipList(*n, clipMatchOf(clipMode)))
         return false;
     const MaskKind kL = kindOf(mask_), kN = kindOf(n->mask_);
     if (kL == kTextKind || kN == kTextKind)
@@ -272,7 +272,7 @@ bool ColorLayer::mergeShapes(ColorLayer* n, int32_t maxItems, int32_t maxPoints,
     }
     if (floodedInUnion(this, n) || floodedInUnion(n, this))
         return false;
-    const bool clipsAgree = sameClipList(*n, clipMode != 0);
+    const bool clipsAgree = sameClipList(*n, clipMatchOf(clipMode));
     ObjRef<ObjGraphic> a, b;
     if (clipsAgree) {
         a = ObjRef<ObjGraphic>::adopt(mask_->toGraphic(OutlineJoin::Unite));
@@ -328,7 +328,7 @@ bool ColorLayer::mergeColors(ColorLayer* n, CosObj resources, const PDFGState& s
     LayerColor& cN = *n->color_;
     if (!mask_->isSameGeometry(*n->mask_, nullptr, v < 71 ? 10 : 5))
         return false;
-    if (!sameClipList(*n, clipMode != 0))
+    if (!sameClipList(*n, clipMatchOf(clipMode)))
         return false;
     if (color_->kind() == PDFCSpace::kPattern || cN.kind() == PDFCSpace::kPattern)
         return false;
@@ -421,7 +421,7 @@ bool ColorLayer::isBlendStep(Layer* next, int16_t tolerance, ObjList&, ObjRect**
     auto stepShape = [](ObjMask* m) { return m->isGraphic() || m->isStroke(); };
     if (!stepShape(mask_) || !stepShape(n->mask_))
         return false;
-    if (!sameClipList(*n, clipMode != 0) || !sameTransform(*n))
+    if (!sameClipList(*n, clipMatchOf(clipMode)) || !sameTransform(*n))
         return false;
     if (v >= 25 &&
         (color_->isBlackAtLeast(10000, true) || n->color_->isBlackAtLeast(10000, true)) &&

@@ -453,7 +453,7 @@ bool ImageLayer::mergeLayer(Layer* later, int32_t, int32_t, CosObj resources, Co
         !later->isImageLayer())
         return false;
     auto* n = static_cast<ImageLayer*>(later);
-    if (!image_ || !n->image_ || !sameClipList(*n, clipMode != 0) || !sameTransform(*n) ||
+    if (!image_ || !n->image_ || !sameClipList(*n, clipMatchOf(clipMode)) || !sameTransform(*n) ||
         hasTransparency() || n->hasTransparency())
         return false;
     const ImageAttrs& a = image_->attrs();
@@ -575,7 +575,7 @@ bool ImageLayer::isSameImagePlacement(Layer* other) {
         !o->image_ || image_->attrs().width != o->image_->attrs().width ||
         image_->attrs().height != o->image_->attrs().height)
         return false;
-    if (sameClipList(*o, false))
+    if (sameClipList(*o, ClipMatch::SameShapes))
         return true;
     ObjRef<ObjMask> a = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
     ObjRef<ObjMask> b = ObjRef<ObjMask>::adopt(o->getClipShape(ClipCache::Use));

@@ -128,7 +128,7 @@ void Layer::shareState(const PDFGState& state) {
     }
 }
 
-bool Layer::sameClipList(const Layer& other, bool deep) const {
+bool Layer::sameClipList(const Layer& other, ClipMatch match) const {
     if (clipList_ == other.clipList_)
         return true;
     if (!clipList_ || !other.clipList_ || clipList_->count() != other.clipList_->count())
@@ -137,7 +137,7 @@ bool Layer::sameClipList(const Layer& other, bool deep) const {
     const auto b = itemsOf<ObjMask>(other.clipList_);
     if (a == b)
         return true;
-    if (!deep)
+    if (match == ClipMatch::SameShapes)
         return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i] != b[i] && !a[i]->isSameGeometry(*b[i], nullptr, 10))
@@ -709,7 +709,7 @@ bool Layer::canMerge(Layer* other) {
         return false;
     if (!clipList_ && !other->clipList_)
         return true;
-    if (sameClipList(*other, true))
+    if (sameClipList(*other, ClipMatch::Within10um))
         return true;
     applyClip();
     other->applyClip();

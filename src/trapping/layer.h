@@ -68,7 +68,13 @@ public:
     // Takes the previous layer's graphics state when it equals the parser's, and its clip list
     // when it holds the same shapes.
     void shareState(const PDFGState& state);
-    bool sameClipList(const Layer& other, bool deep) const;
+    // Whether two clip lists hold the same shape objects, or may also hold shapes that are the
+    // same within 10 micrometres; a merge's clip mode other than 0 allows the latter.
+    enum class ClipMatch : bool { SameShapes, Within10um };
+    static ClipMatch clipMatchOf(int32_t clipMode) {
+        return clipMode != 0 ? ClipMatch::Within10um : ClipMatch::SameShapes;
+    }
+    bool sameClipList(const Layer& other, ClipMatch match) const;
     bool sameGState(const Layer& other, PDFGSExtParams::Ignored ignored) const;
     bool sameTransform(const Layer& other) const;
     Layer* root();

@@ -392,7 +392,7 @@ bool ColorLayer::sharesOutputState(Layer* next, bool noTraps) {
         return false;
     auto* o = static_cast<ColorLayer*>(next);
     const bool states = (!gstate() && !o->gstate()) || sameGState(*o, {.ignoreOverprint = true});
-    if (!states || !sameClipList(*o, false))
+    if (!states || !sameClipList(*o, ClipMatch::SameShapes))
         return false;
     const ObjTrfm* a = layerTransform();
     const ObjTrfm* b = o->layerTransform();
