@@ -424,7 +424,8 @@ bool ColorLayer::isBlendStep(Layer* next, int16_t tolerance, ObjList&, ObjRect**
     if (!sameClipList(*n, clipMatchOf(clipMode)) || !sameTransform(*n))
         return false;
     if (v >= 25 &&
-        (color_->isBlackAtLeast(10000, true) || n->color_->isBlackAtLeast(10000, true)) &&
+        (color_->isBlackAtLeast(10000, LayerColor::BlackAlone::InCMYK) ||
+         n->color_->isBlackAtLeast(10000, LayerColor::BlackAlone::InCMYK)) &&
         !sameGState(*n, {.ignoreSA = true}))
         return false;
     if (*sameColour)

@@ -64,7 +64,7 @@ bool ImageLayer::shouldTraceMask(int32_t v) {
         return true;
     ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(getBBox());
     const bool blackOnly = isBlackOnly();
-    const bool solid = C.isBlackAtLeast(10000, false);
+    const bool solid = C.isBlackAtLeast(10000, LayerColor::BlackAlone::InSeparations);
     if (v >= 49 && box) {
         int32_t run = 0;
         for (Layer* p = prev(); p && p->isImageMask() && (v < 69 || p->hasSameColor(this));
@@ -85,7 +85,7 @@ bool ImageLayer::shouldTraceMask(int32_t v) {
             if (C.isSameColor(*D,
                               {.zeroIsUnset = true, .viaCMYK = true, .ignoreBlack = ignoreBlack}))
                 return false;
-            if (v >= 22 && solid && D->isBlackAtLeast(10000, false))
+            if (v >= 22 && solid && D->isBlackAtLeast(10000, LayerColor::BlackAlone::InSeparations))
                 return false;
         }
         ObjRef<ObjRect> b2 = ObjRef<ObjRect>::adopt(p->getBBox());

@@ -227,7 +227,7 @@ bool LayerColor::isTrapBlack(const TrapColor& table, int32_t* ink, int32_t* comp
     return *ink >= 0 && table.inkDensity(*ink) >= table.BlackDensityLimit;
 }
 
-bool LayerColor::isBlackAtLeast(int16_t limit, bool flag) {
+bool LayerColor::isBlackAtLeast(int16_t limit, BlackAlone alone) {
     switch (kind()) {
     case PDFCSpace::kDeviceGray:
         return 10000 - components_[0] >= limit;
@@ -235,8 +235,8 @@ bool LayerColor::isBlackAtLeast(int16_t limit, bool flag) {
         return components_[0] == components_[1] && components_[1] == components_[2] &&
                10000 - components_[0] >= limit;
     case PDFCSpace::kDeviceCMYK:
-        // With the flag set the black must stand alone.
-        if (flag && (components_[0] > 0 || components_[1] > 0 || components_[2] > 0))
+        if (alone == BlackAlone::InCMYK &&
+            (components_[0] > 0 || components_[1] > 0 || components_[2] > 0))
             return false;
         return components_[3] >= limit;
     case PDFCSpace::kSeparation:
@@ -252,8 +252,7 @@ bool LayerColor::isBlackAtLeast(int16_t limit, bool flag) {
             else if (components_[i] > 0)
                 others = true;
         }
-        // With the flag clear the black must stand alone.
-        return found && (flag || !others);
+        return found && (alone == BlackAlone::InCMYK || !others);
     }
     default:
         return false;

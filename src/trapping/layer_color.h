@@ -47,7 +47,12 @@ public:
     int32_t cmykPresenceMask();
     void setZeroCMYK(bool unset);
     bool isTrapBlack(const TrapColor& table, int32_t* ink, int32_t* component);
-    bool isBlackAtLeast(int16_t limit, bool flag);
+    // Where a black at the limit must stand alone: in a Separation or DeviceN (no other colorant
+    // above 0; any C, M and Y in DeviceCMYK), or in DeviceCMYK (C, M and Y at most 0; any other
+    // colorant of a Separation or DeviceN). The two readings are the callers': the image layers'
+    // and the colour layers' trap comparison.
+    enum class BlackAlone : bool { InSeparations, InCMYK };
+    bool isBlackAtLeast(int16_t limit, BlackAlone alone);
     bool isShadingPattern(CosObj resources) const;
     // What isSameColor lets pass: components both 0 or below count as equal (zeroIsUnset; else
     // both below 0), process colours of other spaces compared on C, M, Y and K (viaCMYK), and
