@@ -148,7 +148,7 @@ bool ImageLayer::writeImageXObject(PDFContentBuf& buffer, TrapEnter& context,
                                    const int16_t* w, int16_t* p) {
     if (!buffer.ensureRoom(2049))
         return false;
-    if (!attrs_.imageMask && !switchOverprint(buffer, context, p, true))
+    if (!attrs_.imageMask && !switchOverprint(buffer, context, p, PaintSide::Fill))
         return false;
     char line[300];
     const char* own = pdfNameString(name_);
@@ -202,7 +202,7 @@ bool ImageLayer::writeInlineImage(PDFContentBuf& buffer, TrapEnter& context, con
     if (!buffer.ensureRoom(2049))
         return false;
     const bool whole = attrs_.imageMask || !w || !p;
-    if (!attrs_.imageMask && !switchOverprint(buffer, context, p, true))
+    if (!attrs_.imageMask && !switchOverprint(buffer, context, p, PaintSide::Fill))
         return false;
     const int comps = attrs_.imageMask ? 1 : pdfImageComponents(attrs_.colorSpaceAtom, attrs_.colorSpace);
     if (whole)

@@ -484,9 +484,9 @@ public:
     bool writeUnderlying(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
                          const ObjRect* area);
     // Writes "/name gs" when the overprint state has to change for the tints (null: for the
-    // layer's own state); fill selects the fill side's flag.
+    // layer's own state); side selects the flag that is read.
     bool switchOverprint(PDFContentBuf& buffer, TrapEnter& context, const int16_t* tints,
-                         bool fill);
+                         PaintSide side);
     // An image or a shading sets no colour, so it paints with the overprint the writer's state
     // holds, which a trap or colour written before it may have switched: writes the layer's own
     // overprint and mode when they differ (nothing without a state of its own).

@@ -147,11 +147,11 @@ bool Layer::writeUnderlying(PDFContentBuf& buffer, TrapEnter& context, Layer* ot
 }
 
 bool Layer::switchOverprint(PDFContentBuf& buffer, TrapEnter& context, const int16_t* tints,
-                            bool fill) {
+                            PaintSide side) {
     if (!buffer.ensureRoom(2049))
         return false;
     ObjOutputState& st = context.state();
-    const bool cur = fill ? st.fillOverprint : st.strokeOverprint;
+    const bool cur = side == PaintSide::Fill ? st.fillOverprint : st.strokeOverprint;
     if (tints) {
         const int32_t n = context.inkCount();
         bool allSet = true;
@@ -163,7 +163,7 @@ bool Layer::switchOverprint(PDFContentBuf& buffer, TrapEnter& context, const int
     } else {
         if (!gstate_)
             return true;
-        const bool g = gstate_->overprint(fill ? PaintSide::Fill : PaintSide::Stroke);
+        const bool g = gstate_->overprint(side);
         if (g == cur)
             return true;
     }
@@ -177,7 +177,7 @@ bool Layer::switchOverprint(PDFContentBuf& buffer, TrapEnter& context, const int
 bool Layer::keepOwnOverprint(PDFContentBuf& buffer, TrapEnter& context) {
     if (!gstate_)
         return true;
-    if (!switchOverprint(buffer, context, nullptr, true))
+    if (!switchOverprint(buffer, context, nullptr, PaintSide::Fill))
         return false;
     ObjOutputState& st = context.state();
     const bool modeOne = gstate_->overprintModeOne();
@@ -454,7 +454,8 @@ bool BlendLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Ob
                              const int16_t* factors, int16_t* offsets) {
     if (steps_.empty())
         return true;
-    if (!switchOverprint(buffer, context, offsets, !steps_.front()->isStroke()))
+    if (!switchOverprint(buffer, context, offsets,
+                         steps_.front()->isStroke() ? PaintSide::Stroke : PaintSide::Fill))
         return false;
     for (Layer* l : steps_)
         if (!l->paintTinted(buffer, context, area, factors, offsets))

@@ -132,7 +132,8 @@ bool ShadeLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Ob
         context.pushTextState();
         ok = ok && buffer.Write("q\n");
     }
-    bool painted = ok && switchOverprint(buffer, context, p, fill);
+    bool painted =
+        ok && switchOverprint(buffer, context, p, fill ? PaintSide::Fill : PaintSide::Stroke);
     bool op = fill ? context.state().fillOverprint : context.state().strokeOverprint;
     const bool opm = context.state().overprintMode1;
     const ASAtom ownName = pattern_ ? (patternColor_ ? patternColor_->patternName() : ASAtomNull)
