@@ -393,8 +393,8 @@ bool BlendLayer::getColorValues(double* values, const ObjRect* rect) {
     return averageColor(rect, values, &n, nullptr);
 }
 
-bool BlendLayer::tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, bool,
-                             Layer* other) {
+bool BlendLayer::tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
+                             WindowPixels, Layer* other) {
     PDFCSpace* s = getColorSpace();
     if (!s)
         return other != this;

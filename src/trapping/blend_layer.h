@@ -30,8 +30,8 @@ public:
     bool isContoneTrappable() override;
     bool acceptsTrapFrom(Layer* other) override;
     bool isThin(double w1, double w2) override;
-    bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, bool edgeOnly,
-                     Layer* other) override;
+    bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
+                     WindowPixels pixels, Layer* other) override;
     bool getColorValues(double* values, const ObjRect* rect) override;
     Layer* clone() const override { return new BlendLayer(*this); }
     Layer* tint(int32_t flags, LayerColor* a, LayerColor* b, double distance, int32_t mode,

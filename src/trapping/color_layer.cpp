@@ -186,7 +186,7 @@ bool ColorLayer::isInsideRect(bool rects) {
     return mask_ && mask_->allLinesOrRects(rects);
 }
 
-bool ColorLayer::tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect&, bool,
+bool ColorLayer::tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect&, WindowPixels,
                              Layer* other) {
     keptTrapColors(table, tints);
     return other != this;

@@ -63,8 +63,8 @@ public:
                                ObjTextStr::SheetIdVariant variant) override;
     int32_t refreshText(int32_t mode) override;
     bool isOnPaperOnlyText() override;
-    bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, bool edgeOnly,
-                     Layer* other) override;
+    bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
+                     WindowPixels pixels, Layer* other) override;
     bool getColorValues(double* values, const ObjRect* rect) override;
     Layer* clone() const override { return new ColorLayer(*this); }
     bool setMask(ObjMask* mask) override;

@@ -459,12 +459,12 @@ bool FormLayer::setTrapColors(TrapColor& table, TrapParams* params, LayerTrapCol
 }
 
 bool FormLayer::tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
-                            bool edgeOnly, Layer* other) {
+                            WindowPixels pixels, Layer* other) {
     if (form_->isIsolated())
         tints.fill(table.count(), inner_ ? -1 : 10001, 0);
     if (!inner_ || inner_->count() == 0) {
         tints.kind = 3;
-    } else if (!inner_->tintsInRect(table, tints, rect, edgeOnly, other)) {
+    } else if (!inner_->tintsInRect(table, tints, rect, pixels, other)) {
         return false;
     }
     return other != this;

@@ -70,8 +70,8 @@ public:
     bool hasTransparency() override;
     bool centre(double* x, double* y) override;
     bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints) override;
-    bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, bool edgeOnly,
-                     Layer* other) override;
+    bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
+                     WindowPixels pixels, Layer* other) override;
     bool canTrapWith(Layer* other) override;
     bool writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentOptions content) override;
     bool writeTraps(PDFContentBuf& buffer, TrapEnter& context, TrapSide side) override;

@@ -419,13 +419,13 @@ bool ImageLayer::acceptsTrapFrom(Layer* other) {
     return isContoneTrappable() && other && other->isColorLayer() && !other->parent();
 }
 
-bool ImageLayer::colorValues(double* out, const ObjRect* R, bool edgeOnly) {
+bool ImageLayer::colorValues(double* out, const ObjRect* R, WindowPixels pixels) {
     PDFCSpace* space = view_ ? view_->colorSpace() : nullptr;
     const int32_t n = space ? std::min(space->components(), int32_t(32)) : 0;
     std::fill(out, out + std::max<int32_t>(n, 1), 0.0);
     if (!view_ || !space || view_->pixels().empty())
         return false;
-    edgeOnly = edgeOnly && !hasTransparency();
+    const bool edgeOnly = pixels == WindowPixels::EdgeOnly && !hasTransparency();
     const int W = view_->width(), H = view_->height();
     int c0 = 0, c1 = W, r0 = 0, r1 = H;
     bool testPixels = false;
@@ -534,7 +534,7 @@ bool ImageLayer::getColorValues(double* values, const ObjRect* rect) {
         maskColour_->GetComponents(values);
         return true;
     }
-    return colorValues(values, rect, false);
+    return colorValues(values, rect, WindowPixels::All);
 }
 
 bool ImageLayer::setColor(LayerColor* color) {
@@ -724,7 +724,7 @@ LayerColor* ImageLayer::getTrapColor(double x, double y, ImageSample sample) {
     if (view_ && view_->colorSpace()) {
         double values[32] = {};
         const ObjRect point(x, y, x, y);
-        colorValues(values, &point, false);
+        colorValues(values, &point, WindowPixels::All);
         ASFixed f[32];
         for (int i = 0; i < view_->components() && i < 32; ++i)
             f[i] = ASFixed(values[i] * 65536 + 0.5);
@@ -802,10 +802,10 @@ double ImageLayer::opacity(const ObjRect& rect, bool withSoftMask) {
 }
 
 bool ImageLayer::tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
-                             bool edgeOnly, Layer* other) {
+                             WindowPixels pixels, Layer* other) {
     if (view_ && !attrs_.imageMask) {
         double values[32] = {};
-        if (colorValues(values, &rect, edgeOnly)) {
+        if (colorValues(values, &rect, pixels)) {
             PDFCSpace* s = view_->colorSpace();
             if (s->isCMYK() || s->IsSeparationOrDeviceN())
                 for (int i = 0; i < s->components() && i < 32; ++i)
@@ -827,7 +827,7 @@ bool ImageLayer::setTrapColors(TrapColor& T, TrapParams* P, LayerTrapColor& R) {
             return false;
         ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(getBBox());
         double values[32] = {};
-        colorValues(values, box.get(), false);
+        colorValues(values, box.get(), WindowPixels::All);
         PDFCSpace* s = view_->colorSpace();
         if (s->isCMYK() || s->IsSeparationOrDeviceN())
             for (int i = 0; i < s->components() && i < 32; ++i)

@@ -93,10 +93,10 @@ public:
     int32_t bitsPerComponent() const override { return attrs_.bits; }
     bool isContoneTrappable() override;
     bool acceptsTrapFrom(Layer* other) override;
-    bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, bool edgeOnly,
-                     Layer* other) override;
+    bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
+                     WindowPixels pixels, Layer* other) override;
     bool getColorValues(double* values, const ObjRect* rect) override;
-    bool colorValues(double* values, const ObjRect* rect, bool edgeOnly);
+    bool colorValues(double* values, const ObjRect* rect, WindowPixels pixels);
     Layer* clone() const override { return new ImageLayer(*this); }
     bool setColor(LayerColor* color) override;
     bool usesResource(ASAtom name) override;

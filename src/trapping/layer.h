@@ -173,9 +173,12 @@ public:
     virtual int32_t refreshText(int32_t mode) { return 0; }
     // Text from a mark form whose mark information says "OnPaperOnly".
     virtual bool isOnPaperOnlyText() { return false; }
+    // Which pixels of a window an image's values come from: all, or in each row strictly inside
+    // the window only its first and last (the edge rule; images without transparency).
+    enum class WindowPixels : bool { All, EdgeOnly };
     // The layer's ink values inside the rectangle; false only when this layer is the other one.
     virtual bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
-                             bool edgeOnly, Layer* other);
+                             WindowPixels pixels, Layer* other);
     virtual bool getColorValues(double* values, const ObjRect* rect) { return false; }
     virtual Layer* clone() const { return nullptr; }
     virtual bool setMask(ObjMask* mask) { return false; }

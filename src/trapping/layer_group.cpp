@@ -335,7 +335,7 @@ double LayerGroup::blendValue(const ObjRect& rect, double background, bool useCo
 }
 
 bool LayerGroup::tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
-                             bool edgeOnly, Layer* other) {
+                             WindowPixels pixels, Layer* other) {
     ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(getBBox());
     if (!b)
         return true;
@@ -343,7 +343,7 @@ bool LayerGroup::tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjR
     if (!clipped.intersect(*b))
         return true;
     if (count_ == 1 && !first_->hasTransparency())
-        return first_->tintsInRect(table, tints, clipped, edgeOnly, other);
+        return first_->tintsInRect(table, tints, clipped, pixels, other);
     double alpha = 0;
     for (Layer* l = first_; l; l = l->next_)
         if (!l->compositeColor(table, tints, clipped, &alpha, other))

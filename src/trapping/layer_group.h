@@ -85,8 +85,8 @@ public:
     bool isTransparent(TransparencyTest test) override;
     bool hasTransparency() override;
     double blendValue(const ObjRect& rect, double background, bool useColor) override;
-    bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, bool edgeOnly,
-                     Layer* other) override;
+    bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
+                     WindowPixels pixels, Layer* other) override;
     bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints) override;
     bool writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentOptions content) override;
 

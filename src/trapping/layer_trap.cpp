@@ -40,7 +40,7 @@ bool Layer::setTrapColors(TrapColor& table, TrapParams*, LayerTrapColor& tints) 
     return false;
 }
 
-bool Layer::tintsInRect(TrapColor&, LayerTrapColor&, const ObjRect&, bool, Layer* other) {
+bool Layer::tintsInRect(TrapColor&, LayerTrapColor&, const ObjRect&, WindowPixels, Layer* other) {
     return other != this;
 }
 
@@ -260,12 +260,12 @@ bool Layer::compositeColor(TrapColor& table, LayerTrapColor& c, const ObjRect& a
     };
     if (s >= 0.99 && bm == 0) {
         if (!isOverprint()) {
-            const bool r = tintsInRect(table, c, area, false, requester);
+            const bool r = tintsInRect(table, c, area, WindowPixels::All, requester);
             *p = 1;
             return r && result;
         }
         LayerTrapColor copy = c;
-        const bool r = tintsInRect(table, copy, area, false, requester);
+        const bool r = tintsInRect(table, copy, area, WindowPixels::All, requester);
         for (int32_t i = 0; i < n && size_t(i) < copy.tints.size(); ++i)
             if (copy.tints[size_t(i)] != -1)
                 c.tints[size_t(i)] = copy.tints[size_t(i)];
@@ -276,7 +276,7 @@ bool Layer::compositeColor(TrapColor& table, LayerTrapColor& c, const ObjRect& a
     if (s < 0.01)
         return result;
     LayerTrapColor o = c;
-    const bool r = tintsInRect(table, o, area, false, requester);
+    const bool r = tintsInRect(table, o, area, WindowPixels::All, requester);
     const size_t count = static_cast<size_t>(n);
     std::vector<double> b(count), ov(count), x(count);
     for (int32_t i = 0; i < n; ++i) {
@@ -346,7 +346,7 @@ void Layer::colorAt(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect
         (isTransparent({.stroke = isStroke(), .upwards = true, .checkBlend = true}) ||
          (isOverprint() && !table.hasDarkInk(trapInfo_->tints.tints.data())));
     if (!compose) {
-        tintsInRect(table, tints, rect, false, nullptr);
+        tintsInRect(table, tints, rect, WindowPixels::All, nullptr);
         return;
     }
     tints.fill(table.count(), 0, 0);

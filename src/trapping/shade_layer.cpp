@@ -760,8 +760,8 @@ bool ShadeLayer::setTrapColors(TrapColor& table, TrapParams*, LayerTrapColor& ti
     return chromatic;
 }
 
-bool ShadeLayer::tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, bool,
-                             Layer* other) {
+bool ShadeLayer::tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
+                             WindowPixels, Layer* other) {
     PDFCSpace* s = getColorSpace();
     double values[PDFShade::kMaxComponents] = {};
     ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(getBBox());

@@ -71,8 +71,8 @@ public:
     bool isOpaque() override;
     int32_t writeGlyphShows(char* buffer, int32_t size, const char* op, PDFFont* font) override;
     bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints) override;
-    bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, bool edgeOnly,
-                     Layer* other) override;
+    bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
+                     WindowPixels pixels, Layer* other) override;
     bool beginOutput(PDFContentBuf& buffer, TrapEnter& context, OutputOptions output) override;
     bool endOutput(PDFContentBuf& buffer, TrapEnter& context, OutputOptions output) override;
     bool writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentOptions content) override;
