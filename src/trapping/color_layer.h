@@ -106,8 +106,8 @@ public:
     bool paintTinted(PDFContentBuf& buffer, TrapEnter& context, const ObjRect* area,
                      const int16_t* factors, int16_t* offsets) override;
     bool paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
-                   const TrapDecision& decision, ObjMask* outline, bool coversLower,
-                   bool fromUpper, bool all) override;
+                   const TrapDecision& decision, ObjMask* outline, bool coversLower, PaintedBy by,
+                   bool all) override;
     bool sharesOutputState(Layer* next, bool noTraps) override;
     bool hasUsableColor() override { return true; }
     bool paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) override;

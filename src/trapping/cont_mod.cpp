@@ -358,7 +358,7 @@ bool ContMod::write(PDFContentBuf& buffer, TrapEnter& context, bool all) {
         // The other modes: each side repaints its own content, its inks split by the decision,
         // into the outline (images, shadings and forms keep their own pixels there).
         ok = upper->paintTrap(buffer, context, lower, decision, paint,
-                              coversLower(context.inkCount()), true, all);
+                              coversLower(context.inkCount()), Layer::PaintedBy::Upper, all);
     }
     if (!ok)
         return false;

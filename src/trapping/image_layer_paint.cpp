@@ -302,13 +302,13 @@ bool ImageLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Ob
 }
 
 bool ImageLayer::paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
-                           const TrapDecision& d, ObjMask* outline, bool coversLower,
-                           bool fromUpper, bool all) {
+                           const TrapDecision& d, ObjMask* outline, bool coversLower, PaintedBy by,
+                           bool all) {
     const bool handOver =
         other && (other->isColorLayer() || other->isShadeLayer() ||
                   (isXImage() && !other->isXImage() && !other->isFormLayer()));
     const bool repaint =
         other && (other->isBlendLayer() || other->isXImage() || other->isFormLayer());
-    return paintTrapBetween(buffer, context, other, d, outline, coversLower, fromUpper, all,
-                            handOver, repaint, true);
+    return paintTrapBetween(buffer, context, other, d, outline, coversLower, by, all, handOver,
+                            repaint, SidePainting::Chained);
 }

@@ -469,12 +469,15 @@ public:
     // area: the trap area's box, or null; factors and offsets: one per ink, or null.
     virtual bool paintTinted(PDFContentBuf& buffer, TrapEnter& context, const ObjRect* area,
                              const int16_t* factors, int16_t* offsets);
+    // Which of a trap's layers paints it: the trap's upper layer, or its lower one (the other
+    // side handed it over).
+    enum class PaintedBy : bool { Lower, Upper };
     // Paints the area of a trap this layer takes part in, clipped to the outline: each side's
-    // inks as the decision splits them. fromUpper: the trap's upper layer paints it;
-    // coversLower: ContMod::coversLower of the trap; all: the trap writer's all-traps flag.
+    // inks as the decision splits them. coversLower: ContMod::coversLower of the trap; all: the
+    // trap writer's all-traps flag.
     virtual bool paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
                            const TrapDecision& decision, ObjMask* outline, bool coversLower,
-                           bool fromUpper, bool all);
+                           PaintedBy by, bool all);
     // The next layer can be written under this layer's output state.
     virtual bool sharesOutputState(Layer* next, bool noTraps) { return false; }
     // The layer's colour can be repainted ink by ink (colour layers).
@@ -517,11 +520,12 @@ protected:
     // The trap painter of the kinds that paint samples (images, blends, shadings): a trap whose
     // other layer is of a hand-over kind is painted by that layer; otherwise both sides repaint
     // themselves tinted into the outline (repaintKind: the other side as a whole, under it).
-    // chained: this side paints only when the other side's painting succeeded.
+    // Chained: this side paints only when the other side's painting succeeded.
+    enum class SidePainting : bool { Independent, Chained };
     bool paintTrapBetween(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
                           const TrapDecision& decision, ObjMask* outline, bool coversLower,
-                          bool fromUpper, bool all, bool handOverKind, bool repaintKind,
-                          bool chained);
+                          PaintedBy by, bool all, bool handOverKind, bool repaintKind,
+                          SidePainting sides);
     // The kinds set the cache (a new reference taken over).
     void setShapeCache(ObjMask* shape);
     // What a kind's shape producer hands out (taken over, a new reference back): from engine

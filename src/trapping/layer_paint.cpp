@@ -221,10 +221,10 @@ bool Layer::paintTinted(PDFContentBuf&, TrapEnter&, const ObjRect*, const int16_
 
 // Kinds without a painter of their own fill the outline with the tints this side takes.
 bool Layer::paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
-                      const TrapDecision& decision, ObjMask* outline, bool, bool fromUpper,
-                      bool) {
+                      const TrapDecision& decision, ObjMask* outline, bool, PaintedBy by, bool) {
     if (!outline)
         return true;
+    const bool fromUpper = by == PaintedBy::Upper;
     const int32_t n = context.inkCount();
     std::vector<int16_t> w(static_cast<size_t>(n)), p(static_cast<size_t>(n)), own(static_cast<size_t>(n), -1);
     if (trapInfo_)
@@ -238,14 +238,15 @@ bool Layer::paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
 }
 
 bool Layer::paintTrapBetween(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
-                             const TrapDecision& d, ObjMask* outline, bool c, bool f, bool all,
-                             bool handOverKind, bool repaintKind, bool chained) {
+                             const TrapDecision& d, ObjMask* outline, bool c, PaintedBy by,
+                             bool all, bool handOverKind, bool repaintKind, SidePainting sides) {
     if (!outline)
         return true;
+    const bool f = by == PaintedBy::Upper, chained = sides == SidePainting::Chained;
     const bool isolate = f && !c && other && other->needsIsolation(d);
     if (f && other && !isolate && handOverKind &&
         !other->isTransparent({.stroke = other->isStroke(), .upwards = true, .checkBlend = true}))
-        return other->paintTrap(buffer, context, this, d, outline, c, false, all);
+        return other->paintTrap(buffer, context, this, d, outline, c, PaintedBy::Lower, all);
     ObjRef<ObjRect> area = ObjRef<ObjRect>::adopt(boundsOf(outline));
     const int32_t n = context.inkCount();
     std::vector<int16_t>& w = context.scratch[1];
@@ -327,10 +328,11 @@ bool ColorLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Ob
 }
 
 bool ColorLayer::paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
-                           const TrapDecision& d, ObjMask* outline, bool coversLower,
-                           bool fromUpper, bool all) {
+                           const TrapDecision& d, ObjMask* outline, bool coversLower, PaintedBy by,
+                           bool all) {
     if (!outline)
         return true;
+    const bool fromUpper = by == PaintedBy::Upper;
     ObjRef<ObjRect> area = ObjRef<ObjRect>::adopt(boundsOf(outline));
     const int32_t f = fromUpper ? 1 : 0;
     const bool isolate = fromUpper && !coversLower && other && other->needsIsolation(d);
@@ -429,25 +431,26 @@ bool FormLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Obj
 }
 
 bool FormLayer::paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
-                          const TrapDecision& d, ObjMask* outline, bool coversLower,
-                          bool fromUpper, bool all) {
-    if (fromUpper && other && !other->isFormLayer())
-        return other->paintTrap(buffer, context, this, d, outline, coversLower, false, all);
+                          const TrapDecision& d, ObjMask* outline, bool coversLower, PaintedBy by,
+                          bool all) {
+    if (by == PaintedBy::Upper && other && !other->isFormLayer())
+        return other->paintTrap(buffer, context, this, d, outline, coversLower, PaintedBy::Lower,
+                                all);
     return true;
 }
 
 // --- blends: every part repainted tinted ---
 
 bool BlendLayer::paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
-                           const TrapDecision& d, ObjMask* outline, bool coversLower,
-                           bool fromUpper, bool all) {
+                           const TrapDecision& d, ObjMask* outline, bool coversLower, PaintedBy by,
+                           bool all) {
     const bool firstXImage = !steps_.empty() && steps_.front()->isXImage();
     const bool handOver =
         other && (other->isColorLayer() || other->isInlineImage() || other->isShadeLayer() ||
                   (firstXImage && !other->isXImage() && !other->isFormLayer()));
     const bool repaint = other && (other->isXImage() || other->isFormLayer());
-    return paintTrapBetween(buffer, context, other, d, outline, coversLower, fromUpper, all,
-                            handOver, repaint, false);
+    return paintTrapBetween(buffer, context, other, d, outline, coversLower, by, all, handOver,
+                            repaint, SidePainting::Independent);
 }
 
 bool BlendLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const ObjRect* area,

@@ -252,12 +252,12 @@ bool ShadeLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Ob
 }
 
 bool ShadeLayer::paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* other,
-                           const TrapDecision& d, ObjMask* outline, bool coversLower,
-                           bool fromUpper, bool all) {
+                           const TrapDecision& d, ObjMask* outline, bool coversLower, PaintedBy by,
+                           bool all) {
     const bool handOver = other && other->isColorLayer();
     const bool repaint = other && (other->isXImage() || other->isFormLayer());
-    return paintTrapBetween(buffer, context, other, d, outline, coversLower, fromUpper, all,
-                            handOver, repaint, false);
+    return paintTrapBetween(buffer, context, other, d, outline, coversLower, by, all, handOver,
+                            repaint, SidePainting::Independent);
 }
 
 // --- one colorant ---
