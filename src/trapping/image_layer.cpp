@@ -773,8 +773,10 @@ bool ImageLayer::hasSoftMask(bool upwards) {
     return CosObjGetType(softMask()) == CosStream || Layer::hasSoftMask(upwards);
 }
 
-double ImageLayer::opacity(const ObjRect& rect, bool withSoftMask) {
-    const double base = Layer::opacity(rect, withSoftMask && CosObjGetType(softMask()) != CosStream);
+double ImageLayer::opacity(const ObjRect& rect, StateSoftMask stateMask) {
+    // An image's own soft mask takes the place of the state's.
+    const double base = Layer::opacity(
+        rect, CosObjGetType(softMask()) != CosStream ? stateMask : StateSoftMask::Ignored);
     if (CosObjGetType(softMask()) != CosStream)
         return base;
     ImageAttrs a;

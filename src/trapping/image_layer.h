@@ -119,7 +119,7 @@ public:
     bool isTransparent(TransparencyTest test) override;
     bool hasTransparency() override;
     bool hasSoftMask(bool upwards) override;
-    double opacity(const ObjRect& rect, bool withSoftMask) override;
+    double opacity(const ObjRect& rect, StateSoftMask softMask) override;
     bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints) override;
     Layer* tint(int32_t flags, LayerColor* a, LayerColor* b, double distance, int32_t mode,
                 const char* ink, double minimum, double maximum) override;

@@ -485,7 +485,7 @@ double Layer::blendValue(const ObjRect& rect, double background, bool useColor) 
     }
     double value;
     if (!useColor) {
-        value = opacity(rect, true);
+        value = opacity(rect, StateSoftMask::Counted);
     } else {
         switch (space->kind()) {
         case PDFCSpace::kDeviceCMYK:

@@ -347,8 +347,10 @@ public:
     bool hasTransparentInkBelow(int32_t count, const TrapColor& table) const;
     // Share of the rectangle the layer covers, 0..1.
     virtual double coverage(const ObjRect& rect);
+    // Whether the soft mask of the layer's graphics state counts towards its opacity.
+    enum class StateSoftMask : bool { Ignored, Counted };
     // Opacity over the rectangle, 1 when opaque.
-    virtual double opacity(const ObjRect& rect, bool withSoftMask);
+    virtual double opacity(const ObjRect& rect, StateSoftMask softMask);
     // Position of the last ink the layer paints at `value` or more that is dark or opaque; -1.
     int32_t compute(TrapColor& table, int16_t value);
     // Colour components (fractions) into tints; false when the space cannot be separated into

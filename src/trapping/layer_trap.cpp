@@ -190,13 +190,13 @@ double Layer::coverage(const ObjRect& rect) {
     return f;
 }
 
-double Layer::opacity(const ObjRect& rect, bool withSoftMask) {
+double Layer::opacity(const ObjRect& rect, StateSoftMask softMask) {
     if (!gstate_)
         return 1;
     const PDFGSExtParams& e = gstate_->extGState;
     const double alpha = e.getAlpha(paintSideOf(isStroke()));
     CosObj sm = e.object(PDFGSExtParams::kSMask);
-    if (!withSoftMask || CosObjGetType(sm) != CosDict)
+    if (softMask == StateSoftMask::Ignored || CosObjGetType(sm) != CosDict)
         return alpha;
     double backdrop = 0;
     const bool luminosity = pdfNameIs(dictGet(sm, "S"), "Luminosity");
@@ -246,10 +246,10 @@ bool Layer::compositeColor(TrapColor& table, LayerTrapColor& c, const ObjRect& a
         trapInfo_->number >= requester->trapInfo_->number) {
         result = false;
         cover = 1;
-        a = opacity(area, true);
+        a = opacity(area, StateSoftMask::Counted);
     } else {
         cover = coverage(area);
-        a = cover > 0 ? opacity(area, true) : 1;
+        a = cover > 0 ? opacity(area, StateSoftMask::Counted) : 1;
     }
     const double s = a * cover;
     const int32_t bm = s >= 0.01 ? blendMode() : 0;
