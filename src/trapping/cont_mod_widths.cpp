@@ -241,8 +241,8 @@ bool contModEndAgrees(TrapColor& table, TrapDecision& scratch, Layer* X, Layer* 
     const LayerTrapColor& cx = xi->tints;
     const LayerTrapColor& cl = li->tints;
     scratch.tints.assign(size_t(table.count()), -1);
-    const bool trap = above ? table.decideTrap(cx, cl, scratch, false, false)
-                            : table.decideTrap(cl, cx, scratch, false, false);
+    const bool trap =
+        above ? table.decideTrap(cx, cl, scratch, {}) : table.decideTrap(cl, cx, scratch, {});
     if (trap)
         return scratch.direction == (above ? 1 : 0);
     if (!above)

@@ -123,9 +123,16 @@ public:
     // Screen colour of the ink values.
     void toRGB(const int16_t* values, double* r, double* g, double* b) const;
 
+    // What the caller adds to a pair's decision: flatNeighbour, its neighbour test of B
+    // (Layer::acceptsTrapFrom; the trap writer passes false); changedInksOnly, that inks the
+    // trap would not change be left out.
+    struct PairTests {
+        bool flatNeighbour = false;
+        bool changedInksOnly = false;
+    };
     // Whether the edge between A (the layer trapped) and B (its neighbour) is trapped, and how.
     bool decideTrap(const LayerTrapColor& a, const LayerTrapColor& b, TrapDecision& result,
-                    bool flatNeighbour, bool changedInksOnly);
+                    PairTests tests);
     // A colour's own part of the pair decision: its working tints, their densities and its
     // marked (opaque or dark) inks. A layer whose colour meets many neighbours holds it once
     // (holdSide) for its decisions against them, while the table and its tints stay as they are.
@@ -157,7 +164,7 @@ public:
     // it was kept for other tints or another state of the table). Only between holdSide and a
     // change of the table.
     bool decideTrapHeld(const LayerTrapColor& a, const LayerTrapColor& b, KeptSide* kept,
-                        TrapDecision& result, bool flatNeighbour, bool changedInksOnly);
+                        TrapDecision& result, PairTests tests);
     // Puts the trap the last decideTrap(a, b, result, ...) made on A's side (direction 0) on B's
     // side instead: a flat trap's inks that the edge does not need take B's tints, as a trap
     // decided on that side has them. False when the decision is of another direction.

@@ -160,18 +160,19 @@ void TrapColor::holdSide(const LayerTrapColor& c) {
 }
 
 bool TrapColor::decideTrap(const LayerTrapColor& A, const LayerTrapColor& B, TrapDecision& result,
-                           bool flatNeighbour, bool changedInksOnly) {
+                           PairTests tests) {
     const int32_t n = count_;
     if (n <= 0 || int32_t(A.tints.size()) < n || int32_t(B.tints.size()) < n)
         return false;
     prepareRules();
     prepareSide(A.tints.data(), sideA_);
     prepareSide(B.tints.data(), sideB_);
-    return decideWith(viewOf(sideA_), viewOf(sideB_), A, B, result, flatNeighbour, changedInksOnly);
+    return decideWith(viewOf(sideA_), viewOf(sideB_), A, B, result, tests.flatNeighbour,
+                      tests.changedInksOnly);
 }
 
 bool TrapColor::decideTrapHeld(const LayerTrapColor& A, const LayerTrapColor& B, KeptSide* kept,
-                               TrapDecision& result, bool flatNeighbour, bool changedInksOnly) {
+                               TrapDecision& result, PairTests tests) {
     const int32_t n = count_;
     if (n <= 0 || int32_t(A.tints.size()) < n || int32_t(B.tints.size()) < n)
         return false;
@@ -188,7 +189,7 @@ bool TrapColor::decideTrapHeld(const LayerTrapColor& A, const LayerTrapColor& B,
         prepareSide(b, sideB_);
         sb = viewOf(sideB_);
     }
-    return decideWith(viewOf(held_), sb, A, B, result, flatNeighbour, changedInksOnly);
+    return decideWith(viewOf(held_), sb, A, B, result, tests.flatNeighbour, tests.changedInksOnly);
 }
 
 namespace {

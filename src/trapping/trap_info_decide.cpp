@@ -378,8 +378,9 @@ bool LayerTrapDecision::decidePair(Layer* L, TrapInfo* li, const ObjRect* bbL,
         T.holdSide(effX);
         sideHeld = true;
     }
-    bool decide = T.decideTrapHeld(effX, effL, &li->keptSide, decision, X->acceptsTrapFrom(L),
-                                   (transp || bridge) && !X->parent());
+    bool decide = T.decideTrapHeld(effX, effL, &li->keptSide, decision,
+                                   {.flatNeighbour = X->acceptsTrapFrom(L),
+                                    .changedInksOnly = (transp || bridge) && !X->parent()});
     if (decide && small && !decision.blackTrap)
         decide = false;
     if (!decide)

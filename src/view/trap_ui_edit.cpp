@@ -219,7 +219,7 @@ int32_t TrapViewDescr::ProposeTrap(int32_t& direction, int16_t* tints, uint8_t* 
     if (qualifies && B && flatA && flatB) {
         TrapDecision d;
         d.tints.assign(size_t(n), -1);
-        if (table.decideTrap(*ca, *cb, d, A->acceptsTrapFrom(B), false)) {
+        if (table.decideTrap(*ca, *cb, d, {.flatNeighbour = A->acceptsTrapFrom(B)})) {
             // As in the run: a choke that would flood a thin A (small text, a hairline) spreads
             // A into B instead.
             if (d.direction == 0) {

@@ -48,7 +48,8 @@ Decision decide(TrapColor& table, const LayerTrapColor& a, const LayerTrapColor&
                 bool flatNeighbour = false, bool changedOnly = false) {
     Decision r;
     r.d.tints.assign(size_t(table.count()), -1);
-    r.trapped = table.decideTrap(a, b, r.d, flatNeighbour, changedOnly);
+    r.trapped = table.decideTrap(a, b, r.d,
+                                 {.flatNeighbour = flatNeighbour, .changedInksOnly = changedOnly});
     return r;
 }
 
@@ -496,7 +497,8 @@ TEST(TrapDecision, RandomPairsMatchATranscriptionOfTheRules) {
         Decision r;
         r.d.tints.assign(size_t(t.count()), -1);
         t.holdSide(c.a);
-        r.trapped = t.decideTrapHeld(c.a, c.b, &records[i % 5], r.d, c.flat, c.changed);
+        r.trapped = t.decideTrapHeld(c.a, c.b, &records[i % 5], r.d,
+                                     {.flatNeighbour = c.flat, .changedInksOnly = c.changed});
         return r;
     };
     for (size_t i = 0; i < cases.size() && wrong < 8; ++i) {
@@ -567,7 +569,7 @@ TEST(TrapDecision, AKeptSideIsWorkedOutAgainWhenTheTableChanges) {
         Decision held;
         held.d.tints.assign(size_t(table.count()), -1);
         table.holdSide(a);
-        held.trapped = table.decideTrapHeld(a, b, &kept, held.d, false, false);
+        held.trapped = table.decideTrapHeld(a, b, &kept, held.d, {});
         ASSERT_EQ(held.trapped, plain.trapped);
         if (!plain.trapped)
             continue;
