@@ -278,7 +278,7 @@ void ImpoLayoutWrite::putSurface(ImpoSheetRec& h, bool front, const WString& sig
         if (writer_.writeOutputRunLists)
             w_.setJT_OutputRunList(sigName, sheetName, sideName);
     }
-    w_.setJT_Surface(front, surface.surfaceRect, recordNumber);
+    w_.setJT_Surface(front ? SheetSide::Front : SheetSide::Back, surface.surfaceRect, recordNumber);
     bool markLayerPageTaken = false;
     for (PlacedObjectRec& o : surface.vPlacedObjects) {
         o.Details.ColorantControl = surface.ColorantControl;
@@ -325,7 +325,8 @@ void ImpoLayoutWrite::putContentObject(PlacedObjectRec& o, const WString& sigNam
     // The clip rectangle is the one the sheet applied.
     const double trim[4] = {0, 0, 0, 0};
     const double* clip = o.clipRect;
-    const bool clipped = clip[0] < clip[2] && clip[1] < clip[3];
+    const auto clipped = clip[0] < clip[2] && clip[1] < clip[3] ? KvPDF_Writer::ClipBox::Given
+                                                                : KvPDF_Writer::ClipBox::None;
     const int64_t counter = int64_t(o.Details.resolvedPage) + o.Details.pageStep;
     if (counter >= 0 && counter <= std::numeric_limits<int32_t>::max())
         o.Details.resolvedPage = static_cast<int32_t>(counter);
@@ -343,8 +344,8 @@ void ImpoLayoutWrite::putMarkObject(const PlacedObjectRec& o, const ImpoSheetRec
             return;
         markLayerPageTaken = true;
         const double identity[6] = {1, 0, 0, 1, 0, 0};
-        w_.setJT_PlacedObject(1, marksLayerPage_, identity, 0, 0, h.Front.mediaBox, true,
-                              h.Front.mediaBox, -1, -1, WString());
+        w_.setJT_PlacedObject(1, marksLayerPage_, identity, 0, 0, h.Front.mediaBox,
+                              KvPDF_Writer::ClipBox::Given, h.Front.mediaBox, -1, -1, WString());
         marksLayerPage_ += 1;
         return;
     }
@@ -352,7 +353,8 @@ void ImpoLayoutWrite::putMarkObject(const PlacedObjectRec& o, const ImpoSheetRec
     if (o.fileIndex >= 0 && static_cast<std::size_t>(o.fileIndex) < result_.vCreatedFiles.size())
         offset = result_.vCreatedFiles[static_cast<std::size_t>(o.fileIndex)].spareInt;
     const double* clip = o.clipRect;
-    const bool clipped = clip[0] < clip[2] && clip[1] < clip[3];
+    const auto clipped = clip[0] < clip[2] && clip[1] < clip[3] ? KvPDF_Writer::ClipBox::Given
+                                                                : KvPDF_Writer::ClipBox::None;
     w_.setJT_PlacedObject(1, offset + o.Details.pageInFile, o.ctm, 0, 0, clip, clipped, trim, -1,
                           -1, WString());
 }

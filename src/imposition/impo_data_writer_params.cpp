@@ -207,7 +207,12 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
         const bool creation = params.templateCreationMode != 0;
         const int creationPages = params.templateCreationPages;
         row("setJT_ImpositionMethod", rowValues(method, creation, creationPages),
-            [=](KvPDF_Writer& w) { w.setJT_ImpositionMethod(method, creation, creationPages); });
+            [=](KvPDF_Writer& w) {
+                w.setJT_ImpositionMethod(method,
+                                         creation ? KvPDF_Writer::TemplateCreation::On
+                                                  : KvPDF_Writer::TemplateCreation::Off,
+                                         creationPages);
+            });
         const int spreadType = L.spreadType, axis = L.spreadAxis;
         row("setJT_SpreadType", rowValues(spreadType),
             [=](KvPDF_Writer& w) { w.setJT_SpreadType(spreadType); });
@@ -215,8 +220,11 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
             [=](KvPDF_Writer& w) { w.setJT_SpreadAxis(axis, spreadType); });
         const int nx = L.numberUpX, ny = L.numberUpY, sx = L.stepDocsX, sy = L.stepDocsY;
         const bool stepFlag = L.stepDocsFlag != 0;
-        row("setJT_SignatureGrid", rowValues(nx, ny, sx, sy, stepFlag),
-            [=](KvPDF_Writer& w) { w.setJT_SignatureGrid(nx, ny, sx, sy, stepFlag); });
+        row("setJT_SignatureGrid", rowValues(nx, ny, sx, sy, stepFlag), [=](KvPDF_Writer& w) {
+            w.setJT_SignatureGrid(nx, ny, sx, sy,
+                                  stepFlag ? KvPDF_Writer::StepDocsCount::Maximum
+                                           : KvPDF_Writer::StepDocsCount::Given);
+        });
         // The sheet's pages across and down: the folding scheme's, repeated by the grid and
         // the stepped documents, as the editor's sheet grids multiply (checkImpoSheetGrids).
         const auto along = [](int32_t a, int32_t b, int32_t c) {
@@ -245,8 +253,10 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
         }
         const bool ry = L.stepRepeatY, rx = L.stepRepeatX, seq = L.sequentialStepRepeat,
                    bof = L.backOnFront;
-        row("setJT_PageDistributionRepeatRows", rowValues(ry, rx, seq, bof),
-            [=](KvPDF_Writer& w) { w.setJT_PageDistributionRepeatRows(ry, rx, seq, bof); });
+        row("setJT_PageDistributionRepeatRows", rowValues(ry, rx, seq, bof), [=](KvPDF_Writer& w) {
+            w.setJT_PageDistributionRepeatRows(
+                {.repeatY = ry, .repeatX = rx, .sequential = seq, .backOnFront = bof});
+        });
         const ImpoMasterPage first = impoAt(L.vMasterPages, 0);
         // A page without a policy is placed unconditionally (3), which the ticket leaves out.
         const int position = first.pagePositionMode == 0 ? 3 : first.pagePositionMode;
@@ -260,7 +270,9 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
             [=](KvPDF_Writer& w) { w.setJT_CreepMode(creep); });
         row("setJT_CreepValue", rowValues(creep.paramCreep, creep.templateCreep, creep.fixCutMarks),
             [=](KvPDF_Writer& w) {
-                w.setJT_CreepValue(creep.paramCreep, creep.templateCreep, creep.fixCutMarks);
+                w.setJT_CreepValue(creep.paramCreep, creep.templateCreep,
+                                   creep.fixCutMarks ? KvPDF_Writer::CutMarks::Fixed
+                                                     : KvPDF_Writer::CutMarks::Creeping);
             });
         const double tw = first.size[0], th = first.size[1];
         row("setJT_TrimSize", rowValues(tw, th),
@@ -327,8 +339,11 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
         row("setJT_InfoTextMethod", infoMethod,
             [=](KvPDF_Writer& w) { w.setJT_InfoTextMethod(JDF::WString(infoMethod)); });
         const bool sideBySide = content.sideBySide != 0;
-        row("setJT_InfoTextMarkMode", rowValues(infoCode, sideBySide),
-            [=](KvPDF_Writer& w) { w.setJT_InfoTextMarkMode(JDF::WString(infoCode), sideBySide); });
+        row("setJT_InfoTextMarkMode", rowValues(infoCode, sideBySide), [=](KvPDF_Writer& w) {
+            w.setJT_InfoTextMarkMode(JDF::WString(infoCode),
+                                     sideBySide ? KvPDF_Writer::ColourNames::SideBySide
+                                                : KvPDF_Writer::ColourNames::AtOnePlace);
+        });
         const double i0 = info.position[0], i1 = info.position[1], i2 = info.position[2],
                      i3 = info.position[3];
         row("setJT_InfoTextMarkParams", rowValues(i0, i1, i2, i3),
@@ -347,7 +362,11 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
             [=](KvPDF_Writer& w) {
                 w.setJT_ControlStripPosition(
                     strip.position[0], strip.position[1], JDF::WString(strip.Bar.name),
-                    strip.flags[0] != 0, strip.Bar.vRects, strip.Bar.scale, strip.flags[1] != 0);
+                    strip.flags[0] != 0 ? KvPDF_Writer::StripRepeat::Repeated
+                                        : KvPDF_Writer::StripRepeat::Once,
+                    strip.Bar.vRects, strip.Bar.scale,
+                    strip.flags[1] != 0 ? KvPDF_Writer::PatchPosition::Fixed
+                                        : KvPDF_Writer::PatchPosition::Free);
             });
         row("setJT_ControlStripRotation", rowValues(strip.rotation),
             [=](KvPDF_Writer& w) { w.setJT_ControlStripRotation(strip.rotation); });
@@ -389,7 +408,8 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
         media.numMediaTypes = static_cast<int32_t>(media.theMConfigInfo.vMediaTypes.size());
         const ImpoNamedRect area = media.ImagingArea;
         const int orientation = L.spreadOrientation, selection = media.theMAssign[3];
-        const bool centre = media.flag != 0;
+        const auto centre = media.flag != 0 ? KvPDF_Writer::MediaInWindow::Centred
+                                            : KvPDF_Writer::MediaInWindow::AsPlaced;
         auto mediaRow = [&](int i, const std::wstring& id, const std::wstring& name, int flag,
                             int value, double width, double height) {
             row("setJT_MConfigMediaTypeResRefAt",

@@ -32,6 +32,7 @@
 
 #include "jobticket/impo_output_rec.h"
 #include "jobticket/kvpdf_base.h"
+#include "marks_replacer/sheet_side.h"
 
 class KvPDFTool;
 
@@ -169,13 +170,15 @@ public:
     // the Layout refers to for index 0, else the job's linked Media in link order), the values
     // where that Media states them; without one, a new Media linked as input, referenced from
     // the DigitalPrintingParams by sheetSelection for the types 0 and 1. A second call for the
-    // same index replaces the Media that index wrote before.
+    // same index replaces the Media that index wrote before. centre: whether the medium is
+    // centred in its exposing window.
+    enum class MediaInWindow : bool { AsPlaced, Centred };
     int setJT_MConfigMediaTypeResRefAt(int index, JDF::WString resourceId, JDF::WString name,
                                        JDF::WString resourcePath, int unused, int roll,
                                        double width, double height, int swap, int sheetSelection,
                                        double windowWidth, double windowHeight, double offsetX,
                                        double offsetY, JDF::WString windowName,
-                                       JDF::WString windowSizeName, bool centre);
+                                       JDF::WString windowSizeName, MediaInWindow centre);
 
     // The imposed layout. setJT_Layout answers whether the Layout was prepared for the engine's
     // signatures (false: the ticket's own layout stays, possibly modified).
@@ -191,10 +194,12 @@ public:
     JDF::WString setJT_Sheet(int index, const double rect[4], const WriterPaperMedia& paper,
                              double paperWidth, double paperHeight, const JDF::WString& name,
                              int number);
-    int setJT_Surface(bool front, const double box[4], int recordNumber);
+    int setJT_Surface(SheetSide side, const double box[4], int recordNumber);
     // kind 1: MarkObject, else ContentObject; ordID and layerID -1: none; variant "" none.
+    // Whether the clip box is written as the object's ClipBox.
+    enum class ClipBox : bool { None, Given };
     int setJT_PlacedObject(int kind, int ord, const double matrix[6], double trimX, double trimY,
-                           const double clip[4], bool hasClip, const double documentTrim[4],
+                           const double clip[4], ClipBox clipBox, const double documentTrim[4],
                            int ordID, int layerID, const JDF::WString& variant);
     int setJT_RendererToolType(const JDF::WString& toolType);
     // The surface written last is finished: with sealFinishedParts it leaves the document's tree
@@ -212,15 +217,22 @@ public:
     // Control strip, colour picker and information line.
     int setJT_ControlStripType(const JDF::WString& type);
     int setJT_ControlStripMode(const JDF::WString& placement);
-    int setJT_ControlStripPosition(double x, double y, const JDF::WString& name, bool repeat,
+    // Whether the strip repeats along the sheet, and whether its colour patches keep their
+    // places whatever the sheet's colours.
+    enum class StripRepeat : bool { Once, Repeated };
+    enum class PatchPosition : bool { Free, Fixed };
+    int setJT_ControlStripPosition(double x, double y, const JDF::WString& name, StripRepeat repeat,
                                    const std::vector<ImpoRect>& boxes, double scale,
-                                   bool fixColorPatchPosition);
+                                   PatchPosition patchPosition);
     int setJT_ControlStripRotation(int rotation);
     int setJT_ColorPickerParams(const JDF::WString& code, double offset, const JDF::WString& name1,
                                 const JDF::WString& name2, const JDF::WString& name3,
                                 const JDF::WString& name4);
     int setJT_InfoTextMethod(const JDF::WString& method);
-    int setJT_InfoTextMarkMode(const JDF::WString& placement, bool sideBySide);
+    // How the information line lists the surface's colour names: each printed at one place,
+    // or following the text side by side in one flowing row.
+    enum class ColourNames : bool { AtOnePlace, SideBySide };
+    int setJT_InfoTextMarkMode(const JDF::WString& placement, ColourNames colourNames);
     int setJT_InfoTextMarkParams(double frontX, double frontY, double backX, double backY);
     int setJT_InfoTextMarkRotation(int rotation);
 
@@ -234,8 +246,14 @@ public:
     int setJT_PrintRanges(const std::vector<std::pair<int, int>>& ranges);
 
     // Imposition parameters (LayoutPreparationParams; setJT_ImpositionMethod creates it).
-    bool setJT_ImpositionMethod(int method, bool templateCreationMode, int templateCreationPages);
-    bool setJT_SignatureGrid(int across, int down, int docsAcross, int docsDown, bool maxStepDocs);
+    // A template is made (a job without content documents).
+    enum class TemplateCreation : bool { Off, On };
+    bool setJT_ImpositionMethod(int method, TemplateCreation templateCreation,
+                                int templateCreationPages);
+    // Whether the documents are stepped as often as the sheet takes, or as given.
+    enum class StepDocsCount : bool { Given, Maximum };
+    bool setJT_SignatureGrid(int across, int down, int docsAcross, int docsDown,
+                             StepDocsCount stepDocsCount);
     // NumberUp as any JDF reader takes it, the pages across and down the sheet; the editor's
     // own grid (what setJT_SignatureGrid wrote there) goes to "KVX:SignatureGrid", which the
     // editor's reader takes before NumberUp. Written with the editor's folding scheme, whose
@@ -256,14 +274,23 @@ public:
     keepJT_RootAttributes(const std::vector<std::pair<std::wstring, std::wstring>>& attributes);
     // The sheets of a stack of cut and stack work (0: the whole job), after the type.
     bool setJT_StackDepth(int depth);
-    bool setJT_PageDistributionRepeatRows(bool repeatY, bool repeatX, bool sequential,
-                                          bool backOnFront);
+    // The page distribution's repeats: in Y, in X, a sequential step and repeat, and the back
+    // imposed on the front.
+    struct StepRepeat {
+        bool repeatY = false;
+        bool repeatX = false;
+        bool sequential = false;
+        bool backOnFront = false;
+    };
+    bool setJT_PageDistributionRepeatRows(StepRepeat repeat);
     // Codes 1, 2, 4, 5 are written (5, centred, as a clip to the cell, marked "Center"), 3
     // writes nothing; any other code throws the JDF layer's
     // IllegalArgumentException before anything is written.
     bool setJT_PagePositionMode(int code);
     bool setJT_CreepMode(const WriterCreep& creep);
-    bool setJT_CreepValue(double paramCreep, double templateCreep, bool fixCutMarks);
+    // Whether the cut marks stay where they are as the pages creep.
+    enum class CutMarks : bool { Creeping, Fixed };
+    bool setJT_CreepValue(double paramCreep, double templateCreep, CutMarks cutMarks);
     bool setJT_TrimSize(double width, double height);
     bool setJT_TrimSizeName(const JDF::WString& name);
     bool setJT_SignatureBleed(double bleed);
@@ -376,8 +403,7 @@ public:
     // Whether the back is imposed on the front (work-and-turn, work-and-tumble): no back pages,
     // the front's colours list the back's too.
     enum class BackSide : bool { Own, OnFront };
-    // A template is made (a job without content documents): the mark's copies keep its colours.
-    enum class TemplateCreation : bool { Off, On };
+    // With a template made (TemplateCreation::On) the mark's copies keep its colours.
     bool CreatePDFMarkFromFile(int32_t markIndex, ImpoFileRef* record, std::wstring source,
                                ImpoOutputRec& output, BackSide backSide,
                                TemplateCreation templateCreation);

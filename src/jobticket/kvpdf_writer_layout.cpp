@@ -245,10 +245,11 @@ WString KvPDF_Writer::setJT_Sheet(int index, const double rect[4], const WriterP
     return sheetName;
 }
 
-int KvPDF_Writer::setJT_Surface(bool front, const double box[4], int recordNumber) {
+int KvPDF_Writer::setJT_Surface(SheetSide side, const double box[4], int recordNumber) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_Surface");
     if (!jdfDoc || layout.isNull() || currentSignature.isNull() || currentSheet.isNull())
         return 1;
+    const bool front = side == SheetSide::Front;
     currentSurface = JDFSurface(currentSheet.GetCreatePartition("Side", front ? "Front" : "Back"));
     emptyResource(currentSurface);
     kvxSetRect(currentSurface, "KVX:CMMBox", box[0], box[1], box[2], box[3]);
@@ -261,7 +262,7 @@ int KvPDF_Writer::setJT_Surface(bool front, const double box[4], int recordNumbe
 }
 
 int KvPDF_Writer::setJT_PlacedObject(int kind, int ord, const double matrix[6], double trimX,
-                                     double trimY, const double clip[4], bool hasClip,
+                                     double trimY, const double clip[4], ClipBox clipBox,
                                      const double documentTrim[4], int ordID, int layerID,
                                      const WString& variant) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_PlacedObject");
@@ -274,7 +275,7 @@ int KvPDF_Writer::setJT_PlacedObject(int kind, int ord, const double matrix[6], 
     KElement o = currentSurface.AppendElement(kind == 1 ? "MarkObject" : "ContentObject");
     o.SetAttribute("Ord", decimal(ord));
     o.SetAttribute("DescriptiveName", decimal(ord + 1));
-    if (hasClip)
+    if (clipBox == ClipBox::Given)
         o.SetAttribute("ClipBox", JDFRectangle(clip[0], clip[1], clip[2], clip[3]).GetString());
     if (kind == 0 && documentTrim[2] != documentTrim[0] && documentTrim[3] != documentTrim[1])
         kvxSetRect(o, "KVX:DocumentTrimBox", documentTrim[0], documentTrim[1], documentTrim[2],

@@ -132,9 +132,9 @@ int KvPDF_Writer::setJT_ControlStripMode(const WString& placement) {
     return 1;
 }
 
-int KvPDF_Writer::setJT_ControlStripPosition(double x, double y, const WString& name, bool repeat,
-                                             const std::vector<ImpoRect>& boxes, double scale,
-                                             bool fixColorPatchPosition) {
+int KvPDF_Writer::setJT_ControlStripPosition(double x, double y, const WString& name,
+                                             StripRepeat repeat, const std::vector<ImpoRect>& boxes,
+                                             double scale, PatchPosition patchPosition) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_ControlStripPosition");
     if (layoutPreparationParams.isNull())
         return 1;
@@ -147,8 +147,8 @@ int KvPDF_Writer::setJT_ControlStripPosition(double x, double y, const WString& 
                         JDFRectangle(boxes[i][0], boxes[i][1], boxes[i][2], boxes[i][3])
                             .GetString());
     kvxSetAttribute(e, "KVX:Scale", number(scale));
-    kvxSetAttribute(e, "KVX:Repeat", flag(repeat));
-    kvxSetAttribute(e, "KVX:FixColorPatchPosition", flag(fixColorPatchPosition));
+    kvxSetAttribute(e, "KVX:Repeat", flag(repeat == StripRepeat::Repeated));
+    kvxSetAttribute(e, "KVX:FixColorPatchPosition", flag(patchPosition == PatchPosition::Fixed));
     return 1;
 }
 
@@ -180,13 +180,13 @@ int KvPDF_Writer::setJT_InfoTextMethod(const WString& method) {
     return 1;
 }
 
-int KvPDF_Writer::setJT_InfoTextMarkMode(const WString& placement, bool sideBySide) {
+int KvPDF_Writer::setJT_InfoTextMarkMode(const WString& placement, ColourNames colourNames) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_InfoTextMarkMode");
     if (layoutPreparationParams.isNull())
         return 1;
     KElement e = markParams("JobField");
     kvxSetAttribute(e, "KVX:Mode", markPlacement(placement));
-    kvxSetAttribute(e, "KVX:SideBySide", flag(sideBySide));
+    kvxSetAttribute(e, "KVX:SideBySide", flag(colourNames == ColourNames::SideBySide));
     return 1;
 }
 

@@ -610,8 +610,9 @@ int KvPDF_Writer::setJT_MConfigMediaTypeResRefAt(int index, WString, WString nam
                                                  int sheetSelection, double windowWidth,
                                                  double windowHeight, double offsetX,
                                                  double offsetY, WString windowName,
-                                                 WString windowSizeName, bool centre) {
+                                                 WString windowSizeName, MediaInWindow centring) {
     constexpr const char* kName = "KvPDF_Writer::setJT_MConfigMediaTypeResRefAt";
+    const bool centre = centring == MediaInWindow::Centred;
     DBG_TRACE_SCOPE(kName);
     if (!jdfDoc || layoutPreparationParams.isNull())
         return 1;

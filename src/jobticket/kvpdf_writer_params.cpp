@@ -153,7 +153,7 @@ int KvPDF_Writer::setJT_PrintRanges(const std::vector<std::pair<int, int>>& rang
 
 // Imposition parameters.
 
-bool KvPDF_Writer::setJT_ImpositionMethod(int, bool templateCreationMode,
+bool KvPDF_Writer::setJT_ImpositionMethod(int, TemplateCreation templateCreation,
                                           int templateCreationPages) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_ImpositionMethod");
     if (jdfDoc && layoutPreparationParams.isNull()) {
@@ -172,7 +172,7 @@ bool KvPDF_Writer::setJT_ImpositionMethod(int, bool templateCreationMode,
     if (!layoutPreparationParams.isNull()) {
         layoutPreparationIndex = 0;
         kvxSetAttribute(preparation(), "KVX:TemplateCreationMode",
-                        wflag(templateCreationMode));
+                        wflag(templateCreation == TemplateCreation::On));
         kvxSetAttribute(preparation(), "KVX:TemplateCreationPages",
                         wint(templateCreationPages));
     }
@@ -182,7 +182,7 @@ bool KvPDF_Writer::setJT_ImpositionMethod(int, bool templateCreationMode,
 }
 
 bool KvPDF_Writer::setJT_SignatureGrid(int across, int down, int docsAcross, int docsDown,
-                                       bool maxStepDocs) {
+                                       StepDocsCount stepDocsCount) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_SignatureGrid");
     if (layoutPreparationParams.isNull())
         return true;
@@ -193,7 +193,8 @@ bool KvPDF_Writer::setJT_SignatureGrid(int across, int down, int docsAcross, int
     prep.RemoveAttribute("StepDocs");
     if (docsAcross > 1 || docsDown > 1)
         stepDocs.SetAttribute("StepDocs", wpair(docsAcross, docsDown));
-    kvxSetAttribute(preparation(), "KVX:MaxStepDocs", wflag(maxStepDocs));
+    kvxSetAttribute(preparation(), "KVX:MaxStepDocs",
+                    wflag(stepDocsCount == StepDocsCount::Maximum));
     return true;
 }
 
@@ -353,18 +354,17 @@ bool KvPDF_Writer::setJT_StackDepth(int depth) {
     return true;
 }
 
-bool KvPDF_Writer::setJT_PageDistributionRepeatRows(bool repeatY, bool repeatX, bool sequential,
-                                                    bool backOnFront) {
+bool KvPDF_Writer::setJT_PageDistributionRepeatRows(StepRepeat repeat) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_PageDistributionRepeatRows");
     if (layoutPreparationParams.isNull())
         return true;
-    JDFIntegerList repeat;
-    repeat.Append(repeatX ? 2 : 1);
-    repeat.Append(repeatY ? 2 : 1);
-    repeat.Append(1);
-    preparation().SetAttribute("StepRepeat", repeat.GetString());
-    kvxSetAttribute(preparation(), "KVX:SequencialStepRepeat", wflag(sequential));
-    kvxSetAttribute(preparation(), "KVX:BackOnFront", wflag(backOnFront));
+    JDFIntegerList steps;
+    steps.Append(repeat.repeatX ? 2 : 1);
+    steps.Append(repeat.repeatY ? 2 : 1);
+    steps.Append(1);
+    preparation().SetAttribute("StepRepeat", steps.GetString());
+    kvxSetAttribute(preparation(), "KVX:SequencialStepRepeat", wflag(repeat.sequential));
+    kvxSetAttribute(preparation(), "KVX:BackOnFront", wflag(repeat.backOnFront));
     return true;
 }
 
@@ -400,7 +400,7 @@ bool KvPDF_Writer::setJT_CreepMode(const WriterCreep& creep) {
     return true;
 }
 
-bool KvPDF_Writer::setJT_CreepValue(double, double, bool) {
+bool KvPDF_Writer::setJT_CreepValue(double, double, CutMarks) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_CreepValue");
     return true;
 }

@@ -147,13 +147,14 @@ TEST_F(WriterParams, ControlStripPickerAndInformationLineReadBack) {
         SCOPED_TRACE(c.rotation);
         roundTrip([&](KvPDF_Writer& w) {
             w.setJT_InfoTextMethod("InfoLine");
-            w.setJT_InfoTextMarkMode(c.placement, true);
+            w.setJT_InfoTextMarkMode(c.placement, KvPDF_Writer::ColourNames::SideBySide);
             w.setJT_InfoTextMarkParams(1, 2, 3.5, 4);
             w.setJT_InfoTextMarkRotation(c.rotation);
             w.setJT_ControlStripType("dstrip");
             w.setJT_ControlStripMode(c.placement);
-            w.setJT_ControlStripPosition(36, 21, "Bar 5", true, {{0, 0, 10, 20}, {1, 2, 3, 4}},
-                                         0.8, true);
+            w.setJT_ControlStripPosition(36, 21, "Bar 5", KvPDF_Writer::StripRepeat::Repeated,
+                                         {{0, 0, 10, 20}, {1, 2, 3, 4}}, 0.8,
+                                         KvPDF_Writer::PatchPosition::Fixed);
             w.setJT_ControlStripRotation(c.rotation);
             w.setJT_ColorPickerParams("cpstrip", 12.5, "a", "b", "c", "d");
             w.setJT_JobComment({L"Comment 68", true});
@@ -296,18 +297,18 @@ TEST_F(WriterParams, ImpositionParametersReadBack) {
                  collating[3] = {1.5, 2.5, 3.5}, lay[3] = {0, 0.25, 1};
     roundTrip([&](KvPDF_Writer& w) {
         for (int pass = 0; pass < 2; ++pass) {
-            EXPECT_TRUE(w.setJT_ImpositionMethod(1, true, 8));
+            EXPECT_TRUE(w.setJT_ImpositionMethod(1, KvPDF_Writer::TemplateCreation::On, 8));
             w.setJT_SpreadType(2);
             w.setJT_SpreadAxis(0, 2);
-            w.setJT_SignatureGrid(4, 2, 2, 1, true);
+            w.setJT_SignatureGrid(4, 2, 2, 1, KvPDF_Writer::StepDocsCount::Maximum);
             w.setJT_SignatureMargin(12, 14, 0, 0, 0, 0, 0, 0, 0, 0);
             w.setJT_SignatureGutter(3, 4, 0, 0);
             w.setJT_PageDistributionMode(2);
             w.setJT_PageDistributionType(6, 2);
-            w.setJT_PageDistributionRepeatRows(false, true, true, false);
+            w.setJT_PageDistributionRepeatRows({.repeatX = true, .sequential = true});
             w.setJT_PagePositionMode(2);
             w.setJT_CreepMode({L"value", L"", 0.2, 0.3, true});
-            w.setJT_CreepValue(0.2, 0.3, true);
+            w.setJT_CreepValue(0.2, 0.3, KvPDF_Writer::CutMarks::Fixed);
             w.setJT_TrimSize(595.276, 841.89);
             w.setJT_SignatureBleed(8.5);
             w.setJT_SignatureMarkMode(1 | 4 | 16, cut, fold, block, collating, 2, lay,
@@ -441,7 +442,7 @@ TEST_F(WriterParams, PageCodesTheTicketCannotHold) {
 // the grid in NumberUp alone reads as before.
 TEST_F(WriterParams, NumberUpIsTheSheetsAndTheGridStandsApart) {
     roundTrip([](KvPDF_Writer& w) {
-        w.setJT_SignatureGrid(1, 1, 2, 1, false);
+        w.setJT_SignatureGrid(1, 1, 2, 1, KvPDF_Writer::StepDocsCount::Given);
         w.setJT_SheetNumberUp(4, 1, 1, 1);
     });
     EXPECT_EQ(at("string(//jdf:LayoutPreparationParams/@NumberUp)"), "4 1");
@@ -453,7 +454,9 @@ TEST_F(WriterParams, NumberUpIsTheSheetsAndTheGridStandsApart) {
     EXPECT_EQ(across, 1);
     EXPECT_EQ(down, 1);
     EXPECT_EQ(docsAcross, 2);
-    roundTrip([](KvPDF_Writer& w) { w.setJT_SignatureGrid(3, 2, 1, 1, false); });
+    roundTrip([](KvPDF_Writer& w) {
+        w.setJT_SignatureGrid(3, 2, 1, 1, KvPDF_Writer::StepDocsCount::Given);
+    });
     EXPECT_EQ(at("count(//@*[local-name()='SignatureGrid'])"), "0");
     reader_.getJT_SignatureGrid(across, down, docsAcross, docsDown, maxStep);
     EXPECT_EQ(across, 3);
@@ -549,9 +552,9 @@ TEST_F(WriterParams, MediaTypesReadBackAndAreReferencedBySheetSelection) {
         SCOPED_TRACE(std::to_string(c.index) + "/" + std::to_string(c.selection));
         roundTrip([&](KvPDF_Writer& w) {
             for (int pass = 0; pass < 2; ++pass)
-                w.setJT_MConfigMediaTypeResRefAt(c.index, "id", "Gloss 135", "", 0, 1, 500, 700,
-                                                 1, c.selection, 520, 720, 10, 10, "Window",
-                                                 "W1", true);
+                w.setJT_MConfigMediaTypeResRefAt(c.index, "id", "Gloss 135", "", 0, 1, 500, 700, 1,
+                                                 c.selection, 520, 720, 10, 10, "Window", "W1",
+                                                 KvPDF_Writer::MediaInWindow::Centred);
         });
         EXPECT_EQ(at("count(//jdf:ResourcePool/jdf:Media)"), "1");
         EXPECT_EQ(at("//jdf:ResourcePool/jdf:Media/@Dimension"), "700 500");

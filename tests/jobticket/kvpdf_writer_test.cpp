@@ -69,14 +69,15 @@ void writeEngineLayout(KvPDF_Writer& w, const EngineJob& job) {
             w.setJT_Sheet(t, rect, paper, 1020, 720, WString(), number++);
             for (int side = 0; side < 2; ++side) {
                 const double box[4] = {0, 0, 1000.5 + t, 700};
-                w.setJT_Surface(side == 0, box, side == 0 ? 3 : -1);
+                w.setJT_Surface(side == 0 ? SheetSide::Front : SheetSide::Back, box,
+                                side == 0 ? 3 : -1);
                 for (int p = 0; p < 3; ++p) {
                     const double m[6] = {1, 0, 0, 1, 100.0 * p, 50};
                     const double clip[4] = {100.0 * p, 50, 100.0 * p + 90, 150};
                     const double trim[4] = {0, 0, 595.276, 841.89};
                     w.setJT_PlacedObject(p == 2 ? 1 : 0, s * 100 + t * 10 + p, m, 9, 9, clip,
-                                         true, trim, p == 0 ? 7 : -1, p == 1 ? 2 : -1,
-                                         p == 1 ? WString("3") : WString());
+                                         KvPDF_Writer::ClipBox::Given, trim, p == 0 ? 7 : -1,
+                                         p == 1 ? 2 : -1, p == 1 ? WString("3") : WString());
                 }
             }
         }
@@ -339,10 +340,10 @@ const std::string kJobTicket = ticket(
 
 // The data writer's sequence for one job, without the audit.
 void writeWholeJob(KvPDF_Writer& w) {
-    w.setJT_ImpositionMethod(1, false, 0);
+    w.setJT_ImpositionMethod(1, KvPDF_Writer::TemplateCreation::Off, 0);
     w.setJT_SpreadType(2);
     w.setJT_SpreadAxis(1, 2);
-    w.setJT_SignatureGrid(2, 2, 1, 1, false);
+    w.setJT_SignatureGrid(2, 2, 1, 1, KvPDF_Writer::StepDocsCount::Given);
     w.setJT_PageDistributionType(2, 1);
     w.setJT_TrimSize(595, 842);
     w.setJT_PullLayMarkParams("3", 10, 20, 0, 30, 14, 28, 0.5, 1);
