@@ -197,6 +197,8 @@ void ImpoDataWriter::createMarkFile(ImpoFileRef& e, ImpoDataRec& params, JobData
     ImpoMarksParams& marks = L.Marks;
     const JDF::WString separation(colour);
     bool made = true;
+    const auto backSide =
+        L.backOnFront != 0 ? KvPDF_Writer::BackSide::OnFront : KvPDF_Writer::BackSide::Own;
     switch (e.markType) {
     case 1: {
         std::wstring backLabel = marks.InfoText.Content.backSuffix;
@@ -206,10 +208,13 @@ void ImpoDataWriter::createMarkFile(ImpoFileRef& e, ImpoDataRec& params, JobData
         double frontWidth = 0, frontTop = 0, backWidth = 0, backTop = 0;
         OSPath fonts = L.MarksRef.path;
         fonts.append(L"CJKFonts.pdf");
-        made = w.CreateVariableTextMark(L.pageProofer != 0, &e, fonts.getPath(), marks.InfoText,
-                                        L.ExposingWindow, &backLabel, result, L.backOnFront != 0,
-                                        frontLines, backLines, frontWidth, frontTop, backWidth,
-                                        backTop, job, colour, sortColours) != 0;
+        made = w.CreateVariableTextMark(L.pageProofer != 0 ? KvPDF_Writer::PageProof::On
+                                                           : KvPDF_Writer::PageProof::Off,
+                                        &e, fonts.getPath(), marks.InfoText, L.ExposingWindow,
+                                        &backLabel, result, backSide, frontLines, backLines,
+                                        frontWidth, frontTop, backWidth, backTop, job, colour,
+                                        sortColours ? KvPDF_Writer::ColourOrder::Sorted
+                                                    : KvPDF_Writer::ColourOrder::AsGiven) != 0;
         if (made && params.impoMethod == 1) {
             // The layout update takes the text's top as it stands on a page proof's sheet,
             // counted from the edge its position is measured from; the writer measures it on
@@ -226,13 +231,12 @@ void ImpoDataWriter::createMarkFile(ImpoFileRef& e, ImpoDataRec& params, JobData
         break;
     }
     case 2:
-        made = w.CreateVariableColorBar(&e, result, marks.ColorBar, L.backOnFront != 0, job);
+        made = w.CreateVariableColorBar(&e, result, marks.ColorBar, backSide, job);
         if (made)
             impoShowWrittenMarkPages(result, 5);
         break;
     case 3:
-        made =
-            w.CreateVariableColorPickerMark(&e, result, marks.ColorPickerStrip, L.backOnFront != 0);
+        made = w.CreateVariableColorPickerMark(&e, result, marks.ColorPickerStrip, backSide);
         if (made)
             impoShowWrittenMarkPages(result, 7);
         break;

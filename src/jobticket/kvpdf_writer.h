@@ -425,10 +425,10 @@ public:
     // surfaces of equal colours; the first active object of sub-kind 5 (bars) or 7 (pickers)
     // of each surface gets its page. True.
     bool CreateVariableColorBar(ImpoFileRef* record, ImpoOutputRec& output,
-                                const ColorBarParams& strip, bool backOnFront,
+                                const ColorBarParams& strip, BackSide backSide,
                                 const JobDataRec& job);
     bool CreateVariableColorPickerMark(ImpoFileRef* record, ImpoOutputRec& output,
-                                       const ColorPickerStripParams& picker, bool backOnFront);
+                                       const ColorPickerStripParams& picker, BackSide backSide);
     // The page of one surface in page (found by its content key, else drawn after the last).
     void CreateVariableSurfaceColorBar(const std::vector<ImpoColorant>& jobSpots,
                                        const ImpoSurfaceRec& surface, KvPDFTool* tool,
@@ -443,28 +443,29 @@ public:
     // information line and the surface's colour names. The six outputs take the largest line
     // counts, content widths and tops of the front and back pages; the result is the largest
     // of 1 and trunc(page width + 1), 0 when the document could not be saved.
-    int CreateVariableTextMark(bool pageProof, ImpoFileRef* record, std::wstring cjkFontFile,
+    // A renderer page proof bounds the text by the sheet's surface rectangle, else by its
+    // media box. The colour order: sorted where the colorant control gives none, or as given.
+    enum class PageProof : bool { Off, On };
+    int CreateVariableTextMark(PageProof pageProof, ImpoFileRef* record, std::wstring cjkFontFile,
                                const TextMarkParams& settings, const ExposingWindowRec& window,
                                const std::wstring* backLabel, const ImpoOutputRec& output,
-                               bool backOnFront, int32_t& frontLines, int32_t& backLines,
+                               BackSide backSide, int32_t& frontLines, int32_t& backLines,
                                double& frontWidth, double& frontTop, double& backWidth,
                                double& backTop, const JobDataRec& job, std::wstring textColour,
-                               bool standardOrder);
+                               ColourOrder colourOrder);
     // Fills one sheet's information line for a PDF mark and breaks it into the front lines
     // (appended) and the back lines (replaced when there is a back). 1.
-    int CreateVariableTextFrontBack(bool pageProof, const ImpoSheetRec& sheet, int32_t rotation,
-                                    const double positions[4], std::wstring fontName,
-                                    int32_t fontSize, const InfoTextParams& settings,
-                                    const ExposingWindowRec& window, const std::wstring* backLabel,
-                                    const ImpoOutputRec& output, bool backOnFront,
-                                    const std::vector<ImpoDocumentRec>& documents,
-                                    bool standardOrder, std::vector<std::wstring>& frontLines,
-                                    std::vector<std::wstring>& backLines);
+    int CreateVariableTextFrontBack(
+        PageProof pageProof, const ImpoSheetRec& sheet, int32_t rotation, const double positions[4],
+        std::wstring fontName, int32_t fontSize, const InfoTextParams& settings,
+        const ExposingWindowRec& window, const std::wstring* backLabel, const ImpoOutputRec& output,
+        BackSide backSide, const std::vector<ImpoDocumentRec>& documents, ColourOrder colourOrder,
+        std::vector<std::wstring>& frontLines, std::vector<std::wstring>& backLines);
     // The layout of one text: its lines for the room the rotation leaves from position plus
     // offset inside the sheet rectangle, and the page size (width and height in and out). The
     // line count the page is sized for.
     uint32_t SetupVariableTextMarkPage(const double sheetRect[4], const std::wstring& text,
-                                       bool expandColours, int32_t rotation,
+                                       ColourNames colourNames, int32_t rotation,
                                        const double position[2], const double offset[2],
                                        std::vector<ImpoColorant> colours, KvPDFTool* tool,
                                        const std::wstring& fontName, int32_t fontSize,
@@ -475,7 +476,7 @@ public:
     // colour); widest takes trunc(page width + 1) when larger. 1.
     int CreateVariableTextMarkPage(double pageWidth, double pageHeight, int32_t page,
                                    std::vector<std::wstring> lines,
-                                   std::vector<ImpoColorant> colours, bool expandColours,
+                                   std::vector<ImpoColorant> colours, ColourNames colourNames,
                                    KvPDFTool* tool, const std::wstring& fontName, int32_t fontSize,
                                    int32_t fontOption, double fontSizeD, uint32_t lineCount,
                                    bool variableFound, int32_t variableEnd, std::wstring textColour,

@@ -350,9 +350,10 @@ void KvPDF_Writer::CreateVariableSurfaceColorPicker(const std::vector<ImpoColora
 }
 
 bool KvPDF_Writer::CreateVariableColorBar(ImpoFileRef* record, ImpoOutputRec& output,
-                                          const ColorBarParams& strip, bool backOnFront,
+                                          const ColorBarParams& strip, BackSide backSide,
                                           const JobDataRec& job) {
     constexpr const char* kName = "KvPDF_Writer::CreateVariableColorBar";
+    const bool backOnFront = backSide == BackSide::OnFront;
     DBG_TRACE_SCOPE(kName);
     const std::vector<ImpoColorant> jobSpots = cbJobSpots(output.vColorants);
     auto order = [&](std::vector<ImpoColorant>& list) {
@@ -395,8 +396,9 @@ bool KvPDF_Writer::CreateVariableColorBar(ImpoFileRef* record, ImpoOutputRec& ou
 
 bool KvPDF_Writer::CreateVariableColorPickerMark(ImpoFileRef* record, ImpoOutputRec& output,
                                                  const ColorPickerStripParams& picker,
-                                                 bool backOnFront) {
+                                                 BackSide backSide) {
     constexpr const char* kName = "KvPDF_Writer::CreateVariableColorPickerMark";
+    const bool backOnFront = backSide == BackSide::OnFront;
     DBG_TRACE_SCOPE(kName);
     std::vector<ImpoColorant> colours = output.vColorants;
     KvPDFTool::sortUsedColors(colours);

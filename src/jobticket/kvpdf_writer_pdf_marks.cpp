@@ -204,10 +204,10 @@ bool KvPDF_Writer::CreatePDFMark(int32_t markIndex, ImpoFileRef* record, ImpoMar
                     continue;
                 const std::wstring backLabel =
                     sheet.Back.vPlacedObjects.empty() ? std::wstring() : content.backSuffix;
-                CreateVariableTextFrontBack(pageProof != 0, sheet, mark.rotation, positions,
-                                            mark.Text.font, mark.Text.fontSize, content, window,
-                                            &backLabel, output, backOnFront, documents,
-                                            sortColours, frontList, backList);
+                CreateVariableTextFrontBack(pageProof != 0 ? PageProof::On : PageProof::Off, sheet,
+                                            mark.rotation, positions, mark.Text.font,
+                                            mark.Text.fontSize, content, window, &backLabel, output,
+                                            backSide, documents, colourOrder, frontList, backList);
                 if (!frontList.empty()) {
                     lines[i] = frontList.front();
                     lineIndex = static_cast<int32_t>(i);

@@ -253,12 +253,13 @@ void ReplaceVariableTextMarkContentString(std::wstring& text, std::wstring hole,
 }
 
 uint32_t KvPDF_Writer::SetupVariableTextMarkPage(
-    const double sheetRect[4], const std::wstring& text, bool expandColours, int32_t rotation,
+    const double sheetRect[4], const std::wstring& text, ColourNames colourNames, int32_t rotation,
     const double position[2], const double offset[2], std::vector<ImpoColorant> colours,
     KvPDFTool* /*tool*/, const std::wstring& fontName, int32_t fontSize, int32_t fontOption,
     double fontSizeD, double& pageWidth, double& pageHeight, bool& variableFound,
     int32_t& variableEnd, std::vector<std::wstring>& lines) {
     DBG_TRACE_SCOPE("KvPDF_Writer::SetupVariableTextMarkPage");
+    const bool expandColours = colourNames == ColourNames::SideBySide;
     const TmMeasure width{wideToUtf8(fontName), fontOption, fontSizeD};
     const uint32_t S = static_cast<uint32_t>(std::max(fontSize, 0));
 
@@ -352,14 +353,13 @@ uint32_t KvPDF_Writer::SetupVariableTextMarkPage(
     return count;
 }
 
-int KvPDF_Writer::CreateVariableTextMarkPage(double pageWidth, double pageHeight, int32_t page,
-                                             std::vector<std::wstring> lines,
-                                             std::vector<ImpoColorant> colours, bool expandColours,
-                                             KvPDFTool* tool, const std::wstring& fontName,
-                                             int32_t fontSize, int32_t fontOption,
-                                             double fontSizeD, uint32_t lineCount,
-                                             bool variableFound, int32_t variableEnd,
-                                             std::wstring textColour, int32_t& widest) {
+int KvPDF_Writer::CreateVariableTextMarkPage(
+    double pageWidth, double pageHeight, int32_t page, std::vector<std::wstring> lines,
+    std::vector<ImpoColorant> colours, ColourNames colourNames, KvPDFTool* tool,
+    const std::wstring& fontName, int32_t fontSize, int32_t fontOption, double fontSizeD,
+    uint32_t lineCount, bool variableFound, int32_t variableEnd, std::wstring textColour,
+    int32_t& widest) {
+    const bool expandColours = colourNames == ColourNames::SideBySide;
     DBG_TRACE_SCOPE("KvPDF_Writer::CreateVariableTextMarkPage");
     const std::string font = wideToUtf8(fontName);
     const TmMeasure width{font, fontOption, fontSizeD};
@@ -460,20 +460,24 @@ void KvPDF_Writer::CreateVariablePDFMarkPage(double pageWidth, double pageHeight
     }
 }
 
-int KvPDF_Writer::CreateVariableTextMark(bool pageProof, ImpoFileRef* record,
+int KvPDF_Writer::CreateVariableTextMark(PageProof proof, ImpoFileRef* record,
                                          std::wstring cjkFontFile, const TextMarkParams& settings,
                                          const ExposingWindowRec& window,
-                                         const std::wstring* backLabel,
-                                         const ImpoOutputRec& output, bool backOnFront,
-                                         int32_t& frontLines, int32_t& backLines,
+                                         const std::wstring* backLabel, const ImpoOutputRec& output,
+                                         BackSide backSide, int32_t& frontLines, int32_t& backLines,
                                          double& frontWidth, double& frontTop, double& backWidth,
                                          double& backTop, const JobDataRec& job,
-                                         std::wstring textColour, bool standardOrder) {
+                                         std::wstring textColour, ColourOrder colourOrder) {
     constexpr const char* kName = "KvPDF_Writer::CreateVariableTextMark";
+    const bool pageProof = proof == PageProof::On;
+    const bool backOnFront = backSide == BackSide::OnFront;
+    const bool standardOrder = colourOrder == ColourOrder::Sorted;
     DBG_TRACE_SCOPE(kName);
     frontLines = backLines = 0;
     frontWidth = frontTop = backWidth = backTop = 0;
     const InfoTextParams& content = settings.Content;
+    const ColourNames colourNames =
+        content.sideBySide != 0 ? ColourNames::SideBySide : ColourNames::AtOnePlace;
     const std::wstring back = backLabel ? *backLabel : std::wstring();
     const double offset[2] = {window.x, window.y};
     int32_t result = 1;
@@ -512,11 +516,10 @@ int KvPDF_Writer::CreateVariableTextMark(bool pageProof, ImpoFileRef* record,
             int32_t end = 0;
             std::vector<std::wstring> lines;
             const uint32_t n = SetupVariableTextMarkPage(
-                rect, text, content.sideBySide != 0, settings.rotation, position, offset, colours,
-                &tool, settings.font, settings.fontSize, 1, settings.fontSize, pw, ph, found, end,
-                lines);
+                rect, text, colourNames, settings.rotation, position, offset, colours, &tool,
+                settings.font, settings.fontSize, 1, settings.fontSize, pw, ph, found, end, lines);
             linesOut = std::max(linesOut, static_cast<int32_t>(n));
-            CreateVariableTextMarkPage(pw, ph, page, lines, colours, content.sideBySide != 0, &tool,
+            CreateVariableTextMarkPage(pw, ph, page, lines, colours, colourNames, &tool,
                                        settings.font, settings.fontSize, 1, settings.fontSize, n,
                                        found, end, textColour, result);
             double bbox[4] = {0, 0, 0, 0};
@@ -576,12 +579,15 @@ int KvPDF_Writer::CreateVariableTextMark(bool pageProof, ImpoFileRef* record,
 }
 
 int KvPDF_Writer::CreateVariableTextFrontBack(
-    bool pageProof, const ImpoSheetRec& sheet, int32_t rotation, const double positions[4],
+    PageProof proof, const ImpoSheetRec& sheet, int32_t rotation, const double positions[4],
     std::wstring fontName, int32_t fontSize, const InfoTextParams& settings,
     const ExposingWindowRec& window, const std::wstring* backLabel, const ImpoOutputRec& output,
-    bool backOnFront, const std::vector<ImpoDocumentRec>& documents, bool standardOrder,
+    BackSide backSide, const std::vector<ImpoDocumentRec>& documents, ColourOrder colourOrder,
     std::vector<std::wstring>& frontLines, std::vector<std::wstring>& backLines) {
     constexpr const char* kName = "KvPDF_Writer::CreateVariableTextFrontBack";
+    const bool pageProof = proof == PageProof::On;
+    const bool backOnFront = backSide == BackSide::OnFront;
+    const bool standardOrder = colourOrder == ColourOrder::Sorted;
     DBG_TRACE_SCOPE(kName);
     // Only measures: a document of the host that is dropped at the end.
     std::unique_ptr<KvPDFTool> tool = KvPDFTool::newHostDocument();
@@ -628,9 +634,11 @@ int KvPDF_Writer::CreateVariableTextFrontBack(
         double pw = 0, ph = 0;
         bool found = false;
         int32_t end = 0;
-        SetupVariableTextMarkPage(rect, text, settings.sideBySide != 0, rotation, position, offset,
-                                  list, tool.get(), fontName, fontSize, 1, fontSize, pw, ph, found,
-                                  end, lines);
+        SetupVariableTextMarkPage(rect, text,
+                                  settings.sideBySide != 0 ? ColourNames::SideBySide
+                                                           : ColourNames::AtOnePlace,
+                                  rotation, position, offset, list, tool.get(), fontName, fontSize,
+                                  1, fontSize, pw, ph, found, end, lines);
     };
     layout(frontText, positions, colours, frontLines);
     if (back.empty() || backOnFront)

@@ -149,10 +149,11 @@ protected:
         return p;
     }
 
-    std::vector<TracedPage> writeBar(ImpoOutputRec& out, const ColorBarParams& p,
-                                     bool backOnFront = false) {
+    std::vector<TracedPage>
+    writeBar(ImpoOutputRec& out, const ColorBarParams& p,
+             KvPDF_Writer::BackSide backSide = KvPDF_Writer::BackSide::Own) {
         ImpoFileRef r = record("bar.pdf");
-        EXPECT_TRUE(writer_.CreateVariableColorBar(&r, out, p, backOnFront, JobDataRec()));
+        EXPECT_TRUE(writer_.CreateVariableColorBar(&r, out, p, backSide, JobDataRec()));
         EXPECT_EQ(fptest::runProgram({"qpdf", "--check", path(r).string()}).exitCode, 0);
         last_ = path(r);
         return traceFills(last_);
@@ -276,7 +277,8 @@ TEST_F(ColorBars, BackOnFrontGivesAnEmptyFrontItsEmptyPageAndTheSecondBarTheBack
     ImpoSheetRec& sheet = out.PrintLayout.vSignatures[0].vSheets[0];
     sheet.Front.vPlacedObjects = {bar(5), bar(5)};
     sheet.Back.vColorants = {colour(L"Black"), kGold};
-    const std::vector<TracedPage> pages = writeBar(out, strip(L"", L""), true);
+    const std::vector<TracedPage> pages =
+        writeBar(out, strip(L"", L""), KvPDF_Writer::BackSide::OnFront);
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_TRUE(pages[0].fills.empty());
     EXPECT_EQ(sheet.Front.vPlacedObjects[0].Details.pageInFile, 0);
@@ -328,7 +330,8 @@ TEST_F(ColorBars, ColourPickersByPositionAndLabel) {
         for (int i = 0; i < 4; ++i)
             picker.fieldTexts[i] = c.positions[i];
         ImpoFileRef r = record("picker.pdf");
-        ASSERT_TRUE(writer_.CreateVariableColorPickerMark(&r, out, picker, false));
+        ASSERT_TRUE(
+            writer_.CreateVariableColorPickerMark(&r, out, picker, KvPDF_Writer::BackSide::Own));
         const std::vector<TracedPage> pages = traceFills(path(r));
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_NEAR(pages[0].w, 300, 0.02);

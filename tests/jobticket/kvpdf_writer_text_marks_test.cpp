@@ -126,11 +126,12 @@ protected:
     }
 
     int write(ImpoFileRef& r, const TextMarkParams& p, const ImpoOutputRec& out,
-              const std::wstring* back, bool backOnFront, const JobDataRec& job = JobDataRec(),
-              const std::wstring& cjk = std::wstring()) {
-        return writer_.CreateVariableTextMark(false, &r, cjk, p, window_, back, out, backOnFront,
-                                              frontLines_, backLines_, frontWidth_, frontTop_,
-                                              backWidth_, backTop_, job, L"Black", true);
+              const std::wstring* back, KvPDF_Writer::BackSide backSide,
+              const JobDataRec& job = JobDataRec(), const std::wstring& cjk = std::wstring()) {
+        return writer_.CreateVariableTextMark(KvPDF_Writer::PageProof::Off, &r, cjk, p, window_,
+                                              back, out, backSide, frontLines_, backLines_,
+                                              frontWidth_, frontTop_, backWidth_, backTop_, job,
+                                              L"Black", KvPDF_Writer::ColourOrder::Sorted);
     }
 
     fptest::TempDir dir_;
@@ -182,8 +183,8 @@ TEST(TextMarkLayout, RoomByRotationAndTheSizeOfAPageThatFits) {
         int32_t end = -1;
         std::vector<std::wstring> lines;
         const uint32_t n = writer.SetupVariableTextMarkPage(
-            sheet, L"Job 1", false, c.rotation, position, offset, {}, nullptr, L"Helvetica", 6, 1,
-            6, w, h, found, end, lines);
+            sheet, L"Job 1", KvPDF_Writer::ColourNames::AtOnePlace, c.rotation, position, offset,
+            {}, nullptr, L"Helvetica", 6, 1, 6, w, h, found, end, lines);
         EXPECT_EQ(n, 1u);
         EXPECT_DOUBLE_EQ(w, c.room);
         EXPECT_NEAR(h, 9.3, 1e-9);
@@ -213,8 +214,9 @@ TEST(TextMarkLayout, LongTextsBreakBeforeAWordWithEveryCharacterKept) {
         int32_t end = 0;
         std::vector<std::wstring> lines;
         const uint32_t n = writer.SetupVariableTextMarkPage(
-            sheet, c.text, false, 0, position, offset, {colour(L"Cyan"), colour(L"Black")},
-            nullptr, L"Helvetica", 8, 1, 8, w, h, found, end, lines);
+            sheet, c.text, KvPDF_Writer::ColourNames::AtOnePlace, 0, position, offset,
+            {colour(L"Cyan"), colour(L"Black")}, nullptr, L"Helvetica", 8, 1, 8, w, h, found, end,
+            lines);
         EXPECT_EQ(found, c.variable);
         ASSERT_GT(lines.size(), 1u);
         std::wstring joined;
@@ -242,9 +244,9 @@ TEST(TextMarkLayout, NoRoomOfAPointGivesOneLineAndAFontOfSizeZeroNoHeight) {
     int32_t end = 0;
     std::vector<std::wstring> lines;
     const double atEdge[2] = {99.5, 0};
-    EXPECT_EQ(writer.SetupVariableTextMarkPage(sheet, L"Job 1 Sheet 2", true, 0, atEdge, offset,
-                                               {colour(L"Cyan")}, nullptr, L"Helvetica", 8, 1, 8,
-                                               w, h, found, end, lines),
+    EXPECT_EQ(writer.SetupVariableTextMarkPage(
+                  sheet, L"Job 1 Sheet 2", KvPDF_Writer::ColourNames::SideBySide, 0, atEdge, offset,
+                  {colour(L"Cyan")}, nullptr, L"Helvetica", 8, 1, 8, w, h, found, end, lines),
               1u);
     EXPECT_EQ(lines, std::vector<std::wstring>{L"Job 1 Sheet 2"});
     EXPECT_GT(w, KvPDFTool::getTextWidth("Helvetica", 1, 8, "Job 1 Sheet 2"));
@@ -252,8 +254,9 @@ TEST(TextMarkLayout, NoRoomOfAPointGivesOneLineAndAFontOfSizeZeroNoHeight) {
     double w0 = 0, h0 = 0;
     lines.clear();
     const double inside[2] = {0, 0};
-    writer.SetupVariableTextMarkPage(sheet, L"Job", false, 0, inside, offset, {}, nullptr,
-                                     L"Helvetica", 0, 1, 0, w0, h0, found, end, lines);
+    writer.SetupVariableTextMarkPage(sheet, L"Job", KvPDF_Writer::ColourNames::AtOnePlace, 0,
+                                     inside, offset, {}, nullptr, L"Helvetica", 0, 1, 0, w0, h0,
+                                     found, end, lines);
     EXPECT_EQ(h0, 0);
 }
 
@@ -272,7 +275,7 @@ TEST_F(TextMarks, SheetNumbersNamesAndSurfacesOnEveryPage) {
     p.Content.sheetNames = 1;
     ImpoFileRef r = record("info.pdf");
     const std::wstring back = L".2";
-    ASSERT_GE(write(r, p, out, &back, false, job), 1);
+    ASSERT_GE(write(r, p, out, &back, KvPDF_Writer::BackSide::Own, job), 1);
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", path(r).string()}).exitCode, 0);
     EXPECT_EQ(r.spareInts[0], 0);
     EXPECT_EQ(r.spareInts[1], 5);
@@ -313,7 +316,7 @@ TEST_F(TextMarks, SheetNumberFormatsHaveOneNumberAndLiteralText) {
         p.Content.numberFormat = c.format;
         p.Content.targetProfileOn = 0;
         ImpoFileRef r = record("numbers.pdf");
-        ASSERT_GE(write(r, p, out, nullptr, false), 1);
+        ASSERT_GE(write(r, p, out, nullptr, KvPDF_Writer::BackSide::Own), 1);
         const std::vector<TextPage> pages = textPages(path(r));
         ASSERT_EQ(pages.size(), static_cast<std::size_t>(c.sheets));
         std::vector<std::string> words;
@@ -331,7 +334,7 @@ TEST_F(TextMarks, BackOnFrontListsTheBackColoursOnTheFrontPageOnly) {
     TextMarkParams p = settings(L"Sheet <<SheetNo>><<Surface>>");
     ImpoFileRef r = record("turn.pdf");
     const std::wstring back = L".2";
-    ASSERT_GE(write(r, p, out, &back, true), 1);
+    ASSERT_GE(write(r, p, out, &back, KvPDF_Writer::BackSide::OnFront), 1);
     const std::vector<TextPage> pages = textPages(path(r));
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0].text(), "Sheet 1 Cyan Black Gold");
@@ -347,7 +350,7 @@ TEST_F(TextMarks, AWrappedTextKeepsItsLinesInOrderOnThePage) {
     TextMarkParams p = settings(L"Brochure for the spring fair Sheet <<SheetNo>> <<Surface>>");
     p.position[0] = 0;
     ImpoFileRef r = record("wrapped.pdf");
-    ASSERT_GE(write(r, p, out, nullptr, false), 1);
+    ASSERT_GE(write(r, p, out, nullptr, KvPDF_Writer::BackSide::Own), 1);
     const std::vector<TextPage> pages = textPages(path(r));
     ASSERT_EQ(pages.size(), 1u);
     ASSERT_GT(frontLines_, 1);
@@ -369,7 +372,7 @@ TEST_F(TextMarks, EachColourNameIsOnItsOwnPlate) {
     p.Content.sideBySide = 0; // every name at one place
     ImpoFileRef r = record("plates.pdf");
     const std::wstring back = L".2";
-    ASSERT_GE(write(r, p, out, &back, false), 1);
+    ASSERT_GE(write(r, p, out, &back, KvPDF_Writer::BackSide::Own), 1);
     const fs::path seps = dir_.path() / "seps";
     // The back page: Black text and the names Black and Gold at one place.
     const std::map<std::string, bool> inked = jttest::inkedPlates(path(r), seps, 2);
@@ -385,27 +388,29 @@ TEST_F(TextMarks, AnUnpairedRecurrentHoleStopsTheMark) {
     p.Content.vInfoTextFields.push_back(L"<<Lonely>>");
     ImpoFileRef r = record("odd.pdf");
     r.spareInts[1] = 7;
-    EXPECT_THROW(write(r, p, out, nullptr, false), std::out_of_range);
+    EXPECT_THROW(write(r, p, out, nullptr, KvPDF_Writer::BackSide::Own), std::out_of_range);
     EXPECT_EQ(r.spareInts[1], 7);
     EXPECT_FALSE(fs::exists(path(r)));
 
     // A sheet count beyond the signature's list and a document index beyond the job's.
     ImpoOutputRec beyond = result(1, 1);
     beyond.PrintLayout.vSignatures[0].numSheets = 2;
-    EXPECT_THROW(write(r, settings(L"x"), beyond, nullptr, false), std::out_of_range);
+    EXPECT_THROW(write(r, settings(L"x"), beyond, nullptr, KvPDF_Writer::BackSide::Own),
+                 std::out_of_range);
     ImpoOutputRec badDoc = result(1, 1);
     badDoc.PrintLayout.vSignatures[0].vSheets[0].Front.vPlacedObjects = {contentPage(3, 0)};
     TextMarkParams names = settings(L"<<SheetName>>");
     names.Content.sheetNames = 1;
     JobDataRec job;
     job.vDocuments.resize(1);
-    EXPECT_THROW(write(r, names, badDoc, nullptr, false, job), std::out_of_range);
+    EXPECT_THROW(write(r, names, badDoc, nullptr, KvPDF_Writer::BackSide::Own, job),
+                 std::out_of_range);
 }
 
 TEST_F(TextMarks, NoSheetsGiveADocumentWithoutPages) {
     ImpoOutputRec out = result(2, 0);
     ImpoFileRef r = record("none.pdf");
-    write(r, settings(L"x"), out, nullptr, false);
+    write(r, settings(L"x"), out, nullptr, KvPDF_Writer::BackSide::Own);
     EXPECT_EQ(r.spareInts[0], 0);
     EXPECT_EQ(r.spareInts[1], -1);
 }
@@ -417,7 +422,7 @@ TEST_F(TextMarks, JapaneseTextComesFromTheCJKFontFile) {
     p.Content.targetProfileOn = 0;
     ImpoFileRef r = record("cjk.pdf");
     const std::wstring fonts = (fptest::binaryDir() / "resources/CJKFonts.pdf").wstring();
-    ASSERT_GE(write(r, p, out, nullptr, false, JobDataRec(), fonts), 1);
+    ASSERT_GE(write(r, p, out, nullptr, KvPDF_Writer::BackSide::Own, JobDataRec(), fonts), 1);
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", path(r).string()}).exitCode, 0);
     const fptest::RunResult fontsOut = fptest::runProgram({"pdffonts", path(r).string()});
     EXPECT_NE(fontsOut.out.find("KozMinPr6N-Regular"), std::string::npos) << fontsOut.out;
@@ -433,9 +438,10 @@ TEST_F(TextMarks, FrontAndBackLinesOfOneSheetForAPDFMark) {
     const double positions[4] = {10, 10, 20, 10};
     std::vector<std::wstring> front{L"kept"}, backLines{L"old"};
     const std::wstring back = L".2";
-    EXPECT_EQ(writer_.CreateVariableTextFrontBack(false, sheet, 0, positions, L"Helvetica", 8,
-                                                  content, window_, &back, out, false, {}, true,
-                                                  front, backLines),
+    EXPECT_EQ(writer_.CreateVariableTextFrontBack(
+                  KvPDF_Writer::PageProof::Off, sheet, 0, positions, L"Helvetica", 8, content,
+                  window_, &back, out, KvPDF_Writer::BackSide::Own, {},
+                  KvPDF_Writer::ColourOrder::Sorted, front, backLines),
               1);
     EXPECT_EQ(front, (std::vector<std::wstring>{L"kept", L"Sheet 1 .1"}));
     EXPECT_EQ(backLines, std::vector<std::wstring>{L"Sheet 1 .2"});
@@ -453,7 +459,8 @@ TEST_F(TextMarks, CJKTextFromAFontFileWithAnEmbeddedFont) {
     p.font = L"Japanese";
     p.Content.targetProfileOn = 0;
     ImpoFileRef r = record("embedded.pdf");
-    ASSERT_GE(write(r, p, out, nullptr, false, JobDataRec(), fonts.wstring()), 1);
+    ASSERT_GE(write(r, p, out, nullptr, KvPDF_Writer::BackSide::Own, JobDataRec(), fonts.wstring()),
+              1);
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", path(r).string()}).exitCode, 0);
     const fptest::RunResult list = fptest::runProgram({"pdffonts", path(r).string()});
     std::istringstream in(list.out);
