@@ -632,7 +632,8 @@ int ScreenHandler::apply(const PageRange& range, int defaultIndex, int image, in
     return sum;
 }
 
-int ScreenHandler::removeScreening(int first, int last, bool keepOwn) {
+int ScreenHandler::removeScreening(int first, int last, OwnScreening ownScreening) {
+    const bool keepOwn = ownScreening == OwnScreening::Kept;
     if (!tool_)
         return 0;
     if (last >= first)
@@ -656,7 +657,8 @@ int ScreenHandler::removeScreening(int first, int last, bool keepOwn) {
     return dropDocumentEntries();
 }
 
-int ScreenHandler::removeScreeningRange(const PageRange& range, bool keepOwn) {
+int ScreenHandler::removeScreeningRange(const PageRange& range, OwnScreening ownScreening) {
+    const bool keepOwn = ownScreening == OwnScreening::Kept;
     if (!tool_)
         return 0;
     const int32_t mode = range.mode();
@@ -671,5 +673,5 @@ int ScreenHandler::removeScreeningRange(const PageRange& range, bool keepOwn) {
         tool_->removeScreening(range.first(), range.last(), keepOwn);
     }
     // The pages are done: what remains is the bookkeeping of the halftone set and the entries.
-    return removeScreening(0, -1, keepOwn);
+    return removeScreening(0, -1, ownScreening);
 }

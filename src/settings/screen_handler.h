@@ -98,10 +98,11 @@ public:
     // and text sets; answers the painting operations screened.
     int apply(const PageRange& range, int defaultIndex, int image, int bitmap, int blend,
               int graphic, int text, AnyAbort* abort, AnyProgress* progress);
-    // keepOwn: only foreign halftones go (answers 0); else all screening goes and the trailing
-    // "Document-" entries are dropped (answers their number).
-    int removeScreening(int first, int last, bool keepOwn);
-    int removeScreeningRange(const PageRange& range, bool keepOwn);
+    // OwnScreening::Kept: only foreign halftones go (answers 0); Removed: all screening goes
+    // and the trailing "Document-" entries are dropped (answers their number).
+    enum class OwnScreening : bool { Removed, Kept };
+    int removeScreening(int first, int last, OwnScreening ownScreening);
+    int removeScreeningRange(const PageRange& range, OwnScreening ownScreening);
 
     // A set name is one plain file name of the set folder, not one of the document's own.
     static bool isValidSetName(const char* name);

@@ -371,7 +371,7 @@ int ScreeningData::RemoveAllScreening() {
     CommitPage();
     int removed = 0;
     if (handler_) {
-        removed = handler_->removeScreeningRange(range_, false);
+        removed = handler_->removeScreeningRange(range_, ScreenHandler::OwnScreening::Removed);
         ClampSetIndices();
         UpdateView(ViewRedraw::Now);
     }

@@ -548,7 +548,7 @@ TEST(ScreeningData, ForeignHalftonesAndTheDefaultScreening) {
     EXPECT_FALSE(handler->hasOwnHalftones());
     EXPECT_EQ(handler->count(), 2);
     // Only the foreign halftones go; the document keeps everything else.
-    handler->removeScreening(0, 2, true);
+    handler->removeScreening(0, 2, ScreenHandler::OwnScreening::Kept);
     EXPECT_FALSE(handler->hasForeignHalftones());
     // The default screening, applied as a new entry, reads back as "ZentrikDefault".
     ScreeningParams def;
@@ -737,7 +737,8 @@ TEST(ScreenHandler, OddPagesIntervalsAndAnAbort) {
                             nullptr, nullptr),
               0);
     EXPECT_EQ(scrRecords(view.pd(), 5), "x.x.x");
-    EXPECT_EQ(handler.removeScreeningRange(PageRange(5, 0), false), 0);
+    EXPECT_EQ(handler.removeScreeningRange(PageRange(5, 0), ScreenHandler::OwnScreening::Removed),
+              0);
     EXPECT_EQ(scrRecords(view.pd(), 5), ".....");
     // Two intervals; the run is stopped once the first is done: the second stays untouched.
     PageRange two(5, 0);
