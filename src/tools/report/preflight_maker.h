@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/cos/paint_side.h"
 #include "tools/report/pdf_report.h"
 #include "tools/report/preflight_profile.h"
 #include "tools/report/report_message.h"
@@ -163,12 +164,12 @@ public:
     bool checkObjectColors(PDFTool& doc, PDFLayer& layer, int page, bool fix, const double box[4],
                            ReportMessage& scratch, CosObj resources, bool visible, bool onPage,
                            bool inOwnMarks, bool report);
-    // One colour of one object: space, overprint, values (16.16, or null) and ink flags (one
-    // byte per component, or null).
+    // One colour of one object, its fill's or its stroke's: space, overprint, values (16.16, or
+    // null) and ink flags (one byte per component, or null).
     bool checkColor(PDFTool& doc, PDFLayer& layer, PDFCSpace& space, int page, const double box[4],
                     ReportMessage& scratch, bool overprint, bool mode1, CosObj pattern,
                     const int32_t* values, const uint8_t* inkFlags, bool onPage, bool inOwnMarks,
-                    bool fix, bool fill, bool report);
+                    bool fix, PaintSide side, bool report);
     // The steps of checkColor, over the state of one colour's checks (preflight_objects.cpp).
     struct ColorCheck;
     void checkCMYKColor(ColorCheck& cc);

@@ -217,8 +217,8 @@ bool PreflightMaker::checkObjectColors(PDFTool& doc, PDFLayer& layer, int page, 
             const bool hasValues = space.kind() != PDFCSpace::kPattern;
             if (checkColor(doc, layer, space, page, box, scratch,
                            fill ? fillOverprint : strokeOverprint, mode1, pattern,
-                           hasValues ? values : nullptr, nullptr, onPage, inOwnMarks, fix, fill,
-                           report))
+                           hasValues ? values : nullptr, nullptr, onPage, inOwnMarks, fix,
+                           fill ? PaintSide::Fill : PaintSide::Stroke, report))
                 changed = true;
         }
         // The overprint mode that keeps what the overprinting sides mean: a process-only
@@ -264,8 +264,9 @@ bool PreflightMaker::checkObjectColors(PDFTool& doc, PDFLayer& layer, int page, 
                 for (int i = 0; i < PDFCSpace::kMaxComponents; ++i)
                     flags[i] = used[i] ? 1 : 0;
         }
-        changed = checkColor(doc, layer, space, page, box, scratch, fillOverprint, mode1,
-                             CosNewNull(), nullptr, flags, onPage, inOwnMarks, fix, true, report);
+        changed =
+            checkColor(doc, layer, space, page, box, scratch, fillOverprint, mode1, CosNewNull(),
+                       nullptr, flags, onPage, inOwnMarks, fix, PaintSide::Fill, report);
     }
     return changed;
 }
@@ -631,7 +632,7 @@ bool PreflightMaker::checkColor(PDFTool& doc, PDFLayer& layer, PDFCSpace& given,
                                 const double box[4], ReportMessage& scratch, bool overprint,
                                 bool mode1, CosObj pattern, const int32_t* values,
                                 const uint8_t* inkFlags, bool onPage, bool inOwnMarks, bool fix,
-                                bool fill, bool report) {
+                                PaintSide side, bool report) {
     const size_t slot = static_cast<size_t>(page);
     // 1. The space judged: an Indexed space by its base, device spaces by the defaults. A
     // space without the alternate PDF wants gets one, which changes the document: fix runs
@@ -664,7 +665,7 @@ bool PreflightMaker::checkColor(PDFTool& doc, PDFLayer& layer, PDFCSpace& given,
                   .onPage = onPage,
                   .inOwnMarks = inOwnMarks,
                   .fix = fix,
-                  .fill = fill,
+                  .fill = side == PaintSide::Fill,
                   .report = report,
                   .separated = separatedPages[slot] != 0};
     const int kind = space.kind();
