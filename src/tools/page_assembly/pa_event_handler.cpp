@@ -217,12 +217,13 @@ void PAEventHandler::UpdateUI() {
     if (panel_) {
         const int n = view_->CountSelected();
         if (n == 0) {
-            panel_->EnableFields(0, false);
+            panel_->EnableFields(0, PnlPAGeom::Tags::Barred);
         } else if (view_->AllSelectedMovable()) {
             GEVRect r;
             GEVGraficObject* first = view_->GetSelectionRect(r);
             const GEVRect d = view_->GetDestPageRect();
-            panel_->EnableFields(n, view_->CountSelectedMasks() == 0);
+            panel_->EnableFields(n, view_->CountSelectedMasks() == 0 ? PnlPAGeom::Tags::Allowed
+                                                                     : PnlPAGeom::Tags::Barred);
             panel_->SetPosition(r.x - d.x, (d.y + d.height) - (r.y + r.height));
             panel_->SetSize(r.width, r.height);
             panel_->SetTag(view_->GetSelectedTag());
@@ -235,7 +236,7 @@ void PAEventHandler::UpdateUI() {
             }
         } else {
             // A locked object takes no edits from the fields either.
-            panel_->EnableFields(0, false);
+            panel_->EnableFields(0, PnlPAGeom::Tags::Barred);
         }
     }
     send(L"EnableControls");

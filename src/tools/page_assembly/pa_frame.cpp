@@ -136,7 +136,7 @@ wxBEGIN_EVENT_TABLE(PAFrame, BaseFrame) EVT_BUTTON(PAFrame::kAddFavorite, PAFram
     view_->FillInks(inks);
     geom_->SetColourList(inks);
     geom_->AdjustWidth(0);
-    geom_->EnableFields(0, false);
+    geom_->EnableFields(0, PnlPAGeom::Tags::Barred);
     view_->ZoomTo(4);
     frameSize_ = GetSize();
     sash_ = splitter_->GetSashPosition();

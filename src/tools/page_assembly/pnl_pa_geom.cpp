@@ -116,7 +116,7 @@ void PnlPAGeom::send(const wchar_t* name, int a) {
         target_->Event(name, a, 0, 0);
 }
 
-void PnlPAGeom::EnableFields(int n, bool tagAllowed) {
+void PnlPAGeom::EnableFields(int n, Tags tags) {
     for (wxTextCtrl* field : {static_cast<wxTextCtrl*>(m_textX), static_cast<wxTextCtrl*>(m_textY),
                               static_cast<wxTextCtrl*>(m_textWidth),
                               static_cast<wxTextCtrl*>(m_textHeight)}) {
@@ -127,7 +127,7 @@ void PnlPAGeom::EnableFields(int n, bool tagAllowed) {
     m_textScaleV->Enable(n == 1);
     m_textScaleH->ChangeValue(wxEmptyString);
     m_textScaleV->ChangeValue(wxEmptyString);
-    m_choiceTag->Enable(n >= 1 && tagAllowed);
+    m_choiceTag->Enable(n >= 1 && tags == Tags::Allowed);
 }
 
 void PnlPAGeom::SetPosition(double x, double y) {

@@ -31,7 +31,8 @@ public:
 
     // Position and size fields for n >= 1, scale fields for n == 1 only, the tag choice for
     // n >= 1 when tags are allowed; the six fields are emptied.
-    void EnableFields(int n, bool tagAllowed);
+    enum class Tags : bool { Barred, Allowed };
+    void EnableFields(int n, Tags tags);
     void SetPosition(double x, double y);
     void SetSize(double width, double height);
     void SetScale(double horizontal, double vertical);

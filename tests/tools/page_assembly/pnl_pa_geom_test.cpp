@@ -61,7 +61,7 @@ protected:
         host_->frame->Show();
         ASSERT_TRUE(fptest::showAndSettle(host_->frame));
         panel_ = host_->panel;
-        panel_->EnableFields(1, true);
+        panel_->EnableFields(1, PnlPAGeom::Tags::Allowed);
     }
     void TearDown() override {
         if (!fptest::windowHostReady())
@@ -169,7 +169,7 @@ TEST_F(PnlPAGeomTest, EnablingTagsAndColourKinds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
         panel_->SetPosition(1, 1);
-        panel_->EnableFields(c.n, c.tags);
+        panel_->EnableFields(c.n, c.tags ? PnlPAGeom::Tags::Allowed : PnlPAGeom::Tags::Barred);
         EXPECT_EQ(panel_->m_textX->IsEnabled(), c.position);
         EXPECT_EQ(panel_->m_textHeight->IsEnabled(), c.position);
         EXPECT_EQ(panel_->m_textScaleH->IsEnabled(), c.scale);
