@@ -176,7 +176,7 @@ void KVFPColorDef::SetColor(const SColor* colour, int model, const SColTable* ta
             label->Refresh();
             if (KVUIPercentCtrl* entry = rowEntries[i]) {
                 const double v = work.getComponent(i);
-                entry->SetValue(lab ? v : v * 100, true);
+                entry->SetValue(lab ? v : v * 100, KVUIPercentCtrl::ValueKind::Absolute);
             }
         }
         for (int i = 1; i < 3 && i < rowCount; ++i)
@@ -213,7 +213,7 @@ void KVFPColorDef::SetValues(const double* cmyk) {
             label->Refresh();
         }
         if (rowEntries[i])
-            rowEntries[i]->SetValue(cmyk[i] * 100, true);
+            rowEntries[i]->SetValue(cmyk[i] * 100, KVUIPercentCtrl::ValueKind::Absolute);
     }
     SColor colour("x", 0, 4, cmyk, -1);
     UpdateSwatch(&colour);

@@ -312,8 +312,8 @@ double KVUIPercentCtrl::GetAbsoluteValue() {
     return GetValue() / 100.0 * referenceValue;
 }
 
-void KVUIPercentCtrl::SetValue(double x, bool absolute) {
-    if (absolute)
+void KVUIPercentCtrl::SetValue(double x, ValueKind kind) {
+    if (kind == ValueKind::Absolute)
         x = referenceValue != 0 ? x / referenceValue * 100.0 : 0;
     SetValue(x);
 }

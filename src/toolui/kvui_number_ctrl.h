@@ -118,8 +118,10 @@ public:
     // GetValue / 100 x referenceValue.
     double GetAbsoluteValue();
     using KVUINumCharCtrl::SetValue;
-    // With absolute, x is a value of the reference first (x / referenceValue x 100).
-    void SetValue(double x, bool absolute);
+    // x as a percentage, or as an absolute value of the reference, made a percentage first
+    // (x / referenceValue x 100).
+    enum class ValueKind : bool { Percent, Absolute };
+    void SetValue(double x, ValueKind kind);
 
     double referenceValue = 100.0;
 };

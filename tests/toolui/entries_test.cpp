@@ -176,7 +176,7 @@ TEST_F(EntriesTest, IntegerPercentAndRangeEntries) {
     retype(p, "40%");
     EXPECT_DOUBLE_EQ(p->GetAbsoluteValue(), 100);
     EXPECT_EQ(p->GetText(), "40.0%");
-    p->SetValue(50, true);
+    p->SetValue(50, KVUIPercentCtrl::ValueKind::Absolute);
     EXPECT_EQ(p->GetText(), "20.0%");
     p->SetShowSuffix(false);
     p->SetValue(12.5);

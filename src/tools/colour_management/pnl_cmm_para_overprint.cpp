@@ -84,7 +84,8 @@ void PnlCmmParaOverPrint::TransferToWindow() {
     m_chkLines->SetValue((para->blackType & kOvpLines) != 0);
     m_chkGraphic->SetValue((para->blackType & kOvpGraphic) != 0);
     m_chkBitmap->SetValue((para->blackType & kOvpBitmap) != 0);
-    m_pctBlackLimit->SetValue(para->blackLimit / 10000.0 * 100.0, true);
+    m_pctBlackLimit->SetValue(para->blackLimit / 10000.0 * 100.0,
+                              KVUIPercentCtrl::ValueKind::Absolute);
     m_pctBlackLimit->SetRange(0, 100);
     UpdateEnable(m_chkBlackOvp);
     UpdateEnable(m_chkGrayKO);

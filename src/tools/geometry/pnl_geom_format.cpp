@@ -84,8 +84,9 @@ void PnlGeomFormat::InitControls() {
         return;
     m_reorientChoice->SetSelection(std::clamp(model->rotation, 0, 8));
     m_basedOnBoxChoice->SetSelection(std::clamp(model->scaleBox, 0, 4));
-    m_contentWidthPercentCtrl->SetValue(model->contentScaleX, true);
-    m_contentHeightPercentCtrl->SetValue(model->contentScaleY, true);
+    m_contentWidthPercentCtrl->SetValue(model->contentScaleX, KVUIPercentCtrl::ValueKind::Absolute);
+    m_contentHeightPercentCtrl->SetValue(model->contentScaleY,
+                                         KVUIPercentCtrl::ValueKind::Absolute);
     ShowPageScale();
     m_scaleContentCheck->SetValue(model->scaleMode == kFormatScaleContent);
     m_scalePageCheck->SetValue(model->scaleMode == kFormatScalePage);
@@ -164,8 +165,8 @@ void PnlGeomFormat::ShowPageScale() {
     GeometryData* model = Data();
     if (!model)
         return;
-    m_pageWidthPercentCtrl->SetValue(model->pageScaleX, true);
-    m_pageHeightPercentCtrl->SetValue(model->pageScaleY, true);
+    m_pageWidthPercentCtrl->SetValue(model->pageScaleX, KVUIPercentCtrl::ValueKind::Absolute);
+    m_pageHeightPercentCtrl->SetValue(model->pageScaleY, KVUIPercentCtrl::ValueKind::Absolute);
 }
 
 void PnlGeomFormat::ShowBasedOnBox() {
@@ -310,7 +311,8 @@ void PnlGeomFormat::OnKillFocus(wxFocusEvent& event) {
     switch (entry->GetId()) {
     case 2341:
         model->contentScaleX = model->contentScaleY = typed / 100 * m_contentWidthPercentCtrl->referenceValue;
-        m_contentHeightPercentCtrl->SetValue(model->contentScaleY, true);
+        m_contentHeightPercentCtrl->SetValue(model->contentScaleY,
+                                             KVUIPercentCtrl::ValueKind::Absolute);
         m_contentHeightPercentCtrl->SelectAll();
         break;
     case 2342:
@@ -318,7 +320,7 @@ void PnlGeomFormat::OnKillFocus(wxFocusEvent& event) {
         break;
     case 2344:
         model->pageScaleX = model->pageScaleY = typed / 100 * m_pageWidthPercentCtrl->referenceValue;
-        m_pageHeightPercentCtrl->SetValue(model->pageScaleY, true);
+        m_pageHeightPercentCtrl->SetValue(model->pageScaleY, KVUIPercentCtrl::ValueKind::Absolute);
         m_pageHeightPercentCtrl->SelectAll();
         break;
     case 2345:

@@ -771,8 +771,8 @@ void PnlObjColor::RefreshGraphicsState() {
     m_layerData->GetTransparency(&ca, &CA, &softMask, &blend);
     for (KVUIPercentCtrl* e : {m_fillOpacityValue, m_maskOpacityValue, m_imageOpacityValue,
                                m_barcodeOpacityValue, m_shadeOpacityValue})
-        e->SetValue(ca, true);
-    m_strokeOpacityValue->SetValue(CA, true);
+        e->SetValue(ca, KVUIPercentCtrl::ValueKind::Absolute);
+    m_strokeOpacityValue->SetValue(CA, KVUIPercentCtrl::ValueKind::Absolute);
     m_blendModeChoice->SetSelection(blend);
     m_softMaskText->SetLabel(objColorText("IDS_STAT_SOFTMASK_EXISTS") + ": " +
                              objColorText(softMask ? "IDS_BUTT_YES" : "IDS_BUTT_NO"));

@@ -228,8 +228,8 @@ void PnlObjGeom::ShowPlacement(TurnFields turn) {
     if (turn == TurnFields::Reset) {
         double sx = 1, sy = 1;
         m_data->GetScaleFactors(&sx, &sy);
-        m_scaleXCtrl->SetValue(sx, true);
-        m_scaleYCtrl->SetValue(sy, true);
+        m_scaleXCtrl->SetValue(sx, KVUIPercentCtrl::ValueKind::Absolute);
+        m_scaleYCtrl->SetValue(sy, KVUIPercentCtrl::ValueKind::Absolute);
         m_rotationCtrl->SetValue(0.0);
     }
 }
@@ -388,8 +388,8 @@ void PnlObjGeom::ShowPlacementValues(double x, double y, double width, double he
 }
 
 void PnlObjGeom::ShowScaleValues(double sx, double sy) {
-    m_scaleXCtrl->SetValue(sx, true);
-    m_scaleYCtrl->SetValue(sy, true);
+    m_scaleXCtrl->SetValue(sx, KVUIPercentCtrl::ValueKind::Absolute);
+    m_scaleYCtrl->SetValue(sy, KVUIPercentCtrl::ValueKind::Absolute);
     m_scaleXCtrl->Update();
     m_scaleYCtrl->Update();
 }

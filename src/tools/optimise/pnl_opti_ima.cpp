@@ -161,8 +161,8 @@ void PnlOptiIma::ShowData() {
     m_unitChoice->SetSelection(unit());
     ShowResolutions();
     if (p) {
-        m_colourQualityCtrl->SetValue(p->colorQuality, true);
-        m_greyQualityCtrl->SetValue(p->grayQuality, true);
+        m_colourQualityCtrl->SetValue(p->colorQuality, KVUIPercentCtrl::ValueKind::Absolute);
+        m_greyQualityCtrl->SetValue(p->grayQuality, KVUIPercentCtrl::ValueKind::Absolute);
     }
     UpdateControls(ControlsUpdate::Full);
 }
@@ -381,7 +381,7 @@ void PnlOptiIma::OnKillFocus(wxFocusEvent& event) {
             return;
         const int q = static_cast<int>(entry->GetAbsoluteValue());
         m_data->editParams()->*field = q;
-        entry->SetValue(q, true);
+        entry->SetValue(q, KVUIPercentCtrl::ValueKind::Absolute);
         NotifyChanged();
         return;
     }

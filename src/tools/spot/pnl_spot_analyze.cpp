@@ -319,7 +319,7 @@ void PnlSpotAnalyze::ShowEntries() {
     const SColor* c = results && r >= 0 && r < results->getCount() ? results->at(r) : nullptr;
     for (int i = 0; i < inks->getCount() && i < kInkEntries; ++i) {
         if (c)
-            entries_[i]->SetValue(c->getComponent(i) * 100, true);
+            entries_[i]->SetValue(c->getComponent(i) * 100, KVUIPercentCtrl::ValueKind::Absolute);
         else
             entries_[i]->ChangeValue(wxString());
         entries_[i]->SetModified(false);

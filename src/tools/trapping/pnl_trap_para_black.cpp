@@ -122,17 +122,17 @@ void PnlTrapParaBlack::TransferToWindow() {
     const TrapColor* c = model_ ? model_->setColors() : nullptr;
     if (!p || !c)
         return;
-    m_pctBlackScale->SetValue(p->BlackScale, true);
-    m_pctBlackColor->SetValue(c->BlackColorLimit, true);
+    m_pctBlackScale->SetValue(p->BlackScale, KVUIPercentCtrl::ValueKind::Absolute);
+    m_pctBlackColor->SetValue(c->BlackColorLimit, KVUIPercentCtrl::ValueKind::Absolute);
     m_dblBlackDensity->SetValue(c->BlackDensityLimit);
     m_dblTextSize->SetValue(p->BlackFontSize);
     m_dblFontSize->SetValue(p->FontSize);
-    m_pctFontScale->SetValue(p->FontScale, true);
-    m_pctLineScale->SetValue(p->LineScale, true);
+    m_pctFontScale->SetValue(p->FontScale, KVUIPercentCtrl::ValueKind::Absolute);
+    m_pctLineScale->SetValue(p->LineScale, KVUIPercentCtrl::ValueKind::Absolute);
     m_chkText->SetValue(p->BlackFontSize != 0);
     m_chkLines->SetValue(p->OpStroke);
     m_chkGraphics->SetValue(p->OpGraphic);
-    m_pctOpaqueLimit->SetValue(c->OpaqueColorLimit, true);
+    m_pctOpaqueLimit->SetValue(c->OpaqueColorLimit, KVUIPercentCtrl::ValueKind::Absolute);
     m_dblTextSize->Enable(m_chkText->GetValue());
     m_lenLineWidth->Enable(m_chkLines->GetValue());
 }

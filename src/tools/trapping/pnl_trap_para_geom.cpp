@@ -82,7 +82,7 @@ void PnlTrapParaGeom::TransferToWindow() {
     FillLengthUnitChoice(m_choiceUnit);
     m_choiceUnit->SetSelection(model_->lengthUnit());
     m_pctLineSplit->referenceValue = 1.0;
-    m_pctLineSplit->SetValue(p->LineSplit, true);
+    m_pctLineSplit->SetValue(p->LineSplit, KVUIPercentCtrl::ValueKind::Absolute);
     m_dblLimit->SetValue(5.0);
     // A limit that is not a number counts as different from 1 (a miter).
     const bool bevel = p->Miter == 1.0;

@@ -75,9 +75,9 @@ void PnlTrapParaRules::TransferToWindow() {
     const TrapParams* p = model_ ? model_->setParams() : nullptr;
     if (!c || !p)
         return;
-    m_pctStepLimit->SetValue(c->StepLimit, true);
-    m_pctCenterLimit->SetValue(c->SlidingLimit, true);
-    m_pctColorScale->SetValue(c->ColorScale, true);
+    m_pctStepLimit->SetValue(c->StepLimit, KVUIPercentCtrl::ValueKind::Absolute);
+    m_pctCenterLimit->SetValue(c->SlidingLimit, KVUIPercentCtrl::ValueKind::Absolute);
+    m_pctColorScale->SetValue(c->ColorScale, KVUIPercentCtrl::ValueKind::Absolute);
     m_dblDensityLimit->SetValue(c->MaxCommonDensity);
     m_chkObjects->SetValue((c->ImageToObject & 7) != 0);
     m_chkImages->SetValue((c->ImageToObject & 8) != 0);
