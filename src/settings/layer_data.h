@@ -13,6 +13,7 @@
 
 #include "base/object.h"
 #include "pdf/content/pdf_gstate.h"
+#include "pdf/cos/gs_ext_params.h"
 #include "pdf/cos/paint_side.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "toolui/dialog_data.h"
@@ -256,7 +257,7 @@ public:
     int GetRenderingIntent();
     bool SetRenderingIntent(int intent);
     void GetOverprint(bool* fill, bool* stroke, bool* mode1) const;
-    bool SetOverprint(bool fill, bool stroke, bool mode1);
+    bool SetOverprint(Overprint fill, Overprint stroke, OverprintMode mode);
     void GetTransparency(double* ca, double* CA, bool* softMask, int* blendMode);
     bool SetTransparency(double ca, double CA, int blendMode);
     bool GetLineStyle(double* width, int* join, int* cap, double* miter);

@@ -575,16 +575,15 @@ void LayerData::GetOverprint(bool* fill, bool* stroke, bool* mode1) const {
         *mode1 = summary_.ext.isOverprintMode1();
 }
 
-bool LayerData::SetOverprint(bool fill, bool stroke, bool mode1) {
+bool LayerData::SetOverprint(Overprint fill, Overprint stroke, OverprintMode mode) {
     bool f, s, m;
     GetOverprint(&f, &s, &m);
-    if (f == fill && s == stroke && m == mode1)
+    if (f == (fill == Overprint::On) && s == (stroke == Overprint::On) &&
+        m == (mode == OverprintMode::One))
         return false;
     if (!tool_)
         return false;
-    summary_.ext.setOverprint(tool_->getCosDoc(), fill ? Overprint::On : Overprint::Off,
-                              stroke ? Overprint::On : Overprint::Off,
-                              mode1 ? OverprintMode::One : OverprintMode::Zero);
+    summary_.ext.setOverprint(tool_->getCosDoc(), fill, stroke, mode);
     masks_.ext = 0;
     if (selected_ > 0 && edit_ && beginChange()) {
         recordUndo(box_);

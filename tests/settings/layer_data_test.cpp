@@ -502,8 +502,8 @@ TEST_F(LayerDataView, ColourAndLineEditsReachTheContent) {
 
 TEST_F(LayerDataView, OverprintAndTransparencyAsExtGStates) {
     clickAt(50, 40);
-    EXPECT_TRUE(model_->SetOverprint(true, false, true));
-    EXPECT_FALSE(model_->SetOverprint(true, false, true));
+    EXPECT_TRUE(model_->SetOverprint(Overprint::On, Overprint::Off, OverprintMode::One));
+    EXPECT_FALSE(model_->SetOverprint(Overprint::On, Overprint::Off, OverprintMode::One));
     clickAt(130, 40);
     EXPECT_TRUE(model_->SetTransparency(0.5, 0.25, 1));
     saveAndDumpJson("ext.pdf");

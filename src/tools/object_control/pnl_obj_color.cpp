@@ -1025,7 +1025,9 @@ void PnlObjColor::OnChoice(wxCommandEvent& event) {
             mode1 = c == 1;
         else
             fill = c == 1;
-        m_layerData->SetOverprint(fill, stroke, mode1);
+        m_layerData->SetOverprint(fill ? Overprint::On : Overprint::Off,
+                                  stroke ? Overprint::On : Overprint::Off,
+                                  mode1 ? OverprintMode::One : OverprintMode::Zero);
         RefreshGraphicsState();
     } else if (id == 3819) {
         SetTransparency(3819, 0, c);
