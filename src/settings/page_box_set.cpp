@@ -212,16 +212,15 @@ void PageBoxSet::writeAdjustments(ConfigFile& file) const {
     file.SetLongLong("AdjY1BT", pageBoxSetStoredLength(bleedOffsets[3]));
 }
 
-void PageBoxSet::setAdjustFlags(bool adjustMedia, bool adjustBleed) {
-    AdjMB = adjustMedia;
-    AdjBT = adjustBleed;
+void PageBoxSet::setAdjustFlags(MediaAdjust media, BleedAdjust bleed) {
+    AdjMB = media == MediaAdjust::AroundBleed;
+    AdjBT = bleed == BleedAdjust::AroundTrim;
 }
 
-void PageBoxSet::setAdjustments(bool adjustMedia, double mx0, double my0, double mx1,
-                                double my1, bool adjustBleed, double bx0, double by0, double bx1,
-                                double by1, int unit) {
-    AdjMB = adjustMedia;
-    AdjBT = adjustBleed;
+void PageBoxSet::setAdjustments(MediaAdjust media, double mx0, double my0, double mx1, double my1,
+                                BleedAdjust bleed, double bx0, double by0, double bx1, double by1,
+                                int unit) {
+    setAdjustFlags(media, bleed);
     const double m[4] = {mx0, my0, mx1, my1};
     const double b[4] = {bx0, by0, bx1, by1};
     for (int i = 0; i < 4; ++i) {

@@ -33,9 +33,13 @@ public:
 
     void readAdjustments(const ConfigFile& file);
     void writeAdjustments(ConfigFile& file) const;
-    void setAdjustFlags(bool adjustMedia, bool adjustBleed);
-    void setAdjustments(bool adjustMedia, double mx0, double my0, double mx1, double my1,
-                        bool adjustBleed, double bx0, double by0, double bx1, double by1,
+    // Whether setting a box grows the MediaBox around the BleedBox by the media offsets, and
+    // the BleedBox around the TrimBox by the bleed offsets.
+    enum class MediaAdjust : bool { Off, AroundBleed };
+    enum class BleedAdjust : bool { Off, AroundTrim };
+    void setAdjustFlags(MediaAdjust media, BleedAdjust bleed);
+    void setAdjustments(MediaAdjust media, double mx0, double my0, double mx1, double my1,
+                        BleedAdjust bleed, double bx0, double by0, double bx1, double by1,
                         int unit);
     // Whether a fixed format is used, and whether the offsets place it (else it is centred).
     enum class FormatSize : bool { Free, Fixed };

@@ -138,7 +138,8 @@ TEST(PageBoxSetAdjustments, DefaultsStoredAndReadBackInTheCallersFile) {
 
     ObjRef<ConfigFile> cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
     cfg->SetString("Other", "kept");
-    s.setAdjustments(true, 1, 2, 3, 4, true, 5, 6, 7, 8, kUnitMM);
+    s.setAdjustments(PageBoxSet::MediaAdjust::AroundBleed, 1, 2, 3, 4,
+                     PageBoxSet::BleedAdjust::AroundTrim, 5, 6, 7, 8, kUnitMM);
     s.writeAdjustments(*cfg);
     const char* order[] = {"Other",   "AdjMB",   "AdjX0MB", "AdjY0MB", "AdjX1MB", "AdjY1MB",
                            "AdjBT",   "AdjX0BT", "AdjY0BT", "AdjX1BT", "AdjY1BT"};
@@ -299,7 +300,9 @@ TEST(PageBoxSetSetBox, BoxesWithTheirAdjustments) {
         if (std::strcmp(c.box, "MediaBox") == 0)
             d.put(0, "ArtBox", {10, 30, 580, 700});
         PageBoxSet s;
-        s.setAdjustFlags(c.adjMB, c.adjBT);
+        s.setAdjustFlags(
+            c.adjMB ? PageBoxSet::MediaAdjust::AroundBleed : PageBoxSet::MediaAdjust::Off,
+            c.adjBT ? PageBoxSet::BleedAdjust::AroundTrim : PageBoxSet::BleedAdjust::Off);
         s.snapshotPages(PageRange(1, 0), {.boxes = true}, &d.tool);
         const double v[4] = {c.value[0], c.value[1], c.value[2], c.value[3]};
         EXPECT_EQ(

@@ -45,7 +45,7 @@ TEST(TrfmFiles, TrimBoxesWithAdjustmentAndCropMarksOnReportLabPages) {
     ASSERT_EQ(t.tool->numPages(), 3);
     ASSERT_EQ(t.tool->getPageRotate(1), 90);
     PageBoxSet set;
-    set.setAdjustFlags(true, true);
+    set.setAdjustFlags(PageBoxSet::MediaAdjust::AroundBleed, PageBoxSet::BleedAdjust::AroundTrim);
     const PageRange range(3, PageRange::kPageList, 0, 2, 0);
     const double trim[4] = {20, 20, 190, 277}; // mm
     EXPECT_EQ(set.setBoxOnRange(t.tool.get(), range, "TrimBox", kUnitMM, trim,

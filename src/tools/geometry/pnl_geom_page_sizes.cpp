@@ -32,6 +32,15 @@ wxString sizesText(const char* key) {
     return wxString::FromUTF8(AppText(key));
 }
 
+// The adjustment check boxes as the box set takes them.
+PageBoxSet::MediaAdjust mediaAdjustOf(const wxCheckBox* box) {
+    return box->GetValue() ? PageBoxSet::MediaAdjust::AroundBleed : PageBoxSet::MediaAdjust::Off;
+}
+
+PageBoxSet::BleedAdjust bleedAdjustOf(const wxCheckBox* box) {
+    return box->GetValue() ? PageBoxSet::BleedAdjust::AroundTrim : PageBoxSet::BleedAdjust::Off;
+}
+
 wxString sizesValue(double v) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.4lf", v);
@@ -360,9 +369,9 @@ void PnlGeomPageSizes::OnKillFocus(wxFocusEvent& event) {
         }
     }
     if (PageBoxSet* set = model->boxSet())
-        set->setAdjustments(m_mediaAdjustCheck->GetValue(), m_mediaLeftCtrl->heldValue(),
+        set->setAdjustments(mediaAdjustOf(m_mediaAdjustCheck), m_mediaLeftCtrl->heldValue(),
                             m_mediaBottomCtrl->heldValue(), m_mediaRightCtrl->heldValue(),
-                            m_mediaTopCtrl->heldValue(), m_bleedAdjustCheck->GetValue(),
+                            m_mediaTopCtrl->heldValue(), bleedAdjustOf(m_bleedAdjustCheck),
                             m_bleedLeftCtrl->heldValue(), m_bleedBottomCtrl->heldValue(),
                             m_bleedRightCtrl->heldValue(), m_bleedTopCtrl->heldValue(), unit);
     if (owner())
@@ -381,8 +390,8 @@ void PnlGeomPageSizes::OnCheck(wxCommandEvent& event) {
                                                              m_mediaBottomCtrl, m_mediaTopCtrl})
             w->Enable(doc && event.IsChecked());
     if (model && model->boxSet())
-        model->boxSet()->setAdjustFlags(m_mediaAdjustCheck->GetValue(),
-                                        m_bleedAdjustCheck->GetValue());
+        model->boxSet()->setAdjustFlags(mediaAdjustOf(m_mediaAdjustCheck),
+                                        bleedAdjustOf(m_bleedAdjustCheck));
     if (owner())
         owner()->UpdateButtons({.canApply = true});
 }
