@@ -386,7 +386,8 @@ int MulticolorAnalysis::PickNearest(SColor& colour, const double target[3], int 
     return chosen;
 }
 
-bool MulticolorAnalysis::Optimize(bool all, AnyInfo* info) {
+bool MulticolorAnalysis::Optimize(Rows rows, AnyInfo* info) {
+    const bool all = rows == Rows::All;
     if (!source_ || !result_ || !profileInks_ || profileInks_->getCount() == 0)
         return false;
     const bool cmyk = isCMYKOutput();

@@ -51,8 +51,10 @@ public:
         bool force = false;
     };
     bool Convert(const Conversion& run, AnyInfo* info);
-    // The refinement of the marked rows (all: every row) by three grid passes.
-    bool Optimize(bool all, AnyInfo* info);
+    // The rows a run works on: the marked ones, or every row.
+    enum class Rows : bool { Marked, All };
+    // The refinement of the rows by three grid passes.
+    bool Optimize(Rows rows, AnyInfo* info);
     // The combination nearest the target among count combinations (channels 16-bit values
     // each) and their 16-bit Lab triples; the colour takes its values and Lab. The index chosen.
     int PickNearest(SColor& colour, const double target[3], int count, int channels,

@@ -196,7 +196,9 @@ public:
     // --- the multicolour report ---
     // The report of the analysis as a new PDF in the report folder, opened in the host when
     // saved; false without a bound document, profile inks or results. written: its path.
-    bool WriteMulticolorReport(bool withLab, std::string* written = nullptr);
+    // Whether each colour's target Lab values are listed.
+    enum class LabValues : bool { Left, Listed };
+    bool WriteMulticolorReport(LabValues labValues, std::string* written = nullptr);
     // folder + the document name without its last four characters (a name shorter than that
     // whole) + "_rep<n>.pdf" with the smallest n from 1 that names no file.
     static std::string ReportFilePath(const std::string& folder, const std::string& documentName);
@@ -257,14 +259,14 @@ public:
     // The simulated Lab of rows first..last after typed ink values.
     bool RecomputeRows(int first, int last);
     // Forward and back anew for the marked rows (all: every row).
-    bool ResetMulticolor(bool all);
+    bool ResetMulticolor(MulticolorAnalysis::Rows rows);
     // The grid refinement of the marked rows (all: every row), the sum line after it.
-    bool OptimizeMulticolor(bool all);
+    bool OptimizeMulticolor(MulticolorAnalysis::Rows rows);
     // The marked recipes become the engine's rows of the same names (output Process, every
     // other row Separate); those colours leave the analysis; then the run on the document.
     bool ApplyMulticolor();
     // The report of the analysis, opened in the host when saved.
-    bool ReportMulticolor(bool withLab) { return WriteMulticolorReport(withLab); }
+    bool ReportMulticolor(LabValues labValues) { return WriteMulticolorReport(labValues); }
     // The marked recipes as a CGATS file for the measuring product (ExportMulticolorTestForm).
     bool ExportMulticolor(const char* outputPath, int condition) {
         return ExportMulticolorTestForm(outputPath, condition);

@@ -155,10 +155,12 @@ bool SpotData::RecomputeRows(int first, int last) {
     return ok;
 }
 
-bool SpotData::ResetMulticolor(bool all) {
-    const bool ok =
-        analysis_.Convert({.forward = true, .backward = true, .all = true, .force = all},
-                          context_ ? context_->info() : nullptr);
+bool SpotData::ResetMulticolor(MulticolorAnalysis::Rows rows) {
+    const bool ok = analysis_.Convert({.forward = true,
+                                       .backward = true,
+                                       .all = true,
+                                       .force = rows == MulticolorAnalysis::Rows::All},
+                                      context_ ? context_->info() : nullptr);
     if (ok)
         analysis_.ReportDifferenceSum(context_, MulticolorAnalysis::SumLine::Message);
     else
@@ -166,8 +168,8 @@ bool SpotData::ResetMulticolor(bool all) {
     return ok;
 }
 
-bool SpotData::OptimizeMulticolor(bool all) {
-    const bool ok = analysis_.Optimize(all, context_ ? context_->info() : nullptr);
+bool SpotData::OptimizeMulticolor(MulticolorAnalysis::Rows rows) {
+    const bool ok = analysis_.Optimize(rows, context_ ? context_->info() : nullptr);
     if (ok)
         analysis_.ReportDifferenceSum(context_, MulticolorAnalysis::SumLine::Message);
     else

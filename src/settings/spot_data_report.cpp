@@ -287,7 +287,8 @@ private:
 
 } // namespace
 
-bool SpotData::WriteMulticolorReport(bool withLab, std::string* written) {
+bool SpotData::WriteMulticolorReport(LabValues labValues, std::string* written) {
+    const bool withLab = labValues == LabValues::Listed;
     SColTable* results = analysis_.results();
     SColTable* sources = analysis_.sources();
     SColTable* inks = analysis_.profileInks();

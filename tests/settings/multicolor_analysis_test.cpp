@@ -304,7 +304,7 @@ TEST(MulticolorAnalysis, RefinementKeepsTheLargestInksAndComesCloser) {
         std::vector<double> before;
         for (int i = 0; i < m.results()->getCount(); ++i)
             before.push_back(m.GetColorDifference(i));
-        ASSERT_TRUE(m.Optimize(true, &info));
+        ASSERT_TRUE(m.Optimize(MulticolorAnalysis::Rows::All, &info));
         for (int i = 0; i < m.results()->getCount(); ++i) {
             const SColor* r = m.results()->at(i);
             int used = 0;
@@ -404,7 +404,7 @@ TEST(MulticolorReport, RowsInksAndTheSumAsPdftotextAndPikepdfReadThem) {
     ToolRunContext run(nullptr);
     SpotData model;
     ASSERT_TRUE(model.AttachDocument(&run, view.view()));
-    EXPECT_FALSE(model.WriteMulticolorReport(true)); // no analysis yet
+    EXPECT_FALSE(model.WriteMulticolorReport(SpotData::LabValues::Listed)); // no analysis yet
     SColTable sources(70);
     for (int i = 0; i < 60; ++i) {
         const double white[3] = {0.9642, 1, 0.8249};
@@ -419,7 +419,7 @@ TEST(MulticolorReport, RowsInksAndTheSumAsPdftotextAndPikepdfReadThem) {
     AnyInfo info;
     ASSERT_TRUE(m.SetProfile(mcaProfile(kMcaSix).c_str(), dir.path().c_str(), &info));
     std::string written;
-    ASSERT_TRUE(model.WriteMulticolorReport(true, &written));
+    ASSERT_TRUE(model.WriteMulticolorReport(SpotData::LabValues::Listed, &written));
     EXPECT_EQ(fs::path(written), dir.path() / "Job_rep1.pdf");
     // The host shows the report: it is closed again here.
     if (AVDoc shown = AVAppGetActiveDoc(); shown && shown != view.view())

@@ -505,7 +505,8 @@ void PnlSpotAnalyze::OnButton(wxCommandEvent& event) {
         break;
     case 3544: {
         UnregisterNotifications();
-        const bool ok = model_->ReportMulticolor(HasColumn(kKindLab));
+        const bool ok = model_->ReportMulticolor(HasColumn(kKindLab) ? SpotData::LabValues::Listed
+                                                                     : SpotData::LabValues::Left);
         RegisterNotifications();
         if (ok)
             if (auto* palette = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this)))
@@ -526,9 +527,9 @@ void PnlSpotAnalyze::OnButton(wxCommandEvent& event) {
         MarkSelectedRows();
         ShowBusyCursor(true);
         if (event.GetId() == 3546) {
-            model_->ResetMulticolor(false);
+            model_->ResetMulticolor(MulticolorAnalysis::Rows::Marked);
         } else if (event.GetId() == 3548) {
-            model_->OptimizeMulticolor(false);
+            model_->OptimizeMulticolor(MulticolorAnalysis::Rows::Marked);
         } else {
             model_->ApplyMulticolor();
             m_gridAnalysis->ClearSelection();
