@@ -114,10 +114,11 @@ public:
     bool CanRedo() const;
 
     // --- editing on the page view (device coordinates of the page view) ---
-    // bySeparation: with a separation other than "All" and "CMYK" the tints are taken over
-    // from it.
-    int32_t CreateInRect(int x0, int y0, int x1, int y1, bool bySeparation);
-    int32_t CreateAtPoint(int x, int y, bool bySeparation);
+    // Tints::FromSeparation: with a separation other than "All" and "CMYK" the tints are
+    // taken over from it; else the coating takes its amount.
+    enum class Tints : bool { Amount, FromSeparation };
+    int32_t CreateInRect(int x0, int y0, int x1, int y1, Tints tints);
+    int32_t CreateAtPoint(int x, int y, Tints tints);
     bool CreateRectangle(int x0, int y0, int x1, int y1);
     int32_t RemoveAtPoint(int x, int y);
     int32_t RemoveInRect(int x0, int y0, int x1, int y1);

@@ -60,7 +60,8 @@ void CoatingData::finishEdit(bool changed, const double area[4], int margin, SCo
     ShowMessages({.clearList = true});
 }
 
-int32_t CoatingData::CreateInRect(int x0, int y0, int x1, int y1, bool bySeparation) {
+int32_t CoatingData::CreateInRect(int x0, int y0, int x1, int y1, Tints tints) {
+    const bool bySeparation = tints == Tints::FromSeparation;
     SColor* ink = currentInk();
     if (!engine_ || !ink || !CheckRun(nullptr)) {
         ShowMessages({.clearList = true});
@@ -80,7 +81,8 @@ int32_t CoatingData::CreateInRect(int x0, int y0, int x1, int y1, bool bySeparat
     return n;
 }
 
-int32_t CoatingData::CreateAtPoint(int x, int y, bool bySeparation) {
+int32_t CoatingData::CreateAtPoint(int x, int y, Tints tints) {
+    const bool bySeparation = tints == Tints::FromSeparation;
     SColor* ink = currentInk();
     if (!engine_ || !ink || !CheckRun(nullptr)) {
         ShowMessages({.clearList = true});

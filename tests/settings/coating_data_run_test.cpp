@@ -335,15 +335,15 @@ TEST(CoatingDataRun, ClicksAndDragsCoatWhatTheyHit) {
     };
     int ax, ay, bx, by;
     device(200, 200, ax, ay);
-    EXPECT_EQ(model.CreateAtPoint(ax, ay, false), 1) << list.all();
+    EXPECT_EQ(model.CreateAtPoint(ax, ay, CoatingData::Tints::Amount), 1) << list.all();
     EXPECT_TRUE(model.HoverAt(ax, ay));
     device(5, 5, bx, by);
-    EXPECT_EQ(model.CreateAtPoint(bx, by, false), 0);
+    EXPECT_EQ(model.CreateAtPoint(bx, by, CoatingData::Tints::Amount), 0);
     EXPECT_FALSE(model.HoverAt(bx, by));
     // The Gold rectangle inside a drag.
     device(170, 110, ax, ay);
     device(270, 30, bx, by);
-    EXPECT_EQ(model.CreateInRect(ax, ay, bx, by, false), 1) << list.all();
+    EXPECT_EQ(model.CreateInRect(ax, ay, bx, by, CoatingData::Tints::Amount), 1) << list.all();
     const fs::path coated = dir / "coated.pdf";
     view.saveCopy(coated);
     const double px = std::pow(300 / 72.0, 2);
@@ -352,7 +352,7 @@ TEST(CoatingDataRun, ClicksAndDragsCoatWhatTheyHit) {
     // A separation click takes the tints over from a spot ink: -1 for Gold, not for CMYK.
     model.SetSeparationName("Gold");
     device(220, 70, ax, ay);
-    EXPECT_EQ(model.CreateAtPoint(ax, ay, true), 1) << list.all();
+    EXPECT_EQ(model.CreateAtPoint(ax, ay, CoatingData::Tints::FromSeparation), 1) << list.all();
     // Removing in a rectangle around everything leaves no coating plate.
     device(0, 300, ax, ay);
     device(300, 0, bx, by);

@@ -766,17 +766,18 @@ void DlgCoating::TransferTemplate(bool save) {
 int DlgCoating::ClickAction(int x, int y, int modifiers, const AVDevRect* rect) {
     CoatingData* m = GetData();
     const bool shift = (modifiers & kShift) != 0;
+    const auto tints = shift ? CoatingData::Tints::FromSeparation : CoatingData::Tints::Amount;
     const char* one = nullptr;
     const char* many = nullptr;
     int count = 0;
     ShowBusyCursor(true);
     if (modifiers == 0 || shift) {
         if (!rect)
-            count = m->CreateAtPoint(x, y, shift);
+            count = m->CreateAtPoint(x, y, tints);
         else if (shift && modifiers > 1)
             count = m->CreateRectangle(rect->left, rect->top, rect->right, rect->bottom) ? 1 : 0;
         else
-            count = m->CreateInRect(rect->left, rect->top, rect->right, rect->bottom, shift);
+            count = m->CreateInRect(rect->left, rect->top, rect->right, rect->bottom, tints);
         AddNewFilterColor();
         one = "IDS_VarnObjCreated";
         many = "IDS_VarnObjCreatedN";
