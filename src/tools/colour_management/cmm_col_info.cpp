@@ -222,7 +222,7 @@ void CMMColInfo::noteMatchedInks(PDFCSpace& space, const double* v) {
 
 // A shading pattern's space, or an uncoloured tiling pattern's underlying space, counted as
 // used.
-void CMMColInfo::patternColorUsed(CountAs as, PDFCSpace& space, bool overprint,
+void CMMColInfo::patternColorUsed(CountAs as, PDFCSpace& space, Overprint overprint,
                                   const ASFixed* values, PDFPattern* pattern) {
     if (pattern && pattern->getPatternType() == 2) {
         CosObj shading = pattern->getShading();
@@ -242,8 +242,8 @@ void CMMColInfo::patternColorUsed(CountAs as, PDFCSpace& space, bool overprint,
 // The inks of a Separation or DeviceN colour: page inks, process plates and their sum (into
 // sum); an NChannel space's process components count as that process space's. The family
 // (-1 without colorants).
-int CMMColInfo::inkColorUsed(CountAs as, PDFCSpace& space, bool overprint, const ASFixed* values,
-                             const double* v, int n, double& sum) {
+int CMMColInfo::inkColorUsed(CountAs as, PDFCSpace& space, Overprint overprint,
+                             const ASFixed* values, const double* v, int n, double& sum) {
     const bool forGraphics = as == CountAs::Graphics;
     int family = -1;
     addMissingAlternate(space);
@@ -297,8 +297,8 @@ int CMMColInfo::inkColorUsed(CountAs as, PDFCSpace& space, bool overprint, const
             plateUsed_[static_cast<size_t>(plate)] = 1;
         sum += values ? v[c] : 0;
     }
-    if (forGraphics && overprint && values && !whiteOverprint_ && space.isProcess() &&
-        !space.isAllNone()) {
+    if (forGraphics && overprint == Overprint::On && values && !whiteOverprint_ &&
+        space.isProcess() && !space.isAllNone()) {
         bool zero = true;
         for (int c = 0; c < n; ++c)
             zero = zero && v[c] == 0;
@@ -307,7 +307,7 @@ int CMMColInfo::inkColorUsed(CountAs as, PDFCSpace& space, bool overprint, const
     return family;
 }
 
-void CMMColInfo::colorUsed(CountAs as, PDFCSpace& given, bool overprint, const ASFixed* values,
+void CMMColInfo::colorUsed(CountAs as, PDFCSpace& given, Overprint overprint, const ASFixed* values,
                            PDFPattern* pattern) {
     const bool forGraphics = as == CountAs::Graphics;
     PDFCSpace space(given);
@@ -330,7 +330,8 @@ void CMMColInfo::colorUsed(CountAs as, PDFCSpace& given, bool overprint, const A
             recordPlates(
                 {.cyan = v[0] > 0, .magenta = v[1] > 0, .yellow = v[2] > 0, .black = v[3] > 0});
             sum = v[0] + v[1] + v[2] + v[3];
-            if (forGraphics && overprint && v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0)
+            if (forGraphics && overprint == Overprint::On && v[0] == 0 && v[1] == 0 && v[2] == 0 &&
+                v[3] == 0)
                 whiteOverprint_ = 1;
         } else {
             markAllPlates();
@@ -345,7 +346,7 @@ void CMMColInfo::colorUsed(CountAs as, PDFCSpace& given, bool overprint, const A
         break;
     case PDFCSpace::kDeviceGray:
         family = kFamilyGray;
-        if (overprint)
+        if (overprint == Overprint::On)
             grayOverprint_ = 1;
         if (!forGraphics || !values || v[0] < 1)
             recordPlates({.black = true});
@@ -353,7 +354,7 @@ void CMMColInfo::colorUsed(CountAs as, PDFCSpace& given, bool overprint, const A
         break;
     case PDFCSpace::kCalGray:
         family = kFamilyCalGray;
-        if (para_ && para_->ignoreGray && overprint)
+        if (para_ && para_->ignoreGray && overprint == Overprint::On)
             grayOverprint_ = 1;
         sum = values ? 1 - v[0] : 0;
         markAllPlates();

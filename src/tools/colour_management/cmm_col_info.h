@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "colormatch/cmm_page.h"
+#include "pdf/cos/paint_side.h"
 #include "pdf/doc/view_refresh.h"
 #include "tools/colour_management/count_as.h"
+#include "trapping/layer.h"
 
-class Layer;
 class LayerColor;
 class Page;
 class PageRange;
@@ -79,7 +80,7 @@ public:
     void clearStatistics();
     bool scanInfo(const PageRange& range, AnyAbort* abort, AnyProgress* progress);
     // One colour in use; values are 16.16 numbers, or null for images and spaces without values.
-    void colorUsed(CountAs as, PDFCSpace& space, bool overprint, const ASFixed* values,
+    void colorUsed(CountAs as, PDFCSpace& space, Overprint overprint, const ASFixed* values,
                    PDFPattern* pattern);
     void addProfileSpace(PDFCSpace& space);
     bool collectPageInks(PDPage page);
@@ -124,10 +125,11 @@ public:
     void releasePageModel();
     // How many objects of the parsed page lie at the point (points): the pick chain's length.
     int32_t objectsAtPoint(double x, double y) const;
-    // description: where the colour's text goes, or null.
+    // description: where the colour's text goes, or null; sample: an image's colour from its
+    // view, or always the pixel under the point.
     LayerColor* colorAtPoint(double x, double y, int32_t* bitsPerComponent, bool* overprint,
                              int32_t* kind, CountAs* as, std::string* description,
-                             double* resolution, bool forceSample);
+                             double* resolution, Layer::ImageSample sample);
     // views: what the host's notice of the changed page does to the views that show it.
     bool convertSelected(PageViews views);
     bool assignProfile(const char* profilePath);
@@ -161,9 +163,9 @@ public:
 private:
     // The steps of colorUsed.
     void noteMatchedInks(PDFCSpace& space, const double* v);
-    void patternColorUsed(CountAs as, PDFCSpace& space, bool overprint, const ASFixed* values,
+    void patternColorUsed(CountAs as, PDFCSpace& space, Overprint overprint, const ASFixed* values,
                           PDFPattern* pattern);
-    int inkColorUsed(CountAs as, PDFCSpace& space, bool overprint, const ASFixed* values,
+    int inkColorUsed(CountAs as, PDFCSpace& space, Overprint overprint, const ASFixed* values,
                      const double* v, int n, double& sum);
     // The process plates an object paints on.
     struct ProcessPlates {

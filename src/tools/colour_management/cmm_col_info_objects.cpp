@@ -263,7 +263,7 @@ int32_t CMMColInfo::selectedKind() const {
 
 LayerColor* CMMColInfo::colorAtPoint(double x, double y, int32_t* bitsPerComponent, bool* overprint,
                                      int32_t* kind, CountAs* as, std::string* description,
-                                     double* resolution, bool forceSample) {
+                                     double* resolution, Layer::ImageSample sample) {
     const bool hadChanges = documentChanged();
     *kind = kUndetermined;
     *bitsPerComponent = 0;
@@ -275,9 +275,8 @@ LayerColor* CMMColInfo::colorAtPoint(double x, double y, int32_t* bitsPerCompone
         *resolution = 0;
     LayerColor* colour = nullptr;
     if (selected_ && pageModel_) {
-        colour = selected_->getTrapColor(
-            x * Page::kMicrometresPerPoint, y * Page::kMicrometresPerPoint,
-            forceSample ? Layer::ImageSample::Pixel : Layer::ImageSample::FromView);
+        colour = selected_->getTrapColor(x * Page::kMicrometresPerPoint,
+                                         y * Page::kMicrometresPerPoint, sample);
         *bitsPerComponent = selected_->bitsPerComponent();
         *overprint = selected_->isOverprint();
         *kind = selectedKind();

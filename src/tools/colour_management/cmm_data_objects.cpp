@@ -390,7 +390,9 @@ LayerColor* CmmData::GetPickedColor(int32_t* bits, bool* overprint, int32_t* kin
     if (!colorInfo_ || !colorInfo_->selected())
         return nullptr;
     // From a zoom of 200 % on the colour under the point is sampled, not averaged.
-    const bool sample = pageView_ && AVPageViewGetZoom(pageView_) >= 2 * 65536;
+    const auto sample = pageView_ && AVPageViewGetZoom(pageView_) >= 2 * 65536
+                            ? Layer::ImageSample::Pixel
+                            : Layer::ImageSample::FromView;
     double resolution = 0;
     LayerColor* colour = colorInfo_->colorAtPoint(pickX, pickY, bits, overprint, kind, as,
                                                   description, &resolution, sample);

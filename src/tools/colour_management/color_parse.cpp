@@ -26,8 +26,8 @@ void ColorParse::reportSide(PaintSide side, CountAs as) {
     std::unique_ptr<PDFPattern> pattern;
     if (space.kind() == PDFCSpace::kPattern)
         pattern = getPattern(fill);
-    owner_->colorUsed(as, space, state().ext.getOverprint(side), fill ? c.fill : c.stroke,
-                      pattern.get());
+    owner_->colorUsed(as, space, (state().ext.getOverprint(side) ? Overprint::On : Overprint::Off),
+                      fill ? c.fill : c.stroke, pattern.get());
 }
 
 void ColorParse::reportImage(CountAs as) {
@@ -42,7 +42,9 @@ void ColorParse::reportImage(CountAs as) {
     // An inline image has no resource of its own: it goes under the fill colour's name.
     if (as == CountAs::Graphics && space.name() == ASAtomNull)
         space.setName(state().color.fillSpace.name());
-    owner_->colorUsed(as, space, state().ext.getOverprint(PaintSide::Fill), nullptr, nullptr);
+    owner_->colorUsed(as, space,
+                      (state().ext.getOverprint(PaintSide::Fill) ? Overprint::On : Overprint::Off),
+                      nullptr, nullptr);
 }
 
 bool ColorParse::endPath(ASInt32 flags) {
@@ -57,8 +59,10 @@ bool ColorParse::shading(PDFResObj* shade) {
     PDFCSpace space(shadingSpace());
     if (space.kind() != PDFCSpace::kUnset) {
         space.setName(state().color.fillSpace.name());
-        owner_->colorUsed(CountAs::Graphics, space, state().ext.getOverprint(PaintSide::Fill),
-                          nullptr, nullptr);
+        owner_->colorUsed(
+            CountAs::Graphics, space,
+            (state().ext.getOverprint(PaintSide::Fill) ? Overprint::On : Overprint::Off), nullptr,
+            nullptr);
     }
     return PDFParse::shading(shade);
 }

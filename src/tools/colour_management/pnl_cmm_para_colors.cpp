@@ -182,7 +182,7 @@ void PnlCmmParaColors::TransferToWindow() {
     for (Row& r : rows_)
         r.expanded = !IsRowUniform(r.id);
     for (Row& r : rows_)
-        ShowRowSplit(r.id, r.expanded, false);
+        ShowRowSplit(r.id, r.expanded, GraphicsLine::Kept);
 }
 
 void PnlCmmParaColors::UpdateBpcEnable(wxChoice* choice) {
@@ -207,7 +207,7 @@ bool PnlCmmParaColors::IsRowUniform(int rowId) const {
            r->imageBpc->GetValue() == r->graphicsBpc->GetValue();
 }
 
-void PnlCmmParaColors::ShowRowSplit(int rowId, bool expanded, bool copy) {
+void PnlCmmParaColors::ShowRowSplit(int rowId, bool expanded, GraphicsLine graphicsLine) {
     Row* r = row(rowId);
     if (!r)
         return;
@@ -218,7 +218,7 @@ void PnlCmmParaColors::ShowRowSplit(int rowId, bool expanded, bool copy) {
         SetTip(r->objectLabel, "IDS_STAT_ANYTHING", nullptr);
         return;
     }
-    if (copy) {
+    if (graphicsLine == GraphicsLine::FromImage) {
         r->graphicsIntent->SetSelection(r->imageIntent->GetSelection());
         r->graphicsBpc->SetValue(r->imageBpc->GetValue());
         UpdateBpcEnable(r->graphicsIntent);
@@ -231,7 +231,7 @@ void PnlCmmParaColors::OnExpandClick(wxMouseEvent& event) {
     if (!r || (r->expanded && !IsRowUniform(r->id)))
         return;
     r->expanded = !r->expanded;
-    ShowRowSplit(r->id, r->expanded, true);
+    ShowRowSplit(r->id, r->expanded, GraphicsLine::FromImage);
     Layout();
     Refresh(true);
     if (r->expanded)

@@ -35,7 +35,9 @@ public:
     // Absolute colorimetric leaves no black point compensation: its box is unticked and locked.
     void UpdateBpcEnable(wxChoice* choice);
     bool IsRowUniform(int rowId) const;
-    void ShowRowSplit(int rowId, bool expanded, bool copy);
+    // Whether an expanded row's graphics line keeps its values or takes the image line's.
+    enum class GraphicsLine : bool { Kept, FromImage };
+    void ShowRowSplit(int rowId, bool expanded, GraphicsLine graphicsLine);
     void ShowTargetProfile();
     // Checks the path (the entry's text, or `chosen`) as a target profile and takes it; an
     // empty path is no error. False when the profile was refused (the message is shown when

@@ -127,7 +127,7 @@ TEST(CMMColInfoObjects, PickingAndTheNextWalkFollowTheStacking) {
             CountAs as = CountAs::Graphics;
             ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(
                 o.colInfo.colorAtPoint(points[i].first, points[i].second, &bits, &overprint, &kind,
-                                       &as, nullptr, nullptr, false));
+                                       &as, nullptr, nullptr, Layer::ImageSample::FromView));
             walked += (walked.empty() ? "" : " ") + std::to_string(kind);
             EXPECT_EQ(as == CountAs::Graphics, kind != CMMColInfo::kImage) << texts[i];
             o.colInfo.selectObjectAt(0, points[i].first, points[i].second,
@@ -140,7 +140,7 @@ TEST(CMMColInfoObjects, PickingAndTheNextWalkFollowTheStacking) {
         CountAs as = CountAs::Graphics;
         ObjRef<LayerColor> none = ObjRef<LayerColor>::adopt(
             o.colInfo.colorAtPoint(points[i].first, points[i].second, &bits, &overprint, &kind, &as,
-                                   nullptr, nullptr, false));
+                                   nullptr, nullptr, Layer::ImageSample::FromView));
         EXPECT_EQ(kind, CMMColInfo::kNoObject);
         EXPECT_EQ(none->kind(), PDFCSpace::kDeviceCMYK);
     }
@@ -173,8 +173,9 @@ TEST(CMMColInfoObjects, DescriptionsFollowTheColour) {
         CountAs as = CountAs::Graphics;
         std::string description;
         double resolution = -1;
-        ObjRef<LayerColor> colour = ObjRef<LayerColor>::adopt(o.colInfo.colorAtPoint(
-            c.x, c.y, &bits, &overprint, &kind, &as, &description, &resolution, false));
+        ObjRef<LayerColor> colour = ObjRef<LayerColor>::adopt(
+            o.colInfo.colorAtPoint(c.x, c.y, &bits, &overprint, &kind, &as, &description,
+                                   &resolution, Layer::ImageSample::FromView));
         EXPECT_EQ(kind, c.kind) << c.doc << " " << c.x;
         EXPECT_TRUE(std::regex_match(description, std::regex(c.description)))
             << c.doc << " " << c.x << ": " << description;
@@ -298,8 +299,8 @@ TEST(CMMColInfoObjects, TheTrapPageAnswersAsBeforeBesideTheObjectPage) {
     int32_t bits = 0, kind = 0, level = 0;
     bool overprint = false;
     CountAs as = CountAs::Graphics;
-    ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(
-        o.colInfo.colorAtPoint(100, 90, &bits, &overprint, &kind, &as, nullptr, nullptr, true));
+    ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(o.colInfo.colorAtPoint(
+        100, 90, &bits, &overprint, &kind, &as, nullptr, nullptr, Layer::ImageSample::Pixel));
     ObjRef<LayerColor> shown = ObjRef<LayerColor>::adopt(
         o.colInfo.convertObjectColor(*c, as, &overprint, &level, nullptr, kind));
     EXPECT_EQ(answers(), before);
@@ -370,8 +371,8 @@ TEST(CMMColInfoObjects, ConvertingTheSelectedShadingPatternChangesItAlone) {
     int32_t bits = 0, kind = 0;
     bool overprint = false;
     CountAs as = CountAs::Images;
-    ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(
-        o.colInfo.colorAtPoint(110, 50, &bits, &overprint, &kind, &as, nullptr, nullptr, false));
+    ObjRef<LayerColor> c = ObjRef<LayerColor>::adopt(o.colInfo.colorAtPoint(
+        110, 50, &bits, &overprint, &kind, &as, nullptr, nullptr, Layer::ImageSample::FromView));
     ASSERT_EQ(kind, CMMColInfo::kShading);
     EXPECT_EQ(as, CountAs::Graphics);
     ASSERT_TRUE(o.colInfo.canConvertSelected());

@@ -325,7 +325,7 @@ TEST(CMMColInfoScan, SingleColoursFollowTheFamilyRules) {
     for (const Case& c : gray) {
         CMMColInfo colInfo(&tool, dir.path().c_str(), &info);
         PDFCSpace space(PDFCSpace::kDeviceGray);
-        colInfo.colorUsed(c.as, space, false, c.withValues ? &one : nullptr, nullptr);
+        colInfo.colorUsed(c.as, space, Overprint::Off, c.withValues ? &one : nullptr, nullptr);
         EXPECT_EQ(colInfo.plateUsed()[3] != 0, c.blackPlate) << c.what;
         EXPECT_EQ(colInfo.familyUse()[CMMColInfo::kFamilyGray].graphics != 0,
                   c.as == CountAs::Graphics)
@@ -334,15 +334,15 @@ TEST(CMMColInfoScan, SingleColoursFollowTheFamilyRules) {
     // A Separation "All" is a family of its own and no page ink.
     CMMColInfo colInfo(&tool, dir.path().c_str(), &info);
     PDFCSpace all(ASAtomNull, costest::separationSpace(doc.cos(), "All", {1, 1, 1, 1}));
-    colInfo.colorUsed(CountAs::Graphics, all, false, &one, nullptr);
+    colInfo.colorUsed(CountAs::Graphics, all, Overprint::Off, &one, nullptr);
     EXPECT_TRUE(colInfo.familyUse()[CMMColInfo::kFamilyAll].graphics);
     EXPECT_EQ(colInfo.plateUsed(), (std::array<int16_t, 4>{0, 0, 0, 0}));
     // CMYK white overprints only when overprint is on.
     const ASFixed white[4] = {zero, zero, zero, zero};
     PDFCSpace cmyk(PDFCSpace::kDeviceCMYK);
-    colInfo.colorUsed(CountAs::Graphics, cmyk, false, white, nullptr);
+    colInfo.colorUsed(CountAs::Graphics, cmyk, Overprint::Off, white, nullptr);
     EXPECT_FALSE(colInfo.whiteOverprint());
-    colInfo.colorUsed(CountAs::Graphics, cmyk, true, white, nullptr);
+    colInfo.colorUsed(CountAs::Graphics, cmyk, Overprint::On, white, nullptr);
     EXPECT_TRUE(colInfo.whiteOverprint());
 
     // Calibrated gray and RGB count as neutral or overprinting gray only when the set reads
@@ -359,7 +359,7 @@ TEST(CMMColInfoScan, SingleColoursFollowTheFamilyRules) {
         CmmPara para;
         para.ignoreGray = ignore;
         scan.setParameterSet(&para, nullptr, nullptr);
-        scan.colorUsed(CountAs::Graphics, cal, true, &half, nullptr);
+        scan.colorUsed(CountAs::Graphics, cal, Overprint::On, &half, nullptr);
         EXPECT_EQ(scan.grayOverprint(), ignore);
         EXPECT_EQ(scan.countSpaces(CMMColInfo::kFamilyCalGray), 1);
         EXPECT_EQ(scan.plateUsed(), (std::array<int16_t, 4>{1, 1, 1, 1}));
