@@ -598,7 +598,8 @@ void GOAuxLine::DrawTransformed(GEVDeviceContext& dc, const GEVRect& r, const GE
     dc.set_Matrix(saved);
 }
 
-bool GOAuxLine::SnapX(GEVDeviceContext&, GEVAlignHelper& req, bool centreOnly) {
+bool GOAuxLine::SnapX(GEVDeviceContext&, GEVAlignHelper& req, SnapLines lines) {
+    const bool centreOnly = lines == SnapLines::CentreOnly;
     if (horizontal_)
         return false;
     const GEVRect b = GetBounds();
@@ -622,7 +623,8 @@ bool GOAuxLine::SnapX(GEVDeviceContext&, GEVAlignHelper& req, bool centreOnly) {
     return false;
 }
 
-bool GOAuxLine::SnapY(GEVDeviceContext&, GEVAlignHelper& req, bool centreOnly) {
+bool GOAuxLine::SnapY(GEVDeviceContext&, GEVAlignHelper& req, SnapLines lines) {
+    const bool centreOnly = lines == SnapLines::CentreOnly;
     if (!horizontal_)
         return false;
     const GEVRect b = GetBounds();

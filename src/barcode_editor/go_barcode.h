@@ -96,8 +96,8 @@ public:
     void Draw(GEVDeviceContext& dc, const GEVRect& r) override;
     void DrawTransformed(GEVDeviceContext& dc, const GEVRect& r, const GEVMatrix& m,
                          const GEVPoint& pivot) override;
-    bool SnapX(GEVDeviceContext& dc, GEVAlignHelper& request, bool centreOnly) override;
-    bool SnapY(GEVDeviceContext& dc, GEVAlignHelper& request, bool centreOnly) override;
+    bool SnapX(GEVDeviceContext& dc, GEVAlignHelper& request, SnapLines lines) override;
+    bool SnapY(GEVDeviceContext& dc, GEVAlignHelper& request, SnapLines lines) override;
     bool CanAlignX() override { return !horizontal_; }
     bool CanAlignY() override { return horizontal_; }
     GEVRect GetBounds() override;

@@ -73,7 +73,8 @@ bool MainEventHandler::OnButtonDown(QVXView& qv, const GEVPoint& p, int modifier
 }
 
 bool MainEventHandler::OnMouseMove(QVXView& qv, const GEVPoint& p, int modifiers) {
-    ShowGripCursor(qv, box_, p, modifiers == kMainAlt && view_->IsZoomActive());
+    ShowGripCursor(qv, box_, p,
+                   modifiers == kMainAlt && view_->IsZoomActive() ? Drag::Page : Drag::Objects);
     return false;
 }
 

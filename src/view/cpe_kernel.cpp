@@ -369,7 +369,8 @@ int cPE_Kernel::SetSelectionCoordinates(double x, double y, bool setX, bool setY
     return n;
 }
 
-bool cPE_Kernel::ToggleCurve(cPE_Point* point, bool makeCurve) {
+bool cPE_Kernel::ToggleCurve(cPE_Point* point, Edges made) {
+    const bool makeCurve = made == Edges::Curved;
     cPE_Polygon* polygon = PolygonOfPoint(point);
     cPE_Vertex* v = polygon ? polygon->VertexOf(point) : nullptr;
     if (!v || (!v->nextEdge && !v->prevEdge)) {

@@ -86,7 +86,9 @@ public:
     bool MoveControlBy(double dx, double dy);
     bool MovePolygonsBy(double dx, double dy);
     int SetSelectionCoordinates(double x, double y, bool setX, bool setY);
-    bool ToggleCurve(cPE_Point* point, bool makeCurve);
+    // The edges a vertex's edges are made.
+    enum class Edges : bool { Straight, Curved };
+    bool ToggleCurve(cPE_Point* point, Edges made);
     bool SelectionBounds(tGT_Rect& out);
     int CommonCoordinates(double& x, double& y, bool& sameX, bool& sameY);
     void PointCounts(std::vector<int>& counts);

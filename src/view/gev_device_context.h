@@ -20,7 +20,9 @@ public:
     // Geometry in page units, drawn through the device matrix.
     virtual void DrawRect(const GEVRect& r) = 0;
     virtual void DrawRoundRect(const GEVRect& r, double rx, double ry) = 0;
-    virtual void DrawPolygon(const std::vector<GEVPoint>& points, bool closed) = 0;
+    // Whether the last point joins the first.
+    enum class Outline : bool { Open, Closed };
+    virtual void DrawPolygon(const std::vector<GEVPoint>& points, Outline kind) = 0;
     virtual void DrawLine(const GEVPoint& p1, const GEVPoint& p2) = 0;
     // Angles in degrees.
     virtual void DrawEllipse(const GEVPoint& centre, double rx, double ry, double start,

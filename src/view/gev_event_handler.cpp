@@ -4,7 +4,8 @@
 #include "view/gev_shapes.h"
 #include "view/qvx_view.h"
 
-bool GEVEventHandler::OnMouseWheel(QVXView& view, const GEVPoint&, bool down, int modifiers) {
+bool GEVEventHandler::OnMouseWheel(QVXView& view, const GEVPoint&, Wheel wheel, int modifiers) {
+    const bool down = wheel == Wheel::Down;
     if (modifiers & 0xC) {
         view.ZoomTo(down ? 9 : 8);
     } else {
@@ -61,10 +62,10 @@ int GEVEventHandler::GripCursor(int grip) {
 }
 
 void GEVEventHandler::ShowGripCursor(QVXView& view, const GEVRect& box, const GEVPoint& p,
-                                     bool handDrag) {
+                                     Drag drag) {
     int cursor = GripCursor(box.IsEmpty() ? 0 : GetGripAt(view, box, p));
     if (cursor == 0)
-        cursor = handDrag ? 16 : 1;
+        cursor = drag == Drag::Page ? 16 : 1;
     view.SetCursorId(cursor);
 }
 

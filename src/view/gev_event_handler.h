@@ -49,7 +49,9 @@ public:
     virtual bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) { return true; }
     virtual bool OnKeyUp(QVXView& view, const GEVKeyRecord& key) { return true; }
     virtual bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) { return false; }
-    virtual bool OnMouseWheel(QVXView& view, const GEVPoint& p, bool down, int modifiers);
+    // The way the wheel turned: up (away from the user) or down.
+    enum class Wheel : bool { Up, Down };
+    virtual bool OnMouseWheel(QVXView& view, const GEVPoint& p, Wheel wheel, int modifiers);
     virtual bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) { return false; }
     virtual bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) { return false; }
     virtual bool OnDoubleClick(QVXView& view, const GEVPoint& p, int modifiers) { return false; }
@@ -68,8 +70,9 @@ public:
     // arrows), 0 for no grip.
     static int GripCursor(int grip);
     // The cursor over p: a grip's resize cursor of box (none for an empty box), else the hand
-    // (16) where `handDrag` (an Alt drag of a zoomed page), else the arrow.
-    void ShowGripCursor(QVXView& view, const GEVRect& box, const GEVPoint& p, bool handDrag);
+    // (16) for an Alt drag of a zoomed page, else the arrow.
+    enum class Drag : bool { Objects, Page };
+    void ShowGripCursor(QVXView& view, const GEVRect& box, const GEVPoint& p, Drag drag);
     // The eight knobs of a box in drawing order: corners and edge middles round it from (x, y).
     static std::array<GEVPoint, 8> KnobPoints(const GEVRect& box);
     // The knob icon at each of KnobPoints(box), clipped to clip.

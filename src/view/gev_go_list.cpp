@@ -322,7 +322,8 @@ void GEVGoList::GetAlign(GEVDeviceContext& dc, GEVAlignHelper& request, const GE
             alignY = alignY || o->CanAlignY();
         }
     }
-    const bool centreOnly = !(alignX && alignY);
+    const auto lines =
+        alignX && alignY ? GEVGraficObject::SnapLines::All : GEVGraficObject::SnapLines::CentreOnly;
     for (GEVGraficObject* o : objects_) {
         if (o->selected || !o->alignable) {
             continue;
@@ -332,10 +333,10 @@ void GEVGoList::GetAlign(GEVDeviceContext& dc, GEVAlignHelper& request, const GE
             continue;
         }
         if (alignX) {
-            o->SnapX(dc, request, centreOnly);
+            o->SnapX(dc, request, lines);
         }
         if (alignY) {
-            o->SnapY(dc, request, centreOnly);
+            o->SnapY(dc, request, lines);
         }
     }
 }

@@ -98,7 +98,8 @@ bool snapAxis(const int enable[3], double dMin, double dLen, double tMin, double
 
 } // namespace
 
-bool GEVGraficObject::SnapX(GEVDeviceContext&, GEVAlignHelper& req, bool centreOnly) {
+bool GEVGraficObject::SnapX(GEVDeviceContext&, GEVAlignHelper& req, SnapLines lines) {
+    const bool centreOnly = lines == SnapLines::CentreOnly;
     const GEVRect t = GetBounds();
     const GEVRect& d = req.dragged;
     if (!snapAxis(req.xEnable, d.x, d.width, t.x, t.width, centreOnly, req.xTolerance, req.xKind,
@@ -110,7 +111,8 @@ bool GEVGraficObject::SnapX(GEVDeviceContext&, GEVAlignHelper& req, bool centreO
     return true;
 }
 
-bool GEVGraficObject::SnapY(GEVDeviceContext&, GEVAlignHelper& req, bool centreOnly) {
+bool GEVGraficObject::SnapY(GEVDeviceContext&, GEVAlignHelper& req, SnapLines lines) {
+    const bool centreOnly = lines == SnapLines::CentreOnly;
     const GEVRect t = GetBounds();
     const GEVRect& d = req.dragged;
     if (!snapAxis(req.yEnable, d.y, d.height, t.y, t.height, centreOnly, req.yTolerance, req.yKind,

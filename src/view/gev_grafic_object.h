@@ -46,8 +46,10 @@ public:
     virtual bool TransformPivot(GEVDeviceContext& dc, const GEVMatrix& m);
     virtual void DrawPivotTransformed(GEVDeviceContext& dc, const GEVRect& r, const GEVMatrix& m) {}
     virtual bool HitTest(GEVDeviceContext& dc, const GEVPoint& p);
-    virtual bool SnapX(GEVDeviceContext& dc, GEVAlignHelper& request, bool centreOnly);
-    virtual bool SnapY(GEVDeviceContext& dc, GEVAlignHelper& request, bool centreOnly);
+    // Which of the dragged objects' lines snap: the centre and both edges, or the centre only.
+    enum class SnapLines : bool { All, CentreOnly };
+    virtual bool SnapX(GEVDeviceContext& dc, GEVAlignHelper& request, SnapLines lines);
+    virtual bool SnapY(GEVDeviceContext& dc, GEVAlignHelper& request, SnapLines lines);
     virtual bool CanAlignX() { return true; }
     virtual bool CanAlignY() { return true; }
     virtual GEVRect GetBounds() { return bounds_; }

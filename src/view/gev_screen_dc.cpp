@@ -275,7 +275,8 @@ void GEVScreenDC::DrawRoundRect(const GEVRect& r, double rx, double ry) {
     end(gc);
 }
 
-void GEVScreenDC::DrawPolygon(const std::vector<GEVPoint>& points, bool closed) {
+void GEVScreenDC::DrawPolygon(const std::vector<GEVPoint>& points, Outline kind) {
+    const bool closed = kind == Outline::Closed;
     if (points.empty()) {
         return;
     }

@@ -19,7 +19,7 @@ public:
 
     void DrawRect(const GEVRect& r) override;
     void DrawRoundRect(const GEVRect& r, double rx, double ry) override;
-    void DrawPolygon(const std::vector<GEVPoint>& points, bool closed) override;
+    void DrawPolygon(const std::vector<GEVPoint>& points, Outline kind) override;
     void DrawLine(const GEVPoint& p1, const GEVPoint& p2) override;
     void DrawEllipse(const GEVPoint& centre, double rx, double ry, double start,
                      double sweep) override;

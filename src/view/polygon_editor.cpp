@@ -207,7 +207,8 @@ void PolygonEditor::handleClick(AVDevCoord x, AVDevCoord y, int modifiers, int c
             kernel.toggleMode = 0;
             if (kernel.SelectPoint(hitPolygon, hit, cPE_Kernel::Pick::Select))
                 appIF->UpdateSelection();
-            if (kernel.ToggleCurve(hit, shift))
+            if (kernel.ToggleCurve(hit,
+                                   shift ? cPE_Kernel::Edges::Curved : cPE_Kernel::Edges::Straight))
                 appIF->UpdateSelection();
         } else if (modifiers & kInsertModifier) {
             if (!shift)

@@ -661,7 +661,10 @@ void QVXView::OnMouseEvent(wxMouseEvent& event) {
     } else if (type == wxEVT_LEFT_DCLICK) {
         consumed = active_->OnDoubleClick(*this, p, modifiers);
     } else if (type == wxEVT_MOUSEWHEEL && mouseInside_) {
-        consumed = active_->OnMouseWheel(*this, p, event.GetWheelRotation() < 0, modifiers);
+        consumed = active_->OnMouseWheel(*this, p,
+                                         event.GetWheelRotation() < 0 ? GEVEventHandler::Wheel::Down
+                                                                      : GEVEventHandler::Wheel::Up,
+                                         modifiers);
     }
     if (!consumed) {
         event.Skip();

@@ -470,7 +470,8 @@ void TrapUIHandler::SelectInRect(double x1, double y1, double x2, double y2) {
         PickTrap(-1, -1);
 }
 
-Layer* TrapUIHandler::HitLayer(double x, double y, Layer* start, bool skipClass) {
+Layer* TrapUIHandler::HitLayer(double x, double y, Layer* start, InkClassOne inkClassOne) {
+    const bool skipClass = inkClassOne == InkClassOne::Skipped;
     int32_t from = start ? numberOf(start) - 1 : limit_ ? numberOf(limit_) : lastIndex();
     for (int32_t i = std::min(from, int32_t(layers_.size()) - 1); i >= 0; --i) {
         Layer* l = layers_[size_t(i)];
@@ -507,7 +508,7 @@ ContMod* TrapUIHandler::FindTrap(Layer* a, Layer* b) const {
 }
 
 void TrapUIHandler::SelectAt(double x, double y, Layer* start) {
-    Layer* l = HitLayer(x * kMicronsPerPoint, y * kMicronsPerPoint, start, true);
+    Layer* l = HitLayer(x * kMicronsPerPoint, y * kMicronsPerPoint, start, InkClassOne::Skipped);
     if (!descr_->current) {
         descr_->SetCurrent(l);
         PickTrap(-1, -1);
@@ -522,7 +523,7 @@ void TrapUIHandler::SelectAt(double x, double y, Layer* start) {
 }
 
 void TrapUIHandler::ToggleAt(double x, double y, Layer* start) {
-    Layer* l = HitLayer(x * kMicronsPerPoint, y * kMicronsPerPoint, start, false);
+    Layer* l = HitLayer(x * kMicronsPerPoint, y * kMicronsPerPoint, start, InkClassOne::Hit);
     const int32_t i = numberOf(l);
     if (i < 0)
         return;
@@ -826,7 +827,7 @@ void trapUiInvalidatePoints(AVPageView view, double x1, double y1, double x2, do
 
 } // namespace
 
-void TrapUIHandler::InvalidateSelection(AVPageView view, bool redraw) {
+void TrapUIHandler::InvalidateSelection(AVPageView view, ViewRedraw redraw) {
     if (!view)
         return;
     double x1, y1, x2, y2;
@@ -834,7 +835,7 @@ void TrapUIHandler::InvalidateSelection(AVPageView view, bool redraw) {
         trapUiInvalidatePoints(view, x1, y1, x2, y2);
     if (descr_->GetNeighbourBounds(x1, y1, x2, y2))
         trapUiInvalidatePoints(view, x1, y1, x2, y2);
-    if (redraw)
+    if (redraw == ViewRedraw::Now)
         AVPageViewDrawNow(view);
 }
 

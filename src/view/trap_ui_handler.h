@@ -233,10 +233,12 @@ public:
     bool IsHighlighted() const { return drawProc_ != nullptr; }
     // Has the view draw the selected layers' area and the neighbour's (grown) box again; with
     // redraw at once.
-    void InvalidateSelection(AVPageView view, bool redraw);
+    void InvalidateSelection(AVPageView view, ViewRedraw redraw);
 
     // The hit layer below the start (the limit, or the top, without one); null for none.
-    Layer* HitLayer(double x, double y, Layer* start, bool skipClass);
+    // Whether layers whose trap colour is of ink class 1 are passed over.
+    enum class InkClassOne : bool { Hit, Skipped };
+    Layer* HitLayer(double x, double y, Layer* start, InkClassOne inkClassOne);
     ContMod* NearestTrap(Layer* layer, double x, double y);
     ContMod* NextTrapAfter(Layer* a, Layer* b, ContMod* t);
     ContMod* PreviousTrapBefore(Layer* a, Layer* b, ContMod* t);

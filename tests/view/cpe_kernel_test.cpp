@@ -305,7 +305,7 @@ TEST(cPE_Kernel, UndoAndRedoTable) {
         {"toggle curve",
          [&] {
              selectVertex(k, ia, 2);
-             EXPECT_TRUE(k.ToggleCurve(byId(k, ia)->Vertices()[2], true));
+             EXPECT_TRUE(k.ToggleCurve(byId(k, ia)->Vertices()[2], cPE_Kernel::Edges::Curved));
          }},
         {"delete selection removing a polygon",
          [&] {
@@ -437,7 +437,9 @@ TEST(cPE_Kernel, SeededRandomEditsAgreeWithFullSnapshots) {
         }
         case 2:
             selectVertex(k, id, vi);
-            edited = k.ToggleCurve(byId(k, id)->Vertices()[vi], rng() % 2 == 0);
+            edited = k.ToggleCurve(byId(k, id)->Vertices()[vi], rng() % 2 == 0
+                                                                    ? cPE_Kernel::Edges::Curved
+                                                                    : cPE_Kernel::Edges::Straight);
             break;
         case 3:
             selectVertex(k, id, vi);

@@ -218,7 +218,7 @@ TEST_F(GoList, AlignmentSnapsToTheNearestTargetLines) {
     centre.xEnable[0] = 1;
     centre.Reset(0.1);
     centre.dragged = {2.46, 0, 1, 1};
-    EXPECT_TRUE(target->SnapX(*dc, centre, true));
+    EXPECT_TRUE(target->SnapX(*dc, centre, GEVGraficObject::SnapLines::CentreOnly));
     EXPECT_EQ(centre.xKind, 2);
     EXPECT_DOUBLE_EQ(centre.xSnapped, 3);
 }

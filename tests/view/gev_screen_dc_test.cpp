@@ -107,7 +107,8 @@ TEST_F(ScreenDC, PolygonVerticesAreWholePageUnits) {
     dc->set_FillStyle({1, kRed});
     dc->set_LineStyle({0, 1, kRed});
     // (0.9, 0.9) .. (2.9, 2.9) is drawn as (0, 0) .. (2, 2).
-    dc->DrawPolygon({{0.9, 0.9}, {2.9, 0.9}, {2.9, 2.9}, {0.9, 2.9}}, true);
+    dc->DrawPolygon({{0.9, 0.9}, {2.9, 0.9}, {2.9, 2.9}, {0.9, 2.9}},
+                    GEVDeviceContext::Outline::Closed);
     EXPECT_TRUE(sameRGB(dc->GetLayerPixel(2, 10, 10), kRed));
     EXPECT_TRUE(sameRGB(dc->GetLayerPixel(2, 150, 150), kWhite));
 }

@@ -523,15 +523,15 @@ TEST_F(ViewTest, KnobsCursorsArrowStepsAndZoomKeysOfTheSelectionHandlers) {
         const int grip = handler.GetGripAt(*view, box, k);
         EXPECT_NE(GEVEventHandler::GripCursor(grip), 0) << k.x << "," << k.y;
         grips.push_back(grip);
-        handler.ShowGripCursor(*view, box, k, true);
+        handler.ShowGripCursor(*view, box, k, GEVEventHandler::Drag::Page);
         EXPECT_EQ(view->CursorId(), GEVEventHandler::GripCursor(grip));
     }
     std::sort(grips.begin(), grips.end());
     EXPECT_EQ(grips, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     // Off the knobs, or with no box, the hand where a zoomed page drags, else the arrow.
-    handler.ShowGripCursor(*view, box, {2, 1.5}, true);
+    handler.ShowGripCursor(*view, box, {2, 1.5}, GEVEventHandler::Drag::Page);
     EXPECT_EQ(view->CursorId(), 16);
-    handler.ShowGripCursor(*view, GEVRect{}, {1, 1}, false);
+    handler.ShowGripCursor(*view, GEVRect{}, {1, 1}, GEVEventHandler::Drag::Objects);
     EXPECT_EQ(view->CursorId(), 1);
 
     // At zoom 2 a device pixel is 1/144 inch.

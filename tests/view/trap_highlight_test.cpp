@@ -264,7 +264,7 @@ TEST_F(TrapHighlightTest, InvalidatingTheSelectionRepaintsItsLayersAndTheNeighbo
         const AVDevRect over = device(c.x0, 30, c.x1, 170);
         AVPageViewDrawRect(pv_, &over);
         ASSERT_NE(difference(shown(), pageImage()), "");
-        handler->InvalidateSelection(pv_, true);
+        handler->InvalidateSelection(pv_, ViewRedraw::Now);
         EXPECT_EQ(difference(shown(), pageImage()).empty(), c.repainted);
         AVPageViewInvalidateRect(pv_, nullptr);
         AVPageViewDrawNow(pv_);

@@ -95,7 +95,8 @@ bool PAEventHandler::OnButtonDown(QVXView& qv, const GEVPoint& p, int modifiers)
 }
 
 bool PAEventHandler::OnMouseMove(QVXView& qv, const GEVPoint& p, int modifiers) {
-    ShowGripCursor(qv, box_, p, modifiers == kPAAlt && view_->IsZoomActive());
+    ShowGripCursor(qv, box_, p,
+                   modifiers == kPAAlt && view_->IsZoomActive() ? Drag::Page : Drag::Objects);
     return false;
 }
 

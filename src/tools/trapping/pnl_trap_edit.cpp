@@ -531,7 +531,8 @@ void PnlTrapEdit::OnDraw(AVPageView pageView, const AVDevRect* updateRect) {
 
 int PnlTrapEdit::EndPageViewInteraction(AVPageView pageView, PageViewEnd redraw) {
     if (TrapUIHandler* h = Handler())
-        h->InvalidateSelection(pageView, SelectionRedraw::now(redraw));
+        h->InvalidateSelection(pageView,
+                               SelectionRedraw::now(redraw) ? ViewRedraw::Now : ViewRedraw::Later);
     return 0;
 }
 

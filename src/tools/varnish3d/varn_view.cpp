@@ -115,12 +115,12 @@ bool VarnEventHandler::OnButtonUp(QVXView& view, const GEVPoint& p, int modifier
     return true;
 }
 
-bool VarnEventHandler::OnMouseWheel(QVXView& view, const GEVPoint& p, bool down, int modifiers) {
+bool VarnEventHandler::OnMouseWheel(QVXView& view, const GEVPoint& p, Wheel wheel, int modifiers) {
     if (!model_)
         return false;
     int x = 0, y = 0;
     devicePoint(view, p, x, y);
-    const bool moved = model_->StepNavigation(x, y, down ? 1 : 0, modifiers) != 0;
+    const bool moved = model_->StepNavigation(x, y, wheel == Wheel::Down ? 1 : 0, modifiers) != 0;
     if (moved)
         redraw();
     return moved;

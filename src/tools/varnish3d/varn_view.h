@@ -45,7 +45,7 @@ public:
     bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) override;
     bool OnKeyUp(QVXView& view, const GEVKeyRecord& key) override;
     bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) override;
-    bool OnMouseWheel(QVXView& view, const GEVPoint& p, bool down, int modifiers) override;
+    bool OnMouseWheel(QVXView& view, const GEVPoint& p, Wheel wheel, int modifiers) override;
     bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
     bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) override;
     void OnTimer(QVXView& view) override;

@@ -666,7 +666,7 @@ TEST_F(VarnFrameTest, AfterTheModelIsGoneTheViewAndHandlerDoNothing) {
     v->ForgetModel();
     const int frames = v->FramesDrawn();
     EXPECT_FALSE(h->OnMouseMove(*v, GEVPoint{1, 1}, 0));
-    EXPECT_FALSE(h->OnMouseWheel(*v, GEVPoint{1, 1}, true, 0));
+    EXPECT_FALSE(h->OnMouseWheel(*v, GEVPoint{1, 1}, GEVEventHandler::Wheel::Down, 0));
     GEVKeyRecord alt;
     alt.code = WXK_ALT;
     EXPECT_TRUE(h->OnKeyUp(*v, alt));
