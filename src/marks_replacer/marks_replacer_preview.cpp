@@ -178,7 +178,7 @@ int MarksReplacer::insertObjects(const KElement& surface, SheetSide side, const 
                         throw XMR_Exception(XMR_ABORTED);
                     if (m_drawTrimBox || m_drawMediaBox)
                         m_PDFSheet->drawSheetFrames(
-                            m_drawMediaBox, m_drawTrimBox,
+                            {.mediaBox = m_drawMediaBox, .trimBox = m_drawTrimBox},
                             PDFSheet::FrameStyle{1.0, m_pageClipLineWidth, m_pageClipDashed});
                     if (info.hasErrors() && !made)
                         throw XMR_Exception(XMR_SHEET_ERRORS);
@@ -872,7 +872,7 @@ void MarksReplacer::createPreviewSheet(const JDF::JDFSurface& surface, SheetSide
     // contents leave free, the frames and the transparency check.
     if (m_drawTrimBox || m_drawMediaBox)
         m_PDFSheet->drawSheetFrames(
-            m_drawMediaBox, m_drawTrimBox,
+            {.mediaBox = m_drawMediaBox, .trimBox = m_drawTrimBox},
             PDFSheet::FrameStyle{1.0, m_pageClipLineWidth, m_pageClipDashed});
     if (!checkTransparencies(side))
         throw XMR_Exception(XMR_TRANSPARENCY_CHECK);

@@ -261,8 +261,9 @@ void PDFSheet::setCJKFontOptions(PSToPDFConverter provider, void* data) {
     fontProviderData_ = data;
 }
 
-bool PDFSheet::drawSheetFrames(bool mediaBox, bool trimBox, FrameStyle style) {
+bool PDFSheet::drawSheetFrames(FramedBoxes boxes, FrameStyle style) {
     DBG_TRACE_SCOPE("PDFSheet::drawSheetFrames");
+    const bool mediaBox = boxes.mediaBox, trimBox = boxes.trimBox;
     const int32_t pages = numPages();
     if (!frameColor_ || pages <= 0)
         return false;

@@ -76,7 +76,11 @@ public:
     // as the mark page names them.
     void setCJKFontOptions(PSToPDFConverter provider, void* data);
     // Frames on the last page in the frame colour; false without frame colour or page.
-    bool drawSheetFrames(bool mediaBox, bool trimBox, FrameStyle style);
+    struct FramedBoxes {
+        bool mediaBox = false;
+        bool trimBox = false;
+    };
+    bool drawSheetFrames(FramedBoxes boxes, FrameStyle style);
     // Which caches go: the cached content documents (with their copy dictionaries), the marks
     // document.
     struct Caches {

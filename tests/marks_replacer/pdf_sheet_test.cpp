@@ -154,7 +154,8 @@ TEST_F(Sheet, OptionsFontFolderAndReplacedNames) {
 TEST_F(Sheet, SheetRecordAndFramesReadBackFromTheSavedFile) {
     const double box[4] = {0, 0, 595, 842};
     SColor frame("Black", kColorNormal, 0, nullptr, 1);
-    EXPECT_FALSE(sheet_->drawSheetFrames(true, true, {1, 0.5, 0})); // no frame colour yet
+    EXPECT_FALSE(sheet_->drawSheetFrames({.mediaBox = true, .trimBox = true},
+                                         {1, 0.5, 0})); // no frame colour yet
     sheet_->setup(nullptr, box, 2, &frame);
     PlacedPDF content = placed(10, 20, 300, 400);
     const double trim[4] = {12, 22, 298, 398};
@@ -166,7 +167,7 @@ TEST_F(Sheet, SheetRecordAndFramesReadBackFromTheSavedFile) {
     mark.front = false;
     sheet_->addPlacedObject(mark);
     ASSERT_TRUE(sheet_->writeSheetRecord(1));
-    EXPECT_TRUE(sheet_->drawSheetFrames(true, true, {1, 0.5, 0}));
+    EXPECT_TRUE(sheet_->drawSheetFrames({.mediaBox = true, .trimBox = true}, {1, 0.5, 0}));
     ASSERT_TRUE(sheet_->save(PDFTool::Save::Full));
     const std::filesystem::path out = dir_ / "out.pdf";
     EXPECT_EQ(costest::qpdfCheck(out), "");
