@@ -102,11 +102,17 @@ public:
     // Recolours pages first..last of a PDF mark for a surface: spot colours the page uses
     // take the surface's spot colours (an earlier mapping of markColours wins), process
     // colours the surface lacks are left out. The mappings made anew, to be added to
-    // markColours.
+    // markColours. The switches: the process colours the surface lacks are dropped, the
+    // spot colours mapped, the surface's colours sorted first.
+    struct Recolouring {
+        bool dropProcess = false;
+        bool mapSpots = false;
+        bool sort = false;
+    };
     std::vector<ImpoColorant> handleUsedColors(int first, int last,
                                                const std::vector<ImpoColorant>& surfaceColours,
                                                const std::vector<ImpoColorant>& markColours,
-                                               bool dropProcess, bool mapSpots, bool sort);
+                                               Recolouring recolouring);
     // Shapes in a named colour (one of model 4's component values each, tint 0..1): a
     // rectangle filled when width is 0, else stroked (a degenerate one is a line); the ellipse
     // inscribed in rect, stroked. dash 0 draws solid.

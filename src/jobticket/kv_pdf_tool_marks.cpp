@@ -255,8 +255,10 @@ bool KvPDFTool::addRectToContents(int page, const char* colorName, int count,
 std::vector<ImpoColorant> KvPDFTool::handleUsedColors(int first, int last,
                                                       const std::vector<ImpoColorant>& surface,
                                                       const std::vector<ImpoColorant>& marks,
-                                                      bool dropProcess, bool mapSpots, bool sort) {
+                                                      Recolouring recolouring) {
     DBG_TRACE_SCOPE("KvPDFTool::handleUsedColors");
+    const bool dropProcess = recolouring.dropProcess, mapSpots = recolouring.mapSpots,
+               sort = recolouring.sort;
     std::vector<ImpoColorant> result;
     if (!tool_ || !tool_->getPDDoc())
         return result;

@@ -132,7 +132,8 @@ bool KvPDF_Writer::CreatePDFMarkFromFile(int32_t markIndex, ImpoFileRef* record,
         const int32_t page = tool.numPages() - 1;
         if (!colours.empty() && templateCreation == TemplateCreation::Off)
             for (const ImpoColorant& c :
-                 tool.handleUsedColors(page, page, colours, markColours_, true, true, true))
+                 tool.handleUsedColors(page, page, colours, markColours_,
+                                       {.dropProcess = true, .mapSpots = true, .sort = true}))
                 if (std::none_of(markColours_.begin(), markColours_.end(),
                                  [&](const ImpoColorant& k) {
                                      return k.name == c.name && k.alias == c.alias;
