@@ -664,7 +664,8 @@ void CMPFrame::RunReport(bool askSettings) {
         return;
     // "CJKFonts.pdf" and "Icons.pdf" come with the tool set's configuration folder.
     const std::string config = ToolEnvironment::Get()->ConfigFolder();
-    CMPReport dialog(this, docSet_.get(), resultFile_ != nullptr);
+    CMPReport dialog(this, docSet_.get(),
+                     resultFile_ ? CMPReport::Source::ResultFile : CMPReport::Source::Documents);
     if (askSettings) {
         AVWindow modal = AcrobatBeginModal(DialogWxBasic::GetWindowHandle(&dialog));
         const int answer = dialog.ShowModal();

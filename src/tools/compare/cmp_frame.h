@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/file_path.h"
+#include "pdf/cos/paint_side.h"
 #include "toolui/base_frame.h"
 #include "toolui/doc_container.h"
 #include "view/gev_event_handler.h"
@@ -137,7 +138,7 @@ public:
     // The inks at the point of page A the view selected (Alt: below the previous pick).
     void ShowPointColors(int modifiers);
     // The summary cell of a page in point mode (column 0 A, 1 B); null: no colour there.
-    void SetPointColorCell(LayerColor* colour, int col, bool overprint);
+    void SetPointColorCell(LayerColor* colour, int col, Overprint overprint);
     // The page sizes in the tool tips of buttons 1603 and 1604.
     void UpdateModeTooltips();
 

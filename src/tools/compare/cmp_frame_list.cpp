@@ -312,8 +312,8 @@ void CMPFrame::ShowPointColors(int modifiers) {
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < grid_->GetNumberCols(); ++c)
             ClearCell(r, c);
-    SetPointColorCell(a, 0, overA);
-    SetPointColorCell(b, 1, overB);
+    SetPointColorCell(a, 0, overA ? Overprint::On : Overprint::Off);
+    SetPointColorCell(b, 1, overB ? Overprint::On : Overprint::Off);
     ShowInkColumn(a, 0);
     ShowInkColumn(b, 1);
     if (a)
@@ -324,7 +324,7 @@ void CMPFrame::ShowPointColors(int modifiers) {
     grid_->ForceRefresh();
 }
 
-void CMPFrame::SetPointColorCell(LayerColor* colour, int col, bool overprint) {
+void CMPFrame::SetPointColorCell(LayerColor* colour, int col, Overprint overprint) {
     if (!grid_ || grid_->GetNumberRows() < 1)
         return;
     MyColRenderer* cell = CellRenderer(0, col);
@@ -344,7 +344,7 @@ void CMPFrame::SetPointColorCell(LayerColor* colour, int col, bool overprint) {
         std::snprintf(percent, sizeof percent, " (%d%%)", sum);
         text += percent;
     }
-    SetCell(0, col, overprint ? kImageOverprint : kImageKnockOut,
+    SetCell(0, col, overprint == Overprint::On ? kImageOverprint : kImageKnockOut,
             wxString::FromUTF8(text).ToStdWstring());
 }
 

@@ -48,7 +48,7 @@ const int* CMPReport::ResolutionRow(int unit) {
     return unit == 1 ? kCmpLcmRow : kCmpDpiRow;
 }
 
-CMPReport::CMPReport(wxWindow* parent, CMPDocSet* docSet, bool resultFile)
+CMPReport::CMPReport(wxWindow* parent, CMPDocSet* docSet, Source source)
     : RCDlgReport(parent, wxID_ANY, wxEmptyString),
       pagesA(cmpPagesOf(docSet ? docSet->docA() : nullptr), docSet ? docSet->pageA() : 0),
       pagesB(cmpPagesOf(docSet ? docSet->docB() : nullptr), docSet ? docSet->pageB() : 0),
@@ -57,7 +57,7 @@ CMPReport::CMPReport(wxWindow* parent, CMPDocSet* docSet, bool resultFile)
     defaultTemplate_ = GetReportBackgroundPDF() ? GetReportBackgroundPDF() : "";
     settings.reportFolder = defaultFolder_;
     settings.templateFile = defaultTemplate_;
-    InitControls(resultFile);
+    InitControls(source == Source::ResultFile);
     LoadSettings();
     Layout();
     GetSizer()->SetSizeHints(this);

@@ -15,9 +15,10 @@ class CMPDocSet;
 
 class CMPReport : public RCDlgReport {
 public:
-    // resultFile: the frame holds a compare result file (precision, resolution and pages are
-    // then fixed).
-    CMPReport(wxWindow* parent, CMPDocSet* docSet, bool resultFile);
+    // What the frame compares: its documents, or a compare result file (precision, resolution
+    // and pages are then fixed).
+    enum class Source : bool { Documents, ResultFile };
+    CMPReport(wxWindow* parent, CMPDocSet* docSet, Source source);
 
     CompareReportSettings settings;
     PageRange pagesA;

@@ -443,7 +443,7 @@ TEST_F(CMPFrameTest, TheListShowsTheInksOfAPointOfBothPagesAndItsMenuReturnsToTh
         ObjRef<LayerColor> mixed = ObjRef<LayerColor>::adopt(
             new LayerColor(1.0, 0.5, 0.0049, 0.0, ASAtomFromString("RelativeColorimetric")));
         ASSERT_EQ(mixed->component(2), 49);
-        f->SetPointColorCell(mixed.get(), 1, true);
+        f->SetPointColorCell(mixed.get(), 1, Overprint::On);
         EXPECT_EQ(f->ColorCellText(0, 1), cmpText("IDS_CMM_UsesCMYK") + L" (150%)");
         EXPECT_EQ(f->ColorCellImage(0, 1), CMPFrame::kImageOverprint);
     }
@@ -858,10 +858,10 @@ TEST_F(CMPFrameTest, TheReportSettingsDialogShowsItsControlsAndKeepsItsRules) {
     ASSERT_NE(f, nullptr);
     fptest::WindowCheck check;
     check.name = "compare_report_dialog";
-    const auto report =
-        fptest::checkWindow([&] { return new CMPReport(f, f->DocSet(), false); }, check);
+    const auto report = fptest::checkWindow(
+        [&] { return new CMPReport(f, f->DocSet(), CMPReport::Source::Documents); }, check);
     EXPECT_TRUE(report.ok()) << report.text();
-    CMPReport dialog(f, f->DocSet(), false);
+    CMPReport dialog(f, f->DocSet(), CMPReport::Source::Documents);
     // The stored defaults: medium precision, 150 dpi, A4, mm.
     EXPECT_EQ(dialog.settings.precision, 2);
     EXPECT_EQ(dialog.settings.resolution, 150);
@@ -896,7 +896,7 @@ TEST_F(CMPFrameTest, TheReportDialogsChoosersSetTheFolderAndTheTemplateThatAreTh
     const fs::path folder = pair_.dir / "reports";
     fs::create_directories(folder);
     const fs::path templ = copyOf(pair_.b, "template.pdf");
-    CMPReport dialog(f, f->DocSet(), false);
+    CMPReport dialog(f, f->DocSet(), CMPReport::Source::Documents);
     struct Asked {
         wxString title, folder, name;
         bool folderDialog = false;
@@ -935,7 +935,7 @@ TEST_F(CMPFrameTest, TheReportDialogsChoosersSetTheFolderAndTheTemplateThatAreTh
     DialogWxFile::SetAnswerSeam(nullptr);
     // Stored with the report's other settings, and read back by the next dialog.
     dialog.SaveSettings();
-    CMPReport next(f, f->DocSet(), false);
+    CMPReport next(f, f->DocSet(), CMPReport::Source::Documents);
     EXPECT_EQ(trimmed(next.settings.reportFolder), folder.string());
     EXPECT_EQ(next.settings.templateFile, templ.string());
     WriteSettings();
