@@ -22,24 +22,20 @@ constexpr int kPAClipBoxes[5] = {0, 1, 3, 2, 4};
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(DlgPageRange, RCDlgPageRange)
-    EVT_BUTTON(5100, DlgPageRange::OnButton)
-    EVT_BUTTON(5101, DlgPageRange::OnButton)
-    EVT_CHECKBOX(1020, DlgPageRange::OnCheck)
-    EVT_CHECKBOX(1021, DlgPageRange::OnCheck)
-    EVT_CHOICE(1016, DlgPageRange::OnChoice)
-    EVT_CHOICE(1023, DlgPageRange::OnChoice)
-    EVT_COMMAND_SCROLL(1018, DlgPageRange::OnSlider)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(DlgPageRange, RCDlgPageRange) EVT_BUTTON(5100, DlgPageRange::OnButton)
+    EVT_BUTTON(5101, DlgPageRange::OnButton) EVT_CHECKBOX(1020, DlgPageRange::OnCheck)
+        EVT_CHECKBOX(1021, DlgPageRange::OnCheck) EVT_CHOICE(1016, DlgPageRange::OnChoice)
+            EVT_CHOICE(1023, DlgPageRange::OnChoice)
+                EVT_COMMAND_SCROLL(1018, DlgPageRange::OnSlider) wxEND_EVENT_TABLE()
 
-DlgPageRange::DlgPageRange(wxWindow* parent, int destinationPages, int sourcePages,
-                           bool singlePage, int currentPage)
+                    DlgPageRange::DlgPageRange(wxWindow* parent, int destinationPages,
+                                               int sourcePages, Pages pages, int currentPage)
     // A caption, unlike the layout's borderless window: the dialog says what it asks and can be
     // moved off the pages it is about.
     : RCDlgPageRange(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                      wxDEFAULT_DIALOG_STYLE),
       destinationPages_(destinationPages), sourcePages_(sourcePages), currentPage_(currentPage),
-      single_(singlePage) {
+      single_(pages == Pages::Single) {
     if (single_ || (destinationPages_ == 1 && sourcePages_ == 1)) {
         mode_ = 0;
         from_ = to_ = currentPage_;

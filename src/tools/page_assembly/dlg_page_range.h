@@ -13,7 +13,9 @@ class wxScrollEvent;
 
 class DlgPageRange : public RCDlgPageRange {
 public:
-    DlgPageRange(wxWindow* parent, int destinationPages, int sourcePages, bool singlePage,
+    // Whether one page is placed (the current one) or a range may be chosen.
+    enum class Pages : bool { Range, Single };
+    DlgPageRange(wxWindow* parent, int destinationPages, int sourcePages, Pages pages,
                  int currentPage);
     ~DlgPageRange() override;
 

@@ -361,7 +361,8 @@ int PADestView::PlaceAtBullsEye(const std::map<std::wstring, int>& node, int id,
 
 bool PADestView::askPageRange(int destPages, int sourcePages, bool single, int current, double x,
                               double y, PARangeChoice& choice) {
-    DlgPageRange dialog(this, destPages, sourcePages, single, current);
+    DlgPageRange dialog(this, destPages, sourcePages,
+                        single ? DlgPageRange::Pages::Single : DlgPageRange::Pages::Range, current);
     // Beside the drop point, inside the view.
     const wxSize size = dialog.GetSize(), client = GetClientSize();
     int px = int(x), py = int(y);

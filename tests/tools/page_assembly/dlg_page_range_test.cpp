@@ -61,7 +61,9 @@ TEST_F(DlgPageRangeTest, TheRangeDefaultsFollowTheDocuments) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dest) + " / " + std::to_string(c.source));
-        DlgPageRange dialog(nullptr, c.dest, c.source, c.single, c.current);
+        DlgPageRange dialog(nullptr, c.dest, c.source,
+                            c.single ? DlgPageRange::Pages::Single : DlgPageRange::Pages::Range,
+                            c.current);
         EXPECT_EQ(dialog.RangeMode(), c.mode);
         EXPECT_EQ(dialog.From(), c.from);
         EXPECT_EQ(dialog.To(), c.to);
@@ -73,7 +75,7 @@ TEST_F(DlgPageRangeTest, TheRangeDefaultsFollowTheDocuments) {
 }
 
 TEST_F(DlgPageRangeTest, TheDialogIsTitledWithWhatItAsks) {
-    DlgPageRange dialog(nullptr, 2, 8, false, 1);
+    DlgPageRange dialog(nullptr, 2, 8, DlgPageRange::Pages::Range, 1);
     const wxString asked = QVXDlgUtil().GetText("IDS_DLG_PR_PAGERANGE");
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(dialog.GetTitle(), asked);
@@ -84,7 +86,7 @@ TEST_F(DlgPageRangeTest, TheDialogIsTitledWithWhatItAsks) {
 
 TEST_F(DlgPageRangeTest, TheRangeChoiceTheTransparencyAndTheClipBoxAreKept) {
     {
-        DlgPageRange dialog(nullptr, 2, 8, false, 1);
+        DlgPageRange dialog(nullptr, 2, 8, DlgPageRange::Pages::Range, 1);
         fptest::pickChoice(dialog.m_choiceRange, 2);
         EXPECT_EQ(dialog.RangeMode(), 2);
         EXPECT_EQ(dialog.To(), 8); // twice 8, clamped to the source's 8 pages
@@ -130,7 +132,7 @@ TEST_F(DlgPageRangeTest, TheRangeChoiceTheTransparencyAndTheClipBoxAreKept) {
         dialog.Hide();
     }
     // The next dialog starts from what was chosen.
-    DlgPageRange again(nullptr, 2, 8, false, 1);
+    DlgPageRange again(nullptr, 2, 8, DlgPageRange::Pages::Range, 1);
     EXPECT_EQ(again.Transparency(), 127);
     EXPECT_EQ(again.ClipBox(), 2);
     EXPECT_EQ(again.m_choiceClip->GetSelection(), 3);
@@ -138,7 +140,7 @@ TEST_F(DlgPageRangeTest, TheRangeChoiceTheTransparencyAndTheClipBoxAreKept) {
 }
 
 TEST_F(DlgPageRangeTest, TheControlsComeInLayoutOrderAndFitWithLongerTexts) {
-    DlgPageRange dialog(nullptr, 3, 6, false, 1);
+    DlgPageRange dialog(nullptr, 3, 6, DlgPageRange::Pages::Range, 1);
     struct Control {
         const char* className;
         int id;
@@ -163,8 +165,8 @@ TEST_F(DlgPageRangeTest, TheControlsComeInLayoutOrderAndFitWithLongerTexts) {
     check.name = "dlg_page_range";
     check.resize = false;
     check.mayDrawNothing = {"staticBitmap"};
-    const auto report =
-        fptest::checkWindow([] { return new DlgPageRange(nullptr, 3, 6, false, 1); }, check);
+    const auto report = fptest::checkWindow(
+        [] { return new DlgPageRange(nullptr, 3, 6, DlgPageRange::Pages::Range, 1); }, check);
     EXPECT_TRUE(report.ok()) << report.text();
 }
 
