@@ -339,13 +339,13 @@ bool PnlScreenEdit::OnClick(AVPageView pageView, int x, int y, int flags, int) {
     AVDevRect rect{};
     const bool dragged =
         DragRectInPageView(pageView, x, y, &rect, DragShift::Ignored, nullptr, nullptr);
-    SelectByClick(x, y, flags, dragged, rect);
+    SelectByClick(x, y, flags, dragged ? Click::Dragged : Click::AtPoint, rect);
     ShowBusyCursor(false);
     return true;
 }
 
-void PnlScreenEdit::SelectByClick(int x, int y, int modifiers, bool dragged,
-                                  const AVDevRect& rect) {
+void PnlScreenEdit::SelectByClick(int x, int y, int modifiers, Click click, const AVDevRect& rect) {
+    const bool dragged = click == Click::Dragged;
     ScreenSelection* selection = model_ && model_->IsObjectEditOpen() ? model_->selection()
                                                                       : nullptr;
     if (selection) {

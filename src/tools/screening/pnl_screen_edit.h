@@ -35,8 +35,9 @@ public:
     void OnKillFocus(wxFocusEvent& event) override;
 
     // The click's selection change by the host's modifier value, as the page view reports it
-    // (dragged: the device rectangle, else the point).
-    void SelectByClick(int x, int y, int modifiers, bool dragged, const AVDevRect& rect);
+    // (a drag: the device rectangle, else the point).
+    enum class Click : bool { AtPoint, Dragged };
+    void SelectByClick(int x, int y, int modifiers, Click click, const AVDevRect& rect);
     void SelectObjects(int id);
     void ShowSelection();
     void ApplyToSelection();

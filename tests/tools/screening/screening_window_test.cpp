@@ -466,7 +466,7 @@ TEST(ScreeningWindows, ObjectScreeningAndRunsOverFiles) {
         model->OpenSelectionPage();
         int dx = 0, dy = 0;
         device(x, y, dx, dy);
-        edit->SelectByClick(dx, dy, modifiers, false, AVDevRect{});
+        edit->SelectByClick(dx, dy, modifiers, PnlScreenEdit::Click::AtPoint, AVDevRect{});
     };
     auto selected = [&]() {
         ScreenSelection::Counts c;
@@ -488,7 +488,7 @@ TEST(ScreeningWindows, ObjectScreeningAndRunsOverFiles) {
     device(40, 160, x0, y0);
     device(310, 40, x1, y1);
     model->OpenSelectionPage();
-    edit->SelectByClick(x0, y0, 0, true, AVDevRect{x0, y0, x1, y1});
+    edit->SelectByClick(x0, y0, 0, PnlScreenEdit::Click::Dragged, AVDevRect{x0, y0, x1, y1});
     EXPECT_EQ(selected(), 2);
     // Assign "Coarse" (item 2) to the two squares; the page is written on commit.
     fptest::pickChoice(edit->m_choiceSelection, 2);
