@@ -128,7 +128,9 @@ void DBG_Client2::trace(std::uint32_t level, const char* functionName, const wch
             const std::uint32_t sequence = recordSequence.load(std::memory_order_relaxed);
             for (int i = 0; i < MAX_LOGGERS; ++i) {
                 if (loggers_[i]) {
-                    loggers_[i]->write(sequence, record, timestamp, system);
+                    loggers_[i]->write(sequence, record, timestamp,
+                                       system ? KV_LoggerBase::Record::System
+                                              : KV_LoggerBase::Record::Ordinary);
                 }
             }
             recordSequence.fetch_add(1, std::memory_order_relaxed);

@@ -61,9 +61,11 @@ public:
     // True when the sink is usable.
     virtual bool open() { return true; }
     virtual void close() = 0;
-    // timestamp: milliseconds since 1601-01-01 00:00 local time; system: the record is SYSTEM.
+    // timestamp: milliseconds since 1601-01-01 00:00 local time; a record of level SYSTEM or
+    // another.
+    enum class Record : bool { Ordinary, System };
     virtual void write(std::uint32_t sequence, const std::wstring& record, std::uint64_t timestamp,
-                       bool system) = 0;
+                       Record kind) = 0;
 
     const std::wstring& kindName() const { return kindName_; }
 

@@ -372,7 +372,7 @@ void KV_LoggerFile::close() {
 }
 
 void KV_LoggerFile::write(std::uint32_t sequence, const std::wstring& record,
-                          std::uint64_t timestamp, bool system) {
+                          std::uint64_t timestamp, Record kind) {
     std::lock_guard lock(fileLock());
     if (!output_.is_open() || !output_.good()) {
         return;
@@ -396,7 +396,7 @@ KV_LoggerWOStream::KV_LoggerWOStream(std::wstring kindName, std::wostream& targe
 }
 
 void KV_LoggerWOStream::write(std::uint32_t sequence, const std::wstring& record,
-                              std::uint64_t timestamp, bool system) {
+                              std::uint64_t timestamp, Record kind) {
     if (!output_.good()) {
         return;
     }
@@ -410,7 +410,7 @@ void KV_LoggerWOStream::write(std::uint32_t sequence, const std::wstring& record
 // --- debugger logger --------------------------------------------------------------------------
 
 void KV_LoggerOutputDebug::write(std::uint32_t sequence, const std::wstring& record,
-                                 std::uint64_t timestamp, bool system) {
+                                 std::uint64_t timestamp, Record kind) {
     if (!isDebuggerPresent()) {
         return;
     }
@@ -491,8 +491,8 @@ bool KV_LoggerNamedPipe::connectLocked() {
 }
 
 void KV_LoggerNamedPipe::write(std::uint32_t sequence, const std::wstring& record,
-                               std::uint64_t timestamp, bool system) {
-    if (system) {
+                               std::uint64_t timestamp, Record kind) {
+    if (kind == Record::System) {
         return;
     }
     std::lock_guard lock(pipeLock());

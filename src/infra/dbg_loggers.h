@@ -26,7 +26,7 @@ public:
     bool open() override;
     void close() override;
     void write(std::uint32_t sequence, const std::wstring& record, std::uint64_t timestamp,
-               bool system) override;
+               Record kind) override;
 
     const std::wstring& baseName() const { return baseName_; }
     const std::wstring& currentFileName() const { return currentFileName_; }
@@ -55,7 +55,7 @@ public:
     KV_LoggerWOStream(std::wstring kindName, std::wostream& target);
     void close() override {}
     void write(std::uint32_t sequence, const std::wstring& record, std::uint64_t timestamp,
-               bool system) override;
+               Record kind) override;
 
 private:
     std::wostream output_;
@@ -67,7 +67,7 @@ public:
     explicit KV_LoggerOutputDebug(std::wstring kindName) : KV_LoggerBase(std::move(kindName)) {}
     void close() override {}
     void write(std::uint32_t sequence, const std::wstring& record, std::uint64_t timestamp,
-               bool system) override;
+               Record kind) override;
 };
 
 // Sends "timestamp\t[pid] record" (at most 1000 characters and a NUL byte) to the trace
@@ -79,7 +79,7 @@ public:
     ~KV_LoggerNamedPipe() override;
     void close() override;
     void write(std::uint32_t sequence, const std::wstring& record, std::uint64_t timestamp,
-               bool system) override;
+               Record kind) override;
 
 private:
     bool connectLocked();

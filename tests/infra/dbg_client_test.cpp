@@ -22,8 +22,8 @@ public:
     explicit RecordingLogger(std::vector<Written>* out) : KV_LoggerBase(L"Recording"), out_(out) {}
     void close() override {}
     void write(std::uint32_t sequence, const std::wstring& record, std::uint64_t timestamp,
-               bool system) override {
-        out_->push_back({sequence, record, timestamp, system});
+               Record kind) override {
+        out_->push_back({sequence, record, timestamp, kind == Record::System});
     }
 
 private:

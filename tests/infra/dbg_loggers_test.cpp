@@ -49,7 +49,7 @@ TEST(KV_LoggerFile, FreshFolderGetsFullHeader) {
         EXPECT_EQ(header[2].rfind("# Starttime: ", 0), 0u);
         EXPECT_EQ(header[2].size(), 13u + 24u); // ctime form: "Wed Dec 16 02:04:36 2026"
         EXPECT_EQ(header[3], std::string(41, '#'));
-        logger.write(5, L"record one\n", 13412345678901ull, false);
+        logger.write(5, L"record one\n", 13412345678901ull, DBG::KV_LoggerBase::Record::Ordinary);
     }
     const auto all = lines(fptest::readFile(dir / "logs" / "preapp_0.dtv"));
     ASSERT_EQ(all.size(), 8u);
@@ -138,11 +138,11 @@ TEST(KV_LoggerFile, RotatesOnlyPastTheLimit) {
     const std::size_t fixed = prefix.str().size() + 1;
     const std::uint32_t limit = static_cast<std::uint32_t>(headerSize + fixed + 10);
     DBG::KV_LoggerFile logger(L"File", wide(dir / "app"), L"", 20, limit);
-    logger.write(0, std::wstring(10, L'a') + L"\n", 1, false);
+    logger.write(0, std::wstring(10, L'a') + L"\n", 1, DBG::KV_LoggerBase::Record::Ordinary);
     EXPECT_EQ(fs::file_size(dir / "app_0.dtv"), limit);
-    logger.write(1, L"b\n", 1, false);
+    logger.write(1, L"b\n", 1, DBG::KV_LoggerBase::Record::Ordinary);
     EXPECT_FALSE(fs::exists(dir / "app_1.dtv"));
-    logger.write(2, L"c\n", 1, false);
+    logger.write(2, L"c\n", 1, DBG::KV_LoggerBase::Record::Ordinary);
     ASSERT_TRUE(fs::exists(dir / "app_1.dtv"));
     const auto rotated = lines(fptest::readFile(dir / "app_1.dtv"));
     EXPECT_EQ(rotated.back().substr(rotated.back().size() - 1), "b");
@@ -196,7 +196,7 @@ TEST(KV_LoggerFile, PlainNameWritesIntoTheTempFolder) {
 TEST(KV_LoggerWOStream, WritesSequenceTimestampAndPid) {
     std::wostringstream target;
     DBG::KV_LoggerWOStream logger(L"WOStream", target);
-    logger.write(42, L"rec\n", 1234567890123ull, true);
+    logger.write(42, L"rec\n", 1234567890123ull, DBG::KV_LoggerBase::Record::System);
     std::wostringstream expected;
     expected << L"00000042\t1234567890123\t[" << std::setfill(L'0') << std::setw(5) << getpid()
              << L"] rec\n";
@@ -258,12 +258,14 @@ TEST(KV_LoggerNamedPipe, SendsToTheViewerAndDropsWithoutOne) {
     EXPECT_EQ(path, (runtime / "DebugA1").string());
 
     DBG::KV_LoggerNamedPipe logger(L"NamedPipe");
-    logger.write(0, L"nobody listens\n", 1, false); // dropped, no error
+    logger.write(0, L"nobody listens\n", 1,
+                 DBG::KV_LoggerBase::Record::Ordinary); // dropped, no error
     {
         Viewer viewer(path);
-        logger.write(0, L"first\n", 111, false);
-        logger.write(1, L"system\n", 112, true); // never sent
-        logger.write(2, std::wstring(1500, L'x') + L"\n", 113, false);
+        logger.write(0, L"first\n", 111, DBG::KV_LoggerBase::Record::Ordinary);
+        logger.write(1, L"system\n", 112, DBG::KV_LoggerBase::Record::System); // never sent
+        logger.write(2, std::wstring(1500, L'x') + L"\n", 113,
+                     DBG::KV_LoggerBase::Record::Ordinary);
         const auto got = viewer.read(2);
         ASSERT_EQ(got.size(), 2u);
         std::ostringstream head;
@@ -273,10 +275,10 @@ TEST(KV_LoggerNamedPipe, SendsToTheViewerAndDropsWithoutOne) {
         EXPECT_EQ(got[1].rfind("113\t[", 0), 0u);
     }
     // The viewer went away: the next writes fail, drop the connection and reconnect later.
-    logger.write(3, L"lost\n", 114, false);
-    logger.write(4, L"lost\n", 115, false);
+    logger.write(3, L"lost\n", 114, DBG::KV_LoggerBase::Record::Ordinary);
+    logger.write(4, L"lost\n", 115, DBG::KV_LoggerBase::Record::Ordinary);
     Viewer again(path);
-    logger.write(5, L"again\n", 116, false);
+    logger.write(5, L"again\n", 116, DBG::KV_LoggerBase::Record::Ordinary);
     const auto got = again.read(1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_NE(got[0].find("again"), std::string::npos);
@@ -289,10 +291,11 @@ TEST(KV_LoggerNamedPipe, WritesToAFifoViewerAndSurvivesItsEnd) {
     const std::string path = DBG::namedPipePath();
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     DBG::KV_LoggerNamedPipe logger(L"NamedPipe");
-    logger.write(0, L"no reader\n", 1, false); // the open fails at once: dropped
+    logger.write(0, L"no reader\n", 1,
+                 DBG::KV_LoggerBase::Record::Ordinary); // the open fails at once: dropped
     const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    logger.write(1, L"to the fifo\n", 7, false);
+    logger.write(1, L"to the fifo\n", 7, DBG::KV_LoggerBase::Record::Ordinary);
     char buf[256] = {};
     const ssize_t n = read(reader, buf, sizeof buf);
     ASSERT_GT(n, 0);
@@ -301,8 +304,8 @@ TEST(KV_LoggerNamedPipe, WritesToAFifoViewerAndSurvivesItsEnd) {
     EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), expected.str() + std::string(1, '\0'));
     close(reader);
     // The reader is gone: the write fails without SIGPIPE ending the test, later ones drop.
-    logger.write(2, L"lost\n", 8, false);
-    logger.write(3, L"lost\n", 9, false);
+    logger.write(2, L"lost\n", 8, DBG::KV_LoggerBase::Record::Ordinary);
+    logger.write(3, L"lost\n", 9, DBG::KV_LoggerBase::Record::Ordinary);
     sigset_t pending;
     sigpending(&pending);
     EXPECT_FALSE(sigismember(&pending, SIGPIPE));
@@ -333,7 +336,7 @@ TEST(KV_LoggerOutputDebug, WritesNothingWithoutADebugger) {
     // Under a test runner no tracer is attached; the write must be silent and harmless.
     EXPECT_FALSE(DBG::isDebuggerPresent());
     DBG::KV_LoggerOutputDebug logger(L"OutputDebug");
-    logger.write(0, L"x\n", 1, false);
+    logger.write(0, L"x\n", 1, DBG::KV_LoggerBase::Record::Ordinary);
     EXPECT_TRUE(logger.open());
 }
 

@@ -20,7 +20,7 @@ class RecordingLogger : public DBG::KV_LoggerBase {
 public:
     explicit RecordingLogger(std::vector<std::wstring>* out) : KV_LoggerBase(L"R"), out_(out) {}
     void close() override {}
-    void write(std::uint32_t, const std::wstring& record, std::uint64_t, bool) override {
+    void write(std::uint32_t, const std::wstring& record, std::uint64_t, Record) override {
         std::lock_guard guard(lock_);
         out_->push_back(record);
     }

@@ -51,7 +51,7 @@ private:
     public:
         explicit Sink(TraceRecorder& owner) : KV_LoggerBase(L"Test"), owner_(owner) {}
         void close() override {}
-        void write(std::uint32_t, const std::wstring& record, std::uint64_t, bool) override {
+        void write(std::uint32_t, const std::wstring& record, std::uint64_t, Record) override {
             std::lock_guard lock(owner_.mutex_);
             owner_.records_.push_back(record);
         }

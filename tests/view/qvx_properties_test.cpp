@@ -22,7 +22,7 @@ public:
     explicit RecordingLogger(std::vector<std::wstring>* out)
         : KV_LoggerBase(L"Recording"), out_(out) {}
     void close() override {}
-    void write(std::uint32_t, const std::wstring& record, std::uint64_t, bool) override {
+    void write(std::uint32_t, const std::wstring& record, std::uint64_t, Record) override {
         out_->push_back(record);
     }
 

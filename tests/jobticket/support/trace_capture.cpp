@@ -9,7 +9,7 @@ public:
     explicit CollectingSink(std::shared_ptr<std::vector<std::wstring>> out)
         : KV_LoggerBase(L"Collecting"), out_(std::move(out)) {}
     void close() override {}
-    void write(std::uint32_t, const std::wstring& record, std::uint64_t, bool) override {
+    void write(std::uint32_t, const std::wstring& record, std::uint64_t, Record) override {
         out_->push_back(record);
     }
 
