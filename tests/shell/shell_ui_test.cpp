@@ -1938,11 +1938,14 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
             // Opened at the size it chose before showing, where no window manager adds its
             // frame to the size: the compare window and Page Assembly grew a pixel once shown
             // at 144 dpi, their tool bars' page boxes measured in the font they had before
-            // their own was applied; Document Assembly, filled once shown, grew to its lists;
-            // the choice of version files, fitted to its files once mapped, changed its height.
-            // The versioning window, laid out and filled before showing, still grows at 96 dpi
-            // once shown, to what GTK's measures of its shown controls need.
-            const bool changesOnceShown = std::strcmp(item, kVersioningFrame) == 0;
+            // their own was applied; the choice of version files, fitted to its files once
+            // mapped, changed its height. Document Assembly fills its lists once shown, and grows
+            // to them: filled before showing, its grid's columns were fitted before the frame took
+            // its placed size, and under load the grid lost a row to a horizontal scroll bar. The
+            // versioning window, laid out and filled before showing, still grows at 96 dpi once
+            // shown, to what GTK's measures of its shown controls need.
+            const bool changesOnceShown = std::strcmp(item, "KRVS:DocAssMenu21") == 0 ||
+                                          std::strcmp(item, kVersioningFrame) == 0;
             if (!c.ownDesktop && !changesOnceShown)
                 EXPECT_EQ(r[std::string("grown.") + item], "")
                     << "settled: " << r[std::string("settled.") + item];

@@ -225,9 +225,8 @@ double DAFrame::PreviewScale() const {
 }
 
 void DAFrame::ShowFrame() {
-    // Filled before showing: the frame is measured, and placed, with the rows it shows.
-    list_->Init();
     Show(true);
+    list_->Init();
     if (!preview_->FitPagesToWidth(0))
         preview_->UpdateLayout();
     docs_->SetPageNodeScale(docs_->LayoutPageNodes(0));

@@ -82,14 +82,6 @@ wxBEGIN_EVENT_TABLE(DAPnlList, LayoutPane<RCDAPnlList>) EVT_BUTTON(wxID_ANY, DAP
     m_grid->Bind(wxEVT_KEY_DOWN, &DAPnlList::OnKeyDown, this);
     m_grid->Bind(wxEVT_GRID_CELL_CHANGED, &DAPnlList::OnCellChanged, this);
     Bind(wxEVT_COMBOBOX, &DAPnlList::OnCombo, this);
-    // The frame's own size changes reach the list before its layout gives the grid its new
-    // width, and a window manager or the screen's work area can change the size again as the
-    // frame is placed: once the grid has a size, the filler column takes what that leaves,
-    // whatever came before.
-    m_grid->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        event.Skip();
-        CallAfter([this] { FitFillerColumn(0); });
-    });
 }
 
 DAPnlList::~DAPnlList() {
