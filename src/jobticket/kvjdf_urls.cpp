@@ -182,6 +182,17 @@ WString KvJDF_URL2Path(const WString& urlOrPath) {
     return WString(s);
 }
 
+WString KvJDF_ReferenceURL(const std::wstring& reference) {
+    const WString given(reference);
+    if (reference.find(L'%') != std::wstring::npos && !KvJDF_HasFileScheme(given)) {
+        const std::filesystem::path path(given.getUTF8());
+        std::error_code failed;
+        if (path.is_absolute() && std::filesystem::is_regular_file(path, failed))
+            return KvJDF_Path2URL(given);
+    }
+    return KvJDF_Path2URL(KvJDF_URL2Path(given));
+}
+
 JDF::WString KvJDF_RelativeURL2Path(const JDF::WString& url, const JDF::WString& folder) {
     const std::u16string& s = url.str();
     if (s.empty() || folder.empty() || s[0] == u'/' || s[0] == u'\\')

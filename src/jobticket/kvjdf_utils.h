@@ -140,6 +140,12 @@ std::string KvJDF_EscapeBytes(const std::string& bytes, const std::string& set,
                               int highest);
 JDF::WString KvJDF_URL2Path(const JDF::WString& urlOrPath);
 bool KvJDF_HasFileScheme(const JDF::WString& text);
+// A file's reference as a job holds it, as a ticket's URL: the job names a file by a local path
+// or by the URL its ticket gave (escaped, perhaps relative). Converted as a path alone, a URL's
+// escapes were escaped again ("%20" became "%2520") and named no file. The two look alike where
+// a file's own name holds a "%" and two hex digits ("My%20File.pdf" as a browser saved it): an
+// absolute path naming a file as it stands is that file's path.
+JDF::WString KvJDF_ReferenceURL(const std::wstring& reference);
 // A relative URL ("rel.pdf", "content/a%20b.pdf": no scheme, no leading slash, no drive)
 // taken against the folder of the ticket that holds it, as a JDF URL is: the file's path, or
 // empty for any other text or without a folder.

@@ -237,11 +237,11 @@ int KvPDF_Writer::setJT_PDFMark(int index, WString, ImpoMarkRec mark) {
         }
     }
     lastPDFMark_ = e;
-    // A mark the job could not find keeps the URL its ticket gave: escaped again, its "%20"
-    // became "%2520" and named no file once the mark was back in its folder.
+    // A mark the job could not find keeps the URL its ticket gave, absolute or relative: escaped
+    // again, its "%20" became "%2520" and named no file once the mark was back in its folder.
     WString url(mark.file);
     if (!KvJDF_HasFileScheme(url))
-        PlatformPath2URL(url);
+        url = KvJDF_ReferenceURL(mark.file);
     kvxSetAttribute(e, "KVX:FileSpec", url);
     kvxSetAttribute(e, "KVX:PositionFront", pair(mark.positionFront[0], mark.positionFront[1]));
     kvxSetAttribute(e, "KVX:PositionBack", pair(mark.positionBack[0], mark.positionBack[1]));

@@ -2,7 +2,6 @@
 // partitions of the output run list.
 #include "jobticket/kvpdf_writer.h"
 
-#include <filesystem>
 
 #include "infra/dbg_client.h"
 #include "jobticket/kvjdf_utils.h"
@@ -48,22 +47,6 @@ void setEntryPages(JDFResource part, const WriterDocumentEntry& entry) {
         part.SetAttribute("IsPage", "true");
         part.SetAttribute("LogicalPage", WString::valueOf(-entry.pageCount));
     }
-}
-
-// A document's reference as a file URL: the job names it by a local path or by the URL its
-// ticket gives (escaped, perhaps relative); converted as a path alone, a URL's escapes were
-// escaped again ("%20" became "%2520") and named no file. The two look alike where a file's own
-// name holds a "%" and two hex digits ("My%20File.pdf" as a browser saved it): an absolute path
-// naming a file as it stands is that file's path.
-WString documentFileURL(const std::wstring& reference) {
-    const WString given(reference);
-    if (reference.find(L'%') != std::wstring::npos && !KvJDF_HasFileScheme(given)) {
-        const std::filesystem::path path(given.getUTF8());
-        std::error_code failed;
-        if (path.is_absolute() && std::filesystem::is_regular_file(path, failed))
-            return KvJDF_Path2URL(given);
-    }
-    return KvJDF_Path2URL(KvJDF_URL2Path(given));
 }
 
 // The file URL a run list element names itself; empty when it names none.
@@ -169,7 +152,7 @@ bool KvPDF_Writer::setJT_ContentsFile(const WriterDocumentEntry& entry, const WS
     }
     WString url(entry.url);
     if (kind == "Document" && !documentRunList.isNull()) {
-        url = documentFileURL(entry.url);
+        url = KvJDF_ReferenceURL(entry.url);
         JDFResource target = lastLinkTarget(documentRunList);
         JDFResource part;
         if (!signature.empty()) {
@@ -244,7 +227,7 @@ bool KvPDF_Writer::setJT_ContentsFile(const WriterDocumentEntry& entry, const WS
     }
     part.SetStatus("Available");
     // A reopened ticket's job names its documents by the ticket's URLs, a new job by paths.
-    setRunListFile(part, documentFileURL(entry.url));
+    setRunListFile(part, KvJDF_ReferenceURL(entry.url));
     part.SetAttribute("LogicalPage", "0");
     setEntryPages(part, entry);
     return true;

@@ -225,13 +225,17 @@ TEST_F(WriterParams, PDFMarksReadBackAndASecondListReplacesTheFirst) {
     plain.file = L"file:///tmp/marks/p%20q.pdf";
     plain.rotation = 5;
     plain.PieceInfo.values = {1, 2, 3, 4};
+    // ... and by a URL beside its ticket.
+    ImpoMarkRec relative;
+    relative.file = L"marks/p%20q.pdf";
     roundTrip([&](KvPDF_Writer& w) {
         for (int pass = 0; pass < 2; ++pass) {
             w.setJT_PDFMark(0, WString(), mark);
             w.setJT_PDFMark(1, WString(), plain);
+            w.setJT_PDFMark(2, WString(), relative);
         }
     });
-    ASSERT_EQ(reader_.getJT_NumPDFMarks(), 2);
+    ASSERT_EQ(reader_.getJT_NumPDFMarks(), 3);
     WString fileSpec;
     ImpoMarkRec got;
     reader_.getJT_PDFMark(OSPath(), 0, fileSpec, got);
@@ -257,6 +261,8 @@ TEST_F(WriterParams, PDFMarksReadBackAndASecondListReplacesTheFirst) {
     EXPECT_EQ(at("count(//KVX:PDFMark[2]/@KVX:RUVUDPieceInfo)"), "0");
     EXPECT_EQ(at("count(//KVX:PDFMark[2]/@Font)"), "0");
     EXPECT_EQ(at("count(//KVX:PDFMark[1]/KVX:Line[1]/@KVX:UserText)"), "0");
+    reader_.getJT_PDFMark(OSPath(), 2, fileSpec, second);
+    EXPECT_EQ(fileSpec, "marks/p%20q.pdf");
 }
 
 TEST_F(WriterParams, PrintRangesGoIntoTheModesAttributeOfAvailableLeaves) {
