@@ -77,7 +77,8 @@ double getStrokeHalfWidth(const double* m, const PDFLineState* line, bool corner
 
 void getPathBBox(const double m[6], const PDFLineState* line, const ASInt32* kinds, int kindCount,
                  const double* coords, int coordCount, ASInt32 paintFlags, double out[4],
-                 bool includeLineWidth) {
+                 LineWidth lineWidth) {
+    const bool includeLineWidth = lineWidth == LineWidth::Included;
     const bool stroke = includeLineWidth && (paintFlags & 2);
     double box[4] = {1000000, 1000000, -1000000, -1000000};
     while (kindCount > 0 && kinds[kindCount - 1] == 0)
@@ -164,9 +165,9 @@ void getPathBBox(const double m[6], const PDFLineState* line, const ASInt32* kin
 
 void getPathFixedBBox(const double m[6], const PDFLineState* line, const ASInt32* kinds,
                       int kindCount, const double* coords, int coordCount, ASInt32 paintFlags,
-                      ASFixed out[4], bool includeLineWidth) {
+                      ASFixed out[4], LineWidth lineWidth) {
     double box[4];
-    getPathBBox(m, line, kinds, kindCount, coords, coordCount, paintFlags, box, includeLineWidth);
+    getPathBBox(m, line, kinds, kindCount, coords, coordCount, paintFlags, box, lineWidth);
     DoubleRectToFixedRect(out, box);
 }
 
@@ -264,7 +265,8 @@ bool nearQuad(const double q[8], double x, double y, double tolerance) {
 } // namespace
 
 bool getTextBBox(const PDFGState& state, const PDFLineState* line, const PDFTextState& text,
-                 const unsigned char* bytes, int length, double out[4], bool stroke) {
+                 const unsigned char* bytes, int length, double out[4], LineWidth lineWidth) {
+    const bool stroke = lineWidth == LineWidth::Included;
     out[0] = out[1] = 1000000;
     out[2] = out[3] = -1000000;
     PDFFont* font = text.font;
@@ -320,9 +322,9 @@ bool textGlyphsNearPoint(const PDFGState& state, const PDFLineState* line, const
 }
 
 bool getTextFixedBBox(const PDFGState& state, const PDFLineState* line, const PDFTextState& text,
-                      const unsigned char* bytes, int length, ASFixed out[4], bool stroke) {
+                      const unsigned char* bytes, int length, ASFixed out[4], LineWidth lineWidth) {
     double box[4];
-    const bool ok = getTextBBox(state, line, text, bytes, length, box, stroke);
+    const bool ok = getTextBBox(state, line, text, bytes, length, box, lineWidth);
     DoubleRectToFixedRect(out, box);
     return ok;
 }
@@ -518,7 +520,8 @@ bool BBoxParse::endPath(ASInt32 flags) {
     const bool counts = (filled || stroked) && usesFilterColorant(filled, stroked);
     ASFixed box[4];
     getPathFixedBBox(state().matrix, &state().line, segmentKinds(), segmentCount(), coordinates(),
-                     coordinateCount(), flags, box, includeLineWidth_ != 0);
+                     coordinateCount(), flags, box,
+                     includeLineWidth_ != 0 ? LineWidth::Included : LineWidth::Ignored);
     if (!isEmptyFixedRect(clips_[0].data())) {
         intersectFixedRect(box, clips_[0].data());
         const bool point = box[0] == box[2] && box[1] == box[3];
@@ -632,7 +635,8 @@ bool BBoxParse::show(const unsigned char* bytes, int length) {
     const bool fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
     const bool stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
     ASFixed box[4];
-    if (getTextFixedBBox(state(), &state().line, state().text, bytes, length, box, true)) {
+    if (getTextFixedBBox(state(), &state().line, state().text, bytes, length, box,
+                         LineWidth::Included)) {
         if ((fill || stroke) && usesFilterColorant(fill, stroke))
             addToContent(box);
         if (mode >= 4) {

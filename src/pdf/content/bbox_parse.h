@@ -62,16 +62,17 @@ private:
 };
 
 // The box of a path in page space (x0 y0 x1 y1); stroked paths grow by half the line width
-// when includeLineWidth is set. Empty (1e6, 1e6, -1e6, -1e6) when the path has no point.
+// when the line width is included. Empty (1e6, 1e6, -1e6, -1e6) when the path has no point.
 void getPathBBox(const double m[6], const PDFLineState* line, const ASInt32* kinds, int kindCount,
                  const double* coords, int coordCount, ASInt32 paintFlags, double out[4],
-                 bool includeLineWidth);
+                 LineWidth lineWidth);
 void getPathFixedBBox(const double m[6], const PDFLineState* line, const ASInt32* kinds,
                       int kindCount, const double* coords, int coordCount, ASInt32 paintFlags,
-                      ASFixed out[4], bool includeLineWidth);
-// The box of a shown string (the state's matrix and the text state's position and font).
+                      ASFixed out[4], LineWidth lineWidth);
+// The box of a shown string (the state's matrix and the text state's position and font);
+// strokes of a stroking render mode grow it when the line width is included.
 bool getTextBBox(const PDFGState& state, const PDFLineState* line, const PDFTextState& text,
-                 const unsigned char* bytes, int length, double out[4], bool stroke);
+                 const unsigned char* bytes, int length, double out[4], LineWidth lineWidth);
 // Whether a page point lies on a glyph of a shown string, or within tolerance of one: each
 // glyph's cell runs from its origin to its advance and from the font's descent to its ascent,
 // so neighbouring words and lines, whose font boxes overlap, are told apart.
@@ -79,7 +80,7 @@ bool textGlyphsNearPoint(const PDFGState& state, const PDFLineState* line, const
                          const unsigned char* bytes, int length, double x, double y,
                          double tolerance);
 bool getTextFixedBBox(const PDFGState& state, const PDFLineState* line, const PDFTextState& text,
-                      const unsigned char* bytes, int length, ASFixed out[4], bool stroke);
+                      const unsigned char* bytes, int length, ASFixed out[4], LineWidth lineWidth);
 double getStrokeHalfWidth(const double* m, const PDFLineState* line, bool corner);
 // Grows box (x0 y0 x1 y1) by the box of the cubic curve p0..p3 (each x, y).
 void bezierBBox(const double p[8], double box[4]);

@@ -12,6 +12,10 @@
 
 class PDFContentBuf;
 
+// Whether a box takes in the stroke outline of the line state (half the line width beyond the
+// path or the glyphs).
+enum class LineWidth : bool { Ignored, Included };
+
 class PDFLineState {
 public:
     static constexpr int kMaxDash = 20;

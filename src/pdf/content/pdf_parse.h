@@ -269,8 +269,8 @@ private:
     bool runGeneralOperator(int op, bool* handled);
     bool runTextOperator(int op, bool* handled);
     bool runPageOperator(int op, ASStm stm, ASInt32* offset, bool* handled);
-    bool setColor(bool fill, int op);
-    bool setColorSpace(bool fill);
+    bool setColor(PaintSide side, int op);
+    bool setColorSpace(PaintSide side);
     bool doShading();
     bool setFontOp();
     void useDefaultSpace(PDFCSpace& space);

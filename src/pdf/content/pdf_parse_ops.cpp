@@ -276,7 +276,8 @@ bool PDFParse::restoreInText() {
     return true;
 }
 
-bool PDFParse::setColor(bool fill, int op) {
+bool PDFParse::setColor(PaintSide side, int op) {
+    const bool fill = side == PaintSide::Fill;
     PDFColorState& c = state().color;
     PDFCSpace& space = fill ? c.fillSpace : c.strokeSpace;
     ASFixed* values = fill ? c.fill : c.stroke;
@@ -347,7 +348,8 @@ const char* const kPDFParseOpNames[kOpCount] = {
     "Ts", "Tz",  "Tr", "BMC", "BDC", "EMC", "MP", "DP", "BX", "EX", "ET", "Td", "TD", "Tm", "T*",
     "Tj", "'",   "\"", "TJ",  "cm",  "q",   "Q",  "BT", "BI", "Do", "d0", "d1", "PS"};
 
-bool PDFParse::setColorSpace(bool fill) {
+bool PDFParse::setColorSpace(PaintSide side) {
+    const bool fill = side == PaintSide::Fill;
     if (operands_.count != 2 || !isName(operands_.at(0)))
         return false;
     const PDFToken& t = operands_.at(0);
@@ -393,17 +395,17 @@ bool PDFParse::runGeneralOperator(int op, bool* handled) {
     case kOp_rg:
     case kOp_sc:
     case kOp_scn:
-        return setColor(true, op);
+        return setColor(PaintSide::Fill, op);
     case kOp_K:
     case kOp_G:
     case kOp_RG:
     case kOp_SC:
     case kOp_SCN:
-        return setColor(false, op);
+        return setColor(PaintSide::Stroke, op);
     case kOp_cs:
-        return setColorSpace(true);
+        return setColorSpace(PaintSide::Fill);
     case kOp_CS:
-        return setColorSpace(false);
+        return setColorSpace(PaintSide::Stroke);
     case kOp_ri: {
         if (n != 1 || !isName(operands_.at(0)))
             return false;

@@ -33,7 +33,7 @@ HalftoneGroup::HalftoneGroup(const HalftoneGroup& other) {
 
 HalftoneGroup::~HalftoneGroup() = default;
 
-void HalftoneGroup::prepare(CosObj resources, bool withDefault) {
+void HalftoneGroup::prepare(CosObj resources, DefaultScreen defaultScreen) {
     for (auto& e : extGStates_)
         e.reset();
     if (CosObjGetType(resources) != CosDict)
@@ -53,7 +53,7 @@ void HalftoneGroup::prepare(CosObj resources, bool withDefault) {
             extGStates_[i].reset(
                 enterScreen(dict, halftones_[i]->newExtGState(CosStorage::Direct), counter));
     }
-    if (withDefault) {
+    if (defaultScreen == DefaultScreen::Entered) {
         CosObj d = CosNewDict(doc, false, 2);
         CosDictPutKeyString(d, "Type", CosNewName(doc, false, ASAtomFromString("ExtGState")));
         CosDictPutKeyString(d, "HT", CosNewName(doc, false, ASAtomFromString("Default")));

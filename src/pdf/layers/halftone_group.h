@@ -22,9 +22,10 @@ public:
     HalftoneGroup& operator=(const HalftoneGroup&) = delete;
     virtual ~HalftoneGroup();
 
-    // Enters an ExtGState per screen into the resources (reusing equal entries); withDefault
-    // also one that sets the default screen.
-    void prepare(CosObj resources, bool withDefault);
+    // Enters an ExtGState per screen into the resources (reusing equal entries), and, when
+    // asked, also one that sets the default screen.
+    enum class DefaultScreen : bool { Left, Entered };
+    void prepare(CosObj resources, DefaultScreen defaultScreen);
     // The prepared ExtGState for the layer's class (else the one for all objects); null for a
     // layer that paints nothing or that no screen applies to.
     PDFExtGSObject* getExtGStateFor(PDFLayer* layer);

@@ -47,7 +47,7 @@ namespace {
 void whitenMask(PDFLayer& layer) {
     PDFCSpace gray(PDFCSpace::kDeviceGray);
     const ASFixed white[1] = {0x10000};
-    layer.setColor(true, gray, white);
+    layer.setColor(PaintSide::Fill, gray, white);
 }
 
 } // namespace

@@ -244,8 +244,8 @@ public:
     virtual bool knocksOut();
     // Painted opaque by its ExtGState part: not transparent, no fill overprint.
     bool knocksOutWithoutOverprint();
-    // Whether a box takes in the stroke outline from the current line state.
-    enum class LineWidth : bool { Ignored, Included };
+    // The box takes in the stroke outline from the current line state or not.
+    using LineWidth = ::LineWidth;
     virtual bool getFixedBBox(ASFixed out[4], LineWidth lineWidth) { return false; }
     // Box analyses (paths; false in the base). Every shape fits w x h (points, +0.05).
     virtual bool isSmallerThan(double w, double h) { return false; }
@@ -501,8 +501,9 @@ public:
     static void registerColorSpace(CosDoc doc, CosObj resources, PDFCSpace& space);
     // A shading pattern that loses inks is entered as a copy under a fresh name, which
     // pattern takes: other users of the pattern keep it.
+    // overprint and mode: the paint's own, as its ExtGState states them.
     static bool removeColorants(const PDFColorConversion& cv, PDFCSpace& space, ASFixed* values,
-                                ASAtom& pattern, bool overprint, bool opm1);
+                                ASAtom& pattern, Overprint overprint, OverprintMode mode);
     // A new shading whose colours went through the record (null: nothing to change).
     static PDFShade* transferShading(TransferRecord& record, PDFShade& shading);
     // The pattern's object becomes a copy whose shading went through the record (unchanged
@@ -510,7 +511,7 @@ public:
     static bool transferPatternShading(TransferRecord& record, PDFPattern& pattern);
     static bool removeIndexedColorants(CosDoc doc, PDFCSpace& indexed, const ASAtom* colorants,
                                        int count, PDFCSpace& replacement);
-    bool setColor(bool fill, PDFCSpace& space, const ASFixed* values);
+    bool setColor(PaintSide side, PDFCSpace& space, const ASFixed* values);
     // The colour test, registration removal and inked colorants of layers painted with the
     // colour state (paths, text), with filling and stroking given.
     bool paintsColorantWith(bool filled, bool stroked, ASAtom colorant, AllSeparation all,
@@ -601,10 +602,12 @@ struct PDFColorConversion {
     bool allInks;
 };
 
-// Flags the components whose colorant is in the list or "None" (with zero: also those at 0);
+// Whether a component whose value is 0 is flagged too (with the values given).
+enum class ZeroComponents : bool { Kept, Flagged };
+// Flags the components whose colorant is in the list or "None" (and those at 0 when asked);
 // none when the list is empty. Returns the number flagged.
 int markMatchingColorants(const ASAtom* names, int n, const ASAtom* colorants, int count,
-                          ASInt16* flags, const ASFixed* values, bool zero);
+                          ASInt16* flags, const ASFixed* values, ZeroComponents zero);
 // The key under which a resource of the target category stands after a move from another
 // resource dictionary: its own name when the target holds an equal object there, else the
 // prefixed name, else the prefixed name with "N" and the counter; a copy is entered when the

@@ -144,14 +144,14 @@ void zeroFor(ASFixed* values, PDFCSpace& target) {
 } // namespace
 
 int markMatchingColorants(const ASAtom* names, int n, const ASAtom* colorants, int count,
-                          ASInt16* flags, const ASFixed* values, bool zero) {
+                          ASInt16* flags, const ASFixed* values, ZeroComponents zero) {
     int flagged = 0;
     for (int i = 0; i < n && i < PDFCSpace::kMaxComponents; ++i) {
         flags[i] = 0;
         if (count <= 0)
             continue;
         if (inList(names[i], colorants, count) || names[i] == atom("None") ||
-            (zero && values && values[i] == 0)) {
+            (zero == ZeroComponents::Flagged && values && values[i] == 0)) {
             flags[i] = 1;
             ++flagged;
         }
@@ -369,7 +369,8 @@ bool PDFLayer::colorUsesColorant(PDFCSpace& space, ASAtom pattern, ASAtom colora
 
 // ---- Own colours and ExtGState ----
 
-bool PDFLayer::setColor(bool fill, PDFCSpace& space, const ASFixed* values) {
+bool PDFLayer::setColor(PaintSide side, PDFCSpace& space, const ASFixed* values) {
+    const bool fill = side == PaintSide::Fill;
     if (next && !next->parts().color) {
         if (const PDFColorState* old = findColorState())
             next->setColorState(old, PDFLayer::OwnPart::IfGiven);
@@ -478,7 +479,9 @@ bool removeNamedColorants(const PDFColorConversion& cv, PDFCSpace& space, ASFixe
             allZero = allZero && values[i] == 0;
         zero = space.isCMYK() && !(cv.option && allZero);
     }
-    const int flagged = markMatchingColorants(names, n, cv.inks, cv.count, flags, values, zero);
+    const int flagged =
+        markMatchingColorants(names, n, cv.inks, cv.count, flags, values,
+                              zero ? ZeroComponents::Flagged : ZeroComponents::Kept);
     bool reduced = false;
     if (flagged == n && n > 0) {
         zeroFor(values, *target);
@@ -536,7 +539,8 @@ bool removeShadingColorants(const PDFColorConversion& cv, ASAtom& pattern, CosOb
         n = flagged = std::max(shadeSpace.components(), 1);
     } else if (shadeSpace.getColorants(names)) {
         n = std::min(shadeSpace.components(), PDFCSpace::kMaxComponents);
-        flagged = markMatchingColorants(names, n, cv.inks, cv.count, flags, nullptr, false);
+        flagged = markMatchingColorants(names, n, cv.inks, cv.count, flags, nullptr,
+                                        ZeroComponents::Kept);
     } else {
         return true;
     }
@@ -574,7 +578,9 @@ bool removeTilingColorants(const PDFColorConversion& cv, PDFCSpace& space, ASFix
             allZero = allZero && values[i] == 0;
         zero = !(cv.option && allZero);
     }
-    const int flagged = markMatchingColorants(names, n, cv.inks, cv.count, flags, values, zero);
+    const int flagged =
+        markMatchingColorants(names, n, cv.inks, cv.count, flags, values,
+                              zero ? ZeroComponents::Flagged : ZeroComponents::Kept);
     if (flagged == 0)
         return true;
     if (flagged == n) {
@@ -594,7 +600,9 @@ bool removeTilingColorants(const PDFColorConversion& cv, PDFCSpace& space, ASFix
 } // namespace
 
 bool PDFLayer::removeColorants(const PDFColorConversion& cv, PDFCSpace& space, ASFixed* values,
-                               ASAtom& pattern, bool overprint, bool opmOne) {
+                               ASAtom& pattern, Overprint op, OverprintMode mode) {
+    const bool overprint = op == Overprint::On;
+    const bool opmOne = mode == OverprintMode::One;
     PDFCSpace* target = overprint ? cv.noneSpace : cv.keptSpace;
     ASAtom names[PDFCSpace::kMaxComponents];
     const bool namedPattern = space.kind() == PDFCSpace::kPattern && pattern != ASAtomNull;
@@ -626,13 +634,17 @@ bool PDFLayer::convertColors(const PDFColorConversion& cv) {
     if (!parts().color)
         return true;
     const PDFGSExtParams* e = findGSExtParams();
-    const bool opmOne = e && e->isOverprintMode1();
+    const OverprintMode mode =
+        e && e->isOverprintMode1() ? OverprintMode::One : OverprintMode::Zero;
+    const auto overprintOf = [e](PaintSide side) {
+        return e && e->getOverprint(side) ? Overprint::On : Overprint::Off;
+    };
     PDFColorState& c = *editParts().color.edit();
-    if (!removeColorants(cv, c.fillSpace, c.fill, c.fillPattern,
-                         e && e->getOverprint(PaintSide::Fill), opmOne))
+    if (!removeColorants(cv, c.fillSpace, c.fill, c.fillPattern, overprintOf(PaintSide::Fill),
+                         mode))
         return false;
     return removeColorants(cv, c.strokeSpace, c.stroke, c.strokePattern,
-                           e && e->getOverprint(PaintSide::Stroke), opmOne);
+                           overprintOf(PaintSide::Stroke), mode);
 }
 
 bool PDFLayer::removeIndexedColorants(CosDoc doc, PDFCSpace& indexed, const ASAtom* colorants,
@@ -656,8 +668,8 @@ bool PDFLayer::removeIndexedColorants(CosDoc doc, PDFCSpace& indexed, const ASAt
             return false;
         all = true;
     } else if (base.getColorants(names)) {
-        const int flagged =
-            markMatchingColorants(names, nb, colorants, count, flags, nullptr, false);
+        const int flagged = markMatchingColorants(names, nb, colorants, count, flags, nullptr,
+                                                  ZeroComponents::Kept);
         if (flagged == 0)
             return true;
         all = flagged == nb;

@@ -56,7 +56,7 @@ bool planInkRemoval(PDFCSpace& space, const PDFColorConversion& cv, InkPlan& pla
     if (plan.components < 1 || !family.getColorants(names))
         return false;
     plan.removed = markMatchingColorants(names, plan.components, cv.inks, cv.count, plan.flags,
-                                         nullptr, false);
+                                         nullptr, ZeroComponents::Kept);
     return true;
 }
 

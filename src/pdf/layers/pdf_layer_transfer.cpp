@@ -305,7 +305,7 @@ int PDFLayerList::removeTransfers(CosDoc doc) {
 
 int PDFLayerList::applyHalftones(CosObj resources, const HalftoneGroup& group, bool selectedOnly) {
     HalftoneGroup prepared(group);
-    prepared.prepare(resources, true);
+    prepared.prepare(resources, HalftoneGroup::DefaultScreen::Entered);
     PDFExtGSObject* fallback = prepared.defaultExtGState();
     if (selectedOnly && fallback) {
         for (PDFLayer* l = first; l; l = l->next) {

@@ -81,8 +81,7 @@ bool PDFPathLayer::getFixedBBox(ASFixed out[4], LineWidth lineWidth) {
     static const double identity[6] = {1, 0, 0, 1, 0, 0};
     getPathFixedBBox(m ? m : identity, findLineState(), path_.kinds().data(),
                      static_cast<int>(path_.kinds().size()), path_.coords().data(),
-                     static_cast<int>(path_.coords().size()), flags_, out,
-                     lineWidth == LineWidth::Included);
+                     static_cast<int>(path_.coords().size()), flags_, out, lineWidth);
     return !isEmptyFixedRect(out);
 }
 

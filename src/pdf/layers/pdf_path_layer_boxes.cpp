@@ -45,7 +45,8 @@ std::vector<std::array<ASFixed, 4>> PDFPathLayer::subpathBoxes(const PDFLineStat
             break;
         std::array<ASFixed, 4> box{};
         getPathFixedBBox(m, line, path_.kinds().data() + i, ops, path_.coords().data() + c, coords,
-                         line ? flags_ : (flags_ & ~2), box.data(), line != nullptr);
+                         line ? flags_ : (flags_ & ~2), box.data(),
+                         line ? LineWidth::Included : LineWidth::Ignored);
         if (!isEmptyFixedRect(box.data()))
             boxes.push_back(box);
         i += ops;
@@ -148,7 +149,7 @@ bool PDFPathLayer::cropToBox(const double box[4]) {
     const double* m = findMatrix();
     getPathBBox(m ? m : kIdentityMatrix, nullptr, path_.kinds().data(),
                 static_cast<int>(path_.kinds().size()), path_.coords().data(),
-                static_cast<int>(path_.coords().size()), flags_, b, false);
+                static_cast<int>(path_.coords().size()), flags_, b, LineWidth::Ignored);
     if (b[0] >= box[0] && b[1] >= box[1] && b[2] <= box[2] && b[3] <= box[3])
         return false; // nothing sticks out
     b[0] = std::max(b[0], box[0]), b[1] = std::max(b[1], box[1]);
@@ -165,7 +166,7 @@ bool PDFPathLayer::cropToClip(const ASFixed box[4]) {
     const double* m = findMatrix();
     getPathFixedBBox(m ? m : kIdentityMatrix, findLineState(), path_.kinds().data(),
                      static_cast<int>(path_.kinds().size()), path_.coords().data(),
-                     static_cast<int>(path_.coords().size()), flags_, f, false);
+                     static_cast<int>(path_.coords().size()), flags_, f, LineWidth::Ignored);
     if (box[0] - f[0] > kHundredth || f[1] - box[1] > kHundredth || f[2] - box[2] > kHundredth ||
         box[3] - f[3] > kHundredth) {
         intersectFixedRect(f, box);
@@ -249,7 +250,7 @@ bool PDFPathLayer::touchesBoxEdge(const double x[4], double d) {
         i += ops;
         at += static_cast<size_t>(coords);
         ASFixed f[4];
-        getPathFixedBBox(m, &line, kinds, ops, points, coords, flags_, f, true);
+        getPathFixedBBox(m, &line, kinds, ops, points, coords, flags_, f, LineWidth::Included);
         if (clipBox())
             intersectFixedRect(f, clipBox());
         if (isEmptyFixedRect(f))
@@ -269,7 +270,7 @@ bool PDFPathLayer::touchesBoxEdge(const double x[4], double d) {
         if (isStroked() && isAxisAligned(m) && isRectanglePath(kinds, ops, points, coords)) {
             // A frame drawn on the box edge itself is no object near the edge.
             double b[4];
-            getPathBBox(m, nullptr, kinds, ops, points, coords, flags_, b, false);
+            getPathBBox(m, nullptr, kinds, ops, points, coords, flags_, b, LineWidth::Ignored);
             if (std::abs(b[0] - x[0]) <= 0.3 && std::abs(b[1] - x[1]) <= 0.3 &&
                 std::abs(b[2] - x[2]) <= 0.3 && std::abs(b[3] - x[3]) <= 0.3)
                 continue;

@@ -345,7 +345,7 @@ bool PDFPathLayer::split(PDFLayerList& list) {
             break;
         Record r{ops, cs, static_cast<int>(op), static_cast<int>(c), 0, false, {0, 0, 0, 0}};
         getPathFixedBBox(m ? m : kIdentityMatrix, nullptr, path_.kinds().data() + op, ops,
-                         path_.coords().data() + c, cs, flags_, r.box, false);
+                         path_.coords().data() + c, cs, flags_, r.box, LineWidth::Ignored);
         records.push_back(r);
         op += ops;
         c += cs;

@@ -205,8 +205,9 @@ bool PDFShadeLayer::convertColors(const PDFColorConversion& cv) {
     }
     const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
     ASInt16 flags[PDFCSpace::kMaxComponents] = {};
-    const int flagged =
-        full ? n : markMatchingColorants(names, n, cv.inks, cv.count, flags, nullptr, false);
+    const int flagged = full ? n
+                             : markMatchingColorants(names, n, cv.inks, cv.count, flags, nullptr,
+                                                     ZeroComponents::Kept);
     if (flagged == n && n > 0)
         fresh.reset(shade->makeBlank(target));
     else if (flagged > 0)

@@ -79,7 +79,7 @@ bool PDFTextLayer::getFixedBBox(ASFixed out[4], LineWidth lineWidth) {
     const PDFToken& t = string_;
     return getTextFixedBBox(state, &state.line, state.text,
                             reinterpret_cast<const unsigned char*>(t.text.data()), t.getLength(),
-                            out, lineWidth == LineWidth::Included);
+                            out, lineWidth);
 }
 
 bool PDFTextLayer::glyphsNearPoint(double x, double y, double tolerance) {

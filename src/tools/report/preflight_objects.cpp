@@ -289,11 +289,11 @@ int PreflightMaker::fixRegistration(PDFLayer& layer, bool fill, bool fix, const 
     } else if (all.action == kActChange && layer.usesColorState()) {
         PDFCSpace gray(PDFCSpace::kDeviceGray);
         const ASFixed g = tint ? 65536 - *tint : 0;
-        done = layer.setColor(fill, gray, &g);
+        done = layer.setColor(fill ? PaintSide::Fill : PaintSide::Stroke, gray, &g);
     } else if (all.action == kActApply && tint && layer.usesColorState()) {
         PDFCSpace cmyk(PDFCSpace::kDeviceCMYK);
         const ASFixed v[4] = {*tint, *tint, *tint, *tint};
-        done = layer.setColor(fill, cmyk, v);
+        done = layer.setColor(fill ? PaintSide::Fill : PaintSide::Stroke, cmyk, v);
     } else if (all.action != kActRemove && !tint && !layer.usesColorState()) {
         DURING
         done = giveBlackPlateSpace(layer);
@@ -359,7 +359,8 @@ void PreflightMaker::checkCMYKColor(ColorCheck& cc) {
             if (cc.fix && grayCol.action == kActChange && grayCol.severity != kSevInfo) {
                 PDFCSpace deviceGray(PDFCSpace::kDeviceGray);
                 const ASFixed g = 65536 - c;
-                if (cc.layer.setColor(cc.fill, deviceGray, &g)) {
+                if (cc.layer.setColor(cc.fill ? PaintSide::Fill : PaintSide::Stroke, deviceGray,
+                                      &g)) {
                     severity = kSevFixed;
                     cc.changed = true;
                 }
@@ -382,7 +383,8 @@ void PreflightMaker::checkCMYKColor(ColorCheck& cc) {
                 if (cc.fix && richBlack.action == kActChange && richBlack.severity != kSevInfo) {
                     PDFCSpace deviceCMYK(PDFCSpace::kDeviceCMYK);
                     const ASFixed black[4] = {0, 0, 0, 65536};
-                    if (cc.layer.setColor(cc.fill, deviceCMYK, black)) {
+                    if (cc.layer.setColor(cc.fill ? PaintSide::Fill : PaintSide::Stroke, deviceCMYK,
+                                          black)) {
                         severity = kSevFixed;
                         cc.changed = true;
                     }
@@ -434,7 +436,8 @@ void PreflightMaker::checkRGBColor(ColorCheck& cc) {
             if (cc.fix && grayCol.action == kActChange && grayCol.severity != kSevInfo) {
                 PDFCSpace deviceGray(PDFCSpace::kDeviceGray);
                 const ASFixed g = cc.values[0];
-                if (cc.layer.setColor(cc.fill, deviceGray, &g)) {
+                if (cc.layer.setColor(cc.fill ? PaintSide::Fill : PaintSide::Stroke, deviceGray,
+                                      &g)) {
                     severity = kSevFixed;
                     cc.changed = true;
                 }

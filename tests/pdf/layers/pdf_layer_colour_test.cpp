@@ -185,7 +185,8 @@ TEST(PDFLayerColour, RemovingCyanFromAnOverprintedCMYKColourLeavesADeviceN) {
     PDFCSpace space(PDFCSpace::kDeviceCMYK);
     ASFixed values[32] = {32768, 13107, 0, 0};
     ASAtom noPattern = ASAtomNull;
-    ASSERT_TRUE(PDFLayer::removeColorants(cv, space, values, noPattern, true, false));
+    ASSERT_TRUE(PDFLayer::removeColorants(cv, space, values, noPattern, Overprint::On,
+                                          OverprintMode::Zero));
     EXPECT_EQ(space.kind(), PDFCSpace::kDeviceN);
     ASSERT_EQ(space.components(), 3);
     ASAtom names[32];
@@ -202,10 +203,12 @@ TEST(PDFLayerColour, RemovingCyanFromAnOverprintedCMYKColourLeavesADeviceN) {
     ASFixed rgbValues[32] = {65536, 0, 0};
     cv.inks = cm;
     cv.count = 2;
-    EXPECT_FALSE(PDFLayer::removeColorants(cv, rgb, rgbValues, noPattern, false, false));
+    EXPECT_FALSE(PDFLayer::removeColorants(cv, rgb, rgbValues, noPattern, Overprint::Off,
+                                           OverprintMode::Zero));
     cv.inks = cmyk;
     cv.count = 4;
-    EXPECT_TRUE(PDFLayer::removeColorants(cv, rgb, rgbValues, noPattern, false, false));
+    EXPECT_TRUE(PDFLayer::removeColorants(cv, rgb, rgbValues, noPattern, Overprint::Off,
+                                          OverprintMode::Zero));
     EXPECT_TRUE(rgb.isEqual(kept));
     EXPECT_EQ(rgbValues[0], 0);
 }

@@ -284,9 +284,9 @@ TEST(HalftoneGroup, GivesEachClassItsScreen) {
     ASSERT_TRUE(model.parseContents(page.contents())) << model.errorText();
     // Only the screen for all objects, then the same screen in two slots.
     HalftoneGroup all(&coarse, nullptr, nullptr, nullptr, nullptr, nullptr);
-    all.prepare(page.resources(), false);
+    all.prepare(page.resources(), HalftoneGroup::DefaultScreen::Left);
     HalftoneGroup twice(&coarse, &fine, nullptr, nullptr, &fine, nullptr);
-    twice.prepare(page.resources(), true);
+    twice.prepare(page.resources(), HalftoneGroup::DefaultScreen::Entered);
     const int before = pdfDictSize(page.category("ExtGState"));
     for (PDFLayer* l = model.layers()->first; l; l = l->next) {
         SCOPED_TRACE(l->getKind());
