@@ -251,8 +251,10 @@ int ObjPageGraphics::combine(const PageArea& a, const PageArea& b, Combine op,
     return code;
 }
 
-int ObjPageGraphics::offset(const PageArea& a, double distance, bool grow, bool roundCorners,
+int ObjPageGraphics::offset(const PageArea& a, double distance, OffsetWay way, Corners corners,
                             std::unique_ptr<PageArea>& out) {
+    const bool grow = way == OffsetWay::Grow;
+    const bool roundCorners = corners == Corners::Round;
     out.reset();
     ObjGraphic* g = graphicOfArea(a);
     if (g->itemCount() == 0)

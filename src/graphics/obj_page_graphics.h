@@ -16,7 +16,7 @@ public:
     std::unique_ptr<PageArea> areaOfRect(const double rect[4], const double* m) override;
     int combine(const PageArea& a, const PageArea& b, Combine op,
                 std::unique_ptr<PageArea>& out) override;
-    int offset(const PageArea& a, double distance, bool grow, bool roundCorners,
+    int offset(const PageArea& a, double distance, OffsetWay way, Corners corners,
                std::unique_ptr<PageArea>& out) override;
     int rasterize(const PageArea& a, double resolution, PageMaskBits& out) override;
 };

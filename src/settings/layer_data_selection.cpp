@@ -653,7 +653,8 @@ bool LayerData::RedrawSelection(const double* rect, SelectionRedraw how) {
         ShowObjectInfo(nullptr, MessageList::Cleared);
     // Every edit writes the whole layer list back; the flag only tells an edit from a redraw.
     (void)how.store;
-    return edit_->storeContents(DialogData::pageView(), haveArea ? area : nullptr, false);
+    return edit_->storeContents(DialogData::pageView(), haveArea ? area : nullptr,
+                                PageEditHistory::FinishedLayers::All);
 }
 
 bool LayerData::GetSelectionDeviceRect(AVDevRect& out) {

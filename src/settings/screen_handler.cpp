@@ -632,12 +632,18 @@ int ScreenHandler::apply(const PageRange& range, int defaultIndex, int image, in
     return sum;
 }
 
+// The document engine's name for the same choice.
+static PDFTool::OwnScreening engineOwn(ScreenHandler::OwnScreening own) {
+    return own == ScreenHandler::OwnScreening::Kept ? PDFTool::OwnScreening::Kept
+                                                    : PDFTool::OwnScreening::Removed;
+}
+
 int ScreenHandler::removeScreening(int first, int last, OwnScreening ownScreening) {
     const bool keepOwn = ownScreening == OwnScreening::Kept;
     if (!tool_)
         return 0;
     if (last >= first)
-        tool_->removeScreening(first, last, keepOwn);
+        tool_->removeScreening(first, last, engineOwn(ownScreening));
     if (keepOwn) {
         if (halftones_)
             for (int i = halftones_->count() - 1; i >= 0; --i) {
@@ -658,7 +664,7 @@ int ScreenHandler::removeScreening(int first, int last, OwnScreening ownScreenin
 }
 
 int ScreenHandler::removeScreeningRange(const PageRange& range, OwnScreening ownScreening) {
-    const bool keepOwn = ownScreening == OwnScreening::Kept;
+    const PDFTool::OwnScreening keepOwn = engineOwn(ownScreening);
     if (!tool_)
         return 0;
     const int32_t mode = range.mode();

@@ -100,6 +100,8 @@ TEST_F(ObjPageGraphicsTest, AreasFollowTheirMatricesAndWriteBackAsPaths) {
 }
 
 TEST_F(ObjPageGraphicsTest, BooleansAndOffsetsMatchTheGeometry) {
+    using Way = PageGraphics::OffsetWay;
+    using Corners = PageGraphics::Corners;
     std::unique_ptr<PageArea> a =
         g.areaOfPath(rectPath(0, 0, 10, 10), nullptr, PageGraphics::FillRule::NonZero);
     std::unique_ptr<PageArea> b =
@@ -130,16 +132,16 @@ TEST_F(ObjPageGraphicsTest, BooleansAndOffsetsMatchTheGeometry) {
 
     // Micrometre coordinates: a few of them apart from the exact figures.
     // A 10 point square shrunk by 0.1 keeps its centre; grown with mitres by 1 it is 12 wide.
-    ASSERT_EQ(g.offset(*a, 0.1, false, true, r), 0);
+    ASSERT_EQ(g.offset(*a, 0.1, Way::Shrink, Corners::Round, r), 0);
     ASSERT_TRUE(r);
     expectBounds(*r, 0.1, 0.1, 9.9, 9.9, 0.01);
     EXPECT_NEAR(r->area(), 9.8 * 9.8, 0.3);
-    ASSERT_EQ(g.offset(*a, 1, true, false, r), 0);
+    ASSERT_EQ(g.offset(*a, 1, Way::Grow, Corners::Mitred, r), 0);
     ASSERT_TRUE(r);
     expectBounds(*r, -1, -1, 11, 11, 0.01);
     EXPECT_NEAR(r->area(), 144, 0.4);
     // Shrunk by more than half its width nothing is left.
-    ASSERT_EQ(g.offset(*a, 6, false, true, r), 0);
+    ASSERT_EQ(g.offset(*a, 6, Way::Shrink, Corners::Round, r), 0);
     EXPECT_FALSE(r);
 }
 

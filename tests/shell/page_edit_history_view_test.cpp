@@ -106,7 +106,9 @@ TEST(PageEditHistoryView, TheViewShowsEachUndoneAndRedoneState) {
                 PDFLayerList& layers = *history.pageModel()->layers();
                 out << "pushed=" << history.pushState(nullptr) << "\n";
                 layers.remove(layers.first->next); // the red square
-                out << "stored=" << history.storeContents(pv, nullptr, false) << "\n";
+                out << "stored="
+                    << history.storeContents(pv, nullptr, PageEditHistory::FinishedLayers::All)
+                    << "\n";
                 report(out, "edit", checkView(pv));
                 out << "undo=" << history.undo(pv) << "\n";
                 report(out, "undo", checkView(pv));

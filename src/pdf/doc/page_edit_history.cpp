@@ -339,7 +339,7 @@ bool PageEditHistory::pushState(const double* rect) {
     return true;
 }
 
-bool PageEditHistory::storeContents(AVPageView view, const double* rect, bool selectedOnly) {
+bool PageEditHistory::storeContents(AVPageView view, const double* rect, FinishedLayers finished) {
     if (!model_ || !tool_ || !tool_->getPDDoc())
         return false;
     const std::string folder = tool_->getTempFolder().osPath();
@@ -364,7 +364,7 @@ bool PageEditHistory::storeContents(AVPageView view, const double* rect, bool se
     DURING
     PageHolder page(tool_->getPDDoc(), page_);
     ok = model_->storeContents(PDDocGetCosDoc(tool_->getPDDoc()), page.get(), *buffer_, output,
-                               {.selectedOnly = selectedOnly});
+                               {.selectedOnly = finished == FinishedLayers::Selected});
     HANDLER
     tool_->reportPDFLibError(ERRORCODE);
     ok = false;

@@ -65,8 +65,10 @@ public:
     // Before a change of the model: saves the real page as the newest undo state (rect: the
     // changed area in points, null for the CropBox) and empties the redo stack.
     bool pushState(const double* rect);
-    // After the change: writes the layers into the page and redraws the area.
-    bool storeContents(AVPageView view, const double* rect, bool selectedOnly);
+    // After the change: writes the layers into the page and redraws the area; Selected: only
+    // the selected layers are finished.
+    enum class FinishedLayers : bool { All, Selected };
+    bool storeContents(AVPageView view, const double* rect, FinishedLayers finished);
     bool undo(AVPageView view);
     bool redo(AVPageView view);
     bool canUndo() const;

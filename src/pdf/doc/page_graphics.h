@@ -95,9 +95,11 @@ public:
     // a combined with b; 0 with the result (null when empty), else the model's code.
     virtual int combine(const PageArea& a, const PageArea& b, Combine op,
                         std::unique_ptr<PageArea>& out) = 0;
-    // The area grown (grow) or shrunk by the distance in points, corners rounded or mitred;
+    enum class OffsetWay : bool { Shrink, Grow };
+    enum class Corners : bool { Mitred, Round };
+    // The area grown or shrunk by the distance in points, corners rounded or mitred;
     // 0 with the result (null when nothing is left), else the model's code.
-    virtual int offset(const PageArea& a, double distance, bool grow, bool roundCorners,
+    virtual int offset(const PageArea& a, double distance, OffsetWay way, Corners corners,
                        std::unique_ptr<PageArea>& out) = 0;
     // The pixels of the area at the resolution (pixels per inch) whose centres it covers;
     // 0 with the mask (empty when nothing is covered), else the model's code.

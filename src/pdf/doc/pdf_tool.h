@@ -504,8 +504,9 @@ public:
     bool removePageGroup(int32_t n);
     bool removePageGroupKey(int32_t n, const char* key);
     bool removeTransparency(int32_t n);
-    // keepOwn: halftones carrying this program's screening description stay.
-    void removeScreening(int32_t first, int32_t last, bool keepOwn);
+    // Kept: halftones carrying this program's screening description stay.
+    enum class OwnScreening : bool { Removed, Kept };
+    void removeScreening(int32_t first, int32_t last, OwnScreening own);
     int removePostScriptXObjects(int32_t first, int32_t last);
     // Puts the separation prologue of the ink table in front of every PostScript XObject (or
     // its form's PS stream) of the pages that does not carry it yet; returns the number of
@@ -662,10 +663,15 @@ public:
     bool makeViewImages(int32_t first, int32_t last, int32_t* count, double resolution, int maxPix,
                         const uint8_t* background, AnyProgress* progress, AnyAbort* abort);
     // Fresh "ViewThumb" images of at most 512 pixels; the view images stay as they were.
+    // White: keyed out as on every view image; Tinted: the thumbnail colour as background.
+    enum class ThumbBackground : bool { White, Tinted };
+    // The older form's further switch, which nothing reads.
+    enum class ThumbSwitch : bool { Off, On };
     bool makeThumbnails(int32_t first, int32_t last, int32_t* count, double resolution,
-                        bool background, bool ignored, AnyProgress* progress, AnyAbort* abort);
+                        ThumbBackground background, ThumbSwitch ignored, AnyProgress* progress,
+                        AnyAbort* abort);
     bool makeThumbnails(int32_t first, int32_t last, int32_t* count, double resolution,
-                        bool background, AnyProgress* progress, AnyAbort* abort);
+                        ThumbBackground background, AnyProgress* progress, AnyAbort* abort);
     bool makeThumbnailImages(int32_t first, int32_t last, int32_t* count, double resolution,
                              const uint8_t* background, AnyProgress* progress, AnyAbort* abort);
     // The view images and the thumbnails of the pages.
@@ -1030,12 +1036,16 @@ bool getHostDocPath(PDDoc doc, FilePath& out);
 void pdfThumbnailPalette(bool gray, uint8_t palette[768]);
 // Separation or DeviceN (Indexed and Pattern spaces judged by their base).
 bool isSeparationColorSpace(CosObj space);
+// A note's border (kinds other than Text): solid, or dashed at three line widths.
+enum class NoteBorder : bool { Solid, Dashed };
+// Whether a note prints (its "F" 4).
+enum class NotePrint : bool { Off, On };
 // A note annotation added after the page's others: kind 0 Text, 1 Square, 2 Circle, else
 // PolyLine.
 void pdfAddNoteAnnot(PDPage page, int kind, const char* name, const char* title, int titleLength,
                      const char* contents, int contentsLength, const double rect[4],
                      int vertexCount, const double* xs, const double* ys, const double color[3],
-                     double lineWidth, bool dashed, bool print);
+                     double lineWidth, NoteBorder border, NotePrint print);
 // The header of an ICC profile: data colour space (0 CMYK, 1 RGB, 2 gray, 5 Lab, 9 n-colour,
 // -1 other), class (0 output, 1 display, 2 input, 3 other) and whether it is a device link.
 bool readICCProfileInfo(const char* path, int* colorSpace, int* profileClass, bool* deviceLink);

@@ -73,7 +73,7 @@ std::string textOf(CosObj obj) {
 void pdfAddNoteAnnot(PDPage page, int kind, const char* name, const char* title, int titleLength,
                      const char* contents, int contentsLength, const double rect[4],
                      int vertexCount, const double* xs, const double* ys, const double color[3],
-                     double lineWidth, bool dashed, bool print) {
+                     double lineWidth, NoteBorder border, NotePrint print) {
     CosObj pageObj = PDPageGetCosObj(page);
     CosDoc doc = CosObjGetDoc(pageObj);
     CosObj a = CosNewDict(doc, true, 12);
@@ -96,7 +96,7 @@ void pdfAddNoteAnnot(PDPage page, int kind, const char* name, const char* title,
     if (kind != 0) {
         CosObj bs = CosNewDict(doc, false, 3);
         pdfDictPut(bs, "W", pdfNewFixedNumber(doc, lineWidth));
-        if (dashed) {
+        if (border == NoteBorder::Dashed) {
             pdfDictPut(bs, "S", CosNewName(doc, false, atom("D")));
             const double dash[1] = {3 * lineWidth};
             pdfDictPut(bs, "D", pdfNewNumberArray(doc, 1, dash, CosStorage::Direct));
@@ -111,7 +111,7 @@ void pdfAddNoteAnnot(PDPage page, int kind, const char* name, const char* title,
         }
         pdfDictPut(a, "Vertices", v);
     }
-    if (print)
+    if (print == NotePrint::On)
         pdfDictPut(a, "F", CosNewInteger(doc, false, 4));
     pdfDictGetOrNewArray(doc, pageObj, atom("Annots"), {.sizeHint = 1});
     PDPageAddAnnot(page, PDPageGetNumAnnots(page) - 1, a);
@@ -124,7 +124,8 @@ bool PDFTool::addNote(int32_t n, const char* name, const char* title, const char
     DURING
     PageHolder page(doc_, n);
     pdfAddNoteAnnot(page.get(), 0, name, title, title ? static_cast<int>(std::strlen(title)) : 0,
-                    contents, length, rect, 0, nullptr, nullptr, color, 1, false, false);
+                    contents, length, rect, 0, nullptr, nullptr, color, 1, NoteBorder::Solid,
+                    NotePrint::Off);
     HANDLER
     reportPDFLibError(ERRORCODE);
     return false;

@@ -163,7 +163,8 @@ bool PDFTool::removeTransparency(int32_t n) {
     return true;
 }
 
-void PDFTool::removeScreening(int32_t first, int32_t last, bool keepOwn) {
+void PDFTool::removeScreening(int32_t first, int32_t last, OwnScreening own) {
+    const bool keepOwn = own == OwnScreening::Kept;
     if (!doc_)
         return;
     DURING

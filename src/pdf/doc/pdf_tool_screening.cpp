@@ -71,7 +71,7 @@ int PDFTool::applyScreening(int32_t first, int32_t last, const ScreeningParams* 
     // A damaged page refuses the run before any page changes, its old screens included.
     if (!checkPagesRead(first, last))
         return 0;
-    removeScreening(first, last, false);
+    removeScreening(first, last, OwnScreening::Removed);
     const ScreeningParams* p[kScreenGroups];
     const SColTable* t[kScreenGroups];
     for (int g = 0; g < kScreenGroups; ++g) {

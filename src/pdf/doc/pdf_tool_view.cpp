@@ -255,14 +255,17 @@ bool PDFTool::makeThumbnailImages(int32_t first, int32_t last, int32_t* count, d
 }
 
 bool PDFTool::makeThumbnails(int32_t first, int32_t last, int32_t* count, double resolution,
-                             bool background, bool, AnyProgress* progress, AnyAbort* abort) {
-    return makeThumbnailImages(first, last, count, resolution, background ? kThumbColour : nullptr,
+                             ThumbBackground background, ThumbSwitch, AnyProgress* progress,
+                             AnyAbort* abort) {
+    return makeThumbnailImages(first, last, count, resolution,
+                               background == ThumbBackground::Tinted ? kThumbColour : nullptr,
                                progress, abort);
 }
 
 bool PDFTool::makeThumbnails(int32_t first, int32_t last, int32_t* count, double resolution,
-                             bool background, AnyProgress* progress, AnyAbort* abort) {
-    return makeThumbnails(first, last, count, resolution, background, false, progress, abort);
+                             ThumbBackground background, AnyProgress* progress, AnyAbort* abort) {
+    return makeThumbnails(first, last, count, resolution, background, ThumbSwitch::Off, progress,
+                          abort);
 }
 
 bool PDFTool::removeViewImages(int32_t first, int32_t last, ViewImages which) {

@@ -459,7 +459,9 @@ int32_t PDFToolX::thinPageDarkObjects(int32_t n, double amount, double densityTh
             return 0;
         std::unique_ptr<PageArea> shrunk;
         PagePath path;
-        if (graphics->offset(*area, own / 2, false, true, shrunk) != 0 || !shrunk)
+        if (graphics->offset(*area, own / 2, PageGraphics::OffsetWay::Shrink,
+                             PageGraphics::Corners::Round, shrunk) != 0 ||
+            !shrunk)
             return 0;
         if (!shrunk->toPath(path, info_)) {
             refused = true;

@@ -245,7 +245,7 @@ TEST(DPartNode, RecordFormsRepeatOnEveryRecord) {
     for (int p = 0; p < 6; ++p) {
         PDPage page = PDDocAcquirePage(f.doc.pd(), p);
         pdfAddNoteAnnot(page, 0, "KRVS:Trap", "t", 1, "c", 1, rect, 0, nullptr, nullptr, color, 1,
-                        false, false);
+                        NoteBorder::Solid, NotePrint::Off);
         PDPageRelease(page);
         CosObj pi = dict(f.doc.cos());
         CosDictPutKeyString(pi, "Foreign", dict(f.doc.cos()));

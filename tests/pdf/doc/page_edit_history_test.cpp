@@ -72,7 +72,7 @@ bool edit(PageEditHistory& history, Edit change) {
     if (!history.pushState(nullptr))
         return false;
     change(*history.pageModel()->layers());
-    return history.storeContents(nullptr, nullptr, false);
+    return history.storeContents(nullptr, nullptr, PageEditHistory::FinishedLayers::All);
 }
 
 } // namespace

@@ -150,8 +150,8 @@ TEST(PDFToolAnnots, RemovingByNameKeepsOtherPagesFields) {
     const double rect[4] = {0, 0, 20, 20}, color[3] = {1, 0, 0};
     PDPage p0 = PDDocAcquirePage(f.doc.pd(), 0);
     for (const char* n : {"KRVS:Trap1", "KRVS:ColM", "Foreign"})
-        pdfAddNoteAnnot(p0, 0, n, "t", 1, "c", 1, rect, 0, nullptr, nullptr, color, 1, false,
-                        false);
+        pdfAddNoteAnnot(p0, 0, n, "t", 1, "c", 1, rect, 0, nullptr, nullptr, color, 1,
+                        NoteBorder::Solid, NotePrint::Off);
     PDPageRelease(p0);
     annotation(f.doc, 0, "Square", {0, 0, 5, 5}, {0, 0, 5, 5}, 0);
     // One widget field on each page.

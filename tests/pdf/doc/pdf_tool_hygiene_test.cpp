@@ -123,7 +123,8 @@ TEST(PDFToolHygiene, ScreeningRemoval) {
         CosObj tools = dict(c);
         CosDictPutKeyString(tools, "Screening", dict(c));
         CosDictPutKeyString(f.doc.page(0), "KRVS_Tools", tools);
-        f.tool.removeScreening(0, 0, k.keep);
+        f.tool.removeScreening(
+            0, 0, k.keep ? PDFTool::OwnScreening::Kept : PDFTool::OwnScreening::Removed);
         EXPECT_EQ(CosDictKnownKeyString(gs, "HT"), k.htStays);
         EXPECT_FALSE(CosDictKnownKeyString(gs, "HTP"));
         EXPECT_TRUE(CosDictKnownKeyString(dflt, "HT"));

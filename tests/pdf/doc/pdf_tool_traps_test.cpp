@@ -58,7 +58,7 @@ CosObj trapPage(TestDoc& doc, int p, int offset, int pieces = 1, bool trapSave =
 void note(TestDoc& doc, int p, const char* name) {
     const double rect[4] = {0, 0, 20, 20}, color[3] = {1, 0, 0};
     pdfAddNoteAnnot(PDDocAcquirePage(doc.pd(), p), 0, name, "t", 1, "c", 1, rect, 0, nullptr,
-                    nullptr, color, 1, false, false);
+                    nullptr, color, 1, NoteBorder::Solid, NotePrint::Off);
 }
 
 std::vector<std::string> annotNames(CosObj page) {

@@ -278,7 +278,8 @@ TEST(PDFToolView, ThumbnailsReplaceTheThumbnailAndKeepTheViewImage) {
     CosDictPutKeyString(f.doc.page(0), "KRVS_Tools", shared);
     CosDictPutKeyString(f.doc.page(1), "KRVS_Tools", shared);
     int32_t count = 0;
-    ASSERT_TRUE(f.tool.makeThumbnails(0, 2, &count, 72, true, nullptr, nullptr))
+    ASSERT_TRUE(
+        f.tool.makeThumbnails(0, 2, &count, 72, PDFTool::ThumbBackground::Tinted, nullptr, nullptr))
         << messages(f.info);
     EXPECT_EQ(count, 3);
     for (int p = 0; p < 3; ++p) {
@@ -300,7 +301,8 @@ TEST(PDFToolView, ThumbnailsReplaceTheThumbnailAndKeepTheViewImage) {
         }
     }
     // Without the background flag white is keyed out, as on every view image.
-    ASSERT_TRUE(f.tool.makeThumbnails(2, 2, &count, 72, false, true, nullptr, nullptr));
+    ASSERT_TRUE(f.tool.makeThumbnails(2, 2, &count, 72, PDFTool::ThumbBackground::White,
+                                      PDFTool::ThumbSwitch::On, nullptr, nullptr));
     CosObj plain = CosStreamDict(viewImage(f.doc.page(2), "ViewThumb"));
     EXPECT_EQ(ints(CosDictGetKeyString(plain, "Background")), (std::vector<int>{255, 255, 255}));
 }

@@ -29,7 +29,7 @@ public:
     int combine(const PageArea&, const PageArea&, Combine, std::unique_ptr<PageArea>&) override {
         return 4;
     }
-    int offset(const PageArea&, double, bool, bool, std::unique_ptr<PageArea>&) override {
+    int offset(const PageArea&, double, OffsetWay, Corners, std::unique_ptr<PageArea>&) override {
         return 4;
     }
     int rasterize(const PageArea&, double, PageMaskBits&) override { return 4; }

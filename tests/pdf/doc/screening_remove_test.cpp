@@ -39,7 +39,7 @@ int screenAll(PDFTool& tool, const TwoScreens& s) {
 }
 
 void removeAll(PDFTool& tool) {
-    tool.removeScreening(0, PDDocGetNumPages(tool.getPDDoc()) - 1, false);
+    tool.removeScreening(0, PDDocGetNumPages(tool.getPDDoc()) - 1, PDFTool::OwnScreening::Removed);
 }
 
 CosObj gstate(CosDoc c, const char* key, double value) {

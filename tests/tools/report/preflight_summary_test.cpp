@@ -302,7 +302,8 @@ TEST(PreflightSummary, ThumbnailAndWindingPictureOnTheFirstPage) {
     doctest::makePdf(checkedFile, 1);
     doctest::ToolOnFile checked(checkedFile);
     int32_t made = 0;
-    ASSERT_TRUE(checked.tool->makeThumbnails(0, 0, &made, 72, false, nullptr, nullptr));
+    ASSERT_TRUE(checked.tool->makeThumbnails(0, 0, &made, 72, PDFTool::ThumbBackground::White,
+                                             nullptr, nullptr));
     NewDoc report(dir.path() / "report.pdf", dir.path());
     SummaryMaker r;
     r.iconsPath = (fptest::binaryDir() / "resources" / "Icons.pdf").string();
