@@ -238,13 +238,13 @@ int FileSys::copyTree(const std::string& sourceFolder, const std::string& target
     return last;
 }
 
-bool FileSys::makePath(const std::string& folder, const std::string& name, bool trailingSep,
-                       bool create, std::string& out, bool* created) {
+bool FileSys::makePath(const std::string& folder, const std::string& name, PathEnd end,
+                       MissingFolder missing, std::string& out, bool* created) {
     std::string p = join(folder, name);
-    if (trailingSep)
+    if (end == PathEnd::Separator)
         p += '/';
     if (!exists(p)) {
-        if (!create)
+        if (missing == MissingFolder::Refused)
             return false;
         makeDir(p);
         if (!exists(p))

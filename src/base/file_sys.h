@@ -51,8 +51,10 @@ public:
     static int copyTree(const std::string& sourceFolder, const std::string& targetFolder,
                         const std::string& name, const char* newName, Transfer transfer);
     // folder/name (plus '/' when asked); created (one level) when missing and asked to.
-    static bool makePath(const std::string& folder, const std::string& name, bool trailingSep,
-                         bool create, std::string& out, bool* created = nullptr);
+    enum class PathEnd : bool { Name, Separator };
+    enum class MissingFolder : bool { Refused, Created };
+    static bool makePath(const std::string& folder, const std::string& name, PathEnd end,
+                         MissingFolder missing, std::string& out, bool* created = nullptr);
     // "folder/file" when base+folder/file exists, else "folder/<first file of the folder>";
     // empty when the folder is missing or holds no files.
     static std::string findFile(const std::string& base, const std::string& folder,

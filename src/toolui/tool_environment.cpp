@@ -30,7 +30,8 @@ std::string toolEnvSubFolder(const std::string& parent, const char* name) {
     if (parent.empty())
         return std::string();
     std::string out;
-    if (!FileSys::makePath(parent.substr(0, parent.size() - 1), name, true, true, out))
+    if (!FileSys::makePath(parent.substr(0, parent.size() - 1), name, FileSys::PathEnd::Separator,
+                           FileSys::MissingFolder::Created, out))
         return std::string();
     return out;
 }

@@ -155,8 +155,10 @@ TEST(FileSys, PathsFoldersAndSpecialFolders) {
     fptest::TempDir dir;
     std::string out;
     bool created = false;
-    EXPECT_FALSE(FileSys::makePath(dir.path().string(), "new", true, false, out, &created));
-    EXPECT_TRUE(FileSys::makePath(dir.path().string(), "new", true, true, out, &created));
+    EXPECT_FALSE(FileSys::makePath(dir.path().string(), "new", FileSys::PathEnd::Separator,
+                                   FileSys::MissingFolder::Refused, out, &created));
+    EXPECT_TRUE(FileSys::makePath(dir.path().string(), "new", FileSys::PathEnd::Separator,
+                                  FileSys::MissingFolder::Created, out, &created));
     EXPECT_TRUE(created);
     EXPECT_EQ(out, (dir / "new").string() + "/");
     EXPECT_EQ(FileSys::makeDir((dir / "new").string()), EEXIST);
