@@ -198,14 +198,14 @@ std::unique_ptr<SColor> ColorBookList::findColorFiltered(const SColor& color,
     return best;
 }
 
-std::unique_ptr<SColor> ColorBookList::findColorByName(const char* name, bool process, int n,
+std::unique_ptr<SColor> ColorBookList::findColorByName(const char* name, NameOutput output, int n,
                                                        const SColTable* table,
                                                        const char* customer) const {
     if (!name || !*name)
         return nullptr;
     SColor probe;
     probe.setName(name);
-    probe.setOutput(process ? kOutputProcess : kOutputSeparate);
+    probe.setOutput(output == NameOutput::Process ? kOutputProcess : kOutputSeparate);
     if (auto found = findColorFiltered(probe, ColorBookFile::NameCase::Ignored, n, table, customer))
         return found;
 

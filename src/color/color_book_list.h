@@ -46,7 +46,9 @@ public:
     std::unique_ptr<SColor> findColorFiltered(const SColor& color, ColorBookFile::NameCase nameCase,
                                               int n, const SColTable* table,
                                               const char* customer) const;
-    std::unique_ptr<SColor> findColorByName(const char* name, bool process, int n,
+    // The name is looked up as a colour of output mode Separate or Process.
+    enum class NameOutput : bool { Separate, Process };
+    std::unique_ptr<SColor> findColorByName(const char* name, NameOutput output, int n,
                                             const SColTable* table, const char* customer) const;
 
 private:

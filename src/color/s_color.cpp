@@ -492,12 +492,12 @@ bool SColor::isShortPlateName(LPlates lPlates) const {
     return false;
 }
 
-bool SColor::isPantone(bool anyCase) const {
-    return name_ && isPantoneName(name_->c_str(), anyCase);
+bool SColor::isPantone(PrefixCase prefixCase) const {
+    return name_ && isPantoneName(name_->c_str(), prefixCase);
 }
 
-bool SColor::isHKS(bool anyCase) const {
-    return name_ && isHKSName(name_->c_str(), anyCase);
+bool SColor::isHKS(PrefixCase prefixCase) const {
+    return name_ && isHKSName(name_->c_str(), prefixCase);
 }
 
 // ---- model tests
@@ -758,12 +758,13 @@ int parseColorPurpose(const char* text) {
     }
 }
 
-bool isPantoneName(const char* name, bool anyCase) {
-    return name && strlen(name) > 7 && beginsWith(name, "PANTONE", anyCase);
+bool isPantoneName(const char* name, PrefixCase prefixCase) {
+    return name && strlen(name) > 7 &&
+           beginsWith(name, "PANTONE", prefixCase == PrefixCase::Ignored);
 }
 
-bool isHKSName(const char* name, bool anyCase) {
-    return name && strlen(name) > 3 && beginsWith(name, "HKS", anyCase);
+bool isHKSName(const char* name, PrefixCase prefixCase) {
+    return name && strlen(name) > 3 && beginsWith(name, "HKS", prefixCase == PrefixCase::Ignored);
 }
 
 const char* lastWord(const char* text) {

@@ -30,6 +30,9 @@ enum SColorType : int32_t {
 };
 
 // Output modes; 3..6 print onto one process plate.
+// Whether a colour-book prefix ("PANTONE", "HKS") is compared as written or in any case.
+enum class PrefixCase : bool { Matched, Ignored };
+
 enum SColorOutput : int32_t {
     kOutputSeparate = 0,
     kOutputProcess = 1,
@@ -186,8 +189,8 @@ public:
     // Whether the short plate names take in L1 to L8 beside S1 to S8 and the one-letter plates.
     enum class LPlates : bool { Excluded, Included };
     bool isShortPlateName(LPlates lPlates = LPlates::Excluded) const;
-    bool isPantone(bool anyCase = false) const;
-    bool isHKS(bool anyCase = false) const;
+    bool isPantone(PrefixCase prefixCase = PrefixCase::Matched) const;
+    bool isHKS(PrefixCase prefixCase = PrefixCase::Matched) const;
 
     // Model tests.
     bool isGray() const { return count_ == 1 && !colorants_; }
@@ -301,6 +304,6 @@ int parseColorPurpose(const char* text);
 // The text after the last space, the empty text when there is none.
 const char* lastWord(const char* text);
 // Colour-book names: "PANTONE" followed by more (longer than 7 characters), "HKS" followed by
-// more (longer than 3); anyCase compares the prefix without regard to case.
-bool isPantoneName(const char* name, bool anyCase);
-bool isHKSName(const char* name, bool anyCase);
+// more (longer than 3); the prefix compared as written or without regard to case.
+bool isPantoneName(const char* name, PrefixCase prefixCase);
+bool isHKSName(const char* name, PrefixCase prefixCase);

@@ -183,7 +183,9 @@ bool SeparationData::Scan() {
                     booksLoaded = true;
                 }
                 std::unique_ptr<SColor> found =
-                    books ? books->findColorByName(name, false, 0, nullptr, nullptr) : nullptr;
+                    books ? books->findColorByName(name, ColorBookList::NameOutput::Separate, 0,
+                                                   nullptr, nullptr)
+                          : nullptr;
                 double cmyk[4] = {0, 0, 0, 0};
                 if (found && found->getCMYK(cmyk)) {
                     std::copy(cmyk, cmyk + 4, e.cmyk);

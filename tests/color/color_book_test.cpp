@@ -363,7 +363,9 @@ TEST(ColorBookList, CustomersNormalisationAndOrder) {
     for (Case c : {Case{"pantone 185c", true}, Case{"hks 43", true}, Case{"185 C", true},
                    Case{"Hks43", true}, Case{"Gold", false}}) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(list.findColorByName(c.name, false, 0, nullptr, nullptr) != nullptr, c.found);
+        EXPECT_EQ(list.findColorByName(c.name, ColorBookList::NameOutput::Separate, 0, nullptr,
+                                       nullptr) != nullptr,
+                  c.found);
     }
 
     // Plain books first, then PANTONE, then HKS; all enabled.

@@ -79,16 +79,16 @@ TEST(SColor, NameTestsAreExactAndCaseSensitive) {
         EXPECT_EQ(ink.isInspectionColor(), c.inspection);
         EXPECT_EQ(ink.isShortPlateName(SColor::LPlates::Excluded), c.plate);
         EXPECT_EQ(ink.isShortPlateName(SColor::LPlates::Included), c.plateL);
-        EXPECT_EQ(ink.isPantone(false), c.pantone);
-        EXPECT_EQ(ink.isPantone(true), c.pantoneAny);
-        EXPECT_EQ(ink.isHKS(false), c.hks);
-        EXPECT_EQ(isPantoneName(c.name, false), c.pantone);
-        EXPECT_EQ(isPantoneName(c.name, true), c.pantoneAny);
-        EXPECT_EQ(isHKSName(c.name, false), c.hks);
+        EXPECT_EQ(ink.isPantone(PrefixCase::Matched), c.pantone);
+        EXPECT_EQ(ink.isPantone(PrefixCase::Ignored), c.pantoneAny);
+        EXPECT_EQ(ink.isHKS(PrefixCase::Matched), c.hks);
+        EXPECT_EQ(isPantoneName(c.name, PrefixCase::Matched), c.pantone);
+        EXPECT_EQ(isPantoneName(c.name, PrefixCase::Ignored), c.pantoneAny);
+        EXPECT_EQ(isHKSName(c.name, PrefixCase::Matched), c.hks);
     }
-    EXPECT_TRUE(isHKSName("hks 43 K", true));
-    EXPECT_FALSE(isHKSName("hks 43 K", false));
-    EXPECT_FALSE(isPantoneName(nullptr, true));
+    EXPECT_TRUE(isHKSName("hks 43 K", PrefixCase::Ignored));
+    EXPECT_FALSE(isHKSName("hks 43 K", PrefixCase::Matched));
+    EXPECT_FALSE(isPantoneName(nullptr, PrefixCase::Ignored));
 }
 
 TEST(SColor, AliasAndOutputRules) {

@@ -783,5 +783,7 @@ void ReportData::RunFiles(const std::vector<std::string>& paths, FixUps fix, Fil
 std::unique_ptr<SColor> FindColorBookColor(const char* name, void* data) {
     auto* model = static_cast<ReportData*>(data);
     ColorBookList* books = model ? model->LoadColorTable() : nullptr;
-    return books ? books->findColorByName(name, false, 0, nullptr, nullptr) : nullptr;
+    return books ? books->findColorByName(name, ColorBookList::NameOutput::Separate, 0, nullptr,
+                                          nullptr)
+                 : nullptr;
 }
