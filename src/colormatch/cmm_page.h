@@ -139,11 +139,12 @@ public:
     // (Process converts); without one the set decides.
     int mapColorants(PDFCSpace& space, const ASAtom* names, int* classes, bool* labSpots = nullptr,
                      SColTable* table = nullptr);
-    // The DeviceN of the process colorants (the target's own with targetColorants, else those
-    // of DeviceCMYK) followed by the spots that stay (a copy of the cached space; named in the
-    // current resources' ColorSpace dictionary when they have one).
+    // The DeviceN of the process colorants (the target's own, or those of DeviceCMYK)
+    // followed by the spots that stay (a copy of the cached space; named in the current
+    // resources' ColorSpace dictionary when they have one).
+    enum class ProcessPlates : bool { DeviceCMYK, Target };
     void makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const int* classes,
-                            bool targetColorants, PDFCSpace& result);
+                            ProcessPlates plates, PDFCSpace& result);
     // Whether the space already is such a DeviceN (an earlier run made it): the process
     // colorants in their order, then only spots that stay. It then stays as it is; its process
     // values convert in place where CMYK converts.

@@ -184,9 +184,9 @@ bool CMMPage::keepsProcessColorants(PDFCSpace& space, const ASAtom* names, const
 }
 
 void CMMPage::makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const int* classes,
-                                 bool targetColorants, PDFCSpace& result) {
+                                 ProcessPlates plates, PDFCSpace& result) {
     const int n = std::min(source.components(), PDFCSpace::kMaxComponents);
-    const bool own = targetColorants && target_ && target_->IsSeparationOrDeviceN();
+    const bool own = plates == ProcessPlates::Target && target_ && target_->IsSeparationOrDeviceN();
     ASAtom list[PDFCSpace::kMaxComponents];
     int count = 0;
     int processCount = 4;
@@ -210,7 +210,7 @@ void CMMPage::makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const i
             list[count++] = names[i];
     // Nothing stays beside the process colorants: their own space.
     if (count <= processCount) {
-        if (own || targetColorants) {
+        if (own || plates == ProcessPlates::Target) {
             if (target_)
                 result.CopyFrom(*target_);
         } else if (!source.getAlternate(result)) {
@@ -336,7 +336,7 @@ bool CMMPage::planRecipe(const ASAtom* names, int mode, PDFCSpace& space, Colora
     }
     if (mode == 2) {
         // The target's own plates, then the spots that stay.
-        makePartialDeviceN(space, names, plan.classes, true, plan.space);
+        makePartialDeviceN(space, names, plan.classes, ProcessPlates::Target, plan.space);
         if (plan.space.kind() != PDFCSpace::kDeviceN)
             return false;
     } else {
@@ -379,7 +379,7 @@ bool CMMPage::planColorants(PDFCSpace& space, int intent, bool image, ColorantPl
         // The spot engine takes the colorants themselves into the target (and the spots that
         // stay beside the target's own colorants); the tint transform is not needed.
         if (mode == 2)
-            makePartialDeviceN(space, names, plan.classes, true, plan.space);
+            makePartialDeviceN(space, names, plan.classes, ProcessPlates::Target, plan.space);
         else
             plan.space.CopyFrom(*target_);
         if (mode == 1 || plan.space.kind() == PDFCSpace::kDeviceN) {
@@ -406,7 +406,7 @@ bool CMMPage::planColorants(PDFCSpace& space, int intent, bool image, ColorantPl
         return false;
     }
     if (mode == 2) {
-        makePartialDeviceN(space, names, plan.classes, false, plan.space);
+        makePartialDeviceN(space, names, plan.classes, ProcessPlates::DeviceCMYK, plan.space);
         // More colorants than a space may hold: the spot stays as it is.
         if (plan.space.kind() != PDFCSpace::kDeviceN)
             return true;
