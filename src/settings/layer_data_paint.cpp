@@ -624,7 +624,8 @@ bool LayerData::SetTransparency(double ca, double CA, int blendMode) {
     if (!tool_ || !std::isfinite(ca) || !std::isfinite(CA))
         return false;
     summary_.ext.setTransparency(tool_->getCosDoc(), DoubleToFixed(std::clamp(ca, 0.0, 1.0)),
-                                 DoubleToFixed(std::clamp(CA, 0.0, 1.0)), blendMode, false);
+                                 DoubleToFixed(std::clamp(CA, 0.0, 1.0)), blendMode,
+                                 PDFGSExtParams::SoftMaskKey::Omitted);
     masks_.ext = 0;
     if (selected_ > 0 && edit_ && beginChange()) {
         recordUndo(box_);

@@ -737,7 +737,8 @@ bool PageParse::parseFormContent(FormLayer* layer, const char* name, CosObj form
     bool ok = beginForm(name, form, FormClip::ToBBox);
     if (ok && CosObjGetType(dictGet(form, "Group")) == CosDict &&
         state().ext.isTransparent(BlendModes::Counted))
-        state().ext.setTransparency(document(), 0x10000, 0x10000, 0, true);
+        state().ext.setTransparency(document(), 0x10000, 0x10000, 0,
+                                    PDFGSExtParams::SoftMaskKey::None);
     if (ok)
         ok = parseContents(form);
     const bool closed = endForm();

@@ -643,7 +643,7 @@ void PDFGSExtParams::setOverprint(CosDoc doc, Overprint fill, Overprint stroke, 
 }
 
 void PDFGSExtParams::setTransparency(CosDoc doc, ASFixed ca, ASFixed CA, int blendMode,
-                                     bool smaskNone) {
+                                     SoftMaskKey smask) {
     CosObj d = CosNewDict(doc, true, 5);
     CosDictPutKeyString(d, "Type", CosNewName(doc, false, ASAtomFromString("ExtGState")));
     // CosNewFixed saturates at the fixed range.
@@ -652,7 +652,7 @@ void PDFGSExtParams::setTransparency(CosDoc doc, ASFixed ca, ASFixed CA, int ble
     const char* bm = blendMode >= 0 ? blendModeName(blendMode) : nullptr;
     if (bm && *bm)
         CosDictPutKeyString(d, "BM", CosNewName(doc, false, ASAtomFromString(bm)));
-    if (smaskNone)
+    if (smask == SoftMaskKey::None)
         CosDictPutKeyString(d, "SMask", CosNewName(doc, false, ASAtomFromString("None")));
     apply(ASAtomNull, d, nullptr);
 }

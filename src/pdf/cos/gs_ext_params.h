@@ -155,8 +155,10 @@ public:
     // New indirect dictionaries applied without a name. setOverprint makes none when op, OP
     // and OPM already hold the given values.
     void setOverprint(CosDoc doc, Overprint fillOp, Overprint strokeOp, OverprintMode opm);
-    // Alphas as 16.16 numbers; blendMode a number of blendModeName (negative: no BM).
-    void setTransparency(CosDoc doc, ASFixed ca, ASFixed CA, int blendMode, bool smaskNone);
+    // Alphas as 16.16 numbers; blendMode a number of blendModeName (negative: no BM); SMask
+    // /None written or no SMask key.
+    enum class SoftMaskKey : bool { Omitted, None };
+    void setTransparency(CosDoc doc, ASFixed ca, ASFixed CA, int blendMode, SoftMaskKey smask);
     // Makes the stored overprint mode available as the resource "KVX0"/"KVX1" of the
     // resources' ExtGState dictionary and applies it (nothing when OPM is already in force);
     // the resource name, or ASAtomNull when nothing was applied. The caller writes the gs.

@@ -202,7 +202,7 @@ TEST(PDFGSExtParams, NewDictionariesAndOverprintModeResources) {
     EXPECT_TRUE(CosObjIsIndirect(p.applied(0)));
     EXPECT_TRUE(p.getOverprint(PaintSide::Fill) && p.isOverprintMode1());
 
-    p.setTransparency(c, 0x8000, 0x10000, 2, true);
+    p.setTransparency(c, 0x8000, 0x10000, 2, PDFGSExtParams::SoftMaskKey::None);
     EXPECT_DOUBLE_EQ(p.getAlpha(PaintSide::Fill), 0.5);
     EXPECT_TRUE(p.hasBlendMode());
     EXPECT_TRUE(p.isTransparent(BlendModes::Ignored));
