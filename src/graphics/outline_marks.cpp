@@ -221,8 +221,9 @@ void insertBreak(std::vector<BreakMark>& marks, double position, int16_t cause) 
     marks.insert(marks.begin() + std::ptrdiff_t(at), BreakMark{position, cause});
 }
 
-void addInflectionBreaks(const std::vector<double>& dir, double total, bool closed,
+void addInflectionBreaks(const std::vector<double>& dir, double total, ClosedCurve curve,
                          std::vector<BreakMark>& marks) {
+    const bool closed = curve == ClosedCurve::Single;
     const int32_t s = int32_t(dir.size()) - 1;
     // t(i): the turn between steps i and i + 1, i = 1 .. s - 1.
     auto t = [&](int32_t i) { return angleDiff(dir[size_t(i + 1)], dir[size_t(i)]); };
@@ -260,8 +261,9 @@ void addInflectionBreaks(const std::vector<double>& dir, double total, bool clos
     }
 }
 
-void addDirectionBreaks(const std::vector<double>& dir, double total, bool closed,
+void addDirectionBreaks(const std::vector<double>& dir, double total, ClosedCurve curve,
                         std::vector<BreakMark>& marks) {
+    const bool closed = curve == ClosedCurve::Single;
     const int32_t s = int32_t(dir.size()) - 1;
     for (int32_t i = 1; i + 1 <= s; ++i) {
         int16_t cause = 0;
@@ -372,7 +374,8 @@ ContourAnchor breakToAnchor(const BreakMark& mark, const std::vector<SamplerStep
 }
 
 int32_t emitBreakPoint(const ContourAnchor& anchor, int32_t first, int32_t last, double length,
-                       bool closedSingle) {
+                       ClosedCurve curve) {
+    const bool closedSingle = curve == ClosedCurve::Single;
     const TraceWork& w = traceWork();
     if (closedSingle) {
         const int32_t half = (last - first + 1) / 2;
@@ -396,6 +399,7 @@ int32_t curveSampler(int32_t segment) {
     const TraceWork& w = traceWork();
     const TraceSegment& s = traceSegment(segment);
     const bool closedSingle = w.closed && w.head == w.tail && s.jointKind == 14;
+    const ClosedCurve curve = closedSingle ? ClosedCurve::Single : ClosedCurve::Other;
     const int32_t first = segmentFirstPoint(segment), last = s.lastPoint;
     // The start: the previous segment's last polyline point after a smooth joint (and on a
     // single closed curve), else its joint point; an open contour's first segment starts at
@@ -455,22 +459,22 @@ int32_t curveSampler(int32_t segment) {
         dirs.push_back(st.direction);
     if (total < 4) {
         const ContourAnchor mid = pointBetweenAnchors(s.startAnchor, s.endAnchor, 1, 1);
-        int32_t rc = emitBreakPoint(mid, first, last, s.length, closedSingle);
+        int32_t rc = emitBreakPoint(mid, first, last, s.length, curve);
         if (rc == 0 && closedSingle) {
             const ContourAnchor a = pointBetweenAnchors(s.startAnchor, mid, 1, 1);
             const ContourAnchor b = pointBetweenAnchors(mid, s.endAnchor, 1, 1);
-            rc = emitBreakPoint(a, first, last, s.length, true);
+            rc = emitBreakPoint(a, first, last, s.length, ClosedCurve::Single);
             if (rc == 0)
-                rc = emitBreakPoint(b, first, last, s.length, true);
+                rc = emitBreakPoint(b, first, last, s.length, ClosedCurve::Single);
             if (rc == 0)
-                rc = emitBreakPoint(s.startAnchor, first, last, s.length, true);
+                rc = emitBreakPoint(s.startAnchor, first, last, s.length, ClosedCurve::Single);
         }
         return rc;
     }
     std::vector<BreakMark> marks;
     try {
-        addInflectionBreaks(dirs, total, closedSingle, marks);
-        addDirectionBreaks(dirs, total, closedSingle, marks);
+        addInflectionBreaks(dirs, total, curve, marks);
+        addDirectionBreaks(dirs, total, curve, marks);
         if (!closedSingle)
             addDefaultBreaks(total, marks);
         cleanBreakList(marks);
@@ -482,7 +486,7 @@ int32_t curveSampler(int32_t segment) {
         ContourAnchor a = breakToAnchor(m, steps, step);
         if (closedSingle && a.point > w.stepCount)
             a.point -= w.stepCount;
-        if (int32_t rc = emitBreakPoint(a, first, last, s.length, closedSingle))
+        if (int32_t rc = emitBreakPoint(a, first, last, s.length, curve))
             return rc;
     }
     return 0;

@@ -44,10 +44,13 @@ int32_t directionCrossingList(double first, double second, std::vector<double>& 
                               std::vector<bool>& quarter);
 
 void insertBreak(std::vector<BreakMark>& marks, double position, int16_t cause);
+// Whether the stretch is a single smooth closed curve (its marks wrap round its start) or any
+// other stretch.
+enum class ClosedCurve : bool { Other, Single };
 // directions: of the sampler steps 1..s (index 0 unused); total = s - 1 + last fraction.
-void addInflectionBreaks(const std::vector<double>& directions, double total, bool closed,
+void addInflectionBreaks(const std::vector<double>& directions, double total, ClosedCurve curve,
                          std::vector<BreakMark>& marks);
-void addDirectionBreaks(const std::vector<double>& directions, double total, bool closed,
+void addDirectionBreaks(const std::vector<double>& directions, double total, ClosedCurve curve,
                         std::vector<BreakMark>& marks);
 void addDefaultBreaks(double total, std::vector<BreakMark>& marks);
 void cleanBreakList(std::vector<BreakMark>& marks);
@@ -68,7 +71,7 @@ ContourAnchor breakToAnchor(const BreakMark& mark, const std::vector<SamplerStep
 // The curve point at the anchor over the stretch first..last (a single closed curve is first
 // centred on the anchor), added as kind 14 in anchor order. 0 or 83.
 int32_t emitBreakPoint(const ContourAnchor& anchor, int32_t first, int32_t last, double length,
-                       bool closedSingle);
+                       ClosedCurve curve);
 // Samples the curved segment in straight steps of twice the minimum length and adds its curve
 // points at the break marks (one at the middle of a short stretch). 0 or 83.
 int32_t curveSampler(int32_t segment);

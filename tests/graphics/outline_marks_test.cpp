@@ -64,9 +64,9 @@ TEST(OutlineMarksTest, BreaksOfACircleAndOfAnSCurve) {
     for (int i = 0; i < 63; ++i)
         dir.push_back(angleDiff(i * 0.1, 0));
     std::vector<BreakMark> marks;
-    addInflectionBreaks(dir, 62.5, true, marks);
+    addInflectionBreaks(dir, 62.5, ClosedCurve::Single, marks);
     EXPECT_TRUE(marks.empty());
-    addDirectionBreaks(dir, 62.5, true, marks);
+    addDirectionBreaks(dir, 62.5, ClosedCurve::Single, marks);
     EXPECT_EQ(marks.size(), 11u);
     int quarters = 0;
     for (const BreakMark& m : marks)
@@ -78,7 +78,7 @@ TEST(OutlineMarksTest, BreaksOfACircleAndOfAnSCurve) {
     // An S: turning left, then right; the inflection lies between steps 3 and 4.
     dir = {0, 0, 0.3, 0.6, 0.9, 0.6, 0.3, 0};
     marks.clear();
-    addInflectionBreaks(dir, 6.5, false, marks);
+    addInflectionBreaks(dir, 6.5, ClosedCurve::Other, marks);
     ASSERT_EQ(marks.size(), 2u);
     EXPECT_DOUBLE_EQ(marks[0].position, 3.5);
     EXPECT_EQ(marks[0].cause, 5);
