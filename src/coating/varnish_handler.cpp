@@ -578,8 +578,7 @@ void VarnishHandler::addInk(SColor* ink) {
 
 template <typename PageRun>
 int32_t VarnishHandler::runPages(int32_t first, int32_t last, int32_t mode, AnyProgress* progress,
-                                 AnyAbort* abort, double* cropBox, bool ownHandlerOnly,
-                                 PageRun&& run) {
+                                 AnyAbort* abort, double* cropBox, OwnPage ownPage, PageRun&& run) {
     if (!tool_ || !tool_->getPDDoc())
         return 0;
     int step = 1, from = first, to = last;
@@ -591,7 +590,7 @@ int32_t VarnishHandler::runPages(int32_t first, int32_t last, int32_t mode, AnyP
     AnyInfo* info = tool_->getInfo();
     int32_t total = 0;
     for (int32_t p = from; p <= to; p += step) {
-        if (p == pageIndex_ && !ownHandlerOnly) {
+        if (p == pageIndex_ && ownPage == OwnPage::ThisHandler) {
             total += run(*this, cropBox);
         } else {
             ObjRef<VarnishHandler> other =
@@ -651,7 +650,7 @@ int32_t VarnishHandler::createCoatingPages(int32_t first, int32_t last, int32_t 
                                            const CoatingParams& params, AnyProgress* progress,
                                            AnyAbort* abort, Existing existing, double* cropBox) {
     return runPages(
-        first, last, mode, progress, abort, cropBox, false,
+        first, last, mode, progress, abort, cropBox, OwnPage::ThisHandler,
         [&](VarnishHandler& h, double* box) { return h.createCoating(params, existing, box); });
 }
 
@@ -764,30 +763,30 @@ int32_t VarnishHandler::createCoatingFromInkPages(int32_t first, int32_t last, i
     if (!ink->makeColorSpace(tool_->getCosDoc()))
         return 0;
     AnyInfo* info = tool_->getInfo();
-    return runPages(
-        first, last, mode, progress, abort, cropBox, true, [&](VarnishHandler& h, double* box) {
-            const int32_t p = h.pageIndex();
-            const char* source = sourceInk;
-            if (sentinel) {
-                const char* from[1] = {sourceInk};
-                const char* to[1] = {kVarnishSentinelInk};
-                if (!tool_->mapSpotNames(1, from, to, p, p))
-                    return 0;
-                source = kVarnishSentinelInk;
-            }
-            const int32_t n = h.createCoatingFromInk(ink, boxName, source, tints, box);
-            if (sentinel) {
-                if (info && info->hasErrors()) {
-                    // No page keeps objects painted in the stand-in name.
-                    const char* from[1] = {kVarnishSentinelInk};
-                    const char* to[1] = {sourceInk};
-                    tool_->mapSpotNames(1, from, to, p, p);
-                } else {
-                    h.removeCoating(sentinel.get(), CoatingInk::Kept, nullptr);
-                }
-            }
-            return n;
-        });
+    return runPages(first, last, mode, progress, abort, cropBox, OwnPage::FreshHandler,
+                    [&](VarnishHandler& h, double* box) {
+                        const int32_t p = h.pageIndex();
+                        const char* source = sourceInk;
+                        if (sentinel) {
+                            const char* from[1] = {sourceInk};
+                            const char* to[1] = {kVarnishSentinelInk};
+                            if (!tool_->mapSpotNames(1, from, to, p, p))
+                                return 0;
+                            source = kVarnishSentinelInk;
+                        }
+                        const int32_t n = h.createCoatingFromInk(ink, boxName, source, tints, box);
+                        if (sentinel) {
+                            if (info && info->hasErrors()) {
+                                // No page keeps objects painted in the stand-in name.
+                                const char* from[1] = {kVarnishSentinelInk};
+                                const char* to[1] = {sourceInk};
+                                tool_->mapSpotNames(1, from, to, p, p);
+                            } else {
+                                h.removeCoating(sentinel.get(), CoatingInk::Kept, nullptr);
+                            }
+                        }
+                        return n;
+                    });
 }
 
 int32_t VarnishHandler::createCoatingFromInk(SColor* ink, const char* boxName,
@@ -852,7 +851,7 @@ int32_t VarnishHandler::removeCoatingRange(const PageRange& range, SColor* ink,
 int32_t VarnishHandler::removeCoatingPages(int32_t first, int32_t last, SColor* ink,
                                            AnyProgress* progress, AnyAbort* abort, int32_t mode,
                                            double* cropBox) {
-    return runPages(first, last, mode, progress, abort, cropBox, false,
+    return runPages(first, last, mode, progress, abort, cropBox, OwnPage::ThisHandler,
                     [&](VarnishHandler& h, double* box) {
                         return h.removeCoating(ink, CoatingInk::Removed, box);
                     });

@@ -161,9 +161,12 @@ private:
     // Replaces the page's coating streams by one for all of the page's coating inks.
     bool replaceCoatingStreams(bool notify);
     void applyClip(Layer* layer);
+    // Whether this handler's own page runs on this handler or, like every other page, on a
+    // fresh handler of its own (given the crop box all the same).
+    enum class OwnPage : bool { ThisHandler, FreshHandler };
     template <typename PageRun>
     int32_t runPages(int32_t first, int32_t last, int32_t mode, AnyProgress* progress,
-                     AnyAbort* abort, double* cropBox, bool ownHandlerOnly, PageRun&& run);
+                     AnyAbort* abort, double* cropBox, OwnPage ownPage, PageRun&& run);
     template <typename LoopRun>
     int32_t runRange(const PageRange& range, AnyProgress* progress, AnyAbort* abort,
                      LoopRun&& loop);
