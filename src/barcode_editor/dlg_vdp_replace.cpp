@@ -557,7 +557,8 @@ void DlgVDPReplace::Check() {
     const bool inspect = (GetModifierKeys() & 1) != 0;
     const bool device = replaceDevice();
     AnyInfo& document = manager_->info();
-    if (!set->prepareCheck(*tool, device)) {
+    if (!set->prepareCheck(*tool, device ? VDPMarkSet::CheckMode::Verification
+                                         : VDPMarkSet::CheckMode::Plain)) {
         addLine(kReportError, QVXProperties::Instance().GetString("IDS_BC_HEAD_QARNERR"));
         for (const auto& [code, key] : kReplaceQarnHeadings) {
             bool headed = false;

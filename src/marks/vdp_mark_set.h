@@ -134,7 +134,10 @@ public:
     bool isFontAllowed(const BarcodeFont& font) const;
     bool isFontNameAllowed(const char* name) const;
     bool clearDelimiters();
-    bool prepareCheck(PDFTool& tool, bool verificationMode);
+    // Verification: barcodes of the first n-up slot are also checked against the verification
+    // system (messages 1839 to 1842).
+    enum class CheckMode : bool { Plain, Verification };
+    bool prepareCheck(PDFTool& tool, CheckMode mode);
     bool checkRecord(int32_t record, AnyInfo& messages);
     void clearCheck();
     int32_t checkCount() const { return int32_t(checkBarcodes_.size()); }

@@ -182,7 +182,7 @@ void VDPMarkSet::clearCheck() {
     longestRecord_.clear();
 }
 
-bool VDPMarkSet::prepareCheck(PDFTool& tool, bool verificationMode) {
+bool VDPMarkSet::prepareCheck(PDFTool& tool, CheckMode mode) {
     clearCheck();
     PDFXObjSet set(20);
     DURING
@@ -197,7 +197,7 @@ bool VDPMarkSet::prepareCheck(PDFTool& tool, bool verificationMode) {
         BarcodeData* b = BarcodeData::CreateFromXObject(set.at(i)->object());
         if (!b)
             continue;
-        if (verificationMode && b->GetRecordId() == 0 && info) {
+        if (mode == CheckMode::Verification && b->GetRecordId() == 0 && info) {
             if (!b->IsVDPCompatible(nullptr)) {
                 if (b->IsImage())
                     info->addMessage(kInfoError, kVDPImageQarn, nullptr, kInfoMergeEqual);

@@ -170,7 +170,7 @@ TEST(VDPCheck, RecordCheckAndPlacements) {
     }
     VDPMarkSet set(10);
     ASSERT_TRUE(set.setSource(FilePath((dir / "data.csv").c_str()), 0, 0, nullptr));
-    EXPECT_FALSE(set.prepareCheck(tool, true));
+    EXPECT_FALSE(set.prepareCheck(tool, VDPMarkSet::CheckMode::Verification));
     std::vector<std::pair<int, std::string>> got = messages(info);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], std::make_pair(1841, std::string("$[Name]")));
@@ -306,7 +306,7 @@ TEST(VDPCheck, RecordCheckCodesSeveritiesAndTexts) {
         }
         ASSERT_TRUE(tool.deletePages(1, 1));
         info.clear();
-        EXPECT_EQ(set.prepareCheck(tool, true), c.prepared.empty());
+        EXPECT_EQ(set.prepareCheck(tool, VDPMarkSet::CheckMode::Verification), c.prepared.empty());
         EXPECT_EQ(listed(info), c.prepared);
         EXPECT_EQ(set.checkCount(), 1);
         AnyInfo check;

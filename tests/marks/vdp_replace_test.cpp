@@ -832,7 +832,7 @@ TEST(VDPReplace, ValuesStandAsTheyAreAndUnprintableRecordsAreReported) {
     placeDrawnPage(tool);
     ASSERT_EQ(set.update(tool, nullptr), 3);
     // The record check finds the same record, and nothing in the others.
-    ASSERT_TRUE(set.prepareCheck(tool, false));
+    ASSERT_TRUE(set.prepareCheck(tool, VDPMarkSet::CheckMode::Plain));
     for (int r = 0; r < 3; ++r) {
         SCOPED_TRACE(r);
         AnyInfo checked;
