@@ -581,13 +581,13 @@ void meetBezierBezier(const double* a, const double* b, double* x1, double* y1, 
     handOn(m, x1, y1, k1, x2, y2, k2, more);
 }
 
-bool LC_Path::segmentsAdjacent(int32_t i, int32_t j, bool closed) const {
+bool LC_Path::segmentsAdjacent(int32_t i, int32_t j, Closure closure) const {
     auto endOf = [this](int32_t s) {
         return s + 1 < _number && kindAt(s + 1) == PT_CURVE ? s + 3 : s + 1;
     };
     if (endOf(i) == j || endOf(j) == i)
         return true;
-    if (!closed)
+    if (closure == Closure::Open)
         return false;
     return (i == 0 && endOf(j) == _number - 1) || (j == 0 && endOf(i) == _number - 1);
 }
@@ -605,7 +605,10 @@ void LC_Segment::intersectBezier(const LC_Segment& other, double* x1, double* y1
     const LC_Path& pb = *other.path;
     const bool curveA = isCurve(), curveB = other.isCurve();
     const bool sameContour = path == other.path;
-    const bool adjacent = sameContour && pa.segmentsAdjacent(index, other.index, pa.isClosed());
+    const bool adjacent =
+        sameContour &&
+        pa.segmentsAdjacent(index, other.index,
+                            pa.isClosed() ? LC_Path::Closure::Closed : LC_Path::Closure::Open);
     const int32_t endA = curveA ? index + 3 : index + 1;
     if (adjacent) {
         if (!curveA && !curveB) {

@@ -126,7 +126,7 @@ public:
     // Cuts the first `length` units, measured along the curves, off the start; with keep the
     // piece goes to the set (from its pool, or the heap when it has none). 0 ok, 1 failure,
     // which leaves the contour as it was.
-    int cutLeadingPiece(double length, bool keep, LC_PathSet& set) override;
+    int cutLeadingPiece(double length, LeadingPiece piece, LC_PathSet& set) override;
 
     // --- offsets and strokes into path sets (results and codes as the arc-contour versions;
     // strokes wider than 600 in both directions are outlined thin and grown afterwards) ---

@@ -21,7 +21,8 @@ constexpr double kParamTol = 4;
 
 } // namespace
 
-int LC_BPath::cutLeadingPiece(double length, bool keep, LC_PathSet& set) {
+int LC_BPath::cutLeadingPiece(double length, LeadingPiece leading, LC_PathSet& set) {
+    const bool keep = leading == LeadingPiece::Kept;
     // Whole segments that fit, with the slack, go into the piece.
     double rem = length;
     int32_t i = 0;

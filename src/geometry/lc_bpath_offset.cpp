@@ -404,7 +404,8 @@ bool LC_BPath::joinOuterCorner(double p1x, double p1y, double tx, double ty, dou
         lim = M_PI / 2;
     }
     // The interior angle of the corner: 0 for a hairpin, pi for a straight continuation.
-    const double F = arcSweep(-tx, -ty, ox, oy, !side);
+    const double F =
+        arcSweep(-tx, -ty, ox, oy, side ? SweepSense::Forwards : SweepSense::Backwards);
     const bool exceeds = lim >= F - 0.001 || F + 0.001 >= 2 * M_PI - lim;
     if (!incomingIsLine || (join == 2 && exceeds))
         if (!emitPoint(out, p1x, p1y, p1Kind, tol, a != b))
@@ -452,7 +453,8 @@ bool LC_BPath::joinInnerCorner(double p1x, double p1y, double tx, double ty, dou
         return emitPoint(out, 0.5 * (p1x + p2x), 0.5 * (p1y + p2y), PT_CURVE_END, tol, a != b);
     const int k = partial ? PT_MARKED : PT_CORNER;
     const int p1Kind = incomingIsLine || partial ? k : PT_CURVE_END;
-    if (a == b || arcSweep(-tx, -ty, ox, oy, side) <= M_PI / 2)
+    if (a == b ||
+        arcSweep(-tx, -ty, ox, oy, side ? SweepSense::Backwards : SweepSense::Forwards) <= M_PI / 2)
         return emitPoint(out, p1x, p1y, p1Kind, tol, a != b) &&
                emitPoint(out, p2x, p2y, k, tol, a != b);
     // Unequal distances and a gentle turn: the nearer offset line is carried on to the other.

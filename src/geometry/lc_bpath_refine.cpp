@@ -390,7 +390,7 @@ void bridgeProbeEnd(const LC_BPath& c, const BridgeTarget& t, int r, bool forwar
                     const LC_PtInfo* F, const LC_PathSet* ownerB, double* Ex, double* Ey) {
     const double L5 = 5.0 * w;
     if (r == 2) {
-        const double turn = arcSweep(-t.inx, -t.iny, t.outx, t.outy, false);
+        const double turn = arcSweep(-t.inx, -t.iny, t.outx, t.outy, SweepSense::Forwards);
         if (!(t.atVertex && (turn < M_PI / 2 || turn > 3 * M_PI / 2))) {
             double ux, uy;
             if (forward) {

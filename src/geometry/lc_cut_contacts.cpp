@@ -352,8 +352,8 @@ bool LC_CutTable::resolveReversal(LC_CutPt* p, bool rev0, bool rev1, int* status
     if (rev0) {
         double x, y;
         int32_t s, t;
-        k0->followSharedRun(p->x, p->y, p->seg[0], false, *k1, p->seg[1], true, &x, &y, &s, &t,
-                            &stop1, 10.0, limits);
+        k0->followSharedRun(p->x, p->y, p->seg[0], LC_Path::WalkDirection::Backward, *k1, p->seg[1],
+                            LC_Path::WalkDirection::Forward, &x, &y, &s, &t, &stop1, 10.0, limits);
         far1 = stop1 || !isNearPoint(x, y, p->x, p->y, 20);
         if (far1) {
             x1 = x;
@@ -365,8 +365,8 @@ bool LC_CutTable::resolveReversal(LC_CutPt* p, bool rev0, bool rev1, int* status
     if (rev1 && !stop1) {
         double x, y;
         int32_t s, t;
-        k0->followSharedRun(p->x, p->y, p->seg[0], true, *k1, p->seg[1], false, &x, &y, &s, &t,
-                            &stop2, 10.0, limits);
+        k0->followSharedRun(p->x, p->y, p->seg[0], LC_Path::WalkDirection::Forward, *k1, p->seg[1],
+                            LC_Path::WalkDirection::Backward, &x, &y, &s, &t, &stop2, 10.0, limits);
         far2 = stop2 || !isNearPoint(x, y, p->x, p->y, 20);
         if (far2) {
             x2 = x;

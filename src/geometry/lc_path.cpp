@@ -22,7 +22,8 @@ using lc_path_detail::near3;
 
 } // namespace
 
-bool LC_Path::allocArrays(int32_t capacity, bool withKinds, bool withArcs) {
+bool LC_Path::allocArrays(int32_t capacity, PointKinds kinds, Arcs arcs) {
+    const bool withKinds = kinds == PointKinds::With, withArcs = arcs == Arcs::With;
     _max = capacity < 0 ? 0 : capacity;
     bool ok = true;
     if (!_mem && withKinds) {
@@ -102,7 +103,7 @@ LC_Path::LC_Path(const LC_Path& src, int32_t from, int32_t to, bool* ok, MemPool
         return;
     const bool wrap = to < from;
     const int32_t cap = wrap ? n + to - from + 1 : to - from + 1;
-    if (!allocArrays(cap, true, src.hasArcs()))
+    if (!allocArrays(cap, PointKinds::With, src.hasArcs() ? Arcs::With : Arcs::Without))
         return;
     int32_t k = 0;
     auto take = [&](int32_t i) {
@@ -140,7 +141,8 @@ LC_Path::LC_Path(const LC_Path& src, Arcs withArcs, bool* ok, MemPool* pool, int
     const bool arcs = withArcs == Arcs::With && src.hasArcs();
     const bool dropJoins = src.hasArcs() && !arcs;
     const int64_t cap = int64_t(src._number) + std::max(extra, 0);
-    if (cap > INT32_MAX || !allocArrays(static_cast<int32_t>(cap), true, arcs))
+    if (cap > INT32_MAX || !allocArrays(static_cast<int32_t>(cap), PointKinds::With,
+                                        arcs ? Arcs::With : Arcs::Without))
         return;
     int32_t k = 0;
     if (!dropJoins && src.typ) {
@@ -185,7 +187,7 @@ LC_Path::LC_Path(const LC_Path& src, Arcs withArcs, bool* ok, MemPool* pool, int
 
 LC_Path::LC_Path(Arcs arcs, bool* ok, int32_t capacity, MemPool* pool)
     : _own_mem(true), _mem(pool) {
-    *ok = allocArrays(capacity, true, arcs == Arcs::With);
+    *ok = allocArrays(capacity, PointKinds::With, arcs);
 }
 
 LC_Path::~LC_Path() {

@@ -158,9 +158,11 @@ public:
     virtual bool isSmallerThan(double w, double h) const;
     bool isThinnerThan(double width);
 
+    // Whether a neighbour test also looks across the closing point of the contour.
+    enum class Closure : bool { Open, Closed };
     // Segment i ends where segment j starts or the other way round (segments of Bezier
-    // contours span four points); with closed, also across the closing point.
-    bool segmentsAdjacent(int32_t i, int32_t j, bool closed) const;
+    // contours span four points); when closed, also across the closing point.
+    bool segmentsAdjacent(int32_t i, int32_t j, Closure closure) const;
 
     // --- comparison ---
     // Where the point-by-point match starts: at point 0 of both, or at any point of a closed
@@ -201,8 +203,8 @@ public:
     // The walk on a contour ends after as many steps as it has points that are no control
     // points; a caller that follows many runs of the same contours passes those two counts
     // (this contour's, then the other's), which otherwise cost a pass over each contour.
-    virtual void followSharedRun(double px, double py, int32_t thisIndex, bool thisForward,
-                                 LC_Path& other, int32_t otherIndex, bool otherForward,
+    virtual void followSharedRun(double px, double py, int32_t thisIndex, WalkDirection thisWalk,
+                                 LC_Path& other, int32_t otherIndex, WalkDirection otherWalk,
                                  double* outX, double* outY, int32_t* outThisIndex,
                                  int32_t* outOtherIndex, bool* stop, double tol,
                                  const int32_t* walkLimits = nullptr);
@@ -391,15 +393,20 @@ public:
     virtual void stretch(int32_t dw, int32_t dh);
     // Shifts isolated corners by +-amount in a cycling pattern to break degenerate contacts.
     virtual void perturb(int32_t amount);
+    // Which border edges move: those along the bottom and top (in y), those along the left
+    // and right (in x).
+    enum class EdgesInY : bool { Kept, PushedOut };
+    enum class EdgesInX : bool { Kept, PushedOut };
     // Moves straight edges lying on the rectangle's border 1 unit outside it.
-    virtual void pushOutBorderEdges(bool inY, bool inX);
+    virtual void pushOutBorderEdges(EdgesInY inY, EdgesInX inX);
     // Replaces a closed contour of more than 5 points by its convex hull.
     virtual bool toConvexHull();
     // Shortens an open contour at its ends.
     virtual void trimEnds(double distance, StartTrim atStart, EndTrim atEnd);
-    // Cuts a piece of the given length off the start (kept in the set when keep); 0 ok, 1
-    // failure.
-    virtual int cutLeadingPiece(double length, bool keep, LC_PathSet& set);
+    // Whether the piece cut off the start goes into the set (a dash) or is thrown away (a gap).
+    enum class LeadingPiece : bool { Dropped, Kept };
+    // Cuts a piece of the given length off the start; 0 ok, 1 failure.
+    virtual int cutLeadingPiece(double length, LeadingPiece piece, LC_PathSet& set);
     // Cuts the contour into dashes (lengths below 10 are raised, the caller's array changes);
     // 0 ok, 1 failure. The contour is consumed down to its last point.
     virtual int dash(double phase, double* lengths, int32_t count, LC_PathSet& set);
@@ -453,7 +460,9 @@ protected:
     struct NoInit {};
     // Bare object for derived constructors that fill the fields themselves.
     explicit LC_Path(NoInit) {}
-    bool allocArrays(int32_t capacity, bool withKinds, bool withArcs);
+    // Whether a contour's arrays hold point kinds beside the coordinates.
+    enum class PointKinds : bool { Without, With };
+    bool allocArrays(int32_t capacity, PointKinds kinds, Arcs arcs);
     void copyPointInfos(const LC_Path& src);
     bool addPointAt(int32_t x, int32_t y, int kind, AddRules rules, int depth);
     // addPoint's common case: writes the point at the end as it stands when addPointAt would
@@ -542,7 +551,9 @@ bool insideCircle(double xc, double yc, double r, double px, double py, double t
 bool onCircle(double xc, double yc, double r, double px, double py, double tol);
 bool outsideCircle(double xc, double yc, double r, double px, double py, double tol);
 void arcTangent(double xc, double yc, double r, double px, double py, double* tx, double* ty);
-double arcSweep(double ux, double uy, double vx, double vy, bool backwards);
+// The sense in which arcSweep measures the angle from u to v.
+enum class SweepSense : bool { Forwards, Backwards };
+double arcSweep(double ux, double uy, double vx, double vy, SweepSense sense);
 bool boxContains(const GeoBox& a, const GeoBox& b, int32_t slack);
 // Exactly 5 points, the fifth equal to the first, tracing an axis-parallel rectangle.
 bool isAxisRectangle(const LC_Path& path);

@@ -399,10 +399,11 @@ bool LC_Path::tangentsMatch(double px, double py, int32_t i, WalkDirection walkA
     }
 }
 
-void LC_Path::followSharedRun(double px, double py, int32_t i, bool fA, LC_Path& other, int32_t j,
-                              bool fB, double* outX, double* outY, int32_t* outThisIndex,
-                              int32_t* outOtherIndex, bool* stop, double tol,
+void LC_Path::followSharedRun(double px, double py, int32_t i, WalkDirection walkA, LC_Path& other,
+                              int32_t j, WalkDirection walkB, double* outX, double* outY,
+                              int32_t* outThisIndex, int32_t* outOtherIndex, bool* stop, double tol,
                               const int32_t* walkLimits) {
+    const bool fA = walkA == WalkDirection::Forward, fB = walkB == WalkDirection::Forward;
     const int expected = fA == fB ? 2 : -2;
     const int32_t limA = walkLimits ? walkLimits[0] : _number - countControlPoints();
     const int32_t limB = walkLimits ? walkLimits[1] : other._number - other.countControlPoints();

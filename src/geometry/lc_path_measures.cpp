@@ -567,10 +567,10 @@ void arcTangent(double xc, double yc, double r, double px, double py, double* tx
     }
 }
 
-double arcSweep(double ux, double uy, double vx, double vy, bool backwards) {
+double arcSweep(double ux, double uy, double vx, double vy, SweepSense sense) {
     const double a = segmentAngle(0, 0, ux, uy);
     const double b = segmentAngle(0, 0, vx, vy);
-    if (backwards)
+    if (sense == SweepSense::Backwards)
         return a < b ? a - b + 2 * M_PI : a - b;
     return a > b ? b - a + 2 * M_PI : b - a;
 }

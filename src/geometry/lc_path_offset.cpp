@@ -119,7 +119,8 @@ bool LC_Path::joinOuterCorner(double p1x, double p1y, double tx, double ty, doub
     if (join != 0) {
         if (!prevIsCorner && !e.emit(p1x, p1y, PT_CURVE_END))
             return false;
-        const double F = arcSweep(-tx, -ty, ox, oy, !side);
+        const double F =
+            arcSweep(-tx, -ty, ox, oy, side ? SweepSense::Forwards : SweepSense::Backwards);
         const double lim = limit ? *limit : 0;
         // A right angle against a limit of pi/2 counts as reaching it despite rounding.
         if (F <= lim + 1e-12) {
@@ -198,7 +199,8 @@ bool LC_Path::joinInnerCorner(double p1x, double p1y, double tx, double ty, doub
     if (std::fabs(p1x - p2x) < 10 && std::fabs(p1y - p2y) < 10)
         return e.emit(0.5 * (p1x + p2x), 0.5 * (p1y + p2y), PT_CORNER);
     const int k = partial ? PT_MARKED : PT_CORNER;
-    if (a != b && arcSweep(-tx, -ty, ox, oy, side) > M_PI / 2) {
+    if (a != b && arcSweep(-tx, -ty, ox, oy, side ? SweepSense::Backwards : SweepSense::Forwards) >
+                      M_PI / 2) {
         if (d1 < d2)
             return e.emit(p1x, p1y, k) && e.emit(p2x - d2 * ox, p2y - d2 * oy, k);
         return e.emit(p1x + d1 * tx, p1y + d1 * ty, k) && e.emit(p2x, p2y, k);

@@ -140,7 +140,8 @@ void LC_Path::perturb(int32_t a) {
     computeArea();
 }
 
-void LC_Path::pushOutBorderEdges(bool inY, bool inX) {
+void LC_Path::pushOutBorderEdges(EdgesInY edgesInY, EdgesInX edgesInX) {
+    const bool inY = edgesInY == EdgesInY::PushedOut, inX = edgesInX == EdgesInX::PushedOut;
     if (!isClosed() || _number < 5)
         return;
     const int32_t last = _number - 1;
@@ -279,7 +280,8 @@ void LC_Path::trimEnds(double d, StartTrim startTrim, EndTrim endTrim) {
     computeEnclosing();
 }
 
-int LC_Path::cutLeadingPiece(double length, bool keep, LC_PathSet& set) {
+int LC_Path::cutLeadingPiece(double length, LeadingPiece leading, LC_PathSet& set) {
+    const bool keep = leading == LeadingPiece::Kept;
     double rem = length;
     int32_t i = 0;
     while (i < _number - 1 && chord(*this, i, i + 1) <= rem + 8) {
@@ -373,7 +375,7 @@ int LC_Path::dash(double phase, double* lengths, int32_t count, LC_PathSet& set)
     // Every cut moves the start by at least 8 units; the guard only stops broken input.
     int64_t guard = static_cast<int64_t>(totalLength() / 4) + 2 * _number + 16;
     while (_number > 1 && guard-- > 0) {
-        result = cutLeadingPiece(current, drawn, set);
+        result = cutLeadingPiece(current, drawn ? LeadingPiece::Kept : LeadingPiece::Dropped, set);
         if (result != 0)
             break;
         drawn = !drawn;

@@ -197,7 +197,9 @@ ObjPath::~ObjPath() {
 
 void ObjPath::nudgeBorderEdges(bool horizontal, bool vertical) {
     if (_path)
-        _path->pushOutBorderEdges(horizontal, vertical);
+        _path->pushOutBorderEdges(
+            horizontal ? LC_Path::EdgesInY::PushedOut : LC_Path::EdgesInY::Kept,
+            vertical ? LC_Path::EdgesInX::PushedOut : LC_Path::EdgesInX::Kept);
 }
 
 void ObjPath::dump(std::ostream& out) const {

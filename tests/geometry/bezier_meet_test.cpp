@@ -117,10 +117,10 @@ TEST(BezierMeet, AdjacentSegmentsMeetOnlyWhereTheCurveBendsBack) {
     EXPECT_EQ(m.count(), 0);
     s0.intersectBezier(s3, &m.x1, &m.y1, &m.k1, &m.x2, &m.y2, &m.k2);
     EXPECT_EQ(m.count(), 0);
-    EXPECT_TRUE(sq->segmentsAdjacent(0, 3, true));
-    EXPECT_FALSE(sq->segmentsAdjacent(0, 3, false));
-    EXPECT_TRUE(p->segmentsAdjacent(0, 1, true));
-    EXPECT_TRUE(p->segmentsAdjacent(1, 0, true));
+    EXPECT_TRUE(sq->segmentsAdjacent(0, 3, LC_Path::Closure::Closed));
+    EXPECT_FALSE(sq->segmentsAdjacent(0, 3, LC_Path::Closure::Open));
+    EXPECT_TRUE(p->segmentsAdjacent(0, 1, LC_Path::Closure::Closed));
+    EXPECT_TRUE(p->segmentsAdjacent(1, 0, LC_Path::Closure::Closed));
 }
 
 TEST(BezierMeet, RandomCurveLineMeetingsMatchSympyRoots) {

@@ -331,7 +331,8 @@ TEST(KernelServices, NudgeBorderEdgesMovesNearAxisEdgesOneOutside) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto p = bpath(c.pts);
-        p->pushOutBorderEdges(c.horizontal, c.vertical);
+        p->pushOutBorderEdges(c.horizontal ? LC_Path::EdgesInY::PushedOut : LC_Path::EdgesInY::Kept,
+                              c.vertical ? LC_Path::EdgesInX::PushedOut : LC_Path::EdgesInX::Kept);
         EXPECT_EQ(p->_encl_area.xmin, c.bounds.xmin);
         EXPECT_EQ(p->_encl_area.ymin, c.bounds.ymin);
         EXPECT_EQ(p->_encl_area.xmax, c.bounds.xmax);

@@ -332,7 +332,7 @@ TEST(LC_BPathDash, LeadingPiecesPartitionTheContour) {
         LC_PathSet* set = ph.newSet();
         int k = 0;
         while (contour->_number > 1 && k < 10000) {
-            ASSERT_EQ(contour->cutLeadingPiece(cuts[k % 5], true, *set), 0);
+            ASSERT_EQ(contour->cutLeadingPiece(cuts[k % 5], LC_Path::LeadingPiece::Kept, *set), 0);
             ++k;
         }
         ASSERT_EQ(contour->_number, 1);
@@ -378,7 +378,7 @@ TEST(LC_BPathDash, ShortRemainderOnACurveStillMovesTheStart) {
     PoolHolder ph;
     LC_BPath* contour = makeBezier(ph.get(), kOpenS);
     LC_PathSet* set = ph.newSet();
-    ASSERT_EQ(contour->cutLeadingPiece(3, true, *set), 0);
+    ASSERT_EQ(contour->cutLeadingPiece(3, LC_Path::LeadingPiece::Kept, *set), 0);
     ASSERT_EQ(set->count, 1);
     const LC_Path* piece = static_cast<LC_Path*>(set->first->item);
     ASSERT_EQ(piece->_number, 2);

@@ -81,7 +81,8 @@ TEST(LC_PathCompare, SharedRunOfTwoSquaresSharingAnEdgeStopsAtItsFarEnd) {
     double x, y;
     int32_t ia, ib;
     bool stop = true;
-    a->followSharedRun(1000, 0, 1, true, *b, 4, false, &x, &y, &ia, &ib, &stop, 1);
+    a->followSharedRun(1000, 0, 1, LC_Path::WalkDirection::Forward, *b, 4,
+                       LC_Path::WalkDirection::Backward, &x, &y, &ia, &ib, &stop, 1);
     EXPECT_FALSE(stop);
     EXPECT_EQ(x, 1000);
     EXPECT_EQ(y, 1000);

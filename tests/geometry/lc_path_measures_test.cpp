@@ -253,8 +253,8 @@ TEST(LC_PathMeasures, ArcHelpers) {
     EXPECT_NEAR(ty, 0, 1e-12);
     arcTangent(0, 0, -5, 0, 5, &tx, &ty);
     EXPECT_NEAR(tx, -1, 1e-12);
-    EXPECT_NEAR(arcSweep(1, 0, 0, 1, false), 3 * M_PI / 2, 1e-12);
-    EXPECT_NEAR(arcSweep(1, 0, 0, 1, true), M_PI / 2, 1e-12);
+    EXPECT_NEAR(arcSweep(1, 0, 0, 1, SweepSense::Forwards), 3 * M_PI / 2, 1e-12);
+    EXPECT_NEAR(arcSweep(1, 0, 0, 1, SweepSense::Backwards), M_PI / 2, 1e-12);
     EXPECT_TRUE(boxContains(GeoBox{0, 0, 10, 10}, GeoBox{-1, 0, 10, 11}, 1));
     EXPECT_FALSE(boxContains(GeoBox{0, 0, 10, 10}, GeoBox{-2, 0, 10, 10}, 1));
     EXPECT_TRUE(insideCircle(0, 0, -10, 6, 6, 1));

@@ -78,7 +78,7 @@ TEST(LC_PathTransform, PerturbLeavesAxisParallelRunsInTheirLine) {
 
 TEST(LC_PathTransform, PushOutBorderEdgesOfASquare) {
     auto sq = heapPolygon({{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}});
-    sq->pushOutBorderEdges(true, true);
+    sq->pushOutBorderEdges(LC_Path::EdgesInY::PushedOut, LC_Path::EdgesInX::PushedOut);
     EXPECT_EQ(sq->_encl_area.xmin, -1);
     EXPECT_EQ(sq->_encl_area.ymin, -1);
     EXPECT_EQ(sq->_encl_area.xmax, 21);
@@ -105,7 +105,7 @@ TEST(LC_PathTransform, PushOutMovesControlPointsOnTheBottomLine) {
                     {50, 0, PT_CURVE},
                     {100, 0, PT_CURVE_END}});
     ASSERT_EQ(p->_number, 11);
-    p->pushOutBorderEdges(true, false);
+    p->pushOutBorderEdges(LC_Path::EdgesInY::PushedOut, LC_Path::EdgesInX::Kept);
     EXPECT_EQ(p->y[0], -1);
     EXPECT_EQ(p->y[1], -1);
     EXPECT_EQ(p->y[2], -1); // control after the edge's end
@@ -172,7 +172,7 @@ TEST(LC_PathTransform, CutLeadingPieceIntoAPool) {
     pool.capacity = int32_t(bytes.size());
     LC_PathSet set(&pool);
     auto run = heapPolygon({{0, 0}, {100, 0}, {100, 100}});
-    ASSERT_EQ(run->cutLeadingPiece(150, true, set), 0);
+    ASSERT_EQ(run->cutLeadingPiece(150, LC_Path::LeadingPiece::Kept, set), 0);
     ASSERT_EQ(set.count, 1);
     LC_Path* piece = static_cast<LC_Path*>(set.at(0));
     EXPECT_EQ(piece->_mem, &pool);
@@ -182,7 +182,7 @@ TEST(LC_PathTransform, CutLeadingPieceIntoAPool) {
     EXPECT_EQ(run->y[0], 50);
     MemPool empty;
     LC_PathSet none(&empty);
-    EXPECT_EQ(run->cutLeadingPiece(20, true, none), 1);
+    EXPECT_EQ(run->cutLeadingPiece(20, LC_Path::LeadingPiece::Kept, none), 1);
 }
 
 TEST(LC_BPathPairs, CirclesStartedAtDifferentAnchorsCoincide) {
