@@ -196,7 +196,8 @@ bool LC_CutPt::inSegmentRange(int32_t from, int32_t to) const {
     return true;
 }
 
-double LC_CutPt::distanceTo(int side, int32_t vertex, bool forward) const {
+double LC_CutPt::distanceTo(int side, int32_t vertex, LC_Path::Heading walk) const {
+    const bool forward = walk == LC_Path::Heading::Forward;
     const LC_Path& k = *path[side];
     int32_t i = forward ? k.next(seg[side]) : seg[side];
     if (i < 0 || i >= k._number)
@@ -215,7 +216,7 @@ double LC_CutPt::distanceTo(int side, int32_t vertex, bool forward) const {
 }
 
 LC_CutPt* LC_CutTable::findNearestCut(double px, double py, int32_t* s, LC_Path* b, int32_t* t,
-                                      double radius, const LC_CutPt* stop, bool stopThere) {
+                                      double radius, const LC_CutPt* stop, AtStop atStop) {
     LC_Path& c = *owner;
     if (!b || count <= 0 || c._number < 2 || b->_number < 2)
         return nullptr;
@@ -248,7 +249,7 @@ LC_CutPt* LC_CutTable::findNearestCut(double px, double py, int32_t* s, LC_Path*
                 }
             }
             if (q == stop) {
-                if (stopThere)
+                if (atStop == AtStop::End)
                     return best;
                 best = nullptr;
                 bestD = radius * radius;
@@ -399,18 +400,18 @@ bool LC_CutTable::resolveReversal(LC_CutPt* p, bool rev0, bool rev1, int* status
     LC_CutPt* q1 = p;
     LC_CutPt* q2 = p;
     if (far1) {
-        q1 = t0->findNearestCut(x1, y1, &s1, k1, &t1, 140, p, true);
+        q1 = t0->findNearestCut(x1, y1, &s1, k1, &t1, 140, p, AtStop::End);
         if (q1) {
             const int sd = q1->sideOf(k1, t1);
-            if (sd < 0 || q1->crossDirection(sd, false) != -2)
+            if (sd < 0 || q1->crossDirection(sd, LC_CutPt::CrossTest::Strict) != -2)
                 q1 = nullptr;
         }
     }
     if (far2) {
-        q2 = t0->findNearestCut(x2, y2, &s2, k1, &t2, 140, p, false);
+        q2 = t0->findNearestCut(x2, y2, &s2, k1, &t2, 140, p, AtStop::ForgetEarlier);
         if (q2) {
             const int sd = q2->sideOf(k0, s2);
-            if (sd < 0 || q2->crossDirection(sd, false) != -2)
+            if (sd < 0 || q2->crossDirection(sd, LC_CutPt::CrossTest::Strict) != -2)
                 q2 = nullptr;
         }
     }
@@ -467,7 +468,7 @@ bool LC_CutTable::resolveContacts(int* status, GeoBox* box) {
             if (side >= 0 && !p->usedOn(side) && !surelyNoReversal(*p)) {
                 const bool want[2] = {!p->usedOn(0), !p->usedOn(1)};
                 int dir[2] = {0, 0};
-                p->crossDirections(false, want, dir);
+                p->crossDirections(LC_CutPt::CrossTest::Strict, want, dir);
                 const bool rev0 = want[0] && dir[0] == -2;
                 const bool rev1 = want[1] && dir[1] == -2;
                 if ((rev0 || rev1) && resolveReversal(p, rev0, rev1, status, box)) {
@@ -578,8 +579,8 @@ int LC_Path::trimCornerLoops(int32_t from, int32_t to, double width) {
                     isNearPoint(x[k], y[k], p->x, p->y, tol)) {
                     if (p->inSegmentRange(prev(prev(e)), next(next(k))))
                         cutOffLoop(side, p, p, nullptr);
-                    else if (p->distanceTo(1 - side, k, false) <= tol &&
-                             p->distanceTo(side, e, true) <= tol)
+                    else if (p->distanceTo(1 - side, k, LC_Path::Heading::Backward) <= tol &&
+                             p->distanceTo(side, e, LC_Path::Heading::Forward) <= tol)
                         cutOffLoop(side, p, p, nullptr);
                 }
             }

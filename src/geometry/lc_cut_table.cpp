@@ -70,18 +70,20 @@ int directionOf(const Tangent& in, const Tangent& out, bool loose) {
 
 } // namespace
 
-int LC_CutPt::crossDirection(int side, bool loose) const {
+int LC_CutPt::crossDirection(int side, CrossTest test) const {
+    const bool loose = test == CrossTest::Loose;
     Tangent in, dummy, out, dummy2;
     tangentsAtCut(path[side], seg[side], x, y, 0.01, &in, &dummy);
     tangentsAtCut(path[1 - side], seg[1 - side], x, y, 0.01, &dummy2, &out);
     return directionOf(in, out, loose);
 }
 
-void LC_CutPt::crossDirections(bool loose, const bool want[2], int d[2]) const {
+void LC_CutPt::crossDirections(CrossTest test, const bool want[2], int d[2]) const {
+    const bool loose = test == CrossTest::Loose;
     if (!want[0] || !want[1]) {
         for (int side = 0; side < 2; ++side)
             if (want[side])
-                d[side] = crossDirection(side, loose);
+                d[side] = crossDirection(side, test);
         return;
     }
     Tangent in[2], out[2];

@@ -9,8 +9,8 @@
 
 #include "base/mem_pool.h"
 #include "geometry/kernel_helpers.h"
+#include "geometry/lc_path.h"
 
-class LC_Path;
 class LC_CutPt;
 
 // Cut point kinds.
@@ -42,12 +42,15 @@ public:
     // Final kind of this cut point and of the rest of its list on (contour, segment); touches
     // and same-direction overlaps are unlinked. Iterative: lists of any length.
     void classify(int mode, LC_Path* contour, int32_t segment);
+    // Whether tangents within 3 degrees of each other count as straight back or straight on
+    // (strict) or only the turn of the two tangents is asked (loose).
+    enum class CrossTest : bool { Strict, Loose };
     // -1 left, 1 right (y up), -2 straight back, 2 straight on for a walker arriving on side
     // `side` and switching to the other contour.
-    int crossDirection(int side, bool loose) const;
+    int crossDirection(int side, CrossTest test) const;
     // crossDirection for side 0 into d[0] when want[0], and for side 1 into d[1] when want[1],
     // each contour's tangents taken once for both.
-    void crossDirections(bool loose, const bool want[2], int d[2]) const;
+    void crossDirections(CrossTest test, const bool want[2], int d[2]) const;
     bool sameCrossing(const LC_CutPt& q, const LC_Path* contour, int32_t segment) const;
     bool orderCoincident(const LC_CutPt& q, const LC_Path* contour, int32_t segment) const;
     int leavesApart() const;
@@ -56,7 +59,7 @@ public:
     bool inSegmentRange(int32_t from, int32_t to) const;
     // Distance along contour path[side] from this cut point to the vertex, walking forwards
     // or backwards from its segment.
-    double distanceTo(int side, int32_t vertex, bool forward) const;
+    double distanceTo(int side, int32_t vertex, LC_Path::Heading walk) const;
     bool usedOn(int side) const { return before[side] == this; }
     void markUsed(int side) { before[side] = this; }
 
@@ -120,9 +123,12 @@ public:
     // when a loop cannot be cut cleanly (the walk stops there). True when one was resolved.
     bool resolveContacts(int* status, GeoBox* box);
     bool resolveReversal(LC_CutPt* p, bool rev0, bool rev1, int* status, GeoBox* box);
+    // What the search does on meeting the stop cut point: end there with the best so far, or
+    // forget what it found before it and go on.
+    enum class AtStop : bool { ForgetEarlier, End };
     // The cut point nearest (px, py) joining the owner near segment s with b near segment t.
     LC_CutPt* findNearestCut(double px, double py, int32_t* s, LC_Path* b, int32_t* t,
-                             double radius, const LC_CutPt* stop, bool stopThere);
+                             double radius, const LC_CutPt* stop, AtStop atStop);
     // A cut point of this table's making (pool or heap); null when the pool is exhausted. A
     // heap cut point is held by this table and by the table of b (when b has one).
     LC_CutPt* makeCut(LC_Path* a, int32_t segA, LC_Path* b, int32_t segB, double x, double y,

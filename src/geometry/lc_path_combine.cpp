@@ -131,7 +131,7 @@ int combineAttempt(LC_PathSet& A, LC_PathSet& B, int kind, MemPool* pool, bool m
     const int32_t limit = cutSearchLimit(pool);
     int32_t n = part.aNear.findCuts(
         &part.bNear, {.all = true, .record = true, .contactMode = *resolveContacts}, &ok, limit);
-    if (ok && n > 0 && n < limit && part.aNear.hasCutFlags(false, true, true)) {
+    if (ok && n > 0 && n < limit && part.aNear.hasCutFlags({.coincident = true, .contact = true})) {
         // Once: contacts that persist after one nudge go to the retry ladder.
         out->trouble = true;
         countSetOpStep(STEP_CUT_NUDGE);
@@ -165,8 +165,8 @@ int combineAttempt(LC_PathSet& A, LC_PathSet& B, int kind, MemPool* pool, bool m
         // the flag now tells whether contact resolution changed anything
         const bool resolved = resolvedA || resolvedB;
         *resolveContacts = resolved;
-        out->trouble = out->trouble || resolved || part.aNear.hasCutFlags(true, false, false) ||
-                       part.bNear.hasCutFlags(true, false, false);
+        out->trouble = out->trouble || resolved || part.aNear.hasCutFlags({.nearFlag = true}) ||
+                       part.bNear.hasCutFlags({.nearFlag = true});
     }
     part.aNear.deleteCutTables();
     part.bNear.deleteCutTables();

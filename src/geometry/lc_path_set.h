@@ -316,7 +316,14 @@ public:
     bool hasSelfCuts() const;
     bool cutTablesEmpty() const;
     void deleteCutTables();
-    bool hasCutFlags(bool nearFlag, bool coincident, bool contact) const;
+    // The flags of the cut tables that hasCutFlags asks about.
+    struct CutFlags {
+        bool nearFlag = false;
+        bool coincident = false;
+        bool contact = false;
+    };
+    // Some contour's cut table has one of the asked flags set.
+    bool hasCutFlags(CutFlags asked) const;
     // Result contours along the cut points into result; resolve in: resolve contacts first,
     // out: whether that changed anything.
     int collectCutContours(LC_PathSet& result, bool* resolve, LC_Path::CutTables useCuts,

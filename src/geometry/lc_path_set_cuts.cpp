@@ -361,7 +361,8 @@ void LC_PathSet::deleteCutTables() {
     forEach([](LC_Path* p) { p->deleteCutTable(); });
 }
 
-bool LC_PathSet::hasCutFlags(bool nearFlag, bool coincident, bool contact) const {
+bool LC_PathSet::hasCutFlags(CutFlags asked) const {
+    const bool nearFlag = asked.nearFlag, coincident = asked.coincident, contact = asked.contact;
     for (PtrNode* n = first; n->item; n = n->next) {
         const LC_CutTable* t = pathOf(n)->_table;
         if (t && ((nearFlag && t->nearFlag) || (coincident && t->coincidentFlag) ||

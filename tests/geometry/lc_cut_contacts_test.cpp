@@ -56,9 +56,9 @@ TEST(LC_CutContacts, RangesAndDistancesAlongTheContour) {
     EXPECT_TRUE(p.inSegmentRange(0, 2));
     EXPECT_FALSE(p.inSegmentRange(1, 3));
     EXPECT_TRUE(p.inSegmentRange(3, 1)); // outside [1, 3)
-    EXPECT_DOUBLE_EQ(p.distanceTo(0, 2, true), 50 + 100);
-    EXPECT_DOUBLE_EQ(p.distanceTo(0, 3, false), 50 + 100);
-    EXPECT_DOUBLE_EQ(p.distanceTo(0, 4, false), 50);
+    EXPECT_DOUBLE_EQ(p.distanceTo(0, 2, LC_Path::Heading::Forward), 50 + 100);
+    EXPECT_DOUBLE_EQ(p.distanceTo(0, 3, LC_Path::Heading::Backward), 50 + 100);
+    EXPECT_DOUBLE_EQ(p.distanceTo(0, 4, LC_Path::Heading::Backward), 50);
 }
 
 TEST(LC_CutContacts, OppositeRunAlongASharedEdgeIsResolved) {
@@ -116,13 +116,15 @@ TEST(LC_CutContacts, FindNearestCutLooksWithinTheRadius) {
     crossPairs(*a, *b);
     int32_t s = 1, t = 0;
     // the window is built from the contour points within the radius of the search point
-    LC_CutPt* q = a->_table->findNearestCut(1000, 510, &s, b.get(), &t, 600, nullptr, false);
+    LC_CutPt* q = a->_table->findNearestCut(1000, 510, &s, b.get(), &t, 600, nullptr,
+                                            LC_CutTable::AtStop::ForgetEarlier);
     ASSERT_NE(q, nullptr);
     EXPECT_DOUBLE_EQ(q->y, 500);
     EXPECT_EQ(s, 1);
     s = 1;
     t = 0;
-    EXPECT_EQ(a->_table->findNearestCut(1000, 510, &s, b.get(), &t, 140, nullptr, false),
+    EXPECT_EQ(a->_table->findNearestCut(1000, 510, &s, b.get(), &t, 140, nullptr,
+                                        LC_CutTable::AtStop::ForgetEarlier),
               nullptr); // segment start (1000, 0) lies outside: empty window
 }
 

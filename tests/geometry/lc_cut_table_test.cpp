@@ -56,7 +56,7 @@ TEST(LC_CutTable, TwoCrossingSquaresGetTwoCrossingsInBothTables) {
     EXPECT_TRUE(a->_table->hasForeignHead());
     EXPECT_FALSE(a->_table->hasSelfHead());
     // arriving on A's right edge upwards and switching to B, which runs east: a right turn
-    EXPECT_EQ(first->crossDirection(first->sideOf(a.get(), 1), false), 1);
+    EXPECT_EQ(first->crossDirection(first->sideOf(a.get(), 1), LC_CutPt::CrossTest::Strict), 1);
 }
 
 // Without a pool the cut points are on the heap and shared by both tables: deleting one
