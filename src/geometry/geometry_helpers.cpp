@@ -98,8 +98,8 @@ double segmentAngle(double x1, double y1, double x2, double y2) {
     return a;
 }
 
-double interpolateAngle(double a0, double a1, bool decreasing, double t) {
-    if (decreasing) {
+double interpolateAngle(double a0, double a1, SweepSense sense, double t) {
+    if (sense == SweepSense::Backwards) {
         double span = a0 - a1;
         if (a0 < a1)
             span += kFullTurn;
@@ -148,7 +148,8 @@ void arcPointAt(double sx, double sy, double ex, double ey, double cx, double cy
                 double t, double* ox, double* oy) {
     const double a0 = segmentAngle(cx, cy, sx, sy);
     const double a1 = segmentAngle(cx, cy, ex, ey);
-    pointAtAngle(interpolateAngle(a0, a1, r < 0, t), cx, cy, r, ox, oy);
+    pointAtAngle(interpolateAngle(a0, a1, r < 0 ? SweepSense::Backwards : SweepSense::Forwards, t),
+                 cx, cy, r, ox, oy);
 }
 
 void circleCentres(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, double* cx1,
@@ -272,8 +273,9 @@ double directionalWidth(double a, double b, double c, double s) {
 
 void offsetBezierControls(double sx, double sy, double stx, double sty, double ex, double ey,
                           double etx, double ety, double mx, double my, double widthX,
-                          double widthY, bool side, double* p1x, double* p1y, double* p2x,
+                          double widthY, OffsetSide toSide, double* p1x, double* p1y, double* p2x,
                           double* p2y) {
+    const bool side = toSide == OffsetSide::Right;
     double c, s;
     unitDirection(sx, sy, ex, ey, &c, &s);
     const double w = directionalWidth(widthX, widthY, c, s);
@@ -367,9 +369,10 @@ int lineRayCrossing(double ax, double ay, double bx, double by, double px, doubl
 
 int offsetBezierSegment(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
                         double y3, double sx, double sy, double ex, double ey, double widthX,
-                        double widthY, bool side, double* p1x, double* p1y, double* p2x,
+                        double widthY, OffsetSide toSide, double* p1x, double* p1y, double* p2x,
                         double* p2y, double* mx, double* my, bool* accepted, double factor,
                         double tol) {
+    const bool side = toSide == OffsetSide::Right;
     *p1x = sx;
     *p1y = sy;
     *p2x = ex;
@@ -481,28 +484,30 @@ void endTangentBase(double x1, double y1, double x2, double y2, double x3, doubl
 
 int offsetBezierSegmentFrom(double x0, double y0, double x1, double y1, double x2, double y2,
                             double x3, double y3, double sx, double sy, double widthX,
-                            double widthY, bool side, double* p1x, double* p1y, double* p2x,
+                            double widthY, OffsetSide toSide, double* p1x, double* p1y, double* p2x,
                             double* p2y, double* ex, double* ey, double* mx, double* my,
                             bool* accepted, double factor, double tol) {
+    const bool side = toSide == OffsetSide::Right;
     double bx, by;
     endTangentBase(x1, y1, x2, y2, x3, y3, &bx, &by);
     offsetEnd(bx, by, x3, y3, x3, y3, widthX, widthY, side, ex, ey);
     return offsetBezierSegment(x0, y0, x1, y1, x2, y2, x3, y3, sx, sy, *ex, *ey, widthX, widthY,
-                               side, p1x, p1y, p2x, p2y, mx, my, accepted, factor, tol);
+                               toSide, p1x, p1y, p2x, p2y, mx, my, accepted, factor, tol);
 }
 
 int offsetBezierSegmentWhole(double x0, double y0, double x1, double y1, double x2, double y2,
-                             double x3, double y3, double widthX, double widthY, bool side,
+                             double x3, double y3, double widthX, double widthY, OffsetSide toSide,
                              double* sx, double* sy, double* p1x, double* p1y, double* p2x,
                              double* p2y, double* ex, double* ey, double* mx, double* my,
                              bool* accepted, double factor, double tol) {
+    const bool side = toSide == OffsetSide::Right;
     double ax = x1, ay = y1;
     if (std::fabs(x1 - x0) <= 1 && std::fabs(y1 - y0) <= 1) {
         ax = x2;
         ay = y2;
     }
     offsetEnd(x0, y0, ax, ay, x0, y0, widthX, widthY, side, sx, sy);
-    return offsetBezierSegmentFrom(x0, y0, x1, y1, x2, y2, x3, y3, *sx, *sy, widthX, widthY, side,
+    return offsetBezierSegmentFrom(x0, y0, x1, y1, x2, y2, x3, y3, *sx, *sy, widthX, widthY, toSide,
                                    p1x, p1y, p2x, p2y, ex, ey, mx, my, accepted, factor, tol);
 }
 

@@ -11,11 +11,18 @@
 constexpr double kFullTurn = 2 * M_PI;
 constexpr double kRadiansPerDegree = M_PI / 180;
 
+// The sense in which an angle runs from a start direction to an end direction: forwards the
+// angle grows, backwards it falls.
+enum class SweepSense : bool { Forwards, Backwards };
+// The side of the direction of travel an offset goes to (y up): for a closed contour with
+// positive area the left is the inside.
+enum class OffsetSide : bool { Left, Right };
+
 // Angles are radians in [0, 2 pi), atan2(-dy, dx): they grow from +x towards -y.
 // directionAngle leaves an angle that rounds up to 2 pi as it is; segmentAngle wraps it to 0.
 double directionAngle(double dx, double dy);
 double segmentAngle(double x1, double y1, double x2, double y2);
-double interpolateAngle(double a0, double a1, bool decreasing, double t);
+double interpolateAngle(double a0, double a1, SweepSense sense, double t);
 void pointAtAngle(double angle, double x, double y, double d, double* ox, double* oy);
 // Point after fraction t of the arc's sweep from start to end; r < 0 sweeps counter-clockwise
 // (y up).
@@ -49,7 +56,7 @@ double directionalWidth(double a, double b, double c, double s);
 // through M offset to the side at t = 1/2. Also replaces round joins and caps.
 void offsetBezierControls(double sx, double sy, double stx, double sty, double ex, double ey,
                           double etx, double ety, double mx, double my, double widthX,
-                          double widthY, bool side, double* p1x, double* p1y, double* p2x,
+                          double widthY, OffsetSide side, double* p1x, double* p1y, double* p2x,
                           double* p2y);
 
 // End point of the first flat piece from the start (factor 11, tolerance 40).
@@ -70,16 +77,16 @@ int lineRayCrossing(double ax, double ay, double bx, double by, double px, doubl
 // curve S', P1', P2', E'; acceptance cleared: halve the input and try again.
 int offsetBezierSegment(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
                         double y3, double sx, double sy, double ex, double ey, double widthX,
-                        double widthY, bool side, double* p1x, double* p1y, double* p2x,
+                        double widthY, OffsetSide side, double* p1x, double* p1y, double* p2x,
                         double* p2y, double* mx, double* my, bool* accepted, double factor,
                         double tol);
 int offsetBezierSegmentFrom(double x0, double y0, double x1, double y1, double x2, double y2,
                             double x3, double y3, double sx, double sy, double widthX,
-                            double widthY, bool side, double* p1x, double* p1y, double* p2x,
+                            double widthY, OffsetSide side, double* p1x, double* p1y, double* p2x,
                             double* p2y, double* ex, double* ey, double* mx, double* my,
                             bool* accepted, double factor, double tol);
 int offsetBezierSegmentWhole(double x0, double y0, double x1, double y1, double x2, double y2,
-                             double x3, double y3, double widthX, double widthY, bool side,
+                             double x3, double y3, double widthX, double widthY, OffsetSide side,
                              double* sx, double* sy, double* p1x, double* p1y, double* p2x,
                              double* p2y, double* ex, double* ey, double* mx, double* my,
                              bool* accepted, double factor, double tol);

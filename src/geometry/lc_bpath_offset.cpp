@@ -42,8 +42,8 @@ bool near(double ax, double ay, double bx, double by, double tol) {
 void joinCurveControls(double q0x, double q0y, double d1x, double d1y, double q3x, double q3y,
                        double d2x, double d2y, double vx, double vy, int32_t a, int32_t b,
                        bool side, double* c1x, double* c1y, double* c2x, double* c2y) {
-    offsetBezierControls(q0x, q0y, d1x, d1y, q3x, q3y, d2x, d2y, vx, vy, a, b, side, c1x, c1y, c2x,
-                         c2y);
+    offsetBezierControls(q0x, q0y, d1x, d1y, q3x, q3y, d2x, d2y, vx, vy, a, b,
+                         side ? OffsetSide::Right : OffsetSide::Left, c1x, c1y, c2x, c2y);
     const bool unchanged = *c1x == q0x && *c1y == q0y && *c2x == q3x && *c2y == q3y;
     if (!unchanged || std::fabs(d1x * d2y - d1y * d2x) > 1e-7)
         return;
@@ -166,9 +166,10 @@ bool pieceFromStart(const PieceRun& run, double q0x, double q0y, const double* p
     tightenFor(p, run.a, run.b, &factor, &tol);
     double q1x, q1y, q2x, q2y, q3x, q3y, qmx, qmy;
     bool accepted = true;
-    const int res = offsetBezierSegmentFrom(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], q0x,
-                                            q0y, run.a, run.b, run.side, &q1x, &q1y, &q2x, &q2y,
-                                            &q3x, &q3y, &qmx, &qmy, &accepted, factor, tol);
+    const int res =
+        offsetBezierSegmentFrom(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], q0x, q0y, run.a,
+                                run.b, run.side ? OffsetSide::Right : OffsetSide::Left, &q1x, &q1y,
+                                &q2x, &q2y, &q3x, &q3y, &qmx, &qmy, &accepted, factor, tol);
     if (accepted && res == 1)
         return true;
     if (accepted && depth < kMaxPieceDepth) {
@@ -196,9 +197,10 @@ bool pieceBothEnds(const PieceRun& run, const double* p, double factor, double t
     tightenFor(p, run.a, run.b, &factor, &tol);
     double q0x, q0y, q1x, q1y, q2x, q2y, q3x, q3y, qmx, qmy;
     bool accepted = true;
-    const int res = offsetBezierSegmentWhole(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], run.a,
-                                             run.b, run.side, &q0x, &q0y, &q1x, &q1y, &q2x, &q2y,
-                                             &q3x, &q3y, &qmx, &qmy, &accepted, factor, tol);
+    const int res =
+        offsetBezierSegmentWhole(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], run.a, run.b,
+                                 run.side ? OffsetSide::Right : OffsetSide::Left, &q0x, &q0y, &q1x,
+                                 &q1y, &q2x, &q2y, &q3x, &q3y, &qmx, &qmy, &accepted, factor, tol);
     if (accepted && res != 1 && depth < kMaxPieceDepth) {
         const double q[8] = {q0x, q0y, q1x, q1y, q2x, q2y, q3x, q3y};
         accepted = fitFollowsOffset(run, p, q);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "base/mem_pool.h"
+#include "geometry/geometry_helpers.h"
 #include "geometry/kernel_helpers.h"
 
 class PtrList;
@@ -210,9 +211,8 @@ public:
                                  const int32_t* walkLimits = nullptr);
 
     // --- what the offset, stroke and trace operations are told, by name ---
-    // The side of the direction of travel a stretch is offset to (y up): for a closed contour
-    // with positive area the left is the inside.
-    enum class OffsetSide : bool { Left, Right };
+    // The side of the direction of travel a stretch is offset to.
+    using OffsetSide = ::OffsetSide;
     // Which way an offset moves a closed region: outward grows it (its holes shrink), inward
     // shrinks it.
     enum class OffsetDirection : bool { Inward, Outward };
@@ -551,8 +551,6 @@ bool insideCircle(double xc, double yc, double r, double px, double py, double t
 bool onCircle(double xc, double yc, double r, double px, double py, double tol);
 bool outsideCircle(double xc, double yc, double r, double px, double py, double tol);
 void arcTangent(double xc, double yc, double r, double px, double py, double* tx, double* ty);
-// The sense in which arcSweep measures the angle from u to v.
-enum class SweepSense : bool { Forwards, Backwards };
 double arcSweep(double ux, double uy, double vx, double vy, SweepSense sense);
 bool boxContains(const GeoBox& a, const GeoBox& b, int32_t slack);
 // Exactly 5 points, the fifth equal to the first, tracing an axis-parallel rectangle.

@@ -14,12 +14,13 @@ TEST(GeometryHelpers, DirectionAnglesGrowTowardsMinusY) {
 }
 
 TEST(GeometryHelpers, InterpolatedAnglesWrapAroundZero) {
-    const double a = interpolateAngle(0.1, 6.0, true, 0.5);
+    const double a = interpolateAngle(0.1, 6.0, SweepSense::Backwards, 0.5);
     EXPECT_NEAR(a, 0.1 - (0.1 - 6.0 + 2 * M_PI) / 2 + 2 * M_PI, 1e-12);
     EXPECT_NEAR(a, 6.1916, 1e-3);
-    EXPECT_NEAR(interpolateAngle(6.0, 0.1, false, 0.5), 6.0 + (0.1 - 6.0 + 2 * M_PI) / 2, 1e-12);
-    EXPECT_NEAR(interpolateAngle(6.0, 1.0, false, 0.5), 6.0 + (1.0 - 6.0 + 2 * M_PI) / 2 - 2 * M_PI,
-                1e-12);
+    EXPECT_NEAR(interpolateAngle(6.0, 0.1, SweepSense::Forwards, 0.5),
+                6.0 + (0.1 - 6.0 + 2 * M_PI) / 2, 1e-12);
+    EXPECT_NEAR(interpolateAngle(6.0, 1.0, SweepSense::Forwards, 0.5),
+                6.0 + (1.0 - 6.0 + 2 * M_PI) / 2 - 2 * M_PI, 1e-12);
 }
 
 TEST(GeometryHelpers, PointAtAngleMatchesCosineAndSineInEverySector) {
@@ -203,7 +204,8 @@ TEST(GeometryHelpers, FirstFlatPointLiesOnTheCurveNearItsStart) {
 TEST(GeometryHelpers, OffsetControlsOfAQuarterCapFollowACircle) {
     // Cap of a horizontal stroke end at V = (0, 0), radius 10: from (0, -10) to (10, 0).
     double c1x, c1y, c2x, c2y;
-    offsetBezierControls(0, -10, 1, 0, 10, 0, 0, 1, 0, 0, 10, 10, false, &c1x, &c1y, &c2x, &c2y);
+    offsetBezierControls(0, -10, 1, 0, 10, 0, 0, 1, 0, 0, 10, 10, OffsetSide::Left, &c1x, &c1y,
+                         &c2x, &c2y);
     // The cubic passes through V + 10 * unit(1, 1) at t = 1/2.
     const double mx = (0 + 3 * c1x + 3 * c2x + 10) / 8, my = (-10 + 3 * c1y + 3 * c2y + 0) / 8;
     EXPECT_NEAR(std::hypot(mx, my), 10, 1e-9);
@@ -214,8 +216,9 @@ TEST(GeometryHelpers, OffsetControlsOfAQuarterCapFollowACircle) {
 TEST(GeometryHelpers, OffsetStepWithCoincidentEndsIsStraight) {
     double p1x, p1y, p2x, p2y, mx, my;
     bool acc = false;
-    const int r = offsetBezierSegment(0, 0, 0, 100, 100, 100, 100, 0, 5, 5, 5.5, 5.5, 10, 10, true,
-                                      &p1x, &p1y, &p2x, &p2y, &mx, &my, &acc, 11, 40);
+    const int r =
+        offsetBezierSegment(0, 0, 0, 100, 100, 100, 100, 0, 5, 5, 5.5, 5.5, 10, 10,
+                            OffsetSide::Right, &p1x, &p1y, &p2x, &p2y, &mx, &my, &acc, 11, 40);
     EXPECT_EQ(r, 1);
     EXPECT_TRUE(acc);
 }
@@ -224,9 +227,9 @@ TEST(GeometryHelpers, OffsetStepOfAnArchLandsAtTheOffsetDistance) {
     // Arch of a circle-like curve, clockwise with y up: side set (right of travel) is inside.
     double sx, sy, p1x, p1y, p2x, p2y, ex, ey, mx, my;
     bool acc = false;
-    const int r =
-        offsetBezierSegmentWhole(0, 0, 0, 550, 450, 1000, 1000, 1000, 50, 50, true, &sx, &sy, &p1x,
-                                 &p1y, &p2x, &p2y, &ex, &ey, &mx, &my, &acc, 11, 40);
+    const int r = offsetBezierSegmentWhole(0, 0, 0, 550, 450, 1000, 1000, 1000, 50, 50,
+                                           OffsetSide::Right, &sx, &sy, &p1x, &p1y, &p2x, &p2y, &ex,
+                                           &ey, &mx, &my, &acc, 11, 40);
     EXPECT_EQ(r, 0);
     EXPECT_TRUE(acc);
     EXPECT_NEAR(sx, 50, 1e-9);
@@ -247,8 +250,8 @@ TEST(GeometryHelpers, OffsetStepWithParallelEndTangentsAsksForHalving) {
         double sx, sy, p1x, p1y, p2x, p2y, ex, ey, mx, my;
         bool acc = true;
         const int r = offsetBezierSegmentWhole(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], 150,
-                                               150, true, &sx, &sy, &p1x, &p1y, &p2x, &p2y, &ex,
-                                               &ey, &mx, &my, &acc, 11, 40);
+                                               150, OffsetSide::Right, &sx, &sy, &p1x, &p1y, &p2x,
+                                               &p2y, &ex, &ey, &mx, &my, &acc, 11, 40);
         EXPECT_EQ(r, 0);
         EXPECT_FALSE(acc);
     }
