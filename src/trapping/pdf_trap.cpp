@@ -583,7 +583,7 @@ bool PDFTrap::fillTrapColorFromInks(TrapColor& color, const SColTable& table) {
             keep.push_back(s->getName());
     // The process inks stay in their places: a page's run fits the table to the page again,
     // and a process ink dropped here would come back behind the others in another order.
-    color.removeInks(keep, true);
+    color.removeInks(keep, TrapColor::ProcessInks::Kept);
     for (int i = 0; i < table.getCount(); ++i) {
         const SColor* s = table.at(i);
         if (!s || !s->getName() || color.hasInk(s->getName()))
@@ -617,7 +617,7 @@ bool PDFTrap::fillTrapColorFromPage(TrapColor& color, int32_t page) {
     std::vector<std::string> keep;
     for (const TrapInk& e : used)
         keep.push_back(e.name);
-    color.removeInks(keep, false);
+    color.removeInks(keep, TrapColor::ProcessInks::Removed);
     for (const TrapInk& e : used)
         if (!color.hasInk(e.name.c_str()))
             color.insertInk(e, color.lastIndexOfType(TRAP_INK_NORMAL));

@@ -189,7 +189,7 @@ void readSetDict(CosObj d, const std::vector<TrapInk>& inks, ObjGraphic* zone,
     C.SpreadWhite = recordBool(d, "TSWH", false);
     CosObj iset = recordGet(d, "ISET");
     if (CosObjGetType(iset) == CosInteger && CosIntegerValue(iset) >= 0)
-        C.setInkSet(CosIntegerValue(iset), false);
+        C.setInkSet(CosIntegerValue(iset), TrapColor::InkSetDensities::Kept);
     for (int32_t j = 0; j < n; ++j) {
         const double s = element(sl, j, sld), t = element(tcs, j, tcsd);
         if (s != sld || t != tcsd)

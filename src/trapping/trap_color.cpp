@@ -253,7 +253,8 @@ void TrapColor::moveInk(int32_t i, int32_t a) {
     recomputeFlags();
 }
 
-void TrapColor::removeInks(const std::vector<std::string>& keep, bool keepProcess) {
+void TrapColor::removeInks(const std::vector<std::string>& keep, ProcessInks process) {
+    const bool keepProcess = process == ProcessInks::Kept;
     for (int32_t i = count_ - 1; i >= 0; --i) {
         const std::string& name = inks_[size_t(i)].name;
         if (keepProcess && isProcessName(name))
@@ -376,9 +377,9 @@ void TrapColor::setColorScale(double x) {
     ColorScale = x;
 }
 
-void TrapColor::setInkSet(int32_t set, bool apply) {
+void TrapColor::setInkSet(int32_t set, InkSetDensities densities) {
     InkSet = set;
-    if (apply && set != 0)
+    if (densities == InkSetDensities::Applied && set != 0)
         setProcessInkDensities(set, inks_.data(), count_, isProcessSet_);
 }
 

@@ -88,7 +88,9 @@ public:
     void appendInk(const TrapInk& ink) { insertInk(ink, count_ - 1); }
     // Ink i to the place after ink a (-1: the front).
     void moveInk(int32_t i, int32_t a);
-    void removeInks(const std::vector<std::string>& keep, bool keepProcess);
+    // Whether Cyan, Magenta, Yellow and Black stay when the inks not named are removed.
+    enum class ProcessInks : bool { Removed, Kept };
+    void removeInks(const std::vector<std::string>& keep, ProcessInks process);
     void reorderInks(const std::vector<std::string>& names);
     // The last ink of that name; -1.
     int32_t indexOf(const char* name) const;
@@ -108,7 +110,9 @@ public:
     void setInkWidthScale(int32_t i, double tws);
     void setStepLimit(double x);
     void setColorScale(double x);
-    void setInkSet(int32_t set, bool apply);
+    // Whether choosing a standard ink set also gives the inks its neutral densities.
+    enum class InkSetDensities : bool { Kept, Applied };
+    void setInkSet(int32_t set, InkSetDensities densities);
     void setTitle(const char* title);
     void detectInkSet();
     void getProcessDensities(double out[4]) const;

@@ -478,7 +478,7 @@ void PnlTrapAuto::OnInkSetChoice(int k) {
     if (!colors)
         return;
     if (k > 0)
-        colors->setInkSet(k, true);
+        colors->setInkSet(k, TrapColor::InkSetDensities::Applied);
     FillColorGrid();
     m_choiceInkSet->SetSelection(colors->InkSet);
     m_btnSaveColors->Enable(true);
