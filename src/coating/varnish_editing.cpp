@@ -84,7 +84,7 @@ void VarnishHandler::dropDuplicateLayers(Page* page, Layer* layer, Layer* start)
         return;
     for (Layer* l = start; l;) {
         Layer* below = l->prev();
-        if (l != layer && l->isSameAs(layer, false) && l->sameTransform(*layer) &&
+        if (l != layer && l->isSameAs(layer, Layer::Likeness::Loose) && l->sameTransform(*layer) &&
             l->sameClipList(*layer, Layer::ClipMatch::Within10um))
             page->root()->remove(l);
         l = below;
@@ -177,8 +177,9 @@ int32_t VarnishHandler::addRegionCoating(double x1, double y1, double x2, double
             made = ObjRef<Layer>::adopt(source->tint(kKindFullPage, coat.get(), nullptr, w,
                                                      roundJoin ? 0 : 1, filter, lower, upper));
         else
-            made = ObjRef<Layer>::adopt(source->extractColorant(
-                *ink->getColorSpace(), ASAtomFromString(filter), resources, false, nullptr));
+            made = ObjRef<Layer>::adopt(source->extractColorant(*ink->getColorSpace(),
+                                                                ASAtomFromString(filter), resources,
+                                                                Layer::TintSense::AsInk, nullptr));
         if (!made)
             continue;
         made->setGState(state.get());
@@ -211,10 +212,9 @@ bool VarnishHandler::addObjectCoating(double x, double y, SColor* ink, double ti
         made = ObjRef<Layer>::adopt(found->tint(kKindFullPage, coat.get(), nullptr, width * kMicrometresPerPoint,
                                                 roundJoin ? 0 : 1, filter, lower, upper));
     } else if (filter && *filter) {
-        made = ObjRef<Layer>::adopt(found->extractColorant(*ink->getColorSpace(),
-                                                           ASAtomFromString(filter),
-                                                           objectPage_->resources(), false,
-                                                           nullptr));
+        made = ObjRef<Layer>::adopt(
+            found->extractColorant(*ink->getColorSpace(), ASAtomFromString(filter),
+                                   objectPage_->resources(), Layer::TintSense::AsInk, nullptr));
     }
     if (!made)
         return false;

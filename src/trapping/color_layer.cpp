@@ -600,7 +600,8 @@ bool ColorLayer::paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerC
            mask_->endOutput(buffer, context, {.fill = true});
 }
 
-bool ColorLayer::isSameAs(Layer* other, bool strict) {
+bool ColorLayer::isSameAs(Layer* other, Likeness likeness) {
+    const bool strict = likeness == Likeness::Strict;
     if (!other || !other->isColorLayer())
         return false;
     auto* o = static_cast<ColorLayer*>(other);

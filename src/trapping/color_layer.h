@@ -71,7 +71,7 @@ public:
     bool setColor(LayerColor* color) override;
     Layer* tint(int32_t flags, LayerColor* a, LayerColor* b, double distance, int32_t mode,
                 const char* ink, double minimum, double maximum) override;
-    Layer* extractColorant(PDFCSpace& space, ASAtom colorant, CosObj resources, bool invert,
+    Layer* extractColorant(PDFCSpace& space, ASAtom colorant, CosObj resources, TintSense sense,
                            PDFCSpaceSet* spaces) override;
     bool offsetShape(double distance, int32_t mode) override;
     bool isRectangle() override;
@@ -111,7 +111,7 @@ public:
     bool sharesOutputState(Layer* next, bool noTraps) override;
     bool hasUsableColor() override { return true; }
     bool paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) override;
-    bool isSameAs(Layer* other, bool strict) override;
+    bool isSameAs(Layer* other, Likeness likeness) override;
 
 private:
     bool mergeShapes(ColorLayer* n, int32_t maxItems, int32_t maxPoints, const PDFGState& state,

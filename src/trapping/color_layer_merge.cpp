@@ -723,7 +723,8 @@ Layer* ColorLayer::tint(int32_t flags, LayerColor* A, LayerColor* B, double dist
 }
 
 Layer* ColorLayer::extractColorant(PDFCSpace& target, ASAtom colorant, CosObj resources,
-                                   bool invert, PDFCSpaceSet*) {
+                                   TintSense sense, PDFCSpaceSet*) {
+    const bool invert = sense == TintSense::Inverted;
     if (!color_ || !mask_)
         return nullptr;
     PDFCSpace& s = color_->space();

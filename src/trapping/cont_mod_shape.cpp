@@ -1526,7 +1526,9 @@ struct BetweenMarks {
     void operator()() {
         over();
         if (!done)
-            c.upper->markPartnersBetween(c.lower, *table, P, dir != 0, nullptr);
+            c.upper->markPartnersBetween(
+                c.lower, *table, P, dir != 0 ? Layer::TopInk::Shared : Layer::TopInk::NotCovered,
+                nullptr);
         done = true;
     }
 };
@@ -1535,12 +1537,15 @@ struct BetweenMarks {
 // the pair that cut the trap (marked here: most pairs need the marks only later, if at all),
 // and is trapped around its own outline.
 bool trappedAlone(ContMod& c, const ShapePlan& plan, BetweenMarks& markBetween) {
-    const bool checkOutline = plan.dir != 0 && c.upper->isText() && !c.upper->isType3Text();
+    const Layer::OutlineCheck outline =
+        plan.dir != 0 && c.upper->isText() && !c.upper->isType3Text()
+            ? Layer::OutlineCheck::Checked
+            : Layer::OutlineCheck::Skipped;
     ObjRef<ObjMask> lowerShape = ObjRef<ObjMask>::adopt(c.lower->getClipShape(ClipCache::Use));
     if (!lowerShape || !lowerShape->containsRect(plan.R, 0.001))
         return false;
     markBetween();
-    return c.upper->isClearOf(c.lower, (c.widthX + c.widthY) / 2, checkOutline);
+    return c.upper->isClearOf(c.lower, (c.widthX + c.widthY) / 2, outline);
 }
 
 // A hair more over the darker side closes the seam a renderer leaves.

@@ -123,7 +123,7 @@ public:
     bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints) override;
     Layer* tint(int32_t flags, LayerColor* a, LayerColor* b, double distance, int32_t mode,
                 const char* ink, double minimum, double maximum) override;
-    Layer* extractColorant(PDFCSpace& space, ASAtom colorant, CosObj resources, bool invert,
+    Layer* extractColorant(PDFCSpace& space, ASAtom colorant, CosObj resources, TintSense sense,
                            PDFCSpaceSet* spaces) override;
     bool splitSeparations(ObjList& out) override;
     bool updateColorSpace(CosObj resources) override;

@@ -210,8 +210,9 @@ Layer* ImageLayer::tint(int32_t flags, LayerColor* A, LayerColor* B, double dist
     return new ColorLayer(colour, outline.get(), clipList(), nullptr);
 }
 
-Layer* ImageLayer::extractColorant(PDFCSpace& S, ASAtom colorant, CosObj resources, bool invert,
+Layer* ImageLayer::extractColorant(PDFCSpace& S, ASAtom colorant, CosObj resources, TintSense sense,
                                    PDFCSpaceSet*) {
+    const bool invert = sense == TintSense::Inverted;
     PDFCSpace* own = getColorSpace();
     PDFCSpace space;
     if (own)

@@ -315,7 +315,7 @@ ObjMask* Layer::lightShape(bool* light, double threshold, CosObj adjust, const O
         return nullptr;
     }
     ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(boundsOf(shape));
-    double value = b ? blendValue(*b, 1.0, true) : 1.0;
+    double value = b ? blendValue(*b, 1.0, BlendSource::Colour) : 1.0;
     if (pdfIsDictOrStream(adjust)) {
         std::unique_ptr<PDFFunc> f(PDFFunc::create(adjust));
         if (f && f->inputs() == 1 && f->outputs() == 1) {
@@ -424,13 +424,11 @@ bool Layer::isProcessColor() {
     return true;
 }
 
-bool Layer::usesColorant(ASAtom ink, bool allowAll) {
+bool Layer::usesColorant(ASAtom ink, PDFCSpace::AllColorant all) {
     PDFCSpace* s = getColorSpace();
-    if (!s || !s->usesInk(
-                  ink, allowAll ? PDFCSpace::AllColorant::Matches : PDFCSpace::AllColorant::Ignored,
-                  CosNewNull()))
+    if (!s || !s->usesInk(ink, all, CosNewNull()))
         return false;
-    if (!allowAll && s->isAllSeparation())
+    if (all == PDFCSpace::AllColorant::Ignored && s->isAllSeparation())
         return false;
     LayerColor* c = getLayerColor();
     if (!c)
@@ -470,7 +468,8 @@ int32_t Layer::rotationDegrees() {
     return d;
 }
 
-double Layer::blendValue(const ObjRect& rect, double background, bool useColor) {
+double Layer::blendValue(const ObjRect& rect, double background, BlendSource source) {
+    const bool useColor = source == BlendSource::Colour;
     double values[PDFCSpace::kMaxComponents] = {};
     PDFCSpace* space = getColorSpace();
     if (useColor && (!space || !getColorValues(values, nullptr)))

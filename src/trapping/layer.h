@@ -18,6 +18,7 @@
 #include "fpsdk/calls.h"
 #include "pdf/cos/gs_ext_params.h"
 #include "pdf/cos/paint_side.h"
+#include "pdf/cos/pdf_cspace.h"
 
 class AnyAbort;
 class AnyInfo;
@@ -188,8 +189,10 @@ public:
                         int32_t mode, const char* ink, double minimum, double maximum) {
         return nullptr;
     }
+    // Whether a one-colorant extract carries the colorant's tint as it is or inverted (1 - t).
+    enum class TintSense : bool { AsInk, Inverted };
     virtual Layer* extractColorant(PDFCSpace& space, ASAtom colorant, CosObj resources,
-                                   bool invert, PDFCSpaceSet* spaces) {
+                                   TintSense sense, PDFCSpaceSet* spaces) {
         return nullptr;
     }
     // One layer per ink (appended to the list); false (the list emptied) when one fails.
@@ -319,13 +322,18 @@ public:
     bool paintsSeeThrough();
     virtual bool hasSoftMask(bool upwards);
     virtual bool isTooComplex(int32_t maxItems, int32_t maxPoints);
-    bool usesColorant(ASAtom ink, bool allowAll);
+    bool usesColorant(ASAtom ink, PDFCSpace::AllColorant all);
     virtual ObjRect* getShapeBBox() { return getBBox(); }
     virtual int32_t rotationDegrees();
     bool inksInTable(class SColTable* table);
-    virtual double blendValue(const ObjRect& rect, double background, bool useColor);
+    // What a layer mixes into the background: its opacity, or the gray value of its colour.
+    enum class BlendSource : bool { Opacity, Colour };
+    virtual double blendValue(const ObjRect& rect, double background, BlendSource source);
     virtual bool centre(double* x, double* y);
-    virtual bool isSameAs(Layer* other, bool strict) { return false; }
+    // Strictly: the same colour exactly and the same outline within 0.5; loosely: unset and
+    // zero tints alike, colours compared in CMYK, outlines within 10.
+    enum class Likeness : bool { Loose, Strict };
+    virtual bool isSameAs(Layer* other, Likeness likeness) { return false; }
 
     // --- trapping ---
     // Fills the tints with the layer's trap colour; the base takes no trap (kind 3, all unset).
@@ -373,12 +381,15 @@ public:
     // ancestors reach the threshold; a new reference, the shape itself when nothing cuts it.
     ObjMask* applySoftMasks(ObjMask* shape, double threshold);
     // --- partners of a trap (the layers near a pair that the trap must respect) ---
+    // When a single-ink layer between the two that shares no ink with the lower one stays
+    // marked: when this (upper) layer does not cover its inks, or when it shares an ink with
+    // this layer (the trap spreads this layer).
+    enum class TopInk : bool { NotCovered, Shared };
     // Marks, among the layers near this (upper) layer and the lower one, those the trap's
-    // outline is cut by; limit: layers above it are not considered. keepTop: a single-ink
-    // layer between the two stays marked when it shares an ink with this layer. True when a
-    // layer between the two has a transparent graphics state.
+    // outline is cut by; limit: layers above it are not considered. True when a layer between
+    // the two has a transparent graphics state.
     bool markPartners(Layer* lower, TrapColor& table, TrapParams& params, Layer* limit,
-                      bool keepTop);
+                      TopInk topInk);
     // markPartners in its two walks, for a caller that asks for the layers between only when
     // it needs them: first the marks of the lower layer's above cleared and the layers over
     // this one marked, then the layers between the two (transparent, when given, learns
@@ -408,11 +419,14 @@ private:
                          bool keepTop, uint64_t walk);
 
 public:
-    bool markPartnersBetween(Layer* lower, TrapColor& table, TrapParams& params, bool keepTop,
+    bool markPartnersBetween(Layer* lower, TrapColor& table, TrapParams& params, TopInk topInk,
                              bool* transparent);
-    // No marked layer above the lower one comes within the distance of this layer (with
-    // checkOutline, of its box's outline).
-    bool isClearOf(Layer* lower, double distance, bool checkOutline);
+    // Whether a layer near this one still lets it count as clear when the outline of this
+    // layer's box, grown by the distance, does not overlap that layer's shape.
+    enum class OutlineCheck : bool { Skipped, Checked };
+    // No marked layer above the lower one comes within the distance of this layer (with the
+    // outline check, of its box's outline).
+    bool isClearOf(Layer* lower, double distance, OutlineCheck outline);
     // The trap admission between the layers (ink class, small text, transparency).
     bool canTrapAgainst(TrapColor& table, Layer* other);
     // The outlines run within the distance of each other along at least the length.

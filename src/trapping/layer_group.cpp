@@ -316,9 +316,9 @@ bool LayerGroup::hasTransparency() {
     return false;
 }
 
-double LayerGroup::blendValue(const ObjRect& rect, double background, bool useColor) {
+double LayerGroup::blendValue(const ObjRect& rect, double background, BlendSource source) {
     if (count_ == 1)
-        return first_->blendValue(rect, background, useColor);
+        return first_->blendValue(rect, background, source);
     ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(getBBox());
     if (!b)
         return background;
@@ -328,7 +328,7 @@ double LayerGroup::blendValue(const ObjRect& rect, double background, bool useCo
     double value = background;
     for (Layer* l = first_; l; l = l->next_) {
         const double v = l->coverage(clipped);
-        const double w = l->blendValue(rect, background, useColor);
+        const double w = l->blendValue(rect, background, source);
         value = (1 - v) * value + v * w;
     }
     return value;

@@ -84,7 +84,7 @@ public:
     int32_t writeGlyphShows(char* buffer, int32_t size, const char* op, PDFFont* font) override;
     bool isTransparent(TransparencyTest test) override;
     bool hasTransparency() override;
-    double blendValue(const ObjRect& rect, double background, bool useColor) override;
+    double blendValue(const ObjRect& rect, double background, BlendSource source) override;
     bool tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
                      WindowPixels pixels, Layer* other) override;
     bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints) override;

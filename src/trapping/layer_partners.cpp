@@ -306,18 +306,19 @@ struct PartnerWalk {
 } // namespace
 
 bool Layer::markPartners(Layer* L, TrapColor& table, TrapParams& params, Layer* limit,
-                         bool keepTop) {
+                         TopInk topInk) {
     // The two walks mark layers of either side of this one in painting order, so their
     // order does not matter.
     if (!markPartnersOver(L, table, params, limit))
         return false;
     bool transparent = false;
-    markPartnersBetween(L, table, params, keepTop, &transparent);
+    markPartnersBetween(L, table, params, topInk, &transparent);
     return transparent;
 }
 
-bool Layer::markPartnersBetween(Layer* L, TrapColor& table, TrapParams& params, bool keepTop,
+bool Layer::markPartnersBetween(Layer* L, TrapColor& table, TrapParams& params, TopInk topInk,
                                 bool* transparent) {
+    const bool keepTop = topInk == TopInk::Shared;
     const PartnerWalk w(this, L, table, params);
     if (!w.ready())
         return false;
@@ -699,7 +700,8 @@ bool Layer::overMarkFor(size_t entry, Layer* L, const ObjRect& lb, double d, int
     return (e.ownPart & kSharesBorder) != 0;
 }
 
-bool Layer::isClearOf(Layer* L, double distance, bool checkOutline) {
+bool Layer::isClearOf(Layer* L, double distance, OutlineCheck outline) {
+    const bool checkOutline = outline == OutlineCheck::Checked;
     ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(getBBox());
     TrapInfo* li = L ? L->trapInfo() : nullptr;
     if (!box || !li)

@@ -213,7 +213,8 @@ double Layer::opacity(const ObjRect& rect, StateSoftMask softMask) {
                   m[5] * kMicronsPerPointTrap);
         area.transformInverse(t);
     }
-    double value = group->blendValue(area, backdrop, luminosity);
+    double value = group->blendValue(
+        area, backdrop, luminosity ? Layer::BlendSource::Colour : Layer::BlendSource::Opacity);
     CosObj tr = dictGet(sm, "TR");
     if (pdfIsDictOrStream(tr)) {
         std::unique_ptr<PDFFunc> f(PDFFunc::create(tr));

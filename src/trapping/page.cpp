@@ -204,11 +204,11 @@ Page::Page(PDDoc doc, int32_t page, AnyInfo* info, const char* tempFolder, Page*
     if (source && source->root_) {
         const ASAtom ink = ASAtomFromString(colorant ? colorant : "");
         Layer* l = source->root_->first();
-        while (l && !l->usesColorant(ink, false))
+        while (l && !l->usesColorant(ink, PDFCSpace::AllColorant::Ignored))
             l = l->next();
         for (; l; l = l->next()) {
-            ObjRef<Layer> e = ObjRef<Layer>::adopt(l->extractColorant(space, ink, res, false,
-                                                                      nullptr));
+            ObjRef<Layer> e = ObjRef<Layer>::adopt(
+                l->extractColorant(space, ink, res, Layer::TintSense::AsInk, nullptr));
             if (!e)
                 continue;
             e->setGState(shared.get());

@@ -84,7 +84,7 @@ public:
     bool paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) override;
     Layer* tint(int32_t flags, LayerColor* a, LayerColor* b, double distance, int32_t mode,
                 const char* ink, double minimum, double maximum) override;
-    Layer* extractColorant(PDFCSpace& space, ASAtom colorant, CosObj resources, bool invert,
+    Layer* extractColorant(PDFCSpace& space, ASAtom colorant, CosObj resources, TintSense sense,
                            PDFCSpaceSet* spaces) override;
 
     // The entry of the shading's resources under prefix1, prefix2, ... whose shading equals the

@@ -267,7 +267,8 @@ bool ShadeLayer::paintTrap(PDFContentBuf& buffer, TrapEnter& context, Layer* oth
 // over the shading's area; one it carries becomes a shading of that colorant alone, entered in
 // the resources beside the shading (an equal one found there is reused).
 Layer* ShadeLayer::extractColorant(PDFCSpace& target, ASAtom colorant, CosObj resources,
-                                   bool invert, PDFCSpaceSet*) {
+                                   TintSense sense, PDFCSpaceSet*) {
+    const bool invert = sense == TintSense::Inverted;
     PDFCSpace* space = getColorSpace();
     if (!shading_ || !space)
         return nullptr;

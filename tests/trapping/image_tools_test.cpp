@@ -158,8 +158,9 @@ TEST(ImageTools, ImageMasksAreRecolouredNeverOffset) {
     CosObj res = pdfDictGet(g.doc.page(0), "Resources");
     for (bool invert : {false, true}) {
         SCOPED_TRACE(invert);
-        ObjRef<Layer> e = ObjRef<Layer>::adopt(
-            g.image(0)->extractColorant(black, ASAtomFromString("Black"), res, invert, nullptr));
+        ObjRef<Layer> e = ObjRef<Layer>::adopt(g.image(0)->extractColorant(
+            black, ASAtomFromString("Black"), res,
+            invert ? Layer::TintSense::Inverted : Layer::TintSense::AsInk, nullptr));
         ASSERT_TRUE(e);
         ASSERT_TRUE(e->getLayerColor());
         EXPECT_EQ(e->getLayerColor()->component(0), invert ? 0 : 10000);

@@ -107,8 +107,9 @@ TEST(ShadeLayer, OneColorantOfAShadingIsAShadingOfThatColorant) {
         CosObj res = pdfDictGet(doc.page(0), "Resources");
         PDFCSpace one;
         one.makeProcess(doc.cos(), ASAtomNull, c.mask, nullptr);
-        ObjRef<Layer> e = ObjRef<Layer>::adopt(
-            l->extractColorant(one, ASAtomFromString(c.ink), res, c.invert, nullptr));
+        ObjRef<Layer> e = ObjRef<Layer>::adopt(l->extractColorant(
+            one, ASAtomFromString(c.ink), res,
+            c.invert ? Layer::TintSense::Inverted : Layer::TintSense::AsInk, nullptr));
         ASSERT_TRUE(e);
         ASSERT_TRUE(e->isShadeLayer());
         auto* made = static_cast<ShadeLayer*>(e.get());
@@ -121,8 +122,9 @@ TEST(ShadeLayer, OneColorantOfAShadingIsAShadingOfThatColorant) {
         const std::string key = keyOf(made) ? keyOf(made) : "";
         ASSERT_FALSE(key.empty());
         // Asked again, the same entry.
-        ObjRef<Layer> again = ObjRef<Layer>::adopt(
-            l->extractColorant(one, ASAtomFromString(c.ink), res, c.invert, nullptr));
+        ObjRef<Layer> again = ObjRef<Layer>::adopt(l->extractColorant(
+            one, ASAtomFromString(c.ink), res,
+            c.invert ? Layer::TintSense::Inverted : Layer::TintSense::AsInk, nullptr));
         ASSERT_TRUE(again && again->isShadeLayer());
         EXPECT_EQ(keyOf(static_cast<ShadeLayer*>(again.get())), key);
         // Painted alone, the entry gives the plate of the ink.
@@ -151,8 +153,8 @@ TEST(ShadeLayer, OneColorantOfAShadingIsAShadingOfThatColorant) {
         gold.makeDeviceN(doc.cos(), ASAtomNull, 1, names, c0, m0, y0, k0);
         for (const bool invert : {false, true}) {
             ObjRef<Layer> e = ObjRef<Layer>::adopt(l->extractColorant(
-                gold, ASAtomFromString("Gold"), pdfDictGet(doc.page(0), "Resources"), invert,
-                nullptr));
+                gold, ASAtomFromString("Gold"), pdfDictGet(doc.page(0), "Resources"),
+                invert ? Layer::TintSense::Inverted : Layer::TintSense::AsInk, nullptr));
             ASSERT_TRUE(e);
             EXPECT_TRUE(e->isColorLayer());
             ASSERT_TRUE(e->getLayerColor());

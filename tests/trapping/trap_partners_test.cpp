@@ -73,15 +73,15 @@ TEST(TrapPartners, LayersOverTheEdgeAreMarkedByTheInksTheyShare) {
     ASSERT_EQ(p.layers.size(), 5u) << p.layers.size();
     Layer* tint = p.layers[0];
     Layer* square = p.layers[1];
-    square->markPartners(tint, p.table, p.params, nullptr, false);
+    square->markPartners(tint, p.table, p.params, nullptr, Layer::TopInk::NotCovered);
     EXPECT_TRUE(p.layers[2]->trapInfo()->isMarked());
     EXPECT_FALSE(p.layers[3]->trapInfo()->isMarked());
     EXPECT_FALSE(p.layers[4]->trapInfo()->isMarked());
-    EXPECT_FALSE(square->isClearOf(tint, 100, false));
+    EXPECT_FALSE(square->isClearOf(tint, 100, Layer::OutlineCheck::Skipped));
     // A limit below the bar leaves it out.
-    square->markPartners(tint, p.table, p.params, square, false);
+    square->markPartners(tint, p.table, p.params, square, Layer::TopInk::NotCovered);
     EXPECT_FALSE(p.layers[2]->trapInfo()->isMarked());
-    EXPECT_TRUE(square->isClearOf(tint, 100, false));
+    EXPECT_TRUE(square->isClearOf(tint, 100, Layer::OutlineCheck::Skipped));
 }
 
 // Text of 14.5 pt or less (not Type 3, not clipped) does not trap against a layer of another
@@ -172,7 +172,7 @@ TEST(TrapPartners, ASquareUnderAMosaicShowsOnlyInItsGaps) {
         ASSERT_EQ(p.layers.size(), 6u);
         Layer* tint = p.layers[0];
         Layer* square = p.layers[1];
-        square->markPartners(tint, p.table, p.params, nullptr, true);
+        square->markPartners(tint, p.table, p.params, nullptr, Layer::TopInk::Shared);
         for (size_t i = 2; i < p.layers.size(); ++i)
             EXPECT_TRUE(p.layers[i]->trapInfo()->isMarked()) << i;
         square->trapInfo()->visible = true;
@@ -257,7 +257,7 @@ TEST(TrapPartners, ADiscUnderBoxesShowsOnlyWhereItsOutlineMeetsAGap) {
         ASSERT_EQ(p.layers.size(), 2 + boxes);
         Layer* tint = p.layers[0];
         Layer* shape = p.layers[1];
-        shape->markPartners(tint, p.table, p.params, nullptr, true);
+        shape->markPartners(tint, p.table, p.params, nullptr, Layer::TopInk::Shared);
         for (size_t i = 2; i < p.layers.size(); ++i)
             EXPECT_TRUE(p.layers[i]->trapInfo()->isMarked()) << i;
         shape->trapInfo()->visible = true;
