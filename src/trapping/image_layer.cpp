@@ -44,7 +44,9 @@ int viewLimit(int w, int h) {
 } // namespace
 
 ObjGraphic* traceImageMask(const unsigned char* rows, int64_t available, int32_t W, int32_t H,
-                           const ObjTrfm& M, bool invert, bool noResampling, bool exact) {
+                           const ObjTrfm& M, Mask_2D::Covered covered, MaskResampling resampling,
+                           MaskTrace trace) {
+    const bool noResampling = resampling == MaskResampling::Off, exact = trace == MaskTrace::Exact;
     if (W <= 0 || H <= 0 || !rows)
         return nullptr;
     // The sizes come from the file: the rows must really be there.
@@ -52,9 +54,8 @@ ObjGraphic* traceImageMask(const unsigned char* rows, int64_t available, int32_t
     if (need > available)
         return nullptr;
     bool ok = false;
-    ObjRef<Mask_2D> mask = ObjRef<Mask_2D>::adopt(
-        new Mask_2D(100, W, H, rows,
-                    invert ? Mask_2D::Covered::ClearBits : Mask_2D::Covered::SetBits, &ok, 500000));
+    ObjRef<Mask_2D> mask =
+        ObjRef<Mask_2D>::adopt(new Mask_2D(100, W, H, rows, covered, &ok, 500000));
     if (!ok)
         return nullptr;
     const int32_t v = engineVersion();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "graphics/mask_2d.h"
 #include "pdf/cos/image_attrs.h"
 #include "trapping/layer.h"
 
@@ -62,9 +63,10 @@ public:
     // Whether the mask should become vector layers at the engine version.
     bool shouldTraceMask(int32_t version);
     bool traceMask(Page& page, int32_t version, int32_t maxGeometry, int32_t maxPoints);
-    // restore set: the mask goes back in place of its untrapped vector layers; clear: the
-    // vector layers come back.
-    bool restoreMask(LayerGroup& group, bool restore);
+    // What a traced image mask's place in the group holds afterwards: the image mask again, in
+    // place of its untrapped vector layers, or the vector layers again.
+    enum class MaskForm : bool { Traced, Image };
+    bool restoreMask(LayerGroup& group, MaskForm form);
     ObjList* replacements() const { return replacements_; }
     const ImageAttrs& attrs() const { return attrs_; }
     bool isVignetteLike() const;
@@ -188,6 +190,10 @@ private:
 // The outline of a 1-bit image mask (rows of (width + 7) / 8 bytes, `available` bytes given)
 // placed by the image matrix (micrometres); null when the mask cannot be built, exceeds 500000
 // runs, fails to trace or is empty.
+// Whether a coarse mask may be traced from a copy scaled up, and whether the tracer's exact
+// form is asked (no scaling up, the tracer's limits lifted).
+enum class MaskResampling : bool { Allowed, Off };
+enum class MaskTrace : bool { Usual, Exact };
 ObjGraphic* traceImageMask(const unsigned char* rows, int64_t available, int32_t width,
-                           int32_t height, const ObjTrfm& matrix, bool invert, bool noResampling,
-                           bool exact);
+                           int32_t height, const ObjTrfm& matrix, Mask_2D::Covered covered,
+                           MaskResampling resampling, MaskTrace trace);

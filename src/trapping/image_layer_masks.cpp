@@ -138,10 +138,11 @@ bool ImageLayer::traceMask(Page& page, int32_t v, int32_t maxGeometry, int32_t m
         return false;
     }
     const ObjTrfm identity;
-    ObjRef<ObjGraphic> shape = ObjRef<ObjGraphic>::adopt(
-        traceImageMask(rows, available, attrs_.width, attrs_.height,
-                       layerTransform() ? *layerTransform() : identity, invert, noResampling,
-                       false));
+    ObjRef<ObjGraphic> shape = ObjRef<ObjGraphic>::adopt(traceImageMask(
+        rows, available, attrs_.width, attrs_.height,
+        layerTransform() ? *layerTransform() : identity,
+        invert ? Mask_2D::Covered::ClearBits : Mask_2D::Covered::SetBits,
+        noResampling ? MaskResampling::Off : MaskResampling::Allowed, MaskTrace::Usual));
     if (!shape)
         return false;
     ObjRef<ColorLayer> layer =
@@ -155,7 +156,8 @@ bool ImageLayer::traceMask(Page& page, int32_t v, int32_t maxGeometry, int32_t m
     return true;
 }
 
-bool ImageLayer::restoreMask(LayerGroup& group, bool restore) {
+bool ImageLayer::restoreMask(LayerGroup& group, MaskForm form) {
+    const bool restore = form == MaskForm::Image;
     if (!replacements_ || replacements_->count() == 0)
         return false;
     const std::vector<Layer*> parts = itemsOf<Layer>(replacements_);

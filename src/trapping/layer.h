@@ -16,6 +16,7 @@
 #include "base/obj_text_str.h"
 #include "base/object.h"
 #include "fpsdk/calls.h"
+#include "graphics/obj_mask.h"
 #include "pdf/cos/gs_ext_params.h"
 #include "pdf/cos/paint_side.h"
 #include "pdf/cos/pdf_cspace.h"
@@ -476,7 +477,7 @@ public:
     // Paints the layer's own content in the colour instead of its own (the group writer's
     // dimming); true without a shape.
     virtual bool paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour);
-    bool writeClips(PDFContentBuf& buffer, TrapEnter& context, bool plain);
+    bool writeClips(PDFContentBuf& buffer, TrapEnter& context, ObjMask::TextClip form);
 
     // --- trap painting (the area of a trap between two layers) ---
     // Paints the layer's own content with its inks adjusted: an ink of tint t paints

@@ -48,10 +48,9 @@ bool writeMatrix(PDFContentBuf& buffer, const double* m) {
 
 } // namespace
 
-bool Layer::writeClips(PDFContentBuf& buffer, TrapEnter& context, bool plain) {
+bool Layer::writeClips(PDFContentBuf& buffer, TrapEnter& context, ObjMask::TextClip form) {
     for (ObjMask* c : itemsOf<ObjMask>(clipList_))
-        if (!c->writeClip(buffer, context,
-                          plain ? ObjMask::TextClip::MayOutline : ObjMask::TextClip::AsText))
+        if (!c->writeClip(buffer, context, form))
             return false;
     return true;
 }
@@ -123,7 +122,9 @@ bool Layer::beginOutput(PDFContentBuf& buffer, TrapEnter& context, OutputOptions
     if (clipList_) {
         context.saveState();
         if (ok)
-            ok = buffer.Write("q\n") && writeClips(buffer, context, plain);
+            ok = buffer.Write("q\n") &&
+                 writeClips(buffer, context,
+                            plain ? ObjMask::TextClip::MayOutline : ObjMask::TextClip::AsText);
     }
     if (transform_) {
         if (ok)

@@ -621,8 +621,8 @@ void Page::resolveSoftMask(Layer* layer) {
             AnyInfo* saved = info_;
             AnyInfo quiet;
             info_ = &quiet;
-            ObjRef<LayerGroup> group =
-                ObjRef<LayerGroup>::adopt(parser_->parseForm(form, 2, true, true));
+            ObjRef<LayerGroup> group = ObjRef<LayerGroup>::adopt(
+                parser_->parseForm(form, 2, ObjText::Glyphs::Loaded, Shapes::CutToPage));
             info_ = saved;
             g->setSoftMaskGroup(group.get());
         }

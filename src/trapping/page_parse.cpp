@@ -364,7 +364,7 @@ ObjRect* PageParse::pageClipBox() {
     return box;
 }
 
-bool PageParse::cutToClipAndNormalize(ObjGraphic* g, bool keepOpen, bool nonzero,
+bool PageParse::cutToClipAndNormalize(ObjGraphic* g, ObjGraphic::NormalizeOptions options,
                                       const ObjTrfm* toPage) {
     ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(pageClipBox());
     if (!box) {
@@ -374,7 +374,7 @@ bool PageParse::cutToClipAndNormalize(ObjGraphic* g, bool keepOpen, bool nonzero
     if (toPage)
         box->transformInverse(*toPage);
     g->removeItemsOutside(*box);
-    return g->normalize(ObjGraphic::NormalizeOptions{keepOpen, nonzero}, page_->cropBox()) == 0;
+    return g->normalize(options, page_->cropBox()) == 0;
 }
 
 ObjGraphic* PageParse::filledArea(const ObjTrfm& t, bool nonzero) {
@@ -382,7 +382,7 @@ ObjGraphic* PageParse::filledArea(const ObjTrfm& t, bool nonzero) {
         new ObjGraphic(*this, PaintSide::Fill, nullptr, &t, nullptr, {.clamp = true}));
     bool ok = true;
     if (clipToPage_)
-        ok = cutToClipAndNormalize(shape.get(), false, nonzero, nullptr);
+        ok = cutToClipAndNormalize(shape.get(), {.nonzero = nonzero}, nullptr);
     else if (shape->itemCount() > 0)
         ok = shape->normalize(ObjGraphic::NormalizeOptions{.nonzero = nonzero}) == 0;
     if (ok)
@@ -415,7 +415,8 @@ bool PageParse::strokePath(const ObjTrfm& t) {
     const bool dashed = state().line.dashCount > 0;
     bool ok = true;
     if (clipToPage_ && !dashed && !ring)
-        ok = cutToClipAndNormalize(&outline, true, true, o.uniform ? nullptr : &o.back);
+        ok = cutToClipAndNormalize(&outline, {.keepOpen = true, .nonzero = true},
+                                   o.uniform ? nullptr : &o.back);
     if (!ok) {
         if (AnyInfo* info = page_ ? page_->info() : nullptr)
             info->addMessage(kInfoError, 308, nullptr, kInfoMergeEqual);
@@ -606,9 +607,10 @@ bool PageParse::inlineImage() {
         registerExtGStates(state());
     if (a.imageMask && !a.interpolate && engineVersion() <= 31) {
         const bool invert = !a.hasDecode || a.decode[0] < a.decode[1];
-        ObjRef<ObjGraphic> shape = ObjRef<ObjGraphic>::adopt(
-            traceImageMask(inlineData().data(), int64_t(inlineData().size()), a.width, a.height,
-                           t, invert, engineVersion() > 2, false));
+        ObjRef<ObjGraphic> shape = ObjRef<ObjGraphic>::adopt(traceImageMask(
+            inlineData().data(), int64_t(inlineData().size()), a.width, a.height, t,
+            invert ? Mask_2D::Covered::ClearBits : Mask_2D::Covered::SetBits,
+            engineVersion() > 2 ? MaskResampling::Off : MaskResampling::Allowed, MaskTrace::Usual));
         if (shape) {
             makeShapeLayer(shape.get(), PaintSide::Fill, {.split = !asIs_, .merge = !asIs_});
             return PDFParse::inlineImage();
@@ -852,7 +854,8 @@ bool PageParse::endMarked() {
     return PDFParse::endMarked();
 }
 
-LayerGroup* PageParse::parseForm(CosObj form, int32_t mode, bool loadGlyphs, bool clipToPage) {
+LayerGroup* PageParse::parseForm(CosObj form, int32_t mode, ObjText::Glyphs glyphs,
+                                 Page::Shapes shapes) {
     ObjRect savedBox;
     if (page_->mediaBox())
         savedBox = *page_->mediaBox();
@@ -861,8 +864,8 @@ LayerGroup* PageParse::parseForm(CosObj form, int32_t mode, bool loadGlyphs, boo
     const int32_t savedMode = mode_;
     const bool savedGlyphs = loadGlyphs_, savedClip = clipToPage_;
     mode_ = mode;
-    loadGlyphs_ = loadGlyphs;
-    clipToPage_ = clipToPage;
+    loadGlyphs_ = glyphs == ObjText::Glyphs::Loaded;
+    clipToPage_ = shapes == Page::Shapes::CutToPage;
     ObjRef<LayerGroup> savedRoot = ObjRef<LayerGroup>::retain(page_->root());
     page_->setRoot(group.get());
     state().reset();

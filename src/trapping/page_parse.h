@@ -9,9 +9,11 @@
 #include <string>
 
 #include "graphics/clip_state.h"
+#include "graphics/obj_graphic.h"
 #include "pdf/content/pdf_parse.h"
 #include "pdf/cos/paint_side.h"
 #include "trapping/layer_parts.h"
+#include "trapping/page.h"
 
 class LayerColor;
 class LayerGroup;
@@ -38,7 +40,7 @@ public:
     void registerExtGStates(PDFGState& state);
     CosObj thumbsDictionary();
     // Parses a form into a new group of its own (soft-mask groups), or null.
-    LayerGroup* parseForm(CosObj form, int32_t mode, bool loadGlyphs, bool clipToPage);
+    LayerGroup* parseForm(CosObj form, int32_t mode, ObjText::Glyphs glyphs, Page::Shapes shapes);
     // Whether a form XObject stays one layer.
     bool isKeptWhole(CosObj form, const PDFGState* state);
     void flushText();
@@ -92,7 +94,8 @@ private:
     ObjRect* pageClipBox();
     // toPage: the matrix from g's own space to the page when g is not in page space; the
     // page's box is then carried into g's space (its bounding box there) before the cut.
-    bool cutToClipAndNormalize(ObjGraphic* g, bool keepOpen, bool nonzero, const ObjTrfm* toPage);
+    bool cutToClipAndNormalize(ObjGraphic* g, ObjGraphic::NormalizeOptions options,
+                               const ObjTrfm* toPage);
     bool parseFormContent(class FormLayer* layer, const char* name, CosObj form);
 
     ClipState clipState_;

@@ -219,7 +219,7 @@ bool Page::writePDF(TrapColor& T, TrapPlacement placement, PageViews views, Trap
         CosObj res = writer->resources();
         CosObj former = dictGet(dict, "Contents");
         for (ImageLayer* m : itemsOf<ImageLayer>(tracedImageMasks_))
-            m->restoreMask(*root_, true);
+            m->restoreMask(*root_, ImageLayer::MaskForm::Image);
         if (!withoutTraps) {
             if (version_ >= 200 && root_->last() && root_->last()->trapInfo())
                 pattern = addTrapPattern();
@@ -247,7 +247,7 @@ bool Page::writePDF(TrapColor& T, TrapPlacement placement, PageViews views, Trap
             }
         }
         for (ImageLayer* m : itemsOf<ImageLayer>(tracedImageMasks_))
-            m->restoreMask(*root_, false);
+            m->restoreMask(*root_, ImageLayer::MaskForm::Traced);
         result = CosObjGetType(contents) == CosStream;
         if (result) {
             CosObj tools = dictGet(dict, "KRVS_Tools");

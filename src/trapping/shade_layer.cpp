@@ -839,7 +839,7 @@ bool ShadeLayer::paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerC
     bool ok = true;
     if (clipList()) {
         context.saveState();
-        ok = buffer.Write("q\n") && writeClips(buffer, context, true);
+        ok = buffer.Write("q\n") && writeClips(buffer, context, ObjMask::TextClip::MayOutline);
     }
     ok = ok && m->beginOutput(buffer, context, {.fill = true}, 0) &&
          m->writePainted(buffer, context, colour, {.fill = true}) &&
