@@ -68,8 +68,7 @@ bool PDFTool::putWireFrameOn(int32_t n, PDFPage& model, PageViews views) {
         CosDictPutKeyString(wireResources, "ProcSet", procSet);
         CosDictPutKeyString(pageObj, "Resources", wireResources);
         const std::string folder = tempFolder_.osPath();
-        ok = model.writeWireframe(page.get(), folder.empty() ? nullptr : folder.c_str(),
-                                  views == PageViews::Redrawn);
+        ok = model.writeWireframe(page.get(), folder.empty() ? nullptr : folder.c_str(), views);
     }
     HANDLER
     reportPDFLibError(ERRORCODE);

@@ -2,11 +2,7 @@
 #pragma once
 
 #include "fpsdk/calls.h"
-
-// What the host's notification of a changed page does to the views that show it: they are drawn
-// again at once, or kept as drawn until they next draw (a switch that is undone straight away,
-// or a view change made before a run).
-enum class PageViews : bool { Kept = false, Redrawn = true };
+#include "pdf/cos/page_views.h"
 
 // Whether a region invalidated in a page view is drawn at once or with the view's next update.
 enum class ViewRedraw : bool { Later, Now };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pdf/content/pdf_parse.h"
+#include "pdf/cos/page_views.h"
 #include "pdf/layers/pdf_layer_list.h"
 
 class PDFFormLayer;
@@ -103,7 +104,7 @@ public:
     // Extends the objects at the trim box's edges into the bleed (space: marked by the layers'
     // registerBorderContacts and prepared). True when a layer changed.
     bool addBleed(BorderSpace& space, const double trim[4], double width, const double* limit,
-                  bool fullPage);
+                  PDFLayer::FullPageImages images);
     // Rectangular objects (and forms' boxes) near the trim edges reach out to the bleed edge.
     bool extendToBleed(const double trim[4], double width, const double* limit);
     // Screens by object class, on every layer or the selected ones; returns the number of
@@ -132,15 +133,15 @@ public:
 
     // The page as black hairline outlines, stored as its Contents (fonts entered as OX1, OX2
     // ... in the page's Font resources). folder: for spill files.
-    bool writeWireframe(PDPage page, const char* folder, bool notify);
+    bool writeWireframe(PDPage page, const char* folder, PageViews views);
     // The page's objects as areas of one colour (count 1 gray, 3 RGB, 4 CMYK), stored as its
     // Contents.
     bool writeSilhouette(PDPage page, const char* folder, const double* values, int count,
-                         bool notify);
+                         PageViews views);
     // The same areas written as the new Contents of a page of another document (image masks
     // the layers use are copied into it): the highlight of what a page paints.
     bool writeLayersInColour(PDPage target, const char* folder, const double* values, int count,
-                             bool notify);
+                             PageViews views);
 
     // The page's paths as a CFF2 die-line text in buffer: header (bounds x0 y0 x1 y1 in points,
     // written in millimetres), the subroutine of the layers' records, trailer. box receives

@@ -18,7 +18,7 @@
 namespace {
 
 // Stores the written content as the page's Contents.
-bool storeWritten(PDPage page, PDFContentBuf& buffer, bool notify) {
+bool storeWritten(PDPage page, PDFContentBuf& buffer, PageViews views) {
     CosObj pageObj = PDPageGetCosObj(page);
     CosDoc doc = CosObjGetDoc(pageObj);
     CosObj attrs = CosNewDict(doc, false, 2);
@@ -29,13 +29,13 @@ bool storeWritten(PDPage page, PDFContentBuf& buffer, bool notify) {
     CosObj stream = CosNewStream(doc, true, stm, 0, true, attrs, CosNewNull(), -1);
     ASStmClose(stm);
     CosDictPutKeyString(pageObj, "Contents", stream);
-    PDPageNotifyContentsDidChangeEx(page, notify);
+    PDPageNotifyContentsDidChangeEx(page, views == PageViews::Redrawn);
     return true;
 }
 
 } // namespace
 
-bool PDFPage::writeWireframe(PDPage page, const char* folder, bool notify) {
+bool PDFPage::writeWireframe(PDPage page, const char* folder, PageViews views) {
     bool ok = false;
     PDFContentBuf buffer(folder, 0x600000);
     PDFGStateStack output(20);
@@ -65,7 +65,7 @@ bool PDFPage::writeWireframe(PDPage page, const char* folder, bool notify) {
         std::fill(bottom.color.stroke, bottom.color.stroke + 3, 0);
     }
     PDFLayer::WriteContext ctx{resources, &buffer, &output, folder};
-    ok = main_->writeWireframe(ctx) && storeWritten(page, buffer, notify);
+    ok = main_->writeWireframe(ctx) && storeWritten(page, buffer, views);
     HANDLER
     ok = false;
     END_HANDLER
@@ -75,7 +75,7 @@ bool PDFPage::writeWireframe(PDPage page, const char* folder, bool notify) {
 }
 
 bool PDFPage::writeSilhouette(PDPage page, const char* folder, const double* values, int count,
-                              bool notify) {
+                              PageViews views) {
     if (!values || count < 1)
         return false;
     bool ok = false;
@@ -107,7 +107,7 @@ bool PDFPage::writeSilhouette(PDPage page, const char* folder, const double* val
         }
     }
     PDFLayer::WriteContext ctx{writableResources(page), &buffer, &output, folder};
-    ok = main_->writeSilhouette(ctx) && storeWritten(page, buffer, notify);
+    ok = main_->writeSilhouette(ctx) && storeWritten(page, buffer, views);
     HANDLER
     ok = false;
     END_HANDLER
@@ -115,14 +115,14 @@ bool PDFPage::writeSilhouette(PDPage page, const char* folder, const double* val
 }
 
 bool PDFPage::writeLayersInColour(PDPage target, const char* folder, const double* values,
-                                  int count, bool notify) {
+                                  int count, PageViews views) {
     if (!target || !values || count < 1)
         return false;
     bool ok = false;
     DURING
     CosDoc doc = CosObjGetDoc(PDPageGetCosObj(target));
     // Image masks enter themselves in the written page's resources (writeSilhouette makes them).
-    ok = writeSilhouette(target, folder, values, count, notify);
+    ok = writeSilhouette(target, folder, values, count, views);
     if (ok) {
         // What the layers entered still belongs to the parsed page's document.
         CosObj xobjects = pdfDictGet(PDPageGetCosResources(target), "XObject");

@@ -298,7 +298,7 @@ bool VersEngine::buildHighlightPage(bool forMaster, int page) {
         if (ok && model.layers()->first) {
             PageHolder into(target->getPDDoc(), made);
             ok = model.writeLayersInColour(into.get(), target->getResourceFolder().osPath().c_str(),
-                                           highlightColour_, 3, false);
+                                           highlightColour_, 3, PageViews::Kept);
         }
     }
     model.reset();

@@ -59,7 +59,7 @@ TEST(PDFPageOutlineWriter, WireframeStrokesEveryObjectWithTheHairline) {
     PDFPage model(nullptr, 1, 1);
     ASSERT_TRUE(model.setPage(page.page()));
     ASSERT_TRUE(model.parseContents(page.contents())) << model.errorText();
-    ASSERT_TRUE(model.writeWireframe(page.page(), nullptr, false));
+    ASSERT_TRUE(model.writeWireframe(page.page(), nullptr, PageViews::Kept));
     const std::string text = streamData(page.contents());
     EXPECT_EQ(text.rfind("0 w 0 0 0 RG 0 0 0 rg\n", 0), 0u) << text;
     for (const char* absent : {"q\n", "Q\n", "BMC", "EMC", " k\n", " K\n", " w\n", " f\n"})
@@ -88,7 +88,7 @@ TEST(PDFPageOutlineWriter, SilhouetteCoversExactlyWhatThePagePaints) {
     ASSERT_TRUE(model.setPage(page.page()));
     ASSERT_TRUE(model.parseContents(page.contents())) << model.errorText();
     const double half[4] = {0, 0, 0, 0.5};
-    ASSERT_TRUE(model.writeSilhouette(page.page(), nullptr, half, 4, false));
+    ASSERT_TRUE(model.writeSilhouette(page.page(), nullptr, half, 4, PageViews::Kept));
     const std::string text = streamData(page.contents());
     EXPECT_EQ(text.rfind("0.00 0.00 0.00 0.50 k\n0.00 0.00 0.00 0.50 K\n", 0), 0u) << text;
     page.save(dir / "shape.pdf");
@@ -109,7 +109,7 @@ TEST(PDFPageOutlineWriter, SilhouetteCoversExactlyWhatThePagePaints) {
     ASSERT_TRUE(one.setPage(gray.page()));
     ASSERT_TRUE(one.parseContents(gray.contents()));
     const double value = 0.5;
-    ASSERT_TRUE(one.writeSilhouette(gray.page(), nullptr, &value, 1, false));
+    ASSERT_TRUE(one.writeSilhouette(gray.page(), nullptr, &value, 1, PageViews::Kept));
     EXPECT_EQ(streamData(gray.contents()).rfind("0.50 g\n0.50 G\n", 0), 0u);
 }
 
@@ -189,7 +189,7 @@ TEST(PDFPageOutlineWriter, SilhouetteOfEachKindCoversWhatItPaints) {
         ASSERT_TRUE(model.setPage(page.page()));
         ASSERT_TRUE(model.parseContents(page.contents())) << model.errorText();
         const double black = 0;
-        ASSERT_TRUE(model.writeSilhouette(page.page(), nullptr, &black, 1, false));
+        ASSERT_TRUE(model.writeSilhouette(page.page(), nullptr, &black, 1, PageViews::Kept));
         const auto before = platesOf(original, dir.path(), "original.pdf");
         const auto after = platesOf(page, dir.path(), "shape.pdf");
         const auto painted = contenttest::sumPlates(before, {"Cyan", "Magenta", "Yellow", "Black"});
@@ -218,7 +218,7 @@ TEST(PDFPageOutlineWriter, WireframeAfterAScaledGroupKeepsThePlaces) {
     PDFPage model(nullptr, 1, 1);
     ASSERT_TRUE(model.setPage(page.page()));
     ASSERT_TRUE(model.parseContents(page.contents())) << model.errorText();
-    ASSERT_TRUE(model.writeWireframe(page.page(), nullptr, false));
+    ASSERT_TRUE(model.writeWireframe(page.page(), nullptr, PageViews::Kept));
     const std::string text = streamData(page.contents());
     EXPECT_EQ(text.find("q\n"), std::string::npos) << text;
     const auto got = platesOf(page, dir.path(), "wire.pdf");
