@@ -313,7 +313,9 @@ void GeometryData::ApplyBleed() {
             if (CosObjGetType(CosDictGetKeyString(pageObj, "CropBox")) != CosNull &&
                 tool_->getPageBox(w, "CropBox", crop) && geoGrowToHold(crop, outer))
                 tool_->setPageBox(w, "CropBox", crop);
-            changed = page->addBleed(*result, trim, m, outer, bleedScaleImages);
+            changed = page->addBleed(*result, trim, m, outer,
+                                     bleedScaleImages ? PDFLayer::FullPageImages::Scaled
+                                                      : PDFLayer::FullPageImages::Kept);
         }
         if (changed) {
             buffer.reset();

@@ -66,7 +66,7 @@ public:
     // layers extend themselves (addBleed: over the border space's missing stretches).
     bool extendToBleed(const double trim[4], double width, const double* limit) override;
     bool addBleed(BorderSpace& space, PDFLayerList& list, const double trim[4], double width,
-                  PDFLayer** forms, int depth, const double* limit, bool fullPage) override;
+                  PDFLayer** forms, int depth, const double* limit, FullPageImages images) override;
     bool removeEmptyGroups(InnerLists inner) override;
     bool removeUnusedResources(ResourcePrune prune) override;
     int keepOnlyColorants(CosObj resources, const ColorantKeep& keep, bool keptBelow) override;

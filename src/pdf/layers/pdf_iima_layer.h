@@ -56,7 +56,7 @@ public:
     bool isRectangular() override;
     bool extendToBleed(const double trim[4], double width, const double* limit) override;
     bool addBleed(BorderSpace& space, PDFLayerList& list, const double trim[4], double width,
-                  PDFLayer** forms, int depth, const double* limit, bool fullPage) override;
+                  PDFLayer** forms, int depth, const double* limit, FullPageImages images) override;
     const std::vector<unsigned char>& data() const { return data_; }
 
 private:

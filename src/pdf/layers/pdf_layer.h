@@ -365,9 +365,11 @@ public:
     virtual bool extendToBleed(const double trim[4], double width, const double* limit) {
         return false;
     }
+    // Whether an image that covers the trim box alone is scaled out to the bleed, or left.
+    enum class FullPageImages : bool { Kept, Scaled };
     virtual bool addBleed(BorderSpace& space, PDFLayerList& list, const double trim[4],
                           double width, PDFLayer** forms, int depth, const double* limit,
-                          bool fullPage) {
+                          FullPageImages images) {
         return false;
     }
     virtual bool touchesBoxEdge(const double box[4], double distance);

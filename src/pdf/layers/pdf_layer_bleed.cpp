@@ -530,7 +530,7 @@ bool PDFPathLayer::extendToBleed(const double trim[4], double w, const double* l
 }
 
 bool PDFPathLayer::addBleed(BorderSpace& space, PDFLayerList&, const double trim[4], double w,
-                            PDFLayer**, int, const double* limit, bool) {
+                            PDFLayer**, int, const double* limit, FullPageImages) {
     if (isClip() && isRectangular())
         return extendToBleed(trim, w, limit);
     // An evenly framed rectangle is a plain fill, which can take bleed.
@@ -656,7 +656,7 @@ bool PDFIImaLayer::extendToBleed(const double trim[4], double w, const double* l
 }
 
 bool PDFIImaLayer::addBleed(BorderSpace& space, PDFLayerList& list, const double trim[4], double w,
-                            PDFLayer**, int, const double* limit, bool) {
+                            PDFLayer**, int, const double* limit, FullPageImages) {
     if (attrs_.imageMask || isTransparent(BlendModes::Ignored))
         return false;
     return bleedByStretching(space, list, trim, w, limit);
@@ -708,10 +708,11 @@ bool PDFLayer::stretchImageToBleed(const double trim[4], double w, const double*
 }
 
 bool PDFXImaLayer::addBleed(BorderSpace& space, PDFLayerList& list, const double trim[4], double w,
-                            PDFLayer** forms, int depth, const double* limit, bool fullPage) {
+                            PDFLayer** forms, int depth, const double* limit,
+                            FullPageImages images) {
     if (attrs_.imageMask || isTransparent(BlendModes::Ignored))
         return false;
-    if (fullPage && isRectangular()) {
+    if (images == FullPageImages::Scaled && isRectangular()) {
         double o[4];
         if (getBBox(o, {})) {
             const double half = w / 2;
@@ -781,12 +782,13 @@ bool PDFFormLayer::extendToBleed(const double trim[4], double w, const double* l
 }
 
 bool PDFFormLayer::addBleed(BorderSpace& space, PDFLayerList&, const double trim[4], double w,
-                            PDFLayer** forms, int depth, const double* limit, bool fullPage) {
+                            PDFLayer** forms, int depth, const double* limit,
+                            FullPageImages images) {
     if (!isOpen() || depth < 0 || depth >= kMaxBleedDepth)
         return false;
     bool changed = extendBBoxToBleed(trim, w, limit);
     forms[depth] = this;
-    changed = list_.addBleed(space, trim, w, forms, depth + 1, limit, fullPage) || changed;
+    changed = list_.addBleed(space, trim, w, forms, depth + 1, limit, images) || changed;
     if (changed)
         markModified();
     return changed;
@@ -811,20 +813,20 @@ void PDFLayerList::registerBorderContacts(BorderSpace& space, const double trim[
 }
 
 bool PDFLayerList::addBleed(BorderSpace& space, const double trim[4], double w, PDFLayer** forms,
-                            int depth, const double* limit, bool fullPage) {
+                            int depth, const double* limit, PDFLayer::FullPageImages images) {
     bool changed = false;
     for (PDFLayer* l = first; l;) {
         PDFLayer* following = l->next;
-        changed = l->addBleed(space, *this, trim, w, forms, depth, limit, fullPage) || changed;
+        changed = l->addBleed(space, *this, trim, w, forms, depth, limit, images) || changed;
         l = following;
     }
     return changed;
 }
 
 bool PDFPage::addBleed(BorderSpace& space, const double trim[4], double w, const double* limit,
-                       bool fullPage) {
+                       PDFLayer::FullPageImages images) {
     PDFLayer* forms[PDFLayer::kMaxBleedDepth] = {};
-    return main_->addBleed(space, trim, w, forms, 0, limit, fullPage);
+    return main_->addBleed(space, trim, w, forms, 0, limit, images);
 }
 
 bool PDFPage::extendToBleed(const double trim[4], double w, const double* limit) {

@@ -146,7 +146,7 @@ public:
     void registerBorderContacts(BorderSpace& space, const double trim[4], double width,
                                 const double* limit);
     bool addBleed(BorderSpace& space, const double trim[4], double width, PDFLayer** forms,
-                  int depth, const double* limit, bool fullPage);
+                  int depth, const double* limit, PDFLayer::FullPageImages images);
     // Rectangular objects at the trim edges reach out to the bleed edge; true when one did.
     bool extendToBleed(const double trim[4], double width, const double* limit);
 

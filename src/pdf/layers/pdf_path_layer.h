@@ -83,7 +83,7 @@ public:
                                 const double* limit) override;
     bool extendToBleed(const double trim[4], double width, const double* limit) override;
     bool addBleed(BorderSpace& space, PDFLayerList& list, const double trim[4], double width,
-                  PDFLayer** forms, int depth, const double* limit, bool fullPage) override;
+                  PDFLayer** forms, int depth, const double* limit, FullPageImages images) override;
     // The path's operators, and its clip and painting operators.
     bool writePath(PDFContentBuf& buffer) const;
     bool writePaint(PDFContentBuf& buffer) const;

@@ -47,7 +47,7 @@ public:
     Kind getKind() override { return attrs_.imageMask ? kXImaMask : kXIma; }
     bool extendToBleed(const double trim[4], double width, const double* limit) override;
     bool addBleed(BorderSpace& space, PDFLayerList& list, const double trim[4], double width,
-                  PDFLayer** forms, int depth, const double* limit, bool fullPage) override;
+                  PDFLayer** forms, int depth, const double* limit, FullPageImages images) override;
     bool isRectangular() override;
     bool getFixedBBox(ASFixed out[4], LineWidth lineWidth) override;
     bool convertColors(const PDFColorConversion& conversion) override;

@@ -292,7 +292,9 @@ void PreflightMaker::checkPageBleed(PageContentPass& pass) {
     if (pass.fix && gaps >= 1 && bleed.action == kActChange &&
         (bleed.severity == kSevWarning || bleed.severity == kSevError) &&
         pass.model.addBleed(*pass.border, pass.trim.data(), pass.bleedWidth,
-                            pass.bleedLimit ? pass.limit : nullptr, bleed.getReal(1, 1) != 0)) {
+                            pass.bleedLimit ? pass.limit : nullptr,
+                            bleed.getReal(1, 1) != 0 ? PDFLayer::FullPageImages::Scaled
+                                                     : PDFLayer::FullPageImages::Kept)) {
         pass.changed = true;
         const std::string message = text("IDS_PDFR_CONTENT_BLEED_MISSING");
         for (size_t i = 0; i + 3 < bleedGaps_.size(); i += 4)

@@ -139,7 +139,7 @@ TEST(PDFPageBleed, ObjectsAtTheTrimEdgeReachIntoTheBleed) {
             BorderSpace space(trim, outer);
             model.layers()->registerBorderContacts(space, trim, 9, nullptr);
             space.prepare();
-            return model.addBleed(space, trim, 9, nullptr, false);
+            return model.addBleed(space, trim, 9, nullptr, PDFLayer::FullPageImages::Kept);
         },
         dir);
     EXPECT_NE(run.stored.find("/KRVS_Bleed BMC"), std::string::npos) << run.stored;
@@ -184,7 +184,7 @@ TEST(PDFPageBleed, FormsAtTheTrimEdgeGrowTheirBoxIntoTheBleed) {
                 BorderSpace space(trim, outer);
                 model.layers()->registerBorderContacts(space, trim, 9, nullptr);
                 space.prepare();
-                return model.addBleed(space, trim, 9, nullptr, false);
+                return model.addBleed(space, trim, 9, nullptr, PDFLayer::FullPageImages::Kept);
             },
             dir);
         expectTrimAsBefore(run);
@@ -218,7 +218,7 @@ TEST(PDFPageBleed, AFramedRectangleBecomesAFillThatTakesBleed) {
             BorderSpace space(trim, outer);
             space.mark(0, 1, 20, 180);
             space.prepare();
-            return model.addBleed(space, trim, 9, nullptr, false);
+            return model.addBleed(space, trim, 9, nullptr, PDFLayer::FullPageImages::Kept);
         },
         dir);
     // Ghostscript strokes cover the pixels their edge touches, fills only those whose centre
