@@ -179,9 +179,13 @@ public:
     // CMYK too, or kept as it is.
     enum class BlackOnly : bool { Kept, Converted };
     bool processIndexedToCMYK(CosDoc doc, BlackOnly blackOnly);
+    // Whether a curve maps a value itself (additive spaces) or its complement (subtractive ones:
+    // 255 - curve[255 - v]).
+    enum class CurveSense : bool { Direct, Inverted };
     // curves: one 256-byte table per base component (null entries leave it), or null;
     // decode: a 16.16 pair per base component on the 0..255 scale, or null.
-    bool remapLookup(CosDoc doc, const ASUns8* const* curves, bool invert, const ASFixed* decode);
+    bool remapLookup(CosDoc doc, const ASUns8* const* curves, CurveSense sense,
+                     const ASFixed* decode);
     // flags: one per component (of the base for Indexed), non-zero = remove.
     bool removeColorants(CosDoc doc, const ASInt16* flags);
     bool removeNoneColorants(CosDoc doc);

@@ -113,8 +113,9 @@ bool PDFCSpace::processIndexedToCMYK(CosDoc doc, BlackOnly blackOnly) {
     return true;
 }
 
-bool PDFCSpace::remapLookup(CosDoc doc, const ASUns8* const* curves, bool invert,
+bool PDFCSpace::remapLookup(CosDoc doc, const ASUns8* const* curves, CurveSense sense,
                             const ASFixed* decode) {
+    const bool invert = sense == CurveSense::Inverted;
     PDFCSpace base;
     if (kind_ != kIndexed || arrayLength() != 4 || !getAlternate(base) || base.kind_ == kUnset)
         return false;

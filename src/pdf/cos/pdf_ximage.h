@@ -56,7 +56,7 @@ public:
     virtual CosObj extractChannel(PDFCSpace& colorant, ChannelSpace space, ImageAttrs* recordOut);
     // curves: one 256-entry table per component (null leaves it). A new 8-bit image on a new
     // stream, or null; the image itself is left alone.
-    virtual PDFXImage* applyCurves(const ASUns8* const* curves, bool inverse,
+    virtual PDFXImage* applyCurves(const ASUns8* const* curves, PDFCSpace::CurveSense sense,
                                    const char* tempFolder);
     virtual bool replaceColorSpace(PDFCSpace& space);
     virtual bool invert();

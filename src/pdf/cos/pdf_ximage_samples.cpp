@@ -401,8 +401,9 @@ bool PDFXImage::getUsedComponents(ASUns8* used) {
     return true;
 }
 
-PDFXImage* PDFXImage::applyCurves(const ASUns8* const* curves, bool inverse,
+PDFXImage* PDFXImage::applyCurves(const ASUns8* const* curves, PDFCSpace::CurveSense sense,
                                   const char* tempFolder) {
+    const bool inverse = sense == PDFCSpace::CurveSense::Inverted;
     if (!space_ || space_->kind() == PDFCSpace::kIndexed || CosObjGetType(object_) != CosStream)
         return nullptr;
     const int w = attrs_.width, h = attrs_.height, bpc = attrs_.bits, n = components();

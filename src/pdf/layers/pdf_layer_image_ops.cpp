@@ -618,7 +618,7 @@ bool PDFIImaLayer::applyTransfer(CosDoc doc, CosObj resources, TransferRecordLis
             return false;
         // Only the table's colours change; a Decode array still picks the same entries.
         PDFCSpace table(space);
-        if (!table.remapLookup(doc, tables, subtractive, nullptr))
+        if (!table.remapLookup(doc, tables, TransferRecord::curveSense(subtractive), nullptr))
             return false;
         attrs_.colorSpaceAtom = ASAtomNull;
         attrs_.colorSpace = table.object();

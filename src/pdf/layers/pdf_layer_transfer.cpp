@@ -217,7 +217,7 @@ bool PDFXImaLayer::applyTransfer(CosDoc doc, CosObj resources, TransferRecordLis
         fresh.reset(image.cloneObject());
         // Only the table's colours change; a Decode array still picks the same entries.
         PDFCSpace table(*space);
-        if (!table.remapLookup(doc, tables, subtractive, nullptr))
+        if (!table.remapLookup(doc, tables, TransferRecord::curveSense(subtractive), nullptr))
             return false;
         pdfDictPut(fresh->object(), "ColorSpace", table.object());
     } else if (space->isLab()) {
@@ -225,7 +225,7 @@ bool PDFXImaLayer::applyTransfer(CosDoc doc, CosObj resources, TransferRecordLis
     } else if (!TransferRecord::canApplyTo(*space)) {
         return true;
     } else if (attrs_.bits > 1 && !record->isLinearFor(n, indices)) {
-        fresh.reset(image.applyCurves(tables, subtractive, nullptr));
+        fresh.reset(image.applyCurves(tables, TransferRecord::curveSense(subtractive), nullptr));
         if (!fresh)
             return false;
     } else {

@@ -37,6 +37,10 @@ public:
     bool isLinearFor(int count, const int* indices) const;
     static bool canApplyTo(PDFCSpace& space);
     static bool isSubtractive(PDFCSpace& space);
+    // How a sample table applies to values of a space that isSubtractive says of.
+    static PDFCSpace::CurveSense curveSense(bool subtractive) {
+        return subtractive ? PDFCSpace::CurveSense::Inverted : PDFCSpace::CurveSense::Direct;
+    }
     // out may be in. Subtractive components go through the function as their complement.
     bool apply(int count, const int* indices, bool subtractive, const double* in, double* out);
     // byte i = f(i / 255) x 255; null without a function.

@@ -152,7 +152,9 @@ TEST(PDFCSpaceRewrite, RemapsLookupTables) {
         CosObj original = indexed(c, rgbLike, 2, table);
         PDFCSpace s(A("I"), original);
         const ASUns8* curves[2] = {nullptr, half};
-        ASSERT_TRUE(s.remapLookup(c, k.curve ? curves : nullptr, k.invert,
+        ASSERT_TRUE(s.remapLookup(c, k.curve ? curves : nullptr,
+                                  k.invert ? PDFCSpace::CurveSense::Inverted
+                                           : PDFCSpace::CurveSense::Direct,
                                   k.decode.empty() ? nullptr : k.decode.data()));
         EXPECT_FALSE(CosObjEqual(s.object(), original));
         CosObj lookup = CosArrayGet(s.object(), 3);
@@ -161,7 +163,7 @@ TEST(PDFCSpaceRewrite, RemapsLookupTables) {
         EXPECT_EQ(tableOf(lookup), k.expect);
     }
     PDFCSpace gray(PDFCSpace::kDeviceGray);
-    EXPECT_FALSE(gray.remapLookup(c, nullptr, false, nullptr));
+    EXPECT_FALSE(gray.remapLookup(c, nullptr, PDFCSpace::CurveSense::Direct, nullptr));
 }
 
 TEST(PDFCSpaceRewrite, RemovesColorants) {
@@ -347,7 +349,7 @@ TEST(PDFCSpaceRewrite, MalformedIndexedSpacesStayUnchanged) {
     PDFCSpace s(A("I"), shortArr);
     EXPECT_FALSE(s.blackIndexedToGray(c));
     EXPECT_FALSE(s.processIndexedToCMYK(c, PDFCSpace::BlackOnly::Converted));
-    EXPECT_FALSE(s.remapLookup(c, nullptr, false, decode));
+    EXPECT_FALSE(s.remapLookup(c, nullptr, PDFCSpace::CurveSense::Direct, decode));
     EXPECT_FALSE(s.removeColorants(c, flags));
     EXPECT_TRUE(CosObjEqual(s.object(), shortArr));
     EXPECT_EQ(CosArrayLength(shortArr), 3);

@@ -264,7 +264,8 @@ TEST(PDFXImageSamples, ToneCurvesInMemoryAndThroughATemporaryFile) {
     CosDoc c = d.cos();
     // 1 bit, no curves: an 8-bit image of 0 and 255.
     PDFXImage bits(ASAtomNull, imageStream(c, name(c, "DeviceGray"), 8, 1, 1, "\xa5"s), nullptr);
-    std::unique_ptr<PDFXImage> eight(bits.applyCurves(nullptr, false, nullptr));
+    std::unique_ptr<PDFXImage> eight(
+        bits.applyCurves(nullptr, PDFCSpace::CurveSense::Direct, nullptr));
     ASSERT_TRUE(eight);
     EXPECT_EQ(eight->attrs().bits, 8);
     EXPECT_EQ(streamData(eight->object()), "\xff\x00\xff\x00\x00\xff\x00\xff"s);
@@ -284,7 +285,9 @@ TEST(PDFXImageSamples, ToneCurvesInMemoryAndThroughATemporaryFile) {
             SCOPED_TRACE(std::string(folder ? "file" : "memory") + (inverse ? " inverse" : ""));
             PDFXImage img(ASAtomNull, src, nullptr);
             PDFXImage::setChunkLimit(folder ? w * 3 : 104857600);
-            std::unique_ptr<PDFXImage> toned(img.applyCurves(curves, inverse, folder));
+            std::unique_ptr<PDFXImage> toned(img.applyCurves(
+                curves, inverse ? PDFCSpace::CurveSense::Inverted : PDFCSpace::CurveSense::Direct,
+                folder));
             PDFXImage::setChunkLimit(104857600);
             ASSERT_TRUE(toned);
             const std::string got = streamData(toned->object());
@@ -302,7 +305,7 @@ TEST(PDFXImageSamples, ToneCurvesInMemoryAndThroughATemporaryFile) {
     }
     // Indexed images and short data give nothing.
     PDFXImage ind(ASAtomNull, imageStream(c, indexedRGB(c), 2, 1, 8, "ab"), nullptr);
-    EXPECT_EQ(ind.applyCurves(nullptr, false, nullptr), nullptr);
+    EXPECT_EQ(ind.applyCurves(nullptr, PDFCSpace::CurveSense::Direct, nullptr), nullptr);
     PDFXImage cut(ASAtomNull, imageStream(c, name(c, "DeviceGray"), 4, 4, 8, "abc"), nullptr);
-    EXPECT_EQ(cut.applyCurves(nullptr, false, nullptr), nullptr);
+    EXPECT_EQ(cut.applyCurves(nullptr, PDFCSpace::CurveSense::Direct, nullptr), nullptr);
 }
