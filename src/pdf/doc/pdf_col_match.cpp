@@ -188,8 +188,9 @@ bool PDFColMatch::run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t l
             PDDocClearFlags(doc_, PDDocNeedsSave);
         if (r.success && writeRecords && !hasErrors())
             for (int32_t p = first; p <= last; ++p)
-                if (!writePageColorMatch(p, para, &r.used[4 * static_cast<size_t>(p)],
-                                         r.description.c_str(), usedInfo && *usedInfo > 0))
+                if (!writePageColorMatch(
+                        p, para, &r.used[4 * static_cast<size_t>(p)], r.description.c_str(),
+                        usedInfo && *usedInfo > 0 ? Thumbnails::Removed : Thumbnails::Kept))
                     break;
         if (r.success && para && para->pdfxCreate && writeRecords && !hasErrors() &&
             (!para->pdfxTarget || !r.found)) {
@@ -480,7 +481,7 @@ void putRecordTarget(ConversionRecord& r, const CmmPara& para, const uint8_t* us
 } // namespace
 
 bool PDFColMatch::writePageColorMatch(int32_t page, const CmmPara* para, const uint8_t* used,
-                                      const char* outputIntent, bool removeThumbnails) {
+                                      const char* outputIntent, Thumbnails thumbnails) {
     if (!doc_ || !para)
         return false;
     DURING
@@ -498,7 +499,7 @@ bool PDFColMatch::writePageColorMatch(int32_t page, const CmmPara* para, const u
     if (CosObjGetType(tools) != CosDict) {
         tools = CosNewDict(cos, true, 2);
         pdfDictPut(holder.obj(), "KRVS_Tools", tools);
-    } else if (removeThumbnails) {
+    } else if (thumbnails == Thumbnails::Removed) {
         pdfDictRemove(tools, "Thumbs");
     }
     pdfDictPut(tools, "ColorMatch", record.dict);

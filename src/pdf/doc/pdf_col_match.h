@@ -117,9 +117,10 @@ public:
                           double patch, double gap, double labelSize, int unit, PatchValues values,
                           PatchSpaces spaces, NameLabels names, ValueLabels valueTexts);
 
-    // The page record "KRVS_Tools"/"ColorMatch"; false when the page does not exist.
+    // The page record "KRVS_Tools"/"ColorMatch" (the thumbnails "Thumbs" beside it kept or
+    // removed); false when the page does not exist.
     bool writePageColorMatch(int32_t page, const CmmPara* para, const uint8_t* used,
-                             const char* outputIntent, bool removeThumbnails);
+                             const char* outputIntent, Thumbnails thumbnails);
     bool removeControlReport(int32_t page);
     bool writeControlReport(int32_t page, const char* reportName, const CmmPara* para,
                             const char* description, int reportIndex);

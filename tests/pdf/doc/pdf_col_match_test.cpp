@@ -214,7 +214,7 @@ TEST(PDFColMatch, PageRecordRules) {
     p.intent.fill(1);
     p.cmykOPM = 1;
     p.toGrayRGB = p.whiteKO = p.ovpGray = false;
-    ASSERT_TRUE(f.tool.writePageColorMatch(0, &p, nullptr, nullptr, false));
+    ASSERT_TRUE(f.tool.writePageColorMatch(0, &p, nullptr, nullptr, PDFTool::Thumbnails::Kept));
     CosObj r = f.record(0);
     std::vector<std::string> keys;
     for (const PDFEntry& e : pdfEntries(r))
@@ -233,7 +233,7 @@ TEST(PDFColMatch, PageRecordRules) {
     p.intent[4] = 9;
     p.bpc[4] = true;
     p.ignoreCMYK = true;
-    ASSERT_TRUE(f.tool.writePageColorMatch(0, &p, nullptr, "FOGRA39", false));
+    ASSERT_TRUE(f.tool.writePageColorMatch(0, &p, nullptr, "FOGRA39", PDFTool::Thumbnails::Kept));
     r = f.record(0);
     EXPECT_EQ(stringValue(CosDictGetKeyString(r, "PrOut")), "FOGRA39");
     EXPECT_FALSE(CosDictKnownKeyString(r, "PrCMYKIma"));
@@ -245,7 +245,7 @@ TEST(PDFColMatch, PageRecordRules) {
     EXPECT_FALSE(CosBooleanValue(CosDictGetKeyString(r, "IgnRGB")));
     EXPECT_FALSE(CosBooleanValue(CosDictGetKeyString(r, "IgnGray")));
     EXPECT_FALSE(CosDictKnownKeyString(r, "IgnEPCMYK"));
-    EXPECT_FALSE(f.tool.writePageColorMatch(3, &p, nullptr, nullptr, false));
+    EXPECT_FALSE(f.tool.writePageColorMatch(3, &p, nullptr, nullptr, PDFTool::Thumbnails::Kept));
 }
 
 TEST(PDFColMatch, ControlNotes) {
