@@ -454,9 +454,9 @@ bool BarcodeDataQR::IsValidCharW(wchar_t c) const {
     if (c > 0xFFFF)
         return encoding_ != 1 && encoding_ != 2;
     if (encoding_ == 1)
-        return encoders_[0]->IsValidCharW(char16_t(c), false, false);
+        return encoders_[0]->IsValidCharW(char16_t(c), {});
     if (encoding_ == 2)
-        return encoders_[1]->IsValidCharW(char16_t(c), false, binaryToText_ == kCtrl);
+        return encoders_[1]->IsValidCharW(char16_t(c), {.ctrl = binaryToText_ == kCtrl});
     return true;
 }
 
@@ -514,14 +514,15 @@ bool BarcodeDataQR::UpdateSymbol() {
                 chosen = e.get();
                 break;
             }
-        if (chosen && chosen->GetEncodingId() != 3 && !chosen->IsValidText(bytes, n, true, false)) {
+        if (chosen && chosen->GetEncodingId() != 3 &&
+            !chosen->IsValidText(bytes, n, {.strict = true})) {
             encoding_ = 0;
             chosen = nullptr;
         }
     }
     if (encoding_ == 0)
         for (auto& e : encoders_)
-            if (e->IsValidText(bytes, n, true, false) || e->GetEncodingId() == 3) {
+            if (e->IsValidText(bytes, n, {.strict = true}) || e->GetEncodingId() == 3) {
                 chosen = e.get();
                 break;
             }
@@ -598,7 +599,7 @@ void BarcodeDataQR::SetEncoding(int encoding) {
     if (encoding == 1 || encoding == 2) {
         const std::u16string u = utf8ToUtf16(content_);
         const BarcodeQREncoder* e = encoders_[encoding - 1].get();
-        if (!e->IsValidTextW(u.data(), int(u.size()), false, binaryToText_ == kCtrl))
+        if (!e->IsValidTextW(u.data(), int(u.size()), {.ctrl = binaryToText_ == kCtrl}))
             return;
     }
     encoding_ = encoding;

@@ -167,7 +167,7 @@ void BarcodeQREncoder::Finish() {
 
 bool BarcodeQREncNumeric::Encode(const uint8_t* b, int n) {
     Reset();
-    if (n <= 0 || !IsValidText(b, n, true, false))
+    if (n <= 0 || !IsValidText(b, n, {.strict = true}))
         return false;
     Begin();
     Put(1, 4);
@@ -183,12 +183,12 @@ bool BarcodeQREncNumeric::Encode(const uint8_t* b, int n) {
     return true;
 }
 
-bool BarcodeQREncAlphanum::IsValidCharW(char16_t c, bool strict, bool ctrl) const {
+bool BarcodeQREncAlphanum::IsValidCharW(char16_t c, CharRules rules) const {
     if (c == 29)
         return true;
-    if (ctrl && (c == '~' || c == '>'))
+    if (rules.ctrl && (c == '~' || c == '>'))
         return true;
-    if (strict && c >= 'a' && c <= 'z')
+    if (rules.strict && c >= 'a' && c <= 'z')
         return false;
     return c < 128 && alnumValue(uint8_t(c)) >= 0;
 }

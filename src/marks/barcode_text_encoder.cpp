@@ -11,17 +11,16 @@ BarcodeTextEncoder::BarcodeTextEncoder(const BarcodeTextEncoder& other)
     std::copy_n(other.data_.get(), capacity_, data_.get());
 }
 
-bool BarcodeTextEncoder::IsValidTextW(const char16_t* text, int count, bool strict,
-                                      bool ctrl) const {
+bool BarcodeTextEncoder::IsValidTextW(const char16_t* text, int count, CharRules rules) const {
     for (int i = 0; i < count; ++i)
-        if (!IsValidCharW(text[i], strict, ctrl))
+        if (!IsValidCharW(text[i], rules))
             return false;
     return true;
 }
 
-bool BarcodeTextEncoder::IsValidText(const uint8_t* text, int count, bool strict, bool ctrl) const {
+bool BarcodeTextEncoder::IsValidText(const uint8_t* text, int count, CharRules rules) const {
     for (int i = 0; i < count; ++i)
-        if (!IsValidChar(text[i], strict, ctrl))
+        if (!IsValidChar(text[i], rules))
             return false;
     return true;
 }

@@ -18,12 +18,14 @@ public:
     virtual bool HasOutput() const { return length_ > 0; }
     // strict refuses what the encoder could take only by folding; ctrl admits the characters
     // of the Ctrl escapes.
-    virtual bool IsValidCharW(char16_t /*c*/, bool /*strict*/, bool /*ctrl*/) const { return true; }
-    virtual bool IsValidChar(uint8_t c, bool strict, bool ctrl) const {
-        return IsValidCharW(c, strict, ctrl);
-    }
-    bool IsValidTextW(const char16_t* text, int count, bool strict, bool ctrl) const;
-    bool IsValidText(const uint8_t* text, int count, bool strict, bool ctrl) const;
+    struct CharRules {
+        bool strict = false;
+        bool ctrl = false;
+    };
+    virtual bool IsValidCharW(char16_t /*c*/, CharRules /*rules*/) const { return true; }
+    virtual bool IsValidChar(uint8_t c, CharRules rules) const { return IsValidCharW(c, rules); }
+    bool IsValidTextW(const char16_t* text, int count, CharRules rules) const;
+    bool IsValidText(const uint8_t* text, int count, CharRules rules) const;
 
     int GetBit(int index) const { return (data_[size_t(index / 8)] >> (7 - index % 8)) & 1; }
     void SetBit(int index, int value);
