@@ -22,6 +22,7 @@
 #include "fpsdk/calls.h"
 #include "pdf/cos/page_render.h"
 #include "pdf/cos/pdf_optional_content.h"
+#include "pdf/cos/pdf_xobject.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/view_refresh.h"
 
@@ -578,8 +579,10 @@ public:
 
     // Document metadata, PDF/X identification and output intents.
     bool setDocInfo(const char* creator, const char* producer, const char* title);
-    bool removeDocMetadata(bool allPieceInfo);
-    bool removePageMetadata(int32_t first, int32_t last, bool allPieceInfo);
+    // A "PieceInfo" dictionary loses its foreign entries (and goes when none stays), or goes.
+    enum class PieceInfo : bool { Foreign, All };
+    bool removeDocMetadata(PieceInfo pieceInfo);
+    bool removePageMetadata(int32_t first, int32_t last, PieceInfo pieceInfo);
     bool hasOutputIntents();
     bool copyOutputIntents(PDFTool& source);
     // -1 without output intents, 0 when the PDF/X intent's profile tells nothing.
@@ -616,7 +619,8 @@ public:
     bool setMetadata(const char* text, size_t length);
     // The page form on the range, then on the same record-relative range of every further
     // record of the tree (null: the range only).
-    bool removeRecordPageMetadata(DPartNode* tree, int32_t first, int32_t last, bool allPieceInfo);
+    bool removeRecordPageMetadata(DPartNode* tree, int32_t first, int32_t last,
+                                  PieceInfo pieceInfo);
     bool removeRecordAnnots(DPartNode* tree, int32_t n, const char* prefix);
 
     // Navigation, labels and attachments. Attachment names and label prefixes are 8-bit
@@ -645,7 +649,13 @@ public:
     // UseOutlines: a catalog without a PageMode opens with the outlines shown.
     enum class OutlinePageMode : bool { Left, UseOutlines };
     bool addOutline(const char16_t* title, int32_t n, const double* color, OutlinePageMode mode);
-    int flattenAnnots(int32_t n, bool widgets, bool stamps, bool others);
+    // Which annotations become page content.
+    struct AnnotKinds {
+        bool widgets = false;
+        bool stamps = false;
+        bool others = false;
+    };
+    int flattenAnnots(int32_t n, AnnotKinds kinds);
     bool addNote(int32_t n, const char* name, const char* title, const char* contents, int length,
                  const double color[3], const double rect[4]);
     bool addNoteBesideCropBox(int32_t n, const char* name, const char* title, const char* contents,
@@ -755,7 +765,8 @@ public:
     // Page labels, info dates, page groups and sheet pages, which the operations above call.
     bool reducePageLabels(bool removeAll);
     bool getInfoDates(std::string& creation, std::string* modification);
-    bool setPageGroup(int32_t page, const char* colorSpace, bool isolated, bool knockout);
+    bool setPageGroup(int32_t page, const char* colorSpace, PDFXObject::GroupIsolation isolation,
+                      PDFXObject::GroupKnockout knockout);
     int isSheetPage(int32_t page);
 
     // Wire-frame view of one page. While "KRVS_Wire" holds the page's real Contents and

@@ -114,7 +114,8 @@ bool PDFTool::addOutline(const char16_t* title, int32_t n, const double* color,
     return true;
 }
 
-int PDFTool::flattenAnnots(int32_t n, bool widgets, bool stamps, bool others) {
+int PDFTool::flattenAnnots(int32_t n, AnnotKinds kinds) {
+    const bool widgets = kinds.widgets, stamps = kinds.stamps, others = kinds.others;
     if (!doc_)
         return 0;
     double crop[4] = {0, 0, 0, 0};

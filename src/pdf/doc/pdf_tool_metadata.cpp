@@ -96,7 +96,8 @@ bool PDFTool::setDocInfo(const char* creator, const char* producer, const char* 
     return true;
 }
 
-bool PDFTool::removeDocMetadata(bool allPieceInfo) {
+bool PDFTool::removeDocMetadata(PieceInfo pieceInfo) {
+    const bool allPieceInfo = pieceInfo == PieceInfo::All;
     if (!doc_)
         return false;
     DURING
@@ -110,7 +111,8 @@ bool PDFTool::removeDocMetadata(bool allPieceInfo) {
     return true;
 }
 
-bool PDFTool::removePageMetadata(int32_t first, int32_t last, bool allPieceInfo) {
+bool PDFTool::removePageMetadata(int32_t first, int32_t last, PieceInfo pieceInfo) {
+    const bool allPieceInfo = pieceInfo == PieceInfo::All;
     if (!doc_)
         return false;
     DURING

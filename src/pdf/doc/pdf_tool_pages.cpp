@@ -580,7 +580,9 @@ bool PDFTool::getInfoDates(std::string& creation, std::string* modification) {
     return true;
 }
 
-bool PDFTool::setPageGroup(int32_t page, const char* colorSpace, bool isolated, bool knockout) {
+bool PDFTool::setPageGroup(int32_t page, const char* colorSpace,
+                           PDFXObject::GroupIsolation isolation,
+                           PDFXObject::GroupKnockout knockout) {
     if (!doc_)
         return false;
     DURING
@@ -593,9 +595,9 @@ bool PDFTool::setPageGroup(int32_t page, const char* colorSpace, bool isolated, 
         pdfDictPut(group, "S", CosNewName(cos, false, atom("Transparency")));
     if (colorSpace && *colorSpace && !dictKnown(group, "CS"))
         pdfDictPut(group, "CS", CosNewName(cos, false, atom(colorSpace)));
-    if (isolated && !dictKnown(group, "I"))
+    if (isolation == PDFXObject::GroupIsolation::Isolated && !dictKnown(group, "I"))
         pdfDictPut(group, "I", CosNewBoolean(cos, false, true));
-    if (knockout && !dictKnown(group, "K"))
+    if (knockout == PDFXObject::GroupKnockout::Knockout && !dictKnown(group, "K"))
         pdfDictPut(group, "K", CosNewBoolean(cos, false, true));
     HANDLER
     reportPDFLibError(ERRORCODE);

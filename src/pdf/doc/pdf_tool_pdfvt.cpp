@@ -322,8 +322,8 @@ bool PDFTool::setMetadata(const char* text, size_t length) {
 }
 
 bool PDFTool::removeRecordPageMetadata(DPartNode* tree, int32_t first, int32_t last,
-                                       bool allPieceInfo) {
-    if (!removePageMetadata(first, last, allPieceInfo))
+                                       PieceInfo pieceInfo) {
+    if (!removePageMetadata(first, last, pieceInfo))
         return false;
     if (!tree || tree->countRecords() < 2)
         return true;
@@ -338,7 +338,7 @@ bool PDFTool::removeRecordPageMetadata(DPartNode* tree, int32_t first, int32_t l
         const int32_t shift = record->first() - baseFirst;
         if (last + shift >= count)
             continue;
-        if (!removePageMetadata(first + shift, last + shift, allPieceInfo))
+        if (!removePageMetadata(first + shift, last + shift, pieceInfo))
             return false;
     }
     return true;

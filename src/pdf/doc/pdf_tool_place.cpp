@@ -863,7 +863,8 @@ bool PDFTool::placePage(int32_t n, PDFTool* source, int32_t m, const double* rec
                               gsText.c_str(), prefix, suffix, stacking);
             if (ok) {
                 if (opaque && form->hasGroup())
-                    setPageGroup(n, "DeviceCMYK", false, false);
+                    setPageGroup(n, "DeviceCMYK", PDFXObject::GroupIsolation::NonIsolated,
+                                 PDFXObject::GroupKnockout::NonKnockout);
                 CosObj sheet = sheetDict(destObj);
                 if (CosObjGetType(sheet) == CosDict)
                     pdfDictPut(sheet, "XObject", CosNewName(cos, false, form->name()));

@@ -140,8 +140,8 @@ void OptimizeRun::runRemovals() {
     }
     if (ok_ && para_.removePrivateData) {
         announce(kStepPrivate);
-        tool_.removeDocMetadata(false);
-        tool_.removeRecordPageMetadata(tree_, first_, last_, false);
+        tool_.removeDocMetadata(PDFTool::PieceInfo::Foreign);
+        tool_.removeRecordPageMetadata(tree_, first_, last_, PDFTool::PieceInfo::Foreign);
         done = true;
         ok_ = clean();
     }

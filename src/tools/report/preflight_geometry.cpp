@@ -460,7 +460,9 @@ void PreflightMaker::checkPageAnnotations(PDFTool& doc, int page, bool fix,
     const CheckItem& annots = item(kGroupContent, Check::OAnnot);
     const int kinds = annots.hasValues() ? annots.getInt(0) : 0;
     if (fix && annots.severity && (kinds & 7))
-        doc.flattenAnnots(page, (kinds & 1) != 0, (kinds & 2) != 0, (kinds & 4) != 0);
+        doc.flattenAnnots(
+            page,
+            {.widgets = (kinds & 1) != 0, .stamps = (kinds & 2) != 0, .others = (kinds & 4) != 0});
     // Print flags are the document's own: only a fix run takes them off.
     const int state = checkAnnotations(doc, page, fix);
     int severity = annots.severity;

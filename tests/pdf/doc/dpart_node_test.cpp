@@ -258,7 +258,7 @@ TEST(DPartNode, RecordFormsRepeatOnEveryRecord) {
     for (int p = 0; p < 6; ++p)
         has.push_back(CosDictKnownKeyString(f.doc.page(p), "Annots"));
     EXPECT_EQ(has, (std::vector<bool>{true, false, true, true, false, true}));
-    EXPECT_TRUE(f.tool.removeRecordPageMetadata(tree.get(), 2, 2, false));
+    EXPECT_TRUE(f.tool.removeRecordPageMetadata(tree.get(), 2, 2, PDFTool::PieceInfo::Foreign));
     has.clear();
     for (int p = 0; p < 6; ++p)
         has.push_back(CosDictKnownKeyString(f.doc.page(p), "PieceInfo"));

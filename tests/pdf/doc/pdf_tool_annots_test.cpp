@@ -108,7 +108,9 @@ TEST(PDFToolAnnots, FlatteningDrawsTheAppearancesIntoThePage) {
         SCOPED_TRACE(k.name);
         Fixture f(1);
         annotation(f.doc, 0, k.subtype, k.rect, {10, 10, 110, 60}, k.flags);
-        EXPECT_EQ(f.tool.flattenAnnots(0, k.widgets, k.stamps, k.others), k.flattened);
+        EXPECT_EQ(
+            f.tool.flattenAnnots(0, {.widgets = k.widgets, .stamps = k.stamps, .others = k.others}),
+            k.flattened);
         EXPECT_EQ(annotCount(f.doc.page(0)), 1 - k.flattened);
     }
 }
@@ -125,7 +127,7 @@ TEST(PDFToolAnnots, FlattenedAnnotationsRenderAsBefore) {
     CosDictPutKeyString(popup, "Rect", numbers(f.doc.cos(), {0, 0, 1, 1}));
     CosArrayInsert(CosDictGetKeyString(f.doc.page(0), "Annots"), 1, popup);
     f.doc.save(dir / "before.pdf");
-    ASSERT_EQ(f.tool.flattenAnnots(0, false, false, true), 1);
+    ASSERT_EQ(f.tool.flattenAnnots(0, {.others = true}), 1);
     EXPECT_FALSE(CosDictKnownKeyString(f.doc.page(0), "Annots"));
     EXPECT_NE(contentText(f.doc.page(0)).find("2.000 0 0 2.000 80.000 80.000 cm\n/XA1 Do"),
               std::string::npos);

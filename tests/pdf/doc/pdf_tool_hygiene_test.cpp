@@ -138,7 +138,8 @@ TEST(PDFToolHygiene, GroupsAndTransparency) {
     CosObj group = dict(c);
     CosDictPutKeyString(group, "S", name(c, "Luminosity"));
     CosDictPutKeyString(f.doc.page(0), "Group", group);
-    ASSERT_TRUE(f.tool.setPageGroup(0, "DeviceCMYK", true, false));
+    ASSERT_TRUE(f.tool.setPageGroup(0, "DeviceCMYK", PDFXObject::GroupIsolation::Isolated,
+                                    PDFXObject::GroupKnockout::NonKnockout));
     EXPECT_EQ(atomText(CosDictGetKeyString(group, "S")), "Luminosity");
     EXPECT_EQ(keys(group), (std::vector<std::string>{"CS", "I", "S", "Type"}));
     ASSERT_TRUE(f.tool.removePageGroupKey(0, "I"));

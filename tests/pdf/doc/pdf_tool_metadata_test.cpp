@@ -239,15 +239,15 @@ TEST(PDFToolMetadata, ForeignPieceInfoAndMetadataRemoval) {
     CosObj docInfo = pieceInfo(f.root(), {"KRVS_Tools", "Illustrator"});
     pieceInfo(f.doc.page(0), {"Foreign"});
     CosObj page1 = pieceInfo(f.doc.page(1), {"KRVS_Tag", "Foreign"});
-    ASSERT_TRUE(f.tool.removeDocMetadata(false));
+    ASSERT_TRUE(f.tool.removeDocMetadata(PDFTool::PieceInfo::Foreign));
     EXPECT_FALSE(CosDictKnownKeyString(f.root(), "Metadata"));
     EXPECT_TRUE(CosDictKnownKeyString(docInfo, "KRVS_Tools"));
     EXPECT_FALSE(CosDictKnownKeyString(docInfo, "Illustrator"));
-    ASSERT_TRUE(f.tool.removePageMetadata(0, 1, false));
+    ASSERT_TRUE(f.tool.removePageMetadata(0, 1, PDFTool::PieceInfo::Foreign));
     EXPECT_FALSE(CosDictKnownKeyString(f.doc.page(0), "PieceInfo"));
     EXPECT_TRUE(CosDictKnownKeyString(page1, "KRVS_Tag"));
     EXPECT_FALSE(CosDictKnownKeyString(f.doc.page(1), "Metadata"));
-    ASSERT_TRUE(f.tool.removePageMetadata(1, 1, true));
+    ASSERT_TRUE(f.tool.removePageMetadata(1, 1, PDFTool::PieceInfo::All));
     EXPECT_FALSE(CosDictKnownKeyString(f.doc.page(1), "PieceInfo"));
 }
 
