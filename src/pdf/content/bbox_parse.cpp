@@ -63,14 +63,14 @@ bool isIdentityLinear(const double m[6]) {
            std::fabs(m[1]) <= 0.00001 && std::fabs(m[2]) <= 0.00001;
 }
 
-double getStrokeHalfWidth(const double* m, const PDFLineState* line, bool corner) {
+double getStrokeHalfWidth(const double* m, const PDFLineState* line, StrokeCorners corners) {
     double w = line ? line->width : 1;
     if (m && !isIdentityLinear(m)) {
         const double a = std::hypot(w * m[0], w * m[1]);
         const double b = std::hypot(w * m[2], w * m[3]);
         w = std::max(a, b);
     }
-    if (corner && line && line->join == 0 && line->miterLimit > 0x10000)
+    if (corners == StrokeCorners::Mitred && line && line->join == 0 && line->miterLimit > 0x10000)
         return w * std::min(line->miterLimit / 65536.0, 3.0) - w / 2;
     return w / 2;
 }
@@ -152,7 +152,8 @@ void getPathBBox(const double m[6], const PDFLineState* line, const ASInt32* kin
         }
     }
     if (stroke && box[0] <= box[2]) {
-        const double h = getStrokeHalfWidth(nullptr, line, kindCount > 2);
+        const double h = getStrokeHalfWidth(
+            nullptr, line, kindCount > 2 ? StrokeCorners::Mitred : StrokeCorners::Ignored);
         box[0] -= h;
         box[1] -= h;
         box[2] += h;
@@ -274,7 +275,7 @@ bool getTextBBox(const PDFGState& state, const PDFLineState* line, const PDFText
         return false;
     const int mode = text.renderMode;
     const bool strokes = stroke && (mode == 1 || mode == 2 || mode == 5 || mode == 6);
-    const double grow = strokes ? getStrokeHalfWidth(state.matrix, line, true) : 0;
+    const double grow = strokes ? getStrokeHalfWidth(state.matrix, line, StrokeCorners::Mitred) : 0;
     forEachGlyph(state, text, bytes, length, [&](const double* glyph, uint16_t, double) {
         double gb[4] = {font->fontBBox[0] / 1000, font->fontBBox[1] / 1000,
                         font->fontBBox[2] / 1000, font->fontBBox[3] / 1000};
@@ -296,7 +297,8 @@ bool textGlyphsNearPoint(const PDFGState& state, const PDFLineState* line, const
         return false;
     const int mode = text.renderMode;
     const bool strokes = mode == 1 || mode == 2 || mode == 5 || mode == 6;
-    const double reach = tolerance + (strokes ? getStrokeHalfWidth(state.matrix, line, true) : 0);
+    const double reach =
+        tolerance + (strokes ? getStrokeHalfWidth(state.matrix, line, StrokeCorners::Mitred) : 0);
     double ascent = 0, descent = 0;
     font->getAscentDescent(&ascent, &descent);
     bool hit = false;

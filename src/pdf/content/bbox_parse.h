@@ -81,7 +81,9 @@ bool textGlyphsNearPoint(const PDFGState& state, const PDFLineState* line, const
                          double tolerance);
 bool getTextFixedBBox(const PDFGState& state, const PDFLineState* line, const PDFTextState& text,
                       const unsigned char* bytes, int length, ASFixed out[4], LineWidth lineWidth);
-double getStrokeHalfWidth(const double* m, const PDFLineState* line, bool corner);
+// Whether mitred corners of the line state may reach beyond half the width (up to 3 widths).
+enum class StrokeCorners : bool { Ignored, Mitred };
+double getStrokeHalfWidth(const double* m, const PDFLineState* line, StrokeCorners corners);
 // Grows box (x0 y0 x1 y1) by the box of the cubic curve p0..p3 (each x, y).
 void bezierBBox(const double p[8], double box[4]);
 // The operators and coordinates of the subpath starting at operator start: a rectangle alone;

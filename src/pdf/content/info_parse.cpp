@@ -519,7 +519,8 @@ int InfoParse::checkColorSpace(PDFCSpace& space) {
     }
 }
 
-int InfoParse::checkXObject(CosObj stream, bool isImage) {
+int InfoParse::checkXObject(CosObj stream, XObjectKind kind) {
+    const bool isImage = kind == XObjectKind::Image;
     if (CosObjGetType(stream) != CosStream)
         return 2;
     if (CosDictKnownKeyString(stream, "OPI")) {
@@ -557,7 +558,8 @@ int InfoParse::checkXObject(CosObj stream, bool isImage) {
     return verdict;
 }
 
-int checkAnnotations(CosObj pageDict, const double box[4], bool fix) {
+int checkAnnotations(CosObj pageDict, const double box[4], PDFXRepair repair) {
+    const bool fix = repair == PDFXRepair::Fix;
     int result = 0;
     if (CosDictKnownKeyString(pageDict, "AA")) {
         result = 5;
@@ -595,10 +597,10 @@ int checkAnnotations(CosObj pageDict, const double box[4], bool fix) {
     return result;
 }
 
-int InfoParse::checkAnnotationsGuarded(CosObj pageDict, const double box[4], bool fix) {
+int InfoParse::checkAnnotationsGuarded(CosObj pageDict, const double box[4], PDFXRepair repair) {
     int result = 6;
     DURING
-    result = checkAnnotations(pageDict, box, fix);
+    result = checkAnnotations(pageDict, box, repair);
     HANDLER
     errorCode_ = 11;
     ASGetErrorString(ERRORCODE, errorText_, sizeof errorText_);
@@ -607,7 +609,8 @@ int InfoParse::checkAnnotationsGuarded(CosObj pageDict, const double box[4], boo
     return result;
 }
 
-int InfoParse::checkExtGStates(PDPage page, bool fix) {
+int InfoParse::checkExtGStates(PDPage page, PDFXRepair repair) {
+    const bool fix = repair == PDFXRepair::Fix;
     CosObj res = PDPageGetCosResources(page);
     PDFExtGSObjSet set(20);
     set.readCategory(res);
@@ -637,7 +640,7 @@ int InfoParse::checkExtGStates(PDPage page, bool fix) {
     return 2;
 }
 
-int InfoParse::checkPDFX(PDPage page, bool fix) {
+int InfoParse::checkPDFX(PDPage page, PDFXRepair repair) {
     int result = 2;
     reason = kNoReason;
     auto lower = [&](int v) { result = std::min(result, v); };
@@ -676,7 +679,7 @@ int InfoParse::checkPDFX(PDPage page, bool fix) {
         }
     }
     if (result > 0) {
-        const int a = checkAnnotationsGuarded(pageDict, box, false);
+        const int a = checkAnnotationsGuarded(pageDict, box, PDFXRepair::CheckOnly);
         reason = a;
         if (a != 0)
             result = 0;
@@ -689,13 +692,13 @@ int InfoParse::checkPDFX(PDPage page, bool fix) {
     }
     for (int i = 0; result > 0 && i < imageCount; ++i)
         if (CosObjGetType(images[i]->image) != CosNull)
-            lower(checkXObject(images[i]->image, true));
+            lower(checkXObject(images[i]->image, XObjectKind::Image));
     for (int i = 0; result > 0 && i < forms->count(); ++i)
-        lower(checkXObject(forms->xobject(i)->object(), false));
+        lower(checkXObject(forms->xobject(i)->object(), XObjectKind::Form));
     for (int i = 0; result > 0 && i < colorSpaces->count(); ++i)
         lower(checkColorSpace(*colorSpaces->space(i)));
     if (result > 0)
-        lower(checkExtGStates(page, fix));
+        lower(checkExtGStates(page, repair));
     HANDLER
     ASGetErrorString(ERRORCODE, errorText_, sizeof errorText_);
     errorCode_ = 11;

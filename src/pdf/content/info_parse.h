@@ -14,6 +14,10 @@
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/fonts/pdf_font_set.h"
 
+// Whether a PDF/X check only judges or also repairs what it can (the ExtGStates' halftones and
+// transfers, the annotations' Print flags).
+enum class PDFXRepair : bool { CheckOnly, Fix };
+
 class InfoParse : public PDFParse {
 public:
     // PDF/X reason codes of checkPDFX.
@@ -50,13 +54,14 @@ public:
     bool postScript(const char* bytes, int length) override;
 
     // 2: only device CMYK and gray; 1: calibrated, Lab or ICC-based colour too; 0: not for
-    // PDF/X, with reason set. Run after setPage and parseContents of the same page; fix drops
+    // PDF/X, with reason set. Run after setPage and parseContents of the same page; Fix drops
     // halftones and transfer functions of the page's ExtGStates.
-    int checkPDFX(PDPage page, bool fix);
+    int checkPDFX(PDPage page, PDFXRepair repair);
     int checkColorSpace(PDFCSpace& space);
-    int checkXObject(CosObj stream, bool isImage);
+    enum class XObjectKind : bool { Form, Image };
+    int checkXObject(CosObj stream, XObjectKind kind);
     // checkAnnotations inside a host frame: 6 and error 11 when the host raises.
-    int checkAnnotationsGuarded(CosObj pageDict, const double box[4], bool fix);
+    int checkAnnotationsGuarded(CosObj pageDict, const double box[4], PDFXRepair repair);
 
     void classifyColor(const PDFCSpace& space, bool overprint, CosObj pattern,
                        const ASFixed* values);
@@ -105,16 +110,16 @@ private:
     bool walkPattern(CosObj pattern, PaintedBy paintedBy);
     void takeFlatness();
     bool measuresWidths(const PDFCSpace& space) const;
-    int checkExtGStates(PDPage page, bool fix);
+    int checkExtGStates(PDPage page, PDFXRepair repair);
 
     // Marked-content sequences open inside the current trap section (its own included).
     int trapDepth_ = 0;
 };
 
 // 0 (no action or annotation in the box), 5 (actions) or 6 (an annotation other than a Popup
-// overlaps the box). box: llx lly urx ury. With fix, Print flags are cleared and every
+// overlaps the box). box: llx lly urx ury. With Fix, Print flags are cleared and every
 // annotation is looked at.
-int checkAnnotations(CosObj pageDict, const double box[4], bool fix);
+int checkAnnotations(CosObj pageDict, const double box[4], PDFXRepair repair);
 
 // The smallest filled feature of a path in device space (segment kinds and coordinates as in
 // the parser's path buffers; ctm may be null); 10000 when nothing was measured.

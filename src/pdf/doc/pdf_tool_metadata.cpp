@@ -260,7 +260,7 @@ int PDFTool::pdfxContentLevel(bool* conforms) {
             *conforms = false;
             break;
         }
-        const int pageLevel = parser.checkPDFX(page.get(), false);
+        const int pageLevel = parser.checkPDFX(page.get(), PDFXRepair::CheckOnly);
         if (pageLevel == 0)
             *conforms = false;
         level = std::min(level, pageLevel);

@@ -260,7 +260,7 @@ TEST(InfoParse, PDFXVerdictsAndReasons) {
         ASSERT_TRUE(walker.parseContents(page.contents()))
             << walker.errorCode() << " " << walker.errorText();
         walker.reset();
-        EXPECT_EQ(walker.checkPDFX(page.page(), false), c.verdict);
+        EXPECT_EQ(walker.checkPDFX(page.page(), PDFXRepair::CheckOnly), c.verdict);
         EXPECT_EQ(walker.reason, c.reason);
     }
 }
@@ -275,9 +275,9 @@ TEST(InfoParse, AnnotationFixClearsPrintFlags) {
     CosDictPutKeyString(page.pageObj(), "AA", CosNewDict(doc, false, 1));
     CosDictPutKeyString(page.pageObj(), "Annots", array(doc, {a}));
     const double box[4] = {0, 0, 100, 100};
-    EXPECT_EQ(checkAnnotations(page.pageObj(), box, false), 5);
+    EXPECT_EQ(checkAnnotations(page.pageObj(), box, PDFXRepair::CheckOnly), 5);
     EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(a, "F")), 6);
-    EXPECT_EQ(checkAnnotations(page.pageObj(), box, true), 5);
+    EXPECT_EQ(checkAnnotations(page.pageObj(), box, PDFXRepair::Fix), 5);
     EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(a, "F")), 2);
 }
 
