@@ -262,14 +262,14 @@ void FormsPDFManager::FreeColorData() {
 bool FormsPDFManager::BuildColorPage() {
     SaveFlagGuard flag(tool_->getPDDoc());
     // The colours picked are those of the page without its marks.
-    HideAll(false, false);
+    HideAll(PageViews::Kept, PageNotice::None);
     AnyInfo modelInfo;
     const std::string folder = tool_->getResourceFolder().osPath();
     ObjRef<Page> model = ObjRef<Page>::adopt(
         new Page(tool_->getPDDoc(), page_, &modelInfo, folder.empty() ? nullptr : folder.c_str(),
                  nullptr, Page::Thumbs::Kept, ObjText::Glyphs::Skipped, Page::Contents::Parsed,
                  Page::Shapes::AsDrawn, 2));
-    ShowAll(false, false);
+    ShowAll(PageViews::Kept, PageNotice::None);
     lastHit_ = nullptr;
     if (modelInfo.hasErrors() || !model->root()) {
         colorPage_ = ObjRef<Page>();
@@ -567,17 +567,17 @@ bool FormsPDFManager::Remove(int index) {
     return list_->Remove(index);
 }
 
-bool FormsPDFManager::HideAll(bool flag, bool notify) {
+bool FormsPDFManager::HideAll(PageViews views, PageNotice notice) {
     SaveFlagGuard guard(tool_->getPDDoc());
     for (int i = 0; list_ && i < list_->count(); ++i)
         if (PDFXObject* f = list_->form(i))
             Detach(*f);
-    if (notify)
-        tool_->notifyPageChanged(page_, flag ? PageViews::Redrawn : PageViews::Kept);
+    if (notice == PageNotice::Sent)
+        tool_->notifyPageChanged(page_, views);
     return true;
 }
 
-bool FormsPDFManager::ShowAll(bool flag, bool notify) {
+bool FormsPDFManager::ShowAll(PageViews views, PageNotice notice) {
     SaveFlagGuard guard(tool_->getPDDoc());
     for (int i = 0; list_ && i < list_->count(); ++i)
         if (PDFXObject* f = list_->form(i)) {
@@ -587,8 +587,8 @@ bool FormsPDFManager::ShowAll(bool flag, bool notify) {
             HANDLER
             END_HANDLER
         }
-    if (notify)
-        tool_->notifyPageChanged(page_, flag ? PageViews::Redrawn : PageViews::Kept);
+    if (notice == PageNotice::Sent)
+        tool_->notifyPageChanged(page_, views);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "base/object.h"
 #include "marks/pdf_forms_list.h"
 #include "pdf/content/pdf_parse.h"
+#include "pdf/cos/page_views.h"
 #include "pdf/cos/pdf_image_info.h"
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/doc/pdf_tool.h"
@@ -99,8 +100,11 @@ public:
     // upright page, from the corner of what each page shows; each page changed is prepared for
     // changes first. One undo puts them all back. The number of forms moved.
     int TransferPosition(int index);
-    bool HideAll(bool flag, bool notify);
-    bool ShowAll(bool flag, bool notify);
+    // Every listed form detached or stored again; the host told of the changed page or not,
+    // and what that notice does to the views.
+    enum class PageNotice : bool { None, Sent };
+    bool HideAll(PageViews views, PageNotice notice);
+    bool ShowAll(PageViews views, PageNotice notice);
     double GetOpacity(int index) const;
     bool HasMarkID(int index) const;
 

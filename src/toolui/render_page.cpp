@@ -26,13 +26,13 @@ class RenderMarksHidden {
 public:
     explicit RenderMarksHidden(FormsPDFManager* marks) : marks_(marks) {
         if (marks_)
-            marks_->HideAll(false, false);
+            marks_->HideAll(PageViews::Kept, FormsPDFManager::PageNotice::None);
     }
     ~RenderMarksHidden() {
         if (!marks_)
             return;
         try {
-            marks_->ShowAll(false, false);
+            marks_->ShowAll(PageViews::Kept, FormsPDFManager::PageNotice::None);
         } catch (...) {
             DBG_TRACE(DBG::LEVEL_ERROR, "RenderPage::DrawPage", "mark forms not shown again");
         }
