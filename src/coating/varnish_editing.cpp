@@ -107,12 +107,12 @@ void VarnishHandler::appendCoatingLayer(Layer* layer, Layer* start) {
     dropDuplicateLayers(coatingPage_, layer, start);
 }
 
-bool VarnishHandler::replaceCoatingStreams(bool notify) {
-    if (!removeCoatingStreams(false))
+bool VarnishHandler::replaceCoatingStreams(PageViews views) {
+    if (!removeCoatingStreams(PageViews::Kept))
         return false;
     if (!coatingPage_)
         return true;
-    return writeCoating(coatingPage_, inks_.get(), nullptr, notify);
+    return writeCoating(coatingPage_, inks_.get(), nullptr, views);
 }
 
 Layer* VarnishHandler::findLayerAt(double x, double y, const char* filter, double lower,
@@ -187,7 +187,7 @@ int32_t VarnishHandler::addRegionCoating(double x1, double y1, double x2, double
         appendCoatingLayer(made.get(), start);
     }
     addInk(ink);
-    if (!replaceCoatingStreams(false))
+    if (!replaceCoatingStreams(PageViews::Kept))
         return 0;
     return int32_t(collected.size());
 }
@@ -229,7 +229,7 @@ bool VarnishHandler::addObjectCoating(double x, double y, SColor* ink, double ti
             varnishRectToPoints(*box, redraw);
     }
     addInk(ink);
-    return replaceCoatingStreams(false);
+    return replaceCoatingStreams(PageViews::Kept);
 }
 
 bool VarnishHandler::addShapeCoating(ObjGraphic* outline, SColor* ink, double tint, double width,
@@ -280,7 +280,7 @@ bool VarnishHandler::addShapeCoating(ObjGraphic* outline, SColor* ink, double ti
         }
     }
     addInk(ink);
-    return replaceCoatingStreams(false);
+    return replaceCoatingStreams(PageViews::Kept);
 }
 
 bool VarnishHandler::addRectCoating(double x1, double y1, double x2, double y2, SColor* ink,
@@ -331,7 +331,7 @@ bool VarnishHandler::deleteCoatingAt(double x, double y, double* redraw) {
         Object::Release(coatingPage_);
         coatingPage_ = nullptr;
     }
-    return replaceCoatingStreams(false);
+    return replaceCoatingStreams(PageViews::Kept);
 }
 
 int32_t VarnishHandler::deleteCoatingInRect(double x1, double y1, double x2, double y2,
@@ -364,12 +364,12 @@ int32_t VarnishHandler::deleteCoatingInRect(double x1, double y1, double x2, dou
         Object::Release(coatingPage_);
         coatingPage_ = nullptr;
     }
-    replaceCoatingStreams(false);
+    replaceCoatingStreams(PageViews::Kept);
     return removed;
 }
 
-bool VarnishHandler::rewriteCoating(bool notify) {
-    if (!removeCoatingStreams(false))
+bool VarnishHandler::rewriteCoating(PageViews views) {
+    if (!removeCoatingStreams(PageViews::Kept))
         return false;
-    return coatingPage_ && writeCoating(coatingPage_, inks_.get(), nullptr, notify);
+    return coatingPage_ && writeCoating(coatingPage_, inks_.get(), nullptr, views);
 }

@@ -981,7 +981,7 @@ bool VarnishHandler::writeOverprinting(Page* made, SColor* ink, int32_t* written
     const int32_t count = made->root()->count();
     if (count == 0)
         return true;
-    if (!writeCoating(made, nullptr, ink, true))
+    if (!writeCoating(made, nullptr, ink, PageViews::Redrawn))
         return false;
     *written = count;
     return true;

@@ -17,6 +17,7 @@
 
 #include "base/object.h"
 #include "fpsdk/pd_types.h"
+#include "pdf/cos/page_views.h"
 
 class AnyAbort;
 class AnyProgress;
@@ -113,7 +114,8 @@ public:
     Layer* findLayerAt(double x, double y, const char* filter, double lower, double upper);
     bool deleteCoatingAt(double x, double y, double* redraw);
     int32_t deleteCoatingInRect(double x1, double y1, double x2, double y2, double* redraw);
-    bool rewriteCoating(bool notify);
+    // views: what the host's notice of the changed page does to the views showing it.
+    bool rewriteCoating(PageViews views);
 
     // --- coating-form files ---
     // inkName: room for `inkNameSize` bytes; receives the first coating ink of the file (cut at
@@ -125,11 +127,11 @@ public:
                                  SColor* ink, AnyProgress* progress, AnyAbort* abort);
 
     // --- page storage ---
-    bool writeCoating(Page* page, SColTable* table, SColor* ink, bool notify);
+    bool writeCoating(Page* page, SColTable* table, SColor* ink, PageViews views);
     // Makes every layer of made overprint and writes them as the coating in ink; true also when
     // made holds nothing, with the layers written in *written.
     bool writeOverprinting(Page* made, SColor* ink, int32_t* written);
-    bool removeCoatingStreams(bool notify);
+    bool removeCoatingStreams(PageViews views);
     bool registerColorSpace(SColor* ink);
 
     // The coating inks of the page.
@@ -159,7 +161,7 @@ private:
     // False (error 200 with the page) when the page's content does not read whole.
     bool contentsRead();
     // Replaces the page's coating streams by one for all of the page's coating inks.
-    bool replaceCoatingStreams(bool notify);
+    bool replaceCoatingStreams(PageViews views);
     void applyClip(Layer* layer);
     // Whether this handler's own page runs on this handler or, like every other page, on a
     // fresh handler of its own (given the crop box all the same).

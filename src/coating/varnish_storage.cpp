@@ -103,7 +103,7 @@ CosObj varnishDescriptions(CosDoc doc, CosObj tools, int room) {
 
 } // namespace
 
-bool VarnishHandler::writeCoating(Page* page, SColTable* table, SColor* ink, bool notify) {
+bool VarnishHandler::writeCoating(Page* page, SColTable* table, SColor* ink, PageViews views) {
     if (!page || !tool_ || !tool_->getPDDoc())
         return false;
     if (!ink && table && table->getCount() == 1) {
@@ -176,7 +176,7 @@ bool VarnishHandler::writeCoating(Page* page, SColTable* table, SColor* ink, boo
             if (!pdfArrayContains(names, n))
                 CosArrayInsert(names, CosArrayLength(names), n);
         }
-        PDPageNotifyContentsDidChangeEx(holder.get(), notify);
+        PDPageNotifyContentsDidChangeEx(holder.get(), views == PageViews::Redrawn);
         result = true;
     } else if (CosObjGetType(old) != CosNull) {
         pdfDictPut(pageObj, "Contents", old);
@@ -197,7 +197,7 @@ bool VarnishHandler::writeCoating(Page* page, SColTable* table, SColor* ink, boo
     return result;
 }
 
-bool VarnishHandler::removeCoatingStreams(bool notify) {
+bool VarnishHandler::removeCoatingStreams(PageViews views) {
     if (!tool_ || !tool_->getPDDoc())
         return false;
     DURING
@@ -212,7 +212,7 @@ bool VarnishHandler::removeCoatingStreams(bool notify) {
                 ++i;
         }
     }
-    PDPageNotifyContentsDidChangeEx(holder.get(), notify);
+    PDPageNotifyContentsDidChangeEx(holder.get(), views == PageViews::Redrawn);
     HANDLER
     tool_->reportPDFLibError(ERRORCODE);
     return false;

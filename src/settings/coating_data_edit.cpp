@@ -236,7 +236,7 @@ bool CoatingData::EndEdit(cPE_App_IF* appIF, EditEnd end) {
                 if (old)
                     coatUnite(area, *old);
                 result = static_cast<ColorLayer*>(hovered_)->setMask(outline.get()) &&
-                         engine_->rewriteCoating(true);
+                         engine_->rewriteCoating(PageViews::Redrawn);
             } else {
                 result = engine_->addShapeCoating(outline.get(), ink, amount / 10000.0, spreadValue,
                                                   VarnishHandler::edgeJoinOf(roundJoins), nullptr);
