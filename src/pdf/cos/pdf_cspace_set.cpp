@@ -197,7 +197,7 @@ void PDFCSpaceSet::sortByKind() {
 }
 
 int PDFCSpaceSet::renameColorants(CosDoc doc, int n, const ASAtom* from, const ASAtom* to,
-                                  bool unshare) {
+                                  SharedSpaces shared) {
     const ASAtom noneOP = atom("KRVSNoneOP"), noneKO = atom("KRVSNoneKO"), none = atom("None");
     // The spot space of an item: itself, or the Separation/DeviceN base of an Indexed or
     // Pattern item.
@@ -209,7 +209,7 @@ int PDFCSpaceSet::renameColorants(CosDoc doc, int n, const ASAtom* from, const A
             return &base;
         return nullptr;
     };
-    if (unshare) {
+    if (shared == SharedSpaces::Copied) {
         for (int i = 0; i < count(); ++i) {
             PDFCSpace* s = space(i);
             PDFCSpace base;

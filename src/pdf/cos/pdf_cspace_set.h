@@ -20,8 +20,12 @@ public:
     bool isBlackOnly();
     void sortByKind();
     // Maps colorants from[j] -> to[j] in every held space (KRVSNoneOP / KRVSNoneKO: removed
-    // with overprint kept / knocked out); returns the number of colorant names changed.
-    int renameColorants(CosDoc doc, int count, const ASAtom* from, const ASAtom* to, bool unshare);
+    // with overprint kept / knocked out); returns the number of colorant names changed. Indirect
+    // spot spaces are edited where they stand, or first replaced by a copy in the resources of
+    // this set that hold them (when only a part of the pages changes).
+    enum class SharedSpaces : bool { Edited, Copied };
+    int renameColorants(CosDoc doc, int count, const ASAtom* from, const ASAtom* to,
+                        SharedSpaces shared);
 
     PDFCSpace* space(int i) const { return static_cast<PDFCSpace*>(at(i)); }
 

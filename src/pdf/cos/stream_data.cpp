@@ -143,10 +143,11 @@ int pdfFilterText(CosObj filter, char* buffer, size_t size) {
 }
 
 ASInt64 pdfStreamLength(CosObj stream) {
-    return pdfStreamLengthEx(stream, false);
+    return pdfStreamLengthEx(stream, LengthCache::Read);
 }
 
-ASInt64 pdfStreamLengthEx(CosObj stream, bool store) {
+ASInt64 pdfStreamLengthEx(CosObj stream, LengthCache cache) {
+    const bool store = cache == LengthCache::Stored;
     ASInt64 count = 0;
     ASStm stm = nullptr;
     DURING

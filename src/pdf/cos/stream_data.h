@@ -26,9 +26,10 @@ int pdfFilterText(CosObj filter, char* buffer, size_t size);
 
 // Decoded length in bytes (own frame; a host error gives the count reached). The private cache
 // KRVSLen is used only while the encoded length it was counted for (KRVSLenEnc) still holds;
-// with store set, lengths above 32768 are cached.
+// when asked, lengths above 32768 are cached.
+enum class LengthCache : bool { Read, Stored };
 ASInt64 pdfStreamLength(CosObj stream);
-ASInt64 pdfStreamLengthEx(CosObj stream, bool store);
+ASInt64 pdfStreamLengthEx(CosObj stream, LengthCache cache);
 
 // Whether a stream's decoded data is text, blanks around it aside (the "q" that brackets an
 // enclosed page). The stored length alone cannot tell: AES encryption adds 16 to 32 bytes.

@@ -205,7 +205,9 @@ bool PDFTool::mapSpotNames(int n, const char* const* oldNames, const char* const
             for (int i = 0; i < halftones.count(); ++i)
                 if (auto* ht = dynamic_cast<PDFHalftone*>(halftones.at(i)))
                     ht->remapColorants(n, from.data(), to.data());
-            spaces.renameColorants(cos, n, from.data(), to.data(), partial);
+            spaces.renameColorants(cos, n, from.data(), to.data(),
+                                   partial ? PDFCSpaceSet::SharedSpaces::Copied
+                                           : PDFCSpaceSet::SharedSpaces::Edited);
             for (int32_t p = first; p <= last; ++p) {
                 PageHolder page(doc_, p);
                 rewritePageData(cos, page.obj(), n, from.data(), to.data());

@@ -108,7 +108,7 @@ TEST(PDFCSpaceSet, RenamesColorantsAndBlackOnly) {
     set.add(ASAtomNull, three, false);
     const ASAtom from[2] = {A("PANTONE 123"), A("Silver")};
     const ASAtom to[2] = {A("Black"), A("KRVSNoneKO")};
-    EXPECT_EQ(set.renameColorants(c, 2, from, to, false), 2);
+    EXPECT_EQ(set.renameColorants(c, 2, from, to, PDFCSpaceSet::SharedSpaces::Edited), 2);
     EXPECT_EQ(CosNameValue(CosArrayGet(pantone, 1)), A("Black"));
     EXPECT_EQ(CosNameValue(CosArrayGet(pantone, 2)), A("DeviceCMYK"));
     CosObj f = CosArrayGet(pantone, 3);
@@ -151,7 +151,7 @@ TEST(PDFCSpaceSet, UnsharingClonesASharedSpaceOnce) {
     set.scanResources(r2);
     ASSERT_EQ(set.count(), 1);
     const ASAtom from[1] = {A("Gold")}, to[1] = {A("Silver")};
-    EXPECT_EQ(set.renameColorants(c, 1, from, to, true), 1);
+    EXPECT_EQ(set.renameColorants(c, 1, from, to, PDFCSpaceSet::SharedSpaces::Copied), 1);
     CosObj a = CosDictGetKeyString(cs1, "CS0"), b = CosDictGetKeyString(cs2, "CS0");
     EXPECT_TRUE(CosObjEqual(a, b));
     EXPECT_FALSE(CosObjEqual(a, shared));

@@ -68,7 +68,7 @@ TEST(StreamData, DecodedLengthsTrustTheStreamOverTheCache) {
     CosObj plain = CosDictGetKeyString(d.page(0), "Plain");
     CosObj hex = CosDictGetKeyString(d.page(0), "Hex");
     EXPECT_EQ(pdfStreamLength(plain), 500);
-    EXPECT_EQ(pdfStreamLengthEx(hex, true), 40000);
+    EXPECT_EQ(pdfStreamLengthEx(hex, LengthCache::Stored), 40000);
     EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(hex, "KRVSLen")), 40000);
     // A stale cache (the data changed since) is not believed.
     CosDictPutKeyString(hex, "KRVSLenEnc", integer(d.cos(), 12));
