@@ -188,7 +188,7 @@ bool CachedPage::update(PDFTool* document, int32_t pageIndex, int width, int hei
             backup = std::make_unique<CachedPageContentsBackup>(*document, pageIndex);
             bool ok = backup->made();
             if (ok && paper)
-                ok = document->fillPageBackground(pageIndex, 3, paper, false);
+                ok = document->fillPageBackground(pageIndex, 3, paper, PageViews::Kept);
             if (ok && inks)
                 document->addFullPageCoating(pageIndex, inks, PageViews::Kept);
         }

@@ -220,7 +220,8 @@ public:
                               const double* tint, const double* width, const double* dash);
     bool addCropMarks(CropMarkParams params);
     bool addRegisterMarks(RegisterMarkParams params);
-    bool fillPageBackground(int32_t page, int model, const double* values, bool redraw);
+    // Kept views: the page's needs-saving flag is restored as well when it was clear.
+    bool fillPageBackground(int32_t page, int model, const double* values, PageViews views);
     // Covers the CropBox with each ink of output mode Ignore, overprinting at tint 0 (the ink's
     // plate is emptied, the others stay); true when every such ink was painted.
     bool addFullPageCoating(int32_t page, SColTable* inks, PageViews views);
@@ -569,9 +570,10 @@ public:
     bool setPageOPCData(int32_t n, const char* bytes, int length);
     bool hasCFF2Layers(int32_t n);
     bool hasInformer(bool* hasParameters);
-    // The report file, relative to the document's folder when it has one; with updateLinks the
-    // links that named the previous report file follow.
-    bool setInformerFile(const FilePath& report, bool updateLinks);
+    // The report file, relative to the document's folder when it has one; the links that named
+    // the previous report file follow or are left.
+    enum class ReportLinks : bool { Left, Followed };
+    bool setInformerFile(const FilePath& report, ReportLinks links);
     // key: "DocID" when null or empty.
     bool setDocID(uint32_t id, const char* key);
     bool isPDFVT();
@@ -938,7 +940,10 @@ public:
     // there is none), to give back with restoreImposedSheets.
     void keepImposedForms(int32_t a, const CosObj* sheetDicts, int32_t b, const int32_t* sheetIndex,
                           const ASAtom* names, CosObj* originals);
-    bool copyPagePieceInfo(int32_t n, PDFTool& source, int32_t m, bool keepImposition);
+    // The source page's PieceInfo merged into page n's; the imposition entries (KRVS_Vendra,
+    // KRVS_COLORANT) come along or are dropped.
+    enum class ImpositionInfo : bool { Dropped, Kept };
+    bool copyPagePieceInfo(int32_t n, PDFTool& source, int32_t m, ImpositionInfo imposition);
     // Which side of a sheet a CIP3 text part is for.
     enum class SheetSide : bool { Back, Front };
     // The front's or the back's part of the sheet's CIP3 text ("KRVS_CIP3Orig" keeps the whole

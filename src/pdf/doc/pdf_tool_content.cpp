@@ -346,7 +346,8 @@ bool PDFTool::addRegisterMarks(RegisterMarkParams p) {
     return drawMarks(*this, p.page, p.ink, path, p.lineWidth);
 }
 
-bool PDFTool::fillPageBackground(int32_t page, int model, const double* values, bool redraw) {
+bool PDFTool::fillPageBackground(int32_t page, int model, const double* values, PageViews views) {
+    const bool redraw = views == PageViews::Redrawn;
     if (!doc_)
         return false;
     double box[4];

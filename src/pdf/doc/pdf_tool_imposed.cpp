@@ -357,7 +357,7 @@ bool PDFTool::replaceImposedPages(int32_t a, const CosObj* sheetDicts, int32_t b
     return b == 0 || deletePages(0, b - 1);
 }
 
-bool PDFTool::copyPagePieceInfo(int32_t n, PDFTool& source, int32_t m, bool keepImposition) {
+bool PDFTool::copyPagePieceInfo(int32_t n, PDFTool& source, int32_t m, ImpositionInfo imposition) {
     if (!doc_ || !source.doc_)
         return false;
     DURING
@@ -373,7 +373,7 @@ bool PDFTool::copyPagePieceInfo(int32_t n, PDFTool& source, int32_t m, bool keep
             own = pdfCopyObject(cos, piece);
             pdfDictPut(page.obj(), "PieceInfo", own);
         }
-        if (!keepImposition) {
+        if (imposition == ImpositionInfo::Dropped) {
             pdfDictRemove(own, "KRVS_Vendra");
             pdfDictRemove(own, "KRVS_COLORANT");
         }

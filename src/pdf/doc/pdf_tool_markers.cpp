@@ -184,7 +184,7 @@ bool PDFTool::hasInformer(bool* hasParameters) {
     return has;
 }
 
-bool PDFTool::setInformerFile(const FilePath& report, bool updateLinks) {
+bool PDFTool::setInformerFile(const FilePath& report, ReportLinks links) {
     if (!doc_ || numPages() < 1)
         return false;
     std::string text = report.getUtf8();
@@ -214,7 +214,7 @@ bool PDFTool::setInformerFile(const FilePath& report, bool updateLinks) {
         }
     }
     // Only links to the former report follow it; links to other files keep their targets.
-    if (set && updateLinks && !previous.empty()) {
+    if (set && links == ReportLinks::Followed && !previous.empty()) {
         CosObj value = newString(cos, text, true);
         for (int32_t p = 0; p < numPages(); ++p) {
             PageHolder page(doc_, p);

@@ -124,7 +124,7 @@ public:
     enum class CompositePages : bool { Replaced, Kept };
     int CompDocToSeps(AnyProgress* progress, AnyAbort* abort, CompositePages composite);
     int CompDocToSeps(AnyProgress* progress, AnyAbort* abort);
-    int separatePage(int32_t n, AnyProgress* progress, bool keepComposite);
+    int separatePage(int32_t n, AnyProgress* progress, CompositePages composite);
     // Takes back the version's closing failure note after its reason, where a plate failed.
     void dropVersionFailureNote();
 

@@ -134,7 +134,7 @@ int PDFToolX::CompDocToSeps(AnyProgress* progress, AnyAbort* abort, CompositePag
                     b = splitSeparationForms(p + 1, progress);
                 }
             } else if (!isSeparatedPage(p)) {
-                b = separatePage(p, progress, true);
+                b = separatePage(p, progress, CompositePages::Kept);
             }
             const int32_t added = numPages() - before;
             done.push_back({p, added, b > 0});
@@ -204,7 +204,8 @@ void PDFToolX::dropVersionFailureNote() {
         info->removeLast();
 }
 
-int PDFToolX::separatePage(int32_t a, AnyProgress* progress, bool keepComposite) {
+int PDFToolX::separatePage(int32_t a, AnyProgress* progress, CompositePages composite) {
+    const bool keepComposite = composite == CompositePages::Kept;
     VersionOptions options(0, 0, 1.0);
     options.option7 = 0;
     SColTable inks;

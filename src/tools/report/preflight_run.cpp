@@ -611,7 +611,7 @@ void PreflightMaker::writeRunOverview(Run& run, const std::string& path) {
     ok = ok && writeBoxSizes(checked, run.pages, "TrimBox", "IDS_PDFR_TRIMSIZE");
     ok = ok && writer()->newLine();
     if (ok && !path.empty())
-        reportDoc->setInformerFile(FilePath(path.c_str()), false);
+        reportDoc->setInformerFile(FilePath(path.c_str()), PDFTool::ReportLinks::Left);
 }
 
 // 31. Result.

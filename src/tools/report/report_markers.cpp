@@ -103,7 +103,7 @@ bool RelinkReportDocument(AVDoc report, AVDoc previous, const char* workFolder) 
             (folder.empty() || folder.back() == '/' ? folder : folder + "/") + name;
         if ((!unnumbered || sameName) && FilePath(full.c_str()).exists() && link != full) {
             const bool wasModified = (PDDocGetFlags(reportPD) & PDDocNeedsSave) != 0;
-            written = tool.setInformerFile(FilePath(full.c_str()), false);
+            written = tool.setInformerFile(FilePath(full.c_str()), PDFTool::ReportLinks::Left);
             if (!wasModified)
                 PDDocClearFlags(reportPD, PDDocNeedsSave);
         }

@@ -219,7 +219,7 @@ TEST(PDFToolContent, EncloseClipAndBackground) {
               "1.0 2.0 10.0 20.0 re\nW n\n|q\n|0 g 0 0 10 10 re f\n|Q\n");
     PDDocClearFlags(f.doc.pd(), PDDocNeedsSave);
     const double cmyk[4] = {0, 0, 0, 0.1};
-    ASSERT_TRUE(f.tool.fillPageBackground(0, 4, cmyk, false));
+    ASSERT_TRUE(f.tool.fillPageBackground(0, 4, cmyk, PageViews::Kept));
     EXPECT_EQ(streamData(CosArrayGet(f.contents(0), 0)),
               "0.00 0.00 0.00 0.10 k\n0.00 0.00 612.00 792.00 re f\n");
     EXPECT_EQ(PDDocGetFlags(f.doc.pd()) & PDDocNeedsSave, 0);

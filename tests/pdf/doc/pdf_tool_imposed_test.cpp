@@ -329,7 +329,7 @@ TEST(ImposedSheets, PieceInfoCopiesWithoutImpositionEntries) {
     CosObj own = dict(a.cos());
     CosDictPutKeyString(own, "Mine", integer(a.cos(), 2));
     CosDictPutKeyString(a.page(0), "PieceInfo", own);
-    ASSERT_TRUE(ta.copyPagePieceInfo(0, tb, 0, false));
+    ASSERT_TRUE(ta.copyPagePieceInfo(0, tb, 0, PDFTool::ImpositionInfo::Dropped));
     CosObj result = CosDictGetKeyString(a.page(0), "PieceInfo");
     EXPECT_EQ(pdfGetInt(CosDictGetKeyString(result, "Mine")), 2);
     EXPECT_EQ(pdfGetInt(CosDictGetKeyString(result, "Other")), 1);
@@ -337,7 +337,7 @@ TEST(ImposedSheets, PieceInfoCopiesWithoutImpositionEntries) {
     EXPECT_FALSE(CosDictKnownKeyString(result, "KRVS_COLORANT"));
     TestDoc c(1);
     PDFTool tc(c.pd(), FilePath(), &info, nullptr, nullptr, FilePath());
-    ASSERT_TRUE(tc.copyPagePieceInfo(0, tb, 0, true));
+    ASSERT_TRUE(tc.copyPagePieceInfo(0, tb, 0, PDFTool::ImpositionInfo::Kept));
     EXPECT_TRUE(CosDictKnownKeyString(CosDictGetKeyString(c.page(0), "PieceInfo"), "KRVS_Vendra"));
 }
 

@@ -379,7 +379,8 @@ TEST(PDFToolMarkers, ReportFileAndItsLinks) {
     bool params = true;
     EXPECT_TRUE(tool.hasInformer(&params));
     EXPECT_FALSE(params);
-    ASSERT_TRUE(tool.setInformerFile(FilePath((dir / "new.pdf").c_str()), true));
+    ASSERT_TRUE(
+        tool.setInformerFile(FilePath((dir / "new.pdf").c_str()), PDFTool::ReportLinks::Followed));
     auto f = [&](int i) {
         return stringValue(
             CosDictGetKeyString(CosDictGetKeyString(CosArrayGet(annots, i), "A"), "F"));
