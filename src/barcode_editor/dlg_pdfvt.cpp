@@ -103,7 +103,7 @@ DlgPDFVT::DlgPDFVT(wxWindow* parent, bool autoStarted)
 
     RestorePosition();
     Layout();
-    RegisterModelessDialog(this, true);
+    RegisterModelessDialog(this, KeyboardInput::Passed);
 
     m_spinRecord->Bind(wxEVT_SPIN_UP, &DlgPDFVT::OnSpin, this);
     m_spinRecord->Bind(wxEVT_SPIN_DOWN, &DlgPDFVT::OnSpin, this);

@@ -236,7 +236,8 @@ void DialogCommon::OnDocActivated(AVDoc doc) {
     }
     if (IsToolActive())
         if (wxWindow* w = GetWindow())
-            IconizeToolMain(dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(w)), false);
+            IconizeToolMain(dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(w)),
+                            PaletteState::Restored);
 }
 
 void DialogCommon::OnDocDidClose(AVDoc doc) {

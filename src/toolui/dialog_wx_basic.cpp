@@ -495,7 +495,8 @@ bool DialogWxBasic::FitWindowRectToDisplay(wxPoint& position, wxSize& size) {
     return false;
 }
 
-void DialogWxBasic::IconizeToolMain(wxTopLevelWindow* palette, bool iconize) {
+void DialogWxBasic::IconizeToolMain(wxTopLevelWindow* palette, PaletteState wanted) {
+    const bool iconize = wanted == PaletteState::Minimised;
     if (palette && palette->IsIconized() != iconize)
         palette->Iconize(iconize);
 }
@@ -509,8 +510,8 @@ void* DialogWxBasic::GetWindowHandle(wxWindow* dialog) {
     return dialog ? static_cast<void*>(dialog->GetHandle()) : nullptr;
 }
 
-void DialogWxBasic::RegisterModelessDialog(wxWindow* dialog, bool doIt) {
-    if (doIt && dialog)
+void DialogWxBasic::RegisterModelessDialog(wxWindow* dialog, KeyboardInput input) {
+    if (input == KeyboardInput::Passed && dialog)
         WinAppRegisterModelessDialog(GetWindowHandle(dialog));
 }
 

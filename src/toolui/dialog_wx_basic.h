@@ -116,12 +116,16 @@ public:
     // than the work area `area` as much smaller as that, never below its least size; the
     // frame's size afterwards.
     static wxSize ShrinkToArea(wxTopLevelWindow* window, const wxSize& frame, const wxRect& area);
-    static void IconizeToolMain(wxTopLevelWindow* palette, bool iconize);
+    // The state the tool palette is brought to.
+    enum class PaletteState : bool { Restored, Minimised };
+    static void IconizeToolMain(wxTopLevelWindow* palette, PaletteState wanted);
     static void BringHostToFront();
     // The native window (a GtkWidget) of a window.
     static void* GetWindowHandle(wxWindow* dialog);
+    // Whether the host is told to pass a modeless dialog its keyboard input.
+    enum class KeyboardInput : bool { NotPassed, Passed };
     // Tells the host a modeless dialog takes keyboard input.
-    static void RegisterModelessDialog(wxWindow* dialog, bool doIt);
+    static void RegisterModelessDialog(wxWindow* dialog, KeyboardInput input);
     static void UnregisterModelessDialog(wxWindow* dialog);
 
     // The text the entry would hold after the key (8 backspace, 127 delete, else the character

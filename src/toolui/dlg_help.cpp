@@ -92,7 +92,7 @@ DlgHelp::DlgHelp(wxWindow* parent, int toolIndex, HelpTopic topic)
     Layout();
     box->Fit(this);
     RestoreGeometry();
-    DialogWxBasic::RegisterModelessDialog(this, true);
+    DialogWxBasic::RegisterModelessDialog(this, DialogWxBasic::KeyboardInput::Passed);
 }
 
 DlgHelp::~DlgHelp() {

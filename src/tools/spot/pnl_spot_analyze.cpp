@@ -510,7 +510,7 @@ void PnlSpotAnalyze::OnButton(wxCommandEvent& event) {
         RegisterNotifications();
         if (ok)
             if (auto* palette = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this)))
-                IconizeToolMain(palette, true);
+                IconizeToolMain(palette, PaletteState::Minimised);
         break;
     }
     case 3545:

@@ -87,7 +87,7 @@ DlgVersion::DlgVersion(wxWindow* parent, VersionData* data, const std::string& d
     Layout();
     // Ctrl+A reaches the dialog from its file list too.
     m_listFiles->Bind(wxEVT_KEY_UP, &DlgVersion::OnKey, this);
-    DialogWxBasic::RegisterModelessDialog(this, true);
+    DialogWxBasic::RegisterModelessDialog(this, DialogWxBasic::KeyboardInput::Passed);
 }
 
 DlgVersion::~DlgVersion() {
