@@ -139,8 +139,11 @@ private:
 
 class MyChoiceEditor : public wxGridCellChoiceEditor {
 public:
-    explicit MyChoiceEditor(const wxArrayString& choices, bool allowOthers = false)
-        : wxGridCellChoiceEditor(choices, allowOthers) {}
+    // Whether the cell takes a text typed in that is none of the choices.
+    enum class OtherTexts : bool { Refused, Allowed };
+
+    explicit MyChoiceEditor(const wxArrayString& choices, OtherTexts others = OtherTexts::Refused)
+        : wxGridCellChoiceEditor(choices, others == OtherTexts::Allowed) {}
 
     void AddChoice(const wxString& text) { m_choices.Add(text); }
     const wxArrayString& choices() const { return m_choices; }

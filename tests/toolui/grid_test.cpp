@@ -357,7 +357,7 @@ TEST(GridChoiceTest, AddedChoicesFollowTheGivenOnes) {
     wxArrayString given;
     given.Add("Cyan");
     given.Add("Magenta");
-    MyChoiceEditor editor(given, false);
+    MyChoiceEditor editor(given, MyChoiceEditor::OtherTexts::Refused);
     editor.AddChoice("Pantone 286 C");
     ASSERT_EQ(editor.choices().size(), 3u);
     EXPECT_EQ(editor.choices()[2], "Pantone 286 C");

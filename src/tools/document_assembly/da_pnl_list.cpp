@@ -132,7 +132,8 @@ wxGridCellAttr* DAPnlList::ColumnAttr(int c) {
         attr->SetEditor(new MyCellEditor(m_grid, 0));
         break;
     case 11:
-        attr->SetEditor(new MyChoiceEditor(choices(paperTexts_, 12), false));
+        attr->SetEditor(
+            new MyChoiceEditor(choices(paperTexts_, 12), MyChoiceEditor::OtherTexts::Refused));
         break;
     default:
         break;
@@ -490,7 +491,8 @@ void DAPnlList::ShowPartValue(int row, int c) {
                 wxArrayString a;
                 for (const wxString& t : paperTexts_)
                     a.Add(t);
-                m_grid->SetCellEditor(row, g, new MyChoiceEditor(a, false));
+                m_grid->SetCellEditor(row, g,
+                                      new MyChoiceEditor(a, MyChoiceEditor::OtherTexts::Refused));
             }
             if (editor)
                 editor->DecRef();
@@ -500,7 +502,8 @@ void DAPnlList::ShowPartValue(int row, int c) {
             for (const wxString& t : paperTexts_)
                 a.Add(t);
             a.Add(mixed);
-            m_grid->SetCellEditor(row, g, new MyChoiceEditor(a, false));
+            m_grid->SetCellEditor(row, g,
+                                  new MyChoiceEditor(a, MyChoiceEditor::OtherTexts::Refused));
             SetCell(row, 11, mixed);
         }
         break;

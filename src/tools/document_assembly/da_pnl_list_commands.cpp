@@ -705,7 +705,7 @@ bool DAPnlList::SelectByClick(int row, ControlKey control, ShiftKey shiftKey) {
         wxArrayString a;
         for (const wxString& t : paperTexts_)
             a.Add(t);
-        attr->SetEditor(new MyChoiceEditor(a, false));
+        attr->SetEditor(new MyChoiceEditor(a, MyChoiceEditor::OtherTexts::Refused));
         attr->SetFont(GetDialogFont(DialogWeight::Normal));
         m_grid->SetColAttr(GridColumn(11), attr);
     }
