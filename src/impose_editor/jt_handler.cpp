@@ -123,7 +123,8 @@ void JTHandler::SaveJT(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
     // SaveJTAs. The editor's default press window written beside it came back on reopening.
     const bool valuesOnly = res && ownsFixedLayout(impo);
     const bool fileRoute = route == Route::File;
-    writeTickets(path, path, Start::FromOrderTicket, impo, job, res, kName, "RIRI error",
+    writeTickets(path, path, Start::FromOrderTicket, impo, job,
+                 res ? Result::Written : Result::Left, kName, "RIRI error",
                  "Unable to replace the job ticket ",
                  [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch, ImpoDataRec& impo,
                      JobDataRec& job) {
@@ -151,8 +152,8 @@ void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
     // is written again under the new name as it stands, with the job's own values.
     const OSPath own = impo.Template.Template.path;
     if (!res && ownsFixedLayout(impo) && own.isFile() && !(own == path)) {
-        writeTickets(path, own, Start::FromAnyTicket, impo, job, false, kName, "RIRI error",
-                     "Unable to write the job ticket ",
+        writeTickets(path, own, Start::FromAnyTicket, impo, job, Result::Left, kName,
+                     "RIRI error", "Unable to write the job ticket ",
                      [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch, ImpoDataRec& impo,
                          JobDataRec& job) {
                          // The job's own values (copies, print ranges, documents) go into the
@@ -172,7 +173,8 @@ void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
     // there.
     const bool valuesOnly = res && ownsFixedLayout(impo);
     const bool fileRoute = route == Route::File;
-    writeTickets(path, from, Start::FromOrderTicket, impo, job, res, kName,
+    writeTickets(path, from, Start::FromOrderTicket, impo, job,
+                 res ? Result::Written : Result::Left, kName,
                  fileRoute ? "RIRI Error" : "RIRI error",
                  "Unable to write the job ticket ",
                  [&](RIRI::ImpoDataWriter& writer, const OSPath& scratch, ImpoDataRec& impo,
@@ -192,7 +194,7 @@ void JTHandler::SaveJTAs(const OSPath& path, ImpoDataRec& impo, JobDataRec& job,
 }
 
 void JTHandler::writeTickets(const OSPath& path, const OSPath& from, Start start,
-                             ImpoDataRec& impo, JobDataRec& job, bool withResult,
+                             ImpoDataRec& impo, JobDataRec& job, Result result,
                              const char* function, const char* engineWords,
                              const char* moveWords, const Put& put) {
     // A read-only ticket is not replaced: the move of a complete ticket onto it would get past
@@ -246,15 +248,17 @@ void JTHandler::writeTickets(const OSPath& path, const OSPath& from, Start start
     // The job as that ticket states it, where it is the order system's ticket written into.
     // Not with a result: the engine's Layout beside the parameters is read as the job's own
     // layout unless the editor's folding scheme says they are the editor's.
-    const bool asRead = orderTicket && impoAsRead && jobAsRead && !withResult;
+    const bool asRead = orderTicket && impoAsRead && jobAsRead && result == Result::Left;
+    // Whether the alternatives' tickets are written again or named as they are.
+    enum class Alternatives : bool { Written, AsNamed };
     const auto write = [&](const OSPath& target, ImpoDataRec& records, JobDataRec& jobRecords,
-                           bool alternativesAsNamed) {
+                           Alternatives alternatives) {
         try {
             RIRI::ImpoDataWriter writer;
             // The alternatives' own tickets are named after the ticket and go beside it.
             writer.alternativesBeside = path;
             writer.stagedFiles = &staged;
-            writer.alternativesAsNamed = alternativesAsNamed;
+            writer.alternativesAsNamed = alternatives == Alternatives::AsNamed;
             if (asRead)
                 writer.paramsAsRead = impoAsRead;
             put(writer, target, records, jobRecords);
@@ -267,7 +271,7 @@ void JTHandler::writeTickets(const OSPath& path, const OSPath& from, Start start
                  __LINE__);
         }
     };
-    write(scratch, impo, job, false);
+    write(scratch, impo, job, Alternatives::Written);
     // The alternatives' tickets the write left staged are the ones that changed (the others
     // it names as they are): with one, the save changes something.
     const bool onlyTheTicket = staged.targets().size() == 1;
@@ -286,7 +290,7 @@ void JTHandler::writeTickets(const OSPath& path, const OSPath& from, Start start
         const OSPath was = staged.stage(OSPath(path.getPath() + L".as-read"));
         if (!was.getPath().empty()) {
             copyFrom(was);
-            write(was, impoWas, jobWas, true);
+            write(was, impoWas, jobWas, Alternatives::AsNamed);
             const bool same = RIRI::ImpoDataWriter::sameTicketText(scratch, was);
             staged.drop(was);
             if (same) {

@@ -69,7 +69,9 @@ private:
     // as it was.
     using Put =
         std::function<void(RIRI::ImpoDataWriter&, const OSPath&, ImpoDataRec&, JobDataRec&)>;
+    // Whether the save writes the imposition's result beside the parameters.
+    enum class Result : bool { Left, Written };
     void writeTickets(const OSPath& path, const OSPath& from, Start start, ImpoDataRec& impo,
-                      JobDataRec& job, bool withResult, const char* function,
+                      JobDataRec& job, Result result, const char* function,
                       const char* engineWords, const char* moveWords, const Put& put);
 };
