@@ -118,7 +118,7 @@ public:
     // The colour the run paints instead (a new colour, or `color` with one more reference).
     LayerColor* mapColor(LayerColor* color, bool* overprint);
     // The picked object's outline or box in the page view (green).
-    void drawSelection(AVPageView view, double lineWidth, bool asRectangle);
+    void drawSelection(AVPageView view, double lineWidth, SelectionShape shape);
     void invalidateSelection(AVPageView view, ViewRedraw redraw);
     void releasePage();
     bool convertToProfile(const char* sourceProfile, const char* targetProfile, int kind,

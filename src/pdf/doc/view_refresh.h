@@ -7,6 +7,9 @@
 // Whether a region invalidated in a page view is drawn at once or with the view's next update.
 enum class ViewRedraw : bool { Later, Now };
 
+// Whether a selection drawn in a page view follows the object's outline or is its bounding box.
+enum class SelectionShape : bool { Outline, BoundingBox };
+
 // Invalidates the rectangle (x0 y0 x1 y1 in the page's user space) grown by `margin` device
 // pixels on every side and makes the view draw at once. Nothing for an empty rectangle (x1 < x0
 // or y1 < y0), without a view, or on a host without a display: the edit stands regardless.

@@ -144,7 +144,7 @@ public:
         return selectedResource(object, isImage);
     }
     bool selectedBox(double rect[4]) const;
-    void drawSelection(AVPageView pageView, int32_t drawingMode, bool boxOnly);
+    void drawSelection(AVPageView pageView, int32_t drawingMode, SelectionShape shape);
     void invalidateSelection(AVPageView pageView, ViewRedraw redraw);
 
     Page* pageModel() const { return pageModel_.get(); }

@@ -617,12 +617,13 @@ bool CMMColInfo::selectedBox(double rect[4]) const {
 
 // ---- drawing ----
 
-void CMMColInfo::drawSelection(AVPageView pageView, int32_t, bool boxOnly) {
+void CMMColInfo::drawSelection(AVPageView pageView, int32_t, SelectionShape shape) {
     if (!selected_ || !pageView)
         return;
     PageViewSetColor(pageView, 0, 1, 0);
-    ObjMask* clip =
-        boxOnly || selected_->isText() ? nullptr : selected_->getClipShape(ClipCache::Use);
+    ObjMask* clip = shape == SelectionShape::BoundingBox || selected_->isText()
+                        ? nullptr
+                        : selected_->getClipShape(ClipCache::Use);
     if (!clip) {
         double rect[4];
         if (layerBoxInPoints(*selected_, rect))

@@ -137,7 +137,7 @@ void DlgCmm::OnDocActivated(AVDoc doc) {
 void DlgCmm::OnDraw(AVPageView pageView, const AVDevRect*) {
     if (model_)
         if (CMMColInfo* info = model_->colorInfo())
-            info->drawSelection(pageView, 0, true);
+            info->drawSelection(pageView, 0, SelectionShape::BoundingBox);
 }
 
 bool DlgCmm::OnClick(AVPageView pageView, int x, int y, int flags, int clicks) {

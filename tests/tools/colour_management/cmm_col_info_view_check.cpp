@@ -59,23 +59,26 @@ TEST_F(SelectionInAView, TheSelectionShowsInGreenAndInvalidatingRedrawsIt) {
     const AVDevPoint inside = deviceOf(60, 40);
 
     struct Case {
-        bool boxOnly;
+        SelectionShape shape;
         double x, y; // a point of the drawn outline (page points)
     };
     // The box is the layer's own within its clips; the clip outline is the clip's rectangle.
-    for (const Case& c : {Case{true, 40, 40}, Case{false, 40, 40}, Case{false, 60, 30}}) {
+    for (const Case& c :
+         {Case{SelectionShape::BoundingBox, 40, 40}, Case{SelectionShape::Outline, 40, 40},
+          Case{SelectionShape::Outline, 60, 30}}) {
         const AVDevPoint edge = deviceOf(c.x, c.y);
-        colInfo.drawSelection(pv_, 0, c.boxOnly);
-        EXPECT_TRUE(greenNear(edge)) << c.boxOnly << " " << c.x << "," << c.y;
+        const bool boxOnly = c.shape == SelectionShape::BoundingBox;
+        colInfo.drawSelection(pv_, 0, c.shape);
+        EXPECT_TRUE(greenNear(edge)) << boxOnly << " " << c.x << "," << c.y;
         EXPECT_EQ(pixel(inside.h, inside.v), pagePixel(inside.h, inside.v)) << "an outline";
         colInfo.invalidateSelection(pv_, ViewRedraw::Now);
-        EXPECT_EQ(difference(shown(), pageImage()), "") << c.boxOnly;
+        EXPECT_EQ(difference(shown(), pageImage()), "") << boxOnly;
         restore();
     }
     // Nothing selected: nothing is drawn.
     colInfo.selectObjectAt(0, 150, 190, CMMColInfo::PickFrom::First);
     colInfo.selectObjectAt(0, 150, 190, CMMColInfo::PickFrom::AfterSelected);
     EXPECT_EQ(colInfo.selected(), nullptr);
-    colInfo.drawSelection(pv_, 0, true);
+    colInfo.drawSelection(pv_, 0, SelectionShape::BoundingBox);
     EXPECT_EQ(difference(shown(), pageImage()), "");
 }
