@@ -33,7 +33,7 @@ size_t indexOf(const std::vector<std::unique_ptr<T>>& list, const T* item) {
 } // namespace
 
 cPE_Polygon::cPE_Polygon(int count, const tPE_Point* points, Outline outline) : id(0) {
-    build(count, points, outline == Outline::Closed);
+    build(count, points, outline);
     id = g_nextId++;
 }
 
@@ -42,7 +42,7 @@ cPE_Polygon::cPE_Polygon(const cPE_Polygon& other)
     std::vector<tPE_Point> pts;
     bool isClosed = false;
     other.ExportPoints(pts, isClosed);
-    build(int(pts.size()), pts.data(), isClosed);
+    build(int(pts.size()), pts.data(), isClosed ? Outline::Closed : Outline::Open);
     // Same structure, so the same positions: the selection maps by index, in its own order.
     // One pass over the source's vertices looks each up among the selected ones (a search per
     // selected vertex would cost a whole selection of a long outline n squared; a map of all
@@ -96,7 +96,7 @@ void cPE_Polygon::syncViews() {
     }
 }
 
-void cPE_Polygon::build(int count, const tPE_Point* pts, bool isClosed) {
+void cPE_Polygon::build(int count, const tPE_Point* pts, Outline outline) {
     if (count < 2 || !pts) {
         throw cPE_PointArrayError("point array too short", cPE_PointArrayError::Fault::Count,
                                   uint32_t(count), 0);
@@ -126,7 +126,7 @@ void cPE_Polygon::build(int count, const tPE_Point* pts, bool isClosed) {
                                   uint32_t(count), 0);
     }
     clear();
-    closed = isClosed;
+    closed = outline == Outline::Closed;
     std::vector<int> controlsAfter; // index of the first control point after each vertex, or -1
     controlsAfter.reserve(size_t(vertexCount));
     vertices_.reserve(size_t(vertexCount));
@@ -377,7 +377,7 @@ void cPE_Polygon::Close() {
     std::vector<tPE_Point> pts;
     bool isClosed = false;
     ExportPoints(pts, isClosed);
-    build(int(pts.size()), pts.data(), true);
+    build(int(pts.size()), pts.data(), Outline::Closed);
 }
 
 bool cPE_Polygon::ToggleSelected(cPE_Vertex* v, Pick pick) {

@@ -79,7 +79,7 @@ public:
     int32_t userValue = 0;
 
 private:
-    void build(int count, const tPE_Point* points, bool closed);
+    void build(int count, const tPE_Point* points, Outline outline);
     void clear();
     void syncViews();
     tGT_Rect moveVertex(cPE_Vertex* v, double dx, double dy);

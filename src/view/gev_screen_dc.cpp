@@ -194,9 +194,9 @@ wxGraphicsContext* GEVScreenDC::begin(bool transformed) {
     return gc;
 }
 
-void GEVScreenDC::end(wxGraphicsContext* gc, bool markUnpresented) {
+void GEVScreenDC::end(wxGraphicsContext* gc, BufferChange change) {
     gc->PopState();
-    if (markUnpresented) {
+    if (change == BufferChange::Unpresented) {
         unpresented_ = true;
     }
 }
@@ -367,7 +367,7 @@ void GEVScreenDC::DrawImageAt(const wxImage& image, const GEVPoint& p, int alpha
     wxGraphicsContext* gc = begin(false);
     drawPicture(static_cast<cairo_t*>(gc->GetNativeContext()), image, imageKey_, alpha,
                 std::trunc(p.x), std::trunc(p.y), image.GetWidth(), image.GetHeight());
-    end(gc, false);
+    end(gc, BufferChange::None);
 }
 
 namespace {
@@ -433,7 +433,7 @@ void GEVScreenDC::MeasureText(const std::wstring& text, double& width, double& h
     // The height is m, as DrawText takes it.
     double zero = 0;
     gc->GetTextExtent("0", &zero, &h, &descent, &lead);
-    end(gc, false);
+    end(gc, BufferChange::None);
     width = text.empty() ? 0 : w * k;
     height = (h - 2 * descent) * k;
     extra = 0;

@@ -53,7 +53,9 @@ private:
     struct Surfaces;
     // Sets the device matrix as transform of the current layer; returns the context.
     wxGraphicsContext* begin(bool transformed);
-    void end(wxGraphicsContext* gc, bool markUnpresented = true);
+    // Whether what was drawn leaves the buffer with changes the window has not presented yet.
+    enum class BufferChange : bool { None, Unpresented };
+    void end(wxGraphicsContext* gc, BufferChange change = BufferChange::Unpresented);
     void makeBuffers(int width, int height);
     void applyPen(wxGraphicsContext* gc) const;
     void applyBrush(wxGraphicsContext* gc) const;
