@@ -147,7 +147,7 @@ bool VersEngine::prepareDocument(int index, BasePart base, VersionPart version, 
     int begin = 0, end = 100;
     versSpanOf(progress, &begin, &end);
     const bool both = buildBase && !e.basePart && buildVersion && !e.versionPart;
-    auto build = [&](bool asBase, int from, int to) -> std::unique_ptr<PDFTool> {
+    auto build = [&](PDFToolX::VersionRole role, int from, int to) -> std::unique_ptr<PDFTool> {
         VersSpan span(progress, from, to);
         auto part = std::make_unique<PDFTool>(*e.document, FilePath(), 0, pages - 1, abort,
                                               progress, true);
@@ -155,19 +155,19 @@ bool VersEngine::prepareDocument(int index, BasePart base, VersionPart version, 
         if (ok) {
             part->setTargetPath(pathOf(index));
             PDFToolX reducer(*part);
-            ok = reducer.makeVersion(0, pages - 1, options, *inks,
-                                     asBase ? PDFToolX::VersionRole::Base
-                                            : PDFToolX::VersionRole::Version,
-                                     e.name.c_str(), -1, abort, progress);
+            ok = reducer.makeVersion(0, pages - 1, options, *inks, role, e.name.c_str(), -1, abort,
+                                     progress);
         }
         return ok && !errorPending() ? park(std::move(part), index) : nullptr;
     };
     if (buildBase && !e.basePart && !versAborted(abort)) {
-        e.ownBasePart = build(true, begin, both ? begin + (end - begin) / 2 : end);
+        e.ownBasePart =
+            build(PDFToolX::VersionRole::Base, begin, both ? begin + (end - begin) / 2 : end);
         e.basePart = e.ownBasePart.get();
     }
     if (buildVersion && !e.versionPart && !versAborted(abort) && !errorPending()) {
-        e.ownVersionPart = build(false, both ? begin + (end - begin) / 2 : begin, end);
+        e.ownVersionPart =
+            build(PDFToolX::VersionRole::Version, both ? begin + (end - begin) / 2 : begin, end);
         e.versionPart = e.ownVersionPart.get();
     }
     return !errorPending() && (!buildBase || e.basePart) && (!buildVersion || e.versionPart);
