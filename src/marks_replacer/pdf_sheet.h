@@ -162,11 +162,16 @@ public:
     bool scaleMarkColors(PDFTool& marks, int32_t page);
     // Marks of the other print intent become empty forms.
     bool filterMarksByIntent(const PlacedPDF& mark);
+    // What the run placed on the sheet page: its marks, the pages' contents.
+    struct Placed {
+        bool marks = false;
+        bool contents = false;
+    };
     // The ink table on the finished sheet page: renamed and ignored inks, then a colour match
     // of what is left.
-    bool applyInkTable(int32_t n, bool placeMarks, bool placeContents);
+    bool applyInkTable(int32_t n, Placed placed);
     // Die-line sheets keep only their separate inks.
-    bool keepSeparateInks(int32_t n, bool placeMarks, bool placeContents, bool notStanze);
+    bool keepSeparateInks(int32_t n, Placed placed, bool notStanze);
 
     // Mark text variables of a placed mark page: the dynamic marks' values filled into the
     // page's texts (per ink where the variable names an ink) and the page written back.

@@ -423,9 +423,9 @@ bool PDFSheet::finishSheet(int32_t n, const SheetRun& run, const SheetPlacement&
     if (!run.placeContentsNow)
         removePageGroup(n);
     if (inkTable_ && inkTable_->countMapped(true) > 0)
-        ok = applyInkTable(n, run.placeMarks, run.placeContentsNow) && ok;
+        ok = applyInkTable(n, {.marks = run.placeMarks, .contents = run.placeContentsNow}) && ok;
     if (run.dieLineSheet)
-        ok = keepSeparateInks(n, run.placeMarks, false, run.notStanze) && ok;
+        ok = keepSeparateInks(n, {.marks = run.placeMarks, .contents = false}, run.notStanze) && ok;
     if (ok && inkTable_) {
         SColTable sorted(*inkTable_);
         sorted.sort();

@@ -341,10 +341,9 @@ bool PDFSheet::filterMarksByIntent(const PlacedPDF& mark) {
     return true;
 }
 
-bool PDFSheet::applyInkTable(int32_t n, bool placeMarks, bool placeContents) {
+bool PDFSheet::applyInkTable(int32_t n, Placed placed) {
     DBG_TRACE_SCOPE("PDFSheet::applyInkTable");
-    (void)placeMarks;
-    (void)placeContents;
+    (void)placed;
     if (!inkTable_)
         return true;
     SColTable& table = *inkTable_;
@@ -405,8 +404,7 @@ bool PDFSheet::applyInkTable(int32_t n, bool placeMarks, bool placeContents) {
     return match.run(&para, &usedInfo, n, n, kColourMatchSwitches, nullptr, 0);
 }
 
-bool PDFSheet::keepSeparateInks(int32_t n, bool placeMarks, bool placeContents, bool notStanze) {
-    (void)placeContents;
+bool PDFSheet::keepSeparateInks(int32_t n, Placed placed, bool notStanze) {
     if (!inkTable_)
         return true;
     std::vector<const char*> names;
@@ -417,7 +415,7 @@ bool PDFSheet::keepSeparateInks(int32_t n, bool placeMarks, bool placeContents, 
     }
     rewritePageContents(n, {.keepColorants = true,
                             .clipToBox = true,
-                            .countAll = placeMarks,
+                            .countAll = placed.marks,
                             .keepClips = notStanze,
                             .colorantCount = static_cast<int>(names.size()),
                             .colorants = names.data()});
