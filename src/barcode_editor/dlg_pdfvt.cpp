@@ -546,7 +546,7 @@ void DlgPDFVT::OnPageViewChanged(AVPageView, int) {
         ShowCurrent();
 }
 
-void DlgPDFVT::OnToolActivated(AVTool, bool) {
+void DlgPDFVT::OnToolActivated(AVTool, ToolUse) {
     if (!bound_)
         Start();
     else

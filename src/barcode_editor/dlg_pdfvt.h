@@ -58,7 +58,7 @@ public:
     void OnDocDidClose(AVDoc doc) override;
     void OnDocActivated(AVDoc doc) override;
     void OnPageViewChanged(AVPageView pageView, int flags) override;
-    void OnToolActivated(AVTool tool, bool persistent) override;
+    void OnToolActivated(AVTool tool, ToolUse use) override;
     bool WantsAppNotify() override { return true; }
     bool WantsDocWillClose() override { return true; }
     bool WantsDocDidClose() override { return true; }

@@ -182,7 +182,8 @@ struct AcrobatEventsDispatch {
     static void toolActivate(AVTool tool, ASBool persistent) {
         if (AcrobatEvents* e = owner(tool))
             atHostEdge("AcrobatEvents::OnToolActivated", [&] {
-                e->OnToolActivated(tool, persistent);
+                e->OnToolActivated(tool, persistent ? AcrobatEvents::ToolUse::Persistent
+                                              : AcrobatEvents::ToolUse::Once);
                 e->toolActive_ = true;
             });
     }

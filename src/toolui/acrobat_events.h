@@ -97,8 +97,10 @@ public:
     virtual void OnDraw(AVPageView /*pageView*/, const AVDevRect* /*updateRect*/) {}
     // From StopPageViewHandling, with what its caller asked for.
     virtual int EndPageViewInteraction(AVPageView /*pageView*/, PageViewEnd /*end*/) { return 0; }
+    // Whether the host keeps a tool it activates until another is chosen, or for one use.
+    enum class ToolUse : bool { Once, Persistent };
     // The object's host tool became active (the tool's activate procedure).
-    virtual void OnToolActivated(AVTool /*tool*/, bool /*persistent*/) {}
+    virtual void OnToolActivated(AVTool /*tool*/, ToolUse /*use*/) {}
     // The user took another host tool; true when it is not Select, Hand or Zoom.
     virtual void OnOtherToolSelected(bool /*notViewTool*/) {}
 

@@ -299,7 +299,7 @@ void DialogCommon::OnPagesDidChange(PDDoc doc, int operation, int from, int to, 
     UpdateControls(ControlsUpdate::Full);
 }
 
-void DialogCommon::OnToolActivated(AVTool, bool) {
+void DialogCommon::OnToolActivated(AVTool, ToolUse) {
     if (!IsToolActive())
         EnterPage();
 }

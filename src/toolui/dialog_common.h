@@ -42,7 +42,7 @@ public:
 
     wxWindow* Window() override { return GetWindow(); }
     bool GetPageExtraHeight(int& height) override;
-    void OnToolActivated() override { OnToolActivated(nullptr, true); }
+    void OnToolActivated() override { OnToolActivated(nullptr, ToolUse::Persistent); }
     void OnToolDeactivated(bool toOther) override { OnOtherToolSelected(toOther); }
     void InitPageRange() override;
 
@@ -53,7 +53,7 @@ public:
     void OnPageViewChanged(AVPageView pageView, int flags) override;
     bool OnClick(AVPageView pageView, int x, int y, int flags, int clicks) override;
     void OnPagesDidChange(PDDoc doc, int operation, int from, int to, int error) override;
-    void OnToolActivated(AVTool tool, bool persistent) override;
+    void OnToolActivated(AVTool tool, ToolUse use) override;
     void OnOtherToolSelected(bool notViewTool) override;
     bool IsToolActive() override;
     bool WantsDocWillClose() override { return true; }

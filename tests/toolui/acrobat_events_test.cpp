@@ -115,7 +115,7 @@ public:
         }
         return false;
     }
-    void OnToolActivated(AVTool, bool) override { note("toolActivated"); }
+    void OnToolActivated(AVTool, ToolUse) override { note("toolActivated"); }
 
     bool WantsAppNotify() override { return all; }
     bool WantsDocDidOpen() override { return all; }
