@@ -134,7 +134,7 @@ void BM_PreflightRun(benchmark::State& state) {
         PreflightMaker maker(&profile);
         maker.loadLanguage(texts.c_str(), 0);
         if (!maker.report(checked, &report, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, which == 2 ? 0 : 10, false, nullptr))
+                          nullptr, which == 2 ? 0 : 10, PreflightMaker::FixUps::Off, nullptr))
             state.SkipWithError("the run failed");
         if (round == 1 && maker.store())
             std::printf("%s: %d findings\n", file.c_str(), maker.store()->countMessages());

@@ -78,6 +78,8 @@ public:
     // ---- the run ----
     // Loads the report texts of the language from the file; false when it cannot be read.
     bool loadLanguage(const char* file, int language);
+    // Whether a run or a check may repair the document.
+    enum class FixUps : bool { Off, Applied };
     // One run over the checked document; the report pages go into reportDoc (none: checks and
     // fix-ups only). pageMask: a byte per page (non-zero: selected) or null for all pages;
     // backgroundPath, cjkFontPath: installation files (null or missing: those of configFolder);
@@ -85,7 +87,7 @@ public:
     // job: the job data block or null. False when the run failed.
     bool report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* progress, AnyAbort* abort,
                 const uint8_t* pageMask, const char* backgroundPath, const char* cjkFontPath,
-                ColorBookLookup lookup, void* lookupData, int recordLimit, bool fix,
+                ColorBookLookup lookup, void* lookupData, int recordLimit, FixUps fix,
                 const ReportJobData* job);
     // The "KRVS:Info" note of the checked document's first page.
     void addComment(PDFTool& doc, const char* title, const char* productName);
@@ -108,9 +110,8 @@ public:
     // tag; with fix, subsets sharing a tag get tags of their own.
     void checkFontUniqueIds(PDFTool& doc, ReportMessage& scratch, bool fix);
 
-    // Whether a check may repair the document, and whether a page's findings are reported (a
-    // page outside the run's selection is only looked at).
-    enum class FixUps : bool { Off, Applied };
+    // Whether a page's findings are reported (a page outside the run's selection is only looked
+    // at).
     enum class PageChecks : bool { Off, On };
     // Whether the host lets the document change.
     enum class Changes : bool { Refused, Permitted };

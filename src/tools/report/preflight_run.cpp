@@ -199,7 +199,8 @@ struct PreflightMaker::Run {
 bool PreflightMaker::report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* progress,
                             AnyAbort* abort, const uint8_t* pageMask, const char* backgroundPath,
                             const char* cjkFontPath, ColorBookLookup lookup, void* lookupData,
-                            int recordLimit, bool fix, const ReportJobData* job) {
+                            int recordLimit, FixUps fixUps, const ReportJobData* job) {
+    const bool fix = fixUps == FixUps::Applied;
     Run run(checked, reportDoc, abort, pageMask, fix, job, recordLimit, progress);
     try {
         // 1. Installation files: the given ones, else those of the Config folder.

@@ -681,7 +681,9 @@ bool ReportData::Run(FixUps fixUps, const char* path, AnyProgress* progress, Any
     const std::string cjk = repConfigFile("CJKFonts.pdf");
     bool result = maker.report(*checked, &report, progress, abort,
                                mask.empty() ? nullptr : mask.data(), background.c_str(),
-                               cjk.c_str(), &FindColorBookColor, this, recordLimit, fix, nullptr);
+                               cjk.c_str(), &FindColorBookColor, this, recordLimit,
+                               fix ? PreflightMaker::FixUps::Applied : PreflightMaker::FixUps::Off,
+                               nullptr);
     const bool aborted = abort && abort->isAborted();
     bool saved = false;
     if (result && !aborted) {

@@ -151,7 +151,9 @@ struct RunOf {
             report = std::make_unique<NewDoc>(*reportFile, file.parent_path());
         const bool ok = maker.report(*checked.tool, report ? report->tool.get() : nullptr,
                                      nullptr, abort, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
-                                     fix, nullptr);
+                                     fix ? PreflightMaker::FixUps::Applied
+                                         : PreflightMaker::FixUps::Off,
+                                     nullptr);
         doctest::saveCopy(*checked.tool, savedChecked);
         if (report)
             doctest::saveCopy(*report->tool, *reportFile);
@@ -486,7 +488,8 @@ TEST(PreflightRun, RecordRunsCheckTheRecordLimitAndFixTheWholeDocument) {
     doctest::ToolOnFile checked(file);
     NewDoc report(reportFile, dir.path());
     ASSERT_TRUE(run.maker.report(*checked.tool, report.tool.get(), nullptr, nullptr, nullptr,
-                                 nullptr, nullptr, nullptr, nullptr, 10, true, nullptr));
+                                 nullptr, nullptr, nullptr, nullptr, 10,
+                                 PreflightMaker::FixUps::Applied, nullptr));
     int rotated = 0, empty = 0, fixedRotation = 0;
     for (const std::string& line : run.found()) {
         empty += line == "2/7 3 Page is empty";
@@ -1089,8 +1092,8 @@ TEST(PreflightRun, RussianAndCJKReportsEmbedTheirFontsAndWriteTheCommentAsUTF16)
             doctest::ToolOnFile checked(file);
             NewDoc report(reportFile, dir.path());
             ASSERT_TRUE(run.maker.report(*checked.tool, report.tool.get(), nullptr, nullptr,
-                                         nullptr, nullptr, nullptr, nullptr, nullptr, 0, false,
-                                         nullptr));
+                                         nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                                         PreflightMaker::FixUps::Off, nullptr));
             run.maker.addComment(*checked.tool, "Preflight", "Folioprep");
             doctest::saveCopy(*checked.tool, saved);
             doctest::saveCopy(*report.tool, reportFile);
