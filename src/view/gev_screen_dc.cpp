@@ -185,10 +185,10 @@ void GEVScreenDC::AttachHDC(cairo_t* window) {
     window_ = window;
 }
 
-wxGraphicsContext* GEVScreenDC::begin(bool transformed) {
+wxGraphicsContext* GEVScreenDC::begin(Transform transform) {
     wxGraphicsContext* gc = s_->current;
     gc->PushState();
-    if (transformed) {
+    if (transform == Transform::DeviceMatrix) {
         gc->SetTransform(toGraphics(gc, device_));
     }
     return gc;
@@ -237,7 +237,7 @@ void GEVScreenDC::applyBrush(wxGraphicsContext* gc) const {
 
 void GEVScreenDC::DrawRect(const GEVRect& r) {
     OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
-    wxGraphicsContext* gc = begin(true);
+    wxGraphicsContext* gc = begin(Transform::DeviceMatrix);
     wxGraphicsPath path = gc->CreatePath();
     path.AddRectangle(r.x, r.y, r.width, r.height);
     if (line_.style != 0) {
@@ -253,7 +253,7 @@ void GEVScreenDC::DrawRect(const GEVRect& r) {
 
 void GEVScreenDC::DrawRoundRect(const GEVRect& r, double rx, double ry) {
     OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
-    wxGraphicsContext* gc = begin(true);
+    wxGraphicsContext* gc = begin(Transform::DeviceMatrix);
     wxGraphicsPath path = gc->CreatePath();
     // Four arcs in rx x ry boxes, as the corners of the rectangle.
     const double hx = rx / 2;
@@ -281,7 +281,7 @@ void GEVScreenDC::DrawPolygon(const std::vector<GEVPoint>& points, Outline kind)
         return;
     }
     OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
-    wxGraphicsContext* gc = begin(true);
+    wxGraphicsContext* gc = begin(Transform::DeviceMatrix);
     wxGraphicsPath path = gc->CreatePath();
     // Vertices are whole page units, as the integer drawing operations take them.
     for (size_t i = 0; i < points.size(); ++i) {
@@ -311,7 +311,7 @@ void GEVScreenDC::DrawPolygon(const std::vector<GEVPoint>& points, Outline kind)
 
 void GEVScreenDC::DrawLine(const GEVPoint& p1, const GEVPoint& p2) {
     OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
-    wxGraphicsContext* gc = begin(true);
+    wxGraphicsContext* gc = begin(Transform::DeviceMatrix);
     if (line_.style != 0) {
         applyPen(gc);
         gc->StrokeLine(p1.x, p1.y, p2.x, p2.y);
@@ -321,7 +321,7 @@ void GEVScreenDC::DrawLine(const GEVPoint& p1, const GEVPoint& p2) {
 
 void GEVScreenDC::DrawEllipse(const GEVPoint& c, double rx, double ry, double start, double sweep) {
     OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
-    wxGraphicsContext* gc = begin(true);
+    wxGraphicsContext* gc = begin(Transform::DeviceMatrix);
     const bool whole = sweep == 360;
     wxGraphicsPath pie = gc->CreatePath();
     if (whole) {
@@ -353,7 +353,7 @@ void GEVScreenDC::DrawImage(const wxImage& image, const GEVRect& r, int alpha) {
         return;
     }
     OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
-    wxGraphicsContext* gc = begin(true);
+    wxGraphicsContext* gc = begin(Transform::DeviceMatrix);
     drawPicture(static_cast<cairo_t*>(gc->GetNativeContext()), image, imageKey_, alpha, r.x, r.y,
                 r.width, r.height);
     end(gc);
@@ -364,7 +364,7 @@ void GEVScreenDC::DrawImageAt(const wxImage& image, const GEVPoint& p, int alpha
         return;
     }
     OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
-    wxGraphicsContext* gc = begin(false);
+    wxGraphicsContext* gc = begin(Transform::None);
     drawPicture(static_cast<cairo_t*>(gc->GetNativeContext()), image, imageKey_, alpha,
                 std::trunc(p.x), std::trunc(p.y), image.GetWidth(), image.GetHeight());
     end(gc, BufferChange::None);
@@ -395,7 +395,7 @@ wxFont makeFont(const GEVFont& f, double pixelSize) {
 
 void GEVScreenDC::DrawText(const GEVPoint& p, const std::wstring& text) {
     OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
-    wxGraphicsContext* gc = begin(true);
+    wxGraphicsContext* gc = begin(Transform::DeviceMatrix);
     // Device matrix x scale(1 / (72 x units)): a font of size x units is size points high.
     const double k = 1.0 / (72.0 * kTextUnits);
     gc->Translate(p.x, p.y);
@@ -421,7 +421,7 @@ void GEVScreenDC::MeasureText(const std::wstring& text, double& width, double& h
     // rounds them to the device's pixels at the size drawn, a few pixels less over a row of
     // text than at a size sixteen times that), and a scaled object matrix scales the text and
     // its measure alike.
-    wxGraphicsContext* gc = begin(true);
+    wxGraphicsContext* gc = begin(Transform::DeviceMatrix);
     const double k = 1.0 / (72.0 * kTextUnits);
     gc->Scale(k, k);
     gc->SetFont(makeFont(font_, font_.size * kTextUnits), *wxBLACK);
@@ -441,7 +441,7 @@ void GEVScreenDC::MeasureText(const std::wstring& text, double& width, double& h
 
 void GEVScreenDC::DrawShadow(const GEVRect& r) {
     OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
-    wxGraphicsContext* gc = begin(true);
+    wxGraphicsContext* gc = begin(Transform::DeviceMatrix);
     const double s = std::min(r.width, r.height) / 30.0;
     if (s > 0) {
         gc->SetAntialiasMode(wxANTIALIAS_NONE);

@@ -51,8 +51,10 @@ public:
 
 private:
     struct Surfaces;
-    // Sets the device matrix as transform of the current layer; returns the context.
-    wxGraphicsContext* begin(bool transformed);
+    // Whether the drawing is in the view's units, through the device matrix, or in pixels.
+    enum class Transform : bool { None, DeviceMatrix };
+    // Sets the device matrix as transform of the current layer when asked; returns the context.
+    wxGraphicsContext* begin(Transform transform);
     // Whether what was drawn leaves the buffer with changes the window has not presented yet.
     enum class BufferChange : bool { None, Unpresented };
     void end(wxGraphicsContext* gc, BufferChange change = BufferChange::Unpresented);
