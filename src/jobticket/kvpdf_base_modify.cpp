@@ -418,7 +418,7 @@ int KvPDF_Base::bookletAttempt(LayoutModificationParams& params) {
     MarksReplacer replacer;
     const std::string temp = OSPath::getTempPath().toString();
     replacer.init(nullptr, nullptr, temp.c_str(), "Imposition Engine", "Imposition Engine", nullptr,
-                  true);
+                  MarksReplacer::EngineStart::Asked);
     VVURIResolver resolver(WString(OSPath::getTempPath().getPath()),
                            VVURIResolver::Downloads::Kept);
     replacer.setURL2PathCallback(KvPDFURL2PathCB, &resolver);

@@ -171,7 +171,8 @@ void KvPDF_Reader::readMarkDocuments(std::vector<ReferencedFileRec>& out) {
         xmr = std::make_unique<MarkReplacement>();
         const std::string folderText = OSPath(folder).nativePath();
         xmr->replacer.init(folderText.c_str(), "", OSPath::getTempPath().nativePath().c_str(),
-                           "Tovanex Imposition Editor", "Imposition Engine", nullptr, false);
+                           "Tovanex Imposition Editor", "Imposition Engine", nullptr,
+                           MarksReplacer::EngineStart::Skipped);
         const OSPath dynamicMarks(folder + L"/DynamicMarks.xml");
         if (!dynamicMarks.isFile())
             DBG_TRACE(DBG::LEVEL_WARNING, kMarkDocumentsName,

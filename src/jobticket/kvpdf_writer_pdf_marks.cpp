@@ -247,7 +247,7 @@ bool KvPDF_Writer::CreatePDFMark(int32_t markIndex, ImpoFileRef* record, ImpoMar
             const OSPath ticket(jobTicketPath);
             replacer.init(OSPath(ticket.getDirectory()).nativePath().c_str(), "",
                           OSPath::getTempPath().nativePath().c_str(), "Tovanex Imposition Editor",
-                          "Imposition Engine", nullptr, false);
+                          "Imposition Engine", nullptr, MarksReplacer::EngineStart::Skipped);
             replacer.setDynamicMarksXML(OSPath(dynamicFile).nativePath().c_str());
             const int code = replacer.replaceDynamicMarks(node, tool.getPDDoc(), nullptr);
             if (code != 0)

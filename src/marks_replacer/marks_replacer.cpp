@@ -180,7 +180,7 @@ int MarksReplacer::setDynamicMarksXML(const char* path) {
 
 int MarksReplacer::init(const char* normalizerResPath, const char* romanFontPath,
                         const char* tempDir, const char* creator, const char* producer,
-                        const char* dynamicMarksXML, bool startEngine) {
+                        const char* dynamicMarksXML, EngineStart engine) {
     constexpr const char* kName = "MarksReplacer::init";
     DBG_TRACE_SCOPE(kName);
     auto fail = [&](int code) {
@@ -220,7 +220,7 @@ int MarksReplacer::init(const char* normalizerResPath, const char* romanFontPath
     }
     m_tempDir = tempDir;
     m_engineStarted = false;
-    if (!startEngine)
+    if (engine == EngineStart::Skipped)
         return XMR_OK;
     DBG_TRACE(DBG::LEVEL_ERROR, kName, "Unable to initialize PDF library!");
     return fail(XMR_PDF_ENGINE);

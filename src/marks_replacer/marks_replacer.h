@@ -61,11 +61,13 @@ public:
     MarksReplacer(const MarksReplacer&) = delete;
     MarksReplacer& operator=(const MarksReplacer&) = delete;
 
-    // Every argument but tempDir may be null. With startEngine the PDF engine is asked to
-    // start, which this system does not offer: 21, "Unable to initialize PDF library!".
+    // Whether init asks the PDF engine to start on the temporary folder.
+    enum class EngineStart : bool { Skipped, Asked };
+    // Every argument but tempDir may be null. Asked, the PDF engine is to start, which this
+    // system does not offer: 21, "Unable to initialize PDF library!".
     int init(const char* normalizerResPath, const char* romanFontPath, const char* tempDir,
              const char* creator, const char* producer, const char* dynamicMarksXML,
-             bool startEngine);
+             EngineStart engine);
     // 28 without a path, 27 (traced) when the folder does not exist.
     int setNormalizerResPathName(const char* path);
     void setFontPathForRomanFonts(const char* path);

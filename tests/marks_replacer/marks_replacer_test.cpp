@@ -47,7 +47,8 @@ TEST(MarksReplacer, InitChecksItsArgumentsInOrder) {
         const int rc = mr.init(c.normalizer ? normalizer.c_str() : nullptr, "/fonts/roman",
                                c.tempGiven ? tempDir.c_str() : nullptr, "Tovanex Imposition Editor",
                                "Imposition Engine", c.dynamicMarks ? marks.c_str() : nullptr,
-                               c.startEngine);
+                               c.startEngine ? MarksReplacer::EngineStart::Asked
+                                             : MarksReplacer::EngineStart::Skipped);
         EXPECT_EQ(rc, c.code);
         // A failed normalizer folder ends init before the later steps.
         const bool pastFirstStep = !c.normalizer || c.normalizerExists;
@@ -79,10 +80,14 @@ TEST(MarksReplacer, SecondInitReplacesCreatorAndProducerAndLongPathsFit) {
                                  .string();
     std::filesystem::create_directories(deep);
     MarksReplacer mr;
-    ASSERT_EQ(mr.init(deep.c_str(), deep.c_str(), deep.c_str(), "A", "B", nullptr, false), 0);
+    ASSERT_EQ(mr.init(deep.c_str(), deep.c_str(), deep.c_str(), "A", "B", nullptr,
+                      MarksReplacer::EngineStart::Skipped),
+              0);
     EXPECT_EQ(mr.m_normalizerResPath, deep);
     EXPECT_EQ(mr.m_tempDir, deep);
-    ASSERT_EQ(mr.init(nullptr, nullptr, deep.c_str(), nullptr, "C", nullptr, false), 0);
+    ASSERT_EQ(mr.init(nullptr, nullptr, deep.c_str(), nullptr, "C", nullptr,
+                      MarksReplacer::EngineStart::Skipped),
+              0);
     EXPECT_EQ(mr.m_creator, "");
     EXPECT_EQ(mr.m_producer, "C");
     EXPECT_EQ(mr.m_romanFontPath, deep); // not given: kept
@@ -154,7 +159,9 @@ TEST(MarksReplacer, DynamicMarksFileResults) {
 TEST(MarksReplacer, ResetSetsJobValuesBackAndKeepsTheSetUp) {
     fptest::TempDir dir;
     MarksReplacer mr;
-    ASSERT_EQ(mr.init(nullptr, "/f", dir.path().c_str(), "c", "p", nullptr, false), 0);
+    ASSERT_EQ(mr.init(nullptr, "/f", dir.path().c_str(), "c", "p", nullptr,
+                      MarksReplacer::EngineStart::Skipped),
+              0);
     mr.m_transparencyPolicy = u"Error";
     mr.m_marksDotArea = 12;
     mr.m_pageClipLineWidth = 3;
