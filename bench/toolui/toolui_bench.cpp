@@ -307,13 +307,13 @@ void BM_CachedPageRequests(benchmark::State& state) {
     // Inside: a hundredth of a pixel; outside: half a pixel.
     const ASFixed step = state.range(0) == 0 ? ASFixed(655) : ASFixed(32768);
     CachedPage page;
-    page.update(&tool, 0, width, height, rect, matrix, nullptr, false, nullptr, nullptr, 0, 0, 0,
-                1);
+    page.update(&tool, 0, width, height, rect, matrix, nullptr, CachedPage::PDFXInfo::Hidden,
+                nullptr, nullptr, 0, 0, 0, 1);
     int renders = 0, requests = 0;
     for (auto _ : state) {
         matrix.h = matrix.h == 0 ? step : 0;
-        renders += page.update(&tool, 0, width, height, rect, matrix, nullptr, false, nullptr,
-                               nullptr, 0, 0, 0, 1);
+        renders += page.update(&tool, 0, width, height, rect, matrix, nullptr,
+                               CachedPage::PDFXInfo::Hidden, nullptr, nullptr, 0, 0, 0, 1);
         ++requests;
     }
     state.counters["renders"] = renders;

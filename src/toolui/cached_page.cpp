@@ -172,7 +172,7 @@ bool CachedPage::IsCurrent(PDDoc doc, int32_t pageIndex, int width, int height,
 
 bool CachedPage::update(PDFTool* document, int32_t pageIndex, int width, int height,
                         const ASFixedRect& rect, const ASFixedMatrix& matrix, SColTable* colors,
-                        bool keepPDFXInfo, const double* paper, PDFTool* overlay,
+                        PDFXInfo pdfxInfo, const double* paper, PDFTool* overlay,
                         int32_t overlayPage, double dx, double dy, double scale) {
     if (!document || !document->getPDDoc())
         return false;
@@ -207,7 +207,7 @@ bool CachedPage::update(PDFTool* document, int32_t pageIndex, int width, int hei
             ASInt32 result = 0;
             bool hidden = false;
             {
-                CachedPagePDFXHidden pdfx(*document, !keepPDFXInfo);
+                CachedPagePDFXHidden pdfx(*document, pdfxInfo == PDFXInfo::Hidden);
                 hidden = pdfx.hidden();
                 CachedPageResetStateUndo undo(doc, pageIndex, !(backup && backup->made()));
                 const bool reset = document->addResetExtGState(pageIndex);

@@ -24,12 +24,15 @@ public:
     // Width x height x 3 bytes (red, green, blue; rows as the bitmap keeps them, bottom first),
     // made once per render; null without a bitmap.
     uint8_t* GetRGBData();
+    // Whether the document's PDF/X information (its output intents) stays for the render or is
+    // hidden from it.
+    enum class PDFXInfo : bool { Hidden, Kept };
     // True when the page was rendered again, false when the cached render was still current.
     // colors: its inks of output mode Ignore are hidden; paper: red, green, blue from 0 to 1;
     // overlay: its page is drawn over the render, moved by (dx, dy) points at scale.
     bool update(PDFTool* document, int32_t pageIndex, int width, int height,
                 const ASFixedRect& rect, const ASFixedMatrix& matrix, SColTable* colors,
-                bool keepPDFXInfo, const double* paper, PDFTool* overlay, int32_t overlayPage,
+                PDFXInfo pdfxInfo, const double* paper, PDFTool* overlay, int32_t overlayPage,
                 double dx, double dy, double scale);
 
     GEVBitmap* bitmap() const { return bitmap_.get(); }

@@ -77,9 +77,9 @@ Picture pixels(CachedPage& page, int width, int height) {
 bool update(CachedPage& cache, ToolDoc& d, int pageIndex, const Request& r,
             SColTable* colors = nullptr, const double* paper = nullptr, PDFTool* overlay = nullptr,
             int overlayPage = 0, double dx = 0, double dy = 0, double scale = 1,
-            bool keepPDFX = false) {
+            CachedPage::PDFXInfo pdfxInfo = CachedPage::PDFXInfo::Hidden) {
     return cache.update(d.tool.get(), pageIndex, r.width, r.height, r.rect, r.matrix, colors,
-                        keepPDFX, paper, overlay, overlayPage, dx, dy, scale);
+                        pdfxInfo, paper, overlay, overlayPage, dx, dy, scale);
 }
 
 // A copy changed by support/render_copies.py.
@@ -264,8 +264,8 @@ TEST(CachedPage, OutputIntentIsHiddenOnlyForTheRender) {
     WINDOWTEST_NEED_HOST();
     fptest::TempDir dir;
     const fs::path pdfx = changedCopy(dir.path(), {"pdfx", "gs_shade.pdf"});
-    for (bool keep : {false, true}) {
-        SCOPED_TRACE(keep ? "kept" : "hidden");
+    for (CachedPage::PDFXInfo keep : {CachedPage::PDFXInfo::Hidden, CachedPage::PDFXInfo::Kept}) {
+        SCOPED_TRACE(keep == CachedPage::PDFXInfo::Kept ? "kept" : "hidden");
         ToolDoc d(pdfx);
         ASSERT_NE(d.doc, nullptr);
         const std::string before = rendertest::documentState(d.doc, d.dir.path());

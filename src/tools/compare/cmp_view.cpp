@@ -43,8 +43,9 @@ bool cmpRender(CachedPage& cache, PDFTool* doc, int page, const double upright[6
     int32_t fr[4];
     DoubleRectToFixedRect(fr, user);
     const ASFixedRect rect{fr[0], fr[1], fr[2], fr[3]};
-    return cache.update(doc, page, width, height, rect, fm, inks, outputIntent, nullptr,
-                        nullptr, 0, 0, 0, 1);
+    return cache.update(doc, page, width, height, rect, fm, inks,
+                        outputIntent ? CachedPage::PDFXInfo::Kept : CachedPage::PDFXInfo::Hidden,
+                        nullptr, nullptr, 0, 0, 0, 1);
 }
 
 // A copy of a page's inks with the union's types and outputs, so switched-off inks are hidden.

@@ -144,8 +144,8 @@ bool GoVersionPage::render(int picture, const double area[4], double zoom, int w
         oy = second[1] - own[1];
     }
     return caches_[size_t(picture - 1)].update(doc, page, width, height, rect, fm, hidden.get(),
-                                               false, paper, overlay, overlay ? overlayPage : 0,
-                                               ox, oy, zoom);
+                                               CachedPage::PDFXInfo::Hidden, paper, overlay,
+                                               overlay ? overlayPage : 0, ox, oy, zoom);
 }
 
 void GoVersionPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
