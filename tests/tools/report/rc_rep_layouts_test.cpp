@@ -803,13 +803,16 @@ enum class Mode {
     Nothing,  // nothing connects
 };
 
+// A window made as the layout's own class, or as its recording owner.
+enum class Owner : bool { Layout, Recording };
+
 struct ClassCase {
     std::string name;
     bool dialog = false;
     wxSize size;         // what the owner passes
     long style = wxTAB_TRAVERSAL;
     bool fit = false;    // fitted to its sizer
-    std::function<wxWindow*(wxWindow* parent, bool recording)> make;
+    std::function<wxWindow*(wxWindow* parent, Owner owner)> make;
     Conns window;        // the window's own connections, first
     Mode mode = Mode::Members;
     std::set<std::string> members;
@@ -820,18 +823,18 @@ struct ClassCase {
 };
 
 template <class L, class R>
-std::function<wxWindow*(wxWindow*, bool)> panelMaker(wxSize size) {
-    return [size](wxWindow* parent, bool recording) -> wxWindow* {
-        if (recording)
+std::function<wxWindow*(wxWindow*, Owner)> panelMaker(wxSize size) {
+    return [size](wxWindow* parent, Owner owner) -> wxWindow* {
+        if (owner == Owner::Recording)
             return new R(parent, wxID_ANY, wxDefaultPosition, size, wxTAB_TRAVERSAL, wxEmptyString);
         return new L(parent, wxID_ANY, wxDefaultPosition, size, wxTAB_TRAVERSAL, wxEmptyString);
     };
 }
 
 template <class L, class R>
-std::function<wxWindow*(wxWindow*, bool)> dialogMaker(wxSize size, long style) {
-    return [size, style](wxWindow* parent, bool recording) -> wxWindow* {
-        if (recording)
+std::function<wxWindow*(wxWindow*, Owner)> dialogMaker(wxSize size, long style) {
+    return [size, style](wxWindow* parent, Owner owner) -> wxWindow* {
+        if (owner == Owner::Recording)
             return new R(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, size, style);
         return new L(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, size, style);
     };
@@ -1133,11 +1136,11 @@ protected:
     }
 
     // The window as its owner builds it: a panel in a frame of its own, a dialog by itself.
-    static wxWindow* build(const ClassCase& c, bool recording, wxFrame** host = nullptr) {
+    static wxWindow* build(const ClassCase& c, Owner owner, wxFrame** host = nullptr) {
         if (c.dialog)
-            return c.make(GetAcrobatFrame(), recording);
+            return c.make(GetAcrobatFrame(), owner);
         auto* frame = new wxFrame(GetAcrobatFrame(), wxID_ANY, wxString(c.name));
-        wxWindow* w = c.make(frame, recording);
+        wxWindow* w = c.make(frame, owner);
         if (host)
             *host = frame;
         return w;
@@ -1187,7 +1190,7 @@ TEST_P(ReportLayoutsAtDpi, EveryControlAgainstItsGoldenDescriptionAndTheFamilysS
     for (const ClassCase& c : classes()) {
         SCOPED_TRACE(c.name);
         wxFrame* host = nullptr;
-        wxWindow* w = build(c, false, &host);
+        wxWindow* w = build(c, Owner::Layout, &host);
         const std::vector<Golden>& golden = kGolden.at(c.name);
         const std::vector<wxWindow*> children = controlsOf(w);
         ASSERT_EQ(children.size(), golden.size());
@@ -1309,7 +1312,7 @@ TEST_P(ReportLayoutsAtDpi, EveryControlAgainstItsGoldenDescriptionAndTheFamilysS
 TEST_F(ReportLayouts, EveryConnectedEventReachesItsHandlerOnceAndIsSkipped) {
     for (const ClassCase& c : classes()) {
         SCOPED_TRACE(c.name);
-        wxWindow* w = build(c, true);
+        wxWindow* w = build(c, Owner::Recording);
         const std::vector<Expected> expected = expectedConnections(c, w);
         EXPECT_EQ(static_cast<int>(expected.size()), c.connections);
         // The distinct (object, kind) pairs in the order of their first connection.
@@ -1398,7 +1401,7 @@ private:
 TEST_F(ReportLayouts, DestroyingAnOwnerWhileAnEntryHasTheFocusRunsNoHandler) {
     for (const ClassCase& c : classes()) {
         SCOPED_TRACE(c.name);
-        wxWindow* w = build(c, true);
+        wxWindow* w = build(c, Owner::Recording);
         seat(w);
         const std::vector<Expected> expected = expectedConnections(c, w);
         wxWindow* entry = nullptr;
@@ -1518,7 +1521,7 @@ TEST_F(ReportLayouts, RealClicksOnLabelsAndThePageReachTheirHandlers) {
         if (c.name == "RCRepParaDoc")
             document = &c;
     ASSERT_NE(document, nullptr);
-    auto* page = dynamic_cast<RCRepParaDoc*>(build(*document, true, &frame));
+    auto* page = dynamic_cast<RCRepParaDoc*>(build(*document, Owner::Recording, &frame));
     ASSERT_NE(page, nullptr);
     seat(page);
     frame->SetClientSize(page->GetSize() + wxSize(0, 60)); // free area under the rows
@@ -1613,7 +1616,7 @@ TEST_P(ReportLayoutsAtDpi, EveryControlUnclippedAtTheDefaultSizeAndWithLongerTex
             check.mayDrawNothing = {"wxAuiNotebook", "notebook", "listCtrl"};
             const fptest::WindowCheckReport report = fptest::checkWindow(
                 [&]() -> wxWindow* {
-                    wxWindow* w = build(c, false);
+                    wxWindow* w = build(c, Owner::Layout);
                     if (longer) {
                         lengthenTexts(w);
                         relayout(w, c.fit);
