@@ -94,9 +94,9 @@ int DADocPart::listSize() const {
     return SourcePageCount() + blanks_ + 8;
 }
 
-int DADocPart::GetPageCount(bool withInserts) const {
+int DADocPart::GetPageCount(Inserts inserts) const {
     const int p = oneSided_ ? 2 * logicalCount() : logicalCount();
-    return withInserts ? p + inserts_ : p;
+    return inserts == Inserts::With ? p + inserts_ : p;
 }
 
 int DADocPart::logicalIndex(int position) const {
@@ -106,7 +106,7 @@ int DADocPart::logicalIndex(int position) const {
 int DADocPart::GetSourcePage(int position) const {
     if (position < 0)
         return kSeparator;
-    if (position >= GetPageCount(false))
+    if (position >= GetPageCount(Inserts::Without))
         return kBeyond;
     if (oneSided_ && position % 2)
         return kBack;
@@ -199,7 +199,7 @@ void DADocPart::SetPageSelection(const uint8_t* flags) {
         return;
     std::vector<uint8_t> pages(static_cast<size_t>(n), 0);
     int dropped = 0;
-    const int positions = GetPageCount(false);
+    const int positions = GetPageCount(Inserts::Without);
     for (int p = 0; p < positions; ++p) {
         const int d = GetSourcePage(p);
         if (d >= 0 && d < n && flags[p])
@@ -235,7 +235,7 @@ void DADocPart::SetBlankCount(int count) {
 int DADocPart::GetPaper(int position) const {
     if (position < 0 && separator_ != kNoSeparator)
         return separatorPaper_;
-    if (inserts_ > 0 && position >= GetPageCount(false))
+    if (inserts_ > 0 && position >= GetPageCount(Inserts::Without))
         return insertPaper_;
     if (!papers_.empty()) {
         const size_t slot = static_cast<size_t>(GetSlot(position));
@@ -251,7 +251,7 @@ void DADocPart::SetPaper(int position, int paper) {
         separatorPaper_ = paper;
         return;
     }
-    if (inserts_ == 0 || position < GetPageCount(false)) {
+    if (inserts_ == 0 || position < GetPageCount(Inserts::Without)) {
         if (papers_.empty()) {
             if (paper == paper_)
                 return;
@@ -283,7 +283,7 @@ bool DADocPart::CompactPapers() {
         return false;
     int common = paper_;
     if (!papers_.empty()) {
-        const int positions = GetPageCount(false);
+        const int positions = GetPageCount(Inserts::Without);
         for (int p = 0; p < positions; ++p) {
             const int q = GetPaper(p);
             if (p == 0)
@@ -305,7 +305,7 @@ bool DADocPart::UsesPaper(int paper) const {
     if (inserts_ > 0 && insertPaper_ == paper)
         return true;
     if (!papers_.empty()) {
-        const int positions = GetPageCount(false);
+        const int positions = GetPageCount(Inserts::Without);
         for (int p = 0; p < positions; p += oneSided_ ? 2 : 1)
             if (GetPaper(p) == paper)
                 return true;
@@ -316,7 +316,7 @@ bool DADocPart::UsesPaper(int paper) const {
 const std::wstring& DADocPart::GetPaperList() {
     bool used[DAPaperTable::kCount] = {};
     if (!papers_.empty()) {
-        const int positions = GetPageCount(false);
+        const int positions = GetPageCount(Inserts::Without);
         for (int p = 0; p < positions; p += oneSided_ ? 2 : 1)
             used[GetPaper(p)] = true;
     } else {

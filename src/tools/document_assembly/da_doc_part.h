@@ -45,7 +45,9 @@ public:
     DADocPart& operator=(const DADocPart&) = delete;
 
     // Pages and documents.
-    int GetPageCount(bool withInserts) const;
+    // Whether a count takes in the insert sheets after the part's output positions.
+    enum class Inserts : bool { Without, With };
+    int GetPageCount(Inserts inserts) const;
     int GetSourcePage(int position) const;
     // Index into the per-page lists: a back page shares its front page's slot, selected pages
     // use their page index, blank pages n to n + B - 1, the filler page B + n - 1.

@@ -204,7 +204,7 @@ void DADocPart::ReplaceFile(const FilePath& path) {
 
 bool DADocPart::AppendPages(PDFTool& output, AnyProgress* progress, AnyAbort* abort) {
     int32_t a = output.numPages();
-    const int positions = GetPageCount(false);
+    const int positions = GetPageCount(Inserts::Without);
     const int32_t begin = progress ? progress->spanBegin : 0;
     const int32_t end = progress ? progress->spanEnd : 100;
     CosDoc cos = output.getCosDoc();

@@ -55,7 +55,8 @@ int DADocsView::AddSelectionToMontage() {
         DADocPart* part = montage_->Part(target);
         if (!part)
             continue;
-        std::vector<uint8_t> flags(static_cast<size_t>(std::max(part->GetPageCount(true), 1)), 0);
+        std::vector<uint8_t> flags(
+            static_cast<size_t>(std::max(part->GetPageCount(DADocPart::Inserts::With), 1)), 0);
         auto mark = [&](GONode* n) {
             const int ord = n->Prop(L"Ord", 0);
             if (ord >= 1 && static_cast<size_t>(ord - 1) < flags.size())

@@ -131,7 +131,7 @@ int DAMontage::SplitPart(int index, int position) {
     DADocPart* part = Part(index);
     if (!part || position < 1 || part->GetSourcePage(position) <= 0)
         return -1;
-    const int positions = part->GetPageCount(false);
+    const int positions = part->GetPageCount(DADocPart::Inserts::Without);
     const int copy = DuplicatePart(index);
     if (copy < 0)
         return -1;
@@ -149,7 +149,7 @@ void DAMontage::UpdateOffsets() {
     int reg = 0;
     for (auto& part : parts_) {
         part->SetFirstOutputPage(page);
-        page += part->GetPageCount(false);
+        page += part->GetPageCount(DADocPart::Inserts::Without);
         if (part->SeparatorKind() == DADocPart::kRegisterSheet)
             part->SetRegisterNumber(++reg);
     }

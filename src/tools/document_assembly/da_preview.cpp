@@ -225,7 +225,7 @@ void DAPreView::OnNodeToggled(GONode* node) {
         if (partNode->FirstChild())
             partNode->FirstChild()->CountPageNodes(count);
         const int wanted = (part->SeparatorKind() != DADocPart::kNoSeparator ? 1 : 0) +
-                           part->GetPageCount(true);
+                           part->GetPageCount(DADocPart::Inserts::With);
         if (count != wanted) {
             partNode->BuildPageNodes(ctx_, index, GONodeDocPart::Positions::Every);
             FitPagesToWidth(0);
@@ -361,8 +361,9 @@ bool DAPreView::OnMenuCommand(const GEVPoint&, int command) {
                 applySelection(run, flags, changed);
                 run = index;
                 changed = false;
-                flags.assign(static_cast<size_t>(std::max(part->GetPageCount(true), 1)),
-                             keep ? 0 : 1);
+                flags.assign(
+                    static_cast<size_t>(std::max(part->GetPageCount(DADocPart::Inserts::With), 1)),
+                    keep ? 0 : 1);
             }
             const int position = positionOf(target);
             const int k = part->GetSourcePage(position);

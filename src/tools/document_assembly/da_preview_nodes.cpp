@@ -103,7 +103,7 @@ void GONodeDocPart::buildTitle(GONodeContext& ctx) {
         return;
     }
     const std::wstring text = FileNameOf(part_->Path().wide()) + L"   #" +
-                              std::to_wstring(part_->GetPageCount(false));
+                              std::to_wstring(part_->GetPageCount(DADocPart::Inserts::Without));
     SetLabel(ctx, text, {iconBounds.width + 0.05, iconBounds.height * 0.5}, style_, 2);
     const GEVRect labelBounds = label_->GetBounds();
     arrowPrev_ = part_->Inverse();
@@ -123,7 +123,7 @@ void GONodeDocPart::BuildPageNodes(GONodeContext& ctx, int index, Positions posi
         delete firstChild_->Remove();
     if (expandAll)
         expanded = wasExpanded;
-    const int n = expandAll ? part_->GetPageCount(false) : 1;
+    const int n = expandAll ? part_->GetPageCount(DADocPart::Inserts::Without) : 1;
     const int begin = part_->SeparatorKind() != DADocPart::kNoSeparator ? -1 : 0;
     const int end = n + part_->InsertCount();
     double renderScale = 0;
@@ -217,7 +217,7 @@ int GONodePagePart::PageKind() const {
 
 bool GONodePagePart::hasNumber() const {
     const int ord = Prop(L"Ord");
-    return ord > 0 && ord <= part_->GetPageCount(false);
+    return ord > 0 && ord <= part_->GetPageCount(DADocPart::Inserts::Without);
 }
 
 bool GONodePagePart::PaperOverlayColour(GEVColor& out) const {
@@ -353,7 +353,7 @@ void GONodePagePart::Layout(GEVPoint& position) {
     node_.e = position.x;
     node_.f = position.y;
     double& rowHeight = RowHeight();
-    const bool last = Prop(L"Ord") == part_->GetPageCount(true);
+    const bool last = Prop(L"Ord") == part_->GetPageCount(DADocPart::Inserts::With);
     const bool overflow = wrap_ < row_.width + position.x;
     if (!overflow && !last) {
         position.x += row_.width + 0.25;

@@ -98,15 +98,18 @@ TEST_F(DADocPartTest, PositionKindsAndSlotsAsATable) {
         p->SetPadToEven(c.even);
         p->SetOneSided(c.oneSided);
         p->SetInverse(c.inverse);
-        ASSERT_EQ(p->GetPageCount(false), static_cast<int>(c.kinds.size())) << c.what;
+        ASSERT_EQ(p->GetPageCount(DADocPart::Inserts::Without), static_cast<int>(c.kinds.size()))
+            << c.what;
         for (size_t k = 0; k < c.kinds.size(); ++k) {
             EXPECT_EQ(p->GetSourcePage(static_cast<int>(k)), c.kinds[k]) << c.what << " " << k;
             EXPECT_EQ(p->GetSlot(static_cast<int>(k)), c.slots[k]) << c.what << " " << k;
         }
         EXPECT_EQ(p->GetSourcePage(-1), DADocPart::kSeparator);
-        EXPECT_EQ(p->GetSourcePage(p->GetPageCount(false)), DADocPart::kBeyond);
+        EXPECT_EQ(p->GetSourcePage(p->GetPageCount(DADocPart::Inserts::Without)),
+                  DADocPart::kBeyond);
         p->SetInsertCount(3);
-        EXPECT_EQ(p->GetPageCount(true), p->GetPageCount(false) + 3);
+        EXPECT_EQ(p->GetPageCount(DADocPart::Inserts::With),
+                  p->GetPageCount(DADocPart::Inserts::Without) + 3);
     }
 }
 
@@ -147,9 +150,9 @@ TEST_F(DADocPartTest, PapersFollowSlotsAndCompact) {
     p->SetSeparatorKind(DADocPart::kInsertSheet);
     p->SetPaper(-1, 11);
     p->SetInsertCount(2);
-    p->SetPaper(p->GetPageCount(false), 2);
+    p->SetPaper(p->GetPageCount(DADocPart::Inserts::Without), 2);
     EXPECT_EQ(p->GetPaper(-1), 11);
-    EXPECT_EQ(p->GetPaper(p->GetPageCount(false) + 1), 2);
+    EXPECT_EQ(p->GetPaper(p->GetPageCount(DADocPart::Inserts::Without) + 1), 2);
     EXPECT_EQ(p->GetPaperList(), L"1,3,6,12");
     EXPECT_TRUE(p->UsesPaper(5));
     EXPECT_FALSE(p->UsesPaper(7));

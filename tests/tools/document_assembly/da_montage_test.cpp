@@ -234,7 +234,7 @@ void buildReference(DAMontage& m, const datest::Sources& s) {
     DADocPart* g = m.Part(2);
     g->SetRegisterText(L"Tab #N#");
     g->SetInsertCount(2);
-    g->SetPaper(g->GetPageCount(false), 10);
+    g->SetPaper(g->GetPageCount(DADocPart::Inserts::Without), 10);
     g->RotatePage(1, 90);
     m.UpdateOffsets();
 }
@@ -516,7 +516,7 @@ TEST_F(DAMontageTest, HostileStoredMontagesOpenWithMessagesAndNeverHang) {
         EXPECT_EQ(missing, c.missing) << c.what;
         if (c.parts && !c.missing)
             EXPECT_TRUE(m.Part(0)->HasDocument()) << c.what;
-        for (int p = 0; p < m.Part(0)->GetPageCount(false); ++p)
+        for (int p = 0; p < m.Part(0)->GetPageCount(DADocPart::Inserts::Without); ++p)
             EXPECT_LT(m.Part(0)->GetPaper(p), 12) << c.what;
         // The same text as a document-set file: the same parts and messages.
         DAMontage set(static_cast<PDDoc>(nullptr), FilePath());
@@ -531,7 +531,7 @@ TEST_F(DAMontageTest, HostileStoredMontagesOpenWithMessagesAndNeverHang) {
         }
         EXPECT_EQ(setMissing, c.missing) << c.what << " (set file)";
         for (int i = 0; i < set.Count(); ++i)
-            for (int p = 0; p < set.Part(i)->GetPageCount(false); ++p)
+            for (int p = 0; p < set.Part(i)->GetPageCount(DADocPart::Inserts::Without); ++p)
                 EXPECT_LT(set.Part(i)->GetPaper(p), 12) << c.what << " (set file)";
     }
 }
