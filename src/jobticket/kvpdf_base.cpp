@@ -178,20 +178,20 @@ int KvPDF_Base::openJDF(OSPath path, JDFDoc* doc, IfMissing missing) {
             return 0;
         }
     }
-    if (analyseTicket(true)) {
+    if (analyseTicket(RendererResources::Read)) {
         ticketPath = WString(path.getPath());
         return 1;
     }
     return 0;
 }
 
-bool KvPDF_Base::analyseTicket(bool rendererResources) {
+bool KvPDF_Base::analyseTicket(RendererResources rendererResources) {
     constexpr const char* kName = "KvPDF_Base::openJDF";
     try {
         JDFNode root = jdfDoc->GetJDFRoot();
         if (root.isNull())
             throw Exception("the document element is not a JDF node");
-        if (rendererResources) {
+        if (rendererResources == RendererResources::Read) {
             KElement* const renderer[] = {
                 &rendererFontPolicy,
                 &rendererRenderingParams,
@@ -280,7 +280,7 @@ int KvPDF_Base::openJDF(WString path) {
         pageDocTables.reset();
         return 0;
     }
-    return analyseTicket(false) ? 1 : 0;
+    return analyseTicket(RendererResources::Skipped) ? 1 : 0;
 }
 
 int KvPDF_Base::openJDFText(const WString& xml) {
@@ -308,7 +308,7 @@ int KvPDF_Base::openJDFText(const WString& xml) {
     ownedDoc_ = std::make_unique<JDFDoc>(std::move(parsed));
     jdfDoc = ownedDoc_.get();
     pageDocTables = std::make_unique<PageDocTables>();
-    return analyseTicket(true) ? 1 : 0;
+    return analyseTicket(RendererResources::Read) ? 1 : 0;
 }
 
 int KvPDF_Base::setJDFDoc(JDFDoc* doc, OSPath path) {

@@ -480,6 +480,8 @@ protected:
 
 private:
     int saveTo(const JDF::WString& target, const char* operation);
+    // Whether the analysis reads the ticket's renderer resources as well.
+    enum class RendererResources : bool { Skipped, Read };
     // The analysis of an opened ticket; false (ticket closed) when it failed.
-    bool analyseTicket(bool rendererResources);
+    bool analyseTicket(RendererResources rendererResources);
 };
