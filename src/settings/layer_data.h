@@ -439,11 +439,16 @@ private:
     enum class HeldStops : bool { Dropped, Kept };
     bool growStops(int need, HeldStops held);
     int findStopIndex(double& x) const;
-    bool writeSelectionToLastPage(bool crop);
+    // Whether the page a selection is written to keeps the page's boxes or takes the
+    // selection's box as its MediaBox alone.
+    enum class PageBoxes : bool { Kept, Selection };
+    bool writeSelectionToLastPage(PageBoxes boxes);
     void closeClipboard();
     std::vector<PDFFont*> selectedFonts() const;
+    // What becomes of the current page's Resources when the page has none.
+    enum class WhenMissing : bool { Left, Made };
     // The current page's Resources (made when missing and asked) and its Font dictionary.
-    CosObj layerPageResources(bool create);
+    CosObj layerPageResources(WhenMissing missing);
     CosObj layerFontDictionary();
     bool setTextValue(int which, double value);
 

@@ -44,7 +44,7 @@ bool layerPageBox(PDDoc doc, int n, const char* key, double box[4]) {
 
 // Writes the selected objects of the current page into the page appended at the end of the
 // document (a copy of the current one); the current page's own layers stay as they are.
-bool LayerData::writeSelectionToLastPage(bool crop) {
+bool LayerData::writeSelectionToLastPage(PageBoxes boxes) {
     PDFPage* p = page();
     PDFLayerList* list = layerList();
     const int n = GetCurrentPage();
@@ -55,7 +55,7 @@ bool LayerData::writeSelectionToLastPage(bool crop) {
     AVPageView view = DialogData::pageView();
     if (view && AVPageViewGetPageNum(view) != n)
         AVPageViewGoTo(view, n);
-    if (crop) {
+    if (boxes == PageBoxes::Selection) {
         for (const char* key : {"CropBox", "BleedBox", "TrimBox", "ArtBox"})
             tool_->removePageKey(last, key);
         tool_->setPageBox(last, "MediaBox", box_);
@@ -97,7 +97,7 @@ bool LayerData::CopySelection() {
     PDDoc pd = tool_->getPDDoc();
     const bool modified = layerNeedsSave(pd);
     const int last = tool_->numPages();
-    bool ok = writeSelectionToLastPage(false);
+    bool ok = writeSelectionToLastPage(PageBoxes::Kept);
     if (ok) {
         DURING
         if (clipboard_ && PDDocGetNumPages(clipboard_) > 0)
@@ -187,7 +187,7 @@ bool LayerData::PasteSelection() {
     else
         recordUndo(nullptr);
     CosObj boardResources = CosDictGetKeyString(PDPageGetCosObj(boardPage), "Resources");
-    CosObj resources = layerPageResources(true);
+    CosObj resources = layerPageResources(WhenMissing::Made);
     if (CosObjGetType(resources) == CosDict)
         layers->copyResourcesTo(boardResources, resources, nullptr);
     PDPageRelease(boardPage);
@@ -204,7 +204,7 @@ bool LayerData::ExtractSelection() {
     PDDoc pd = tool_->getPDDoc();
     const bool modified = layerNeedsSave(pd);
     const int last = tool_->numPages();
-    bool ok = writeSelectionToLastPage(crop);
+    bool ok = writeSelectionToLastPage(crop ? PageBoxes::Selection : PageBoxes::Kept);
     PDDoc extracted = nullptr;
     if (ok) {
         for (const char* key : {"KRVS_Tools", "Thumb", "Annots", "AA"})

@@ -56,14 +56,14 @@ std::vector<PDFFont*> LayerData::selectedFonts() const {
     return layerFontsOf(selectedLayers());
 }
 
-CosObj LayerData::layerPageResources(bool create) {
+CosObj LayerData::layerPageResources(WhenMissing missing) {
     CosObj resources = CosNewNull();
     PDPage current = nullptr;
     DURING
     current = PDDocAcquirePage(tool_->getPDDoc(), GetCurrentPage());
     CosObj pageObj = PDPageGetCosObj(current);
     resources = CosDictGetKeyString(pageObj, "Resources");
-    if (CosObjGetType(resources) != CosDict && create) {
+    if (CosObjGetType(resources) != CosDict && missing == WhenMissing::Made) {
         resources = CosNewDict(tool_->getCosDoc(), false, 4);
         CosDictPutKeyString(pageObj, "Resources", resources);
     }
@@ -76,7 +76,7 @@ CosObj LayerData::layerPageResources(bool create) {
 }
 
 CosObj LayerData::layerFontDictionary() {
-    CosObj resources = layerPageResources(true);
+    CosObj resources = layerPageResources(WhenMissing::Made);
     if (CosObjGetType(resources) != CosDict)
         return CosNewNull();
     CosObj fonts = CosDictGetKeyString(resources, "Font");
@@ -153,7 +153,7 @@ bool LayerData::RasterizePaths(double resolution) {
             ShowMessages({});
         return false;
     }
-    CosObj resources = layerPageResources(true);
+    CosObj resources = layerPageResources(WhenMissing::Made);
     if (CosObjGetType(resources) != CosDict)
         return false;
     double area[4];
