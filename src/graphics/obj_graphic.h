@@ -267,7 +267,8 @@ public:
     }
     // The parts (graphics) within the limits as far as they can be split; true when there is
     // more than one.
-    bool splitToLimits(ObjList& out, int32_t maxItems, int32_t maxPoints, bool mergeSmall) override;
+    bool splitToLimits(ObjList& out, int32_t maxItems, int32_t maxPoints,
+                       SmallParts small) override;
     // The length of outline that coincides with the other's within the tolerance reaches limit.
     bool matches(ObjMask& other, double tolerance, int32_t limit) override;
     bool allLinesOrRects(bool rects) override;

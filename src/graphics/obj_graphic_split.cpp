@@ -207,7 +207,9 @@ void ObjGraphic::mergeSmallParts(ObjList& list, int32_t maxItems, int32_t maxPoi
         }
 }
 
-bool ObjGraphic::splitToLimits(ObjList& out, int32_t maxItems, int32_t maxPoints, bool mergeSmall) {
+bool ObjGraphic::splitToLimits(ObjList& out, int32_t maxItems, int32_t maxPoints,
+                               SmallParts small) {
+    const bool mergeSmall = small == SmallParts::Merged;
     ObjList work, parts;
     work.Add(this);
     auto pass = [&](const auto& split, bool merge) {

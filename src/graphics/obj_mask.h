@@ -218,9 +218,13 @@ public:
                OffsetFlags flags, ObjGraphic** out);
     virtual bool isSimple() { return false; }
     virtual bool exceedsLimits(int32_t maxItems, int32_t maxPoints) { return false; }
+    // Whether the parts a nesting split gives are joined again where they are small (more than
+    // two parts).
+    enum class SmallParts : bool { Separate, Merged };
     // Parts within the limits appended to the list, which holds one reference to each; false
     // when the object does not split.
-    virtual bool splitToLimits(ObjList& out, int32_t maxItems, int32_t maxPoints, bool mergeSmall) {
+    virtual bool splitToLimits(ObjList& out, int32_t maxItems, int32_t maxPoints,
+                               SmallParts small) {
         return false;
     }
     virtual bool allLinesOrRects(bool rects) { return false; }

@@ -549,7 +549,7 @@ bool ObjStroke::exceedsLimits(int32_t maxItems, int32_t maxPoints) {
     return _stroked->exceedsLimits(maxItems, maxPoints / 2);
 }
 
-bool ObjStroke::splitToLimits(ObjList& target, int32_t maxItems, int32_t maxPoints, bool) {
+bool ObjStroke::splitToLimits(ObjList& target, int32_t maxItems, int32_t maxPoints, SmallParts) {
     const int32_t v = engineVersion();
     if (v < 57 || !_stroked->isGraphic() || !_stroked->exceedsLimits(maxItems, maxPoints / 2))
         return false;

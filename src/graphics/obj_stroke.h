@@ -49,7 +49,8 @@ public:
     bool writeLineState(PDFContentBuf& buffer, ObjOutputContext& context, double extraWidth);
     // Appends strokes over parts of the stroked graphic to the list; false when it does not
     // split.
-    bool splitToLimits(ObjList& out, int32_t maxItems, int32_t maxPoints, bool mergeSmall) override;
+    bool splitToLimits(ObjList& out, int32_t maxItems, int32_t maxPoints,
+                       SmallParts small) override;
 
     ObjMask* stroked() const { return _stroked; }
     ObjGraphic* outline() const { return _outline; }

@@ -54,7 +54,8 @@ public:
     double fontSize() const override;
     double lineWidth() const override;
     bool isInsideRect(bool rects) override;
-    bool splitByShape(ObjList& out, int32_t maxItems, int32_t maxPoints, bool mergeSmall) override;
+    bool splitByShape(ObjList& out, int32_t maxItems, int32_t maxPoints,
+                      ObjMask::SmallParts small) override;
     bool splitByOutlines(LayerGroup& group) override;
     ObjText* getTextRecord() override;
     bool containsPlaceholder(const char16_t* text, int32_t count) override;

@@ -809,11 +809,12 @@ bool ColorLayer::isOnPaperOnlyText() {
     return t && (t->textFlags & 4) != 0;
 }
 
-bool ColorLayer::splitByShape(ObjList& out, int32_t maxItems, int32_t maxPoints, bool mergeSmall) {
+bool ColorLayer::splitByShape(ObjList& out, int32_t maxItems, int32_t maxPoints,
+                              ObjMask::SmallParts small) {
     if (!mask_)
         return false;
     ObjList parts;
-    if (!mask_->splitToLimits(parts, maxItems, maxPoints, mergeSmall))
+    if (!mask_->splitToLimits(parts, maxItems, maxPoints, small))
         return false;
     for (ObjMask* part : itemsOf<ObjMask>(&parts)) {
         if (!part->bounds())

@@ -150,7 +150,8 @@ bool ImageLayer::traceMask(Page& page, int32_t v, int32_t maxGeometry, int32_t m
     layer->markNumber = markNumber;
     ObjRef<ObjList> list = ObjRef<ObjList>::adopt(new ObjList());
     if (!layer->isTooComplex(maxGeometry, maxPoints) ||
-        !layer->splitByShape(*list, maxGeometry, maxPoints, v > 21))
+        !layer->splitByShape(*list, maxGeometry, maxPoints,
+                             v > 21 ? ObjMask::SmallParts::Merged : ObjMask::SmallParts::Separate))
         list->Add(layer.get());
     replaceRef(replacements_, list.get());
     return true;

@@ -153,7 +153,8 @@ public:
     // The image mask as a bitmap object within the layer's clips (a new reference), or null.
     virtual ObjBitmap* getBitmap() { return nullptr; }
     // The parts (new layers, appended to the list, retained by it).
-    virtual bool splitByShape(ObjList& out, int32_t maxItems, int32_t maxPoints, bool mergeSmall) {
+    virtual bool splitByShape(ObjList& out, int32_t maxItems, int32_t maxPoints,
+                              ObjMask::SmallParts small) {
         return false;
     }
     // Text split into its independent pieces: every piece but the last a new layer inserted

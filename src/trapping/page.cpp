@@ -544,7 +544,9 @@ bool Page::addLayer(Layer* L, const PDFGState& g, CosObj resources, LayerParts p
         return false;
     if (split && L->isTooComplex(maxGeometry, maxPoints)) {
         ObjList parts;
-        if (L->splitByShape(parts, maxGeometry, maxPoints, v >= 22)) {
+        if (L->splitByShape(parts, maxGeometry, maxPoints,
+                            v >= 22 ? ObjMask::SmallParts::Merged
+                                    : ObjMask::SmallParts::Separate)) {
             for (Layer* p : itemsOf<Layer>(&parts)) {
                 ObjRef<ObjRect> pb = ObjRef<ObjRect>::adopt(p->getBBox());
                 if (!pb)

@@ -136,7 +136,7 @@ void Page::mergeLayers(LayerParts parts) {
             Layer* next = L->next();
             ObjList parts;
             if (L->isTooComplex(maxGeometry, maxPoints) &&
-                L->splitByShape(parts, maxGeometry, maxPoints, true)) {
+                L->splitByShape(parts, maxGeometry, maxPoints, ObjMask::SmallParts::Merged)) {
                 for (Layer* p : itemsOf<Layer>(&parts)) {
                     ObjRef<ObjRect> pb = ObjRef<ObjRect>::adopt(p->getBBox());
                     if (!pb)

@@ -104,7 +104,9 @@ TEST_F(GraphicsRandomTest, EveryOperationEndsWithAnAnswer) {
         Object::Release(outline);
 
         ObjList parts;
-        a->splitToLimits(parts, 2, 10, seed % 2 == 0);
+        a->splitToLimits(parts, 2, 10,
+                         seed % 2 == 0 ? ObjMask::SmallParts::Merged
+                                       : ObjMask::SmallParts::Separate);
         EXPECT_GE(parts.count(), 1);
 
         if (a->bounds()) {

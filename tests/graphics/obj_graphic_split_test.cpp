@@ -107,7 +107,7 @@ TEST_F(ObjGraphicSplitTest, SplitsToLimitsAndMerges) {
             rings.push_back(square(x * 200, y * 200, 100 + (x % 3) * 10));
     ObjRef<ObjGraphic> g = graphicOf(rings);
     ObjList out;
-    EXPECT_TRUE(g->splitToLimits(out, 5, 1000, false));
+    EXPECT_TRUE(g->splitToLimits(out, 5, 1000, ObjMask::SmallParts::Separate));
     int32_t items = 0;
     for (ObjGraphic* p : partsOf(out)) {
         EXPECT_FALSE(p->exceedsLimits(5, 1000));
@@ -127,7 +127,7 @@ TEST_F(ObjGraphicSplitTest, SplitsToLimitsAndMerges) {
     // One item is never split: the object comes back alone.
     ObjRef<ObjGraphic> one = graphicOf({square(0, 0, 100)});
     ObjList whole;
-    EXPECT_FALSE(one->splitToLimits(whole, 0, 0, false));
+    EXPECT_FALSE(one->splitToLimits(whole, 0, 0, ObjMask::SmallParts::Separate));
     ASSERT_EQ(whole.count(), 1);
     EXPECT_EQ(whole.at(0), one.get());
 

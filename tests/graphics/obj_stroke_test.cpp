@@ -412,7 +412,7 @@ TEST_F(ObjStrokeTest, SplitsToLimits) {
         EngineVersionScope v(c.version);
         // The list callers hand in (a layer's split): it holds the only reference to each part.
         ObjList out;
-        EXPECT_EQ(s->splitToLimits(out, 100, 2000, false), c.splits);
+        EXPECT_EQ(s->splitToLimits(out, 100, 2000, ObjMask::SmallParts::Separate), c.splits);
         if (c.splits) {
             ASSERT_EQ(out.count(), 4);
             int32_t total = 0;
@@ -430,7 +430,7 @@ TEST_F(ObjStrokeTest, SplitsToLimits) {
     }
     // Below the limits nothing splits.
     ObjList out;
-    EXPECT_FALSE(s->splitToLimits(out, 100, 8000, false));
+    EXPECT_FALSE(s->splitToLimits(out, 100, 8000, ObjMask::SmallParts::Separate));
     EXPECT_EQ(out.count(), 0);
 }
 
