@@ -343,7 +343,9 @@ bool ColorLayer::mergeColors(ColorLayer* n, CosObj resources, const PDFGState& s
     }
     PDFCSpace& a = color_->space();
     PDFCSpace& b = cN.space();
-    if (a.canMerge(b, v < 62 ? 5 : 32, v >= 72)) {
+    if (a.canMerge(b, v < 62 ? 5 : 32,
+                   v >= 72 ? PDFCSpace::IndexedSpaces::ThroughBase
+                           : PDFCSpace::IndexedSpaces::AsTheyAre)) {
         PDFCSpace combined;
         const bool cmykA = a.kind() == PDFCSpace::kDeviceCMYK;
         const bool cmykB = b.kind() == PDFCSpace::kDeviceCMYK;

@@ -464,7 +464,9 @@ bool ImageLayer::mergeLayer(Layer* later, int32_t, int32_t, CosObj resources, Co
         CosObjGetType(b.mask) != CosNull || CosObjGetType(a.softMask) != CosNull ||
         CosObjGetType(b.softMask) != CosNull)
         return false;
-    if (!image_->canMergeWith(n->image_.get(), v < 62 ? 5 : 32, v >= 72))
+    if (!image_->canMergeWith(n->image_.get(), v < 62 ? 5 : 32,
+                              v >= 72 ? PDFCSpace::IndexedSpaces::ThroughBase
+                                      : PDFCSpace::IndexedSpaces::AsTheyAre))
         return false;
     PDFCSpace* sa = image_->colorSpace();
     PDFCSpace* sb = n->image_->colorSpace();

@@ -120,7 +120,9 @@ public:
     // Which gray sources a gray-to-separation swap takes: DeviceGray alone, or any gray space
     // (CalGray, a one-component ICCBased).
     enum class GraySpaces : bool { DeviceGrayOnly, Any };
-    bool canMerge(PDFCSpace& other, int limit, bool throughIndexed);
+    // Whether an Indexed space is compared as it stands or looked through to its base space.
+    enum class IndexedSpaces : bool { AsTheyAre, ThroughBase };
+    bool canMerge(PDFCSpace& other, int limit, IndexedSpaces indexed);
 
     // The private Mapped key of a Separation or DeviceN tint transform (element 3).
     int getMapped();

@@ -417,7 +417,8 @@ bool PDFCSpace::isMergeOf(PDFCSpace& first, PDFCSpace& second) {
            ((p.kind_ == kDeviceCMYK && q.isProcess()) || (q.kind_ == kDeviceCMYK && p.isProcess()));
 }
 
-bool PDFCSpace::canMerge(PDFCSpace& other, int limit, bool throughIndexed) {
+bool PDFCSpace::canMerge(PDFCSpace& other, int limit, IndexedSpaces indexed) {
+    const bool throughIndexed = indexed == IndexedSpaces::ThroughBase;
     bool ok1 = true, ok2 = true;
     PDFCSpace a = throughIndexed ? baseOf(*this, &ok1) : PDFCSpace(*this);
     PDFCSpace b = throughIndexed ? baseOf(other, &ok2) : PDFCSpace(other);

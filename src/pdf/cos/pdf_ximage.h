@@ -63,7 +63,7 @@ public:
 
     // out: one object per component.
     bool splitChannels(CosObj* out);
-    bool canMergeWith(PDFXImage* other, int maxComponents, bool throughIndexed);
+    bool canMergeWith(PDFXImage* other, int maxComponents, PDFCSpace::IndexedSpaces indexed);
     // target null: a new Separation Black. A gray image swaps when it is DeviceGray itself, or
     // in any gray space.
     using GraySpaces = PDFCSpace::GraySpaces;

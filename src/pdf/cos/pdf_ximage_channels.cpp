@@ -306,14 +306,15 @@ bool PDFXImage::splitChannels(CosObj* out) {
     return true;
 }
 
-bool PDFXImage::canMergeWith(PDFXImage* other, int maxComponents, bool throughIndexed) {
+bool PDFXImage::canMergeWith(PDFXImage* other, int maxComponents,
+                             PDFCSpace::IndexedSpaces indexed) {
     if (!other || !space_ || !other->space_ || attrs_.bits != 8 || other->attrs_.bits != 8 ||
         attrs_.width != other->attrs_.width || attrs_.height != other->attrs_.height)
         return false;
     for (const ImageAttrs* a : {&attrs_, &other->attrs_})
         if (CosObjGetType(a->mask) != CosNull || CosObjGetType(a->softMask) != CosNull)
             return false;
-    if (!space_->canMerge(*other->space_, maxComponents, throughIndexed))
+    if (!space_->canMerge(*other->space_, maxComponents, indexed))
         return false;
     if (CosObjGetType(object_) != CosStream)
         return true;

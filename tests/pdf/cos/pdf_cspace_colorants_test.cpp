@@ -94,9 +94,9 @@ TEST(PDFCSpaceColorants, InksAndMerging) {
     PDFCSpace gray(PDFCSpace::kDeviceGray);
     PDFCSpace black(ASAtomNull, separation(c, "Black"));
     PDFCSpace gold(ASAtomNull, separation(c, "Gold"));
-    EXPECT_FALSE(gray.canMerge(black, 4, false));
-    EXPECT_TRUE(gray.canMerge(gold, 2, false));
-    EXPECT_FALSE(gray.canMerge(gold, 1, false));
+    EXPECT_FALSE(gray.canMerge(black, 4, PDFCSpace::IndexedSpaces::AsTheyAre));
+    EXPECT_TRUE(gray.canMerge(gold, 2, PDFCSpace::IndexedSpaces::AsTheyAre));
+    EXPECT_FALSE(gray.canMerge(gold, 1, PDFCSpace::IndexedSpaces::AsTheyAre));
     PDFCSpace all(ASAtomNull, separation(c, "All"));
     EXPECT_TRUE(all.isAllSeparation());
     EXPECT_TRUE(all.usesInk(A("Gold"), PDFCSpace::AllColorant::Matches, CosNewNull()));

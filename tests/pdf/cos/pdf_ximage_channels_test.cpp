@@ -278,11 +278,12 @@ TEST(PDFXImageChannels, JoinTestAndGraySeparationExchange) {
         ASAtomNull, imageStream(c, deviceNSpace(c, {"Spot1"}), 4, 4, 8, samples(16, 3)), nullptr);
     PDFXImage small(ASAtomNull, imageStream(c, deviceNSpace(c, {"Black"}), 4, 3, 8, samples(12, 4)),
                     nullptr);
-    EXPECT_TRUE(spot.canMergeWith(&black, 8, false));
-    EXPECT_FALSE(spot.canMergeWith(&spotAgain, 8, false)); // one colorant shared
-    EXPECT_FALSE(spot.canMergeWith(&small, 8, false));
+    EXPECT_TRUE(spot.canMergeWith(&black, 8, PDFCSpace::IndexedSpaces::AsTheyAre));
+    EXPECT_FALSE(spot.canMergeWith(&spotAgain, 8,
+                                   PDFCSpace::IndexedSpaces::AsTheyAre)); // one colorant shared
+    EXPECT_FALSE(spot.canMergeWith(&small, 8, PDFCSpace::IndexedSpaces::AsTheyAre));
     black.setMask(numbers(c, {0, 3}));
-    EXPECT_FALSE(spot.canMergeWith(&black, 8, false));
+    EXPECT_FALSE(spot.canMergeWith(&black, 8, PDFCSpace::IndexedSpaces::AsTheyAre));
 
     // DeviceGray without Decode to Separation Black and back; the view alternate follows.
     const auto g = samples(16, 8);
