@@ -11,8 +11,9 @@ int64_t roundHalfUp(double x) {
     return int64_t(std::floor(x + 0.5));
 }
 
-void smoothPoints(std::vector<int64_t>& xs, std::vector<int64_t>& ys, bool closed,
+void smoothPoints(std::vector<int64_t>& xs, std::vector<int64_t>& ys, LC_Path::Closure closure,
                   int32_t halfWidth) {
+    const bool closed = closure == LC_Path::Closure::Closed;
     const int64_t count = int64_t(xs.size());
     const int64_t steps = closed ? count : count - 1;
     if (count < 2)
@@ -88,7 +89,8 @@ int32_t smoothContours(int32_t halfWidth) {
                 contourPoints(r.startRow, r.startColumn, s.rowDeltas + read, s.columnDeltas + read,
                               r.deltaCount, rows, columns);
             read += r.deltaCount;
-            smoothPoints(rows, columns, closed, halfWidth);
+            smoothPoints(rows, columns, closed ? LC_Path::Closure::Closed : LC_Path::Closure::Open,
+                         halfWidth);
             const size_t n = rows.size();
             const size_t first = newRows.size();
             r.minRow = r.maxRow = int32_t(rows[0]);

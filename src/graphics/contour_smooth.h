@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/lc_path.h"
+
 // The nearest integer, halves rounded towards positive infinity.
 int64_t roundHalfUp(double x);
 
 // Averages the points in place over 2w + 1 neighbours, w = min(count / 4, halfWidth, 100) for a
 // contour of `steps` steps: a closed contour (its points 0..steps-1, the start not repeated)
 // wraps its window, an open one (points 0..steps) narrows it near the ends.
-void smoothPoints(std::vector<int64_t>& xs, std::vector<int64_t>& ys, bool closed,
+void smoothPoints(std::vector<int64_t>& xs, std::vector<int64_t>& ys, LC_Path::Closure closure,
                   int32_t halfWidth);
 
 // The absolute positions of a contour: its start, then one more per step.

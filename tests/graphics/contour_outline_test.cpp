@@ -219,17 +219,17 @@ TEST(ContourOutlineTest, MovingAverageOfContourPoints) {
     EXPECT_EQ(roundHalfUp(1.49), 1);
     // An open contour of 8 steps with width 3 averages over half width 2, narrowed at the ends.
     std::vector<int64_t> xs = {0, 10, 0, 10, 0, 10, 0, 10, 0}, ys(9, 0);
-    smoothPoints(xs, ys, false, 3);
+    smoothPoints(xs, ys, LC_Path::Closure::Open, 3);
     const std::vector<int64_t> open = {0, 3, 4, 6, 4, 6, 4, 3, 0};
     EXPECT_EQ(xs, open);
     // A closed one wraps its window: every point is the mean of five.
     std::vector<int64_t> cx = {0, 5, 10, 5, 0, 5, 10, 5}, cy(8, 0);
-    smoothPoints(cx, cy, true, 3);
+    smoothPoints(cx, cy, LC_Path::Closure::Closed, 3);
     const std::vector<int64_t> closed = {6, 5, 4, 5, 6, 5, 4, 5};
     EXPECT_EQ(cx, closed);
     // Narrow contours keep their points.
     std::vector<int64_t> tx = {0, 4, 8}, ty(3, 0);
-    smoothPoints(tx, ty, false, 3);
+    smoothPoints(tx, ty, LC_Path::Closure::Open, 3);
     EXPECT_EQ(tx, (std::vector<int64_t>{0, 4, 8}));
 }
 
