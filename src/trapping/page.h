@@ -143,9 +143,13 @@ public:
                          std::vector<std::unique_ptr<TrapParams>>& params);
     void buildTrapRelations(TrapColor& table, TrapParams& params);
 
-    // Reading traps back.
-    bool createTraps(TrapColor& table, TrapParams& params, bool keepCurrent, int32_t expected,
-                     bool transparency);
+    // Reading traps back. The layers that own the traps: those parsed now, or those of the page
+    // read again from its saved contents and matched with them. Whether the page uses
+    // transparency (the saved contents are read with its forms as transparent groups then).
+    enum class TrapOwners : bool { SavedContents, AsParsed };
+    enum class PageTransparency : bool { None, Used };
+    bool createTraps(TrapColor& table, TrapParams& params, TrapOwners owners, int32_t expected,
+                     PageTransparency transparency);
     void createTrapInfo(TrapColor& table, TrapParams& params);
     int32_t matchLayers(Page& other, std::vector<int32_t>& index);
 

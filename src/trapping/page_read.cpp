@@ -106,8 +106,9 @@ int32_t Page::matchLayers(Page& other, std::vector<int32_t>& X) {
     return unmatched;
 }
 
-bool Page::createTraps(TrapColor& T, TrapParams& P, bool keepCurrent, int32_t expected,
-                       bool transparency) {
+bool Page::createTraps(TrapColor& T, TrapParams& P, TrapOwners owners, int32_t expected,
+                       PageTransparency transparency) {
+    const bool keepCurrent = owners == TrapOwners::AsParsed;
     if (!pdPage_ || !root_)
         return false;
     EngineVersionScope scope(version_);
@@ -128,7 +129,7 @@ bool Page::createTraps(TrapColor& T, TrapParams& P, bool keepCurrent, int32_t ex
                 TrapOptions o;
                 o.resolution = &P.Reso;
                 o.version = version_;
-                o.transparency = transparency;
+                o.transparency = transparency == PageTransparency::Used;
                 o.traceImageMasks = P.BitmapGra;
                 o.addPaper = true;
                 o.widestChoke = widestChoke_;

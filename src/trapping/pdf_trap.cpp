@@ -800,8 +800,9 @@ bool PDFTrap::beginTrapEdit(void* editorHandle, TrapColor* color, TrapParams* pa
         if (editable) {
             bool read = false;
             if (recordRead && setCount() > 0 && unchanged)
-                read = pageModel_->createTraps(*trapColors_[0], *trapParams_[0], true, layers,
-                                               transparency);
+                read = pageModel_->createTraps(
+                    *trapColors_[0], *trapParams_[0], Page::TrapOwners::AsParsed, layers,
+                    transparency ? Page::PageTransparency::Used : Page::PageTransparency::None);
             if (!read) {
                 if (hasSaved && unchanged && !recordRead)
                     report(kInfoError, 307, nullptr, kInfoMergeEqual);

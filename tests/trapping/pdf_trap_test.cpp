@@ -459,8 +459,9 @@ ObjRef<Page> readBack(PDDoc doc, AnyInfo& info, TrapColor& table, TrapParams& pa
     o.readTraps = true;
     ObjRef<Page> page = ObjRef<Page>::adopt(new Page(doc, 0, nullptr, &info, nullptr, nullptr, o));
     if (page->root())
-        page->createTraps(table, params, true, layers < 0 ? page->root()->leafCount() : layers,
-                          false);
+        page->createTraps(table, params, Page::TrapOwners::AsParsed,
+                          layers < 0 ? page->root()->leafCount() : layers,
+                          Page::PageTransparency::None);
     return page;
 }
 
