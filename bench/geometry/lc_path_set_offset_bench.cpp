@@ -210,7 +210,8 @@ void BM_SetStroke(benchmark::State& state, Source src, int32_t d, int join, int3
         LC_PathSet* s = makeSet(&pool.pool, src, int(state.range(0)));
         state.ResumeTiming();
         r = nullptr;
-        code = s->offsetPaths(d, d, true, true, join, kStepAngle, cap, cap, &r, &pool.pool);
+        code = s->offsetPaths(d, d, LC_Path::LeftSide::On, LC_Path::RightSide::On, join, kStepAngle,
+                              cap, cap, &r, &pool.pool);
     }
     report(state, code, r);
 }

@@ -95,11 +95,10 @@ LC_BPath* newPoolBPath(MemPool* pool, int32_t capacity, bool* ok) {
 
 // --- sets ---
 
-int LC_PathSet::offsetPaths(int32_t dx, int32_t dy, bool left, bool right, int join, double angle,
-                            int32_t startCap, int32_t endCap, LC_PathSet** result, MemPool* pool) {
-    return stroke(dx, dy, left ? LC_Path::LeftSide::On : LC_Path::LeftSide::Off,
-                  right ? LC_Path::RightSide::On : LC_Path::RightSide::Off, join, &angle, startCap,
-                  endCap, result, pool);
+int LC_PathSet::offsetPaths(int32_t dx, int32_t dy, LC_Path::LeftSide left,
+                            LC_Path::RightSide right, int join, double angle, int32_t startCap,
+                            int32_t endCap, LC_PathSet** result, MemPool* pool) {
+    return stroke(dx, dy, left, right, join, &angle, startCap, endCap, result, pool);
 }
 
 int LC_PathSet::offsetClosed(int32_t dx, int32_t dy, LC_Path::OffsetDirection direction, int join,

@@ -409,8 +409,9 @@ public:
     // hasThinContour with an integer size: some contour is a sliver.
     bool isSliver(int32_t size) { return hasThinContour(size); }
     // stroke and offset with the step angle by value (it is clamped on a copy).
-    int offsetPaths(int32_t dx, int32_t dy, bool left, bool right, int join, double angle,
-                    int32_t startCap, int32_t endCap, LC_PathSet** result, MemPool* pool);
+    int offsetPaths(int32_t dx, int32_t dy, LC_Path::LeftSide left, LC_Path::RightSide right,
+                    int join, double angle, int32_t startCap, int32_t endCap, LC_PathSet** result,
+                    MemPool* pool);
     int offsetClosed(int32_t dx, int32_t dy, LC_Path::OffsetDirection direction, int join,
                      double angle, LC_PathSet** result, MemPool* pool);
     // borderZone for this set as T, clip as A and second as B; bit 0 of options asks for the

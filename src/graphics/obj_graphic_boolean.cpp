@@ -314,7 +314,9 @@ int ObjGraphic::kernelBooleanOp(ObjGraphic& other, Combine op, ObjGraphic** out,
                     r->cleanUp(0, slivers, LC_Path::CollectCuts::Always);
                     if (engineVersion() >= 56 && slivers->count > 0) {
                         LC_PathSet* x = nullptr;
-                        code = slivers->offsetPaths(24, 24, true, true, 1, 1.0, 2, 2, &x, &pool);
+                        code =
+                            slivers->offsetPaths(24, 24, LC_Path::LeftSide::On,
+                                                 LC_Path::RightSide::On, 1, 1.0, 2, 2, &x, &pool);
                         if (code == 0 && x && x->count > 0) {
                             if (r->count == 0) {
                                 r = x;

@@ -236,7 +236,8 @@ int ObjGraphic::offsetOpen(int join, int mode, const double* pdx, const double* 
     const double dx = std::max(*pdx, 10.0), dy = std::max(*pdy, 10.0);
     const double angle = joinAngle(join, miterLimit);
     const int32_t mx = nearestInt(dx), my = nearestInt(dy);
-    const bool inner = mode != 1, outer = mode != 0;
+    const LC_Path::LeftSide inner = mode != 1 ? LC_Path::LeftSide::On : LC_Path::LeftSide::Off;
+    const LC_Path::RightSide outer = mode != 0 ? LC_Path::RightSide::On : LC_Path::RightSide::Off;
     int code;
     for (;;) {
         MemPool pool = scratchPool();

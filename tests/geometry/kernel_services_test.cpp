@@ -809,7 +809,9 @@ TEST(KernelServices, OffsetsWithTheAngleByValue) {
         Set s(&pool.pool);
         s.add(polygon({{0, 0}, {1000, 0}}, false));
         LC_PathSet* out = nullptr;
-        ASSERT_EQ(s.set.offsetPaths(100, 100, true, true, 1, 0.5, 2, 2, &out, &pool.pool), 0);
+        ASSERT_EQ(s.set.offsetPaths(100, 100, LC_Path::LeftSide::On, LC_Path::RightSide::On, 1, 0.5,
+                                    2, 2, &out, &pool.pool),
+                  0);
         ASSERT_NE(out, nullptr);
         int32_t x0, y0, x1, y1;
         out->bounds(&x0, &y0, &x1, &y1);
