@@ -141,6 +141,21 @@ BarcodeFrame::BarcodeFrame(wxWindow* parent, GEVNotify* owner, const wxString& t
     mark_->RestoreColumnSizes();
     replace_->RestoreColumnSizes();
     UpdateBCList();
+    // The notebooks were fitted to their pages as the toolkit first measured them, before GTK
+    // styled and measured the controls: fitted again as GTK shows the frame, the frame is
+    // mapped at the size its pages need instead of growing to it at the next change of a page.
+    FitAsGtkShows(notebook_, [this] {
+        for (int i = 0; i < 4; ++i)
+            if (DlgBarCodeBase* p = GetPanel(i))
+                p->FitToMeasures();
+        // The right-hand panel keeps the width it was given from the stored one and its pages'
+        // needs: only the heights follow GTK's measures here.
+        const int width = notebook_->GetMinSize().x;
+        fitNotebookToPages();
+        notebook_->SetMinSize(
+            wxSize(std::max(width, notebook_->GetMinSize().x), notebook_->GetMinSize().y));
+        fitMinimumSize();
+    });
     DialogWxBasic::PushTBEvtHandlers(this);
     Bind(wxEVT_SIZE, &BarcodeFrame::OnSize, this);
     RegisterNotifications();
@@ -367,6 +382,21 @@ void BarcodeFrame::InitAfterOpen() {
         p->UpdateControls();
     }
     FitListColumn(0);
+}
+
+void BarcodeFrame::ShowFrame() {
+    // The colour choices hold the page's colours before showing: measured with the names they
+    // show, the pages keep their size when the refresh after opening fills them again (filled
+    // only then, the frame grew by their rows once shown).
+    if (manager_ && !closed_) {
+        std::vector<ColorEntry> colors;
+        view_->GetPageColors(colors);
+        text_->SetColorList(colors, ColorListPreview::Kept);
+        barcode_->SetColorList(colors, ColorListPreview::Kept);
+        if (DlgBarCodeBase* p = GetPanel(-1))
+            p->UpdateControls();
+    }
+    BaseFrame::ShowFrame();
 }
 
 void BarcodeFrame::CloseFrame() {

@@ -62,6 +62,7 @@ public:
     DlgBarCodeBase* GetPanel(int index);
     bool IsImagePageShown();
     void InitAfterOpen();
+    void ShowFrame() override;
     void CloseFrame() override;
     void InitMarksManager();
 

@@ -328,6 +328,11 @@ void DlgBarCode::UpdateContentLabels() {
     Refresh();
 }
 
+void DlgBarCode::FitToMeasures() {
+    fitSettingsNotebook();
+    KeepUpperPaneWhole();
+}
+
 bool DlgBarCode::fitSettingsNotebook() {
     // The settings notebook holds its tallest page as the type shows it (GTK's sizes, not fixed
     // allowances), and is as wide as its widest page needs: GTK's measures of the controls,

@@ -29,6 +29,7 @@ public:
     void Event(const std::wstring& name, int a, int b, int code) override;
 
     void UpdateControls() override;
+    void FitToMeasures() override;
     void RefreshPreview(int count) override;
     void UpdatePreview() override;
     void SetPosition(const GEVPoint& position, Fields fields) override;

@@ -56,6 +56,8 @@ public:
     // rows stand now: a sash taken from another panel, a stored one or a shrinking frame laid
     // the preview over the record rows. Called after every change of the rows.
     void KeepUpperPaneWhole();
+    // The panel's panes and inner pages fitted to its controls' measures as they stand.
+    virtual void FitToMeasures() { KeepUpperPaneWhole(); }
     void FitMessageColumn();
     void GrowMessageColumn(int amount);
     void ShowMessageArea(bool show);

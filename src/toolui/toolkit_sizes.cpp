@@ -184,6 +184,26 @@ wxSize Room(wxTopLevelWindow* top) {
     return room;
 }
 
+// Lowers a least size beyond the window's room on its screen, and the size with it: fitted before
+// a window manager framed the window, a frame as wide as the work area came out wider than it by
+// the manager's frame once mapped. Whether it asked for a new size.
+bool KeepLeastInRoom(wxTopLevelWindow* top) {
+    if (top->IsMaximized() || top->IsFullScreen() || wxDisplay::GetCount() == 0)
+        return false;
+    const wxSize room = Room(top);
+    wxSize least = top->GetMinSize();
+    if (least.x <= room.x && least.y <= room.y)
+        return false;
+    least.DecTo(room);
+    top->SetMinSize(least);
+    wxSize size = top->GetSize();
+    if (size.x <= room.x && size.y <= room.y)
+        return false;
+    size.DecTo(room);
+    top->SetSize(size);
+    return true;
+}
+
 // Raises the window's least size to what its controls need and grows it to that where it is
 // lower; whether it asked for a new size.
 bool GrowToNeeds(wxTopLevelWindow* top) {
@@ -269,7 +289,7 @@ void FitAgain(Follower* f) {
     if (ch)
         LayOutAll(top);
     bool grew = false;
-    if (AtItsSize(top) && GrowToNeeds(top)) {
+    if (AtItsSize(top) && (KeepLeastInRoom(top) || GrowToNeeds(top))) {
         grew = true;
         if (f->hooks.grown)
             f->hooks.grown();
@@ -348,6 +368,10 @@ wxSize ToolkitLeastSize(const wxWindow& control) {
     return wxSize(width + extraX, height + extraY);
 }
 
+wxSize RoomOnItsScreen(wxTopLevelWindow* window) {
+    return window && wxDisplay::GetCount() > 0 ? Room(window) : wxDefaultSize;
+}
+
 void MeasureBeforeShowing(wxTopLevelWindow* window) {
     if (!window || window->IsShown())
         return;
@@ -373,8 +397,15 @@ void MeasureBeforeShowing(wxTopLevelWindow* window) {
             g_object_set_data(G_OBJECT(container), kStyledMeasure, nullptr);
             if (handler)
                 g_signal_handler_disconnect(container, handler);
-            if (MeasureStyledControls(top))
-                GrowToNeeds(top);
+            // The toolkit drops the best sizes it cached, and measures its controls anew, once
+            // the window is mapped (an entry 34 px high measured 41 or 44 then, a label 17 px
+            // measured 13): it does that here instead, and the measures that follow are the
+            // ones the window keeps.
+            top->GTKSizeRevalidate();
+            MeasureStyledControls(top);
+            // The window's own fits as GTK shows it follow these measures.
+            RunFitsAsShown(top);
+            GrowToNeeds(top);
         }),
         window);
     g_object_set_data(G_OBJECT(widget), kStyledMeasure,
@@ -403,11 +434,12 @@ void FitWindowsAsGtkShowsThem() {
                  n = n->GetNext())
                 if (auto* top = dynamic_cast<wxTopLevelWindow*>(n->GetData());
                     top && top->GetHandle() == widget) {
-                    // A window measured before showing is measured again and grown to its
-                    // controls here by its own handler.
-                    if (!g_object_get_data(G_OBJECT(widget), kStyledMeasure))
+                    // A window measured before showing is measured again, fitted and grown to
+                    // its controls by its own handler, which runs after this hook.
+                    if (!g_object_get_data(G_OBJECT(widget), kStyledMeasure)) {
                         top->GTKUpdateClientSizeIfNecessary();
-                    RunFitsAsShown(top);
+                        RunFitsAsShown(top);
+                    }
                     break;
                 }
             return TRUE;

@@ -31,6 +31,11 @@ struct ToolkitSizeHooks {
     std::function<void()> grown;
 };
 
+// The room a top-level window has on its screen: the display's work area less a window
+// manager's frame, where the window is shown and framed (wxDefaultSize without a display). No
+// least size of a window is more.
+wxSize RoomOnItsScreen(wxTopLevelWindow* window);
+
 // Measures the controls of a window not yet shown (the window is realized for it) and fits the
 // window to those measures, to be laid out with them once shown: a window placed now is placed
 // at the size it will keep.

@@ -1195,15 +1195,16 @@ void noteAssertion(const wxString& file, int line, const wxString& func, const w
 // A session as runSession's, with the host's language and the screen's text resolution given,
 // and the toolkit's assertions noted as "assertion.N" lines.
 // With `ownDesktop` the session has a screen of its own with a window manager, which places and
-// frames the windows as a user's desktop does ("desktop=1" when it runs).
+// frames the windows as a user's desktop does ("desktop=1" when it runs), `desktopSize` large.
 std::map<std::string, std::string> runSessionAt(const std::string& userData, double dpi,
                                                 const char* language,
                                                 const std::function<void(std::ostream&)>& body,
-                                                bool ownDesktop = false) {
+                                                bool ownDesktop = false,
+                                                std::pair<int, int> desktopSize = {1600, 1200}) {
     return shelltest::runChildSession(userData, [&](std::ostream& report) {
         std::optional<shelltest::PrivateDesktop> desktop;
         if (ownDesktop) {
-            desktop.emplace(1600, 1200);
+            desktop.emplace(desktopSize.first, desktopSize.second);
             report << "desktop=" << desktop->ready() << "\n";
         }
         fphost::HostConfig config;
@@ -1796,9 +1797,23 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
             const SizesAsMapped mapped;
             for (const char* item : items) {
                 const std::set<GtkWidget*> before = shownToplevels();
+                std::set<fphost::IdleProcRec*> idleBefore;
+                for (const auto& p : fphost::Views::instance().idleProcs)
+                    idleBefore.insert(p.get());
                 executeItem(item);
                 GtkWidget* w = nullptr;
                 pumpUntil([&] { return settled(w = newToolWindow(before)); }, 20000);
+                // The tool's work after opening (one-shot idle procedures: the barcode editor's
+                // refresh fills its colour choices) is done: the sizes below are the ones the
+                // window keeps, on a busy machine too.
+                pumpUntil(
+                    [&] {
+                        for (const auto& p : fphost::Views::instance().idleProcs)
+                            if (!idleBefore.count(p.get()) && !p->removed)
+                                return false;
+                        return true;
+                    },
+                    20000);
                 // A window manager answers moves as it comes to them, late on a loaded machine:
                 // the place is awaited, and read as it stands when it does not come.
                 pumpUntil([&] { return misplacement(frameOf(w), area, docBox, main).empty(); },
@@ -1939,13 +1954,13 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
             // frame to the size: the compare window and Page Assembly grew a pixel once shown
             // at 144 dpi, their tool bars' page boxes measured in the font they had before
             // their own was applied; the choice of version files, fitted to its files once
-            // mapped, changed its height. Document Assembly fills its lists once shown, and grows
+            // mapped, changed its height; the versioning window grew at 96 dpi once mapped, to the
+            // toolkit's own second measures of its shown controls; the barcode editor grew once
+            // its notebooks were fitted to their pages again, or its refresh after opening filled
+            // its colour choices. Document Assembly fills its lists once shown, and grows
             // to them: filled before showing, its grid's columns were fitted before the frame took
-            // its placed size, and under load the grid lost a row to a horizontal scroll bar. The
-            // versioning window, laid out and filled before showing, still grows at 96 dpi once
-            // shown, to what GTK's measures of its shown controls need.
-            const bool changesOnceShown = std::strcmp(item, "KRVS:DocAssMenu21") == 0 ||
-                                          std::strcmp(item, kVersioningFrame) == 0;
+            // its placed size, and under load the grid lost a row to a horizontal scroll bar.
+            const bool changesOnceShown = std::strcmp(item, "KRVS:DocAssMenu21") == 0;
             if (!c.ownDesktop && !changesOnceShown)
                 EXPECT_EQ(r[std::string("grown.") + item], "")
                     << "settled: " << r[std::string("settled.") + item];
@@ -1954,6 +1969,52 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                 EXPECT_EQ(r[std::string("late.") + item], "1 ");
         }
     }
+}
+
+// On a screen narrower than Document Assembly's list needs, the window still opens whole on the
+// screen with the window manager's frame: its least width, fitted to the list before the
+// manager framed it, was the list's width, past the screen's edge.
+TEST(ShellUI, DocumentAssemblyOpensWholeOnANarrowScreen) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir user, dir;
+    const std::string pdf = (dir / "doc.pdf").string();
+    fptest::writeFile(pdf, pdfOfSize(2, 595, 842));
+    auto body = [&](std::ostream& out) {
+        AVDoc doc = fphost::openDocumentThroughTable(pdf);
+        auto framed = [](GtkWidget* w) {
+            return w && gtk_widget_get_mapped(w) && gtk_widget_get_window(w) &&
+                   gdk_window_is_viewable(gtk_widget_get_window(w)) &&
+                   frameOf(w).height > gdk_window_get_height(gtk_widget_get_window(w));
+        };
+        pumpUntil([&] { return doc && framed(doc->window); });
+        pump();
+        const GdkRectangle a = workArea();
+        const Box area{a.x, a.y, a.width, a.height};
+        const std::set<GtkWidget*> before = shownToplevels();
+        executeItem("KRVS:DocAssMenu21");
+        GtkWidget* w = nullptr;
+        pumpUntil([&] { return framed(w = newToolWindow(before)); }, 20000);
+        // Whole on the screen once the manager framed it and its lists are filled.
+        auto whole = [&] {
+            const Box f = frameOf(w);
+            return f.x >= area.x && f.y >= area.y && f.x + f.width <= area.x + area.width &&
+                   f.y + f.height <= area.y + area.height;
+        };
+        pumpUntil([&] { return w && whole() && !g_main_context_pending(nullptr); }, 20000);
+        out << "area=" << boxText(area) << "\n";
+        if (w)
+            out << "window=" << boxText(frameOf(w)) << "\n";
+    };
+    auto r = runSessionAt(user.path().string(), 96, "ENU", body, true, {1000, 900});
+    ASSERT_EQ(r["exit"], "0");
+    ASSERT_EQ(r["desktop"], "1") << "no window manager (openbox) on the screen";
+    Box area, placed;
+    ASSERT_TRUE(readBox(r["area"], area));
+    ASSERT_TRUE(readBox(r["window"], placed)) << "no window opened";
+    EXPECT_GE(placed.x, area.x) << r["window"] << " on " << r["area"];
+    EXPECT_LE(placed.x + placed.width, area.x + area.width) << r["window"] << " on " << r["area"];
+    EXPECT_LE(placed.y + placed.height, area.y + area.height) << r["window"] << " on " << r["area"];
 }
 
 // The user's guide's pictures (docs/images/), as a new user sees the windows: one session with

@@ -23,6 +23,7 @@
 #include "toolui/id_map_drag.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_frame_factory.h"
+#include "toolui/toolkit_sizes.h"
 #include "view/qvx_dlg_util.h"
 #include "view/qvx_popup_menu.h"
 #include "view/qvx_properties.h"
@@ -109,11 +110,14 @@ DAFrame::DAFrame(wxWindow* parent, void* owner, const wxString& title, const wxP
     if (inner_->IsSplit())
         inner_->SetSashPosition(treeWidth_, true);
     // At least 950 x 500, wide enough for every control of the list and high enough for the
-    // least upper pane above all the list needs.
+    // least upper pane above all the list needs; never wider than the screen's room, where the
+    // list's columns give way (its grid scrolls).
     Layout();
     // The list sits in two bordered splitters and a panel.
     const int listNeeds = std::max(list_->GetBestSize().x, list_->GetSizer()->CalcMin().x);
-    const int need = std::max(950, listNeeds + GetSize().x - GetClientSize().x + 16);
+    int need = std::max(950, listNeeds + GetSize().x - GetClientSize().x + 16);
+    if (const wxSize room = RoomOnItsScreen(this); room != wxDefaultSize)
+        need = std::min(need, room.x);
     SetMinSize(wxSize(need, 500));
     KeepListRoom();
     // GTK gives the list's entries their height once shown: the room is measured again then.
