@@ -184,26 +184,6 @@ wxSize Room(wxTopLevelWindow* top) {
     return room;
 }
 
-// Lowers a least size beyond the window's room on its screen, and the size with it: fitted before
-// a window manager framed the window, a frame as wide as the work area came out wider than it by
-// the manager's frame once mapped. Whether it asked for a new size.
-bool KeepLeastInRoom(wxTopLevelWindow* top) {
-    if (top->IsMaximized() || top->IsFullScreen() || wxDisplay::GetCount() == 0)
-        return false;
-    const wxSize room = Room(top);
-    wxSize least = top->GetMinSize();
-    if (least.x <= room.x && least.y <= room.y)
-        return false;
-    least.DecTo(room);
-    top->SetMinSize(least);
-    wxSize size = top->GetSize();
-    if (size.x <= room.x && size.y <= room.y)
-        return false;
-    size.DecTo(room);
-    top->SetSize(size);
-    return true;
-}
-
 // Raises the window's least size to what its controls need and grows it to that where it is
 // lower; whether it asked for a new size.
 bool GrowToNeeds(wxTopLevelWindow* top) {
@@ -289,7 +269,7 @@ void FitAgain(Follower* f) {
     if (ch)
         LayOutAll(top);
     bool grew = false;
-    if (AtItsSize(top) && (KeepLeastInRoom(top) || GrowToNeeds(top))) {
+    if (AtItsSize(top) && GrowToNeeds(top)) {
         grew = true;
         if (f->hooks.grown)
             f->hooks.grown();

@@ -32,8 +32,7 @@ struct ToolkitSizeHooks {
 };
 
 // The room a top-level window has on its screen: the display's work area less a window
-// manager's frame, where the window is shown and framed (wxDefaultSize without a display). No
-// least size of a window is more.
+// manager's frame, where the window is shown and framed (wxDefaultSize without a display).
 wxSize RoomOnItsScreen(wxTopLevelWindow* window);
 
 // Measures the controls of a window not yet shown (the window is realized for it) and fits the

@@ -307,10 +307,18 @@ void DAFrame::OnButton(wxCommandEvent& event) {
 }
 
 void DAFrame::KeepListRoom() {
+    // Shown, the window manager's frame is known: the least width stays within the room it
+    // leaves on the screen.
+    int leastWidth = GetMinSize().x;
+    if (const wxSize room = RoomOnItsScreen(this); room != wxDefaultSize && leastWidth > room.x) {
+        leastWidth = room.x;
+        if (GetSize().x > room.x)
+            SetSize(room.x, GetSize().y);
+    }
     const int needHeight =
         std::max(500, outer_->GetMinimumPaneSize() + outer_->GetSashSize() + list_->GetMinSize().y +
                           GetSize().y - outer_->GetClientSize().y);
-    SetMinSize(wxSize(GetMinSize().x, needHeight));
+    SetMinSize(wxSize(leastWidth, needHeight));
     if (GetSize().y < needHeight)
         SetSize(GetSize().x, needHeight);
     // The upper pane gives the list what it needs.
