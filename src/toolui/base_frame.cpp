@@ -381,6 +381,13 @@ void BaseFrame::KeepPlaced() {
     }
     wxPoint to = placedAt_;
     const wxRect area = areaAt(to);
+    // Only here is the manager's frame known (what it adds beyond the frame the toolkit counts
+    // in its size): a least width that gives way is lowered to the room the frame leaves.
+    if (LeastWidthGivesWay() && size.x > area.width) {
+        const int room = area.width - (size.x - GetSize().x);
+        if (GetMinSize().x > room)
+            SetMinSize(wxSize(room, GetMinSize().y));
+    }
     // Larger than the work area with the manager's frame, the window is made smaller to it
     // (never below its least size): moving alone would leave its foot, and its buttons, past
     // the screen's edge.

@@ -110,6 +110,11 @@ public:
     // Each time GTK's measures of the controls were taken (the needs may have grown), before
     // the splitters give their panes their needs: where a frame sets its panes' least sizes.
     virtual void ControlsMeasured() {}
+    // Whether the frame's least width gives way to a screen narrower than it (a frame whose list
+    // columns shrink or scroll): framed by a window manager past the screen's edge, the least
+    // width is lowered to the room the frame leaves. Other frames keep their least size and their
+    // corner in the work area.
+    virtual bool LeastWidthGivesWay() const { return false; }
     // Showing keeps the frame whole on the screen at the size it has then.
     bool Show(bool show = true) override;
     // Releases what the frame registered with the host; after it no host callback reaches it.

@@ -111,7 +111,8 @@ DAFrame::DAFrame(wxWindow* parent, void* owner, const wxString& title, const wxP
         inner_->SetSashPosition(treeWidth_, true);
     // At least 950 x 500, wide enough for every control of the list and high enough for the
     // least upper pane above all the list needs; never wider than the screen's room, where the
-    // list's columns give way (its grid scrolls).
+    // list's columns give way (its grid scrolls): the room the work area leaves here, and the
+    // room a window manager's frame leaves once it framed the window (LeastWidthGivesWay).
     Layout();
     // The list sits in two bordered splitters and a panel.
     const int listNeeds = std::max(list_->GetBestSize().x, list_->GetSizer()->CalcMin().x);
@@ -307,18 +308,10 @@ void DAFrame::OnButton(wxCommandEvent& event) {
 }
 
 void DAFrame::KeepListRoom() {
-    // Shown, the window manager's frame is known: the least width stays within the room it
-    // leaves on the screen.
-    int leastWidth = GetMinSize().x;
-    if (const wxSize room = RoomOnItsScreen(this); room != wxDefaultSize && leastWidth > room.x) {
-        leastWidth = room.x;
-        if (GetSize().x > room.x)
-            SetSize(room.x, GetSize().y);
-    }
     const int needHeight =
         std::max(500, outer_->GetMinimumPaneSize() + outer_->GetSashSize() + list_->GetMinSize().y +
                           GetSize().y - outer_->GetClientSize().y);
-    SetMinSize(wxSize(leastWidth, needHeight));
+    SetMinSize(wxSize(GetMinSize().x, needHeight));
     if (GetSize().y < needHeight)
         SetSize(GetSize().x, needHeight);
     // The upper pane gives the list what it needs.

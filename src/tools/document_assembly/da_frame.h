@@ -45,6 +45,8 @@ public:
     void OnDocumentOpened(AVDoc doc) override;
     void OnOtherDocumentClosing(AVDoc doc) override;
     bool WantsNotification(NSelector selector) override;
+    // The list's columns shrink, and its grid scrolls, on a narrow screen.
+    bool LeastWidthGivesWay() const override { return true; }
     void Event(const std::wstring& text, int i1, int i2, int i3) override;
 
     void UpdateAddButton();
