@@ -102,7 +102,7 @@ bool tagClashingFonts(PDFTool& tool, PDFTool& source, PDFXObject& form, int32_t 
     DURING
     PageHolder holder(tool.getPDDoc(), page);
     retagClashingFonts(tool.getPDDoc(), holder.obj(), pdfDictGet(form.object(), "Resources"), page,
-                       1, true);
+                       1, RetaggedFonts::AllEmbedded);
     HANDLER
     tool.reportPDFLibError(ERRORCODE);
     return false;

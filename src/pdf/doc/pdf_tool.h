@@ -24,6 +24,7 @@
 #include "pdf/cos/pdf_optional_content.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/doc/placed_font_tags.h"
 #include "pdf/doc/view_refresh.h"
 
 class AnyInfo;
@@ -282,8 +283,8 @@ public:
     void cacheForm(uint64_t key, PDFXObject& form);
     std::unique_ptr<PDFXObject> getCachedForm(uint64_t key);
     void removeFormCache();
-    static int retagSubsetFonts(PDDoc doc, CosObj resources, int b, int c, bool allFonts);
-    int retagAllPagesFonts(bool allFonts);
+    static int retagSubsetFonts(PDDoc doc, CosObj resources, int b, int c, RetaggedFonts fonts);
+    int retagAllPagesFonts(RetaggedFonts fonts);
     // Previous: page n - 1's resources are merged into page n's first (its own entries kept).
     enum class MergedResources : bool { None, Previous };
     bool composePage(int32_t n, const PagePiece* pieces, int count, MergedResources merged);

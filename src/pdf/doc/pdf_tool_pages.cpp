@@ -154,7 +154,8 @@ bool PDFTool::fillPageFromForm(PDFXObject& form, int32_t index) {
         // The form's fonts come as they are (copied from another document, or brought in with
         // a form made from one and reached by no page until now); one whose name a different
         // font of this document has takes a fresh tag.
-        retagClashingFonts(doc_, pageObj, resources, index % 676, index / 676, true);
+        retagClashingFonts(doc_, pageObj, resources, index % 676, index / 676,
+                           RetaggedFonts::AllEmbedded);
     }
     CosObj contents = pdfCopyStream(cos, form.object());
     CosObj dict = CosStreamDict(contents);
@@ -202,12 +203,14 @@ bool PDFTool::copyPage(PDFTool* source, int32_t m, int32_t position, CosObj sepL
             pdfDictPut(pageObj, "Resources", copy);
             // Fresh subset tags on the copy, so that fonts of different origin with the same
             // tag cannot be confused; the source keeps its own. A PDF/VT file keeps the names
-            // its records share unless they clash with a different font.
+            // its records share unless they clash with a different font. The first copy keeps
+            // its plain fonts' names; later ones retag every embedded font.
+            const RetaggedFonts fonts =
+                position > 0 ? RetaggedFonts::AllEmbedded : RetaggedFonts::Subsets;
             if (target_.narrow() != "PDFVT")
-                retagPlacedFonts(doc_, pageObj, copy, position % 676, position / 676, position > 0);
+                retagPlacedFonts(doc_, pageObj, copy, position % 676, position / 676, fonts);
             else
-                retagClashingFonts(doc_, pageObj, copy, position % 676, position / 676,
-                                   position > 0);
+                retagClashingFonts(doc_, pageObj, copy, position % 676, position / 676, fonts);
         }
     }
     for (const char* key : {"CropBox", "Rotate"}) {

@@ -22,6 +22,16 @@
 
 namespace {
 
+// A fresh tag for each font taken, or only for one whose name a different font of the document
+// has.
+enum class FreshTags : bool { Always, OnClash };
+
+// An imposed sheet's fonts are subset-tagged already; a plain page's embedded fonts all are
+// retagged.
+RetaggedFonts fontsOfSource(PDFTool& source, int32_t page) {
+    return source.isSheetPage(page) == 0 ? RetaggedFonts::AllEmbedded : RetaggedFonts::Subsets;
+}
+
 constexpr uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
 constexpr ASInt32 kComposeBuffer = 8 << 20;
@@ -495,15 +505,15 @@ struct FormedTag {
     }
 };
 
-// onClash: only a font one of whose names another, different font of the document has is
+// OnClash: only a font one of whose names another, different font of the document has is
 // retagged (copies that must leave names as they came where nothing clashes). cidTags: the
 // CIDFonts retagged in this call with their tags, so a CIDFont two Type 0 fonts share takes
 // one tag. True when the font took a fresh tag.
-bool retagFont(PDFFont& font, const FormedTag& formed, DocumentFontNames& names, bool onClash,
+bool retagFont(PDFFont& font, const FormedTag& formed, DocumentFontNames& names, FreshTags when,
                std::unordered_map<ASUns64, std::string>& cidTags) {
     const CosObj obj = font.object();
     const std::vector<std::string> before = fontNames(obj);
-    if (onClash) {
+    if (when == FreshTags::OnClash) {
         bool clash = false;
         for (const std::string& name : before)
             clash = clash || names.takenByOther(name, obj, true);
@@ -540,8 +550,8 @@ bool retagFont(PDFFont& font, const FormedTag& formed, DocumentFontNames& names,
     return retagged;
 }
 
-int retagFonts(PDDoc doc, CosObj resources, int b, int c, bool allFonts, DocumentFontNames& names,
-               bool onClash) {
+int retagFonts(PDDoc doc, CosObj resources, int b, int c, RetaggedFonts which,
+               DocumentFontNames& names, FreshTags when) {
     const bool neededSave = (PDDocGetFlags(doc) & PDDocNeedsSave) != 0;
     PDFFontSet fonts(20);
     fonts.scanResources(resources);
@@ -550,10 +560,10 @@ int retagFonts(PDDoc doc, CosObj resources, int b, int c, bool allFonts, Documen
     int count = 0;
     for (int i = 0; i < fonts.count(); ++i) {
         PDFFont* font = fonts.font(i);
-        if (!font->embedded || (!allFonts && !font->isSubset()))
+        if (!font->embedded || (which == RetaggedFonts::Subsets && !font->isSubset()))
             continue;
         formed.setIndex(i);
-        if (retagFont(*font, formed, names, onClash, cidTags))
+        if (retagFont(*font, formed, names, when, cidTags))
             ++count;
     }
     if (!neededSave)
@@ -606,13 +616,13 @@ DocumentFontNames* scopeFontNames(PDDoc doc, CosObj page, bool pagesOnly) {
 
 namespace {
 
-int retagInRun(PDDoc doc, CosObj page, CosObj resources, int b, int c, bool allFonts,
-               bool onClash) {
+int retagInRun(PDDoc doc, CosObj page, CosObj resources, int b, int c, RetaggedFonts which,
+               FreshTags when) {
     if (!doc || CosObjGetType(resources) != CosDict)
         return 0;
     RunFontNames& kept = runFontNames();
     if (DocumentFontNames* names = scopeFontNames(doc, page, false))
-        return retagFonts(doc, resources, b, c, allFonts, *names, onClash);
+        return retagFonts(doc, resources, b, c, which, *names, when);
     const uint64_t run = pdfCopyCacheRun();
     if (run == 0 || kept.run != run || !kept.names || kept.names->doc() != doc) {
         kept.names = std::make_unique<DocumentFontNames>(doc);
@@ -624,7 +634,7 @@ int retagInRun(PDDoc doc, CosObj page, CosObj resources, int b, int c, bool allF
     std::unique_ptr<DocumentFontNames> own;
     if (run == 0)
         own = std::move(kept.names);
-    return retagFonts(doc, resources, b, c, allFonts, own ? *own : *kept.names, onClash);
+    return retagFonts(doc, resources, b, c, which, own ? *own : *kept.names, when);
 }
 
 } // namespace
@@ -691,7 +701,7 @@ CosObj placeLoadedFont(PDDoc doc, CosObj page, PDFFont& font, int b, int c, bool
     FormedTag formed(b, c);
     formed.setIndex(0);
     std::unordered_map<ASUns64, std::string> cidTags;
-    retagFont(font, formed, *names, true, cidTags);
+    retagFont(font, formed, *names, FreshTags::OnClash, cidTags);
     // The mark draws with it next: later calls of the scope take it as known.
     names->enter(obj);
     if (!neededSave)
@@ -699,22 +709,23 @@ CosObj placeLoadedFont(PDDoc doc, CosObj page, PDFFont& font, int b, int c, bool
     return obj;
 }
 
-int retagPlacedFonts(PDDoc doc, CosObj page, CosObj resources, int b, int c, bool allFonts) {
-    return retagInRun(doc, page, resources, b, c, allFonts, false);
+int retagPlacedFonts(PDDoc doc, CosObj page, CosObj resources, int b, int c, RetaggedFonts fonts) {
+    return retagInRun(doc, page, resources, b, c, fonts, FreshTags::Always);
 }
 
-int retagClashingFonts(PDDoc doc, CosObj page, CosObj resources, int b, int c, bool allFonts) {
-    return retagInRun(doc, page, resources, b, c, allFonts, true);
+int retagClashingFonts(PDDoc doc, CosObj page, CosObj resources, int b, int c,
+                       RetaggedFonts fonts) {
+    return retagInRun(doc, page, resources, b, c, fonts, FreshTags::OnClash);
 }
 
-int PDFTool::retagSubsetFonts(PDDoc doc, CosObj resources, int b, int c, bool allFonts) {
+int PDFTool::retagSubsetFonts(PDDoc doc, CosObj resources, int b, int c, RetaggedFonts fonts) {
     if (!doc || CosObjGetType(resources) != CosDict)
         return 0;
     DocumentFontNames names(doc);
-    return retagFonts(doc, resources, b, c, allFonts, names, false);
+    return retagFonts(doc, resources, b, c, fonts, names, FreshTags::Always);
 }
 
-int PDFTool::retagAllPagesFonts(bool allFonts) {
+int PDFTool::retagAllPagesFonts(RetaggedFonts fonts) {
     if (!doc_)
         return 0;
     int total = 0;
@@ -725,7 +736,7 @@ int PDFTool::retagAllPagesFonts(bool allFonts) {
         PageHolder page(doc_, i);
         CosObj resources = PDPageGetCosResources(page.get());
         if (CosObjGetType(resources) == CosDict)
-            total += retagFonts(doc_, resources, i % 676, i / 676, allFonts, names, false);
+            total += retagFonts(doc_, resources, i % 676, i / 676, fonts, names, FreshTags::Always);
     }
     HANDLER
     reportPDFLibError(ERRORCODE);
@@ -768,7 +779,7 @@ bool PDFTool::placePage(int32_t n, PDFTool* source, int32_t m, const double* rec
             // The page is copied as it is; only a font whose name another font of this document
             // already has takes a fresh tag.
             if (other)
-                retagClashingFonts(doc_, destObj, copy, n, 1, source->isSheetPage(m) == 0);
+                retagClashingFonts(doc_, destObj, copy, n, 1, fontsOfSource(*source, m));
         }
         CosObj tools = dictGet(srcObj, "KRVS_Tools");
         if (CosObjGetType(tools) == CosDict) {
@@ -809,7 +820,7 @@ bool PDFTool::placePage(int32_t n, PDFTool* source, int32_t m, const double* rec
                 // same tag cannot be confused, and the source is left as it was.
                 if (other)
                     retagPlacedFonts(doc_, destObj, dictGet(form->object(), "Resources"), n, 1,
-                                     source->isSheetPage(m) == 0);
+                                     fontsOfSource(*source, m));
                 if (key != 0)
                     cacheForm(key, *form);
             }
@@ -953,7 +964,7 @@ bool PDFTool::composePage(int32_t n, const PagePiece* pieces, int count, MergedR
         // font of this document has takes a fresh tag.
         if (piece.source != this && CosObjGetType(added) == CosDict)
             retagClashingFonts(doc_, pageObj, added, n, 1,
-                               piece.source->isSheetPage(piece.page) == 0);
+                               fontsOfSource(*piece.source, piece.page));
         std::string head = "q\n";
         const double* c = piece.clip;
         if (c[0] <= c[2] && c[1] <= c[3])

@@ -5,14 +5,17 @@
 
 class PDFFont;
 
+// Which embedded fonts take a fresh subset tag: those already subset-tagged, or every one.
+enum class RetaggedFonts : bool { Subsets, AllEmbedded };
+
 // PDFTool::retagSubsetFonts for resources that land on the page: no font takes a tagged name
 // another font of the document has. Within one copy run the document is walked once and then
 // only the page each call names (page: the destination page dictionary, or null).
-int retagPlacedFonts(PDDoc doc, CosObj page, CosObj resources, int b, int c, bool allFonts);
+int retagPlacedFonts(PDDoc doc, CosObj page, CosObj resources, int b, int c, RetaggedFonts fonts);
 // The same for copies that keep the names they came with where nothing clashes (whole pages,
 // composed pieces, records of a PDF/VT file): only a font one of whose names a different font
 // of the document has takes a fresh tag; another copy of the very same font does not count.
-int retagClashingFonts(PDDoc doc, CosObj page, CosObj resources, int b, int c, bool allFonts);
+int retagClashingFonts(PDDoc doc, CosObj page, CosObj resources, int b, int c, RetaggedFonts fonts);
 
 // A font a mark brings into the document by itself before anything draws with it (a text
 // mark's font loaded from the installed fonts, or copied from another document), checked as

@@ -305,7 +305,7 @@ TEST(PDFToolPlace, RetaggingGivesFreshTags) {
     CosObj res = CosNewDict(c, false, 1);
     CosDictPutKeyString(res, "Font", fonts);
     PDDocClearFlags(doc.pd(), PDDocNeedsSave);
-    EXPECT_EQ(PDFTool::retagSubsetFonts(doc.pd(), res, 0, 1, false), 27);
+    EXPECT_EQ(PDFTool::retagSubsetFonts(doc.pd(), res, 0, 1, RetaggedFonts::Subsets), 27);
     EXPECT_EQ(PDDocGetFlags(doc.pd()) & PDDocNeedsSave, 0);
     std::vector<std::string> names;
     for (int i = 0; i < 27; ++i) {
@@ -389,7 +389,7 @@ TEST(PDFToolPlace, FreshTagsAvoidDynalabNames) {
         CosDictPutKeyString(fonts, "F1", subsetFont(c, 0));
         CosObj res = CosNewDict(c, false, 1);
         CosDictPutKeyString(res, "Font", fonts);
-        EXPECT_EQ(PDFTool::retagSubsetFonts(doc.pd(), res, t.b, t.c, false), 1);
+        EXPECT_EQ(PDFTool::retagSubsetFonts(doc.pd(), res, t.b, t.c, RetaggedFonts::Subsets), 1);
         const std::string base =
             atomText(CosDictGetKeyString(CosDictGetKeyString(fonts, "F1"), "BaseFont"));
         ASSERT_EQ(base.size(), 14u) << base;
