@@ -883,9 +883,12 @@ public:
     enum class PairLayout : bool { SideBySide, Stacked };
     bool joinPagePairs(int32_t first, int32_t last, SheetOrders sheetOrders, PairLayout layout);
     bool joinAllPagePairs();
-    // kind: the pairing kind of the sheets the pages were cut from (2 without one).
-    bool joinPagesBySheetOrder(bool vertical, bool fourUp, int32_t largestGroup, int kind);
-    bool joinPagesBySheetOrder(bool vertical, bool fourUp, int32_t largestGroup);
+    // Runs of pages in sheet order joined outside-in (FourUp: runs of four, the narrower spread
+    // widened to the wider). kind: the pairing kind of the sheets the pages were cut from (2
+    // without one).
+    enum class SheetUps : bool { TwoUp, FourUp };
+    bool joinPagesBySheetOrder(PairLayout layout, SheetUps ups, int32_t largestGroup, int kind);
+    bool joinPagesBySheetOrder(PairLayout layout, SheetUps ups, int32_t largestGroup);
     // Cuts page a at cut points from the TrimBox's x0 (a vertical cut) or y0 (a horizontal one);
     // false, nothing changed, closer than 5 points to its far edge.
     enum class SpreadCut : bool { Horizontal, Vertical };

@@ -413,7 +413,8 @@ bool PDFTool::splitSheetsIntoSpreads(double m1, double m2, double m3, double m4,
         return false;
     sortPagesBySheetOrder();
     if (single) {
-        joinPagesBySheetOrder(kind > 2, true, group, kind);
+        joinPagesBySheetOrder(kind > 2 ? PairLayout::Stacked : PairLayout::SideBySide,
+                              SheetUps::FourUp, group, kind);
         sortPagesBySheetOrder();
     }
     if (doubleSided)

@@ -147,13 +147,16 @@ bool PDFTool::joinAllPagePairs() {
     return joinPagePairs(0, numPages() - 1, SheetOrders::Checked, PairLayout::SideBySide);
 }
 
-bool PDFTool::joinPagesBySheetOrder(bool vertical, bool fourUp, int32_t largestGroup) {
-    return joinPagesBySheetOrder(vertical, fourUp, largestGroup, 2);
+bool PDFTool::joinPagesBySheetOrder(PairLayout layout, SheetUps ups, int32_t largestGroup) {
+    return joinPagesBySheetOrder(layout, ups, largestGroup, 2);
 }
 
-bool PDFTool::joinPagesBySheetOrder(bool vertical, bool fourUp, int32_t largestGroup, int kind) {
+bool PDFTool::joinPagesBySheetOrder(PairLayout layout, SheetUps ups, int32_t largestGroup,
+                                    int kind) {
     if (!doc_)
         return false;
+    const bool vertical = layout == PairLayout::Stacked;
+    const bool fourUp = ups == SheetUps::FourUp;
     const int32_t modulus = fourUp ? 4 : 2;
     double reference = 0;
     struct Page {

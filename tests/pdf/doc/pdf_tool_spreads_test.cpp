@@ -119,7 +119,9 @@ TEST(Spreads, RunsJoinOutsideInBySheetOrder) {
         setOrder(f.doc, i, i);
     const fs::path before = f.dir / "before.pdf";
     saveCopy(f.tool, before);
-    ASSERT_TRUE(f.tool.joinPagesBySheetOrder(false, false, 4, 1)) << messages(f.info);
+    ASSERT_TRUE(f.tool.joinPagesBySheetOrder(PDFTool::PairLayout::SideBySide,
+                                             PDFTool::SheetUps::TwoUp, 4, 1))
+        << messages(f.info);
     ASSERT_EQ(f.tool.numPages(), 2);
     int32_t a, b;
     ASSERT_TRUE(f.tool.getSheetOrder(0, &a, &b));
