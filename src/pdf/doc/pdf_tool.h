@@ -851,7 +851,11 @@ public:
     int filterPageContents(PageFilterParams params);
     // The clip rectangle is the bound too.
     int filterPageContentsInRect(int32_t n, ContentRewrite how);
-    int removeRegistrationMarks(int32_t n, bool everywhere, bool layerFlag);
+    // Paint in "All" everywhere or only where it lies outside the TrimBox; texts in "All" keep
+    // their paint or lose it too.
+    enum class RegistrationArea : bool { OutsideTrim, Everywhere };
+    enum class RegistrationText : bool { Kept, Removed };
+    int removeRegistrationMarks(int32_t n, RegistrationArea area, RegistrationText text);
     // Drops the painting of paths in the colour "All" that lie outside the TrimBox (inside forms
     // too) and rewrites the page when something went; answers the paintings removed.
     int removeOutsideRegistrationPaths(int32_t n);

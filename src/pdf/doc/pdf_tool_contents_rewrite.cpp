@@ -707,9 +707,12 @@ int PDFTool::filterPageContentsInRect(int32_t n, ContentRewrite how) {
     return rewritePageContents(n, how);
 }
 
-int PDFTool::removeRegistrationMarks(int32_t n, bool everywhere, bool layerFlag) {
+int PDFTool::removeRegistrationMarks(int32_t n, RegistrationArea area, RegistrationText text) {
     if (!doc_)
         return 0;
+    const bool everywhere = area == RegistrationArea::Everywhere;
+    const auto layerText = text == RegistrationText::Removed ? PDFLayer::RegistrationText::Removed
+                                                             : PDFLayer::RegistrationText::Kept;
     int removed = 0;
     DURING
     removed = editPageLayers(doc_, n, fontFolder(resourceFolder_), tempFolder_.osPath(), info_, 1,
@@ -722,7 +725,7 @@ int PDFTool::removeRegistrationMarks(int32_t n, bool everywhere, bool layerFlag)
                                      DoubleRectToFixedRect(trim, box);
                                  }
                                  const int count = model.removeRegistrationPaint(
-                                     everywhere ? nullptr : trim, layerFlag);
+                                     everywhere ? nullptr : trim, layerText);
                                  // A path whose fill and stroke both went paints nothing any more.
                                  if (count > 0)
                                      model.keepOnlyColorants(
@@ -738,7 +741,7 @@ int PDFTool::removeRegistrationMarks(int32_t n, bool everywhere, bool layerFlag)
 
 int PDFTool::removeOutsideRegistrationPaths(int32_t n) {
     // Texts in "All" stay: only the text-aware form of the registration removal takes them.
-    return removeRegistrationMarks(n, false, false);
+    return removeRegistrationMarks(n, RegistrationArea::OutsideTrim, RegistrationText::Kept);
 }
 
 int PDFTool::removeSelectedObjects(int32_t n, bool flag) {

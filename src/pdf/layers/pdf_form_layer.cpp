@@ -482,10 +482,10 @@ bool PDFFormLayer::knocksOutInks(CosObj resources, const ASAtom* inks, int count
     return false;
 }
 
-int PDFFormLayer::removeRegistrationPaint(const ASFixed* box, bool flag) {
+int PDFFormLayer::removeRegistrationPaint(const ASFixed* box, RegistrationText text) {
     if (!open_)
         return 0;
-    const int removed = list_.removeRegistrationPaint(box, flag);
+    const int removed = list_.removeRegistrationPaint(box, text);
     if (removed > 0)
         modified_ = true;
     return removed;

@@ -73,7 +73,7 @@ public:
     bool knocksOutInks(CosObj resources, const ASAtom* inks, int count) override;
     // The nested layers are already knock-outs or kept (keepOnlyColorants ran first).
     bool becomeKnockout(CosDoc, CosObj, PDFCSpace&) override { return open_; }
-    int removeRegistrationPaint(const ASFixed* box, bool flag) override;
+    int removeRegistrationPaint(const ASFixed* box, RegistrationText text) override;
     int removeOptionalContent() override;
     bool storeModified(CosDoc doc, WriteContext& ctx, bool flag) override;
     bool convertNestedColors(const PDFColorConversion& conversion) override;

@@ -285,8 +285,10 @@ public:
     // the layer cannot be turned (the caller removes it).
     virtual bool becomeKnockout(CosDoc doc, CosObj resources, PDFCSpace& space);
     virtual int removeOptionalContent() { return 0; }
-    // Removes fills and strokes in the registration colour "All" (outside box when given).
-    virtual int removeRegistrationPaint(const ASFixed* box, bool flag) { return 0; }
+    // Removes fills and strokes in the registration colour "All" (outside box when given);
+    // texts in "All" lose theirs only when asked.
+    enum class RegistrationText : bool { Kept, Removed };
+    virtual int removeRegistrationPaint(const ASFixed* box, RegistrationText text) { return 0; }
     virtual bool storeModified(CosDoc doc, WriteContext& ctx, bool flag) { return true; }
     // Forms convert their inner lists.
     virtual bool convertNestedColors(const PDFColorConversion& conversion) { return true; }

@@ -178,7 +178,7 @@ public:
     void forEachTagged(TaggedCallback callback, int& index, void* data);
     // Fills and strokes in the registration colour "All" outside the box (null: anywhere) are
     // removed (text only with flag); returns the number removed.
-    int removeRegistrationPaint(const ASFixed* box, bool flag);
+    int removeRegistrationPaint(const ASFixed* box, PDFLayer::RegistrationText text);
 
     PDFLayer* first = nullptr;
     PDFLayer* last = nullptr;

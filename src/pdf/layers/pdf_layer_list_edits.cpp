@@ -52,10 +52,10 @@ void PDFLayerList::copyResourcesTo(CosObj source, CosObj target, PDFObjSet* font
         l->copyResourcesTo(source, target, fonts);
 }
 
-int PDFLayerList::removeRegistrationPaint(const ASFixed* box, bool flag) {
+int PDFLayerList::removeRegistrationPaint(const ASFixed* box, PDFLayer::RegistrationText text) {
     int n = 0;
     for (PDFLayer* l = first; l; l = l->next)
-        n += l->removeRegistrationPaint(box, flag);
+        n += l->removeRegistrationPaint(box, text);
     return n;
 }
 

@@ -117,9 +117,9 @@ public:
     // Returns the number wrapped.
     int wrapInOptionalContent(CosDoc doc, PDPage page, int count, const ASAtom* colorants,
                               const ASAtom* groups, const ASAtom* stepTypes, bool remove);
-    // Fills and strokes in "All" outside the box (null: anywhere; text only with flag), forms
+    // Fills and strokes in "All" outside the box (null: anywhere; text only when asked), forms
     // included; returns the number removed.
-    int removeRegistrationPaint(const ASFixed* box, bool flag);
+    int removeRegistrationPaint(const ASFixed* box, PDFLayer::RegistrationText text);
     // The union of the selected layers' boxes (x0 y0 x1 y1, points; zeros when none has one);
     // returns the number of selected layers with a box.
     int getSelectionBBox(double out[4], PDFLayerList::ClipBoxes clipBoxes);

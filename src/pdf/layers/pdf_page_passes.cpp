@@ -127,8 +127,8 @@ int PDFPage::wrapInOptionalContent(CosDoc doc, PDPage page, int count, const ASA
     return sum;
 }
 
-int PDFPage::removeRegistrationPaint(const ASFixed* box, bool flag) {
-    return main_->removeRegistrationPaint(box, flag);
+int PDFPage::removeRegistrationPaint(const ASFixed* box, PDFLayer::RegistrationText text) {
+    return main_->removeRegistrationPaint(box, text);
 }
 
 int PDFPage::getSelectionBBox(double out[4], PDFLayerList::ClipBoxes clipBoxes) {

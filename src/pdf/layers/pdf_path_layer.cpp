@@ -93,7 +93,7 @@ bool PDFPathLayer::paintsColorant(ASAtom colorant, AllSeparation all, CosObj res
     return paintsColorantWith(isFilled(), isStroked(), colorant, all, resources);
 }
 
-int PDFPathLayer::removeRegistrationPaint(const ASFixed* box, bool) {
+int PDFPathLayer::removeRegistrationPaint(const ASFixed* box, RegistrationText) {
     return removeRegistrationWith(isFilled(), isStroked(), box);
 }
 

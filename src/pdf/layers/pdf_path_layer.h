@@ -75,7 +75,7 @@ public:
     bool cropToClip(const ASFixed box[4]) override;
     bool isRedundantClip(const ASFixed pageBox[4]) override;
     bool touchesBoxEdge(const double box[4], double distance) override;
-    int removeRegistrationPaint(const ASFixed* box, bool flag) override;
+    int removeRegistrationPaint(const ASFixed* box, RegistrationText text) override;
     bool getColors(PDFColorState& out) override;
     bool getUsedComponents(ASUns8* flags, PaintSide side) override;
 

@@ -83,8 +83,8 @@ public:
     // neighbouring words and lines.
     bool glyphsNearPoint(double x, double y, double tolerance);
     bool getColors(PDFColorState& out) override;
-    // Only with flag set: text in the registration colour loses that fill or stroke.
-    int removeRegistrationPaint(const ASFixed* box, bool flag) override;
+    // Only when asked: text in the registration colour loses that fill or stroke.
+    int removeRegistrationPaint(const ASFixed* box, RegistrationText text) override;
     bool getUsedComponents(ASUns8* flags, PaintSide side) override;
     int countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDFObjSet* shadings,
                           PDFObjSet* fonts, PDFObjSet* patterns, PDFObjSet* extGStates) override;

@@ -121,8 +121,9 @@ void PDFTextLayer::removeClip() {
     own->renderMode = map[std::clamp<int>(own->renderMode, 0, 7)];
 }
 
-int PDFTextLayer::removeRegistrationPaint(const ASFixed* box, bool flag) {
-    return flag ? removeRegistrationWith(isFilled(), isStroked(), box) : 0;
+int PDFTextLayer::removeRegistrationPaint(const ASFixed* box, RegistrationText text) {
+    return text == RegistrationText::Removed ? removeRegistrationWith(isFilled(), isStroked(), box)
+                                             : 0;
 }
 
 // ---- Sizes and widths ----

@@ -213,7 +213,9 @@ TEST(PageContentsRewrite, UnparsablePageStaysAsItWas) {
 }
 
 TEST(PageContentsRewrite, RegistrationPaintOutsideTrimOrEverywhere) {
-    for (bool everywhere : {false, true}) {
+    using Area = PDFTool::RegistrationArea;
+    for (Area area : {Area::OutsideTrim, Area::Everywhere}) {
+        const bool everywhere = area == Area::Everywhere;
         SCOPED_TRACE(everywhere ? "everywhere" : "outside trim");
         Fixture f;
         const double all[4] = {1, 1, 1, 1};
@@ -224,7 +226,8 @@ TEST(PageContentsRewrite, RegistrationPaintOutsideTrimOrEverywhere) {
                     "/CSA cs 1 scn 10 10 20 20 re f\n"   // a mark outside the trim box
                     "/CSA cs 1 scn 300 300 20 20 re f\n" // registration paint inside
                     "0 0 0 1 k 200 200 20 20 re f\n");   // ordinary black
-        const int removed = f.tool.removeRegistrationMarks(0, everywhere, false);
+        const int removed =
+            f.tool.removeRegistrationMarks(0, area, PDFTool::RegistrationText::Kept);
         EXPECT_EQ(removed, everywhere ? 2 : 1) << messages(f.info);
         const fs::path file = f.dir / "registration.pdf";
         saveCopy(f.tool, file);

@@ -165,15 +165,16 @@ TEST(PDFLayerResources, OverprintModeChangesUpToTheNextLayer) {
 TEST(PDFLayerResources, RemovesRegistrationPaint) {
     struct Case {
         const char* name;
-        bool text;
+        PDFLayer::RegistrationText text;
         bool withBox;
         int removed;
         int allLeft; // "/CSA" uses left in the stored content
     };
+    using Text = PDFLayer::RegistrationText;
     const Case cases[] = {
-        {"fills, strokes and forms", false, false, 3, 1},
-        {"text too", true, false, 4, 0},
-        {"a box keeps what meets it", true, true, 3, 1},
+        {"fills, strokes and forms", Text::Kept, false, 3, 1},
+        {"text too", Text::Removed, false, 4, 0},
+        {"a box keeps what meets it", Text::Removed, true, 3, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
