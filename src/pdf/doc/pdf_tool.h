@@ -693,7 +693,10 @@ public:
         bool thumbnails = false;
     };
     bool removeViewImages(int32_t first, int32_t last, ViewImages which);
-    bool removeViewImagesEx(int32_t first, int32_t last, ViewImages which, bool separationImages);
+    // The separation images ("ViewSeps") apart from the composite view images.
+    enum class SeparationImages : bool { Kept, Removed };
+    bool removeViewImagesEx(int32_t first, int32_t last, ViewImages which,
+                            SeparationImages separations);
     // Replaces the page's contents by its view image (else thumbnail); false without one.
     bool rasterisePage(int32_t n);
 

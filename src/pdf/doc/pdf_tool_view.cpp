@@ -269,11 +269,12 @@ bool PDFTool::makeThumbnails(int32_t first, int32_t last, int32_t* count, double
 }
 
 bool PDFTool::removeViewImages(int32_t first, int32_t last, ViewImages which) {
-    return removeViewImagesEx(first, last, which, which.images);
+    return removeViewImagesEx(first, last, which,
+                              which.images ? SeparationImages::Removed : SeparationImages::Kept);
 }
 
 bool PDFTool::removeViewImagesEx(int32_t first, int32_t last, ViewImages which,
-                                 bool separationImages) {
+                                 SeparationImages separations) {
     const auto [images, thumbnails] = which;
     if (!doc_)
         return false;
@@ -287,7 +288,7 @@ bool PDFTool::removeViewImagesEx(int32_t first, int32_t last, ViewImages which,
                 pdfDictRemove(tools, "ViewImage");
             if (thumbnails)
                 pdfDictRemove(tools, "ViewThumb");
-            if (separationImages)
+            if (separations == SeparationImages::Removed)
                 pdfDictRemove(tools, "ViewSeps");
             if (pdfDictSize(tools) == 0)
                 pdfDictRemove(pageObj, "KRVS_Tools");

@@ -344,7 +344,8 @@ TEST(PDFToolView, RemovingViewImagesFollowsTheFlags) {
     CosDictPutKeyString(t, "ViewImage", stream(c, "a", dict(c)));
     CosDictPutKeyString(t, "Other", integer(c, 1));
     CosDictPutKeyString(f.doc.page(0), "KRVS_Tools", t);
-    ASSERT_TRUE(f.tool.removeViewImagesEx(0, 0, {.images = true, .thumbnails = true}, false));
+    ASSERT_TRUE(f.tool.removeViewImagesEx(0, 0, {.images = true, .thumbnails = true},
+                                          PDFTool::SeparationImages::Kept));
     EXPECT_TRUE(CosDictKnownKeyString(f.doc.page(0), "KRVS_Tools"));
     EXPECT_FALSE(CosDictKnownKeyString(t, "ViewImage"));
 }
