@@ -1060,7 +1060,8 @@ void setGeometryReleaseHook(void (*hook)());
 bool getHostDocPath(PDDoc doc, FilePath& out);
 // The 256 RGB entries of page thumbnails: a gray ramp for separated pages, else 46 grays and the
 // colours of the 6 x 6 x 6 cube without its grays.
-void pdfThumbnailPalette(bool gray, uint8_t palette[768]);
+enum class ThumbPalette : bool { Colour, Gray };
+void pdfThumbnailPalette(ThumbPalette kind, uint8_t palette[768]);
 // Separation or DeviceN (Indexed and Pattern spaces judged by their base).
 bool isSeparationColorSpace(CosObj space);
 // A note's border (kinds other than Text): solid, or dashed at three line widths.

@@ -9,8 +9,8 @@
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 
-void pdfThumbnailPalette(bool gray, uint8_t palette[768]) {
-    if (gray) {
+void pdfThumbnailPalette(ThumbPalette kind, uint8_t palette[768]) {
+    if (kind == ThumbPalette::Gray) {
         for (int i = 0; i < 256; ++i)
             palette[3 * i] = palette[3 * i + 1] = palette[3 * i + 2] = static_cast<uint8_t>(i);
         return;
@@ -120,9 +120,9 @@ bool PDFTool::createThumbnails(int32_t first, int32_t last, Thumbnails old, AnyP
                                AnyAbort* abort) {
     if (!doc_)
         return false;
-    const bool separated = isSeparatedPage(first);
     uint8_t palette[768];
-    pdfThumbnailPalette(separated, palette);
+    pdfThumbnailPalette(isSeparatedPage(first) ? ThumbPalette::Gray : ThumbPalette::Colour,
+                        palette);
     const ASAtom rgb = atom("DeviceRGB");
     DURING
     if (old == Thumbnails::Removed)

@@ -211,11 +211,11 @@ TEST(PDFToolPaths, PathsNamesAndSideSettings) {
 
 TEST(PDFToolPaths, ThumbnailPaletteAndProgress) {
     uint8_t palette[768];
-    pdfThumbnailPalette(false, palette);
+    pdfThumbnailPalette(ThumbPalette::Colour, palette);
     EXPECT_EQ(std::vector<int>(palette + 3 * 45, palette + 3 * 47),
               (std::vector<int>{255, 255, 255, 0, 0, 51}));
     EXPECT_EQ(std::vector<int>(palette + 765, palette + 768), (std::vector<int>{255, 255, 204}));
-    pdfThumbnailPalette(true, palette);
+    pdfThumbnailPalette(ThumbPalette::Gray, palette);
     EXPECT_EQ(palette[3 * 77 + 1], 77);
 
     bindHost();
