@@ -111,8 +111,8 @@ bool PDFToolX::assignCFF2Layers(int32_t n, PageWithoutCFF2 withoutInks) {
     }
     // The marked content names each group by its key "cff%d".
     const int count = int(names.size());
-    const int wrapped =
-        model.layers()->wrapInOptionalContent(names.data(), count, keys.data(), false);
+    const int wrapped = model.layers()->wrapInOptionalContent(names.data(), count, keys.data(),
+                                                              PDFLayerList::UnwrappedLayers::Kept);
     ok = true;
     if (wrapped > 0 || clearIfNone) {
         CosObj resources = PDPageGetCosResources(page.get());

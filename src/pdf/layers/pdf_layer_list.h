@@ -168,10 +168,11 @@ public:
     int mergeAdjacent();
     // Selected layers split into their shapes; true when one was split.
     bool splitSelected();
-    // Every layer is wrapped in the optional-content group of its first listed colorant; with
-    // remove, painting layers wrapped in none go. Returns the number wrapped.
+    // Every layer is wrapped in the optional-content group of its first listed colorant;
+    // painting layers wrapped in none stay or go. Returns the number wrapped.
+    enum class UnwrappedLayers : bool { Kept, Removed };
     int wrapInOptionalContent(const ASAtom* colorants, int count, const ASAtom* groupNames,
-                              bool remove);
+                              UnwrappedLayers unwrapped);
     void copyResourcesTo(CosObj source, CosObj target, PDFObjSet* fonts);
     // Tagged images and forms (with their inner layers), in content order.
     int countTagged();

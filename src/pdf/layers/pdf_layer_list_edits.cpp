@@ -34,7 +34,8 @@ bool PDFLayerList::splitSelected() {
 }
 
 int PDFLayerList::wrapInOptionalContent(const ASAtom* colorants, int count,
-                                        const ASAtom* groupNames, bool remove) {
+                                        const ASAtom* groupNames, UnwrappedLayers unwrapped) {
+    const bool remove = unwrapped == UnwrappedLayers::Removed;
     int sum = 0;
     for (PDFLayer* l = first; l;) {
         PDFLayer* after = l->next;

@@ -116,7 +116,8 @@ public:
     // their names; stepTypes may be null); with remove, painting layers in no group go.
     // Returns the number wrapped.
     int wrapInOptionalContent(CosDoc doc, PDPage page, int count, const ASAtom* colorants,
-                              const ASAtom* groups, const ASAtom* stepTypes, bool remove);
+                              const ASAtom* groups, const ASAtom* stepTypes,
+                              PDFLayerList::UnwrappedLayers unwrapped);
     // Fills and strokes in "All" outside the box (null: anywhere; text only when asked), forms
     // included; returns the number removed.
     int removeRegistrationPaint(const ASFixed* box, PDFLayer::RegistrationText text);

@@ -115,8 +115,9 @@ int PDFPage::flattenForms(PDPage page) {
 }
 
 int PDFPage::wrapInOptionalContent(CosDoc doc, PDPage page, int count, const ASAtom* colorants,
-                                   const ASAtom* groups, const ASAtom* stepTypes, bool remove) {
-    const int sum = main_->wrapInOptionalContent(colorants, count, groups, remove);
+                                   const ASAtom* groups, const ASAtom* stepTypes,
+                                   PDFLayerList::UnwrappedLayers unwrapped) {
+    const int sum = main_->wrapInOptionalContent(colorants, count, groups, unwrapped);
     if (sum <= 0)
         return sum;
     CosObj resources = writableResources(page);
