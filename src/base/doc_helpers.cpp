@@ -141,7 +141,7 @@ bool makeRelativePath(const char* fromPath, const char* toPath, char* out, size_
     return false;
 }
 
-int romanNumeral(int value, char* out, size_t capacity, bool upperCase) {
+int romanNumeral(int value, char* out, size_t capacity, NumeralCase letters) {
     if (!out || capacity == 0)
         return 0;
     out[0] = 0;
@@ -173,7 +173,7 @@ int romanNumeral(int value, char* out, size_t capacity, bool upperCase) {
     }
     if (s.size() >= capacity)
         return 0;
-    if (!upperCase)
+    if (letters == NumeralCase::Lower)
         for (char& c : s)
             c = char(c - 'A' + 'a');
     memcpy(out, s.c_str(), s.size() + 1);

@@ -21,7 +21,8 @@ bool makeRelativePath(const char* fromPath, const char* toPath, char* out, size_
 
 // The roman numeral of the value (upper or lower case), terminated; answers its length. A value
 // of 0 or below, or one whose numeral does not fit, gives the empty text.
-int romanNumeral(int value, char* out, size_t capacity, bool upperCase);
+enum class NumeralCase : bool { Lower, Upper };
+int romanNumeral(int value, char* out, size_t capacity, NumeralCase letters);
 
 // First and last page index and step of a run. Mode 0: the current page; 1: first to last
 // (clamped to the document); 2: the odd indexes (even page numbers) of the range; any other: the

@@ -72,25 +72,27 @@ TEST(DocHelpers, MakesRelativePaths) {
 TEST(DocHelpers, WritesRomanNumerals) {
     struct Case {
         int value;
-        bool upper;
+        NumeralCase letters;
         const char* out;
     };
+    constexpr NumeralCase upper = NumeralCase::Upper, lower = NumeralCase::Lower;
     const Case cases[] = {
-        {1994, true, "MCMXCIV"}, {49, false, "xlix"}, {3999, true, "MMMCMXCIX"},
-        {4000, true, "MMMM"},    {1, true, "I"},      {8, true, "VIII"},
-        {444, true, "CDXLIV"},   {0, true, ""},       {-5, true, ""},
+        {1994, upper, "MCMXCIV"}, {49, lower, "xlix"}, {3999, upper, "MMMCMXCIX"},
+        {4000, upper, "MMMM"},    {1, upper, "I"},     {8, upper, "VIII"},
+        {444, upper, "CDXLIV"},   {0, upper, ""},      {-5, upper, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         char out[32] = "junk";
-        EXPECT_EQ(romanNumeral(c.value, out, sizeof out, c.upper), int(std::string(c.out).size()));
+        EXPECT_EQ(romanNumeral(c.value, out, sizeof out, c.letters),
+                  int(std::string(c.out).size()));
         EXPECT_STREQ(out, c.out);
     }
     // A numeral that does not fit is not written in part.
     char small[4] = "abc";
-    EXPECT_EQ(romanNumeral(1888, small, sizeof small, true), 0); // MDCCCLXXXVIII
+    EXPECT_EQ(romanNumeral(1888, small, sizeof small, NumeralCase::Upper), 0); // MDCCCLXXXVIII
     EXPECT_STREQ(small, "");
-    EXPECT_EQ(romanNumeral(2000000000, small, sizeof small, true), 0);
+    EXPECT_EQ(romanNumeral(2000000000, small, sizeof small, NumeralCase::Upper), 0);
 }
 
 TEST(DocHelpers, ResolvesPageRanges) {

@@ -165,7 +165,8 @@ int pdfFormatPageLabel(int32_t number, ASAtom style, const char* prefix, std::ws
         digits = std::to_string(number);
     } else if (std::strcmp(s, "R") == 0 || std::strcmp(s, "r") == 0) {
         char roman[64];
-        romanNumeral(number, roman, sizeof roman, s[0] == 'R');
+        romanNumeral(number, roman, sizeof roman,
+                     s[0] == 'R' ? NumeralCase::Upper : NumeralCase::Lower);
         digits = roman;
     } else if ((std::strcmp(s, "A") == 0 || std::strcmp(s, "a") == 0) && number >= 1) {
         digits.assign(static_cast<size_t>((number - 1) / 26 + 1),
