@@ -75,9 +75,10 @@ FileStream::~FileStream() {
         std::fclose(file_);
 }
 
-void FileStream::fail(Status& st, int type, int number, bool positioning) {
+void FileStream::fail(Status& st, int type, int number, Operation operation) {
     st.set(type, number, this);
-    st.setText(kStFile, name_.empty() && positioning ? "noname" : name_.c_str());
+    st.setText(kStFile,
+               name_.empty() && operation == Operation::Positioning ? "noname" : name_.c_str());
 }
 
 void FileStream::setAccess(Status&, int bits) {
@@ -204,7 +205,7 @@ void FileStream::writeInt16(Status& st, int16_t v) {
 
 void FileStream::seek(Status& st, int64_t offset) {
     if (!file_ || fseeko(file_, off_t(offset), SEEK_SET) != 0)
-        fail(st, 5, 55, true);
+        fail(st, 5, 55, Operation::Positioning);
 }
 
 void FileStream::rewind(Status& st) {
@@ -213,7 +214,7 @@ void FileStream::rewind(Status& st) {
 
 void FileStream::seekEnd(Status& st) {
     if (!file_ || fseeko(file_, 0, SEEK_END) != 0)
-        fail(st, 5, 55, true);
+        fail(st, 5, 55, Operation::Positioning);
 }
 
 int64_t FileStream::tell(Status&, int64_t& pos) {

@@ -76,7 +76,9 @@ public:
     const std::string& name() const { return name_; }
 
 private:
-    void fail(Status& st, int type, int number, bool positioning = false);
+    // A failed positioning names an unnamed stream "noname"; other failures leave the name empty.
+    enum class Operation : bool { Other, Positioning };
+    void fail(Status& st, int type, int number, Operation operation = Operation::Other);
     std::string osName() const;
     void readItems(Status& st, void* buf, size_t size, size_t n);
     void writeItems(Status& st, const void* data, size_t size, size_t n);
