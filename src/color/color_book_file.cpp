@@ -51,12 +51,13 @@ bool startsWith(View text, View prefix) {
 }
 
 // A value starting with "-" is missing; the iteration keeps one starting with "-0".
-bool missing(const std::optional<View>& v, bool keepMinusZero) {
+enum class MinusZero : bool { Missing, Kept };
+bool missing(const std::optional<View>& v, MinusZero minusZero) {
     if (!v)
         return true;
     if (v->empty() || (*v)[0] != '-')
         return false;
-    return !(keepMinusZero && v->size() > 1 && (*v)[1] == '0');
+    return !(minusZero == MinusZero::Kept && v->size() > 1 && (*v)[1] == '0');
 }
 
 std::string unescaped(View value) {
@@ -66,8 +67,10 @@ std::string unescaped(View value) {
     return s;
 }
 
-std::string decodeName(View value, bool decode) {
-    return decode ? utf8ToAnsi(unescaped(value)) : std::string(value);
+// Names and attribute texts as written, or with their entities decoded (UTF-8 to ANSI).
+enum class Entities : bool { Kept, Decoded };
+std::string decodeName(View value, Entities entities) {
+    return entities == Entities::Decoded ? utf8ToAnsi(unescaped(value)) : std::string(value);
 }
 
 int typeOf(const std::optional<View>& v) {
@@ -100,7 +103,7 @@ int keyword(const std::optional<View>& v, std::initializer_list<const char*> wor
 }
 
 // Type, overprint, intent and purpose (plain books), density, screening, calibration, alias.
-void setAttributes(SColor& c, View entry, bool plain, bool decode) {
+void setAttributes(SColor& c, View entry, int kind, Entities decode) {
     auto type = attribute(entry, "Opacity");
     if (!type)
         type = attribute(entry, "ColorType");
@@ -110,7 +113,7 @@ void setAttributes(SColor& c, View entry, bool plain, bool decode) {
                    : startsWith(*overprint, "Knockout")  ? 1
                    : startsWith(*overprint, "Overprint") ? 0
                                                          : 2);
-    if (plain) {
+    if (kind == ColorBookFile::kPlain) {
         c.setIntent(keyword(attribute(entry, "RI"),
                             {"Absolute", "Relative", "Perceptual", "Saturation"}, 0, 4));
         c.setPurpose(keyword(attribute(entry, "Purpose"),
@@ -389,7 +392,8 @@ const SColor* ColorBookFile::firstColor(Reading reading) {
 }
 
 const SColor* ColorBookFile::nextColor(Reading reading) {
-    const bool preferLab = reading.preferLab, decodeNames = reading.decodeNames;
+    const bool preferLab = reading.preferLab;
+    const Entities decodeNames = reading.decodeNames ? Entities::Decoded : Entities::Kept;
     const View all = View(text_).substr(0, text_.empty() ? 0 : text_.size() - 1);
     if (firstEntry_ == 0 || cursor_ < firstEntry_ || cursor_ >= all.size() ||
         all.compare(cursor_, 6, "<Color") != 0) {
@@ -414,7 +418,7 @@ const SColor* ColorBookFile::nextColor(Reading reading) {
         source = kLab;
     else if (rgb)
         source = kRGB;
-    const auto usable = [](const std::optional<View>& v) { return !missing(v, true); };
+    const auto usable = [](const std::optional<View>& v) { return !missing(v, MinusZero::Kept); };
     const bool dropped = (source == kLab && !usable(lab)) || (source == kCMYK && !usable(cmyk)) ||
                          (source == kDevN && !usable(devN));
     if (dropped) {
@@ -455,12 +459,12 @@ const SColor* ColorBookFile::nextColor(Reading reading) {
     case kNone:
         break;
     }
-    if ((source == kCMYK || source == kDevN) && lab && !missing(lab, false)) {
+    if ((source == kCMYK || source == kDevN) && lab && !missing(lab, MinusZero::Missing)) {
         double l[3] = {-1, 0, 0};
         if (numbers(*lab, l, 3) == 3 && l[0] >= 0)
             current_->setLabValue(l);
     }
-    setAttributes(*current_, entry, kind_ == kPlain, decodeNames);
+    setAttributes(*current_, entry, kind_, decodeNames);
     return current_.get();
 }
 
@@ -556,7 +560,8 @@ std::unique_ptr<SColor> ColorBookFile::findColor(const char* searched, LabValues
         return nullptr;
     const size_t valueStart = hit + marker.size();
     const std::string bookName =
-        prefix_ + decodeName(all.substr(valueStart, valueEnd - valueStart), true).substr(0, 121);
+        prefix_ +
+        decodeName(all.substr(valueStart, valueEnd - valueStart), Entities::Decoded).substr(0, 121);
     const size_t open = all.rfind('<', hit);
     const size_t close = all.find('>', hit);
     const View entry = all.substr(open, close - open);
@@ -564,7 +569,7 @@ std::unique_ptr<SColor> ColorBookFile::findColor(const char* searched, LabValues
     const auto lab = attribute(entry, "Lab"), cmyk = attribute(entry, "CMYK");
     const auto rgb = attribute(entry, "RGB");
     const auto devN = process_ ? attribute(entry, "DeviceN") : std::nullopt;
-    auto present = [](const std::optional<View>& v) { return !missing(v, false); };
+    auto present = [](const std::optional<View>& v) { return !missing(v, MinusZero::Missing); };
     double aside[3] = {-1, 0, 0};
     auto color = std::make_unique<SColor>();
     color->setName(searched);
@@ -598,7 +603,7 @@ std::unique_ptr<SColor> ColorBookFile::findColor(const char* searched, LabValues
         return nullptr;
     if (bookName != searched)
         color->setAlias(bookName.c_str());
-    setAttributes(*color, entry, kind_ == kPlain, true);
+    setAttributes(*color, entry, kind_, Entities::Decoded);
     color->setTableName(getName().c_str());
     return color;
 }
