@@ -121,7 +121,7 @@ bool scalePrimariesToWhite(const double primaries[9], const double white[3], dou
     return true;
 }
 
-bool makeAdaptationMatrix(const double white[3], double out[9], bool toD50) {
+bool makeAdaptationMatrix(const double white[3], double out[9], Adaptation direction) {
     const std::string marker = getTempDir() + "/cmmBFMon.cfg";
     const double* m = access(marker.c_str(), F_OK) == 0 ? kBradford : kVonKries;
     double inv[9];
@@ -134,7 +134,7 @@ bool makeAdaptationMatrix(const double white[3], double out[9], bool toD50) {
     for (int i = 0; i < 3; ++i) {
         if (rho[i] == 0 || rhoD50[i] == 0)
             return false;
-        d[i * 4] = toD50 ? rhoD50[i] / rho[i] : rho[i] / rhoD50[i];
+        d[i * 4] = direction == Adaptation::ToD50 ? rhoD50[i] / rho[i] : rho[i] / rhoD50[i];
     }
     double dm[9];
     multiplyMatrix3(d, m, dm);
@@ -196,7 +196,9 @@ CtagLut* CtagLut::makeLabLut(int direction, int inputs, int outputs, int grid,
 
     const double* w = whitePoint ? whitePoint : kD50White;
     double adapt[9];
-    const bool haveMatrix = whitePoint && makeAdaptationMatrix(w, adapt, direction == 0);
+    const bool haveMatrix =
+        whitePoint &&
+        makeAdaptationMatrix(w, adapt, direction == 0 ? Adaptation::ToD50 : Adaptation::FromD50);
     auto finv = [](double t) { return t > 6.0 / 29 ? t * t * t : (t - 4.0 / 29) / 7.787; };
     auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 4.0 / 29; };
     auto byte = [](double v) {

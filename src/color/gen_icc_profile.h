@@ -58,8 +58,9 @@ void multiplyMatrixVector3(const double m[9], const double v[3], double out[3]);
 void copyMatrix3(const double m[9], double out[9]);
 // Primaries (rows: X, Y, Z of red, green, blue) scaled so that they sum to the white point.
 bool scalePrimariesToWhite(const double primaries[9], const double white[3], double out[9]);
-// The chromatic adaptation from D50 to the white point (toD50 false) or back (toD50 true): the
-// von Kries cone matrix, or Bradford's when "cmmBFMon.cfg" exists in the temporary folder.
-bool makeAdaptationMatrix(const double white[3], double out[9], bool toD50);
+// The chromatic adaptation from D50 to the white point or from it to D50: the von Kries cone
+// matrix, or Bradford's when "cmmBFMon.cfg" exists in the temporary folder.
+enum class Adaptation : bool { FromD50, ToD50 };
+bool makeAdaptationMatrix(const double white[3], double out[9], Adaptation direction);
 // The CalRGB primaries adapted to D50 for the profile's colorant tags.
 void adaptPrimaries(const double primaries[9], double out[9], const CalRGBParams& p);

@@ -96,8 +96,8 @@ TEST(GenICCProfile, MatrixHelpers) {
         EXPECT_NEAR(scaled[k] + scaled[3 + k] + scaled[6 + k], white[k], 1e-12);
     // Adaptation there and back is the identity; D50 to D50 is the identity.
     double there[9], back[9], both[9];
-    ASSERT_TRUE(makeAdaptationMatrix(white, there, false));
-    ASSERT_TRUE(makeAdaptationMatrix(white, back, true));
+    ASSERT_TRUE(makeAdaptationMatrix(white, there, Adaptation::FromD50));
+    ASSERT_TRUE(makeAdaptationMatrix(white, back, Adaptation::ToD50));
     multiplyMatrix3(there, back, both);
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(both[i], i % 4 == 0 ? 1 : 0, 1e-9);
