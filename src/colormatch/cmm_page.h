@@ -128,9 +128,11 @@ public:
     static constexpr bool kCMYKToCMYK = true, kKeepCMYK = false;
     static constexpr int kRelativeIntent = 1;
     static constexpr int kNoObjectIntent = 5;
-    // Converts one colour through a transform; out receives the target's components. Without
-    // report a failure goes unreported (worker threads).
-    bool convertColor(int transform, const double* in, double* out, bool report = true);
+    // Whether a failed conversion is reported; worker threads convert silently.
+    enum class Failures : bool { Silent, Reported };
+    // Converts one colour through a transform; out receives the target's components.
+    bool convertColor(int transform, const double* in, double* out,
+                      Failures failures = Failures::Reported);
 
     // Colorant classes of a Separation/DeviceN space, one per colorant: -1 None, 0..31 converted,
     // 32 and up a spot that keeps its own plate. Answers 0 (nothing converts), 1 (all convert)
@@ -158,7 +160,8 @@ public:
     // One colour of a classified space: mode 1 through the tint transform into the alternate,
     // mode 2 into the partial DeviceN (process values, then the kept spots).
     bool convertColor(const int* classes, int components, int mode, PDFCSpace& alternate,
-                      PDFFunc* function, const double* in, double* out, bool report = true);
+                      PDFFunc* function, const double* in, double* out,
+                      Failures failures = Failures::Reported);
     // Removes the converted Separation/DeviceN and device entries from the ColorSpace
     // dictionary of a resource dictionary whose content was rewritten.
     bool convertResourceColorSpaces(CosObj resources);
@@ -174,10 +177,10 @@ public:
     bool planRecipe(const ASAtom* names, int mode, PDFCSpace& space, ColorantPlan& plan);
     // A colour of the planned space in the plan's output space.
     bool convertPlanned(ColorantPlan& plan, const double* in, double* out);
-    // The same through function (the plan's tint transform or a copy of it). Without report
-    // nothing is reported and nothing of the page changes: several threads may convert at
-    // once, each with a function of its own, while the page waits.
-    bool convertPlanned(ColorantPlan& plan, PDFFunc* function, bool report, const double* in,
+    // The same through function (the plan's tint transform or a copy of it). Silent: nothing
+    // is reported and nothing of the page changes, so several threads may convert at once,
+    // each with a function of its own, while the page waits.
+    bool convertPlanned(ColorantPlan& plan, PDFFunc* function, Failures failures, const double* in,
                         double* out);
 
     // The colorant map's splits of the range's colour spaces (process subsets, gray, the

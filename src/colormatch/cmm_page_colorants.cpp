@@ -278,9 +278,9 @@ void CMMPage::makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const i
 }
 
 bool CMMPage::convertColor(const int* classes, int components, int mode, PDFCSpace& alternate,
-                           PDFFunc* function, const double* in, double* out, bool report) {
+                           PDFFunc* function, const double* in, double* out, Failures failures) {
     auto fail = [&] {
-        if (report)
+        if (failures == Failures::Reported)
             addError(kInfoError, 217, nullptr);
         return false;
     };
@@ -424,11 +424,11 @@ bool CMMPage::planColorants(PDFCSpace& space, int intent, bool image, ColorantPl
 }
 
 bool CMMPage::convertPlanned(ColorantPlan& plan, const double* in, double* out) {
-    return convertPlanned(plan, plan.function.get(), true, in, out);
+    return convertPlanned(plan, plan.function.get(), Failures::Reported, in, out);
 }
 
-bool CMMPage::convertPlanned(ColorantPlan& plan, PDFFunc* function, bool report, const double* in,
-                             double* out) {
+bool CMMPage::convertPlanned(ColorantPlan& plan, PDFFunc* function, Failures failures,
+                             const double* in, double* out) {
     if (!plan.recipe.empty()) {
         // The inks print on top of each other: their recipes add up on each plate.
         const int width = plan.recipeWidth;
@@ -445,7 +445,7 @@ bool CMMPage::convertPlanned(ColorantPlan& plan, PDFFunc* function, bool report,
         return true;
     }
     if (plan.labSpots) {
-        if (!convertColor(plan.transform, in, out, report))
+        if (!convertColor(plan.transform, in, out, failures))
             return false;
         if (!plan.space.isLab())
             for (int i = 0; i < plan.space.components(); ++i)
@@ -454,7 +454,7 @@ bool CMMPage::convertPlanned(ColorantPlan& plan, PDFFunc* function, bool report,
     }
     double mid[PDFCSpace::kMaxComponents] = {};
     if (!convertColor(plan.classes, plan.components, plan.mode, plan.alternate, function, in, mid,
-                      report))
+                      failures))
         return false;
     const int n = plan.space.components();
     if (plan.transform < 0) {
@@ -468,7 +468,7 @@ bool CMMPage::convertPlanned(ColorantPlan& plan, PDFFunc* function, bool report,
         src[3] = 1 - mid[0];
         src[0] = src[1] = src[2] = 0;
     }
-    if (!convertColor(plan.transform, src, out, report))
+    if (!convertColor(plan.transform, src, out, failures))
         return false;
     for (int i = 0; i < target_->components(); ++i)
         if (!target_->isLab())
@@ -495,13 +495,13 @@ bool CMMPage::convertSeparationSamples(ColorantPlan& plan, int bits, int width, 
     // read and written on worker threads, which convert their new colours too, each through a
     // tint transform of its own (evaluating one changes it) and reporting nothing.
     const bool lab = output.isLab();
-    auto converter = [&, lab](PDFFunc* function, bool report) {
-        return [this, &plan, &lo, &hi, function, report, n, out, maxValue,
+    auto converter = [&, lab](PDFFunc* function, Failures failures) {
+        return [this, &plan, &lo, &hi, function, failures, n, out, maxValue,
                 lab](const uint16_t* raw, uint8_t* bytes) {
             double in[PDFCSpace::kMaxComponents] = {}, res[PDFCSpace::kMaxComponents] = {};
             for (int c = 0; c < n; ++c)
                 in[c] = lo[c] + (hi[c] - lo[c]) * raw[c] / maxValue;
-            if (!convertPlanned(plan, function, report, in, res))
+            if (!convertPlanned(plan, function, failures, in, res))
                 return false;
             for (int c = 0; c < out; ++c) {
                 double v = res[c];
@@ -529,11 +529,11 @@ bool CMMPage::convertSeparationSamples(ColorantPlan& plan, int bits, int width, 
                     break;
                 }
             }
-            workers.push_back(converter(copy, false));
+            workers.push_back(converter(copy, Failures::Silent));
         }
         return cmmConvertDistinctPixels(source, bits, n, width, height, out, threads, 65536,
-                                        converter(plan.function.get(), true), dest.data(),
-                                        workers.empty() ? nullptr : &workers);
+                                        converter(plan.function.get(), Failures::Reported),
+                                        dest.data(), workers.empty() ? nullptr : &workers);
     } catch (const std::bad_alloc&) {
         return false;
     }

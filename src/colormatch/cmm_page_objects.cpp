@@ -1000,7 +1000,7 @@ bool CMMPage::blackPlateImage(PDFCSpace& space, ColorantPlan& plan, const ImageA
         return false;
     for (const double tint : {0.0, 0.5, 1.0}) {
         double out[PDFCSpace::kMaxComponents] = {};
-        if (!convertPlanned(plan, plan.function.get(), false, &tint, out) ||
+        if (!convertPlanned(plan, plan.function.get(), Failures::Silent, &tint, out) ||
             std::fabs(out[0]) > 1e-6 || std::fabs(out[1]) > 1e-6 || std::fabs(out[2]) > 1e-6 ||
             std::fabs(out[3] - tint) > 1e-6)
             return false;

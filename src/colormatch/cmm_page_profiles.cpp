@@ -538,11 +538,11 @@ int CMMPage::makeTransform(const TransformRequest& request, bool image, int requ
     return number;
 }
 
-bool CMMPage::convertColor(int transform, const double* in, double* out, bool report) {
+bool CMMPage::convertColor(int transform, const double* in, double* out, Failures failures) {
     if (!cmm_ || transform < 0)
         return false;
     // Lab comes back from the colour handle as L 0..100, a and b -128..127.
-    if (!report) {
+    if (failures == Failures::Silent) {
         CS_IndexCard* card = cmm_->card(transform);
         return card && card->transformColor(in, out) == 0;
     }
