@@ -287,18 +287,24 @@ protected:
     bool targetStandsFor(SpaceEntry& entry, EntryChanges& changes);
     void rebuildPatternBase(SpaceEntry& entry);
     void preparePreservedSeparations(int32_t first, int32_t last);
+    // Which preserved separations a content used: the black one, the one of "All".
+    struct HelperUse {
+        bool black = false;
+        bool all = false;
+    };
     // Removes the preserved separations from a page's colour spaces when its content did not
     // use them.
-    void removeHelperColorSpaces(CosObj resources, bool usedBlack, bool usedAll);
+    void removeHelperColorSpaces(CosObj resources, HelperUse used);
     // The same for every page of the range and its forms' and patterns' resources.
     void removeUnusedHelpers(int32_t first, int32_t last);
     // After a run: the forms' and patterns' own resources of the range lose the preserved
     // separations their converted content does not name (see formHelperUse_).
     void removeUnusedFormHelpers(int32_t first, int32_t last);
-    // Notes what a page's rewrite asks of its resource dictionary: clean (its content was
-    // rewritten whole, so converted entries may go) and the preserved separations it used.
+    // Notes what a page's rewrite asks of its resource dictionary: whether its converted
+    // entries may go (its content was rewritten whole) and the preserved separations it used.
     // Pages of the range may share one dictionary: it is cleaned once all of them are done.
-    void noteResourceCleanup(CosObj resources, bool clean, bool usedBlack, bool usedAll);
+    enum class ConvertedEntries : bool { Kept, Removed };
+    void noteResourceCleanup(CosObj resources, ConvertedEntries entries, HelperUse used);
     // Pages of the range get copies of what pages outside the range reach too, down their
     // resources: category dictionaries, forms, tiling patterns and Type 3 fonts with their
     // resources, ExtGStates with their soft masks and groups. What the run enters, replaces,

@@ -84,7 +84,8 @@ bool CMMPage::CMMContents(int32_t first, int32_t last) {
                 addError(kInfoInformation, 216, text);
                 passedPages_.push_back(j);
                 // Its content still names every space it names now.
-                noteResourceCleanup(pdfPageResources(cos_, page.obj()), false, false, false);
+                noteResourceCleanup(pdfPageResources(cos_, page.obj()), ConvertedEntries::Kept,
+                                    HelperUse{});
                 continue;
             }
             // A form without resources of its own, converted once, names the overprint states
@@ -115,7 +116,7 @@ bool CMMPage::CMMContents(int32_t first, int32_t last) {
         // that stopped leaves them whole: pages not reached still name their spaces.
         if (ok && !aborted())
             for (const ResourceCleanup& c : cleanups_) {
-                removeHelperColorSpaces(c.resources, c.usedBlack, c.usedAll);
+                removeHelperColorSpaces(c.resources, {.black = c.usedBlack, .all = c.usedAll});
                 if (c.clean)
                     convertResourceColorSpaces(c.resources);
             }
@@ -200,7 +201,8 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
     // space only once the run converts something (its images, its shadings): a run that
     // converts nothing leaves the page's look, and its group, as they were.
     if (run.changes == 0 && run.stateLines == 0 && colorSpaceCount_ == spacesBefore) {
-        noteResourceCleanup(resources, false, run.usedBlack, run.usedAll);
+        noteResourceCleanup(resources, ConvertedEntries::Kept,
+                            {.black = run.usedBlack, .all = run.usedAll});
         unconvertedGroups_.push_back(
             {pageObj, resources, run.inTarget, run.keptForeign, run.cellPatterns});
         return true;
@@ -229,7 +231,9 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
     CosDictPutKeyString(pageObj, "Contents", fresh);
     PDPageNotifyContentsDidChange(page);
     // A form that kept its old content still names the spaces it named.
-    noteResourceCleanup(resources, !run.formFailed, run.usedBlack, run.usedAll);
+    noteResourceCleanup(resources,
+                        run.formFailed ? ConvertedEntries::Kept : ConvertedEntries::Removed,
+                        {.black = run.usedBlack, .all = run.usedAll});
     CosObj tools = pdfDictGet(pageObj, "KRVS_Tools");
     if (pdfIsDictOrStream(tools) && pdfDictKnown(tools, "TrapMagicNumber"))
         pdfDictRemove(tools, "TrapMagicNumber");
@@ -238,17 +242,18 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
     return true;
 }
 
-void CMMPage::noteResourceCleanup(CosObj resources, bool clean, bool usedBlack, bool usedAll) {
+void CMMPage::noteResourceCleanup(CosObj resources, ConvertedEntries entries, HelperUse used) {
     if (CosObjGetType(resources) != CosDict)
         return;
+    const bool clean = entries == ConvertedEntries::Removed;
     for (ResourceCleanup& c : cleanups_)
         if (CosObjEqual(c.resources, resources)) {
             c.clean = c.clean && clean;
-            c.usedBlack = c.usedBlack || usedBlack;
-            c.usedAll = c.usedAll || usedAll;
+            c.usedBlack = c.usedBlack || used.black;
+            c.usedAll = c.usedAll || used.all;
             return;
         }
-    cleanups_.push_back({resources, clean, usedBlack, usedAll});
+    cleanups_.push_back({resources, clean, used.black, used.all});
 }
 
 // The paper colour under everything the page paints: white through the CMYK transform into the

@@ -259,17 +259,17 @@ void CMMPage::preparePreservedSeparations(int32_t first, int32_t last) {
     }
 }
 
-void CMMPage::removeHelperColorSpaces(CosObj resources, bool usedBlack, bool usedAll) {
+void CMMPage::removeHelperColorSpaces(CosObj resources, HelperUse used) {
     if (!apply_ || CosObjGetType(resources) != CosDict)
         return;
     CosObj spaces = pdfDictGet(resources, "ColorSpace");
     if (CosObjGetType(spaces) != CosDict)
         return;
     // Forms without resources of their own may name them on pages that did not.
-    if (blackSeparation_ && !usedBlack && CosDictKnown(spaces, blackSeparation_->name()) &&
+    if (blackSeparation_ && !used.black && CosDictKnown(spaces, blackSeparation_->name()) &&
         !sharedFormSpaces_.count(blackSeparation_->name()))
         CosDictRemove(spaces, blackSeparation_->name());
-    if (allSeparation_ && !usedAll && CosDictKnown(spaces, allSeparation_->name()) &&
+    if (allSeparation_ && !used.all && CosDictKnown(spaces, allSeparation_->name()) &&
         !sharedFormSpaces_.count(allSeparation_->name()))
         CosDictRemove(spaces, allSeparation_->name());
     // Replacement inks that no colour of the run has matched so far.
@@ -291,9 +291,9 @@ void CMMPage::removeUnusedHelpers(int32_t first, int32_t last) {
         PageHolder page(doc_, p);
         if (!page.get() || pageSeparation(page.obj()) >= 0)
             continue;
-        removeHelperColorSpaces(dictGet(page.obj(), "Resources"), false, false);
+        removeHelperColorSpaces(dictGet(page.obj(), "Resources"), HelperUse{});
         for (CosObj res : ownResources(page.get()))
-            removeHelperColorSpaces(res, false, false);
+            removeHelperColorSpaces(res, HelperUse{});
     }
 }
 
@@ -318,13 +318,11 @@ void CMMPage::removeUnusedFormHelpers(int32_t first, int32_t last) {
         for (CosObj res : ownResources(page.get())) {
             if (isPages(res))
                 continue;
-            bool black = false, all = false;
+            HelperUse used;
             for (const ResourceCleanup& c : formHelperUse_)
-                if (CosObjEqual(c.resources, res)) {
-                    black = c.usedBlack;
-                    all = c.usedAll;
-                }
-            removeHelperColorSpaces(res, black, all);
+                if (CosObjEqual(c.resources, res))
+                    used = {.black = c.usedBlack, .all = c.usedAll};
+            removeHelperColorSpaces(res, used);
         }
     }
 }
