@@ -390,14 +390,14 @@ protected:
     void paintInlineGrayAsBlack(StreamRun& run, InlineImage& image, PDFCSpace& painted);
     bool writeInlineImageOut(StreamRun& run, InlineImage& image);
     void markDone(CosObj obj);
-    bool writePendingColors(StreamRun& run, bool fill, bool stroke, int objectClass);
+    bool writePendingColors(StreamRun& run, PaintSides sides, int objectClass);
     // A stencil mask paints with the fill colour, written first as for any fill. Answers -1 on a
     // failed write, 1 when the colour paints nothing (the mask is dropped), else 0.
     int writeStencilFill(StreamRun& run);
     bool writeColor(StreamRun& run, PaintSide side, bool* changed);
     // The overprint decisions and the ink and colorant mapping of the sides being written, as a
     // painting asks them before its colours are decided; true when a side changed.
-    bool decidePaintingSides(StreamRun& run, bool fill, bool stroke, int objectClass);
+    bool decidePaintingSides(StreamRun& run, PaintSides sides, int objectClass);
     // The colour rules of one side, in the order they apply (cmm_page_color_rules.cpp); the
     // decision leaves the output alone.
     struct ColorDecision;

@@ -630,7 +630,7 @@ bool CMMPage::decideLoneColor(const PDFCSpace& space, const ASFixed* values, boo
     const int n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
     std::copy(values, values + n, held);
     (stroke ? state.ext.strokeOverprint : state.ext.fillOverprint) = overprint;
-    const bool mapped = decidePaintingSides(run, !stroke, stroke, objectClass);
+    const bool mapped = decidePaintingSides(run, {.fill = !stroke, .stroke = stroke}, objectClass);
     ColorDecision d;
     decideColor(run, stroke, d);
     out.space.CopyFrom(d.space);

@@ -54,6 +54,11 @@ const Ops& ops() {
     return o;
 }
 
+// The sides a pending mask names (1 the fill, 2 the stroke).
+PaintSides pendingSides(int pending) {
+    return {.fill = (pending & 1) != 0, .stroke = (pending & 2) != 0};
+}
+
 } // namespace
 
 using namespace cmmvalues;
@@ -780,7 +785,7 @@ bool CMMPage::rewritePathStartOrText(StreamRun& run, bool text) {
         waiting &= ~run.pathPaint;
     }
     const int writing = conv.pending & ~waiting;
-    if (writing && !writePendingColors(run, writing & 1, writing & 2, objectClass))
+    if (writing && !writePendingColors(run, pendingSides(writing), objectClass))
         return false;
     conv.pending |= waiting;
     conv.redecide |= waiting;
@@ -827,7 +832,7 @@ bool CMMPage::rewritePaintingOperator(StreamRun& run, ASAtom a) {
     // A side the path does not paint, waiting to be decided anew, goes on waiting.
     const int waiting = conv.redecide & conv.pending & ~((fills ? 1 : 0) | (strokes ? 2 : 0));
     const int writing = conv.pending & ~waiting;
-    if (writing && !writePendingColors(run, writing & 1, writing & 2, 5))
+    if (writing && !writePendingColors(run, pendingSides(writing), 5))
         return false;
     conv.pending |= waiting;
     conv.redecide |= waiting;
@@ -888,7 +893,7 @@ bool CMMPage::rewriteDrawnObject(StreamRun& run, ASAtom a) {
         return writeTokens(buf, operands_);
     }
     if (isForm) {
-        if (conv.pending && !writePendingColors(run, conv.pending & 1, conv.pending & 2, 4095))
+        if (conv.pending && !writePendingColors(run, pendingSides(conv.pending), 4095))
             return false;
         PDFTokenList saved(operands_);
         // A screened raster held as a form, or PostScript, is drawn as it is, as is a copy
@@ -1033,7 +1038,8 @@ int CMMPage::writeStencilFill(StreamRun& run) {
     ConvState& conv = run.extras[0];
     PDFGState& state = run.stack.current();
     refreshBlack(run, 64);
-    if (conv.pending && !writePendingColors(run, true, conv.pending & 2, 64))
+    if (conv.pending &&
+        !writePendingColors(run, {.fill = true, .stroke = (conv.pending & 2) != 0}, 64))
         return -1;
     if (run.plates)
         noteUsedPlates(run.plates, state.color.fillSpace, state.color.fill);
@@ -1044,7 +1050,8 @@ int CMMPage::writeStencilFill(StreamRun& run) {
     return 0;
 }
 
-bool CMMPage::writePendingColors(StreamRun& run, bool fill, bool stroke, int objectClass) {
+bool CMMPage::writePendingColors(StreamRun& run, PaintSides sides, int objectClass) {
+    const bool fill = sides.fill, stroke = sides.stroke;
     ConvState& conv = run.extras[0];
     PDFGState& state = run.stack.current();
     objectClass_ = objectClass;
@@ -1053,7 +1060,7 @@ bool CMMPage::writePendingColors(StreamRun& run, bool fill, bool stroke, int obj
     const PDFColorState saved(state.color);
     // Overprint: both sides are decided, the pair goes out as a shared ExtGState when it differs
     // from the one in force.
-    bool changed = decidePaintingSides(run, fill, stroke, objectClass);
+    bool changed = decidePaintingSides(run, sides, objectClass);
     bool ok = writeOverprintPair(run, run.fillOP, run.strokeOP);
     if (ok && fill)
         ok = writeColor(run, PaintSide::Fill, &changed);
@@ -1083,7 +1090,8 @@ bool CMMPage::writePendingColors(StreamRun& run, bool fill, bool stroke, int obj
     return ok;
 }
 
-bool CMMPage::decidePaintingSides(StreamRun& run, bool fill, bool stroke, int objectClass) {
+bool CMMPage::decidePaintingSides(StreamRun& run, PaintSides sides, int objectClass) {
+    const bool fill = sides.fill, stroke = sides.stroke;
     ConvState& conv = run.extras[0];
     PDFGState& state = run.stack.current();
     bool changed = false;

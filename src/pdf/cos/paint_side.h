@@ -3,6 +3,12 @@
 
 enum class PaintSide { Stroke, Fill };
 
+// Both paints of a painting: which of them a step is about.
+struct PaintSides {
+    bool fill = false;
+    bool stroke = false;
+};
+
 // For callers that carry the side as a stroke flag of their own (a layer's isStroke()).
 inline PaintSide paintSideOf(bool stroke) {
     return stroke ? PaintSide::Stroke : PaintSide::Fill;
