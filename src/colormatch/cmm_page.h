@@ -342,9 +342,10 @@ protected:
     // above one of them is copied too) and the space's parents get the new top; the space then
     // reads it. False, with nothing changed, when a copy is needed but a parent is reached from
     // outside as well, or there is none (an image's or shading's own space). Profile streams
-    // are copied only with streams set (the edit is to them).
-    bool ownSpace(int32_t page, PDFCSpace& space, bool streams);
-    CosObj ownedSpaceObject(CosObj obj, int depth, bool streams);
+    // are copied only when the edit is to them.
+    enum class ProfileStreams : bool { Shared, Copied };
+    bool ownSpace(int32_t page, PDFCSpace& space, ProfileStreams profiles);
+    CosObj ownedSpaceObject(CosObj obj, int depth, ProfileStreams profiles);
     bool reachedOutside(CosObj obj) const;
     ASAtom newColorSpaceName(int32_t first, int32_t last);
     void addColorSpaceToResources(int32_t first, int32_t last, ASAtom name, CosObj space);
@@ -650,7 +651,9 @@ protected:
     void countStepImages(ImageStep& step, bool platePass);
     bool convertCompositeImages(ImageStep& step);
     bool convertPlateImages(ImageStep& step);
-    void noteImagePlates(int32_t page, CosObj image, bool converted = true);
+    // The image as the step wrote it (converted), or left as it was.
+    enum class ImageState : bool { LeftAsIs, Converted };
+    void noteImagePlates(int32_t page, CosObj image, ImageState state = ImageState::Converted);
     void reportImageProgress(int32_t value);
     // The resource name of the image being converted, for its messages ("Image" without one).
     const char* imageLabel() const;
@@ -776,9 +779,10 @@ protected:
     // step converts it; a tiling pattern's cells wait for the pattern step.
     void notePatternPainting(StreamRun& run, ASAtom name);
     // A stream painted on its own (a pattern cell, an annotation's appearance) converted as a
-    // form the page paints: its converted copy in out, or null when nothing changed. blended:
+    // form the page paints: its converted copy in out, or null when nothing changed. Blended:
     // it is painted in a blending context; answers: what its content paints in.
-    bool convertOwnContent(CosObj stream, CosObj pageResources, bool blended, int32_t page,
+    enum class Backdrop : bool { Plain, Blended };
+    bool convertOwnContent(CosObj stream, CosObj pageResources, Backdrop backdrop, int32_t page,
                            CosObj* out, CellAnswer* answers = nullptr);
 
     // Annotations print their normal appearance over the page when they are printable and not

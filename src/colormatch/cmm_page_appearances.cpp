@@ -66,7 +66,7 @@ bool CMMPage::convertAppearances(int32_t index, CosObj pageObj) {
         for (; i < looks.size() && CosObjEqual(looks[i].annot, annot); ++i) {
             const Appearance& a = looks[i];
             CosObj copy = CosNewNull();
-            if (!convertOwnContent(a.stream, resources, false, index, &copy))
+            if (!convertOwnContent(a.stream, resources, Backdrop::Plain, index, &copy))
                 return false;
             if (CosObjGetType(copy) != CosStream)
                 continue;

@@ -226,14 +226,15 @@ bool CMMPage::convertTilingPattern(CosObj pattern, CosObj pageResources, CosObj*
     if (blended)
         pdfDictRemove(pattern, "KRVS_BM");
     CellAnswer cells{pattern, false, false};
-    if (!convertOwnContent(pattern, pageResources, blended, -1, out, &cells))
+    if (!convertOwnContent(pattern, pageResources, blended ? Backdrop::Blended : Backdrop::Plain,
+                           -1, out, &cells))
         return false;
     cellAnswers_.push_back(cells);
     return true;
 }
 
-bool CMMPage::convertOwnContent(CosObj stream, CosObj pageResources, bool blended, int32_t page,
-                                CosObj* out, CellAnswer* answers) {
+bool CMMPage::convertOwnContent(CosObj stream, CosObj pageResources, Backdrop backdrop,
+                                int32_t page, CosObj* out, CellAnswer* answers) {
     *out = CosNewNull();
     // The stream is painted in a graphics state of its own: a parent run without content
     // stands for the page.
@@ -244,7 +245,7 @@ bool CMMPage::convertOwnContent(CosObj stream, CosObj pageResources, bool blende
     parent.pageResources = pageResources;
     parent.formResources = pageResources;
     parent.whiteKO = para_->whiteKO;
-    parent.blended = blended;
+    parent.blended = backdrop == Backdrop::Blended;
     parent.initialState = page >= 0;
     if (pageFlags_ && page >= 0)
         parent.plates = pageFlags_ + 4 * static_cast<size_t>(page);

@@ -225,7 +225,7 @@ void CMMPage::redefineSpotColorant(SpotSpace& spot, int i, SColor& ink) {
     if (apply && !spot.privateCopy && !spot.owned) {
         // The document's space itself is edited: a page outside the range that reaches it
         // keeps it, the range's pages take a copy.
-        apply = ownSpace(kAnyPage, *spot.entry, false);
+        apply = ownSpace(kAnyPage, *spot.entry, ProfileStreams::Shared);
         spot.owned = apply;
         if (apply) {
             noteSpaceEdit(kAnyPage, spot.entry->object());
@@ -491,7 +491,8 @@ void CMMPage::completeAlternates(PDFCSpaceSet& set, int32_t page) {
         const bool lab = spot && takesLabAlternate(*space);
         // What a page outside the range reaches is edited in the range's copy; a space only
         // an object the range does not own names (an image's, a shading's) stays as it is.
-        if ((!alternate && !lab) || !ownSpace(page, *space, alternate))
+        if ((!alternate && !lab) ||
+            !ownSpace(page, *space, alternate ? ProfileStreams::Copied : ProfileStreams::Shared))
             continue;
         noteSpaceEdit(page, space->object());
         if (alternate)

@@ -1207,7 +1207,8 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
 // The plates a converted image paints: the target's, or, in a run without target (an ink
 // table's split alone) and for an image in the inks of a split, the image's own space; an
 // image the step leaves as it is prints with its own space's plates too.
-void CMMPage::noteImagePlates(int32_t page, CosObj image, bool converted) {
+void CMMPage::noteImagePlates(int32_t page, CosObj image, ImageState state) {
+    const bool converted = state == ImageState::Converted;
     if (!pageFlags_)
         return;
     PDFCSpace t;
@@ -1280,7 +1281,7 @@ bool CMMPage::convertCompositeImages(ImageStep& step) {
         if (step.softMasks.count(obj.id) != 0)
             return true;
         if (step.leftAsIs.count(obj.id) != 0) {
-            noteImagePlates(p, obj, false);
+            noteImagePlates(p, obj, ImageState::LeftAsIs);
             return true;
         }
         if (CosObj done = replacementOf(obj); CosObjGetType(done) != CosNull) {
@@ -1294,7 +1295,7 @@ bool CMMPage::convertCompositeImages(ImageStep& step) {
             return false;
         if (!changed) {
             step.leftAsIs.insert(obj.id);
-            noteImagePlates(p, obj, false);
+            noteImagePlates(p, obj, ImageState::LeftAsIs);
             return true;
         }
         markDone(converted);

@@ -45,7 +45,7 @@ void CMMPage::notePatternPainting(StreamRun& run, ASAtom name) {
         std::unique_ptr<PDFShade> shade(
             PDFShade::create(ASAtomNull, pdfDictGet(pattern, "Shading")));
         if (shade && shade->colorSpace()) {
-            if (staysInOtherFamily(*shade->colorSpace(), false))
+            if (staysInOtherFamily(*shade->colorSpace(), kForGraphics))
                 run.keptForeign = true;
             else
                 run.inTarget = true;

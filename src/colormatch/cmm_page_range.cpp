@@ -403,7 +403,8 @@ bool CMMPage::reachedOutside(CosObj obj) const {
     return outside_ && outside_->holdsIndirect(obj);
 }
 
-CosObj CMMPage::ownedSpaceObject(CosObj obj, int depth, bool streams) {
+CosObj CMMPage::ownedSpaceObject(CosObj obj, int depth, ProfileStreams profiles) {
+    const bool streams = profiles == ProfileStreams::Copied;
     const CosType type = CosObjGetType(obj);
     if (depth > 8 || (type != CosArray && type != CosDict && (type != CosStream || !streams)))
         return obj;
@@ -412,14 +413,14 @@ CosObj CMMPage::ownedSpaceObject(CosObj obj, int depth, bool streams) {
     if (type == CosArray) {
         for (ASInt32 i : spaceElements(obj)) {
             CosObj held = CosArrayGet(obj, i);
-            CosObj owned = ownedSpaceObject(held, depth + 1, streams);
+            CosObj owned = ownedSpaceObject(held, depth + 1, profiles);
             if (!CosObjEqual(held, owned))
                 elements.emplace_back(i, owned);
         }
     } else if (type == CosDict) {
         for (ASAtom key : spaceEntries(obj)) {
             CosObj held = CosDictGet(obj, key);
-            CosObj owned = ownedSpaceObject(held, depth + 1, streams);
+            CosObj owned = ownedSpaceObject(held, depth + 1, profiles);
             if (!CosObjEqual(held, owned))
                 entries.emplace_back(key, owned);
         }
@@ -446,7 +447,8 @@ CosObj CMMPage::ownedSpaceObject(CosObj obj, int depth, bool streams) {
     return made;
 }
 
-bool CMMPage::ownSpace(int32_t page, PDFCSpace& space, bool streams) {
+bool CMMPage::ownSpace(int32_t page, PDFCSpace& space, ProfileStreams profiles) {
+    const bool streams = profiles == ProfileStreams::Copied;
     if (!outside_)
         return true;
     // Is anything below reached from outside? Walked without copying first.
@@ -474,7 +476,7 @@ bool CMMPage::ownSpace(int32_t page, PDFCSpace& space, bool streams) {
     for (CosObj parent : space.parents())
         if (reachedOutside(parent))
             return false;
-    const CosObj made = ownedSpaceObject(top, 0, streams);
+    const CosObj made = ownedSpaceObject(top, 0, profiles);
     const bool direct = !CosObjIsIndirect(made);
     bool first = true;
     for (CosObj parent : space.parents()) {
