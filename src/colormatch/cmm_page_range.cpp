@@ -33,7 +33,7 @@ struct OutsideReach {
 
     void addPage(CosObj page, CosObj res) {
         std::vector<ASUns64> i, d;
-        PageReach::walkPage(page, res, true, i, d);
+        PageReach::walkPage(page, res, PageReach::DirectObjects::Every, i, d);
         indirect.insert(i.begin(), i.end());
         direct.insert(d.begin(), d.end());
     }

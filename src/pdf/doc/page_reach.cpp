@@ -24,8 +24,9 @@ CosObj PageReach::pageResources(CosObj page) {
     return CosObjGetType(held) == CosDict ? held : CosNewNull();
 }
 
-void PageReach::walkPage(CosObj page, CosObj res, bool everyDirect, std::vector<ASUns64>& indirect,
-                         std::vector<ASUns64>& direct) {
+void PageReach::walkPage(CosObj page, CosObj res, DirectObjects directs,
+                         std::vector<ASUns64>& indirect, std::vector<ASUns64>& direct) {
+    const bool everyDirect = directs == DirectObjects::Every;
     std::unordered_set<ASUns64> seen;
     std::vector<CosObj> todo{page};
     if (CosObjGetType(res) == CosDict) {
@@ -147,7 +148,8 @@ void PageReach::prepare(PDDoc doc, int32_t first, int32_t last) {
                 PageHolder page(doc, j);
                 if (!page.get())
                     continue;
-                walkPage(page.obj(), pageResources(page.obj()), false, w.indirect, w.direct);
+                walkPage(page.obj(), pageResources(page.obj()), DirectObjects::Resources,
+                         w.indirect, w.direct);
                 w.walked = true;
             }
             count(w, 1);

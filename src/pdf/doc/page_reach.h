@@ -19,10 +19,11 @@ public:
     // there are none.
     static CosObj pageResources(CosObj page);
     // Adds what the page (whose resources are res) reaches: indirect objects by handle to
-    // indirect; the resources and their direct category dictionaries to direct, with
-    // everyDirect every direct dictionary and array reached (a document built in memory may
-    // hold one direct dictionary in two places).
-    static void walkPage(CosObj page, CosObj res, bool everyDirect,
+    // indirect; the resources and their direct category dictionaries to direct, or every
+    // direct dictionary and array reached (a document built in memory may hold one direct
+    // dictionary in two places).
+    enum class DirectObjects : bool { Resources, Every };
+    static void walkPage(CosObj page, CosObj res, DirectObjects directs,
                          std::vector<ASUns64>& indirect, std::vector<ASUns64>& direct);
 
     // Makes the counts stand for the pages outside first..last. Pages walked before and not
