@@ -141,7 +141,7 @@ bool PDFIImaLayer::paintsColorant(ASAtom colorant, AllSeparation all, CosObj res
 }
 
 bool PDFIImaLayer::getColors(PDFColorState& out) {
-    return attrs_.imageMask && colorsWith(true, false, out);
+    return attrs_.imageMask && colorsWith({.fill = true}, out);
 }
 
 bool PDFIImaLayer::getImageColorSpace(PDFCSpace& out) {

@@ -517,12 +517,13 @@ public:
                                        int count, PDFCSpace& replacement);
     bool setColor(PaintSide side, PDFCSpace& space, const ASFixed* values);
     // The colour test, registration removal and inked colorants of layers painted with the
-    // colour state (paths, text), with filling and stroking given.
-    bool paintsColorantWith(bool filled, bool stroked, ASAtom colorant, AllSeparation all,
+    // colour state (paths, text), with the sides that paint given.
+    PaintSides paintedSides() { return {.fill = isFilled(), .stroke = isStroked()}; }
+    bool paintsColorantWith(PaintSides painted, ASAtom colorant, AllSeparation all,
                             CosObj resources);
-    int removeRegistrationWith(bool filled, bool stroked, const ASFixed* box);
-    bool usedComponentsWith(bool painted, PaintSide side, ASUns8* flags);
-    bool colorsWith(bool filled, bool stroked, PDFColorState& out);
+    int removeRegistrationWith(PaintSides painted, const ASFixed* box);
+    bool usedComponentsWith(PaintSides painted, PaintSide side, ASUns8* flags);
+    bool colorsWith(PaintSides painted, PDFColorState& out);
     void dropColorState() { resetPart(&OwnParts::color); }
     // Own parts to change (null when the layer has none; another layer's copy is not changed).
     PDFColorState* ownColorState() { return parts().color ? editParts().color.edit() : nullptr; }
@@ -532,7 +533,7 @@ public:
     bool writeMatrix(WriteContext& ctx);
     bool writeGSExtParams(WriteContext& ctx);
     bool writeLineState(WriteContext& ctx);
-    bool writeColorState(WriteContext& ctx, bool fill, bool stroke);
+    bool writeColorState(WriteContext& ctx, PaintSides sides);
     // Whether the text state's matrices are written too (only inside a text object, where Tm and
     // Td are allowed) or left to the text layers.
     enum class TextMatrix : bool { Left, Written };

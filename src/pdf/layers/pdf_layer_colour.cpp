@@ -769,7 +769,8 @@ bool PDFLayer::mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, AS
 
 // ---- Layers painted with the colour state ----
 
-bool PDFLayer::colorsWith(bool filled, bool stroked, PDFColorState& out) {
+bool PDFLayer::colorsWith(PaintSides painted, PDFColorState& out) {
+    const bool filled = painted.fill, stroked = painted.stroke;
     const PDFColorState* c = findColorState();
     if (c)
         out.copy(*c);
@@ -786,8 +787,9 @@ bool PDFLayer::colorsWith(bool filled, bool stroked, PDFColorState& out) {
     return true;
 }
 
-bool PDFLayer::paintsColorantWith(bool filled, bool stroked, ASAtom colorant, AllSeparation all,
+bool PDFLayer::paintsColorantWith(PaintSides painted, ASAtom colorant, AllSeparation all,
                                   CosObj resources) {
+    const bool filled = painted.fill, stroked = painted.stroke;
     const PDFColorState* found = findColorState();
     if (!found)
         return true;
@@ -808,7 +810,8 @@ bool PDFLayer::paintsColorantWith(bool filled, bool stroked, ASAtom colorant, Al
     return qualifies && (all == AllSeparation::Counted || notAll);
 }
 
-int PDFLayer::removeRegistrationWith(bool filled, bool stroked, const ASFixed* box) {
+int PDFLayer::removeRegistrationWith(PaintSides painted, const ASFixed* box) {
+    const bool filled = painted.fill, stroked = painted.stroke;
     const PDFColorState* found = findColorState();
     if (!found)
         return 0;
@@ -831,9 +834,9 @@ int PDFLayer::removeRegistrationWith(bool filled, bool stroked, const ASFixed* b
     return removed;
 }
 
-bool PDFLayer::usedComponentsWith(bool painted, PaintSide side, ASUns8* flags) {
+bool PDFLayer::usedComponentsWith(PaintSides painted, PaintSide side, ASUns8* flags) {
     const bool fill = side == PaintSide::Fill;
-    if (!painted)
+    if (!(fill ? painted.fill : painted.stroke))
         return false;
     const PDFColorState* found = findColorState();
     if (!found)

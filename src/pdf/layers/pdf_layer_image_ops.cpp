@@ -19,6 +19,9 @@
 
 namespace {
 
+// A stencil mask's components are asked for either side alike.
+constexpr PaintSides kStencilSides = {.fill = true, .stroke = true};
+
 // Below this a subtractive component puts no ink down (0.0033); above the other an additive
 // one is paper white (0.9967).
 constexpr double kInkless = 219 / 65536.0;
@@ -279,7 +282,7 @@ bool PDFXImaLayer::isWhiteImage() {
 
 bool PDFXImaLayer::getUsedComponents(ASUns8* flags, PaintSide side) {
     if (attrs_.imageMask)
-        return usedComponentsWith(true, side, flags);
+        return usedComponentsWith(kStencilSides, side, flags);
     PDFXImage image(name_, object_, &attrs_);
     return image.getUsedComponents(flags);
 }
@@ -518,7 +521,7 @@ bool PDFIImaLayer::isWhiteImage() {
 
 bool PDFIImaLayer::getUsedComponents(ASUns8* flags, PaintSide side) {
     if (attrs_.imageMask)
-        return usedComponentsWith(true, side, flags);
+        return usedComponentsWith(kStencilSides, side, flags);
     PDFCSpace space, family;
     if (!pdfImageColorSpace(attrs_, space))
         return false;

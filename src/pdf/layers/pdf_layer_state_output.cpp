@@ -99,7 +99,7 @@ bool PDFLayer::writeState(WriteContext& ctx) {
     } else if (!writeMatrix(ctx) || !writeGSExtParams(ctx)) {
         return false;
     }
-    return writeLineState(ctx) && writeColorState(ctx, true, true);
+    return writeLineState(ctx) && writeColorState(ctx, {.fill = true, .stroke = true});
 }
 
 bool PDFLayer::writeMatrix(WriteContext& ctx) {
@@ -290,7 +290,8 @@ int writeColour(PDFContentBuf& buf, CosObj resources, CosObj csDict, PDFCSpace& 
 
 } // namespace
 
-bool PDFLayer::writeColorState(WriteContext& ctx, bool fill, bool stroke) {
+bool PDFLayer::writeColorState(WriteContext& ctx, PaintSides sides) {
+    const bool fill = sides.fill, stroke = sides.stroke;
     if (!ctx.buffer->ensureRoom(500))
         return false;
     if (!parts().color)

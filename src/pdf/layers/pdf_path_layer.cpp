@@ -90,18 +90,17 @@ bool PDFPathLayer::paintsColorant(ASAtom colorant, AllSeparation all, CosObj res
         return false;
     if (isClip())
         return true;
-    return paintsColorantWith(isFilled(), isStroked(), colorant, all, resources);
+    return paintsColorantWith(paintedSides(), colorant, all, resources);
 }
 
 int PDFPathLayer::removeRegistrationPaint(const ASFixed* box, RegistrationText) {
-    return removeRegistrationWith(isFilled(), isStroked(), box);
+    return removeRegistrationWith(paintedSides(), box);
 }
 
 bool PDFPathLayer::getColors(PDFColorState& out) {
-    return colorsWith(isFilled(), isStroked(), out);
+    return colorsWith(paintedSides(), out);
 }
 
 bool PDFPathLayer::getUsedComponents(ASUns8* flags, PaintSide side) {
-    const bool fill = side == PaintSide::Fill;
-    return usedComponentsWith(fill ? isFilled() : isStroked(), side, flags);
+    return usedComponentsWith(paintedSides(), side, flags);
 }

@@ -55,16 +55,15 @@ bool PDFTextLayer::paintsColorant(ASAtom colorant, AllSeparation all, CosObj res
         return false;
     if (m >= 4)
         return true; // clipping text counts like a clip path
-    return paintsColorantWith(isFilled(), isStroked(), colorant, all, resources);
+    return paintsColorantWith(paintedSides(), colorant, all, resources);
 }
 
 bool PDFTextLayer::getColors(PDFColorState& out) {
-    return colorsWith(isFilled(), isStroked(), out);
+    return colorsWith(paintedSides(), out);
 }
 
 bool PDFTextLayer::getUsedComponents(ASUns8* flags, PaintSide side) {
-    const bool fill = side == PaintSide::Fill;
-    return usedComponentsWith(fill ? isFilled() : isStroked(), side, flags);
+    return usedComponentsWith(paintedSides(), side, flags);
 }
 
 bool PDFTextLayer::isClip() {

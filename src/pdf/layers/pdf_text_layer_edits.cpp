@@ -122,8 +122,7 @@ void PDFTextLayer::removeClip() {
 }
 
 int PDFTextLayer::removeRegistrationPaint(const ASFixed* box, RegistrationText text) {
-    return text == RegistrationText::Removed ? removeRegistrationWith(isFilled(), isStroked(), box)
-                                             : 0;
+    return text == RegistrationText::Removed ? removeRegistrationWith(paintedSides(), box) : 0;
 }
 
 // ---- Sizes and widths ----

@@ -104,7 +104,7 @@ bool PDFXImaLayer::getFixedBBox(ASFixed out[4], LineWidth) {
 bool imagePaintsColorant(PDFLayer& layer, const ImageAttrs& attrs, ASAtom colorant,
                          AllSeparation all, CosObj resources) {
     if (attrs.imageMask)
-        return layer.paintsColorantWith(true, false, colorant, all, resources);
+        return layer.paintsColorantWith({.fill = true}, colorant, all, resources);
     PDFCSpace space;
     if (!pdfImageColorSpace(attrs, space))
         return colorant == ASAtomNull;
@@ -120,7 +120,7 @@ bool PDFXImaLayer::paintsColorant(ASAtom colorant, AllSeparation all, CosObj res
 }
 
 bool PDFXImaLayer::getColors(PDFColorState& out) {
-    return attrs_.imageMask && colorsWith(true, false, out);
+    return attrs_.imageMask && colorsWith({.fill = true}, out);
 }
 
 bool PDFXImaLayer::getImageColorSpace(PDFCSpace& out) {
