@@ -149,7 +149,7 @@ void PDFTextLayer::setGraphicsState(const PDFGState& g, CosDoc doc) {
         setTextState(&g.text, PDFLayer::OwnPart::IfGiven);
 }
 
-PDFLayer* PDFTextLayer::replaceBy(PDFLayerList& list, PDFLayer* replacement, bool enclose,
+PDFLayer* PDFTextLayer::replaceBy(PDFLayerList& list, PDFLayer* replacement, Enclose enclose,
                                   int& count) {
     if (previous && previous->getKind() == kBeginText)
         list.remove(previous);
@@ -161,7 +161,7 @@ PDFLayer* PDFTextLayer::replaceBy(PDFLayerList& list, PDFLayer* replacement, boo
         list.insert(new PDFBeginTextLayer(), next);
     const bool follows = next != nullptr;
     list.insert(replacement, next);
-    if (enclose && follows && replacement->hasOwnMatrix()) {
+    if (enclose == Enclose::WhereLayersFollow && follows && replacement->hasOwnMatrix()) {
         auto* save = new PDFSaveLayer();
         list.insert(save, this);
         save->takeStateParts(this, TextPart::Left);
@@ -185,7 +185,7 @@ PDFLayer* PDFTextLayer::visitText(PDFLayerList& list, TextVisitCallback callback
         return this;
     if (next && next->getKind() == kText)
         static_cast<PDFTextLayer*>(next)->makeOwnTextState();
-    return replaceBy(list, replacement, false, count);
+    return replaceBy(list, replacement, Enclose::Never, count);
 }
 
 PDFLayer* PDFTextLayer::visit(PDFLayerList& list, double a, double b, LayerVisitCallback callback,
@@ -196,7 +196,7 @@ PDFLayer* PDFTextLayer::visit(PDFLayerList& list, double a, double b, LayerVisit
     makeOwnTextState();
     if (next && next->getKind() == kText)
         static_cast<PDFTextLayer*>(next)->makeOwnTextState();
-    return replaceBy(list, replacement, true, count);
+    return replaceBy(list, replacement, Enclose::WhereLayersFollow, count);
 }
 
 PDFLayer* PDFFormLayer::visit(PDFLayerList& list, double a, double b, LayerVisitCallback callback,

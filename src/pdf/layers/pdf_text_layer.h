@@ -95,9 +95,10 @@ private:
     // Wireframe or shape output of the strings from this layer up to stop.
     enum class OutlineOutput : bool { Wireframe, Shape };
     bool writeOutlineText(WriteContext& ctx, OutlineOutput output, PDFLayer* stop);
-    // Puts the replacement where this layer was, outside any text object (inside q ... Q when
-    // enclose and layers follow), and removes this layer.
-    PDFLayer* replaceBy(PDFLayerList& list, PDFLayer* replacement, bool enclose, int& count);
+    // Puts the replacement where this layer was, outside any text object (inside q ... Q, when
+    // asked, where layers follow and it has a matrix of its own), and removes this layer.
+    enum class Enclose : bool { Never, WhereLayersFollow };
+    PDFLayer* replaceBy(PDFLayerList& list, PDFLayer* replacement, Enclose enclose, int& count);
     // Runs the change on the own state and moves the following text by the end's move.
     template <typename Change>
     bool changeKeepingLine(Change change, double* box);
