@@ -360,7 +360,7 @@ int PDFFormLayer::removeOptionalContent() {
     return n + (patterns_ ? patterns_->removeOptionalContent() : 0);
 }
 
-bool PDFFormLayer::storeModified(CosDoc, WriteContext&, bool) {
+bool PDFFormLayer::storeModified(CosDoc, WriteContext&, NestedForms) {
     // Edited forms are written when the page content refers to them (write), so the page
     // names the new form; nothing is left to store afterwards.
     return true;

@@ -75,7 +75,7 @@ public:
     bool becomeKnockout(CosDoc, CosObj, PDFCSpace&) override { return open_; }
     int removeRegistrationPaint(const ASFixed* box, RegistrationText text) override;
     int removeOptionalContent() override;
-    bool storeModified(CosDoc doc, WriteContext& ctx, bool flag) override;
+    bool storeModified(CosDoc doc, WriteContext& ctx, NestedForms nested) override;
     bool convertNestedColors(const PDFColorConversion& conversion) override;
     bool applyTransfer(CosDoc doc, CosObj resources, TransferRecordList& records,
                        const char* data) override;

@@ -289,7 +289,10 @@ public:
     // texts in "All" lose theirs only when asked.
     enum class RegistrationText : bool { Kept, Removed };
     virtual int removeRegistrationPaint(const ASFixed* box, RegistrationText text) { return 0; }
-    virtual bool storeModified(CosDoc doc, WriteContext& ctx, bool flag) { return true; }
+    // After the page is stored: modified nested content written back, nested forms first or
+    // not.
+    enum class NestedForms : bool { Left, Rewritten };
+    virtual bool storeModified(CosDoc doc, WriteContext& ctx, NestedForms nested) { return true; }
     // Forms convert their inner lists.
     virtual bool convertNestedColors(const PDFColorConversion& conversion) { return true; }
     // The effective colours as painted (a side not painted is unset, kind 12).

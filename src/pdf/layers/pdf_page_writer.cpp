@@ -31,11 +31,11 @@ bool PDFPage::storeContents(CosDoc doc, PDPage page, PDFContentBuf& buffer, PDFG
         if (finish) {
             for (PDFLayer* l = main_->first; l && ok; l = l->next)
                 if (!selectedOnly || l->selected)
-                    ok = l->storeModified(doc, ctx, true);
+                    ok = l->storeModified(doc, ctx, PDFLayer::NestedForms::Rewritten);
             // The cells were written above; their layers finish as the page's do.
             for (PDFLayer* l = patterns_ && !selectedOnly ? patterns_->first : nullptr; l && ok;
                  l = l->next)
-                ok = l->storeModified(doc, ctx, true);
+                ok = l->storeModified(doc, ctx, PDFLayer::NestedForms::Rewritten);
         }
         if (ok)
             PDPageNotifyContentsDidChangeEx(page, notify);
