@@ -379,9 +379,10 @@ public:
     }
     virtual bool touchesBoxEdge(const double box[4], double distance);
     // Images: the unit square stretched so that sides near the trim edge reach the bleed edge
-    // (fullDistance: a side anywhere within the distance moves, no margin needed).
+    // (FullDistance: a side anywhere within the distance moves, no margin needed).
+    enum class StretchReach : bool { Band, FullDistance };
     bool stretchImageToBleed(const double trim[4], double width, const double* limit,
-                             bool fullDistance);
+                             StretchReach reach);
     // Stretched copies over the stretches of the border where bleed is missing (images).
     bool bleedByStretching(BorderSpace& space, PDFLayerList& list, const double trim[4],
                            double width, const double* limit);

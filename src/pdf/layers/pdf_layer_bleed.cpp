@@ -646,13 +646,13 @@ bool PDFIImaLayer::isRectangular() {
 }
 
 bool PDFXImaLayer::extendToBleed(const double trim[4], double w, const double* limit) {
-    return stretchImageToBleed(trim, w, limit, false);
+    return stretchImageToBleed(trim, w, limit, StretchReach::Band);
 }
 
 // Inline images move a side lying anywhere within the full distance of the trim edge, also
 // where the limit leaves no margin.
 bool PDFIImaLayer::extendToBleed(const double trim[4], double w, const double* limit) {
-    return stretchImageToBleed(trim, w, limit, true);
+    return stretchImageToBleed(trim, w, limit, StretchReach::FullDistance);
 }
 
 bool PDFIImaLayer::addBleed(BorderSpace& space, PDFLayerList& list, const double trim[4], double w,
@@ -663,7 +663,8 @@ bool PDFIImaLayer::addBleed(BorderSpace& space, PDFLayerList& list, const double
 }
 
 bool PDFLayer::stretchImageToBleed(const double trim[4], double w, const double* limit,
-                                   bool fullDistance) {
+                                   StretchReach reach) {
+    const bool fullDistance = reach == StretchReach::FullDistance;
     ASFixed fb[4];
     const double* mp = findMatrix();
     if (!needsBleed(trim, w, limit) || !isRectangular() || !getFixedBBox(fb, LineWidth::Ignored))
