@@ -197,7 +197,8 @@ int PDFFunc0::prepareGrid(int m, int n, const double* domain, const double* rang
     return g;
 }
 
-void PDFFunc0::sampleFrom(const std::vector<PDFFunc*>& functions, bool firstOutputEach) {
+void PDFFunc0::sampleFrom(const std::vector<PDFFunc*>& functions, SampledOutputs outputs) {
+    const bool firstOutputEach = outputs == SampledOutputs::FirstOfEach;
     const int g = size_[0] - 1;
     std::vector<int> idx(m_, 0);
     double in[kMaxValues], out[kMaxValues];
@@ -281,7 +282,7 @@ PDFFunc0::PDFFunc0(PDFFunc* f, const double* range) {
         return;
     }
     prepareGrid(m, n, dom.data(), range);
-    sampleFrom({f}, false);
+    sampleFrom({f}, SampledOutputs::AllOfOne);
     valid_ = true;
     object_ = writeStream(CosObjGetDoc(f->object()));
     makeStrides();
@@ -310,7 +311,7 @@ PDFFunc0::PDFFunc0(PDFFunc** functions, int n, const double* range) {
         ranges[2 * j + 1] = range ? range[2 * j + 1] : (own ? functions[j]->range()[1] : 1.0);
     }
     prepareGrid(m, n, dom.data(), ranges.data());
-    sampleFrom(std::vector<PDFFunc*>(functions, functions + n), true);
+    sampleFrom(std::vector<PDFFunc*>(functions, functions + n), SampledOutputs::FirstOfEach);
     valid_ = true;
     object_ = writeStream(CosObjGetDoc(first->object()));
     makeStrides();

@@ -56,7 +56,9 @@ private:
     // The shape of a table built from ready samples; the samples follow.
     void prepareTable(int m, int n, const double* domain, const double* range, const double* encode,
                       const double* decode, const ASInt16* size, int order, long points);
-    void sampleFrom(const std::vector<PDFFunc*>& functions, bool firstOutputEach);
+    // The table's outputs: all of one function's, or the first output of each function.
+    enum class SampledOutputs : bool { AllOfOne, FirstOfEach };
+    void sampleFrom(const std::vector<PDFFunc*>& functions, SampledOutputs outputs);
     bool readSamples();
     void makeStrides();
     // The table's value at the encoded inputs, each output on 0..1.
