@@ -50,12 +50,12 @@ PDFResObj* PDFCSpaceSet::newObject(ASAtom name, CosObj obj) {
     return new PDFCSpace(name, obj);
 }
 
-bool PDFCSpaceSet::addEntries(CosObj dict, bool setParent) {
+bool PDFCSpaceSet::addEntries(CosObj dict, EntriesParent parent) {
     const auto entries = entriesOf(dict);
     if (capacity() < count() + static_cast<int>(entries.size()))
         grow(static_cast<int>(entries.size()));
     const CosObj saved = parent_;
-    if (setParent)
+    if (parent == EntriesParent::Dictionary)
         parent_ = dict;
     const bool check = count() > 0;
     for (const auto& e : entries)
@@ -103,7 +103,7 @@ bool PDFCSpaceSet::scanResources(CosObj resources) {
         return true;
     bool result = true;
     DURING
-    addEntries(CosDictGet(resources, category_), true);
+    addEntries(CosDictGet(resources, category_), EntriesParent::Dictionary);
     for (const auto& e : entriesOf(CosDictGetKeyString(resources, "XObject")))
         scanXObject(e.value, 0);
     for (const auto& e : entriesOf(CosDictGetKeyString(resources, "Pattern"))) {
@@ -133,7 +133,7 @@ bool PDFCSpaceSet::readColorSpaces(CosObj resources) {
     if (CosObjGetType(resources) == CosDict) {
         CosObj cs = CosDictGetKeyString(resources, "ColorSpace");
         if (CosObjGetType(cs) == CosDict)
-            addEntries(cs, false);
+            addEntries(cs, EntriesParent::Kept);
     }
     HANDLER
     ok = false;

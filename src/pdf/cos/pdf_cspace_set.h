@@ -35,5 +35,8 @@ public:
 private:
     void addEmbedded(CosObj holder);
     void scanXObject(CosObj xobj, int depth);
-    bool addEntries(CosObj dict, bool setParent);
+    // The entries of a ColorSpace dictionary, with the dictionary as their parent while they are
+    // read or with the set's parent as it is.
+    enum class EntriesParent : bool { Kept, Dictionary };
+    bool addEntries(CosObj dict, EntriesParent parent);
 };
