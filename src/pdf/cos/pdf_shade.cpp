@@ -189,7 +189,8 @@ void PDFShade::evalColor(const double* in, double* color) {
 }
 
 void PDFShade::widenTintRange(const double* color, double* lowest, double* highest,
-                              bool first) const {
+                              TintRange range) const {
+    const bool first = range == TintRange::Started;
     const int n = std::min(components(), kMaxComponents);
     for (int i = 0; i < n; ++i) {
         lowest[i] = first ? color[i] : std::min(lowest[i], color[i]);

@@ -109,8 +109,13 @@ protected:
     // The answer for a box already intersected with the clip.
     static bool finishBox(ASFixedRect* box, const ASFixedRect& clip, const double r[4]);
     void clearFields();
-    // Widens the per-component range by one colour (first: the range starts there).
-    void widenTintRange(const double* color, double* lowest, double* highest, bool first) const;
+    // Widens the per-component range by one colour, or starts the range there.
+    enum class TintRange : bool { Widened, Started };
+    static TintRange tintRangeAt(bool first) {
+        return first ? TintRange::Started : TintRange::Widened;
+    }
+    void widenTintRange(const double* color, double* lowest, double* highest,
+                        TintRange range) const;
     PDFShade* copyConverted(PDFShade* fresh, PDFCSpace* target, PDFMapProc proc, ASInt32 user,
                             PDFFunc::Mapping mapping);
     PDFShade* copyForColorant(PDFShade* fresh, PDFCSpace& space);

@@ -163,7 +163,7 @@ bool PDFShade1::getTintRange(double* lowest, double* highest) {
             const double p[2] = {domain[0] + i * (domain[1] - domain[0]) / 32,
                                  domain[2] + j * (domain[3] - domain[2]) / 32};
             evalColor(p, c);
-            widenTintRange(c, lowest, highest, i == 0 && j == 0);
+            widenTintRange(c, lowest, highest, tintRangeAt(i == 0 && j == 0));
         }
     return true;
 }
@@ -332,7 +332,7 @@ bool PDFShadeT::getTintRange(double* lowest, double* highest) {
     double c[kMaxComponents];
     for (int i = 0; i <= 256; ++i) {
         colorAt(domain[0] + i * (domain[1] - domain[0]) / 256, c);
-        widenTintRange(c, lowest, highest, i == 0);
+        widenTintRange(c, lowest, highest, tintRangeAt(i == 0));
     }
     return true;
 }

@@ -215,7 +215,7 @@ bool PDFShade47::getTintRange(double* lowest, double* highest) {
                 t0 = first ? t : std::min(t0, t);
                 t1 = first ? t : std::max(t1, t);
             }
-            widenTintRange(c, lowest, highest, first);
+            widenTintRange(c, lowest, highest, tintRangeAt(first));
             first = false;
         }
         return true;
@@ -226,7 +226,7 @@ bool PDFShade47::getTintRange(double* lowest, double* highest) {
         for (int i = 1; i < 256; ++i) {
             const double t = t0 + i * (t1 - t0) / 256;
             evalColor(&t, c);
-            widenTintRange(c, lowest, highest, false);
+            widenTintRange(c, lowest, highest, TintRange::Widened);
         }
     return true;
 }
