@@ -109,7 +109,10 @@ public:
     int countLeadingNone();
     int countNoneColorants();
     int countDuplicateColorants();
-    bool hasMisplacedNone(ASInt16* flags, bool allowMixed);
+    // A DeviceN's None colorants are misplaced after one that is not, or, unless allowed, when
+    // some but not all are None.
+    enum class MixedNone : bool { Misplaced, Allowed };
+    bool hasMisplacedNone(ASInt16* flags, MixedNone mixed);
     bool usesColorant(const char* name);
     // Whether a Separation or DeviceN colorant named "All" puts ink on every plate asked about.
     enum class AllColorant : bool { Ignored, Matches };

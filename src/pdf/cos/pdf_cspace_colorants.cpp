@@ -295,7 +295,7 @@ int PDFCSpace::countDuplicateColorants() {
     return pairs;
 }
 
-bool PDFCSpace::hasMisplacedNone(ASInt16* flags, bool allowMixed) {
+bool PDFCSpace::hasMisplacedNone(ASInt16* flags, MixedNone mixed) {
     if (kind_ != kDeviceN)
         return false;
     Colorants c = colorantsOf(*this);
@@ -311,7 +311,7 @@ bool PDFCSpace::hasMisplacedNone(ASInt16* flags, bool allowMixed) {
     }
     if (misplaced)
         return true;
-    return !allowMixed && nones > 0 && nones < c.count;
+    return mixed == MixedNone::Misplaced && nones > 0 && nones < c.count;
 }
 
 bool PDFCSpace::usesColorant(const char* name) {

@@ -71,7 +71,7 @@ TEST(PDFCSpaceColorants, BlackOnlyProcessAndInspection) {
     EXPECT_FALSE(mk.isProcessSet(8));
     ASInt16 flags[8];
     PDFCSpace mixed(ASAtomNull, deviceN(c, {"None", "Gold", "None"}));
-    EXPECT_TRUE(mixed.hasMisplacedNone(flags, true));
+    EXPECT_TRUE(mixed.hasMisplacedNone(flags, PDFCSpace::MixedNone::Allowed));
     EXPECT_EQ(mixed.countLeadingNone(), 1);
     EXPECT_EQ(mixed.countNoneColorants(), 2);
     EXPECT_EQ(mixed.colorantIndex(A("Gold")), 1);
