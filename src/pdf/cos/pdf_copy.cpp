@@ -477,13 +477,13 @@ CosObj pdfCopyResources(CosDoc doc, CosObj source) {
 }
 
 ASAtom pdfAddResource(CosObj resources, CosObj obj, ASAtom category, const char* prefix,
-                      bool reuse) {
+                      HeldResource held) {
     CosDoc doc = CosObjGetDoc(resources);
     CosObj cat = CosDictGet(resources, category);
     if (CosObjGetType(cat) != CosDict) {
         cat = CosNewDict(doc, false, 1);
         CosDictPut(resources, category, cat);
-    } else if (reuse) {
+    } else if (held == HeldResource::Reused) {
         CosObj found;
         const ASAtom key = pdfDictKeyOfValue(cat, obj, &found);
         if (key != ASAtomNull)

@@ -74,9 +74,11 @@ void pdfMergeDictDeep(CosDoc doc, CosObj target, CosObj source);
 void pdfMergeResources(CosDoc doc, CosObj target, CosObj source, ASAtom prefix,
                        ExistingKeys existing);
 CosObj pdfCopyResources(CosDoc doc, CosObj source);
-// Enters obj into the category dictionary of the resources; returns its key.
+// Enters obj into the category dictionary of the resources; returns its key. An object the
+// category holds already keeps its key, or a copy goes in under a fresh key.
+enum class HeldResource : bool { CopiedAgain, Reused };
 ASAtom pdfAddResource(CosObj resources, CosObj obj, ASAtom category, const char* prefix,
-                      bool reuse);
+                      HeldResource held);
 
 // Deep equality: same types and values, dictionaries with equal entries and sizes, arrays
 // element by element, streams by their dictionaries and raw bytes. Cyclic structures

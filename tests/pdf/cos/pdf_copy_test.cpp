@@ -265,8 +265,9 @@ TEST(PdfCopy, ResourceMergeKeepsClashesUnderAPrefix) {
 
     // Adding a resource reuses an equal entry when asked.
     const ASAtom font = ASAtomFromString("Font");
-    EXPECT_EQ(pdfAddResource(dres, font2, font, "F", true), ASAtomFromString("F1"));
-    EXPECT_STREQ(ASAtomGetString(pdfAddResource(dres, font2, font, "F", false)), "F2");
+    EXPECT_EQ(pdfAddResource(dres, font2, font, "F", HeldResource::Reused), ASAtomFromString("F1"));
+    EXPECT_STREQ(ASAtomGetString(pdfAddResource(dres, font2, font, "F", HeldResource::CopiedAgain)),
+                 "F2");
 }
 
 TEST(PdfCopy, DeepMergeJoinsNestedDictionariesAndArrays) {
