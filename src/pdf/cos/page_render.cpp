@@ -89,13 +89,12 @@ ASInt32 pdfDrawPageToBuffer(PDPage page, const ASFixedMatrix* matrix, const ASFi
     const ASInt32 r = pdfDrawPageToMemory(page, matrix, updateRect, components, width, height,
                                           background, drawing, buffer, bufferSize);
     if (components == 3 && (r == 0 || r == -2))
-        return pdfDrawPageToDC(page, matrix, updateRect, width, height, drawing.overprintPreview,
-                               nullptr);
+        return pdfDrawPageToDC(page, matrix, updateRect, width, height, drawing, nullptr);
     return r;
 }
 
 ASInt32 pdfDrawPageToDC(PDPage, const ASFixedMatrix*, const ASFixedRect*, int width, int height,
-                        bool, void* deviceContext) {
+                        PageDrawing, void* deviceContext) {
     if (!deviceContext)
         return -3;
     // No platform device contexts exist on this platform; a non-null one cannot be drawn.

@@ -29,4 +29,4 @@ ASInt32 pdfDrawPageToBuffer(PDPage page, const ASFixedMatrix* matrix, const ASFi
                             PageDrawing drawing, ASUns8* buffer, size_t bufferSize);
 // Drawing into a platform device context: none exists here, so a null context gives -3.
 ASInt32 pdfDrawPageToDC(PDPage page, const ASFixedMatrix* matrix, const ASFixedRect* updateRect,
-                        int width, int height, bool overprintPreview, void* deviceContext);
+                        int width, int height, PageDrawing drawing, void* deviceContext);

@@ -55,7 +55,7 @@ TEST(PageRender, RendersPackedRowsAndRefusesSmallBuffers) {
               20);
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(gray[i], 255) << i;
-    EXPECT_EQ(pdfDrawPageToDC(page.p, &m, &update, 5, 4, false, nullptr), -3);
+    EXPECT_EQ(pdfDrawPageToDC(page.p, &m, &update, 5, 4, PageDrawing{}, nullptr), -3);
 }
 
 TEST(PageRender, TopRowIsTheTopOfThePageAndOnlyTheUpdateAreaIsDrawn) {
