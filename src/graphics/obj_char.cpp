@@ -83,7 +83,7 @@ ObjChar::ObjChar(double pdfWidth) : width(pdfWidth * 100) {}
 ObjChar::ObjChar(uint32_t code, double pdfWidth, const uint8_t* charstring, int32_t length,
                  const FontStore& store, bool* ok, Outline shape)
     : width(pdfWidth * 100) {
-    *ok = buildFromCharstring(code, charstring, length, store, shape == Outline::Normalised, 0);
+    *ok = buildFromCharstring(code, charstring, length, store, shape, 0);
 }
 
 ObjChar::~ObjChar() {
@@ -95,7 +95,8 @@ void ObjChar::setOutline(ObjGraphic* g) {
     _outline = g;
 }
 
-bool ObjChar::finishOutline(bool normalise, bool outerPositive) {
+bool ObjChar::finishOutline(Outline shape, ObjGraphic::Orientation outer) {
+    const bool normalise = shape == Outline::Normalised;
     if (!_outline)
         return true;
     bool good = true;
@@ -104,7 +105,7 @@ bool ObjChar::finishOutline(bool normalise, bool outerPositive) {
         if (normalise)
             good = _outline->normalize({.nonzero = true}) == 0;
         else
-            orientationOk = checkOrientation(*_outline, outerPositive);
+            orientationOk = checkOrientation(*_outline, outer);
     }
     if (_outline->itemCount() == 0) {
         setOutline(nullptr);
@@ -113,13 +114,13 @@ bool ObjChar::finishOutline(bool normalise, bool outerPositive) {
 }
 
 bool ObjChar::buildFromCharstring(uint32_t code, const uint8_t* data, int32_t length,
-                                  const FontStore& store, bool normalise, int accentDepth) {
+                                  const FontStore& store, Outline shape, int accentDepth) {
     Run run;
     run.store = &store;
     run.code = code;
     run.type = store.charstringType == 1 ? 1 : 2;
     run.accentDepth = accentDepth;
-    bool good = runCharstring(run, data, length, false, 0);
+    bool good = runCharstring(run, data, length, Subroutine::Other, 0);
     if (good && run.contour) {
         // A contour left open fails the glyph.
         good = false;
@@ -128,7 +129,7 @@ bool ObjChar::buildFromCharstring(uint32_t code, const uint8_t* data, int32_t le
         good = false;
     if (run.contour)
         run.contour->~LC_BPath();
-    if (!finishOutline(normalise, true))
+    if (!finishOutline(shape, ObjGraphic::Orientation::CounterClockwise))
         good = false;
     if (_outline && width == 0) {
         const ObjRect* b = _outline->bounds();
@@ -219,14 +220,14 @@ bool ObjChar::buildAccented(Run& run, int32_t adx, int32_t ady, int32_t bchar, i
     if (length == 0)
         return false;
     ObjRef<ObjChar> accent = ObjRef<ObjChar>::adopt(new ObjChar(0.0));
-    if (!accent->buildFromCharstring(uint32_t(achar), data, length, *run.store, true,
+    if (!accent->buildFromCharstring(uint32_t(achar), data, length, *run.store, Outline::Normalised,
                                      run.accentDepth + 1))
         return false;
     length = run.store->findByName(baseName, int32_t(std::strlen(baseName)), &data, nullptr);
     if (length == 0)
         return false;
     ObjRef<ObjChar> base = ObjRef<ObjChar>::adopt(new ObjChar(0.0));
-    if (!base->buildFromCharstring(uint32_t(bchar), data, length, *run.store, true,
+    if (!base->buildFromCharstring(uint32_t(bchar), data, length, *run.store, Outline::Normalised,
                                    run.accentDepth + 1))
         return false;
     if (accent->_outline)
@@ -250,8 +251,9 @@ bool ObjChar::buildAccented(Run& run, int32_t adx, int32_t ady, int32_t bchar, i
 // Kept whole (about 400 lines): the interpreter is one dispatch over the Type 1 and Type 2
 // operators, whose cases share the operand stack, the hints and the current point and are a
 // few lines each; split, every case would take the whole run state.
-bool ObjChar::runCharstring(Run& run, const uint8_t* data, int32_t length, bool localSubr,
+bool ObjChar::runCharstring(Run& run, const uint8_t* data, int32_t length, Subroutine subroutine,
                             int depth) {
+    const bool localSubr = subroutine == Subroutine::LocalType1;
     if (depth > MAX_SUBR_DEPTH)
         return false;
     const FontStore& store = *run.store;
@@ -568,7 +570,9 @@ bool ObjChar::runCharstring(Run& run, const uint8_t* data, int32_t length, bool 
                 global ? store.getGlobalSubr(number, &sub) : store.getSubr(number, &sub, run.code);
             if (subLength <= 0 || !sub)
                 return false;
-            if (!runCharstring(run, sub, subLength, !global && run.type == 1, depth + 1))
+            const Subroutine kind =
+                !global && run.type == 1 ? Subroutine::LocalType1 : Subroutine::Other;
+            if (!runCharstring(run, sub, subLength, kind, depth + 1))
                 return false;
             break;
         }
@@ -790,7 +794,7 @@ ObjChar::ObjChar(uint32_t glyph, double pdfWidth, TrueTypeReader& reader, bool* 
     }
     drop();
     // A point that cannot be added ends the contours with what was built so far.
-    if (!finishOutline(shape == Outline::Normalised, false))
+    if (!finishOutline(shape, ObjGraphic::Orientation::Clockwise))
         good = false;
     if (_outline && width == 0 && !metrics) {
         const ObjRect* b = _outline->bounds();
@@ -800,7 +804,8 @@ ObjChar::ObjChar(uint32_t glyph, double pdfWidth, TrueTypeReader& reader, bool* 
     *ok = good;
 }
 
-bool checkOrientation(ObjGraphic& outline, bool outerPositive) {
+bool checkOrientation(ObjGraphic& outline, ObjGraphic::Orientation outer) {
+    const bool outerPositive = outer == ObjGraphic::Orientation::CounterClockwise;
     if (outline.itemCount() == 0)
         return true;
     outline.computeRanks();

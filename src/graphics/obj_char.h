@@ -8,6 +8,7 @@
 #include "base/mem_pool.h"
 #include "base/object.h"
 #include "fpsdk/calls.h"
+#include "graphics/obj_graphic.h"
 
 class FontStore;
 class LC_BPath;
@@ -52,12 +53,16 @@ public:
 private:
     struct Run;
     bool buildFromCharstring(uint32_t code, const uint8_t* data, int32_t length,
-                             const FontStore& store, bool normalise, int accentDepth);
-    bool runCharstring(Run& run, const uint8_t* data, int32_t length, bool localSubr, int depth);
+                             const FontStore& store, Outline shape, int accentDepth);
+    // A local subroutine of a Type 1 charstring, or any other run (the glyph's own charstring,
+    // a global or Type 2 subroutine).
+    enum class Subroutine : bool { Other, LocalType1 };
+    bool runCharstring(Run& run, const uint8_t* data, int32_t length, Subroutine subroutine,
+                       int depth);
     bool moveTo(Run& run, bool newContour);
     bool closeContour(Run& run);
     bool buildAccented(Run& run, int32_t adx, int32_t ady, int32_t bchar, int32_t achar);
-    bool finishOutline(bool normalise, bool outerPositive);
+    bool finishOutline(Outline shape, ObjGraphic::Orientation outer);
     bool addQuadratic(LC_BPath& path, double x0, double y0, double cx, double cy, double ex,
                       double ey, int depth);
     void appendContour(LC_BPath& path);
@@ -66,5 +71,5 @@ private:
 };
 
 // True when every outer contour (odd rank) has the expected orientation and every hole the
-// other: positive signed areas for counter-clockwise outer contours when outerPositive.
-bool checkOrientation(ObjGraphic& outline, bool outerPositive);
+// other: positive signed areas for counter-clockwise outer contours.
+bool checkOrientation(ObjGraphic& outline, ObjGraphic::Orientation outer);

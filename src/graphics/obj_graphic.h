@@ -199,8 +199,10 @@ public:
     // Joins the smallest parts of the list while they stay within the limits.
     static void mergeSmallParts(ObjList& list, int32_t maxItems, int32_t maxPoints);
     // Every closed contour runs counter-clockwise (or clockwise) with holes the other way, and
-    // nothing crosses (itself too, when asked).
-    bool checkOrientation(bool ccw, bool checkCrossings);
+    // nothing crosses (itself too, when asked). Counter-clockwise contours have positive areas.
+    enum class Orientation : bool { Clockwise, CounterClockwise };
+    enum class SelfCrossings : bool { Allowed, Refused };
+    bool checkOrientation(Orientation outer, SelfCrossings selfCrossings);
     // Appends item i of the source (shared) with its rank when the source has ranks.
     void addItemFrom(const ObjGraphic& source, int32_t i) {
         addItemFrom(source, i, source.itemAt(i));

@@ -264,7 +264,9 @@ bool ObjGraphic::matches(ObjMask& other, double tolerance, int32_t limit) {
     }
 }
 
-bool ObjGraphic::checkOrientation(bool ccw, bool checkCrossings) {
+bool ObjGraphic::checkOrientation(Orientation outer, SelfCrossings selfCrossings) {
+    const bool ccw = outer == Orientation::CounterClockwise;
+    const bool checkCrossings = selfCrossings == SelfCrossings::Refused;
     if (itemCount() == 0)
         return true;
     if (!allClosed())

@@ -287,7 +287,7 @@ bool TrueTypeReader::readMetrics(uint32_t glyph) {
 }
 
 int32_t TrueTypeReader::loadGlyph(uint32_t glyph) {
-    return parseGlyph(glyph, 0, true, true);
+    return parseGlyph(glyph, 0, Alignment::ToSideBearing, Metrics::Read);
 }
 
 namespace {
@@ -423,8 +423,9 @@ int32_t TrueTypeReader::parseCompositeGlyph(const uint8_t* g, int64_t base, int6
         }
         const uint32_t compFirst = total == 0 ? 0 : uint32_t(contourEnds[size_t(total) - 1]) + 1;
         // A nested composite's USE_MY_METRICS speaks for that composite, not for the glyph.
-        const int32_t after = parseGlyph(component, total, false,
-                                         withMetrics && (flags & USE_MY_METRICS) != 0, depth + 1);
+        const Metrics own =
+            withMetrics && (flags & USE_MY_METRICS) != 0 ? Metrics::Read : Metrics::Skipped;
+        const int32_t after = parseGlyph(component, total, Alignment::AsStored, own, depth + 1);
         if (after < 0)
             return -1;
         if (after == total)
@@ -457,8 +458,10 @@ int32_t TrueTypeReader::parseCompositeGlyph(const uint8_t* g, int64_t base, int6
     return total;
 }
 
-int32_t TrueTypeReader::parseGlyph(uint32_t glyph, int32_t k, bool align, bool withMetrics,
+int32_t TrueTypeReader::parseGlyph(uint32_t glyph, int32_t k, Alignment alignment, Metrics metrics,
                                    int depth) {
+    const bool align = alignment == Alignment::ToSideBearing;
+    const bool withMetrics = metrics == Metrics::Read;
     if (depth == 0)
         _componentsLeft = MAX_COMPONENTS;
     // Nesting and the total number of component parses are bounded, so that cycles and

@@ -27,9 +27,13 @@ public:
     // Start and length of a glyph's data; null for a glyph without data.
     const uint8_t* glyphData(uint32_t glyph, int64_t* length) const;
     bool isEmptyGlyph(uint32_t glyph) const;
+    // Whether a parsed glyph's points are shifted so that xMin is the left side bearing, and
+    // whether the glyph's box and hmtx metrics are read into xMin..advance.
+    enum class Alignment : bool { AsStored, ToSideBearing };
+    enum class Metrics : bool { Skipped, Read };
     // Parses a glyph into the arrays after `contours` contours; the new total, or -1 when the
     // glyph is refused (beyond the arrays, nested too deep, malformed).
-    int32_t parseGlyph(uint32_t glyph, int32_t contours, bool align, bool withMetrics,
+    int32_t parseGlyph(uint32_t glyph, int32_t contours, Alignment alignment, Metrics metrics,
                        int depth = 0);
     // Parses with metrics and alignment from the first contour: the contour count or -1.
     int32_t loadGlyph(uint32_t glyph);

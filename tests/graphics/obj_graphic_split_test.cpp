@@ -171,9 +171,14 @@ TEST_F(ObjGraphicSplitTest, ComparesOutlines) {
     };
     for (const Case& c : cases) {
         ObjRef<ObjGraphic> g = graphicOf(c.rings);
-        EXPECT_EQ(g->checkOrientation(c.ccw, true), c.expected);
+        EXPECT_EQ(g->checkOrientation(c.ccw ? ObjGraphic::Orientation::CounterClockwise
+                                            : ObjGraphic::Orientation::Clockwise,
+                                      ObjGraphic::SelfCrossings::Refused),
+                  c.expected);
     }
-    EXPECT_TRUE(ObjRef<ObjGraphic>::adopt(new ObjGraphic())->checkOrientation(true, true));
+    EXPECT_TRUE(ObjRef<ObjGraphic>::adopt(new ObjGraphic())
+                    ->checkOrientation(ObjGraphic::Orientation::CounterClockwise,
+                                       ObjGraphic::SelfCrossings::Refused));
 
     // Coincident outline length: a star against itself, a copy moved by 5 and by 500.
     std::mt19937 rng(8);
