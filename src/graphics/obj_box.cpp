@@ -293,7 +293,8 @@ bool ObjBox::touchesRect(const ObjRect& r, const double* margin) const {
     return r.x1 - m >= xMin() && r.x0 + m <= xMax() && r.y1 - m >= yMin() && r.y0 + m <= yMax();
 }
 
-bool ObjBox::mergeBox(ObjGeom* other, bool sameOrientation) {
+bool ObjBox::mergeBox(ObjGeom* other, BoxOrientation orientation) {
+    const bool sameOrientation = orientation == BoxOrientation::Same;
     ObjRef<ObjBox> b = ObjRef<ObjBox>::adopt(other ? other->asBox(ItemCopy::Shared) : nullptr);
     if (!b)
         return false;

@@ -47,7 +47,7 @@ public:
                       const double* wy, ObjGraphic& target) const override;
     bool collectBoxes(const int32_t window[4], PtrList& list, MemPool* pool) const override;
     bool touchesRect(const ObjRect& r, const double* margin) const override;
-    bool mergeBox(ObjGeom* other, bool sameOrientation) override;
+    bool mergeBox(ObjGeom* other, BoxOrientation orientation) override;
     bool isSliver(double width) const override;
     void walkOutline(LineWalkFn line, CurveWalkFn curve, void* data,
                      const ObjTrfm* t) const override;

@@ -87,7 +87,10 @@ public:
         return true;
     }
     virtual bool touchesRect(const ObjRect& r, const double* margin) const { return false; }
-    virtual bool mergeBox(ObjGeom* other, bool sameOrientation) { return false; }
+    // Boxes of any orientation merge, or large boxes (200 µm wide and high) only with boxes
+    // of the same orientation.
+    enum class BoxOrientation : bool { Any, Same };
+    virtual bool mergeBox(ObjGeom* other, BoxOrientation orientation) { return false; }
     virtual bool reduceCurves() { return false; }
     virtual bool isSliver(double width) const { return false; }
     virtual void walkOutline(LineWalkFn line, CurveWalkFn curve, void* data,

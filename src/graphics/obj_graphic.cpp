@@ -488,7 +488,8 @@ ObjGraphic* ObjGraphic::toGraphic(OutlineJoin join) {
     return this;
 }
 
-bool ObjGraphic::compareItems(ObjMask& other, const ObjTrfm* t, double tol, bool exact) {
+bool ObjGraphic::compareItems(ObjMask& other, const ObjTrfm* t, double tol, ItemMatch match) {
+    const bool exact = match == ItemMatch::Shape;
     if (&other == this)
         return true;
     if (!other.isGraphic())
@@ -509,11 +510,11 @@ bool ObjGraphic::compareItems(ObjMask& other, const ObjTrfm* t, double tol, bool
 }
 
 bool ObjGraphic::isSameGeometry(ObjMask& other, const ObjTrfm* t, double tol) {
-    return compareItems(other, t, tol, false);
+    return compareItems(other, t, tol, ItemMatch::Geometry);
 }
 
 bool ObjGraphic::isSameGeometryExact(ObjMask& other, const ObjTrfm* t, double tol) {
-    return compareItems(other, t, tol, true);
+    return compareItems(other, t, tol, ItemMatch::Shape);
 }
 
 bool ObjGraphic::containsRect(const ObjRect& r, double tol) {

@@ -179,12 +179,16 @@ public:
     // result no longer holds. Kernel codes as booleanOp.
     int resolve(const ResolveOptions& options, ObjGraphic* collector, const ObjRect* clip);
     bool dropDegenerate();
-    bool removeDuplicatePairs(ObjGraphic* opposite, ObjGraphic* equal, bool moveBothOpposite,
-                              bool moveBothEqual);
-    bool mergeBoxes(bool sameOrientation);
+    // Of a pair of duplicates that leave the object, one or both go to the receiving graphic.
+    enum class PairMembers : bool { One, Both };
+    bool removeDuplicatePairs(ObjGraphic* opposite, ObjGraphic* equal, PairMembers oppositeMoved,
+                              PairMembers equalMoved);
+    bool mergeBoxes(ObjGeom::BoxOrientation orientation);
     bool fixTinyItems();
     bool replaceByHulls(bool splitFirst);
-    bool removeItemsFoundIn(ObjGraphic& other, bool includeSlivers);
+    // Items found in the other are removed, slivers (10 µm wide) among them or kept.
+    enum class Slivers : bool { Kept, Included };
+    bool removeItemsFoundIn(ObjGraphic& other, Slivers slivers);
     bool simplifyOutside(const ObjRect& window);
     bool isFineDetail(double sizeLimit, double areaLimit);
 
@@ -278,7 +282,9 @@ public:
     double coverage(const ObjRect& r) override;
 
 private:
-    bool compareItems(ObjMask& other, const ObjTrfm* t, double tolerance, bool exact);
+    // Items compared by their geometry, or exactly by their shape.
+    enum class ItemMatch : bool { Geometry, Shape };
+    bool compareItems(ObjMask& other, const ObjTrfm* t, double tolerance, ItemMatch match);
     // The steps of resolve: one pass at the options' rung (again with a larger scratch buffer
     // while it runs out), the kernel's cut of the path set, the items replaced by its result,
     // the open and flat items dropped, the retry ladder from a failed pass (answering the last

@@ -55,7 +55,9 @@ bool ObjGraphic::dropDegenerate() {
 }
 
 bool ObjGraphic::removeDuplicatePairs(ObjGraphic* opposite, ObjGraphic* equal,
-                                      bool moveBothOpposite, bool moveBothEqual) {
+                                      PairMembers oppositeMoved, PairMembers equalMoved) {
+    const bool moveBothOpposite = oppositeMoved == PairMembers::Both;
+    const bool moveBothEqual = equalMoved == PairMembers::Both;
     if (itemCount() < 2)
         return false;
     struct Rec {
@@ -108,7 +110,7 @@ bool ObjGraphic::removeDuplicatePairs(ObjGraphic* opposite, ObjGraphic* equal,
     return true;
 }
 
-bool ObjGraphic::mergeBoxes(bool sameOrientation) {
+bool ObjGraphic::mergeBoxes(ObjGeom::BoxOrientation orientation) {
     if (itemCount() < 2 || countRectangles() < 2)
         return false;
     std::vector<ObjRef<ObjGeom>> items;
@@ -129,7 +131,7 @@ bool ObjGraphic::mergeBoxes(bool sameOrientation) {
         std::vector<ObjRef<ObjGeom>> kept;
         for (size_t i = 0; i < items.size();) {
             ObjRef<ObjGeom> cur = items[i++];
-            while (i < items.size() && cur->mergeBox(items[i].get(), sameOrientation)) {
+            while (i < items.size() && cur->mergeBox(items[i].get(), orientation)) {
                 merged = true;
                 ++i;
             }
@@ -235,7 +237,8 @@ bool ObjGraphic::fixTinyItems() {
     return changed;
 }
 
-bool ObjGraphic::removeItemsFoundIn(ObjGraphic& other, bool includeSlivers) {
+bool ObjGraphic::removeItemsFoundIn(ObjGraphic& other, Slivers slivers) {
+    const bool includeSlivers = slivers == Slivers::Included;
     // The other items by point count, in order of their left edges: an equal item lies within
     // the tolerance of the item's bounds, so a page of glyphs is not compared item by item.
     constexpr double kTolerance = 10, kReach = kTolerance + 1;
@@ -463,7 +466,7 @@ void ObjGraphic::takeResolvedSet(LC_PathSet* set, bool keepOpen, ObjGraphic* col
     if (keepOpen)
         dropDegenerate();
     if (collector && collector->itemCount() > 1 && itemCount() > 0)
-        collector->removeItemsFoundIn(*this, false);
+        collector->removeItemsFoundIn(*this, Slivers::Kept);
 }
 
 void ObjGraphic::dropOpenAndFlatItems() {
@@ -558,8 +561,9 @@ int ObjGraphic::normalize(NormalizeOptions options, const ObjRect* clip) {
     ObjRef<ObjGraphic> A = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
     ObjRef<ObjGraphic> B = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
     if (engineVersion() >= 43)
-        mergeBoxes(nonzero);
-    if (removeDuplicatePairs(B.get(), A.get(), false, nonzero)) {
+        mergeBoxes(nonzero ? ObjGeom::BoxOrientation::Same : ObjGeom::BoxOrientation::Any);
+    if (removeDuplicatePairs(B.get(), A.get(), PairMembers::One,
+                             nonzero ? PairMembers::Both : PairMembers::One)) {
         if (nonzero) {
             // Equal copies under the nonzero rule paint the same area twice: they stay.
             appendFrom(*A, {});

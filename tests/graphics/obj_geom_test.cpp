@@ -204,11 +204,11 @@ TEST_F(ObjGeomTest, BoxAnswers) {
 
     ObjBox g(0, 0, 100, 50);
     ObjBox n1(100, 0, 60, 52);
-    EXPECT_TRUE(g.mergeBox(&n1, false));
+    EXPECT_TRUE(g.mergeBox(&n1, ObjGeom::BoxOrientation::Any));
     EXPECT_DOUBLE_EQ(g.w, 160);
     EXPECT_DOUBLE_EQ(g.h, 52);
     ObjBox g2(0, 0, 100, 50), far(110, 0, 60, 50);
-    EXPECT_FALSE(g2.mergeBox(&far, false));
+    EXPECT_FALSE(g2.mergeBox(&far, ObjGeom::BoxOrientation::Any));
     EXPECT_DOUBLE_EQ(g2.w, 100);
 
     const double x0 = 0, y0 = 0, x1 = 1000, y1 = 0, w16 = 16;

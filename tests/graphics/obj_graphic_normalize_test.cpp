@@ -324,14 +324,16 @@ TEST_F(ObjGraphicNormalizeTest, RemovesItemsFoundInAnotherGraphic) {
         SCOPED_TRACE(c.name);
         auto g = graphicOf({c.ring, square(-50000, -50000, 3000)});
         ASSERT_EQ(g->itemCount(), 2);
-        EXPECT_EQ(g->removeItemsFoundIn(*other, c.includeSlivers), c.removed);
+        EXPECT_EQ(g->removeItemsFoundIn(*other, c.includeSlivers ? ObjGraphic::Slivers::Included
+                                                                 : ObjGraphic::Slivers::Kept),
+                  c.removed);
         EXPECT_EQ(g->itemCount(), c.removed ? 1 : 2);
         EXPECT_EQ(g->itemAt(g->itemCount() - 1)->pointCount(), 5);
     }
     // Every item of a copy of the grid is found.
     Rings grid(others.begin(), others.end() - 2);
     auto copy = graphicOf(grid);
-    EXPECT_TRUE(copy->removeItemsFoundIn(*other, false));
+    EXPECT_TRUE(copy->removeItemsFoundIn(*other, ObjGraphic::Slivers::Kept));
     EXPECT_EQ(copy->itemCount(), 0);
 }
 
