@@ -31,10 +31,10 @@ LC_BPath::LC_BPath(double cx, double cy, double width, double height, bool* ok, 
     computeArea();
 }
 
-LC_BPath::LC_BPath(int16_t* typ, int32_t* x, int32_t* y, int32_t count, int32_t capacity, bool own,
-                   int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, double area,
-                   int32_t rank, MemPool* pool)
-    : LC_Path(typ, x, y, nullptr, nullptr, nullptr, count, capacity, own, 0, 0, 1, 1, 1.0, rank,
+LC_BPath::LC_BPath(int16_t* typ, int32_t* x, int32_t* y, int32_t count, int32_t capacity,
+                   Arrays arrays, int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax,
+                   double area, int32_t rank, MemPool* pool)
+    : LC_Path(typ, x, y, nullptr, nullptr, nullptr, count, capacity, arrays, 0, 0, 1, 1, 1.0, rank,
               pool) {
     if (!typ && !giveCornerKinds()) {
         // Without a kinds array every Bezier operation would read through a null pointer; with

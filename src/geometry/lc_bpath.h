@@ -44,7 +44,7 @@ public:
     // the given one is 0. Without kinds (typ null) every point but the first is a corner; the
     // kinds array is then taken from the pool, or from the heap when the contour owns its
     // arrays; a contour that can keep none (borrowed heap arrays, or no memory) is left empty.
-    LC_BPath(int16_t* typ, int32_t* x, int32_t* y, int32_t count, int32_t capacity, bool own,
+    LC_BPath(int16_t* typ, int32_t* x, int32_t* y, int32_t count, int32_t capacity, Arrays arrays,
              int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, double area, int32_t rank,
              MemPool* pool);
     LC_BPath(bool* ok, int32_t capacity, MemPool* pool);

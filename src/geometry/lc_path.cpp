@@ -80,11 +80,11 @@ void LC_Path::freeArrays() {
 }
 
 LC_Path::LC_Path(int16_t* typ, int32_t* x, int32_t* y, int32_t* xc, int32_t* yc, int32_t* r,
-                 int32_t number, int32_t max, bool ownMem, int32_t xmin, int32_t ymin, int32_t xmax,
-                 int32_t ymax, double area, int32_t rank, MemPool* pool, bool* ok)
+                 int32_t number, int32_t max, Arrays arrays, int32_t xmin, int32_t ymin,
+                 int32_t xmax, int32_t ymax, double area, int32_t rank, MemPool* pool, bool* ok)
     : _max(max), _number(number), typ(typ), x(x), y(y), xc(xc), yc(yc),
-      r(r), _encl_area{xmin, ymin, xmax, ymax}, _area(area), _rank(rank), _own_mem(ownMem),
-      _mem(pool) {
+      r(r), _encl_area{xmin, ymin, xmax, ymax}, _area(area), _rank(rank),
+      _own_mem(arrays == Arrays::Owned), _mem(pool) {
     if (!(xc && yc && r))
         this->xc = this->yc = this->r = nullptr;
     if (ok)

@@ -55,10 +55,14 @@ public:
     // Whether a contour holds arc data (centres and radii beside its points).
     enum class Arcs : bool { Without, With };
 
+    // Whether a contour made over given arrays frees them with itself (heap arrays) or borrows
+    // them.
+    enum class Arrays : bool { Borrowed, Owned };
+
     // Takes the arrays over as they are (kinds and arc arrays may be null); computes the
     // rectangle when it is unset (xmax < xmin or ymax < ymin) and the area when it is 0.
     LC_Path(int16_t* typ, int32_t* x, int32_t* y, int32_t* xc, int32_t* yc, int32_t* r,
-            int32_t number, int32_t max, bool ownMem, int32_t xmin, int32_t ymin, int32_t xmax,
+            int32_t number, int32_t max, Arrays arrays, int32_t xmin, int32_t ymin, int32_t xmax,
             int32_t ymax, double area, int32_t rank, MemPool* pool, bool* ok = nullptr);
     // Points from..to of the source; to < from wraps through the closing point (from..last,
     // then 1..to). Point 0 of the copy gets PT_START. ok is false on a failed allocation or

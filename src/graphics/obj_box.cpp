@@ -105,9 +105,9 @@ LC_Path* ObjBox::toLCPath(ItemCopy, MemPool* pool) const {
         ks[i] = i ? PT_CORNER : PT_START;
     }
     const double a = ((double(ys[2]) - ys[0]) / 1000) * ((double(xs[2]) - xs[0]) / 1000);
-    return new (mem)
-        LC_BPath(ks, xs, ys, 5, 5, true, std::min(xs[0], xs[2]), std::min(ys[0], ys[2]),
-                 std::max(xs[0], xs[2]), std::max(ys[0], ys[2]), a, 0, pool);
+    return new (mem) LC_BPath(ks, xs, ys, 5, 5, LC_Path::Arrays::Owned, std::min(xs[0], xs[2]),
+                              std::min(ys[0], ys[2]), std::max(xs[0], xs[2]),
+                              std::max(ys[0], ys[2]), a, 0, pool);
 }
 
 void ObjBox::translate(const double* dx, const double* dy) {

@@ -274,8 +274,9 @@ LC_Path* ObjPath::toLCPath(ItemCopy copy, MemPool* pool) const {
         pool ? pool->take(sizeof(LC_BPath)) : ::operator new(sizeof(LC_BPath), std::nothrow);
     if (!mem)
         return nullptr;
-    return new (mem) LC_BPath(_path->typ, _path->x, _path->y, _path->_number, _path->_number, false,
-                              b.xmin, b.ymin, b.xmax, b.ymax, _path->_area, 0, pool);
+    return new (mem)
+        LC_BPath(_path->typ, _path->x, _path->y, _path->_number, _path->_number,
+                 LC_Path::Arrays::Borrowed, b.xmin, b.ymin, b.xmax, b.ymax, _path->_area, 0, pool);
 }
 
 void ObjPath::translate(const double* dx, const double* dy) {

@@ -1050,7 +1050,7 @@ TEST(KernelServices, AddPointRules) {
     // Borrowed arrays cannot grow.
     int16_t kinds[2];
     int32_t xs[2], ys[2];
-    LC_BPath borrowed(kinds, xs, ys, 0, 2, false, 1, 1, 0, 0, 0, 0, nullptr);
+    LC_BPath borrowed(kinds, xs, ys, 0, 2, LC_Path::Arrays::Borrowed, 1, 1, 0, 0, 0, 0, nullptr);
     EXPECT_TRUE(borrowed.addPoint(0, 0, PT_START, {}));
     EXPECT_TRUE(borrowed.addPoint(10, 0, PT_CORNER, {}));
     EXPECT_FALSE(borrowed.addPoint(20, 0, PT_CORNER, {}));

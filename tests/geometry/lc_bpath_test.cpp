@@ -365,13 +365,13 @@ TEST(LC_BPath, FromArraysAdoptsOrComputes) {
     auto* t = new int16_t[5]{PT_START, PT_CORNER, PT_CORNER, PT_CORNER, PT_CORNER};
     auto* x = new int32_t[5]{0, 1000, 1000, 0, 0};
     auto* y = new int32_t[5]{0, 0, 1000, 1000, 0};
-    LC_BPath p(t, x, y, 5, 5, true, 1, 1, 0, 0, 0, 0, nullptr);
+    LC_BPath p(t, x, y, 5, 5, LC_Path::Arrays::Owned, 1, 1, 0, 0, 0, 0, nullptr);
     EXPECT_EQ(p._encl_area.xmax, 1000);
     EXPECT_DOUBLE_EQ(p._area, 1.0);
     int16_t t2[5] = {PT_START, PT_CORNER, PT_CORNER, PT_CORNER, PT_CORNER};
     int32_t x2[5] = {0, 1000, 1000, 0, 0};
     int32_t y2[5] = {0, 0, 1000, 1000, 0};
-    LC_BPath q(t2, x2, y2, 5, 5, false, -5, -5, 5, 5, 42.0, 3, nullptr);
+    LC_BPath q(t2, x2, y2, 5, 5, LC_Path::Arrays::Borrowed, -5, -5, 5, 5, 42.0, 3, nullptr);
     EXPECT_EQ(q._encl_area.xmax, 5);
     EXPECT_EQ(q._area, 42.0);
     EXPECT_EQ(q._rank, 3);
@@ -404,7 +404,7 @@ TEST(LC_BPath, FromArraysWithoutKindsTakesCorners) {
         auto* y = new int32_t[5];
         std::copy(xs, xs + 5, x);
         std::copy(ys, ys + 5, y);
-        LC_BPath p(nullptr, x, y, 5, 5, true, 1, 1, 0, 0, 0, 0, nullptr);
+        LC_BPath p(nullptr, x, y, 5, 5, LC_Path::Arrays::Owned, 1, 1, 0, 0, 0, 0, nullptr);
         check(p);
     }
     {
@@ -414,7 +414,7 @@ TEST(LC_BPath, FromArraysWithoutKindsTakesCorners) {
         auto* y = static_cast<int32_t*>(ph.get()->take(8 * sizeof(int32_t)));
         std::copy(xs, xs + 5, x);
         std::copy(ys, ys + 5, y);
-        LC_BPath p(nullptr, x, y, 5, 8, false, 1, 1, 0, 0, 0, 0, ph.get());
+        LC_BPath p(nullptr, x, y, 5, 8, LC_Path::Arrays::Borrowed, 1, 1, 0, 0, 0, 0, ph.get());
         EXPECT_EQ(p._max, 8);
         check(p);
     }
@@ -423,7 +423,7 @@ TEST(LC_BPath, FromArraysWithoutKindsTakesCorners) {
         int32_t x[5], y[5];
         std::copy(xs, xs + 5, x);
         std::copy(ys, ys + 5, y);
-        LC_BPath p(nullptr, x, y, 5, 5, false, 1, 1, 0, 0, 0, 0, nullptr);
+        LC_BPath p(nullptr, x, y, 5, 5, LC_Path::Arrays::Borrowed, 1, 1, 0, 0, 0, 0, nullptr);
         EXPECT_EQ(p._number, 0);
         bool ok = false;
         EXPECT_EQ(p.findSelfCuts({.findAll = true}, &ok, 100), 0);

@@ -210,7 +210,8 @@ TEST(FitArcs, EdgeCases) {
 TEST(FitArcs, PathWithoutOwnMemoryIsLeftAlone) {
     int32_t xs[] = {0, 100, 200, 300}, ys[] = {0, 50, 50, 0};
     int16_t ks[] = {PT_START, PT_CURVE, PT_CURVE, PT_CORNER};
-    LC_Path p(ks, xs, ys, nullptr, nullptr, nullptr, 4, 4, false, 1, 1, 0, 0, 0, 0, nullptr);
+    LC_Path p(ks, xs, ys, nullptr, nullptr, nullptr, 4, 4, LC_Path::Arrays::Borrowed, 1, 1, 0, 0, 0,
+              0, nullptr);
     EXPECT_FALSE(p.fitArcs());
     EXPECT_EQ(p._number, 4);
     EXPECT_EQ(xs[1], 100);

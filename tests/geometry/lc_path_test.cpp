@@ -62,7 +62,8 @@ TEST(LC_Path, AppendingDoublesCapacityOfOwnedArrays) {
 TEST(LC_Path, BorrowedArraysNeverGrow) {
     int32_t xs[2], ys[2];
     int16_t ks[2];
-    LC_Path p(ks, xs, ys, nullptr, nullptr, nullptr, 0, 2, false, 1, 1, 0, 0, 0, 0, nullptr);
+    LC_Path p(ks, xs, ys, nullptr, nullptr, nullptr, 0, 2, LC_Path::Arrays::Borrowed, 1, 1, 0, 0, 0,
+              0, nullptr);
     EXPECT_TRUE(p.addPoint(0, 0, PT_START, {}));
     EXPECT_TRUE(p.addPoint(10, 0, PT_CORNER, {}));
     EXPECT_FALSE(p.addPoint(20, 5, PT_CORNER, {}));

@@ -222,7 +222,8 @@ ObjRef<ObjGraphic> graphicOfContours(const Contours& contours) {
             kinds.push_back(int16_t(kind));
         }
         const int32_t n = int32_t(c.size());
-        LC_BPath path(kinds.data(), xs.data(), ys.data(), n, n, false, 1, 1, 0, 0, 0, 0, nullptr);
+        LC_BPath path(kinds.data(), xs.data(), ys.data(), n, n, LC_Path::Arrays::Borrowed, 1, 1, 0,
+                      0, 0, 0, nullptr);
         auto p = own(new ObjPath(path));
         if (p->valid())
             g->items().Add(p.get());

@@ -70,7 +70,8 @@ ObjGraphic* graphicOf(const std::vector<std::vector<std::array<int32_t, 3>>>& co
             kinds.push_back(int16_t(p[2]));
         }
         const int32_t n = int32_t(c.size());
-        LC_BPath path(kinds.data(), xs.data(), ys.data(), n, n, false, 1, 1, 0, 0, 0, 0, nullptr);
+        LC_BPath path(kinds.data(), xs.data(), ys.data(), n, n, LC_Path::Arrays::Borrowed, 1, 1, 0,
+                      0, 0, 0, nullptr);
         ObjRef<ObjPath> item = ObjRef<ObjPath>::adopt(new ObjPath(path));
         EXPECT_TRUE(item->valid());
         g->items().Add(item.get());
