@@ -216,11 +216,14 @@ public:
 
     // Descriptions for the external verification system. WriteVDPObject refuses (false,
     // nothing written) when the buffer has fewer than 8192 free bytes.
+    // With the background described, the background colour and the frame are written; without,
+    // the background is "Transparent".
+    enum class Background : bool { Omitted, Described };
     virtual void WriteDescription(ConfigFile& settings) const;
     virtual bool WriteVDPObject(PDFContentBuf& buf, int id, const double box[4],
                                 const double matrix[6], const VDPMarkSet* markSet,
-                                bool withBackground) const;
-    virtual bool WriteColorXML(PDFContentBuf& buf, bool withBackground) const;
+                                Background background) const;
+    virtual bool WriteColorXML(PDFContentBuf& buf, Background background) const;
     virtual bool WriteSymbolXML(PDFContentBuf& buf) const;
     virtual bool WriteTextElementsXML(PDFContentBuf& buf, const VDPMarkSet* markSet) const;
     bool WriteColorAttributes(PDFContentBuf& buf, const MarkColor& color, const MarkColor* second,

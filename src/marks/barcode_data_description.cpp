@@ -81,7 +81,8 @@ bool BarcodeData::WriteColorAttributes(PDFContentBuf& buf, const MarkColor& colo
     return put(buf, std::string(" ") + cmykAttr + "=\"") && putNumbers(buf, c, 4, 2, "\"");
 }
 
-bool BarcodeData::WriteColorXML(PDFContentBuf& buf, bool withBackground) const {
+bool BarcodeData::WriteColorXML(PDFContentBuf& buf, Background background) const {
+    const bool withBackground = background == Background::Described;
     if (!put(buf, "<Color") ||
         !WriteColorAttributes(buf, barColor_, &bodyColor_, "FGName", "FGCMYK"))
         return false;
@@ -170,7 +171,8 @@ bool BarcodeData::WriteTextElementsXML(PDFContentBuf& buf, const VDPMarkSet* mar
 }
 
 bool BarcodeData::WriteVDPObject(PDFContentBuf& buf, int id, const double box[4], const double m[6],
-                                 const VDPMarkSet* markSet, bool withBackground) const {
+                                 const VDPMarkSet* markSet, Background background) const {
+    const bool withBackground = background == Background::Described;
     if (buf.freeRoom() < 8192)
         return false;
     std::string text = "<VDPObject ID=\"" + std::to_string(id) + "\"";
@@ -209,7 +211,7 @@ bool BarcodeData::WriteVDPObject(PDFContentBuf& buf, int id, const double box[4]
             !put(buf, formatted(" StrokeWidth=\"%.2lf\"/>\n", frameSize_)))
             return false;
     }
-    if (!put(buf, "<Image>\n") || !WriteColorXML(buf, withBackground) ||
+    if (!put(buf, "<Image>\n") || !WriteColorXML(buf, background) ||
         !put(buf, "<String>\n<Content>\n") || !WriteTextElementsXML(buf, markSet) ||
         !put(buf, "</Content>\n"))
         return false;

@@ -151,7 +151,7 @@ void BarcodeGenerator::loadFont(PDFTool& tool, const char* fontPath) {
             font.SetName(name.c_str());
             font.UseFont(kept, tool.getCosDoc());
             // What the run placed since the font was loaded may have taken its name.
-            checkLoadedFont(tool, true);
+            checkLoadedFont(tool, LoadedFont::Kept);
             if (font.GetSharedFont() != kept)
                 tool.keepRunFont(key, font.GetSharedFont(), font.GetName());
             return;
@@ -161,12 +161,13 @@ void BarcodeGenerator::loadFont(PDFTool& tool, const char* fontPath) {
     if (!font.LoadFont(tool.getPDDoc(), fontPath, set) || !font.GetPDFFont())
         return;
     if (!CosObjEqual(font.GetPDFFont()->object(), before))
-        checkLoadedFont(tool, false);
+        checkLoadedFont(tool, LoadedFont::Fresh);
     if (!key.empty() && font.GetPDFFont())
         tool.keepRunFont(key, font.GetSharedFont(), font.GetName());
 }
 
-void BarcodeGenerator::checkLoadedFont(PDFTool& tool, bool kept) {
+void BarcodeGenerator::checkLoadedFont(PDFTool& tool, LoadedFont loadedFont) {
+    const bool kept = loadedFont == LoadedFont::Kept;
     BarcodeFont& font = data_->GetFont();
     PDFFont* loaded = font.GetPDFFont();
     if (!loaded || !loaded->embedded)
@@ -388,7 +389,7 @@ bool BarcodeGenerator::generate(PDFTool& tool, const char* fontPath, SizeWarning
     // The ground keeps its own overprint inside q/Q, so that the bars after it take the state
     // of the page that paints the form unless the barcode sets one itself.
     if (!d.GetBackgroundColor().transparent())
-        ok = print(buf, 2, "q\n") && enterEState(tool, page, buf, false) &&
+        ok = print(buf, 2, "q\n") && enterEState(tool, page, buf, StateSide::Back) &&
              drawBackground(tool, page, buf) && print(buf, 2, "Q\n");
     ok = ok && enterForeground(tool, page, buf);
     if (ok && d.HasRectFrame())
@@ -433,7 +434,7 @@ bool BarcodeGenerator::drawBackground(PDFTool& tool, int32_t page, PDFContentBuf
 }
 
 bool BarcodeGenerator::enterForeground(PDFTool& tool, int32_t page, PDFContentBuf& buf) {
-    if (!enterEState(tool, page, buf, true) ||
+    if (!enterEState(tool, page, buf, StateSide::Front) ||
         !enterColor(tool, page, buf, data_->GetBarColor(), "bc2", {.fill = true, .stroke = true}))
         return false;
     DURING
@@ -518,7 +519,9 @@ bool BarcodeGenerator::enterColor(PDFTool& tool, int32_t page, PDFContentBuf& bu
     return true;
 }
 
-bool BarcodeGenerator::enterEState(PDFTool& tool, int32_t page, PDFContentBuf& buf, bool front) {
+bool BarcodeGenerator::enterEState(PDFTool& tool, int32_t page, PDFContentBuf& buf,
+                                   StateSide side) {
+    const bool front = side == StateSide::Front;
     if (!buf.ensureRoom(128))
         return false;
     const char* name = front ? "fgs" : "bgs";

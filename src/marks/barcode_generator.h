@@ -87,7 +87,9 @@ public:
     };
     bool enterColor(PDFTool& tool, int32_t page, PDFContentBuf& buf, const MarkColor& color,
                     const char* name, PaintSides sides);
-    bool enterEState(PDFTool& tool, int32_t page, PDFContentBuf& buf, bool front);
+    // The graphics state of the bars ("fgs") or of the background ("bgs").
+    enum class StateSide : bool { Back, Front };
+    bool enterEState(PDFTool& tool, int32_t page, PDFContentBuf& buf, StateSide side);
     // One stroked line per bar, centred on it, the reduction taken half from each edge.
     bool drawRun(PDFContentBuf& buf, int count, const double* widths, bool firstIsBar,
                  double height, double& x, double& y);
@@ -130,7 +132,8 @@ protected:
     // symbol), checked against the fonts there as placed fonts are (placeLoadedFont): the very
     // same font already there is taken instead, a font whose name a different one has takes a
     // fresh tag.
-    void checkLoadedFont(PDFTool& tool, bool kept);
+    enum class LoadedFont : bool { Fresh, Kept };
+    void checkLoadedFont(PDFTool& tool, LoadedFont loaded);
     // "x y w h re f" with three decimals, as the bars and modules are written.
     static bool fillRect(PDFContentBuf& buf, double x, double y, double w, double h);
 

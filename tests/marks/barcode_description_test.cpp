@@ -183,7 +183,8 @@ TEST(BarcodeDescription, SymbologyAttributes) {
         PDFContentBuf buf(nullptr, 1 << 16);
         const double box[4] = {0, 0, 595, 842};
         const double identity[6] = {1, 0, 0, 1, 0, 0};
-        ASSERT_TRUE(b->WriteVDPObject(buf, 1, box, identity, nullptr, true));
+        ASSERT_TRUE(
+            b->WriteVDPObject(buf, 1, box, identity, nullptr, BarcodeData::Background::Described));
         all += std::string(buf.data(), size_t(buf.used()));
     }
     if (!fptest::haveProgram("xmllint"))

@@ -34,7 +34,7 @@ namespace {
 std::string described(const BarcodeData& b, const VDPMarkSet* set, const double m[6]) {
     PDFContentBuf buf(nullptr, 1 << 16);
     const double box[4] = {0, 0, 595, 842};
-    EXPECT_TRUE(b.WriteVDPObject(buf, 7, box, m, set, true));
+    EXPECT_TRUE(b.WriteVDPObject(buf, 7, box, m, set, BarcodeData::Background::Described));
     return std::string(buf.data(), size_t(buf.used()));
 }
 
