@@ -280,6 +280,7 @@ CosObj simpleFont(CosDoc doc, _t_PDSysFont* f, FT_Face face, const char* encodin
     const char* names[256];
     encodingNames(encoding, names);
     const bool symbolic = (info.attrs.flags & kPDFontSymbolic) != 0;
+    const FontCodes codes = symbolic ? FontCodes::Symbolic : FontCodes::Named;
     if (f->cidKeyed)
         raise(fontErrBadFont); // CID-keyed programs are used through Identity-H/V only
     CosObj font = CosNewDict(doc, true, 8);
@@ -290,7 +291,7 @@ CosObj simpleFont(CosDoc doc, _t_PDSysFont* f, FT_Face face, const char* encodin
     CosDictPutKeyString(font, "LastChar", integer(doc, 255));
     CosObj widths = CosNewArray(doc, false, 224);
     for (int code = 32; code < 256; ++code) {
-        FT_UInt gid = glyphForName(face, names[code], symbolic, code);
+        FT_UInt gid = glyphForName(face, names[code], codes, code);
         CosArrayPut(widths, code - 32, integer(doc, gid ? advance(face, gid) : info.missingWidth));
     }
     CosDictPutKeyString(font, "Widths", widths);
@@ -531,12 +532,13 @@ void PDEmbedSysFontForPDEFont(PDEFont font, ASUns32 flags, CosDoc doc) {
     FaceHolder h(*f);
     const PDSysFontInfo& info = sysFontInfo(f);
     const bool symbolic = (info.attrs.flags & kPDFontSymbolic) != 0;
+    const FontCodes codes = symbolic ? FontCodes::Symbolic : FontCodes::Named;
     const char* names[256];
     std::vector<std::string> store;
     fontCodeNames(CosDictGetKeyString(dict, "Encoding"), names, store);
     CosObj widths = CosNewArray(doc, false, 224);
     for (int code = 32; code < 256; ++code) {
-        FT_UInt gid = glyphForName(h.face, names[code], symbolic, code);
+        FT_UInt gid = glyphForName(h.face, names[code], codes, code);
         CosArrayPut(widths, code - 32,
                     integer(doc, gid ? advance(h.face, gid) : info.missingWidth));
     }

@@ -169,8 +169,8 @@ bool encodingNames(const char* encoding, const char* names[256]) {
     return false;
 }
 
-FT_UInt glyphForName(FT_Face face, const char* name, bool symbolic, int code) {
-    if (symbolic) {
+FT_UInt glyphForName(FT_Face face, const char* name, FontCodes codes, int code) {
+    if (codes == FontCodes::Symbolic) {
         // Symbol fonts map codes directly, often through the 0xF000 page of a (3,0) cmap.
         FT_UInt g = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
         return g ? g : FT_Get_Char_Index(face, 0xF000u | static_cast<FT_ULong>(code));
@@ -343,7 +343,7 @@ ASBool PDSysFontVerifyEncoding(PDSysFont font, ASAtom encoding) {
         const char* n = names[code];
         if (!n || !std::strcmp(n, ".notdef") || !std::strcmp(n, "space") || code == 127)
             continue;
-        if (glyphForName(h.face, n, false, code) == 0)
+        if (glyphForName(h.face, n, FontCodes::Named, code) == 0)
             return false;
     }
     return true;

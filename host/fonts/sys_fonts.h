@@ -52,7 +52,9 @@ struct FaceHolder {
 const PDSysFontInfo& sysFontInfo(_t_PDSysFont* font);
 
 // The glyph of a character named by a glyph name (encodings name their characters), 0 if none.
-FT_UInt glyphForName(FT_Face face, const char* name, bool symbolic, int code);
+// A symbolic font maps the code directly instead.
+enum class FontCodes : bool { Named, Symbolic };
+FT_UInt glyphForName(FT_Face face, const char* name, FontCodes codes, int code);
 
 // The font program of the face as one sfnt: the file itself, or for a font of a TrueType or
 // OpenType collection its own tables under a header of their own. Raises fontErrBadFont.

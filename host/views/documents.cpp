@@ -347,7 +347,8 @@ bool docHasChanges(AVDoc doc) {
     }
 }
 
-bool saveDocumentFromView(AVDoc doc, bool chooseName) {
+bool saveDocumentFromView(AVDoc doc, SaveName saveName) {
+    const bool chooseName = saveName == SaveName::Chosen;
     checkDoc(doc);
     Views& v = Views::instance();
     std::string target = doc->path;
@@ -393,7 +394,7 @@ bool confirmDocClose(AVDoc doc) {
         return true;
     switch (windowKit().askSaveChanges(v, doc, doc->title)) {
     case SaveChangesAnswer::Save:
-        return saveDocumentFromView(doc, false);
+        return saveDocumentFromView(doc, SaveName::Own);
     case SaveChangesAnswer::DontSave:
         return true;
     case SaveChangesAnswer::Cancel:

@@ -300,9 +300,10 @@ void requestQuit();
 // Whether the document has changes its file lacks.
 bool docHasChanges(AVDoc doc);
 // Saves a document through the table's save entry (the one plug-ins call): onto its own file,
-// or, with `chooseName` or when it has none, under a name chosen in the save dialog. False
-// when the user cancelled or the save failed (the failure was shown in an alert).
-bool saveDocumentFromView(AVDoc doc, bool chooseName);
+// or, with the name to be chosen or when it has none, under a name chosen in the save dialog.
+// False when the user cancelled or the save failed (the failure was shown in an alert).
+enum class SaveName : bool { Own, Chosen };
+bool saveDocumentFromView(AVDoc doc, SaveName saveName);
 // Asks whether to save a changed document before it closes (window mode only): false when the
 // user cancelled, or chose to save and the save did not happen.
 bool confirmDocClose(AVDoc doc);

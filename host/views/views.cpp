@@ -109,7 +109,7 @@ void closeActive(void*) {
 
 void saveActive(void* chooseName) {
     if (AVDoc d = Views::instance().activeDoc)
-        saveDocumentFromView(d, chooseName != nullptr);
+        saveDocumentFromView(d, chooseName ? SaveName::Chosen : SaveName::Own);
 }
 
 ASBool haveActive(void*) {
