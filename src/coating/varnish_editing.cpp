@@ -42,7 +42,7 @@ bool varnishPassesFilter(Layer& layer, const char* filter, double lower, double 
 LayGState* varnishOverprintState() {
     PDFGState defaults;
     ObjRef<LayGState> plain = ObjRef<LayGState>::adopt(new LayGState(defaults));
-    return new LayGState(*plain, true, true);
+    return new LayGState(*plain, {.fill = true, .stroke = true});
 }
 
 void varnishRectToPoints(const ObjRect& r, double* out) {

@@ -975,7 +975,8 @@ bool VarnishHandler::writeOverprinting(Page* made, SColor* ink, int32_t* written
     // clears only the coating plate.
     PDFGState defaults;
     ObjRef<LayGState> plain = ObjRef<LayGState>::adopt(new LayGState(defaults));
-    ObjRef<LayGState> over = ObjRef<LayGState>::adopt(new LayGState(*plain, true, true));
+    ObjRef<LayGState> over =
+        ObjRef<LayGState>::adopt(new LayGState(*plain, {.fill = true, .stroke = true}));
     for (Layer* l = made->root()->first(); l; l = l->next())
         l->setGState(over.get());
     const int32_t count = made->root()->count();

@@ -646,8 +646,8 @@ int PDFSheet::replaceLayerTexts(const PlacedPDF& mark, LayerGroup& group, Layer&
             // Each copy prints on its own plate over the copies drawn before it: without
             // overprint it would knock their labels out, and only the last would stay whole.
             if (LayGState* state = target->gstate()) {
-                ObjRef<LayGState> over = ObjRef<LayGState>::adopt(
-                    new LayGState(*state, true, state->overprint(PaintSide::Stroke)));
+                ObjRef<LayGState> over = ObjRef<LayGState>::adopt(new LayGState(
+                    *state, {.fill = true, .stroke = state->overprint(PaintSide::Stroke)}));
                 target->setGState(over.get());
             }
             group.insert(copy.get(), after->next());

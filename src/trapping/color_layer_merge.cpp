@@ -136,8 +136,9 @@ ColorLayer::ColorLayer(ObjList& run) : Layer(nullptr, nullptr) {
     setClipList(first->clipList());
     if (LayGState* g = first->gstate()) {
         if (first->isStroke() && g->overprint(PaintSide::Fill) != g->overprint(PaintSide::Stroke)) {
-            ObjRef<LayGState> copy = ObjRef<LayGState>::adopt(new LayGState(
-                *g, g->overprint(PaintSide::Stroke), g->overprint(PaintSide::Stroke)));
+            ObjRef<LayGState> copy = ObjRef<LayGState>::adopt(
+                new LayGState(*g, {.fill = g->overprint(PaintSide::Stroke),
+                                   .stroke = g->overprint(PaintSide::Stroke)}));
             setGState(copy.get());
         } else {
             setGState(g);
@@ -630,9 +631,9 @@ bool ColorLayer::setOverprint(TrapColor& T, Overprint fillOverprint, Overprint s
     if (!trapInfo() || !gstate() || trapInfo()->tints.tints == before ||
         gstate()->overprint(paintSideOf(stroke)) == side)
         return false;
-    ObjRef<LayGState> g = ObjRef<LayGState>::adopt(
-        new LayGState(*gstate(), stroke ? gstate()->overprint(PaintSide::Fill) : side,
-                      stroke ? side : gstate()->overprint(PaintSide::Stroke)));
+    ObjRef<LayGState> g = ObjRef<LayGState>::adopt(new LayGState(
+        *gstate(), {.fill = stroke ? gstate()->overprint(PaintSide::Fill) : side,
+                    .stroke = stroke ? side : gstate()->overprint(PaintSide::Stroke)}));
     setGState(g.get());
     trapInfo()->findSeeThrough(T, this);
     return true;

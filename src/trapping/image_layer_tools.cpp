@@ -361,8 +361,8 @@ bool ImageLayer::splitSeparations(ObjList& out) {
             return false;
         }
         if (gstate()) {
-            ObjRef<LayGState> g =
-                ObjRef<LayGState>::adopt(new LayGState(*gstate(), !first, !first));
+            ObjRef<LayGState> g = ObjRef<LayGState>::adopt(
+                new LayGState(*gstate(), {.fill = !first, .stroke = !first}));
             l->setGState(g.get());
         }
         out.Add(l.get());

@@ -7,10 +7,10 @@
 #include "trapping/layer_group.h"
 #include "trapping/trap_enter.h"
 
-LayGState::LayGState(const LayGState& source, bool fillOverprint, bool strokeOverprint)
+LayGState::LayGState(const LayGState& source, Overprints overprints)
     : Object(), extGState(source.extGState), flatness(source.flatness) {
-    extGState.fillOverprint = fillOverprint;
-    extGState.strokeOverprint = strokeOverprint;
+    extGState.fillOverprint = overprints.fill;
+    extGState.strokeOverprint = overprints.stroke;
     extGState.overprintMode = 1;
     setSoftMaskGroup(source.softMaskGroup_);
 }

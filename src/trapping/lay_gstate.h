@@ -13,9 +13,14 @@ class TrapEnter;
 
 class LayGState : public Object {
 public:
+    // The overprint of each paint, as the ExtGState's op (fill) and OP (stroke) state it.
+    struct Overprints {
+        bool fill = false;
+        bool stroke = false;
+    };
     // A copy of the source with the two overprint flags set as given and overprint mode 1; the
     // soft-mask group is shared.
-    LayGState(const LayGState& source, bool fillOverprint, bool strokeOverprint);
+    LayGState(const LayGState& source, Overprints overprints);
     explicit LayGState(const PDFGState& state);
     ~LayGState() override;
     LayGState(const LayGState&) = delete;

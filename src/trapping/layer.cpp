@@ -676,9 +676,9 @@ bool Layer::setOverprint(TrapColor& table, Overprint fillOverprint, Overprint st
     }
     if (!changed)
         return false;
-    ObjRef<LayGState> g = ObjRef<LayGState>::adopt(
-        new LayGState(*gstate_, stroke ? gstate_->overprint(PaintSide::Fill) : requested,
-                      stroke ? requested : gstate_->overprint(PaintSide::Stroke)));
+    ObjRef<LayGState> g = ObjRef<LayGState>::adopt(new LayGState(
+        *gstate_, {.fill = stroke ? gstate_->overprint(PaintSide::Fill) : requested,
+                   .stroke = stroke ? requested : gstate_->overprint(PaintSide::Stroke)}));
     setGState(g.get());
     int32_t& flag = trapInfo_->tints.inkClass;
     if ((flag == 0 && requested) || (flag == 1 && !requested)) {
