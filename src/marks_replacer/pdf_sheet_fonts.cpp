@@ -119,7 +119,8 @@ bool PDFSheet::writeMarkPage(PlacedPDF& mark, Page& model, bool separated) {
         return false;
     const bool written = separated
                              ? model.writeContents(PageViews::Kept)
-                             : model.writePDFWithColor(false, static_cast<int32_t>(inks.size()),
+                             : model.writePDFWithColor(Page::DeviceNTraps::Refused,
+                                                       static_cast<int32_t>(inks.size()),
                                                        inks.empty() ? nullptr : inks.data(),
                                                        Page::TrapPlacement::WithLayers,
                                                        PageViews::Kept, Page::TrapOutput::LeftOut);

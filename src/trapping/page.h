@@ -165,8 +165,11 @@ public:
     // The placement a trap set asks for with its traps-on-top flag.
     static TrapPlacement placementOf(const TrapParams& params);
     bool writePDF(TrapColor& table, TrapPlacement placement, PageViews views, TrapOutput traps);
-    bool writePDFWithColor(bool udn, int32_t inkCount, const TrapInk* inks, TrapPlacement placement,
-                           PageViews views, TrapOutput traps);
+    // Whether trap colours of several inks other than the process ones may be painted in a
+    // DeviceN (the ink table's "TC_UDN").
+    enum class DeviceNTraps : bool { Refused, Allowed };
+    bool writePDFWithColor(DeviceNTraps deviceN, int32_t inkCount, const TrapInk* inks,
+                           TrapPlacement placement, PageViews views, TrapOutput traps);
     // A new content stream of the page's document that paints the page with its traps and, in
     // the highlight colour (when given), every trap's outline on top, grown by the percentage
     // beyond 100; the layer `layer` (when given) painted in the second colour. Traps are

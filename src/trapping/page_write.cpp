@@ -311,10 +311,10 @@ bool Page::writePDF(TrapColor& T, TrapPlacement placement, PageViews views, Trap
     return result;
 }
 
-bool Page::writePDFWithColor(bool udn, int32_t inkCount, const TrapInk* inks,
+bool Page::writePDFWithColor(DeviceNTraps deviceN, int32_t inkCount, const TrapInk* inks,
                              TrapPlacement placement, PageViews views, TrapOutput traps) {
     TrapColor table(inkCount, inks);
-    table.udnFlag = udn;
+    table.udnFlag = deviceN == DeviceNTraps::Allowed;
     return writePDF(table, placement, views, traps);
 }
 
