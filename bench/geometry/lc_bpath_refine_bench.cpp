@@ -118,8 +118,9 @@ void BM_TrapZoneWithRefinement(benchmark::State& state) {
         T->computeNesting(LC_PathSet::Clusters::Allowed);
         state.ResumeTiming();
         LC_PathSet* r = nullptr;
-        code = T->offsetAndClip(*A, *B, kWidth, kWidth, false, false, 0, 0.2, 0, defaultAim, &calls,
-                                &r, &pool.pool);
+        code = T->offsetAndClip(*A, *B, kWidth, kWidth, LC_PathSet::ReceiverSide::Kept,
+                                LC_PathSet::UncoveredSide::Kept, 0, 0.2, 0, defaultAim, &calls, &r,
+                                &pool.pool);
         contours = r ? r->count : 0;
     }
     state.counters["code"] = code;

@@ -107,16 +107,16 @@ int LC_PathSet::offsetClosed(int32_t dx, int32_t dy, LC_Path::OffsetDirection di
 }
 
 int LC_PathSet::offsetAndClip(LC_PathSet& clip, LC_PathSet& second, int32_t dx, int32_t dy,
-                              bool modeNonZero, bool modeNotOne, int join, double angle,
-                              int options, JunctionCallback callback, void* userData,
+                              ReceiverSide receiver, UncoveredSide uncovered, int join,
+                              double angle, int options, JunctionCallback callback, void* userData,
                               LC_PathSet** result, MemPool* pool) {
     BorderZoneParams params;
     params.a = &clip;
     params.b = &second;
     params.dx = dx;
     params.dy = dy;
-    params.modeNonZero = modeNonZero;
-    params.modeNotOne = modeNotOne;
+    params.modeNonZero = receiver == ReceiverSide::Grown;
+    params.modeNotOne = uncovered == UncoveredSide::Grown;
     params.join = join;
     params.limit = angle;
     params.narrowCheck = (options & 1) != 0;

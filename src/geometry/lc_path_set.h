@@ -415,10 +415,14 @@ public:
     int offsetClosed(int32_t dx, int32_t dy, LC_Path::OffsetDirection direction, int join,
                      double angle, LC_PathSet** result, MemPool* pool);
     // borderZone for this set as T, clip as A and second as B; bit 0 of options asks for the
-    // narrow-contact check.
+    // narrow-contact check. The two side switches say which sides are grown: the receiver T
+    // (modeNonZero) and the part D of A that B leaves uncovered (modeNotOne); while D is kept, T
+    // is grown whatever its switch says.
+    enum class ReceiverSide : bool { Kept, Grown };
+    enum class UncoveredSide : bool { Kept, Grown };
     int offsetAndClip(LC_PathSet& clip, LC_PathSet& second, int32_t dx, int32_t dy,
-                      bool modeNonZero, bool modeNotOne, int join, double angle, int options,
-                      JunctionCallback callback, void* userData, LC_PathSet** result,
+                      ReceiverSide receiver, UncoveredSide uncovered, int join, double angle,
+                      int options, JunctionCallback callback, void* userData, LC_PathSet** result,
                       MemPool* pool);
     // sharedLength with the tolerance by value.
     double coincidentLength(LC_PathSet& other, int32_t tol, bool* ok);

@@ -396,8 +396,12 @@ int ObjGraphic::offsetAndClip(ObjGraphic& clip, ObjGraphic& second, int join, in
             c ? (&second == this ? a : second.toPathSet(&pool, ObjGraphic::OpenItems::LeftOut))
               : nullptr;
         LC_PathSet* r = nullptr;
-        code = s ? a->offsetAndClip(*c, *s, mx, my, mode != 0, mode != 1, join, angle, options,
-                                    held, &aside, &r, &pool)
+        const auto receiver =
+            mode != 0 ? LC_PathSet::ReceiverSide::Grown : LC_PathSet::ReceiverSide::Kept;
+        const auto uncovered =
+            mode != 1 ? LC_PathSet::UncoveredSide::Grown : LC_PathSet::UncoveredSide::Kept;
+        code = s ? a->offsetAndClip(*c, *s, mx, my, receiver, uncovered, join, angle, options, held,
+                                    &aside, &r, &pool)
                  : 1;
         if (code == 0) {
             if (r && r->count > 0) {

@@ -834,8 +834,9 @@ TEST(KernelServices, OffsetAndClipBuildsTheZoneInsideTheClip) {
     for (Set* s : {&object, &clip, &second})
         ASSERT_TRUE(s->set.computeNesting(LC_PathSet::Clusters::Allowed));
     LC_PathSet* zone = nullptr;
-    ASSERT_EQ(object.set.offsetAndClip(clip.set, second.set, 100, 100, true, false, 0, 0.1, 0,
-                                       nullptr, nullptr, &zone, &pool.pool),
+    ASSERT_EQ(object.set.offsetAndClip(
+                  clip.set, second.set, 100, 100, LC_PathSet::ReceiverSide::Grown,
+                  LC_PathSet::UncoveredSide::Kept, 0, 0.1, 0, nullptr, nullptr, &zone, &pool.pool),
               0);
     ASSERT_NE(zone, nullptr);
     int32_t x0, y0, x1, y1;
