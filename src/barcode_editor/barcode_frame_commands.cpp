@@ -77,27 +77,30 @@ std::vector<std::pair<int, bool>> BarcodeFrame::ContextMenuItems() {
         return items;
     const bool selected = view_->HasSelectedBarcode();
     const bool device = deviceCheck_ && deviceCheck_->GetValue();
+    // Entries enabled as the state says, entries always enabled, and separators (id 0).
     auto add = [&](const char* key, bool enabled) { items.emplace_back(menuId(key), enabled); };
-    add("IDS_MN_ZOOMIN", true);
-    add("IDS_MN_LASTVIEW", true);
-    items.emplace_back(0, true);
+    auto always = [&](const char* key) { items.emplace_back(menuId(key), true); };
+    auto separator = [&] { items.emplace_back(0, true); };
+    always("IDS_MN_ZOOMIN");
+    always("IDS_MN_LASTVIEW");
+    separator();
     add("IDS_BUTT_COPY", manager_->HasSelection());
     add("IDS_STAT_INSERT", manager_->HasClipboard());
     if (GetUIVersion() > 2099)
         add("IDS_DLG_STEP_REPEAT", manager_->HasSelection());
-    items.emplace_back(0, true);
-    add("IDS_MN_ADD", true);
+    separator();
+    always("IDS_MN_ADD");
     add("IDS_MN_DELETE", selected);
-    items.emplace_back(0, true);
+    separator();
     if (!device)
         add("IDS_MN_ROTATE", selected);
     add("IDS_MN_ORIENTATION", selected);
     for (const char* k : {"IDS_MN_ORIENT0", "IDS_MN_ORIENT90", "IDS_MN_ORIENT180", "IDS_MN_ORIENT270"})
-        add(k, true);
+        always(k);
     add("IDS_MN_MIRRORHORZ", selected);
     add("IDS_MN_MIRRORVERT", selected);
     if (manager_->CanUndo() || manager_->CanRedo()) {
-        items.emplace_back(0, true);
+        separator();
         add("IDS_MN_UNDO", manager_->CanUndo());
         add("IDS_MN_REDO", manager_->CanRedo());
     }
