@@ -206,7 +206,7 @@ bool DlgPDFVT::Start() {
     bound_ = attached || HasDocument();
     usable_ = attached && data_->RecordsCoverPages();
     EnableControls(usable_);
-    Update(true);
+    Update(UpdateScope::Full);
     Layout();
     GrowToTree();
     FitListColumns();
@@ -225,7 +225,8 @@ void DlgPDFVT::Stop() {
     EnableControls(false);
 }
 
-void DlgPDFVT::Update(bool full) {
+void DlgPDFVT::Update(UpdateScope scope) {
+    const bool full = scope == UpdateScope::Full;
     if (!HasDocument() || !usable_) {
         for (KVUIIntCtrl* field : {m_numberRecord, m_numberPage, m_numberPages})
             field->ChangeValue(wxEmptyString);
@@ -367,7 +368,7 @@ void DlgPDFVT::ShowWindow(bool show) {
             RegisterTool(&g_pdfvtToolRecord);
         }
         if (IsToolActive() && bound_) {
-            Update(true);
+            Update(UpdateScope::Full);
         } else {
             ActivateTool(pdfvtFrontDocument());
             // The host starts a tool by its activation; a window not yet bound binds now.
@@ -497,7 +498,7 @@ void DlgPDFVT::OnCreate(wxCommandEvent&) {
         return;
     ShowBusyCursor(true);
     data_->MakeRecords(m_numberPages->GetValue());
-    Update(true);
+    Update(UpdateScope::Full);
     ShowBusyCursor(false);
     FitListColumns();
 }
@@ -538,7 +539,7 @@ void DlgPDFVT::OnDocActivated(AVDoc doc) {
     if (doc)
         Start();
     else
-        Update(true);
+        Update(UpdateScope::Full);
 }
 
 void DlgPDFVT::OnPageViewChanged(AVPageView, int) {
@@ -550,7 +551,7 @@ void DlgPDFVT::OnToolActivated(AVTool, ToolUse) {
     if (!bound_)
         Start();
     else
-        Update(true);
+        Update(UpdateScope::Full);
 }
 
 DlgPDFVT* PDFVTWindow() {

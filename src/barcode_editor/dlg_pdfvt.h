@@ -35,9 +35,10 @@ public:
     // records do not cover its pages (navigation and creation then stay disabled).
     bool Start();
     void Stop();
-    // Without a document the numbers and counts are emptied; with one and `full` the counts,
-    // ranges and the record list are made anew. Then ShowCurrent.
-    void Update(bool full);
+    // Without a document the numbers and counts are emptied; with one and a full update the
+    // counts, ranges and the record list are made anew. Then ShowCurrent.
+    enum class UpdateScope : bool { Current, Full };
+    void Update(UpdateScope scope);
     void ShowCurrent();
     void FillRecordList();
     void SelectRecordInList(int record);
