@@ -117,8 +117,10 @@ public:
     LayerColor* pickColor(int32_t pageNumber, double x, double y, bool* overprint, PickFrom from);
     // The colour the run paints instead (a new colour, or `color` with one more reference).
     LayerColor* mapColor(LayerColor* color, bool* overprint);
-    // The picked object's outline or box in the page view (green).
-    void drawSelection(AVPageView view, double lineWidth, SelectionShape shape);
+    // The picked object's bounding box in the page view (green; filled when the width is below
+    // 1). The spot-colour panel, the only caller, outlines the box: an outline of the object's
+    // own shape is never asked for.
+    void drawSelection(AVPageView view, double lineWidth);
     void invalidateSelection(AVPageView view, ViewRedraw redraw);
     void releasePage();
     bool convertToProfile(const char* sourceProfile, const char* targetProfile, int kind,

@@ -310,13 +310,12 @@ LayerColor* SpotHandler::pickColor(int32_t pageNumber, double x, double y, bool*
     return colour;
 }
 
-void SpotHandler::drawSelection(AVPageView view, double lineWidth, SelectionShape shape) {
+void SpotHandler::drawSelection(AVPageView view, double lineWidth) {
     if (!pickedLayer_ || !view)
         return;
     ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(pickedLayer_->getBBox());
     if (!box)
         return;
-    (void)shape;
     const double k = 1.0 / Page::kMicrometresPerPoint;
     const double rect[4] = {box->x0 * k, box->y0 * k, box->x1 * k, box->y1 * k};
     PageViewSetColor(view, 0, 1, 0);

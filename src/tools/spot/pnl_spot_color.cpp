@@ -691,7 +691,7 @@ void PnlSpotColor::OnAdjustCursor(AVPageView, int, int) {
 
 void PnlSpotColor::OnDraw(AVPageView pageView, const AVDevRect*) {
     if (SpotHandler* e = engine())
-        e->drawSelection(pageView, 2, SelectionShape::BoundingBox);
+        e->drawSelection(pageView, 2);
 }
 
 int PnlSpotColor::EndPageViewInteraction(AVPageView pageView, PageViewEnd redraw) {
