@@ -30,14 +30,12 @@ ObjRef<T> own(T* p) {
     return ObjRef<T>::adopt(p);
 }
 
-ObjRef<ObjGraphic> build(std::vector<int32_t> codes, std::vector<double> coords, bool fill,
-                         const ObjTrfm* t = nullptr, bool keep = false, bool clamp = false,
-                         bool dots = false, bool* ok = nullptr, bool* allClosed = nullptr) {
+ObjRef<ObjGraphic> build(std::vector<int32_t> codes, std::vector<double> coords, PaintSide paint,
+                         const ObjTrfm* t = nullptr, ObjGraphic::PathShaping shaping = {},
+                         bool* ok = nullptr, bool* allClosed = nullptr) {
     auto g = own(new ObjGraphic());
-    const bool r =
-        g->buildFromPath(codes.data(), int32_t(codes.size()), coords.data(), int32_t(coords.size()),
-                         fill ? PaintSide::Fill : PaintSide::Stroke, allClosed, t, nullptr,
-                         {.keepPaths = keep, .clamp = clamp, .dots = dots});
+    const bool r = g->buildFromPath(codes.data(), int32_t(codes.size()), coords.data(),
+                                    int32_t(coords.size()), paint, allClosed, t, nullptr, shaping);
     if (ok)
         *ok = r;
     return g;
@@ -95,20 +93,21 @@ protected:
 
 TEST_F(ObjGraphicTest, BuildsDegenerateSubpaths) {
     // One filled line segment: a 16 µm bar along it, counted as closed.
-    auto g = build({PATH_MOVE, PATH_LINE}, {0, 0, 100, 0}, true);
+    auto g = build({PATH_MOVE, PATH_LINE}, {0, 0, 100, 0}, PaintSide::Fill);
     ASSERT_EQ(g->itemCount(), 1);
     EXPECT_NEAR(g->itemAt(0)->barWidth(), 16, 1);
     EXPECT_TRUE(g->itemAt(0)->isClosed());
 
     // A stroked move + line to the same point: a dot with the dots flag, nothing without.
-    auto dot = build({PATH_MOVE, PATH_LINE}, {10, 10, 10, 10}, false, nullptr, false, false, true);
+    auto dot =
+        build({PATH_MOVE, PATH_LINE}, {10, 10, 10, 10}, PaintSide::Stroke, nullptr, {.dots = true});
     ASSERT_EQ(dot->itemCount(), 1);
     EXPECT_EQ(dot->itemAt(0)->pointCount(), 2);
-    auto none = build({PATH_MOVE, PATH_LINE}, {10, 10, 10, 10}, false);
+    auto none = build({PATH_MOVE, PATH_LINE}, {10, 10, 10, 10}, PaintSide::Stroke);
     EXPECT_EQ(none->itemCount(), 0);
 
     // A filled rectangle of width 0: widened to 18, grown to 20 µm.
-    auto re = build({PATH_RECT}, {10, 10, 0, 5}, true);
+    auto re = build({PATH_RECT}, {10, 10, 0, 5}, PaintSide::Fill);
     ASSERT_EQ(re->itemCount(), 1);
     auto* box = dynamic_cast<ObjBox*>(re->itemAt(0));
     ASSERT_NE(box, nullptr);
@@ -119,12 +118,12 @@ TEST_F(ObjGraphicTest, BuildsDegenerateSubpaths) {
 
 TEST_F(ObjGraphicTest, RectanglesUnderTransformsAndClosedRectanglePaths) {
     const ObjTrfm rot90(0, -1, 0, 1, 0, 0);
-    auto a = build({PATH_RECT}, {0, 0, 100, 50}, true, &rot90);
+    auto a = build({PATH_RECT}, {0, 0, 100, 50}, PaintSide::Fill, &rot90);
     ASSERT_EQ(a->itemCount(), 1);
     EXPECT_NE(dynamic_cast<ObjBox*>(a->itemAt(0)), nullptr);
     const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
     const ObjTrfm rot30(c, -s, 0, s, c, 0);
-    auto b = build({PATH_RECT}, {0, 0, 100, 50}, true, &rot30);
+    auto b = build({PATH_RECT}, {0, 0, 100, 50}, PaintSide::Fill, &rot30);
     ASSERT_EQ(b->itemCount(), 1);
     EXPECT_NE(dynamic_cast<ObjPath*>(b->itemAt(0)), nullptr);
     EXPECT_EQ(b->itemAt(0)->pointCount(), 5);
@@ -132,16 +131,16 @@ TEST_F(ObjGraphicTest, RectanglesUnderTransformsAndClosedRectanglePaths) {
 
     const std::vector<int32_t> codes = {PATH_MOVE, PATH_LINE, PATH_LINE, PATH_LINE, PATH_CLOSE};
     const std::vector<double> pts = {0, 0, 100, 0, 100, 50, 0, 50};
-    auto closedRect = build(codes, pts, true);
+    auto closedRect = build(codes, pts, PaintSide::Fill);
     EXPECT_NE(dynamic_cast<ObjBox*>(closedRect->itemAt(0)), nullptr);
-    auto kept = build(codes, pts, true, nullptr, true);
+    auto kept = build(codes, pts, PaintSide::Fill, nullptr, {.keepPaths = true});
     EXPECT_NE(dynamic_cast<ObjPath*>(kept->itemAt(0)), nullptr);
 }
 
 TEST_F(ObjGraphicTest, CoordinatesBeyondLimitsAndBadInput) {
     // Clamped onto the square of one million points along the ray.
-    auto g = build({PATH_MOVE, PATH_LINE, PATH_LINE, PATH_CLOSE}, {0, 0, 4e6, 1e6, 0, 1e6}, true,
-                   nullptr, false, true);
+    auto g = build({PATH_MOVE, PATH_LINE, PATH_LINE, PATH_CLOSE}, {0, 0, 4e6, 1e6, 0, 1e6},
+                   PaintSide::Fill, nullptr, {.clamp = true});
     auto b = own(g->getBounds());
     ASSERT_TRUE(b);
     EXPECT_NEAR(b->x1, COORDINATE_LIMIT, 2);
@@ -164,11 +163,11 @@ TEST_F(ObjGraphicTest, CoordinatesBeyondLimitsAndBadInput) {
     for (const Case& c : bad) {
         SCOPED_TRACE(c.name);
         bool ok = true;
-        build(c.codes, c.coords, true, nullptr, false, false, false, &ok);
+        build(c.codes, c.coords, PaintSide::Fill, nullptr, {}, &ok);
         EXPECT_FALSE(ok);
     }
     bool ok = false;
-    auto empty = build({}, {}, true, nullptr, false, false, false, &ok);
+    auto empty = build({}, {}, PaintSide::Fill, nullptr, {}, &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(empty->itemCount(), 0);
     EXPECT_EQ(empty->getBounds(), nullptr);
@@ -180,14 +179,15 @@ TEST_F(ObjGraphicTest, PathDataRoundTripAndAreas) {
                                         PATH_MOVE, PATH_LINE, PATH_LINE,  PATH_LINE, PATH_CLOSE};
     const std::vector<double> pts = {0, 0,   100, 0,  120, 20, 120, 80, 100, 100,
                                      0, 100, 20,  20, 20,  60, 60,  60, 60,  20};
-    auto g = build(codes, pts, true, nullptr, true);
+    auto g = build(codes, pts, PaintSide::Fill, nullptr, {.keepPaths = true});
     ASSERT_EQ(g->itemCount(), 2);
     std::vector<int32_t> c(64);
     std::vector<double> d(256);
     int32_t nc = 0, nd = 0;
     g->getPathData(c.data(), &nc, d.data(), &nd);
     auto again = build(std::vector<int32_t>(c.begin(), c.begin() + nc),
-                       std::vector<double>(d.begin(), d.begin() + nd), true, nullptr, true);
+                       std::vector<double>(d.begin(), d.begin() + nd), PaintSide::Fill, nullptr,
+                       {.keepPaths = true});
     // The square hole comes back as "re", grown by 1 µm and starting at another corner.
     EXPECT_EQ(c[nc - 1], PATH_RECT);
     EXPECT_TRUE(g->isSameGeometryExact(*again, nullptr, 2));
@@ -285,7 +285,7 @@ TEST_F(ObjGraphicTest, ClipsAndOutputLineState) {
     const std::vector<int32_t> codes = {PATH_MOVE, PATH_LINE, PATH_LINE, PATH_CLOSE,
                                         PATH_MOVE, PATH_LINE, PATH_LINE, PATH_CLOSE};
     const std::vector<double> pts = {0, 0, 90, 0, 45, 90, 36, 18, 54, 18, 45, 36};
-    auto g = build(codes, pts, true, nullptr, true);
+    auto g = build(codes, pts, PaintSide::Fill, nullptr, {.keepPaths = true});
     TestContext ctx;
     PDFContentBuf buf(nullptr, 1 << 16);
     ASSERT_TRUE(g->writeClip(buf, ctx, ObjMask::TextClip::MayOutline));
@@ -293,7 +293,8 @@ TEST_F(ObjGraphicTest, ClipsAndOutputLineState) {
 
     // One clockwise item: reversed inside the reversed box.
     const std::vector<double> cw = {0, 0, 45, 90, 90, 0};
-    auto one = build({PATH_MOVE, PATH_LINE, PATH_LINE, PATH_CLOSE}, cw, true, nullptr, true);
+    auto one = build({PATH_MOVE, PATH_LINE, PATH_LINE, PATH_CLOSE}, cw, PaintSide::Fill, nullptr,
+                     {.keepPaths = true});
     ASSERT_LT(one->itemAt(0)->area(), 0);
     PDFContentBuf ib(nullptr, 1 << 16);
     ASSERT_TRUE(
@@ -376,7 +377,7 @@ TEST_F(ObjGraphicTest, WrittenBackFillsRenderLikeTheSource) {
             src += num;
         }
         source += src + "f*\n";
-        auto g = build(codes, pts, true);
+        auto g = build(codes, pts, PaintSide::Fill);
         PDFContentBuf buf(nullptr, 1 << 20);
         ASSERT_TRUE(
             g->writePath(buf, ObjMask::Orient::ByNesting, ObjMask::OwnOperators::MayOutline));

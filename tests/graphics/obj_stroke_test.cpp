@@ -480,10 +480,10 @@ TEST_F(ObjStrokeTest, ChoosesNativeOrOutline) {
     seg.polyline({{0, 0}, {7.2, 0}}, false);
     Path tri;
     tri.polyline({{0, 0}, {7.2, 0}, {3.6, 5.76}}, true);
-    auto write = [&](ObjStroke& s, bool fill, bool force) {
+    auto write = [&](ObjStroke& s, ObjMask::PaintedOptions how) {
         ProcessContext ctx;
         PDFContentBuf b(nullptr, 1 << 16);
-        EXPECT_TRUE(s.writePainted(b, ctx, black, {.fill = fill, .forceNative = force}));
+        EXPECT_TRUE(s.writePainted(b, ctx, black, how));
         return written(b);
     };
     // Solid strokes of segments write natively even with an outline; with the fill flag clear
@@ -492,15 +492,15 @@ TEST_F(ObjStrokeTest, ChoosesNativeOrOutline) {
                                Subpaths::OpenLines));
     s->prepareOutline();
     ASSERT_TRUE(s->outline());
-    EXPECT_EQ(write(*s, true, false), "0 G\n0 0 m\n7.2 0 l\nS\n");
-    EXPECT_NE(write(*s, false, false).find("re\n"), std::string::npos); // the outline box
+    EXPECT_EQ(write(*s, {.fill = true}), "0 G\n0 0 m\n7.2 0 l\nS\n");
+    EXPECT_NE(write(*s, {}).find("re\n"), std::string::npos); // the outline box
 
     // A triangle: natively before the outline exists, as the outline afterwards.
     auto t = own(new ObjStroke(*tri.graphic(), lineState(1, 0, 0, 10), Closure::Closed, 0,
                                Subpaths::ClosedRings));
-    EXPECT_EQ(write(*t, true, false), "0 G\n0 0 m\n7.2 0 l\n3.6 5.76 l\nh\nS\n");
+    EXPECT_EQ(write(*t, {.fill = true}), "0 G\n0 0 m\n7.2 0 l\n3.6 5.76 l\nh\nS\n");
     t->prepareOutline();
-    const std::string outlined = write(*t, true, false);
+    const std::string outlined = write(*t, {.fill = true});
     EXPECT_EQ(outlined.substr(0, 4), "0 g\n");
     EXPECT_EQ(outlined.substr(outlined.size() - 2), "f\n");
 
@@ -508,8 +508,8 @@ TEST_F(ObjStrokeTest, ChoosesNativeOrOutline) {
     auto d = own(new ObjStroke(*seg.graphic(), lineState(1, 0, 0, 10, {2, 2}), Closure::Open, 0,
                                Subpaths::OpenLines));
     d->prepareOutline();
-    EXPECT_EQ(write(*d, true, false).substr(0, 4), "0 g\n");
-    EXPECT_EQ(write(*d, true, true), "0 G\n0 0 m\n7.2 0 l\nS\n");
+    EXPECT_EQ(write(*d, {.fill = true}).substr(0, 4), "0 g\n");
+    EXPECT_EQ(write(*d, {.fill = true, .forceNative = true}), "0 G\n0 0 m\n7.2 0 l\nS\n");
 
     // A pending transform: q, the matrix, the line state, the path, Q.
     auto m = own(new ObjStroke(*seg.graphic(), lineState(2, 0, 0, 10), Closure::Open, 0,
@@ -530,7 +530,7 @@ TEST_F(ObjStrokeTest, ChoosesNativeOrOutline) {
     auto empty = own(new ObjGraphic());
     auto none = own(new ObjStroke(*empty, lineState(1, 0, 0, 10, {2, 2}), Closure::Open, 0,
                                   Subpaths::OpenLines));
-    EXPECT_EQ(write(*none, false, false), "");
+    EXPECT_EQ(write(*none, {}), "");
 }
 
 TEST_F(ObjStrokeTest, NativeAndOutlinedStrokesRenderAlike) {
