@@ -62,8 +62,10 @@ public:
     static void decryptEexec(uint8_t* buffer, int64_t length);
     static void decryptCharstring(uint8_t* buffer, int64_t length);
     static uint8_t decryptByte(uint8_t cipher, uint16_t* key);
+    // Searches from the start of the buffer forwards, or from its end backwards.
+    enum class Search : bool { Backward, Forward };
     static int64_t findText(const char* buffer, int64_t length, const char* text,
-                            int64_t textLength, bool forward);
+                            int64_t textLength, Search search);
     static int64_t readNumber(const char* buffer, int64_t length, int64_t* end);
     static int64_t readToken(const char* buffer, int64_t length, std::string* text);
     static int64_t hexToBinary(uint8_t* buffer, int64_t length);

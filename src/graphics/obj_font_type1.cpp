@@ -49,9 +49,10 @@ bool tokenIs(const uint8_t* b, int64_t start, int64_t end, const char* text) {
     return end - start == n && std::memcmp(b + start, text, size_t(n)) == 0;
 }
 
-int64_t find(const uint8_t* b, int64_t length, const char* text, bool forward = true) {
+int64_t find(const uint8_t* b, int64_t length, const char* text,
+             ObjFont::Search search = ObjFont::Search::Forward) {
     return ObjFont::findText(reinterpret_cast<const char*>(b), length, text,
-                             int64_t(std::strlen(text)), forward);
+                             int64_t(std::strlen(text)), search);
 }
 
 // A signed decimal number after the first digit or sign at or after pos; lenIV may be -1.
@@ -86,7 +87,8 @@ bool hasType1Header(const uint8_t* data, int64_t size) {
 // --- text helpers ---
 
 int64_t ObjFont::findText(const char* buffer, int64_t length, const char* text, int64_t textLength,
-                          bool forward) {
+                          Search search) {
+    const bool forward = search == Search::Forward;
     if (textLength <= 0 || length < textLength)
         return length;
     if (forward) {
@@ -259,7 +261,7 @@ bool ObjFont::readType1File(FILE* file) {
     if (eexec >= size - 520)
         return false;
     const int64_t start = skipSpace(b, size, eexec + 5);
-    const int64_t clear = find(b, size, "cleartomark", false);
+    const int64_t clear = find(b, size, "cleartomark", ObjFont::Search::Backward);
     if (clear >= size || clear <= start)
         return false;
     int64_t zeros = 0, end = clear;
