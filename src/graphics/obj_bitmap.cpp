@@ -137,6 +137,6 @@ bool ObjBitmap::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, cons
     const Paint own{.fill = paint.fill};
     const bool ok = writeTrapPaintings(
         buffer, context, inks, paint.fill, [&] { return beginOutput(buffer, context, own, 0); },
-        [&] { return buffer.putName(_name.c_str(), " Do\n"); }, true);
+        [&] { return buffer.putName(_name.c_str(), " Do\n"); }, TrapColourSide::Fill);
     return ok && endOutput(buffer, context, own);
 }

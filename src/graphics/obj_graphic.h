@@ -304,11 +304,13 @@ private:
 
 // The trap colour writing of graphics (overprint states, colour spaces, ink values in order):
 // begin runs after the overprint states, paint writes the shape and its painting operator.
-// fill selects the overprint flag compared and set; the colour goes to the fill side of the
-// state with fill operators when fillColour is set, else to the side fill selects.
+// fill selects the overprint flag compared and set; the colour goes to the side fill selects,
+// or to the fill side of the state with fill operators (an image painted with the fill colour).
+enum class TrapColourSide : bool { Painted, Fill };
 bool writeTrapPaintings(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
                         bool fill, const std::function<bool()>& begin,
-                        const std::function<bool()>& paint, bool fillColour = false);
+                        const std::function<bool()>& paint,
+                        TrapColourSide colourSide = TrapColourSide::Painted);
 
 // Clamps a point onto the square of one million points along its ray from the origin.
 void clampPoint(double* x, double* y);

@@ -100,7 +100,8 @@ bool ObjGraphic::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, con
 
 bool writeTrapPaintings(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
                         bool fill, const std::function<bool()>& begin,
-                        const std::function<bool()>& paint, bool fillColour) {
+                        const std::function<bool()>& paint, TrapColourSide colourSide) {
+    const bool fillColour = colourSide == TrapColourSide::Fill;
     const bool overprintFill = fill;
     fill = fill || fillColour; // from here on: the side the colour goes to
     const int mode = fill ? 0 : 1;
