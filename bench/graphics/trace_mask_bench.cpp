@@ -96,7 +96,8 @@ void BM_Trace(benchmark::State& state) {
         createSC(&list, 0, 0, kSide - 1, kSide - 1, 21, ScanRows::Packed);
         for (int32_t y = 0; y < kSide && list; ++y)
             lineFromBits(list, y, kSide,
-                         reinterpret_cast<const uint8_t*>(s.bits.data()) + size_t(y) * row, false);
+                         reinterpret_cast<const uint8_t*>(s.bits.data()) + size_t(y) * row,
+                         CoveredBits::SetBits);
         TraceResult* result = nullptr;
         const int32_t code = traceMask(list, 1, 1, int16_t(state.range(0)), 0, 0, 0, &result);
         if (code != 0)
@@ -184,7 +185,8 @@ void BM_TraceComb(benchmark::State& state) {
         createSC(&list, 0, 0, c.width - 1, c.height - 1, 21, ScanRows::Packed);
         for (int32_t y = 0; y < c.height && list; ++y)
             lineFromBits(list, y, c.width,
-                         reinterpret_cast<const uint8_t*>(c.bits.data()) + size_t(y) * row, false);
+                         reinterpret_cast<const uint8_t*>(c.bits.data()) + size_t(y) * row,
+                         CoveredBits::SetBits);
         TraceResult* result = nullptr;
         const int32_t code = traceMask(list, 1, 1, TRACE_PRESET_FITTED, 0, 0, 0, &result);
         if (code != 0)

@@ -165,8 +165,9 @@ void freeContourSet() {
     g_set = ContourSet{};
 }
 
-void windowOffset(int c0, int c1, int c2, int c3, bool backFree, int& rowOffset,
+void windowOffset(int c0, int c1, int c2, int c3, WayBack wayBack, int& rowOffset,
                   int& columnOffset) {
+    const bool backFree = wayBack == WayBack::Free;
     // Three tight turns (a 2 by 2 block, a single diagonal pair): no sound point on the edges.
     const int turns = turnOf(c0, c1) + turnOf(c1, c2) + turnOf(c2, c3);
     if (turns >= 6) {
@@ -301,7 +302,9 @@ void markRunTraced(ScanlineList* list, int32_t row, int32_t pixel, int32_t& cont
 
 int32_t keepContour(int32_t& stepCursor, int32_t firstStep, int32_t stepCount, int32_t startRow,
                     int32_t startColumn, int32_t dustArea, int32_t upperAreaLimit,
-                    int32_t& contourCounter, int16_t orientation, bool clip, int32_t label) {
+                    int32_t& contourCounter, int16_t orientation, ContourClip clipping,
+                    int32_t label) {
+    const bool clip = clipping == ContourClip::On;
     const ContourSet& s = g_set;
     const int64_t area = stepCount >= 3 ? contourArea(firstStep, firstStep + stepCount - 1) : 0;
     int64_t r = startRow, c = startColumn;
@@ -467,7 +470,8 @@ int32_t writeContourSteps(const std::vector<uint8_t>& codes, std::vector<uint8_t
     auto c = [&](int32_t k) { return ring[size_t(k + 2)] & 0x0F; };
     auto backFreeAt = [&](int32_t k) { return (ring[size_t(k + 2)] & 0x10) != 0; };
     auto offsets = [&](int32_t k, int& a, int& b) {
-        windowOffset(c(k - 2), c(k - 1), c(k), c(k + 1), backFreeAt(k - 1), a, b);
+        windowOffset(c(k - 2), c(k - 1), c(k), c(k + 1),
+                     backFreeAt(k - 1) ? WayBack::Free : WayBack::Taken, a, b);
     };
     if (int64_t(cursor) + n > INT32_MAX - 1 || !growContourSteps(cursor + n))
         return FOLLOW_NO_MEMORY;
@@ -539,7 +543,7 @@ int32_t followContours(ScanlineList* list, int32_t dustArea, int32_t upperAreaLi
         if (written != FOLLOW_OK)
             return written;
         if (keepContour(cursor, firstStep, cursor - firstStep, startRow, startColumn, dustArea,
-                        upperAreaLimit, contours, int16_t(orientation), false, 0) != 0)
+                        upperAreaLimit, contours, int16_t(orientation), ContourClip::Off, 0) != 0)
             return FOLLOW_NO_MEMORY;
     }
     if (cursor == 0)

@@ -64,14 +64,19 @@ void nextUntracedStart(const ScanlineList* list, int32_t& rowCursor, int32_t& va
                        int32_t& row, int32_t& pixel, int32_t& orientation, bool& done);
 // Marks the one-pixel run of an isolated pixel and takes the contour count back.
 void markRunTraced(ScanlineList* list, int32_t row, int32_t pixel, int32_t& contourCounter);
-// Keeps or drops the contour whose steps start at firstStep; 0 or 3.
+// Keeps or drops the contour whose steps start at firstStep; 0 or 3. A clipped contour is also
+// dropped when its box leaves the clip rectangle.
+enum class ContourClip : bool { Off, On };
 int32_t keepContour(int32_t& stepCursor, int32_t firstStep, int32_t stepCount, int32_t startRow,
                     int32_t startColumn, int32_t dustArea, int32_t upperAreaLimit,
-                    int32_t& contourCounter, int16_t orientation, bool clip, int32_t label);
+                    int32_t& contourCounter, int16_t orientation, ContourClip clipping,
+                    int32_t label);
 // The bounds record from the box of all stored contours; 0 or 3.
 int32_t resultBounds();
 
 // Offsets (row, column) in quarter pixels of the boundary point at a pixel reached by c1 and
-// left by c2 of the window (c0, c1, c2, c3), from (4 r + 2, 4 v - 6); backFree tells whether the
-// neighbour one step clockwise of the way back is free. Exposed for the tests.
-void windowOffset(int c0, int c1, int c2, int c3, bool backFree, int& rowOffset, int& columnOffset);
+// left by c2 of the window (c0, c1, c2, c3), from (4 r + 2, 4 v - 6); the way back tells whether
+// the neighbour one step clockwise of it is free. Exposed for the tests.
+enum class WayBack : bool { Taken, Free };
+void windowOffset(int c0, int c1, int c2, int c3, WayBack wayBack, int& rowOffset,
+                  int& columnOffset);

@@ -194,8 +194,9 @@ bool spanNeedsPoint(int32_t span) {
     return d.balance > 0.9 && d.mean > tol / 3 && d.mean > std::fabs(d.start) + std::fabs(d.end);
 }
 
-void constrainEndTangents(int32_t segment, int32_t first, int32_t last, bool start, bool end,
+void constrainEndTangents(int32_t segment, int32_t first, int32_t last, JointEnds ends,
                           bool& startSettled, bool& endSettled) {
+    const bool start = ends.start, end = ends.end;
     JointSlide s;
     if (start) {
         startSettled = !jointSlide(segment, first, last, true, s) || slideJoint(s, first);
@@ -216,8 +217,8 @@ int32_t refineCurvePoints(int32_t segment, int32_t trailing) {
     bool startSettled = !(prev >= 0 && traceSegment(prev).jointKind == 15);
     bool endSettled = !(s.jointKind == 15 && trailing > 0);
     if (!startSettled || !endSettled)
-        constrainEndTangents(segment, r0, endJoint(), !startSettled, !endSettled, startSettled,
-                             endSettled);
+        constrainEndTangents(segment, r0, endJoint(), {.start = !startSettled, .end = !endSettled},
+                             startSettled, endSettled);
     for (int iteration = 0; iteration < 1000; ++iteration) {
         const int32_t r1 = endJoint();
         if (r1 - r0 + 1 <= 2)
@@ -245,8 +246,8 @@ int32_t refineCurvePoints(int32_t segment, int32_t trailing) {
             return 0; // every new point fell on an existing one
         const bool redoStart = !startSettled && nearStart, redoEnd = !endSettled && nearEnd;
         if (redoStart || redoEnd)
-            constrainEndTangents(segment, r0, endJoint(), redoStart, redoEnd, startSettled,
-                                 endSettled);
+            constrainEndTangents(segment, r0, endJoint(), {.start = redoStart, .end = redoEnd},
+                                 startSettled, endSettled);
     }
     return 0;
 }

@@ -17,7 +17,11 @@ int32_t refineCurvePoints(int32_t segment, int32_t trailing = 0);
 // `last`) of a curved segment along the line of its straight neighbour to where the span next
 // to it balances best. A side comes back settled when its span then fits the tolerance; an
 // unsuitable side (no smooth joint, no straight neighbour) counts as settled.
-void constrainEndTangents(int32_t segment, int32_t first, int32_t last, bool start, bool end,
+struct JointEnds {
+    bool start = false;
+    bool end = false;
+};
+void constrainEndTangents(int32_t segment, int32_t first, int32_t last, JointEnds ends,
                           bool& startSettled, bool& endSettled);
 
 // Moves free curve points to, or adds points at, the places where the curve's direction passes

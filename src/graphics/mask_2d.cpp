@@ -41,7 +41,6 @@ ScanlineList shifted(const ScanlineList& list, int32_t shift) {
 Mask_2D::Mask_2D(double resolution, int32_t width, int32_t height, const uint8_t* rows,
                  Covered covered, bool* ok, int32_t maxLength)
     : _resolution(resolution) {
-    const bool inverted = covered == Covered::ClearBits;
     *ok = false;
     if (width <= 0 || height <= 0 || !rows)
         return;
@@ -60,7 +59,7 @@ Mask_2D::Mask_2D(double resolution, int32_t width, int32_t height, const uint8_t
         }
         if (maxLength > 0 && _list->isclen >= maxLength)
             return;
-        if (lineFromBits(_list, i, width, rows + int64_t(i) * bytes, inverted) != 0)
+        if (lineFromBits(_list, i, width, rows + int64_t(i) * bytes, covered) != 0)
             return;
     }
     _partial = false;
@@ -243,7 +242,8 @@ void Mask_2D::combineIntoBits(int32_t code, uint8_t* rows, bool onePaints, int32
     std::vector<uint8_t> scratch(static_cast<size_t>(bytes));
     const bool orInto = (code == 4 && onePaints) || (code == 0 && !onePaints);
     for (int32_t y = first; y <= last; ++y) {
-        lineToBits(&view, y, width, scratch.data(), !onePaints);
+        lineToBits(&view, y, width, scratch.data(),
+                   onePaints ? CoveredBits::SetBits : CoveredBits::ClearBits);
         uint8_t* row = rows + int64_t(y - first) * bytes;
         for (int32_t k = 0; k < bytes; ++k)
             row[k] = orInto ? uint8_t(row[k] | scratch[size_t(k)])
@@ -253,7 +253,6 @@ void Mask_2D::combineIntoBits(int32_t code, uint8_t* rows, bool onePaints, int32
 
 void Mask_2D::renderRows(uint8_t* rows, Covered covered, int32_t width, int32_t first, int32_t last,
                          ScanRowOrder order, int32_t shift) const {
-    const bool inverted = covered == Covered::ClearBits;
     const bool bottomUp = order == ScanRowOrder::BottomUp;
     if (!_list || width <= 0)
         return;
@@ -261,7 +260,7 @@ void Mask_2D::renderRows(uint8_t* rows, Covered covered, int32_t width, int32_t 
     const int32_t bytes = (width + 7) / 8;
     for (int32_t k = 0; k <= last - first; ++k)
         lineToBits(&view, bottomUp ? last - k : first + k, width, rows + int64_t(k) * bytes,
-                   inverted);
+                   covered);
 }
 
 LC_PathSet* Mask_2D::traceAsRects(MemPool* pool) {

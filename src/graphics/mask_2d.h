@@ -10,6 +10,7 @@
 #include "base/mem_pool.h"
 #include "base/object.h"
 #include "graphics/fill_rule.h"
+#include "graphics/scanline_list.h"
 #include "graphics/scanline_rasteriser.h"
 
 class LC_PathSet;
@@ -23,7 +24,7 @@ class Mask_2D : public Object {
 public:
     // Which bits of a 1-bit image the runs cover: the set ones, or the clear ones (an inverted
     // mask).
-    enum class Covered : bool { SetBits, ClearBits };
+    using Covered = CoveredBits;
     // How an object's overlapping shapes fill.
     using FillRule = ::FillRule;
 

@@ -370,7 +370,8 @@ void forEachChange(const uint8_t* bits, int32_t width, bool inverted, F&& f) {
 } // namespace
 
 int32_t lineFromBits(ScanlineList* list, int32_t row, int32_t width, const uint8_t* bits,
-                     bool inverted) {
+                     CoveredBits coveredBits) {
+    const bool inverted = coveredBits == CoveredBits::ClearBits;
     if (row < list->ymin)
         return SC_ROW_BELOW;
     if (row > list->ymax)
@@ -395,7 +396,8 @@ int32_t lineFromBits(ScanlineList* list, int32_t row, int32_t width, const uint8
 }
 
 int32_t lineToBits(const ScanlineList* list, int32_t row, int32_t width, uint8_t* bits,
-                   bool inverted) {
+                   CoveredBits covered) {
+    const bool inverted = covered == CoveredBits::ClearBits;
     const int32_t bytes = (width + 7) / 8;
     std::memset(bits, inverted ? 0xFF : 0x00, size_t(bytes));
     if (!list->isc || row < list->ymin || row > list->ymax)
@@ -423,11 +425,12 @@ struct RowOut {
     int32_t room;
     int32_t n = 0;
     int32_t lastEnd = 0; // absolute
-    // Appends [s, e) in absolute columns, extending the last run when it touches it.
-    bool add(int32_t s, int32_t e, bool join) {
+    // Appends [s, e) in absolute columns; a run that touches the last one may extend it.
+    enum class Touching : bool { Separate, Joined };
+    bool add(int32_t s, int32_t e, Touching touching) {
         if (s >= e)
             return true;
-        if (join && n > 0 && s <= lastEnd) {
+        if (touching == Touching::Joined && n > 0 && s <= lastEnd) {
             if (e > lastEnd) {
                 lastEnd = e;
                 out[n - 1] = e - outXmin;
@@ -467,7 +470,7 @@ int32_t andRows(const int32_t* a, int32_t aXmin, const int32_t* b, int32_t bXmin
     while (i < na && j < nb) {
         const int32_t as = a[i] + aXmin, ae = a[i + 1] + aXmin;
         const int32_t bs = b[j] + bXmin, be = b[j + 1] + bXmin;
-        if (!o.add(std::max(as, bs), std::min(ae, be), false))
+        if (!o.add(std::max(as, bs), std::min(ae, be), RowOut::Touching::Separate))
             return SC_NO_ROOM;
         if (ae < be)
             i += 2;
@@ -490,12 +493,12 @@ int32_t andNotRows(const int32_t* a, int32_t aXmin, const int32_t* b, int32_t bX
         int32_t k = j;
         while (s < e && k < nb && b[k] + bXmin < e) {
             const int32_t bs = b[k] + bXmin, be = b[k + 1] + bXmin;
-            if (!o.add(s, std::min(bs, e), false))
+            if (!o.add(s, std::min(bs, e), RowOut::Touching::Separate))
                 return SC_NO_ROOM;
             s = std::max(s, be);
             k += 2;
         }
-        if (!o.add(s, e, false))
+        if (!o.add(s, e, RowOut::Touching::Separate))
             return SC_NO_ROOM;
     }
     return o.finish(written);
@@ -514,7 +517,7 @@ int32_t orRows(const int32_t* a, int32_t aXmin, const int32_t* b, int32_t bXmin,
             i += 2;
         else
             j += 2;
-        if (!o.add(s, e, true))
+        if (!o.add(s, e, RowOut::Touching::Joined))
             return SC_NO_ROOM;
     }
     return o.finish(written);
@@ -544,7 +547,7 @@ int32_t xorRows(const int32_t* a, int32_t aXmin, const int32_t* b, int32_t bXmin
         const bool now = inA != inB;
         if (!was && now)
             start = x;
-        else if (was && !now && !o.add(start, x, true))
+        else if (was && !now && !o.add(start, x, RowOut::Touching::Joined))
             return SC_NO_ROOM;
     }
     return o.finish(written);

@@ -92,13 +92,15 @@ int32_t rowCapacity(const ScanlineList* list);
 // Writes row `row` from k x values (pairs) and repeats it over the next n - 1 rows. 0, or
 // SC_ROW_BELOW, SC_ROW_ABOVE, SC_NO_MEMORY (the list could not grow; nothing written).
 int32_t setLineRuns(ScanlineList* list, int32_t row, int32_t k, const int32_t* xs, int32_t n);
-// Row from width 1-bit pixels, most significant bit first (runs of clear bits when inverted).
-// 0, or the codes of setLineRuns.
+// Which bits of a 1-bit row the runs cover: the set ones, or the clear ones (an inverted mask).
+enum class CoveredBits : bool { SetBits, ClearBits };
+// Row from width 1-bit pixels, most significant bit first. 0, or the codes of setLineRuns.
 int32_t lineFromBits(ScanlineList* list, int32_t row, int32_t width, const uint8_t* bits,
-                     bool inverted);
-// Renders row `row` into bits (background 0, or 0xFF when inverted); the position reached.
+                     CoveredBits covered);
+// Renders row `row` into bits (background 0, or 0xFF when the runs are the clear bits); the
+// position reached.
 int32_t lineToBits(const ScanlineList* list, int32_t row, int32_t width, uint8_t* bits,
-                   bool inverted);
+                   CoveredBits covered);
 
 // Whether a list stands for its area or for the area's complement.
 enum class ListSense : bool { Plain, Complemented };

@@ -448,7 +448,8 @@ void rotateClosedContour(int32_t k) {
     }
 }
 
-void rotateClosedContourLifted(int32_t k, bool anchorsSet) {
+void rotateClosedContourLifted(int32_t k, Anchors anchorState) {
+    const bool anchorsSet = anchorState == Anchors::Set;
     TraceWork& w = gWork;
     const int32_t n = w.stepCount;
     if (!anchorsSet) {
@@ -571,7 +572,7 @@ int32_t rotateToCorner() {
     w.pool[static_cast<size_t>(newHead)].previous = -1;
     w.head = newHead;
     w.tail = cut;
-    rotateClosedContourLifted(k, true);
+    rotateClosedContourLifted(k, Anchors::Set);
     return 0;
 }
 

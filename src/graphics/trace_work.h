@@ -144,8 +144,9 @@ void removeSegment(int32_t segment);
 int32_t mergeSegments(int32_t a, int32_t b, int32_t& merged);
 void rotateClosedContour(int32_t k);
 // rotateClosedContour, then references that fell before the first point move up one lap. With
-// anchorsSet (after classification) every anchor moves, those on the start point included.
-void rotateClosedContourLifted(int32_t k, bool anchorsSet = false);
+// the anchors set (after classification) every anchor moves, those on the start point included.
+enum class Anchors : bool { Unset, Set };
+void rotateClosedContourLifted(int32_t k, Anchors anchorState = Anchors::Unset);
 // The neighbours of a segment; on a closed contour the head and the tail are neighbours.
 int32_t segmentSuccessor(int32_t segment);
 int32_t segmentPredecessor(int32_t segment);

@@ -132,7 +132,7 @@ TEST(CurveRefineTest, SmoothJointSlidesAlongItsStraight) {
         computeTangents(1, 3);
         const double before = spanDeviation(1).balance;
         bool startSettled = false, endSettled = false;
-        constrainEndTangents(curve, 1, 3, true, false, startSettled, endSettled);
+        constrainEndTangents(curve, 1, 3, {.start = true}, startSettled, endSettled);
         const OutlinePoint& j = w.outline[1];
         // The joint stays on the straight's line, between 0.6 and 1 of the way to its end or
         // where it was, and its span balances no worse.

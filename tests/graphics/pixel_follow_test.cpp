@@ -55,7 +55,10 @@ Pixel pixelOf(int64_t row, int64_t column) {
     return {int((row - 2) / 4), int((column - 2) / 4)};
 }
 
-Walked walk(const Bitmap& rows, bool merge = true) {
+// Collinear steps merged while tracing, or kept apart (smoothing follows).
+enum class Steps : bool { Apart, Merged };
+
+Walked walk(const Bitmap& rows, Steps steps = Steps::Merged) {
     Walked w;
     ScanlineList* sc = listOf(rows);
     EXPECT_EQ(validateScanlineList(sc), 0);
@@ -64,7 +67,7 @@ Walked walk(const Bitmap& rows, bool merge = true) {
     EXPECT_TRUE(frameScanlineList(sc));
     PixelFollowRequest request;
     request.sizeValue = 160;
-    request.mergeSteps = merge;
+    request.mergeSteps = steps == Steps::Merged;
     w.status = extractContours(sc, request, nullptr);
     const ContourSet& s = contourSet();
     int32_t at = 0;
@@ -192,7 +195,7 @@ TEST(PixelFollow, StepsStartAndSizeFollowTheChain) {
     EXPECT_EQ(w.paths[0].front(), Pixel(0, 0));
     EXPECT_EQ(w.paths[0].back(), Pixel(0, 39));
     // Without merging (smoothing follows) every pixel is a step.
-    w = walk({std::string(40, '#')}, false);
+    w = walk({std::string(40, '#')}, Steps::Apart);
     ASSERT_EQ(w.records.size(), 1u);
     EXPECT_EQ(w.records[0].deltaCount, 39);
     // The bounds record comes from the list's header: the first four words times 4.

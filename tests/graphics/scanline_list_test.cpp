@@ -89,7 +89,7 @@ TEST(ScanlineList, BitRowsRoundTrip) {
     ListHolder h;
     createSC(&h.p, 0, 0, 99, 0, 2, ScanRows::Packed);
     const uint8_t byte = 0x0F;
-    EXPECT_EQ(lineFromBits(h.p, 0, 8, &byte, false), 0);
+    EXPECT_EQ(lineFromBits(h.p, 0, 8, &byte, CoveredBits::SetBits), 0);
     EXPECT_EQ(rowValues(h.p, 0), (std::vector<int32_t>{5, 9}));
 
     std::mt19937 rng(7);
@@ -98,6 +98,7 @@ TEST(ScanlineList, BitRowsRoundTrip) {
         SCOPED_TRACE(trial);
         const int32_t width = 1 + int32_t(rng() % 300);
         const bool inverted = trial % 2;
+        const CoveredBits covered = inverted ? CoveredBits::ClearBits : CoveredBits::SetBits;
         std::vector<uint8_t> bits(size_t((width + 7) / 8));
         for (auto& b : bits) {
             const uint32_t r = rng() % 4;
@@ -106,9 +107,9 @@ TEST(ScanlineList, BitRowsRoundTrip) {
         const int32_t xmin = int32_t(rng() % 3);
         ListHolder l;
         createSC(&l.p, xmin, 5, xmin + width, 5, 2, ScanRows::Packed);
-        ASSERT_EQ(lineFromBits(l.p, 5, width, bits.data(), inverted), 0);
+        ASSERT_EQ(lineFromBits(l.p, 5, width, bits.data(), covered), 0);
         std::vector<uint8_t> back(bits.size());
-        lineToBits(l.p, 5, width, back.data(), inverted);
+        lineToBits(l.p, 5, width, back.data(), covered);
         for (int32_t x = 0; x < width; ++x) {
             const bool want = (bits[size_t(x >> 3)] >> (7 - (x & 7))) & 1;
             const bool got = (back[size_t(x >> 3)] >> (7 - (x & 7))) & 1;

@@ -248,7 +248,7 @@ TEST(TraceMaskTest, WindowOffsetsPutPointsOnThePixelEdges) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.c[0] << c.c[1] << c.c[2] << c.c[3]);
         int a = 99, b = 99;
-        windowOffset(c.c[0], c.c[1], c.c[2], c.c[3], true, a, b);
+        windowOffset(c.c[0], c.c[1], c.c[2], c.c[3], WayBack::Free, a, b);
         EXPECT_EQ(a, c.row);
         EXPECT_EQ(b, c.column);
     }
