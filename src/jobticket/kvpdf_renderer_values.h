@@ -29,8 +29,10 @@ uint8_t isPartitioned(const JDF::JDFResource& partition);
 // throws the JDF layer's IllegalArgumentException.
 class Values {
 public:
-    static Values inherited(const JDF::JDFResource& partition) { return Values(partition, true); }
-    static Values own(const JDF::KElement& element) { return Values(element, false); }
+    static Values inherited(const JDF::JDFResource& partition) {
+        return Values(partition, Source::Inherited);
+    }
+    static Values own(const JDF::KElement& element) { return Values(element, Source::Own); }
 
     bool has(const char* name) const;
     JDF::WString text(const char* name) const;
@@ -52,7 +54,8 @@ public:
     JDF::KElement element(const char* name) const;
 
 private:
-    Values(const JDF::KElement& e, bool inherit) : e_(e), inherit_(inherit) {}
+    enum class Source : bool { Own, Inherited };
+    Values(const JDF::KElement& e, Source source) : e_(e), inherit_(source == Source::Inherited) {}
     JDF::KElement e_;
     bool inherit_;
 };
