@@ -204,7 +204,8 @@ bool Imposer::OpenInHost(PDDoc doc) {
 
 bool Imposer::Create(const std::vector<VNQRDoc*>& sources, int32_t contentCount,
                      const ImpoOutputRec& result, double maxSize, const ImposerProgress& progress,
-                     bool showInHost, int32_t sheetIndex) {
+                     Output output, int32_t sheetIndex) {
+    const bool showInHost = output == Output::HostWindow;
     constexpr const char* kName = "Imposer::Create";
     DBG_TRACE_SCOPE(kName);
     PDDoc doc = PDDocCreate();

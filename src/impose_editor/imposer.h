@@ -42,12 +42,14 @@ public:
 
     void SetDocInfo(const std::wstring& creator, const std::wstring& producer,
                     const std::wstring& title);
-    // sources: the job's content documents, then its mark documents. sheetIndex -1 writes all
-    // sheets, otherwise the one at that 0-based position over all signatures. False with
-    // GetErrorText telling why; nothing is left half written.
+    // sources: the job's content documents, then its mark documents. The sheets are saved as
+    // files into the output folder, or opened in a window of the host without being saved.
+    // sheetIndex -1 writes all sheets, otherwise the one at that 0-based position over all
+    // signatures. False with GetErrorText telling why; nothing is left half written.
+    enum class Output : bool { Files, HostWindow };
     bool Create(const std::vector<VNQRDoc*>& sources, int32_t contentCount,
                 const ImpoOutputRec& result, double maxSize, const ImposerProgress& progress,
-                bool showInHost, int32_t sheetIndex);
+                Output output, int32_t sheetIndex);
     // Called once Create has read all placements from the result, before the sheets take their
     // pages: the result may then be let go (Create reads it no more).
     std::function<void()> resultRead;

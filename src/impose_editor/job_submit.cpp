@@ -397,8 +397,9 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
     const std::wstring off = trimsOffSheet(result, sources, contentCount);
     bool ok = true;
     auto one = [&](int32_t index) {
-        ok =
-            imposer.Create(sources, contentCount, result, 28000.0, progress, choices.inHost, index);
+        const Imposer::Output output =
+            choices.inHost ? Imposer::Output::HostWindow : Imposer::Output::Files;
+        ok = imposer.Create(sources, contentCount, result, 28000.0, progress, output, index);
         if (ok && written && !choices.inHost)
             written->push_back(imposer.GetWrittenFile());
     };

@@ -115,7 +115,7 @@ TEST_F(PressWindow, DefaultsAgreeAndTheirSheetsHoldTheirContent) {
         imposer.outputFolder = OSPath((dir_.path() / "out").wstring());
         fs::create_directories(dir_.path() / "out");
         ASSERT_TRUE(imposer.Create(sources, int32_t(content.GetNumDocuments()), result, 28000, {},
-                                   false, -1))
+                                   Imposer::Output::Files, -1))
             << DBG::toNarrow(imposer.GetErrorText());
         const fs::path file = imposer.GetWrittenFile().getPath();
         const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", file.string()});

@@ -67,13 +67,14 @@ protected:
         std::vector<fs::path> files;
         const int32_t contentCount = static_cast<int32_t>(content.GetNumDocuments());
         if (oneFile) {
-            EXPECT_TRUE(imposer.Create(sources, contentCount, result_, 28000, {}, false, -1))
+            EXPECT_TRUE(imposer.Create(sources, contentCount, result_, 28000, {},
+                                       Imposer::Output::Files, -1))
                 << DBG::toNarrow(imposer.GetErrorText());
             files.push_back(imposer.GetWrittenFile().getPath());
         } else {
             for (size_t s = 0; s < calc.CountSheets(); ++s) {
-                EXPECT_TRUE(imposer.Create(sources, contentCount, result_, 28000, {}, false,
-                                           static_cast<int32_t>(s)));
+                EXPECT_TRUE(imposer.Create(sources, contentCount, result_, 28000, {},
+                                           Imposer::Output::Files, static_cast<int32_t>(s)));
                 files.push_back(imposer.GetWrittenFile().getPath());
             }
         }
@@ -205,10 +206,11 @@ TEST_F(ImposedSheets, PerSheetFilesOneSidedAndLimits) {
     imposer.outputFolder = OSPath((dir_.path() / "out").wstring());
     const double* r = result_.PrintLayout.vSignatures[0].vSheets[0].Front.surfaceRect;
     const double width = r[2] - r[0];
-    EXPECT_FALSE(imposer.Create({}, 0, result_, width - 0.01, {}, false, 0));
+    EXPECT_FALSE(imposer.Create({}, 0, result_, width - 0.01, {}, Imposer::Output::Files, 0));
     EXPECT_EQ(imposer.GetErrorText(),
               L"The sheet is larger than the largest sheet the output allows.");
-    EXPECT_TRUE(imposer.Create({}, 0, result_, std::max(width, r[3] - r[1]), {}, false, 0));
+    EXPECT_TRUE(imposer.Create({}, 0, result_, std::max(width, r[3] - r[1]), {},
+                               Imposer::Output::Files, 0));
 }
 
 TEST_F(ImposedSheets, FromASavedTicket) {

@@ -156,7 +156,7 @@ c.save()
         imposer.outputFolder = OSPath((dir_.path() / "out").wstring());
         fs::create_directories(dir_.path() / "out");
         EXPECT_TRUE(imposer.Create(sources, static_cast<int32_t>(content.GetNumDocuments()), result,
-                                   28000, {}, false, -1));
+                                   28000, {}, Imposer::Output::Files, -1));
         placed_ = 0;
         for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
             for (const ImpoSheetRec& sheet : sig.vSheets)
