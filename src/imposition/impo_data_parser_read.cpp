@@ -88,7 +88,7 @@ bool ImpoDataParser::get(KvPDF_Reader& reader, ImpoDataRec& record, JobDataRec& 
                          int32_t option) {
     DBG_TRACE_SCOPE(kImpoReadGet);
     ImpoLayoutParams& L = record.PrintLayout;
-    DataParser::get(reader, job, option != 0);
+    DataParser::get(reader, job, option != 0 ? Documents::Read : Documents::Kept);
 
     WString layoutText;
     if (reader.hasJT_Layout(layoutText)) {

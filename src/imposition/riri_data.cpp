@@ -134,7 +134,8 @@ DataParser::~DataParser() {
     DBG_TRACE_SCOPE("DataParser::~DataParser");
 }
 
-int DataParser::get(KvPDF_Reader& reader, JobDataRec& record, bool readDocuments) {
+int DataParser::get(KvPDF_Reader& reader, JobDataRec& record, Documents documents) {
+    const bool readDocuments = documents == Documents::Read;
     constexpr const char* kName = "DataParser::get";
     DBG_TRACE_SCOPE(kName);
     if (readDocuments) {

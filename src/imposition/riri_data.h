@@ -90,10 +90,11 @@ class DataParser {
 public:
     DataParser();
     virtual ~DataParser();
-    // Fills record from the ticket open in reader: with readDocuments its content documents
-    // (replacing those it held), then the document count, print ranges (appended), copies, job
-    // name, renderer parameters and the colorant order and aliases. 0.
-    int get(KvPDF_Reader& reader, JobDataRec& record, bool readDocuments);
+    // Fills record from the ticket open in reader: with the documents read, its content
+    // documents (replacing those it held), then the document count, print ranges (appended),
+    // copies, job name, renderer parameters and the colorant order and aliases. 0.
+    enum class Documents : bool { Kept, Read };
+    int get(KvPDF_Reader& reader, JobDataRec& record, Documents documents);
     KvPDF_Reader& reader() { return reader_; }
 
 private:

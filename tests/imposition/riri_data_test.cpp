@@ -149,7 +149,7 @@ TEST(RiriDataParser, TheJobTicketDataOfAnOpenTicket) {
     TraceCapture trace;
     DBG::DBG_Client2::instance().setLevelMask(DBG::DBG_Client2::instance().getLevel() |
                                               DBG::LEVEL_TEST);
-    EXPECT_EQ(parser.get(reader, r, true), 0);
+    EXPECT_EQ(parser.get(reader, r, RIRI::DataParser::Documents::Read), 0);
     ASSERT_EQ(r.vDocuments.size(), 3u);
     EXPECT_EQ(r.documentCount, 3);
     EXPECT_EQ(fs::path(r.vDocuments[0].localPathText).filename(), "a.pdf");
@@ -164,7 +164,7 @@ TEST(RiriDataParser, TheJobTicketDataOfAnOpenTicket) {
 
     // Read again without the documents: the ranges are appended, the documents kept.
     r.vDocuments[0].localPathText.clear();
-    EXPECT_EQ(parser.get(reader, r, false), 0);
+    EXPECT_EQ(parser.get(reader, r, RIRI::DataParser::Documents::Kept), 0);
     EXPECT_EQ(r.vDocuments.size(), 3u);
     EXPECT_FALSE(r.vDocuments[0].localPathText.empty());
     EXPECT_EQ(r.vPrintRanges.size(), 4u);
