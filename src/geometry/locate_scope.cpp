@@ -55,13 +55,13 @@ public:
         for (const SegmentSpan& s : spans) {
             const int32_t a = heightIndex(s.lo), b = heightIndex(s.hi);
             if (!s.straight) {
-                insert(2 * a, 2 * b, s, true, placed);
+                insert(2 * a, 2 * b, s, SpanEntry::Curve, placed);
                 continue;
             }
             placed.push_back({uint32_t(a), kAtHeight, {0, 0, s.start}});
             if (b != a) {
                 placed.push_back({uint32_t(b), kAtHeight, {0, 0, s.start}});
-                insert(2 * a + 1, 2 * b - 1, s, false, placed);
+                insert(2 * a + 1, 2 * b - 1, s, SpanEntry::Line, placed);
             }
         }
         const size_t nodes = size_t(2 * size_);
@@ -180,9 +180,12 @@ private:
         Passing p;
     };
 
-    // The span into the nodes that cover units u0..u1 exactly, found from the leaves up.
-    void insert(int32_t u0, int32_t u1, const SegmentSpan& s, bool curve,
+    // The span into the nodes that cover units u0..u1 exactly, found from the leaves up: as a
+    // curve entry, or as a line's heights over each node.
+    enum class SpanEntry : bool { Line, Curve };
+    void insert(int32_t u0, int32_t u1, const SegmentSpan& s, SpanEntry entry,
                 std::vector<Placed>& placed) const {
+        const bool curve = entry == SpanEntry::Curve;
         int64_t l = int64_t(u0) + size_, r = int64_t(u1) + size_ + 1;
         for (int64_t width = 1; l < r; l >>= 1, r >>= 1, width *= 2) {
             if (l & 1)
