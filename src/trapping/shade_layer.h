@@ -94,7 +94,7 @@ public:
 private:
     // The copy (its BBox dropped) under an equal entry or a new one (a new shading pattern with
     // both overprints op for a pattern fill); the null atom when it cannot be entered.
-    ASAtom enterShadingCopy(PDFShade& copy, const std::string& prefix, bool op);
+    ASAtom enterShadingCopy(PDFShade& copy, const std::string& prefix, Overprint overprint);
     // "/key sh", or the area filled with the pattern colour named key.
     bool paintShadingNamed(PDFContentBuf& buffer, TrapEnter& context, ASAtom key,
                            ObjGraphic* area, bool op, bool opm);

@@ -74,7 +74,9 @@ ASAtom ShadeLayer::findEqualShading(PDFShade& copy, const std::string& prefix) {
     }
 }
 
-ASAtom ShadeLayer::enterShadingCopy(PDFShade& copy, const std::string& prefix, bool op) {
+ASAtom ShadeLayer::enterShadingCopy(PDFShade& copy, const std::string& prefix,
+                                    Overprint overprint) {
+    const bool op = overprint == Overprint::On;
     copy.setBBox(nullptr);
     const ASAtom found = findEqualShading(copy, prefix);
     if (found != ASAtomNull)
@@ -193,7 +195,8 @@ bool ShadeLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Ob
             } else {
                 std::unique_ptr<PDFShade> copy(shadePaintMapped(*shading_, n, factor, offset));
                 if (copy) {
-                    const ASAtom key = enterShadingCopy(*copy, prefix, op);
+                    const ASAtom key =
+                        enterShadingCopy(*copy, prefix, op ? Overprint::On : Overprint::Off);
                     painted = key == ASAtomNull ||
                               paintShadingNamed(buffer, context, key, g.get(), op, opm);
                 }
@@ -217,7 +220,7 @@ bool ShadeLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Ob
                 }
                 if (!one)
                     continue;
-                const ASAtom key = enterShadingCopy(*one, prefix, true);
+                const ASAtom key = enterShadingCopy(*one, prefix, Overprint::On);
                 if (key == ASAtomNull)
                     continue;
                 painted = paintShadingNamed(buffer, context, key, g.get(), op, opm);
