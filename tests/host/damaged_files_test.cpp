@@ -122,7 +122,7 @@ TEST_F(DamagedFiles, OpenRecoveredAndFlaggedOrFailReadably) {
             EXPECT_EQ(qpdfPages(saved), pages);
         }
         // Without repair allowed the same file is refused.
-        EXPECT_EQ(errorOf([&] { PDDocClose(open(path, false)); }), pdErrNeedsRepair);
+        EXPECT_EQ(errorOf([&] { PDDocClose(open(path, Repair::Off)); }), pdErrNeedsRepair);
     }
 }
 

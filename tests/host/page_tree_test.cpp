@@ -189,7 +189,7 @@ TEST_F(PageTree, LargeSoundTreesOpenWithoutLoadingTheirNodes) {
         fptest::writeFile(path, file.bytes());
         const std::vector<int> expected = qpdfPages(path);
         ASSERT_EQ(static_cast<int>(expected.size()), file.pagesBelow(2));
-        PDDoc doc = open(path, false);
+        PDDoc doc = open(path, Repair::Off);
         EXPECT_FALSE(doc->pageTreeWhole) << "open walked the whole tree";
         EXPECT_EQ(PDDocGetNumPages(doc), static_cast<ASInt32>(expected.size()));
         // A page far in, then all of them.
@@ -205,7 +205,7 @@ TEST_F(PageTree, LargeSoundTreesOpenWithoutLoadingTheirNodes) {
     const std::string path = (t / "small.pdf").string();
     TreeFile small = flat(10);
     fptest::writeFile(path, small.bytes());
-    PDDoc doc = open(path, false);
+    PDDoc doc = open(path, Repair::Off);
     EXPECT_TRUE(doc->pageTreeWhole);
     EXPECT_EQ(pagesOf(doc), qpdfPages(path));
     PDDocClose(doc);
@@ -306,7 +306,7 @@ TEST_F(PageTree, FaultsOnTheWayToAPageRepairTheTreeThen) {
             f.pageOrder(2, expected, entered);
         }
         ASSERT_EQ(static_cast<int>(expected.size()), c.pagesAfter) << "the oracle disagrees";
-        PDDoc doc = open(path, false);
+        PDDoc doc = open(path, Repair::Off);
         EXPECT_FALSE(doc->pageTreeWhole);
         EXPECT_FALSE(PDDocGetFlags(doc) & PDDocWasRepaired);
         EXPECT_EQ(PDDocGetNumPages(doc), c.pagesBefore);
@@ -326,7 +326,7 @@ TEST_F(PageTree, FaultsOnTheWayToAPageRepairTheTreeThen) {
         saveAs(doc, out);
         PDDocClose(doc);
         EXPECT_TRUE(qpdfChecks(out));
-        PDDoc again = open(out, false);
+        PDDoc again = open(out, Repair::Off);
         EXPECT_FALSE(PDDocGetFlags(again) & PDDocWasRepaired);
         EXPECT_EQ(pagesOf(again).size(), expected.size());
         PDDocClose(again);
@@ -366,7 +366,7 @@ TEST_F(PageTree, FaultsSeenAtOpenRepairTheTreeThere) {
         c.damage(f);
         const std::string path = (t / "damaged.pdf").string();
         fptest::writeFile(path, f.bytes());
-        EXPECT_EQ(errorOf([&] { PDDocClose(open(path, false)); }), pdErrNeedsRepair);
+        EXPECT_EQ(errorOf([&] { PDDocClose(open(path, Repair::Off)); }), pdErrNeedsRepair);
         PDDoc doc = open(path);
         EXPECT_TRUE(doc->pageTreeWhole);
         EXPECT_TRUE(PDDocGetFlags(doc) & PDDocWasRepaired);
@@ -411,7 +411,7 @@ TEST_F(PageTree, NumbersEditsAndSavesOfAnUncheckedTreeRepairItFirst) {
         saveAs(doc, out, flags);
         PDDocClose(doc);
         EXPECT_TRUE(qpdfChecks(out));
-        PDDoc again = open(out, false);
+        PDDoc again = open(out, Repair::Off);
         EXPECT_EQ(pagesOf(again), expected);
         PDDocClose(again);
     }
@@ -508,7 +508,7 @@ TEST_F(PageTree, LookupsFollowEveryEditOfAWholeTree) {
     saveAs(doc, out);
     PDDocClose(doc);
     EXPECT_TRUE(qpdfChecks(out));
-    PDDoc again = open(out, false);
+    PDDoc again = open(out, Repair::Off);
     EXPECT_EQ(acquiredPages(again).size(), last.size());
     EXPECT_EQ(acquiredPages(again), qpdfPages(out));
     PDDocClose(again);

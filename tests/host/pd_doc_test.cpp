@@ -350,14 +350,14 @@ TEST_F(PDDocs, DamagedFilesOpenRepairedOrRefusedWithoutRepair) {
         SCOPED_TRACE(c.name);
         std::string path = (t / (std::string(c.name) + ".pdf")).string();
         fptest::writeFile(path, c.bytes);
-        PDDoc doc = open(path, true);
+        PDDoc doc = open(path, Repair::Allowed);
         EXPECT_TRUE(PDDocGetFlags(doc) & PDDocWasRepaired);
         EXPECT_EQ(PDDocGetNumPages(doc), 1);
         std::string out = (t / (std::string(c.name) + "-saved.pdf")).string();
         saveAs(doc, out);
         PDDocClose(doc);
         EXPECT_TRUE(qpdfChecks(out));
-        EXPECT_EQ(errorOf([&] { PDDocClose(open(path, false)); }), pdErrNeedsRepair);
+        EXPECT_EQ(errorOf([&] { PDDocClose(open(path, Repair::Off)); }), pdErrNeedsRepair);
     }
 }
 
@@ -379,7 +379,7 @@ TEST_F(PDDocs, PageTreeCycleIsCutAtOpen) {
     saveAs(doc, out);
     PDDocClose(doc);
     EXPECT_TRUE(qpdfChecks(out));
-    EXPECT_EQ(errorOf([&] { PDDocClose(open(path, false)); }), pdErrNeedsRepair);
+    EXPECT_EQ(errorOf([&] { PDDocClose(open(path, Repair::Off)); }), pdErrNeedsRepair);
 }
 
 TEST_F(PDDocs, EncryptedFilesOpenPerTheirPermissions) {
@@ -579,7 +579,7 @@ TEST_F(PDDocs, WrongLengthOfAStreamNeverReadIsMendedWhenSaved) {
         SCOPED_TRACE(c.name);
         const std::string path = (t / (std::string(c.name) + ".pdf")).string();
         fptest::writeFile(path, bytes);
-        PDDoc doc = open(path, false);
+        PDDoc doc = open(path, Repair::Off);
         EXPECT_EQ(PDDocGetNumPages(doc), 1);
         fz_stream* file = doc->cos->pdf->file;
         EXPECT_EQ(streamLengthsChecked(file), 0) << "opening reads no stream";
@@ -593,7 +593,7 @@ TEST_F(PDDocs, WrongLengthOfAStreamNeverReadIsMendedWhenSaved) {
         EXPECT_TRUE(qpdfChecks(out));
         EXPECT_EQ(fptest::readFile(out).find("/Length 300"), std::string::npos)
             << "the damaged object is not kept, not even below an increment";
-        PDDoc back = open(out, false);
+        PDDoc back = open(out, Repair::Off);
         EXPECT_FALSE(PDDocGetFlags(back) & PDDocWasRepaired);
         CosObj root = CosDocGetRoot(PDDocGetCosDoc(back));
         CosObj stream = CosDictGetKeyString(root, "FPData");
@@ -636,7 +636,7 @@ TEST_F(PDDocs, AnObjectStreamHoldingANullObjectSaves) {
     } cases[] = {{"whole", PDSaveFull}, {"increment", PDSaveIncremental}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PDDoc doc = open(one, false);
+        PDDoc doc = open(one, Repair::Off);
         ASSERT_EQ(PDDocGetNumPages(doc), 1);
         PDDocSetInfo(doc, "Title", "Edited", 6);
         const std::string out = (t / (std::string(c.name) + ".pdf")).string();
@@ -644,7 +644,7 @@ TEST_F(PDDocs, AnObjectStreamHoldingANullObjectSaves) {
         EXPECT_FALSE(PDDocGetFlags(doc) & PDDocWasRepaired);
         PDDocClose(doc);
         EXPECT_TRUE(qpdfChecks(out));
-        PDDoc back = open(out, false);
+        PDDoc back = open(out, Repair::Off);
         EXPECT_EQ(PDDocGetNumPages(back), 1);
         EXPECT_FALSE(PDDocGetFlags(back) & PDDocWasRepaired);
         char text[32];
@@ -693,7 +693,7 @@ TEST_F(PDDocs, WrongLengthIsFoundWhenTheStreamIsRead) {
     const std::string sound = (t / "sound.pdf").string();
     const std::string original = handMadePdf();
     fptest::writeFile(sound, original);
-    PDDoc s = open(sound, false);
+    PDDoc s = open(sound, Repair::Off);
     PDDocSetInfo(s, "Title", "Edited", 6);
     const std::string out = (t / "sound-saved.pdf").string();
     saveAs(s, out, PDSaveIncremental);

@@ -80,11 +80,11 @@ void saveAs(PDDoc doc, const std::string& path, PDSaveFlags flags) {
     fphost::ASFileSysReleasePath(nullptr, p);
 }
 
-PDDoc open(const std::string& path, bool repair) {
+PDDoc open(const std::string& path, Repair repair) {
     ASPathName p = fphost::newPathName(path);
     PDDoc d = nullptr;
     try {
-        d = fphost::PDDocOpen(p, nullptr, nullptr, repair);
+        d = fphost::PDDocOpen(p, nullptr, nullptr, repair == Repair::Allowed);
     } catch (...) {
         delete p;
         throw;

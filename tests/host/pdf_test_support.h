@@ -41,7 +41,9 @@ PDDoc makeDoc(int pages, const std::string& ops = "0 0 1 rg 72 72 144 144 re f\n
 
 void saveAs(PDDoc doc, const std::string& path, PDSaveFlags flags = PDSaveFull);
 
-PDDoc open(const std::string& path, bool repair = true);
+// Opens through PDDocOpen; with repair off a damaged file raises instead of being repaired.
+enum class Repair : bool { Off, Allowed };
+PDDoc open(const std::string& path, Repair repair = Repair::Allowed);
 
 // The host error code a call raises, or 0.
 template <typename F>
