@@ -98,8 +98,11 @@ Page::Page(PDDoc doc, int32_t page, const char* tempFolder, AnyInfo* info, AnyAb
     const bool asIs = o.readTraps && !o.fromSaved;
     if (pdPage_ && !(info_ && info_->hasErrors())) {
         root_ = new LayerGroup();
-        parser_ = std::make_unique<PageParse>(this, o.resolution ? *o.resolution : 240.0, asIs,
-                                              true, true, true, 0, o.transparency);
+        parser_ = std::make_unique<PageParse>(
+            this, o.resolution ? *o.resolution : 240.0,
+            asIs ? PageParse::Reading::AsIs : PageParse::Reading::Tidied, Thumbs::Kept,
+            ObjText::Glyphs::Loaded, Shapes::CutToPage, 0,
+            o.transparency ? PageTransparency::Used : PageTransparency::None);
         const bool created = create(o);
         if (created) {
             const bool tooMany = o.maxLeafCount >= 1 && !asIs && root_->leafCount() > o.maxLeafCount;
@@ -142,9 +145,8 @@ Page::Page(PDDoc doc, int32_t page, AnyInfo* info, const char* tempFolder, const
     root_ = new LayerGroup();
     if (contents == Contents::Unread)
         return;
-    parser_ = std::make_unique<PageParse>(this, 240.0, true, thumbs == Thumbs::Kept,
-                                          glyphs == ObjText::Glyphs::Loaded,
-                                          shapes == Shapes::CutToPage, mode, true);
+    parser_ = std::make_unique<PageParse>(this, 240.0, PageParse::Reading::AsIs, thumbs, glyphs,
+                                          shapes, mode, PageTransparency::Used);
     TrapOptions reading;
     reading.fontFolder = fontFolder;
     create(reading);

@@ -51,11 +51,14 @@ int32_t formNameHash(const std::string& text) {
     return int32_t(sum);
 }
 
-PageParse::PageParse(Page* page, double resolution, bool asIs, bool keepThumbs, bool loadGlyphs,
-                     bool clipToPage, int32_t mode, bool transparentForms)
-    : clipState_(20), page_(page), resolution_(resolution), mode_(mode), keepThumbs_(keepThumbs),
-      asIs_(asIs), loadGlyphs_(loadGlyphs), clipToPage_(clipToPage),
-      transparentForms_(transparentForms) {
+PageParse::PageParse(Page* page, double resolution, Reading reading, Page::Thumbs thumbs,
+                     ObjText::Glyphs glyphs, Page::Shapes shapes, int32_t mode,
+                     Page::PageTransparency transparency)
+    : clipState_(20), page_(page), resolution_(resolution), mode_(mode),
+      keepThumbs_(thumbs == Page::Thumbs::Kept), asIs_(reading == Reading::AsIs),
+      loadGlyphs_(glyphs == ObjText::Glyphs::Loaded),
+      clipToPage_(shapes == Page::Shapes::CutToPage),
+      transparentForms_(transparency == Page::PageTransparency::Used) {
     if (mode == 2)
         useDefaultColorSpaces = true;
     // The layers are written back on their own: a form's ExtGState must be found in the

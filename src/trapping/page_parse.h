@@ -29,8 +29,13 @@ class PDFXObjSet;
 class PageParse : public PDFParse {
 public:
     // Modes: 0 trapping, 1 forms kept whole, 2 pages read as they are, 3 sheets with marks.
-    PageParse(Page* page, double resolution, bool asIs, bool keepThumbs, bool loadGlyphs,
-              bool clipToPage, int32_t mode, bool transparentForms);
+    // Shapes are split and merged as they are read, or read as they are (traps read back);
+    // the thumbnails, glyphs and cutting to the page as the plain Page constructor takes them;
+    // forms that use transparency are read as transparent groups when the page uses it.
+    enum class Reading : bool { Tidied, AsIs };
+    PageParse(Page* page, double resolution, Reading reading, Page::Thumbs thumbs,
+              ObjText::Glyphs glyphs, Page::Shapes shapes, int32_t mode,
+              Page::PageTransparency transparency);
     ~PageParse() override;
 
     // The resource prefix of the open form levels, or ASAtomNull.
