@@ -123,9 +123,11 @@ DlgVDPReplace::DlgVDPReplace(wxWindow* parent, GEVNotify* notify)
 
     context_ = std::make_unique<ToolRunContext>(GetStringTable());
     messages_ = std::make_unique<ReportWxList>(m_listMessages);
-    progress_ = std::make_unique<ProgressWxCtrl>(this, false, true, false);
-    progress_->AddSpacer(8, false);
-    progress_->AddSpacer(5, true);
+    progress_ = std::make_unique<ProgressWxCtrl>(this, ProgressWxCtrl::GaugeWindow::Below,
+                                                 ProgressWxCtrl::InlineGauge::None,
+                                                 ProgressWxCtrl::DialogFit::Kept);
+    progress_->AddSpacer(8, ProgressWxCtrl::RowEnd::Start);
+    progress_->AddSpacer(5, ProgressWxCtrl::RowEnd::End);
     context_->reportList = messages_.get();
     context_->progressCtrl = progress_.get();
     m_listMessages->SetFont(normal);

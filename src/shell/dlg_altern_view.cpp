@@ -133,7 +133,9 @@ void DlgAlternView::Apply(bool withProgress) {
     ToolRunContext context(GetStringTable());
     std::unique_ptr<ProgressWxCtrl> progress;
     if (withProgress) {
-        progress = std::make_unique<ProgressWxCtrl>(this, false, false, false);
+        progress = std::make_unique<ProgressWxCtrl>(this, ProgressWxCtrl::GaugeWindow::Below,
+                                                    ProgressWxCtrl::InlineGauge::Added,
+                                                    ProgressWxCtrl::DialogFit::Kept);
         context.progressCtrl = progress.get();
     }
     AVDoc doc = AVAppGetActiveDoc();

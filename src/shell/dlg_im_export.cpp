@@ -145,7 +145,8 @@ void DlgImExport::OnButton(wxCommandEvent& event) {
     if (id != m_buttonImport->GetId() && id != m_buttonExport->GetId())
         return;
     ToolRunContext context(GetStringTable());
-    ProgressWxCtrl progress(this, false, false, false);
+    ProgressWxCtrl progress(this, ProgressWxCtrl::GaugeWindow::Below,
+                            ProgressWxCtrl::InlineGauge::Added, ProgressWxCtrl::DialogFit::Kept);
     context.progressCtrl = &progress;
     ++runs_;
     if (id == m_buttonImport->GetId()) {

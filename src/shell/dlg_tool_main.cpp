@@ -383,8 +383,10 @@ void DlgToolMain::InitContents() {
     // the panels.
     m_list->InsertColumn(0, wxEmptyString, wxLIST_FORMAT_LEFT);
     messages_ = std::make_unique<ReportWxList>(m_list);
-    progress_ = std::make_unique<ProgressWxCtrl>(m_lowerPane, false, false, false);
-    progress_->AddSpacer(6, true);
+    progress_ = std::make_unique<ProgressWxCtrl>(m_lowerPane, ProgressWxCtrl::GaugeWindow::Below,
+                                                 ProgressWxCtrl::InlineGauge::Added,
+                                                 ProgressWxCtrl::DialogFit::Kept);
+    progress_->AddSpacer(6, ProgressWxCtrl::RowEnd::End);
     run_ = std::make_unique<ToolRunContext>(GetStringTable());
     run_->reportList = messages_.get();
     run_->progressCtrl = progress_.get();

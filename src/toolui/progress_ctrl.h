@@ -26,9 +26,12 @@ public:
 class ProgressWxCtrl : public ProgressCtrl {
 public:
     // With a dialog and an inline gauge, the gauge row goes to the end of the dialog's own sizer
-    // (hidden until the first Start); otherwise each run shows a DialogWxGauge under the dialog
-    // (over its bottom edge with placeOver).
-    ProgressWxCtrl(wxWindow* dialog, bool placeOver, bool noInlineGauge, bool fitDialog);
+    // (hidden until the first Start), and the dialog is fitted to its sizer again when asked;
+    // otherwise each run shows a DialogWxGauge under the dialog or over its bottom edge.
+    enum class GaugeWindow : bool { Below, Over };
+    enum class InlineGauge : bool { Added, None };
+    enum class DialogFit : bool { Kept, Refitted };
+    ProgressWxCtrl(wxWindow* dialog, GaugeWindow window, InlineGauge inlineGauge, DialogFit fit);
     virtual ~ProgressWxCtrl();
     ProgressWxCtrl(const ProgressWxCtrl&) = delete;
     ProgressWxCtrl& operator=(const ProgressWxCtrl&) = delete;
@@ -39,7 +42,8 @@ public:
     // Only forward: a smaller value than the gauge's leaves it.
     void SetValue(int value) override;
     // A fixed spacer at the start or the end of the gauge row, to line the gauge up.
-    void AddSpacer(int width, bool atEnd);
+    enum class RowEnd : bool { Start, End };
+    void AddSpacer(int width, RowEnd end);
 
     wxGauge* inlineGauge() const { return gauge_; }
     DialogWxGauge* gaugeWindow() const { return window_; }

@@ -23,8 +23,11 @@ void DialogWxGauge::SetValue(int value) {
     Update();
 }
 
-ProgressWxCtrl::ProgressWxCtrl(wxWindow* dialog, bool placeOver, bool noInlineGauge, bool fitDialog)
-    : dialog_(dialog), placeOver_(placeOver) {
+ProgressWxCtrl::ProgressWxCtrl(wxWindow* dialog, GaugeWindow window, InlineGauge inlineGauge,
+                               DialogFit fit)
+    : dialog_(dialog), placeOver_(window == GaugeWindow::Over) {
+    const bool noInlineGauge = inlineGauge == InlineGauge::None;
+    const bool fitDialog = fit == DialogFit::Refitted;
     if (!dialog || noInlineGauge || !dialog->GetSizer())
         return;
     column_ = new wxBoxSizer(wxVERTICAL);
@@ -46,7 +49,8 @@ ProgressWxCtrl::~ProgressWxCtrl() {
         window_->Destroy();
 }
 
-void ProgressWxCtrl::AddSpacer(int width, bool atEnd) {
+void ProgressWxCtrl::AddSpacer(int width, RowEnd end) {
+    const bool atEnd = end == RowEnd::End;
     if (!row_)
         return;
     if (atEnd)

@@ -28,7 +28,9 @@ wxDialog* makeDialog(const wxPoint& pos) {
 TEST(ProgressWxCtrl, AnInlineGaugeShowsDuringTheRunAndOnlyMovesForward) {
     WINDOWTEST_NEED_HOST();
     wxDialog* d = makeDialog(wxPoint(100, 100));
-    ProgressWxCtrl progress(d, false, false, true);
+    ProgressWxCtrl progress(d, ProgressWxCtrl::GaugeWindow::Below,
+                            ProgressWxCtrl::InlineGauge::Added,
+                            ProgressWxCtrl::DialogFit::Refitted);
     ASSERT_NE(progress.inlineGauge(), nullptr);
     ASSERT_TRUE(fptest::showAndSettle(d));
     EXPECT_FALSE(progress.inlineGauge()->IsShown());
@@ -67,7 +69,9 @@ TEST(ProgressWxCtrl, AGaugeWindowUnderTheDialogOrAboveTheDisplaysBottom) {
         const int y = c.y < 0 ? display.height - d->GetSize().y - 5 : c.y;
         d->Move(50, y);
         ASSERT_TRUE(fptest::waitForWindows([&] { return d->GetScreenPosition().y == y; }));
-        ProgressWxCtrl progress(d, c.placeOver, true, false);
+        ProgressWxCtrl progress(
+            d, c.placeOver ? ProgressWxCtrl::GaugeWindow::Over : ProgressWxCtrl::GaugeWindow::Below,
+            ProgressWxCtrl::InlineGauge::None, ProgressWxCtrl::DialogFit::Kept);
         progress.Start();
         DialogWxGauge* gauge = progress.gaugeWindow();
         ASSERT_NE(gauge, nullptr);
@@ -92,7 +96,8 @@ TEST(ProgressWxCtrl, AGaugeWindowUnderTheDialogOrAboveTheDisplaysBottom) {
 TEST(ProgressWxCtrl, AHiddenDialogShowsNoProgressAndNoBusyCursor) {
     WINDOWTEST_NEED_HOST();
     wxDialog* d = makeDialog(wxPoint(100, 100));
-    ProgressWxCtrl progress(d, false, true, false);
+    ProgressWxCtrl progress(d, ProgressWxCtrl::GaugeWindow::Below,
+                            ProgressWxCtrl::InlineGauge::None, ProgressWxCtrl::DialogFit::Kept);
     progress.Start();
     EXPECT_EQ(progress.gaugeWindow(), nullptr);
     EXPECT_FALSE(wxIsBusy());

@@ -147,7 +147,9 @@ void DlgVersion::InitWindow() {
     }
     messages_ = std::make_unique<ReportWxList>(m_listMessages);
     runContext_->reportList = messages_.get();
-    progress_ = std::make_unique<ProgressWxCtrl>(this, false, false, false);
+    progress_ = std::make_unique<ProgressWxCtrl>(this, ProgressWxCtrl::GaugeWindow::Below,
+                                                 ProgressWxCtrl::InlineGauge::Added,
+                                                 ProgressWxCtrl::DialogFit::Kept);
     runContext_->progressCtrl = progress_.get();
     setToolAtom(versToolAtom());
     RegisterTool(&g_versionToolRecord);

@@ -625,9 +625,11 @@ void VersDlgPara::AttachMessageList() {
     ToolRunContext* context = model_ ? model_->runContext() : nullptr;
     ReportList* previous = context ? context->reportList : nullptr;
     messageList_ = std::make_unique<ReportWxList>(m_messageListCtrl);
-    progress_ = std::make_unique<ProgressWxCtrl>(this, false, false, false);
-    progress_->AddSpacer(5, false);
-    progress_->AddSpacer(5, true);
+    progress_ = std::make_unique<ProgressWxCtrl>(this, ProgressWxCtrl::GaugeWindow::Below,
+                                                 ProgressWxCtrl::InlineGauge::Added,
+                                                 ProgressWxCtrl::DialogFit::Kept);
+    progress_->AddSpacer(5, ProgressWxCtrl::RowEnd::Start);
+    progress_->AddSpacer(5, ProgressWxCtrl::RowEnd::End);
     if (previous && previous != messageList_.get()) {
         if (wxListCtrl* old = previous->GetListCtrl()) {
             for (long i = 0; i < old->GetItemCount(); ++i) {
