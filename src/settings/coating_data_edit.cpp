@@ -174,7 +174,7 @@ bool CoatingData::StartPolygon(bool keepHovered) {
         if (!keepHovered)
             hovered_ = nullptr;
         GraphicHandler::pageView = pageView_;
-        polygon_ = std::make_unique<PolygonEditor>(this, true);
+        polygon_ = std::make_unique<PolygonEditor>(this, PolygonEditor::Creation::Allowed);
         polygon_->SetColor(kCoatOutlineColour, PolygonEditor::Redraw::Later);
         polygon_->StartEditing();
         // The opening press at the mouse makes the editing objects and loads the reshaped

@@ -34,7 +34,7 @@ bool LayerData::BeginPolygonEdit(PositionProc proc, void* data) {
     GraphicHandler::pageView = DialogData::pageView();
     if (!GraphicHandler::pageView)
         return false;
-    editor_ = std::make_unique<PolygonEditor>(this, true);
+    editor_ = std::make_unique<PolygonEditor>(this, PolygonEditor::Creation::Allowed);
     editor_->StartEditing();
     return true;
 }

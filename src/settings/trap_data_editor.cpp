@@ -128,7 +128,8 @@ bool TrapData::StartOutlineEditor() {
     if (!editor_ || outlineEditor_ || !pageView())
         return outlineEditor_ != nullptr;
     editor_->pageView = pageView();
-    outlineEditor_ = std::make_unique<PolygonEditor>(editor_.get(), false);
+    outlineEditor_ =
+        std::make_unique<PolygonEditor>(editor_.get(), PolygonEditor::Creation::Refused);
     double rgb[3];
     GetHighlightColour(rgb, 1.0);
     PDColorValueRec colour{};

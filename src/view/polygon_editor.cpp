@@ -17,8 +17,8 @@ bool IntersectDeviceRects(AVDevRect& r, const AVDevRect* clip) {
     return true;
 }
 
-PolygonEditor::PolygonEditor(GraphicHandler* owner, bool creationAllowed)
-    : owner(owner), creationAllowed(creationAllowed ? 1 : 0) {}
+PolygonEditor::PolygonEditor(GraphicHandler* owner, Creation creation)
+    : owner(owner), creationAllowed(creation == Creation::Allowed ? 1 : 0) {}
 
 PolygonEditor::~PolygonEditor() {
     if (drawProc) {

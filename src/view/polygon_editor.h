@@ -24,7 +24,9 @@ public:
     // Commands of DoCommand and CanDoCommand.
     enum Command { kUndo = 0, kHasSelection = 1, kDelete = 2, kRedo = 3 };
 
-    PolygonEditor(GraphicHandler* owner, bool creationAllowed);
+    // Whether a click on empty page starts a new polygon, or only existing ones are edited.
+    enum class Creation : bool { Refused, Allowed };
+    PolygonEditor(GraphicHandler* owner, Creation creation);
     ~PolygonEditor();
     PolygonEditor(const PolygonEditor&) = delete;
     PolygonEditor& operator=(const PolygonEditor&) = delete;

@@ -143,8 +143,8 @@ protected:
     }
     // An editor on the owner, started, with the page view's clicks and keys routed to it; the
     // first press (which makes the editing objects and loads the owner's outline) is played.
-    void open(bool creationAllowed = true) {
-        editor = std::make_unique<PolygonEditor>(&owner, creationAllowed);
+    void open(PolygonEditor::Creation creation = PolygonEditor::Creation::Allowed) {
+        editor = std::make_unique<PolygonEditor>(&owner, creation);
         editor->SetColor(kGreen, PolygonEditor::Redraw::Later);
         editor->StartEditing();
         AVAppRegisterForPageViewClicks(click_, editor.get());
@@ -396,7 +396,7 @@ TEST_F(PolygonEditorTest, TwoEditorsDrawTheirOwnPolygonsAndEndingOneKeepsTheOthe
     second.pageView = pv_;
     second.graphic = ObjRef<ObjGraphic>::adopt(
         graphicOf({{{60000, 40000, 12}, {90000, 40000, 13}, {90000, 60000, 13}}}));
-    PolygonEditor other(&second, false);
+    PolygonEditor other(&second, PolygonEditor::Creation::Refused);
     const PDColorValueRec red{PDDeviceRGB, {0x10000, 0, 0, 0}};
     other.SetColor(red, PolygonEditor::Redraw::Later);
     other.StartEditing();
