@@ -73,11 +73,14 @@ const char* lookup(const Code39Char* table, size_t n, char c) {
     return nullptr;
 }
 
-BarcodeElementRun run(std::vector<double> w, bool bar,
+// Whether a run's first element is a bar or a space.
+enum class RunStart : bool { WithSpace, WithBar };
+
+BarcodeElementRun run(std::vector<double> w, RunStart first,
                       BarcodeElementRun::Kind kind = BarcodeElementRun::kData) {
     BarcodeElementRun r;
     r.widths = std::move(w);
-    r.firstIsBar = bar;
+    r.firstIsBar = first == RunStart::WithBar;
     r.kind = kind;
     return r;
 }
@@ -100,7 +103,7 @@ bool eanDigit(char d, EanSet set, std::vector<BarcodeElementRun>& out,
     std::vector<double> w(4);
     for (int i = 0; i < 4; ++i)
         w[size_t(i)] = p[set != EanSet::B ? i : 3 - i] - '0';
-    out.push_back(run(w, set == EanSet::C, kind));
+    out.push_back(run(w, set == EanSet::C ? RunStart::WithBar : RunStart::WithSpace, kind));
     return true;
 }
 
@@ -122,11 +125,11 @@ bool addOn(const BarcodeDataEAN& data, std::vector<BarcodeElementRun>& out) {
     } else {
         parity = kAddOn2Parity[((a[0] - '0') * 10 + (a[1] - '0')) % 4];
     }
-    out.push_back(run({data.GetAddOnDistance()}, false));
-    out.push_back(run({1, 1, 2}, true, BarcodeElementRun::kAddOn));
+    out.push_back(run({data.GetAddOnDistance()}, RunStart::WithSpace));
+    out.push_back(run({1, 1, 2}, RunStart::WithBar, BarcodeElementRun::kAddOn));
     for (size_t i = 0; i < n; ++i) {
         if (i > 0)
-            out.push_back(run({1, 1}, false, BarcodeElementRun::kAddOn));
+            out.push_back(run({1, 1}, RunStart::WithSpace, BarcodeElementRun::kAddOn));
         eanDigit(a[i], leftSet(parity[i]), out, BarcodeElementRun::kAddOn);
     }
     return true;
@@ -142,38 +145,38 @@ bool eanElements(const BarcodeDataEAN& data, const std::string& t,
     if (type == 0) {
         if (t.size() != 8)
             return false;
-        out.push_back(run({1, 1, 1}, true, guard));
+        out.push_back(run({1, 1, 1}, RunStart::WithBar, guard));
         for (int i = 0; i < 4; ++i)
             eanDigit(t[size_t(i)], EanSet::A, out);
-        out.push_back(run({1, 1, 1, 1, 1}, false, guard));
+        out.push_back(run({1, 1, 1, 1, 1}, RunStart::WithSpace, guard));
         for (int i = 4; i < 8; ++i)
             eanDigit(t[size_t(i)], EanSet::C, out);
-        out.push_back(run({1, 1, 1}, true, guard));
+        out.push_back(run({1, 1, 1}, RunStart::WithBar, guard));
         return addOn(data, out);
     }
     if (type == 3) {
         if (t.size() != 8)
             return false;
         const char* parity = kUpcEParity[t[7] - '0'];
-        out.push_back(run({1, 1, 1}, true, guard));
+        out.push_back(run({1, 1, 1}, RunStart::WithBar, guard));
         for (int i = 1; i <= 6; ++i)
             eanDigit(t[size_t(i)], leftSet(parity[i - 1]), out);
-        out.push_back(run({1, 1, 1, 1, 1, 1}, false, guard));
+        out.push_back(run({1, 1, 1, 1, 1, 1}, RunStart::WithSpace, guard));
         return addOn(data, out);
     }
     if (t.size() != (type == 1 ? 13u : 12u))
         return false;
     const std::string d = type == 1 ? t.substr(1) : t;
     const char* parity = type == 1 ? kEan13Parity[t[0] - '0'] : "111111";
-    out.push_back(run({1, 1, 1}, true, guard));
+    out.push_back(run({1, 1, 1}, RunStart::WithBar, guard));
     for (int i = 0; i < 6; ++i)
         eanDigit(d[size_t(i)], leftSet(parity[i]), out,
                  type == 2 && i == 0 ? guard : BarcodeElementRun::kData);
-    out.push_back(run({1, 1, 1, 1, 1}, false, guard));
+    out.push_back(run({1, 1, 1, 1, 1}, RunStart::WithSpace, guard));
     for (int i = 6; i < 12; ++i)
         eanDigit(d[size_t(i)], EanSet::C, out,
                  type == 2 && i == 11 ? guard : BarcodeElementRun::kData);
-    out.push_back(run({1, 1, 1}, true, guard));
+    out.push_back(run({1, 1, 1}, RunStart::WithBar, guard));
     return addOn(data, out);
 }
 
@@ -184,7 +187,7 @@ bool code39Char(char c, double ratio, std::vector<BarcodeElementRun>& out) {
     std::vector<double> w(9);
     for (int i = 0; i < 9; ++i)
         w[size_t(i)] = p[i] == '1' ? ratio : 1;
-    out.push_back(run(w, true));
+    out.push_back(run(w, RunStart::WithBar));
     return true;
 }
 
@@ -192,11 +195,11 @@ bool code39Elements(const std::string& t, double ratio, std::vector<BarcodeEleme
     if (!code39Char('*', ratio, out))
         return false;
     for (char c : t) {
-        out.push_back(run({1}, false));
+        out.push_back(run({1}, RunStart::WithSpace));
         if (!code39Char(c, ratio, out))
             return false;
     }
-    out.push_back(run({1}, false));
+    out.push_back(run({1}, RunStart::WithSpace));
     return code39Char('*', ratio, out);
 }
 
@@ -206,7 +209,7 @@ bool i25Elements(std::string t, double ratio, std::vector<BarcodeElementRun>& ou
             return false;
     if (t.size() % 2)
         t.insert(t.begin(), '0');
-    out.push_back(run({1, 1, 1, 1}, true));
+    out.push_back(run({1, 1, 1, 1}, RunStart::WithBar));
     for (size_t i = 0; i < t.size(); i += 2) {
         const char* bars = kI25[t[i] - '0'];
         const char* spaces = kI25[t[i + 1] - '0'];
@@ -215,9 +218,9 @@ bool i25Elements(std::string t, double ratio, std::vector<BarcodeElementRun>& ou
             w.push_back(bars[k] == '1' ? ratio : 1);
             w.push_back(spaces[k] == '1' ? ratio : 1);
         }
-        out.push_back(run(w, true));
+        out.push_back(run(w, RunStart::WithBar));
     }
-    out.push_back(run({ratio, 1, 1}, true));
+    out.push_back(run({ratio, 1, 1}, RunStart::WithBar));
     return true;
 }
 
@@ -229,8 +232,8 @@ bool codabarElements(const std::string& t, double ratio, std::vector<BarcodeElem
         std::vector<double> w(7);
         for (int k = 0; k < 7; ++k)
             w[size_t(k)] = p[k] == '1' ? ratio : 1;
-        out.push_back(run(w, true));
-        out.push_back(run({1}, false));
+        out.push_back(run(w, RunStart::WithBar));
+        out.push_back(run({1}, RunStart::WithSpace));
     }
     return true;
 }
@@ -243,14 +246,14 @@ bool binaryElements(const BarcodeDataBinary& data, std::vector<BarcodeElementRun
     if (p.empty())
         return false;
     if (type == 18) { // Eberle: a reference bar, then per digit a space and a bar
-        out.push_back(run({1}, true));
+        out.push_back(run({1}, RunStart::WithBar));
         for (char d : p)
-            out.push_back(
-                run({d == '2' || d == '3' ? 3.0 : 1.0, d == '1' || d == '3' ? 3.0 : 1.0}, false));
+            out.push_back(run({d == '2' || d == '3' ? 3.0 : 1.0, d == '1' || d == '3' ? 3.0 : 1.0},
+                              RunStart::WithSpace));
         return true;
     }
     for (char d : p) {
-        BarcodeElementRun r = run({data.GetBarWidth(d) / mw, gap}, true);
+        BarcodeElementRun r = run({data.GetBarWidth(d) / mw, gap}, RunStart::WithBar);
         if (type == 31)
             r.track = d == '0' ? 0 : d == '1' ? 1 : 2;
         out.push_back(r);
@@ -351,12 +354,12 @@ bool BuildLinearElements(const BarcodeData& data, const char* text,
             std::vector<double> w;
             for (const char* p = kCode128[value]; *p; ++p)
                 w.push_back(*p - '0');
-            runs.push_back(run(w, true));
+            runs.push_back(run(w, RunStart::WithBar));
         }
         std::vector<double> stop;
         for (const char* p = kCode128[106]; *p; ++p)
             stop.push_back(*p - '0');
-        runs.push_back(run(stop, true));
+        runs.push_back(run(stop, RunStart::WithBar));
         return true;
     }
     case 8:
