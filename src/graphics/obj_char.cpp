@@ -51,30 +51,31 @@ struct ObjChar::Run {
         stack[n++] = int32_t(v);
         return n < STACK_LIMIT;
     }
-    bool point(int kind, bool merge) {
+    // A point of the contour, appended with the given rules (on-curve points are reduced).
+    bool point(int kind, LC_Path::AddRules rules) {
         if (x > COORD_LIMIT || x < -COORD_LIMIT || y > COORD_LIMIT || y < -COORD_LIMIT)
             return false;
         // A pool over the scratch buffer must not outlive a reallocation of the buffer.
         assert(poolBuffer == contentBuffer());
-        return contour->addPoint(int32_t(x), int32_t(y), kind, {.reduce = merge});
+        return contour->addPoint(int32_t(x), int32_t(y), kind, rules);
     }
     bool line(int64_t dx, int64_t dy) {
         x += dx;
         y += dy;
-        return point(PT_CORNER, true);
+        return point(PT_CORNER, {.reduce = true});
     }
     bool curve(int64_t dx1, int64_t dy1, int64_t dx2, int64_t dy2, int64_t dx3, int64_t dy3) {
         x += dx1;
         y += dy1;
-        if (!point(PT_CURVE, false))
+        if (!point(PT_CURVE, {}))
             return false;
         x += dx2;
         y += dy2;
-        if (!point(PT_CURVE, false))
+        if (!point(PT_CURVE, {}))
             return false;
         x += dx3;
         y += dy3;
-        return point(PT_CURVE_END, true);
+        return point(PT_CURVE_END, {.reduce = true});
     }
 };
 
@@ -196,7 +197,7 @@ bool ObjChar::moveTo(Run& run, bool newContour) {
         run.contour = nullptr;
         return false;
     }
-    return run.point(PT_START, false);
+    return run.point(PT_START, {});
 }
 
 bool ObjChar::buildAccented(Run& run, int32_t adx, int32_t ady, int32_t bchar, int32_t achar) {
@@ -491,11 +492,11 @@ bool ObjChar::runCharstring(Run& run, const uint8_t* data, int32_t length, Subro
                 return false;
             run.x += s[6];
             run.y += s[7];
-            if (!run.point(PT_CURVE, false))
+            if (!run.point(PT_CURVE, {}))
                 return false;
             run.x += s[8];
             run.y += s[9];
-            if (!run.point(PT_CURVE, false))
+            if (!run.point(PT_CURVE, {}))
                 return false;
             if (std::llabs(dx) > std::llabs(dy)) {
                 run.x += s[10];
@@ -504,7 +505,7 @@ bool ObjChar::runCharstring(Run& run, const uint8_t* data, int32_t length, Subro
                 run.x = x0;
                 run.y += s[10];
             }
-            if (!run.point(PT_CURVE_END, true))
+            if (!run.point(PT_CURVE_END, {.reduce = true}))
                 return false;
             n = 0;
             break;
@@ -590,13 +591,13 @@ bool ObjChar::runCharstring(Run& run, const uint8_t* data, int32_t length, Subro
                         run.x = f[k];
                         run.y = f[k + 1];
                         const int kind = (k == 8 || k == 14) ? PT_CURVE_END : PT_CURVE;
-                        if (!run.point(kind, kind == PT_CURVE_END))
+                        if (!run.point(kind, {.reduce = kind == PT_CURVE_END}))
                             return false;
                     }
                 } else if (run.flexCount >= 2 && run.contour) {
                     run.x = run.flex[run.flexCount - 2];
                     run.y = run.flex[run.flexCount - 1];
-                    if (!run.point(PT_CORNER, true))
+                    if (!run.point(PT_CORNER, {.reduce = true}))
                         return false;
                 }
                 run.flexCount = 0;
