@@ -47,8 +47,8 @@ LC_BPath* newPath(int32_t capacity) {
     return p;
 }
 
-bool addRounded(LC_BPath* p, double x, double y, int kind, bool merge) {
-    return p->addPoint(clampInt(x), clampInt(y), kind, {.reduce = merge});
+bool addRounded(LC_BPath* p, double x, double y, int kind, LC_Path::AddRules rules) {
+    return p->addPoint(clampInt(x), clampInt(y), kind, rules);
 }
 
 void finishBoundsAndArea(LC_BPath* p) {
@@ -109,7 +109,7 @@ ObjPath::ObjPath(const double* x0, const double* y0, const double* x1, const dou
     const double cx[5] = {sx + nx, ex + nx, ex - nx, sx - nx, sx + nx};
     const double cy[5] = {sy + ny, ey + ny, ey - ny, sy - ny, sy + ny};
     for (int i = 0; i < 5; ++i) {
-        if (!addRounded(p, cx[i], cy[i], i ? PT_CORNER : PT_START, false)) {
+        if (!addRounded(p, cx[i], cy[i], i ? PT_CORNER : PT_START, {})) {
             delete p;
             return;
         }
@@ -129,11 +129,11 @@ ObjPath::ObjPath(const double* cx, const double* cy, const double* radius) {
                               {x + k, y - r, x + r, y - k, x + r, y},
                               {x + r, y + k, x + k, y + r, x, y + r},
                               {x - k, y + r, x - r, y + k, x - r, y}};
-    bool ok = addRounded(p, x - r, y, PT_START, true);
+    bool ok = addRounded(p, x - r, y, PT_START, {.reduce = true});
     for (int q = 0; q < 4 && ok; ++q)
-        ok = addRounded(p, pts[q][0], pts[q][1], PT_CURVE, true) &&
-             addRounded(p, pts[q][2], pts[q][3], PT_CURVE, true) &&
-             addRounded(p, pts[q][4], pts[q][5], PT_CURVE_END, true);
+        ok = addRounded(p, pts[q][0], pts[q][1], PT_CURVE, {.reduce = true}) &&
+             addRounded(p, pts[q][2], pts[q][3], PT_CURVE, {.reduce = true}) &&
+             addRounded(p, pts[q][4], pts[q][5], PT_CURVE_END, {.reduce = true});
     if (!ok) {
         delete p;
         return;
@@ -175,7 +175,7 @@ ObjPath::ObjPath(const double* xs, const double* ys, int32_t count, Closing clos
         return;
     for (int32_t i = 0; i < count; ++i) {
         if (!std::isfinite(xs[i]) || !std::isfinite(ys[i]) ||
-            !addRounded(p, xs[i], ys[i], i ? PT_CORNER : PT_START, false)) {
+            !addRounded(p, xs[i], ys[i], i ? PT_CORNER : PT_START, {})) {
             delete p;
             return;
         }
