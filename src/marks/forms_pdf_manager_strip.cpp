@@ -23,9 +23,10 @@ bool getsPatch(const SColor& ink) {
     return ink.getOutput() == kOutputSeparate;
 }
 
-// The label of an ink; also the name the strip records for it when alias is set.
-std::string inkLabel(const SColor& ink, bool alias) {
-    if (alias && ink.getAlias())
+// The label of an ink: its name, or its alias where it has one (the name the strip records).
+enum class LabelSource : bool { Name, Alias };
+std::string inkLabel(const SColor& ink, LabelSource text) {
+    if (text == LabelSource::Alias && ink.getAlias())
         return ink.getAlias();
     return ink.getName() ? ink.getName() : "";
 }
@@ -61,7 +62,8 @@ void FormsPDFManager::GetColorStripSize(const SColTable& inks, const ColorStripS
             continue;
         ++n;
         if (labels) {
-            const std::string text = inkLabel(ink, style.labelContent == 2);
+            const std::string text =
+                inkLabel(ink, style.labelContent == 2 ? LabelSource::Alias : LabelSource::Name);
             widest = std::max(widest, double(PDFTool::getTextWidth(style.font.c_str(),
                                                                    PDFTool::TextEncoding::WinAnsi,
                                                                    style.fontSize, text.c_str())));
@@ -116,7 +118,8 @@ bool DrawColorStrip(PDFTool& scratch, SColTable& inks, const ColorStripStyle& st
         if (!drawn)
             return false;
         if (labels) {
-            const std::string text = inkLabel(ink, style.labelContent == 2);
+            const std::string text =
+                inkLabel(ink, style.labelContent == 2 ? LabelSource::Alias : LabelSource::Name);
             double x, y;
             if (style.vertical) {
                 const double w =
@@ -175,7 +178,8 @@ void WriteColorStripInfo(PDFTool& scratch, int32_t page, const SColTable& inks,
         const SColor& ink = *inks.at(i);
         if (getsPatch(ink))
             CosArrayPut(names, n++,
-                        CosNewName(cos, false, ASAtomFromString(inkLabel(ink, true).c_str())));
+                        CosNewName(cos, false,
+                                   ASAtomFromString(inkLabel(ink, LabelSource::Alias).c_str())));
     }
     pdfDictPut(strip, "CS", names);
     pdfDictPut(tools, "ColorStrip", strip);
@@ -298,7 +302,8 @@ SColTable* FormsPDFManager::GetColorStripSettings(int index, ColorStripStyle& st
         auto namesAnInk = [&](const std::string& label) {
             for (int i = 0; i < inks->getCount(); ++i) {
                 const SColor& ink = *inks->at(i);
-                if (inkLabel(ink, true) == label || inkLabel(ink, false) == label)
+                if (inkLabel(ink, LabelSource::Alias) == label ||
+                    inkLabel(ink, LabelSource::Name) == label)
                     return true;
             }
             return false;
@@ -309,7 +314,8 @@ SColTable* FormsPDFManager::GetColorStripSettings(int index, ColorStripStyle& st
             bool listedInk = false;
             if (k < count) {
                 const std::string label = labelAt(k);
-                if (inkLabel(ink, true) == label || inkLabel(ink, false) == label) {
+                if (inkLabel(ink, LabelSource::Alias) == label ||
+                    inkLabel(ink, LabelSource::Name) == label) {
                     listedInk = true;
                 } else if (!label.empty() && !namesAnInk(label)) {
                     listedInk = true;
