@@ -57,14 +57,14 @@ void AnyInfo::countSeverity(int severity, int delta) {
 }
 
 void AnyInfo::add(int severity, uint16_t code, std::unique_ptr<char[]> narrow,
-                  std::unique_ptr<wchar_t[]> wide, bool merge, bool compareWide) {
+                  std::unique_ptr<wchar_t[]> wide, AnyInfoMerge merge, Compared compared) {
     if (merge) {
         for (size_t i = entries_.size(); i-- > 0;) {
             Entry& e = entries_[i];
             if (e.code != code)
                 continue;
             bool same;
-            if (compareWide)
+            if (compared == Compared::Wide)
                 same =
                     (!e.wide && !wide) || (e.wide && wide && wcscmp(e.wide.get(), wide.get()) == 0);
             else
@@ -101,19 +101,19 @@ void AnyInfo::add(int severity, uint16_t code, std::unique_ptr<char[]> narrow,
 
 void AnyInfo::addMessage(int severity, uint16_t code, const char* text, AnyInfoMerge merge) {
     if (!text || !*text) {
-        add(severity, code, nullptr, nullptr, merge, false);
+        add(severity, code, nullptr, nullptr, merge, Compared::Narrow);
         return;
     }
     // Narrow texts (ink names as read, paths) are UTF-8 when they are, else ANSI.
-    add(severity, code, copyNarrow(text), copyWide(nameToWide(text)), merge, false);
+    add(severity, code, copyNarrow(text), copyWide(nameToWide(text)), merge, Compared::Narrow);
 }
 
 void AnyInfo::addMessageW(int severity, uint16_t code, const wchar_t* text, AnyInfoMerge merge) {
     if (!text || !*text) {
-        add(severity, code, nullptr, nullptr, merge, true);
+        add(severity, code, nullptr, nullptr, merge, Compared::Wide);
         return;
     }
-    add(severity, code, copyNarrow(wideToAnsi(text)), copyWide(text), merge, true);
+    add(severity, code, copyNarrow(wideToAnsi(text)), copyWide(text), merge, Compared::Wide);
 }
 
 void AnyInfo::addMessageUTF8(int severity, uint16_t code, const char* utf8, AnyInfoMerge merge) {

@@ -81,8 +81,10 @@ private:
         std::unique_ptr<wchar_t[]> wide;
     };
 
+    // Which form of the text a merge compares.
+    enum class Compared : bool { Narrow, Wide };
     void add(int severity, uint16_t code, std::unique_ptr<char[]> narrow,
-             std::unique_ptr<wchar_t[]> wide, bool merge, bool compareWide);
+             std::unique_ptr<wchar_t[]> wide, AnyInfoMerge merge, Compared compared);
     void countSeverity(int severity, int delta);
     const Entry* entry(int i) const;
 
