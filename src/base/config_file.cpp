@@ -95,9 +95,9 @@ void ConfigFile::append(std::string key, std::string value) {
     pairs_.push_back(std::make_unique<Pair>(Pair{std::move(key), std::move(value)}));
 }
 
-void ConfigFile::Add(const char* key, const char* value, bool decode) {
-    append(key ? key : "",
-           decode ? DecodeValue(value ? value : "") : std::string(value ? value : ""));
+void ConfigFile::Add(const char* key, const char* value, ValueForm form) {
+    append(key ? key : "", form == ValueForm::Escaped ? DecodeValue(value ? value : "")
+                                                      : std::string(value ? value : ""));
 }
 
 void ConfigFile::Clear() {
@@ -161,7 +161,7 @@ int ConfigFile::Parse(char* buf, int32_t length) {
             ++v;
         p = v < end ? v + 1 : end;
         *v = 0;
-        Add(key, value, true);
+        Add(key, value, ValueForm::Escaped);
     }
     return kOk;
 }
@@ -257,7 +257,7 @@ void ConfigFile::SetString(const char* key, const char* value) {
     if (i < Count())
         pairs_[i]->value = value ? value : "";
     else
-        Add(key, value, false);
+        Add(key, value, ValueForm::Plain);
 }
 
 void ConfigFile::SetLong(const char* key, int32_t value) {

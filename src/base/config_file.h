@@ -37,7 +37,9 @@ public:
     // place). Returns 0.
     int Parse(char* buf, int32_t length);
 
-    void Add(const char* key, const char* value, bool decode);
+    // The value as given, or decoded from its escaped form in a file.
+    enum class ValueForm : bool { Plain, Escaped };
+    void Add(const char* key, const char* value, ValueForm form);
     void Clear();
     // Index of the first pair with the key, or Count() when there is none.
     int32_t Find(const char* key) const;

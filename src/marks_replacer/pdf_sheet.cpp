@@ -427,7 +427,7 @@ bool PDFSheet::writeDebugFile(bool automaticMarks) {
             if (value.empty())
                 value = "__Empty__";
         }
-        cfg.Add(name.c_str(), value.c_str(), false);
+        cfg.Add(name.c_str(), value.c_str(), ConfigFile::ValueForm::Plain);
     }
     const std::string path =
         getTempFolder().narrow() + "/DebugSheet" + std::to_string(numPages() + 1) + ".tmp";

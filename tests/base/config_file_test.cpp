@@ -147,7 +147,8 @@ TEST(ConfigFile, FindRemoveAndGrowth) {
     auto cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
     EXPECT_EQ(cfg->Capacity(), 0);
     for (int i = 0; i < 33; ++i)
-        cfg->Add(("K" + std::to_string(i)).c_str(), std::to_string(i).c_str(), false);
+        cfg->Add(("K" + std::to_string(i)).c_str(), std::to_string(i).c_str(),
+                 ConfigFile::ValueForm::Plain);
     EXPECT_EQ(cfg->Capacity(), 64);
     for (int i = 0; i < 33; ++i)
         EXPECT_EQ(cfg->Find(("K" + std::to_string(i)).c_str()), i);
@@ -165,7 +166,7 @@ TEST(ConfigFile, FindRemoveAndGrowth) {
 TEST(ConfigFile, TheArrayDoublesAndAMillionKeysRead) {
     auto cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
     for (int i = 0; i < 129; ++i)
-        cfg->Add(("K" + std::to_string(i)).c_str(), "v", false);
+        cfg->Add(("K" + std::to_string(i)).c_str(), "v", ConfigFile::ValueForm::Plain);
     EXPECT_EQ(cfg->Capacity(), 256);
     fptest::TempDir dir;
     const int kKeys = 1000000;
