@@ -726,7 +726,7 @@ CosObj CMMPage::storeConvertedImage(const ImageRoad& road, CosObj stencil,
                 CosDictPutKeyString(dict, "Filter", CosNewName(cos_, false, atom("FlateDecode")));
             }) ||
             !pdfStreamFromFile(cos_, spill->path(), dict, static_cast<ASInt64>(spill->written()),
-                               &madeObject, false))
+                               &madeObject, FileData::Encoded))
             madeObject = CosNewNull();
         return madeObject;
     }

@@ -47,7 +47,8 @@ bool PDFTempFile::finish() {
 }
 
 bool pdfStreamFromFile(CosDoc doc, const std::string& path, CosObj dict, ASInt64 length,
-                       CosObj* out, bool decoded) {
+                       CosObj* out, FileData data) {
+    const bool decoded = data == FileData::Decoded;
     ASFileSys fs = ASGetDefaultFileSys();
     ASPathName p = pdfPathFromCString(fs, path.c_str());
     if (!p)

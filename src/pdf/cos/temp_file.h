@@ -30,7 +30,8 @@ private:
 };
 
 // A new indirect stream over the whole file, encoded by the host through the dictionary's
-// Filter (decoded false: the file holds data already so encoded). False (out untouched) when
-// the file cannot be opened or the host fails.
+// Filter, or taken as it is when the file holds data already so encoded. False (out untouched)
+// when the file cannot be opened or the host fails.
+enum class FileData : bool { Encoded, Decoded };
 bool pdfStreamFromFile(CosDoc doc, const std::string& path, CosObj dict, ASInt64 length,
-                       CosObj* out, bool decoded = true);
+                       CosObj* out, FileData data = FileData::Decoded);
