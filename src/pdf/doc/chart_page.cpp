@@ -123,7 +123,8 @@ bool writeChartDefinition(const FilePath& path, int columns, int rows, double pa
 
 bool drawChartPatch(PDFContentBuf& buffer, SColor& color, double x, double y, double size,
                     PDFCSpace& placeholder, bool asLab, CosDoc doc, const ChartFont* labelFont,
-                    double labelSize, const char* ownSpace, bool nameLabels, bool valueLabels) {
+                    double labelSize, const char* ownSpace, PatchLabels labels) {
+    const bool nameLabels = labels.names, valueLabels = labels.values;
     std::string out;
     const int n = color.getComponentCount();
     double values[SColor::kMaxComponents] = {};
@@ -273,7 +274,7 @@ bool writeChartPageText(PDFContentBuf& buffer, const char* title, const ChartFon
 
 bool finishChartPage(PDFContentBuf& buffer, PDDoc doc, int32_t n, PDFFont& titleFont,
                      PDFFont& smallFont, PDFCSpace& placeholder, int columns, int rows, int patches,
-                     double patchWidth, double gap, bool chartReader) {
+                     double patchWidth, double gap, ChartKind kind) {
     CosDoc cos = PDDocGetCosDoc(doc);
     PageHolder page(doc, n);
     CosObj pageObj = page.obj();
@@ -315,7 +316,7 @@ bool finishChartPage(PDFContentBuf& buffer, PDDoc doc, int32_t n, PDFFont& title
     pdfDictPut(chart, "PWidth", CosNewDouble(cos, false, patchWidth));
     if (gap != 0)
         pdfDictPut(chart, "PDist", CosNewDouble(cos, false, gap));
-    if (chartReader)
+    if (kind == ChartKind::ReaderChart)
         pdfDictPut(chart, "iSis", CosNewBoolean(cos, false, true));
     pdfDictPut(tools, "Testchart", chart);
     PDPageNotifyContentsDidChangeEx(page.get(), true);

@@ -33,17 +33,23 @@ bool writeChartDefinition(const FilePath& path, int columns, int rows, double pa
 // space over its channels (the "CM" space); n-channel colours over other channels are drawn
 // through their CMYK. ownSpace: the resource name of the colour's own
 // colour space, or null. Labels need a label font and a label size above 0.5.
+struct PatchLabels {
+    bool names = false;
+    bool values = false;
+};
 bool drawChartPatch(PDFContentBuf& buffer, SColor& color, double x, double y, double size,
                     PDFCSpace& placeholder, bool asLab, CosDoc doc, const ChartFont* labelFont,
-                    double labelSize, const char* ownSpace, bool nameLabels, bool valueLabels);
+                    double labelSize, const char* ownSpace, PatchLabels labels);
 // The title, the column and row counts, the PANTONE notice and the footer of a page.
 bool writeChartPageText(PDFContentBuf& buffer, const char* title, const ChartFont& titleFont,
                         const ChartFont& smallFont, double pageWidth, double pageHeight,
                         double margin, int rows, int columns, int patches, int pageIndex,
                         int pageCount, int unit, bool pantone);
 // Gives page n of the document the chart resources (Lab space "CL", the placeholder as "CM",
-// the two fonts), the buffer as its contents and its "Testchart" record; the buffer is
-// emptied. False after a host error (not caught here).
+// the two fonts), the buffer as its contents and its "Testchart" record (a measuring chart's
+// marked "iSis" for the chart reader); the buffer is emptied. False after a host error (not
+// caught here).
+enum class ChartKind : bool { ColorSheet, ReaderChart };
 bool finishChartPage(PDFContentBuf& buffer, PDDoc doc, int32_t n, PDFFont& titleFont,
                      PDFFont& smallFont, PDFCSpace& placeholder, int columns, int rows, int patches,
-                     double patchWidth, double gap, bool chartReader);
+                     double patchWidth, double gap, ChartKind kind);

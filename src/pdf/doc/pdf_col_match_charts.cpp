@@ -144,16 +144,17 @@ bool PDFColMatch::createColorSheet(const SColTable& colors, const char* title, d
                 std::string own;
                 if (ownSpaces)
                     own = enterOwnSpace(cos, spaces, *color, asLab, onPage);
-                ok = drawChartPatch(buffer, *color, left + c * cell, y, patch, placeholder, asLab,
-                                    cos, &kSmallFont, labelSize,
-                                    own.empty() ? nullptr : own.c_str(), nameLabels, valueLabels);
+                ok =
+                    drawChartPatch(buffer, *color, left + c * cell, y, patch, placeholder, asLab,
+                                   cos, &kSmallFont, labelSize, own.empty() ? nullptr : own.c_str(),
+                                   {.names = nameLabels, .values = valueLabels});
             }
         }
         ok = ok &&
              writeChartPageText(buffer, title, kTitleFont, kSmallFont, width, height, chartMM(0.5),
                                 rowsPerPage, columns, onPage, p, pages, unit, pantone);
         ok = ok && finishChartPage(buffer, doc_, at, fonts.title, fonts.small, placeholder, columns,
-                                   rowsPerPage, onPage, patch, gap, false);
+                                   rowsPerPage, onPage, patch, gap, ChartKind::ColorSheet);
     }
     HANDLER
     reportPDFLibError(ERRORCODE);
@@ -262,7 +263,7 @@ bool PDFColMatch::createTestChart(const SColTable& colors, const char* title,
                     own = enterOwnSpace(cos, spaces, *color, lab, onPage);
                 ok = drawChartPatch(buffer, *color, chartMM(11.5) + k * patch, bottom, patch,
                                     placeholder, lab, cos, nullptr, 0,
-                                    own.empty() ? nullptr : own.c_str(), false, false);
+                                    own.empty() ? nullptr : own.c_str(), PatchLabels{});
                 pageInks.add(std::move(color));
             }
             ok = ok && diamond(patch * columns + chartMM(17));
@@ -271,7 +272,7 @@ bool PDFColMatch::createTestChart(const SColTable& colors, const char* title,
             ok && writeChartPageText(buffer, title, kTitleFont, kSmallFont, chartWidth, chartHeight,
                                      chartMM(0.5), rows, columns, onPage, p, pages, unit, pantone);
         ok = ok && finishChartPage(buffer, doc_, at, fonts.title, fonts.small, placeholder, columns,
-                                   rows, onPage, patch, 0, true);
+                                   rows, onPage, patch, 0, ChartKind::ReaderChart);
         if (!ok)
             break;
         // The measurement and chart definition files of the page.
