@@ -182,7 +182,7 @@ int outlineList(PDFLayerList& list, AnyInfo* info, TextOutliner& outliner,
             l = after;
             continue;
         }
-        PDFPathLayer* p = maskToPathLayer(path, mode, nullptr, false);
+        PDFPathLayer* p = maskToPathLayer(path, mode, nullptr, PageGraphics::FillRule::NonZero);
         p->materializeFrom(text);
         p->selected = text->selected;
         if (applied)
@@ -241,7 +241,8 @@ int outlineTextLayers(PDFLayerList& list, AnyInfo* info, TextOutliner& outliner,
 }
 
 PDFPathLayer* maskToPathLayer(const PagePath& outline, int renderMode, const double* matrix,
-                              bool evenOdd) {
+                              PageGraphics::FillRule rule) {
+    const bool evenOdd = rule == PageGraphics::FillRule::EvenOdd;
     ASInt32 flags = 0;
     if (fills(renderMode))
         flags |= evenOdd ? 8 : 4;
@@ -265,5 +266,5 @@ PDFPathLayer* createReportTextLayer(TextOutliner& outliner, const unsigned char*
     PagePath path;
     if (!outline || !outline->toPath(path, info))
         return nullptr;
-    return maskToPathLayer(path, state.renderMode, nullptr, true);
+    return maskToPathLayer(path, state.renderMode, nullptr, PageGraphics::FillRule::EvenOdd);
 }

@@ -31,11 +31,11 @@ bool fontEmbedsFontFile3(const PDFFont& font);
 int outlineTextLayers(PDFLayerList& list, AnyInfo* info, TextOutliner& outliner,
                       const OutlineFontKinds& kinds, const double outsideClip[2]);
 
-// A new path layer of the outline painted as the render mode says: nonzero fill for the fill
-// modes, stroke for the stroke modes, nonzero clip for the clip modes (evenOdd: the even-odd
-// fill and clip instead); matrix (may be null) becomes its own.
+// A new path layer of the outline painted as the render mode says: a fill for the fill modes,
+// stroke for the stroke modes, a clip for the clip modes, fill and clip by the rule given;
+// matrix (may be null) becomes its own.
 PDFPathLayer* maskToPathLayer(const PagePath& outline, int renderMode, const double* matrix,
-                              bool evenOdd);
+                              PageGraphics::FillRule rule);
 
 // The path layer of one text of a report page (even-odd rules), or null when the text has no
 // glyph source or its outline does not fit the scratch buffer.
