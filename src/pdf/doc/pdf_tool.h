@@ -1081,11 +1081,12 @@ bool readICCProfileInfo(const char* path, int* colorSpace, int* profileClass, bo
 ASBool abortCancelProc(void* abort);
 // The ellipse inscribed in the radii around the centre as path text; answers its length.
 int makeEllipsePath(char* buffer, double cx, double cy, double rx, double ry);
-// Renders the page's crop box and stores it as the page's "KRVS_Tools" "ViewImage"; with
-// mask or a background the background colour is keyed out (white without one). False, with
+// Renders the page's crop box and stores it as the page's "KRVS_Tools" "ViewImage"; the
+// background colour is keyed out when one is given, or always (white without one). False, with
 // warning 223 in the list, when the host could not render.
+enum class BackgroundKey : bool { WhenGiven, Always };
 bool pdfRenderViewImage(CosDoc doc, PDPage page, double resolution, int maxPix,
-                        const uint8_t* background, AnyInfo* info, bool mask);
+                        const uint8_t* background, AnyInfo* info, BackgroundKey key);
 // Parks the selected categories of a resources dictionary as copies under HX, HS, HF, HE, HC,
 // HP (other values and objects are left alone); restoring puts the copies back.
 void pdfParkResourceCategories(CosDoc doc, CosObj resources,

@@ -76,7 +76,7 @@ bool pdfReportDrawResult(AnyInfo* info, int32_t result) {
 }
 
 bool pdfRenderViewImage(CosDoc doc, PDPage page, double resolution, int maxPix,
-                        const uint8_t* background, AnyInfo* info, bool mask) {
+                        const uint8_t* background, AnyInfo* info, BackgroundKey key) {
     const double s = resolution / 72;
     CosObj pageObj = PDPageGetCosObj(page);
     ASFixedRect crop;
@@ -97,7 +97,7 @@ bool pdfRenderViewImage(CosDoc doc, PDPage page, double resolution, int maxPix,
     if (w <= 0 || h <= 0 || cw <= 0 || ch <= 0)
         return pdfReportDrawResult(info, 0);
     const ASFixedMatrix matrix = fixedMatrix(w / cw, h / ch, -left * w / cw, -bottom * h / ch);
-    const bool keyed = mask || background;
+    const bool keyed = key == BackgroundKey::Always || background;
     const uint8_t* colour = background ? background : kWhite;
     std::vector<uint8_t> buffer((static_cast<size_t>(3) * w + 6) / 4 * 4 *
                                 (static_cast<size_t>(h) + 1));
@@ -186,7 +186,7 @@ bool PDFTool::makeViewImages(int32_t first, int32_t last, int32_t* count, double
                         CosDictPutKeyString(page.obj(), "KRVS_Tools", pdfCopyDict(cos, tools));
                 }
                 if (pdfRenderViewImage(cos, page.get(), resolution, maxPix, background, info_,
-                                       true)) {
+                                       BackgroundKey::Always)) {
                     if (count)
                         ++*count;
                 } else {
