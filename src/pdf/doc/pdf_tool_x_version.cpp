@@ -262,14 +262,15 @@ bool PDFToolX::makeVersionPage(int32_t n, const VersionOptions& options, SColTab
     };
     auto knockOutVersionInks = [&]() {
         selectInkLayers(*model.layers(), resources, versionAtoms.data(),
-                        static_cast<int>(versionAtoms.size()), options.option6 != 0);
+                        static_cast<int>(versionAtoms.size()),
+                        options.option6 != 0 ? InkTexts::Selected : InkTexts::Skipped);
         return knockOut(markVersionInkLayers(*model.layers()));
     };
     if (ok && (mode == 2 || (!base && options.option5)))
         prepareVersionPage(model, page.get());
     if (ok && mode == 2 && !base && analysis == 0) {
         selectInkLayers(*model.layers(), resources, versionAtoms.data(),
-                        static_cast<int>(versionAtoms.size()), true);
+                        static_cast<int>(versionAtoms.size()), InkTexts::Selected);
         ok = knockOut(markMixedInkLayers(resources, *model.layers(), versionAtoms.data(),
                                          static_cast<int>(versionAtoms.size()), baseAtoms.data(),
                                          static_cast<int>(baseAtoms.size())));

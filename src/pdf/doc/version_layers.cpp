@@ -172,7 +172,8 @@ int prepareVersionPage(PDFPage& page, PDPage pdPage) {
 }
 
 int selectInkLayers(PDFLayerList& list, CosObj resources, const ASAtom* inks, int count,
-                    bool withText) {
+                    InkTexts texts) {
+    const bool withText = texts == InkTexts::Selected;
     int n = 0;
     for (PDFLayer* l = list.first; l; l = l->next) {
         l->selected = l->isPainted() && !l->isOperatorLayer() &&

@@ -26,10 +26,11 @@ int analyseVersionLayers(PDFLayerList& list);
 // content; returns the number flattened.
 int prepareVersionPage(PDFPage& page, PDPage pdPage);
 
-// Selects the painting layers that use one of the inks (text layers only with the flag);
-// returns the number selected.
+// Selects the painting layers that use one of the inks, text layers among them or not; returns
+// the number selected.
+enum class InkTexts : bool { Skipped, Selected };
 int selectInkLayers(PDFLayerList& list, CosObj resources, const ASAtom* inks, int count,
-                    bool withText);
+                    InkTexts texts);
 
 // Keeps the mark on selected images (not masks) larger than 10 x 10 pixels that paint with a
 // base ink and with a version ink and are clipped by paths only; returns the number marked.
