@@ -491,7 +491,7 @@ bool BarcodeFrame::ApplyTemplate(const std::string& path) {
     // being edited, whose pages the run changes while it reads the template's.
     std::string templCopy;
     DURING
-    templ = openPrivateDocument(path.c_str(), false, templCopy);
+    templ = openPrivateDocument(path.c_str(), DamagedFile::Refused, templCopy);
     HANDLER
     templ = nullptr;
     END_HANDLER

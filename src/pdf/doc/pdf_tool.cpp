@@ -134,7 +134,7 @@ void PDFTool::open() {
         if (target_.empty())
             target_.set("Dummy.pdf");
     } else {
-        doc_ = openPrivateDocument(source_.osPath().c_str(), true, privateCopy_);
+        doc_ = openPrivateDocument(source_.osPath().c_str(), DamagedFile::Repaired, privateCopy_);
     }
     HANDLER
     doc_ = nullptr;

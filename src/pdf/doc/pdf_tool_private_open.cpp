@@ -25,7 +25,8 @@ PDDoc openPath(const std::string& path, bool repair) {
 
 } // namespace
 
-PDDoc openPrivateDocument(const char* path, bool repair, std::string& copyFolder) {
+PDDoc openPrivateDocument(const char* path, DamagedFile damaged, std::string& copyFolder) {
+    const bool repair = damaged == DamagedFile::Repaired;
     copyFolder.clear();
     const std::string source(path ? path : "");
     PDDoc doc = openPath(source, repair);

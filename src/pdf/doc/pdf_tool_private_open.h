@@ -11,6 +11,8 @@
 // on disk instead. copyFolder names the folder of that copy ("" when there is none); remove it
 // with removePrivateCopy after the document is closed. Raises the host's errors; a copy that
 // could not be made raises fileErrIO.
-PDDoc openPrivateDocument(const char* path, bool repair, std::string& copyFolder);
+// A damaged file is refused or repaired as PDDocOpen's repair flag says.
+enum class DamagedFile : bool { Refused, Repaired };
+PDDoc openPrivateDocument(const char* path, DamagedFile damaged, std::string& copyFolder);
 // Removes the folder of a private copy and clears the name; nothing when it is empty.
 void removePrivateCopy(std::string& copyFolder);
