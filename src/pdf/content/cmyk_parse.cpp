@@ -11,6 +11,14 @@ using namespace cosnames;
 
 namespace {
 
+// The graphics state answers overprint and its mode as flags.
+Overprint overprintOf(bool on) {
+    return on ? Overprint::On : Overprint::Off;
+}
+OverprintMode modeOf(bool modeOne) {
+    return modeOne ? OverprintMode::One : OverprintMode::Zero;
+}
+
 // A value of a dictionary or stream; the null object for anything else.
 CosObj entryOf(CosObj obj, const char* key) {
     const CosType t = CosObjGetType(obj);
@@ -89,9 +97,10 @@ CosObj CMYKParse::patternOf(ASAtom name) {
     return findPatternResource(*this, name);
 }
 
-bool CMYKParse::classifyColor(const PDFCSpace& given, bool overprint, bool opmOne, CosObj pattern,
-                              const ASFixed* values) {
-    (overprint ? overprintOn : overprintOff) = true;
+bool CMYKParse::classifyColor(const PDFCSpace& given, Overprint overprint, OverprintMode mode,
+                              CosObj pattern, const ASFixed* values) {
+    const bool op = overprint == Overprint::On, opmOne = mode == OverprintMode::One;
+    (op ? overprintOn : overprintOff) = true;
     PDFCSpace space(given);
     const ASFixed* v = values;
     // Resolve Indexed, shading patterns and uncoloured tiling patterns to their spaces.
@@ -134,7 +143,7 @@ bool CMYKParse::classifyColor(const PDFCSpace& given, bool overprint, bool opmOn
             usesBlack = usesBlack || v[3] > 0;
             if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0)
                 whitePaint = true;
-            if (knockoutMode && !(overprint && opmOne))
+            if (knockoutMode && !(op && opmOne))
                 all();
         }
         break;
@@ -202,7 +211,7 @@ bool CMYKParse::classifyColor(const PDFCSpace& given, bool overprint, bool opmOn
     return answered();
 }
 
-bool CMYKParse::classifySide(PaintSide side, bool opmOne, CosObj* tiling) {
+bool CMYKParse::classifySide(PaintSide side, OverprintMode mode, CosObj* tiling) {
     const bool fill = side == PaintSide::Fill;
     PDFColorState& c = state().color;
     PDFCSpace& space = fill ? c.fillSpace : c.strokeSpace;
@@ -215,18 +224,18 @@ bool CMYKParse::classifySide(PaintSide side, bool opmOne, CosObj* tiling) {
         *tiling = pattern;
         return false;
     }
-    return classifyColor(space, state().ext.getOverprint(side), opmOne, pattern,
+    return classifyColor(space, overprintOf(state().ext.getOverprint(side)), mode, pattern,
                          fill ? c.fill : c.stroke);
 }
 
 bool CMYKParse::endPath(ASInt32 flags) {
-    const bool opmOne = state().ext.isOverprintMode1();
+    const OverprintMode mode = modeOf(state().ext.isOverprintMode1());
     CosObj strokeTiling = CosNewNull(), fillTiling = CosNewNull();
     bool done = false;
     if (flags & kStroke)
-        done = classifySide(PaintSide::Stroke, opmOne, &strokeTiling);
+        done = classifySide(PaintSide::Stroke, mode, &strokeTiling);
     if (!done && (flags & (kFillNonZero | kFillEvenOdd)))
-        done = classifySide(PaintSide::Fill, opmOne, &fillTiling);
+        done = classifySide(PaintSide::Fill, mode, &fillTiling);
     if (done) {
         stoppedEarly_ = true;
         return false;
@@ -238,13 +247,13 @@ bool CMYKParse::endPath(ASInt32 flags) {
 
 bool CMYKParse::show(const unsigned char* bytes, int length) {
     const int m = state().text.renderMode;
-    const bool opmOne = state().ext.isOverprintMode1();
+    const OverprintMode mode = modeOf(state().ext.isOverprintMode1());
     CosObj strokeTiling = CosNewNull(), fillTiling = CosNewNull();
     bool done = false;
     if (m == 1 || m == 2 || m == 5 || m == 6)
-        done = classifySide(PaintSide::Stroke, opmOne, &strokeTiling);
+        done = classifySide(PaintSide::Stroke, mode, &strokeTiling);
     if (!done && (m == 0 || m == 2 || m == 4 || m == 6))
-        done = classifySide(PaintSide::Fill, opmOne, &fillTiling);
+        done = classifySide(PaintSide::Fill, mode, &fillTiling);
     if (done) {
         stoppedEarly_ = true;
         return false;
@@ -256,8 +265,8 @@ bool CMYKParse::show(const unsigned char* bytes, int length) {
 
 bool CMYKParse::shading(PDFResObj* shade) {
     PDFCSpace space(ASAtomNull, entryOf(shade->object(), "ColorSpace"));
-    if (classifyColor(space, state().ext.getOverprint(PaintSide::Fill), false, CosNewNull(),
-                      nullptr)) {
+    if (classifyColor(space, overprintOf(state().ext.getOverprint(PaintSide::Fill)),
+                      OverprintMode::Zero, CosNewNull(), nullptr)) {
         stoppedEarly_ = true;
         return false;
     }
@@ -269,14 +278,14 @@ bool CMYKParse::recordImage() {
     bool done = false;
     if (a.imageMask) {
         CosObj tiling = CosNewNull();
-        done = classifySide(PaintSide::Fill, state().ext.isOverprintMode1(), &tiling);
+        done = classifySide(PaintSide::Fill, modeOf(state().ext.isOverprintMode1()), &tiling);
         if (CosObjGetType(tiling) != CosNull)
             return walkTilingPattern(tiling);
     } else {
         PDFCSpace space;
         pdfImageColorSpace(a, space);
-        done = classifyColor(space, state().ext.getOverprint(PaintSide::Fill), false, CosNewNull(),
-                             nullptr);
+        done = classifyColor(space, overprintOf(state().ext.getOverprint(PaintSide::Fill)),
+                             OverprintMode::Zero, CosNewNull(), nullptr);
     }
     if (done) {
         stoppedEarly_ = true;

@@ -27,8 +27,8 @@ public:
     bool XForm(const char* name, CosObj form) override;
 
     // Records one paint; true when every question is answered.
-    bool classifyColor(const PDFCSpace& space, bool overprint, bool opmOne, CosObj pattern,
-                       const ASFixed* values);
+    bool classifyColor(const PDFCSpace& space, Overprint overprint, OverprintMode mode,
+                       CosObj pattern, const ASFixed* values);
     bool recordImage();
 
     bool usesCyan = false, usesMagenta = false, usesYellow = false, usesBlack = false;
@@ -43,7 +43,7 @@ private:
     // The pattern object of a colour's pattern name (level resources, then the page's).
     CosObj patternOf(ASAtom name);
     // Classifies the fill or stroke colour; a coloured tiling pattern is remembered instead.
-    bool classifySide(PaintSide side, bool opmOne, CosObj* tiling);
+    bool classifySide(PaintSide side, OverprintMode mode, CosObj* tiling);
 
     std::unique_ptr<PDFCSpace> defaultCMYK_, defaultRGB_, defaultGray_;
     // Forms walked on this page, by object and the colours and overprint they inherit.
