@@ -202,7 +202,7 @@ void PDFSepWriter::appendInline(const char* data, ASInt32 length, void* client) 
 // ---- Content ----
 
 CosObj PDFSepWriter::writeSeparationContent(CosObj templ, CosObj resources, CosObj contents,
-                                            bool prologue) {
+                                            PlateResources plate) {
     internColorOperators();
     if (!buffer_)
         buffer_ = std::make_unique<PDFContentBuf>(folder_.empty() ? nullptr : folder_.c_str(),
@@ -215,7 +215,7 @@ CosObj PDFSepWriter::writeSeparationContent(CosObj templ, CosObj resources, CosO
     const char* targetName = separationMode() ? pdfNameString(target_->name()) : nullptr;
     const std::string name = targetName ? targetName : "";
     bool ok = true;
-    if (prologue && separationMode() && CosObjGetType(resources) == CosDict) {
+    if (plate == PlateResources::SetUp && separationMode() && CosObjGetType(resources) == CosDict) {
         CosObj spaces = pdfDictGetOrNewDict(doc, resources, atom("ColorSpace"), {.sizeHint = 4});
         // One-colorant spaces draw on the target plate.
         for (const PDFEntry& e : pdfEntries(spaces)) {
@@ -539,7 +539,8 @@ bool PDFSepWriter::convertXObjects(CosDoc doc, CosObj resources) {
             CosObj own = pdfDictGet(obj, "Resources");
             const bool hasOwn = CosObjGetType(own) == CosDict;
             CosObj stream =
-                writeSeparationContent(CosStreamDict(obj), hasOwn ? own : resources, obj, hasOwn);
+                writeSeparationContent(CosStreamDict(obj), hasOwn ? own : resources, obj,
+                                       hasOwn ? PlateResources::SetUp : PlateResources::Left);
             if (CosObjGetType(stream) != CosStream)
                 return false;
             x->replaceInParents(stream);
@@ -644,7 +645,8 @@ bool PDFSepWriter::convertShadingsAndPatterns(CosDoc doc, CosObj resources) {
             CosObj own = pdfDictGet(cell, "Resources");
             const bool hasOwn = CosObjGetType(own) == CosDict;
             CosObj stream =
-                writeSeparationContent(CosStreamDict(cell), hasOwn ? own : resources, cell, hasOwn);
+                writeSeparationContent(CosStreamDict(cell), hasOwn ? own : resources, cell,
+                                       hasOwn ? PlateResources::SetUp : PlateResources::Left);
             if (CosObjGetType(stream) != CosStream)
                 return false;
             set.at(i)->replaceInParents(stream);
@@ -744,7 +746,8 @@ CosObj PDFSepWriter::makePageForm(PDPage page) {
     states.scanResources(res);
     states.setOverprint(separationOverprint(), separationOverprint());
     if (convertResourcesToSeparation(doc, res))
-        result = writeSeparationContent(attrs, res, CosDictGetKeyString(pageObj, "Contents"), true);
+        result = writeSeparationContent(attrs, res, CosDictGetKeyString(pageObj, "Contents"),
+                                        PlateResources::SetUp);
     if (CosObjGetType(result) == CosStream)
         moveTransferToHalftone(result, target_);
     HANDLER
@@ -772,7 +775,7 @@ bool PDFSepWriter::convertToSeparation(PDFXObject& form) {
         resourcesOk = convertResourcesToSeparation(doc_, res);
     }
     if (resourcesOk) {
-        CosObj stream = writeSeparationContent(CosStreamDict(obj), res, obj, true);
+        CosObj stream = writeSeparationContent(CosStreamDict(obj), res, obj, PlateResources::SetUp);
         ok = CosObjGetType(stream) == CosStream;
         if (ok) {
             form.replaceInParents(stream);

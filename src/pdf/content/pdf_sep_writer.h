@@ -41,8 +41,11 @@ public:
     // KRVS_Sep. True when an ExtGState was replaced.
     static bool moveTransferToHalftone(CosObj form, PDFCSpace* target);
 
-    // Steps, public for the tools that convert single streams.
-    CosObj writeSeparationContent(CosObj templ, CosObj resources, CosObj contents, bool prologue);
+    // Steps, public for the tools that convert single streams. The resources are left, or set
+    // up for the target plate first (its one-colorant spaces and overprint states).
+    enum class PlateResources : bool { Left, SetUp };
+    CosObj writeSeparationContent(CosObj templ, CosObj resources, CosObj contents,
+                                  PlateResources plate);
     bool convertResourcesToSeparation(CosDoc doc, CosObj resources);
 
     const char* errorText() const { return error_.c_str(); }
