@@ -506,7 +506,8 @@ bool BBoxParse::spaceUsesFilter(PDFCSpace& space, const ASFixed* values, ASAtom 
     return true;
 }
 
-bool BBoxParse::usesFilterColorant(bool fill, bool stroke) {
+bool BBoxParse::usesFilterColorant(PaintSides painted) {
+    const bool fill = painted.fill, stroke = painted.stroke;
     if (!fill && !stroke)
         return false;
     if (filter_.empty())
@@ -519,7 +520,8 @@ bool BBoxParse::usesFilterColorant(bool fill, bool stroke) {
 
 bool BBoxParse::endPath(ASInt32 flags) {
     const bool filled = flags & 12, stroked = flags & 2;
-    const bool counts = (filled || stroked) && usesFilterColorant(filled, stroked);
+    const bool counts =
+        (filled || stroked) && usesFilterColorant({.fill = filled, .stroke = stroked});
     ASFixed box[4];
     getPathFixedBBox(state().matrix, &state().line, segmentKinds(), segmentCount(), coordinates(),
                      coordinateCount(), flags, box,
@@ -639,7 +641,7 @@ bool BBoxParse::show(const unsigned char* bytes, int length) {
     ASFixed box[4];
     if (getTextFixedBBox(state(), &state().line, state().text, bytes, length, box,
                          LineWidth::Included)) {
-        if ((fill || stroke) && usesFilterColorant(fill, stroke))
+        if ((fill || stroke) && usesFilterColorant({.fill = fill, .stroke = stroke}))
             addToContent(box);
         if (mode >= 4) {
             if (!textClip_)
@@ -655,7 +657,7 @@ bool BBoxParse::show(const unsigned char* bytes, int length) {
 void BBoxParse::addImage() {
     if (!filter_.empty()) {
         if (imageAttrs().imageMask) {
-            if (!usesFilterColorant(true, false))
+            if (!usesFilterColorant({.fill = true}))
                 return;
         } else {
             PDFCSpace space;

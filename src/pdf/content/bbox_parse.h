@@ -43,7 +43,7 @@ public:
     const ASFixed* pageBox() const { return page_box_; }
 
 private:
-    bool usesFilterColorant(bool fill, bool stroke);
+    bool usesFilterColorant(PaintSides painted);
     bool spaceUsesFilter(PDFCSpace& space, const ASFixed* values, ASAtom pattern);
     void addToContent(const ASFixed box[4]);
     void addImage();
