@@ -65,8 +65,9 @@ void ImageCoverage::init(const PDFCSpace& given) {
     n_ = indexed_ ? 1 : components;
 }
 
-double ImageCoverage::measureBlock(const unsigned char* s, int rows, bool sixteen, ASInt32 T,
+double ImageCoverage::measureBlock(const unsigned char* s, int rows, SampleDepth depth, ASInt32 T,
                                    ASInt32& counter) const {
+    const bool sixteen = depth == SampleDepth::Sixteen;
     const int width = attrs_.width;
     const int nc = static_cast<int>(counted_.size());
     const Family family = familyOf(*space_);
@@ -168,10 +169,11 @@ double ImageCoverage::measure(double threshold, ASInt32* counterOut) {
     const size_t unpackedRow = static_cast<size_t>(width) * n_ * (sixteen ? 2 : 1);
     auto measureRows = [&](const unsigned char* raw, int rows) {
         if (bits == 8 || sixteen)
-            return measureBlock(raw, rows, sixteen, T, counter);
+            return measureBlock(raw, rows, sixteen ? SampleDepth::Sixteen : SampleDepth::Eight, T,
+                                counter);
         std::vector<unsigned char> unpacked(std::max(unpackedRow, rowBytes) * rows + 8);
         unpackSamples(raw, unpacked.data(), width, rows, bits, n_);
-        return measureBlock(unpacked.data(), rows, false, T, counter);
+        return measureBlock(unpacked.data(), rows, SampleDepth::Eight, T, counter);
     };
     if (CosObjGetType(image_) != CosStream) {
         const size_t rows = rowBytes ? std::min<size_t>(height, inline_.size() / rowBytes) : 0;

@@ -24,8 +24,10 @@ public:
 
 private:
     void init(const PDFCSpace& space);
-    // One block of unpacked rows: the block's coverage, the count added to counter.
-    double measureBlock(const unsigned char* samples, int rows, bool sixteen, ASInt32 T,
+    // One block of unpacked rows of 8-bit or 16-bit samples: the block's coverage, the count
+    // added to counter.
+    enum class SampleDepth : bool { Eight, Sixteen };
+    double measureBlock(const unsigned char* samples, int rows, SampleDepth depth, ASInt32 T,
                         ASInt32& counter) const;
 
     ImageAttrs attrs_;
