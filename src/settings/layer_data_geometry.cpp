@@ -252,7 +252,10 @@ bool LayerData::ArrangeSelection(Towards towards, ArrangeStep step) {
         return false;
     PDFLayerList* list = layerList();
     recordUndo(box_);
-    if (list->reorderSelected(towards == Towards::Top, step == ArrangeStep::PastOverlap))
+    if (list->reorderSelected(towards == Towards::Top ? PDFLayer::Toward::Front
+                                                      : PDFLayer::Toward::Back,
+                              step == ArrangeStep::PastOverlap ? PDFLayer::Reorder::Stepwise
+                                                               : PDFLayer::Reorder::AtOnce))
         RedrawSelection(box_, {.statusText = true, .store = true});
     return true;
 }

@@ -445,8 +445,8 @@ bool PDFFormLayer::getColorantBBox(double out[4], CosObj resources, const ASAtom
     return list_.getBBox(out, which) || getBBox(out, which);
 }
 
-int PDFFormLayer::reorderSelected(bool toFront, bool stepwise) {
-    if (!open_ || !list_.reorderSelected(toFront, stepwise))
+int PDFFormLayer::reorderSelected(Toward toward, Reorder how) {
+    if (!open_ || !list_.reorderSelected(toward, how))
         return 0;
     modified_ = true;
     return 1;

@@ -57,7 +57,7 @@ public:
     bool getColorantBBox(double out[4], CosObj resources, const ASAtom* colorants, int count,
                          BBoxOptions which) override;
     bool duplicateSelected() override;
-    int reorderSelected(bool toFront, bool stepwise) override;
+    int reorderSelected(Toward toward, Reorder how) override;
     bool isPainted() override;
     bool isRectangular() override { return false; }
     bool getFixedBBox(ASFixed out[4], LineWidth lineWidth) override;

@@ -218,9 +218,12 @@ public:
     virtual bool getColorantBBox(double out[4], CosObj resources, const ASAtom* colorants,
                                  int count, BBoxOptions which);
     // Forms duplicate their selected nested layers (true when they did) or move them to the
-    // front or back (the number of lists that moved); the base does neither.
+    // front or back (the number of lists that moved); the base does neither. A move goes toward
+    // the end (drawn later) or the start, at once or stepwise past what it does not overlap.
+    enum class Toward : bool { Back, Front };
+    enum class Reorder : bool { AtOnce, Stepwise };
     virtual bool duplicateSelected() { return false; }
-    virtual int reorderSelected(bool toFront, bool stepwise) { return 0; }
+    virtual int reorderSelected(Toward toward, Reorder how) { return 0; }
     // colorant ASAtomNull: any colorant.
     virtual bool paintsColorant(ASAtom colorant, AllSeparation all, CosObj resources) {
         return true;

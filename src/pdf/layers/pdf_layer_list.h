@@ -92,11 +92,11 @@ public:
     // Every selected layer gets a copy right after it, which takes the selection (forms copy
     // their selected nested layers); true when anything was copied.
     bool duplicateSelected();
-    // Moves the selected layers toward the end (toFront: drawn later) or the start; stepwise,
+    // Moves the selected layers toward the end (Front: drawn later) or the start; stepwise,
     // each only past the layers it does not overlap. A moved layer keeps the clips that
     // governed it (copied inside q ... Q) and text stays inside text objects. True when any
     // moved.
-    bool reorderSelected(bool toFront, bool stepwise);
+    bool reorderSelected(PDFLayer::Toward toward, PDFLayer::Reorder how);
 
     // Moves every layer of other before successor (null: at the end); other ends empty.
     void splice(PDFLayerList& other, PDFLayer* successor);

@@ -222,7 +222,8 @@ bool overlapsByHalfAPoint(const double a[4], const double b[4]) {
 
 } // namespace
 
-bool PDFLayerList::reorderSelected(bool toFront, bool stepwise) {
+bool PDFLayerList::reorderSelected(PDFLayer::Toward toward, PDFLayer::Reorder how) {
+    const bool toFront = toward == PDFLayer::Toward::Front;
     // The boundary: the first unselected layer seen from the end the layers move toward.
     PDFLayer* boundary = toFront ? last : first;
     while (boundary && boundary->selected)
@@ -236,11 +237,11 @@ bool PDFLayerList::reorderSelected(bool toFront, bool stepwise) {
             moving.push_back(l);
     bool moved = false;
     for (PDFLayer* l : moving) {
-        l->reorderSelected(toFront, stepwise);
+        l->reorderSelected(toward, how);
         moved = true;
         PDFLayer* mark = nullptr;
         double box[4];
-        if (stepwise && l->getBBox(box, {.clipped = true})) {
+        if (how == PDFLayer::Reorder::Stepwise && l->getBBox(box, {.clipped = true})) {
             for (PDFLayer* o = toFront ? l->next : l->previous; o;
                  o = toFront ? o->next : o->previous) {
                 double other[4];

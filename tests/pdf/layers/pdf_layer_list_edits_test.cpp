@@ -271,7 +271,9 @@ TEST(PDFLayerListEdits, ReorderingMovesOnlyTheOrder) {
             int k = 0;
             for (PDFLayer* l = list.first; l; l = l->next)
                 l->selected = idOf(l) == c.selected && (c.nth < 0 || k++ == c.nth);
-            const bool moved = list.reorderSelected(c.toFront, c.stepwise);
+            const bool moved = list.reorderSelected(
+                c.toFront ? PDFLayer::Toward::Front : PDFLayer::Toward::Back,
+                c.stepwise ? PDFLayer::Reorder::Stepwise : PDFLayer::Reorder::AtOnce);
             order = drawingOrder(list);
             return moved;
         }));

@@ -71,7 +71,8 @@ void expectChangeRendersLike(const SelectionChange& c, bool withHelvetica) {
     PDFPage model(nullptr, 1, 1);
     ASSERT_TRUE(parseAndSelectAt(model, page, c.x, c.y));
     if (c.toFront) {
-        EXPECT_TRUE(model.layers()->reorderSelected(true, false));
+        EXPECT_TRUE(
+            model.layers()->reorderSelected(PDFLayer::Toward::Front, PDFLayer::Reorder::AtOnce));
     } else {
         const double m[6] = {1, 0, 0, 1, 100, 0};
         EXPECT_EQ(model.layers()->transformSelected(m, PDFLayer::Clip::Follows), 1);
