@@ -403,7 +403,9 @@ int PDFLayerList::removeCovered(RectangleSet& set, PDFLayer::InnerLists inner) {
     return n;
 }
 
-int PDFLayerList::removeUnprinted(CosObj resources, const ASAtom* inks, int count, bool text) {
+int PDFLayerList::removeUnprinted(CosObj resources, const ASAtom* inks, int count,
+                                  UnprintedText texts) {
+    const bool text = texts == UnprintedText::Included;
     auto skipsText = [text](PDFLayer* l) { return !text && l->getKind() == PDFLayer::kText; };
     auto prints = [&](PDFLayer* l) {
         if (count > 0)

@@ -59,8 +59,9 @@ public:
     int visitText(TextVisitCallback callback, void* data);
     // Removes drawing layers that print nothing (with inks: paint none of them; without: paint
     // white over nothing printed) and masks unprinted samples of images over nothing printed.
-    // text: text layers take part too. Returns the number removed.
-    int removeUnprinted(CosObj resources, const ASAtom* inks, int count, bool text);
+    // Text layers take part too, or are left alone. Returns the number removed.
+    enum class UnprintedText : bool { Left, Included };
+    int removeUnprinted(CosObj resources, const ASAtom* inks, int count, UnprintedText texts);
     // A clip rectangle in front of every layer.
     void prependClipRect(const ASFixed box[4]);
     // The union box of the painting layers, each cut by its clip box when asked.

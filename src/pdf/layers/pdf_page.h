@@ -78,7 +78,7 @@ public:
     int removeMarkedSections(const char* prefix, PDFLayer::InnerLists inner);
     int removeOutside(const ASFixed box[4], PDFLayer::InnerLists inner);
     int removeCovered(PDFLayer::InnerLists inner);
-    int removeUnprinted(const ASAtom* inks, int count, bool text);
+    int removeUnprinted(const ASAtom* inks, int count, PDFLayerList::UnprintedText texts);
     void prependClipRect(const ASFixed box[4]);
     // Drops clip boxes and clipping paths that cut nothing (the page's box counts as the
     // page); returns the number of changes.

@@ -97,8 +97,8 @@ int PDFPage::removeCovered(PDFLayer::InnerLists inner) {
     return main_->removeCovered(set, inner);
 }
 
-int PDFPage::removeUnprinted(const ASAtom* inks, int count, bool text) {
-    return main_->removeUnprinted(pageResources_, inks, count, text);
+int PDFPage::removeUnprinted(const ASAtom* inks, int count, PDFLayerList::UnprintedText texts) {
+    return main_->removeUnprinted(pageResources_, inks, count, texts);
 }
 
 void PDFPage::prependClipRect(const ASFixed box[4]) {

@@ -62,7 +62,9 @@ TEST(PDFPageUnprinted, RemovesWhatPrintsNothingAndRendersAsBefore) {
         addResources(page);
         int removed = -1;
         ASSERT_TRUE(runPass(page, [&](PDFPage& m) {
-            removed = m.removeUnprinted(nullptr, 0, c.text);
+            removed = m.removeUnprinted(nullptr, 0,
+                                        c.text ? PDFLayerList::UnprintedText::Included
+                                               : PDFLayerList::UnprintedText::Left);
             return true;
         }));
         EXPECT_EQ(removed, c.removed);
@@ -97,7 +99,7 @@ TEST(PDFPageUnprinted, RemovesWhatPrintsNothingAndRendersAsBefore) {
     const ASAtom spot = ASAtomFromString("Spot1");
     int removed = -1;
     ASSERT_TRUE(runPass(inks, [&](PDFPage& m) {
-        removed = m.removeUnprinted(&spot, 1, false);
+        removed = m.removeUnprinted(&spot, 1, PDFLayerList::UnprintedText::Left);
         return true;
     }));
     EXPECT_EQ(removed, 2);
