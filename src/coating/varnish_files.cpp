@@ -78,7 +78,7 @@ bool VarnishHandler::mergeCoatingFile(const char* path, int32_t first, int32_t l
         SColor* c = found.at(i);
         if (c && c->getName() &&
             (c->getType() == kColorTransparent || c->getType() == kColorDieline))
-            coats.add(c, true);
+            coats.add(c, SColTable::InkEntry::Copied);
     }
     inks_->merge(coats, SColTable::Merged::All);
     releasePages();

@@ -432,7 +432,7 @@ int32_t VarnishHandler::collectInks(const SColTable* knownInks) {
                 continue;
         }
         if (!inks_->contains(ink->getName()))
-            inks_->add(ink, true);
+            inks_->add(ink, SColTable::InkEntry::Copied);
     }
     return inks_->getCount();
 }
@@ -571,7 +571,7 @@ bool VarnishHandler::contentsRead() {
 
 void VarnishHandler::addInk(SColor* ink) {
     if (ink && ink->getName() && !inks_->contains(ink->getName()))
-        inks_->add(ink, true);
+        inks_->add(ink, SColTable::InkEntry::Copied);
 }
 
 // --- page loops ---

@@ -64,14 +64,15 @@ int SColTable::add(std::unique_ptr<SColor> ink) {
     return insert(std::move(ink), getCount());
 }
 
-int SColTable::insert(SColor* ink, int position, bool copy) {
+int SColTable::insert(SColor* ink, int position, InkEntry entry) {
     if (!ink)
         return -1;
-    return insert(copy ? ink->clone() : std::unique_ptr<SColor>(ink), position);
+    return insert(entry == InkEntry::Copied ? ink->clone() : std::unique_ptr<SColor>(ink),
+                  position);
 }
 
-int SColTable::add(SColor* ink, bool copy) {
-    return insert(ink, getCount(), copy);
+int SColTable::add(SColor* ink, InkEntry entry) {
+    return insert(ink, getCount(), entry);
 }
 
 int SColTable::addUnique(const char* name, int modelIndex) {
@@ -137,7 +138,7 @@ void SColTable::merge(const SColTable& other, Merged which) {
                     break;
                 }
         if (found < 0)
-            add(ink.get(), true);
+            add(ink.get(), SColTable::InkEntry::Copied);
         else if (ink->getOutput() < inks_[found]->getOutput())
             inks_[found]->setOutput(ink->getOutput());
     }

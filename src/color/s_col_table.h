@@ -48,10 +48,11 @@ public:
     SColor* at(int i) const;
     void clear();
 
-    // Adding and removing. insert/add take ownership unless copy is set (then a copy without
-    // colour space is stored); the stored ink adopts the table's model. Return the position.
-    int insert(SColor* ink, int position, bool copy);
-    int add(SColor* ink, bool copy);
+    // Adding and removing. insert/add take ownership of the ink, or store a copy without colour
+    // space; the stored ink adopts the table's model. Return the position.
+    enum class InkEntry : bool { Taken, Copied };
+    int insert(SColor* ink, int position, InkEntry entry);
+    int add(SColor* ink, InkEntry entry);
     int insert(std::unique_ptr<SColor> ink, int position);
     int add(std::unique_ptr<SColor> ink);
     int addUnique(const char* name, int modelIndex);

@@ -313,7 +313,7 @@ void CMMPage::joinDocumentSpots(int32_t first, int32_t last, SColTable* inks, SC
         for (int i = 0; i < local.getCount(); ++i) {
             if (giveLooks)
                 giveInkLook(local.at(i), intent, deviceTarget);
-            inks->add(local.at(i), true);
+            inks->add(local.at(i), SColTable::InkEntry::Copied);
         }
     }
     if (giveLooks)

@@ -142,7 +142,7 @@ bool PDFSheet::mapMarkInks(PDFTool& marks, int32_t page) {
                 r.setPurpose(4);
             }
         }
-        table.add(&r, true);
+        table.add(&r, SColTable::InkEntry::Copied);
     }
     HANDLER
     reportPDFLibError(ERRORCODE);

@@ -54,7 +54,7 @@ void CoatingData::finishEdit(bool changed, const double area[4], int margin, SCo
         history_->push(!changed, area);
     if (changed) {
         if (ink && documentInks_ && !documentInks_->contains(ink->getName()))
-            documentInks_->add(ink, true);
+            documentInks_->add(ink, SColTable::InkEntry::Copied);
         InvalidatePageRect(area, margin);
     }
     ShowMessages({.clearList = true});
@@ -247,7 +247,7 @@ bool CoatingData::EndEdit(cPE_App_IF* appIF, EditEnd end) {
                 history_->push(!result, area);
             if (result) {
                 if (documentInks_ && !documentInks_->contains(ink->getName()))
-                    documentInks_->add(ink, true);
+                    documentInks_->add(ink, SColTable::InkEntry::Copied);
                 InvalidatePageRect(area, 10);
             }
         }

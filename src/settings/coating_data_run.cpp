@@ -122,7 +122,7 @@ int32_t CoatingData::runForms(const char* file, AnyProgress* progress, AnyAbort*
         else if (history_)
             history_->clear();
         if (!temporary && documentInks_ && !documentInks_->contains(ink->getName()))
-            documentInks_->add(ink, true);
+            documentInks_->add(ink, SColTable::InkEntry::Copied);
         if (!file && context_->reportList)
             context_->reportList->RemoveLastMessages(1);
         if (foreign && opened && !context_->info()->hasErrors())
@@ -186,7 +186,7 @@ int32_t CoatingData::CreateBoxForms(bool invert) {
     else if (history_)
         history_->clear();
     if (documentInks_ && !documentInks_->contains(ink->getName()))
-        documentInks_->add(ink, true);
+        documentInks_->add(ink, SColTable::InkEntry::Copied);
     ShowMessages({.clearList = true});
     showCount("IDS_VarnObjCreated", "IDS_VarnObjCreatedN", result);
     return result;

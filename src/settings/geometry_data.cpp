@@ -680,7 +680,7 @@ bool GeometryData::BoxFromColor(int i) {
     if (!colours || i < 0 || i >= colours->getCount())
         return false;
     SColTable one;
-    one.add(colours->at(i), true);
+    one.add(colours->at(i), SColTable::InkEntry::Copied);
     std::string fonts, cmaps;
     const std::string base = tool_->getResourceFolder().osPath();
     findFontResourceFolders(base.c_str(), fonts, cmaps);

@@ -112,7 +112,7 @@ int LayerData::GetInksNotInColor(SColTable& table, PaintSide side) {
         const ASAtom atom = ASAtomFromString(name);
         if (std::find(names, names + n, atom) != names + n)
             continue;
-        table.add(ink, true);
+        table.add(ink, SColTable::InkEntry::Copied);
         ++added;
     }
     return added;

@@ -437,7 +437,7 @@ bool ScreenHandler::writeEntry(const char* path, int index) const {
     SColTable kept(inks->getCount());
     for (int i = 0; i < inks->getCount(); ++i)
         if (inks->at(i)->getOutput() != kOutputIgnore)
-            kept.add(inks->at(i), true);
+            kept.add(inks->at(i), SColTable::InkEntry::Copied);
     ObjRef<ConfigFile> cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());
     return params->write(*cfg) && kept.writeConfig(*cfg) && cfg->Write(path) == 0;
 }
@@ -468,7 +468,7 @@ void ScreenHandler::mergeDocumentInks(SColTable& inks) const {
         if (SColor* own = ink->getName() ? inks.find(ink->getName()) : nullptr)
             own->copyValues(*ink);
         else
-            inks.add(const_cast<SColor*>(ink), true);
+            inks.add(const_cast<SColor*>(ink), SColTable::InkEntry::Copied);
     }
 }
 

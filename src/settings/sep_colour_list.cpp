@@ -91,7 +91,7 @@ bool SepColourList::stampSeparations(PDFTool* tool) const {
     for (int i = 0; i < table_->getCount(); ++i) {
         const SColor* ink = table_->at(i);
         if (ink->getOutput() != kOutputIgnore)
-            used.add(const_cast<SColor*>(ink), true);
+            used.add(const_cast<SColor*>(ink), SColTable::InkEntry::Copied);
     }
     return tool->separatePagesByInks(used);
 }

@@ -93,7 +93,7 @@ void SpotData::LearnCFF2Colour(const SColor& colour) {
     if (SColor* entry = table->find(name))
         entry->setPurpose(colour.getPurpose());
     else
-        table->add(const_cast<SColor*>(&colour), true);
+        table->add(const_cast<SColor*>(&colour), SColTable::InkEntry::Copied);
     cff2Changed_ = true;
 }
 
@@ -163,7 +163,7 @@ bool SpotData::ExportCFF2Page(const char* outputPath) {
         const SpotRow* r = engine_->row(i);
         if (!r->used || !r->added || !r->color)
             continue;
-        scratch.add(r->color, true);
+        scratch.add(r->color, SColTable::InkEntry::Copied);
         LearnCFF2Colour(*r->color);
     }
     bool ok = false;

@@ -288,7 +288,7 @@ bool SpotData::ExportMulticolorTestForm(const char* outputPath, int labMode) {
     SColTable form(results->getCount() + 1, inks);
     for (int i = 0; i < results->getCount(); ++i)
         if (results->at(i)->getOutput() == kOutputProcess)
-            form.add(results->at(i), true);
+            form.add(results->at(i), SColTable::InkEntry::Copied);
     const bool cmyk = analysis_.isCMYKOutput();
     const int channels = analysis_.channelCount();
     // The paper: the zero recipe through the press profile. Without a usable profile the

@@ -34,8 +34,8 @@ TEST(SColTable, GrowsAndClampsInsertions) {
     three.add(ink("A"));
     three.add(ink("B"));
     three.add(ink("C"));
-    EXPECT_EQ(three.insert(ink("D").release(), 100, false), 3);
-    EXPECT_EQ(three.insert(ink("E").release(), -5, false), 0);
+    EXPECT_EQ(three.insert(ink("D").release(), 100, SColTable::InkEntry::Taken), 3);
+    EXPECT_EQ(three.insert(ink("E").release(), -5, SColTable::InkEntry::Taken), 0);
     EXPECT_EQ(names(three), (std::vector<std::string>{"E", "A", "B", "C", "D"}));
     three.removeAt(99);
     three.swap(0, 99);

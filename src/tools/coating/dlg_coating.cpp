@@ -708,7 +708,7 @@ void DlgCoating::EditColor(bool fresh) {
         inks->remove(oldName.c_str());
     if (made.getName())
         inks->remove(made.getName());
-    inks->add(const_cast<SColor*>(&made), true);
+    inks->add(const_cast<SColor*>(&made), SColTable::InkEntry::Copied);
     inks->sort();
     m->SetCoatingInk(made.getName());
     FillColorChoice();
@@ -725,7 +725,7 @@ void DlgCoating::PickColor() {
         if (ink->getColorants() || ink->getComponentCount() > 4)
             ink->makeLab();
         inks->remove(ink->getName());
-        inks->add(ink, true);
+        inks->add(ink, SColTable::InkEntry::Copied);
         inks->sort();
         m->SetCoatingInk(ink->getName());
         FillColorChoice();

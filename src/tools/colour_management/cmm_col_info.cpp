@@ -127,7 +127,7 @@ bool CMMColInfo::scanInfo(const PageRange& range, AnyAbort* abort, AnyProgress* 
                 continue;
             if (!matchInks_)
                 matchInks_ = std::make_unique<SColTable>(std::max(inks_->getCount(), 1));
-            matchInks_->add(ink, true);
+            matchInks_->add(ink, SColTable::InkEntry::Copied);
         }
         if (matchInks_ && matchInks_->getCount() == 0)
             matchInks_.reset();
@@ -519,7 +519,7 @@ CMMColInfo::makeUsedInkTable(const std::vector<std::pair<std::string, std::strin
         if (SColor* ink = process.at(i); ink->getName())
             if (const int plate = processPlateOf(atom(ink->getName()));
                 plate >= 0 && plateUsed_[static_cast<size_t>(plate)])
-                table->add(ink, true);
+                table->add(ink, SColTable::InkEntry::Copied);
     const int output = inks_ ? inks_->output : (para_ && para_->spotMap ? 1 : 0);
     for (int i = 0; pageInks_ && i < pageInks_->getCount(); ++i) {
         const Use& use = pageInkUse_[static_cast<size_t>(i)];
@@ -527,7 +527,7 @@ CMMColInfo::makeUsedInkTable(const std::vector<std::pair<std::string, std::strin
         if ((!use.graphics && !use.images) || ink->IsProcessColor() ||
             table->contains(ink->getName()))
             continue;
-        const int at = table->add(ink, true);
+        const int at = table->add(ink, SColTable::InkEntry::Copied);
         if (at >= 0)
             table->at(at)->setOutput(output);
     }
@@ -543,7 +543,7 @@ CMMColInfo::makeUsedInkTable(const std::vector<std::pair<std::string, std::strin
         table->at(i)->setColorSpaceCache(nullptr);
     for (int i = 0; matchInks_ && i < matchInks_->getCount(); ++i)
         if (matchInkUse_[static_cast<size_t>(i)].graphics)
-            table->add(matchInks_->at(i), true);
+            table->add(matchInks_->at(i), SColTable::InkEntry::Copied);
     return table.release();
 }
 

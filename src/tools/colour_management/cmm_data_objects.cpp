@@ -236,7 +236,7 @@ SColTable* CmmData::GetOutputInks(const SColTable* inks) const {
             const SColor* ink = inks->at(i);
             const SColor* mapped = ink->getName() ? spotTable_->find(ink->getName()) : nullptr;
             if (mapped && mapped->getOutput() != kOutputProcess && !out->contains(ink->getName()))
-                out->add(const_cast<SColor*>(mapped), true);
+                out->add(const_cast<SColor*>(mapped), SColTable::InkEntry::Copied);
         }
     }
     return out;

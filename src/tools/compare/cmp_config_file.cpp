@@ -416,7 +416,7 @@ bool CMPConfigFile::placeInk(PDFTool& surface, int ink, const std::string& utf8P
     for (size_t p = 0; p < pixels; ++p)
         tones.pixels[p] = rgb[3 * p];
     SColTable one(1);
-    one.add(colors_->at(ink), true);
+    one.add(colors_->at(ink), SColTable::InkEntry::Copied);
     const double matrix[6] = {mw, 0, 0, mh, media_[0], media_[1]};
     // The tones as they are (no inverting Decode): 255 is the full ink.
     return surface.addImageEx(0, nullptr, matrix, int32_t(w), int32_t(h), 8,

@@ -363,7 +363,7 @@ std::unique_ptr<SColTable> CMPDocSet::GetIgnoredColors() {
     auto out = std::make_unique<SColTable>(all->getCount());
     for (int i = 0; i < all->getCount(); ++i)
         if (all->at(i)->getOutput() == kCmpIgnore)
-            out->add(all->at(i), true);
+            out->add(all->at(i), SColTable::InkEntry::Copied);
     return out;
 }
 

@@ -202,7 +202,7 @@ bool PreflightMaker::automaticTrimBox(PDFTool& doc, int page, const std::array<d
             SColor* ink = inks.at(i);
             SColor* known = ink && ink->getName() ? documentInks->find(ink->getName()) : nullptr;
             if (known && known->getType() == kColorDieline)
-                dieLines.add(ink, true);
+                dieLines.add(ink, SColTable::InkEntry::Copied);
         }
     }
     double painted[4], marks[4];

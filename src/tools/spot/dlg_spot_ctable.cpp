@@ -669,7 +669,7 @@ void DlgSpotCTable::CopyColors() {
         return;
     if (mode_ == kColorTableImport || mode_ == kColorTablePick) {
         for (int row : selectedRows())
-            callerTable_->add(table_->at(row), true);
+            callerTable_->add(table_->at(row), SColTable::InkEntry::Copied);
     } else if (mode_ == kColorTableExport) {
         table_->removeAll(*callerTable_);
         table_->merge(*callerTable_, SColTable::Merged::All);

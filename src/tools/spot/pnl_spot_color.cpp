@@ -861,7 +861,7 @@ void PnlSpotColor::ExportColors() {
     SColTable table(static_cast<int>(selectedRows_.size()));
     for (int row : selectedRows_)
         if (const SColor* c = e->rowColor(row))
-            table.add(const_cast<SColor*>(c), true);
+            table.add(const_cast<SColor*>(c), SColTable::InkEntry::Copied);
     auto* dialog = new DlgSpotCTable(this, model_, 3, -1, &table);
     inkListRunTableDialog(dialog);
     dialog->Destroy();
