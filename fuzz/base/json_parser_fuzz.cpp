@@ -7,9 +7,9 @@
 
 namespace {
 
-std::string write(const JSONObject& v, bool lineBreaks) {
+std::string write(const JSONObject& v, JSONLayout layout) {
     std::string buf(size_t(v.getMaxTextLength()) + 64, '\0');
-    int64_t n = v.write(buf.data(), int64_t(buf.size()), lineBreaks);
+    int64_t n = v.write(buf.data(), int64_t(buf.size()), layout);
     if (n < 0)
         return std::string();
     buf.resize(size_t(n));
@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         return 0;
     }
-    for (bool lineBreaks : {false, true}) {
-        const std::string once = write(*p.root, lineBreaks);
+    for (JSONLayout layout : {JSONLayout::OneLine, JSONLayout::LineBreaks}) {
+        const std::string once = write(*p.root, layout);
         if (once.empty())
             continue; // non-finite number or a number too long for the bound
         // What we write must parse again, and from the second writing on the text is stable
@@ -34,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         JSONParser again(once);
         if (!again.root)
             std::abort();
-        const std::string twice = write(*again.root, lineBreaks);
+        const std::string twice = write(*again.root, layout);
         JSONParser third(twice);
-        if (!third.root || write(*third.root, lineBreaks) != twice)
+        if (!third.root || write(*third.root, layout) != twice)
             std::abort();
     }
     return 0;

@@ -29,7 +29,7 @@ inline std::filesystem::path writeInput(const std::filesystem::path& file, const
 inline bool writeJSON(const JSONObject& root, const std::filesystem::path& file) {
     const int64_t room = root.getMaxTextLength() + 64;
     std::string out(static_cast<size_t>(room), '\0');
-    const int64_t n = root.write(out.data(), room, true);
+    const int64_t n = root.write(out.data(), room, JSONLayout::LineBreaks);
     if (n <= 0)
         return false;
     fuzzfiles::writeBytes(file, reinterpret_cast<const uint8_t*>(out.data()),

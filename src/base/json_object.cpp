@@ -89,7 +89,7 @@ std::unique_ptr<JSONObject> JSONObject::clone() const {
     return std::make_unique<JSONObject>();
 }
 
-int64_t JSONObject::write(char* buf, int64_t capacity, bool) const {
+int64_t JSONObject::write(char* buf, int64_t capacity, JSONLayout) const {
     return writeWord("null", 4, buf, capacity);
 }
 
@@ -119,7 +119,7 @@ std::unique_ptr<JSONObject> JSONBoolean::clone() const {
     return std::make_unique<JSONBoolean>(value);
 }
 
-int64_t JSONBoolean::write(char* buf, int64_t capacity, bool) const {
+int64_t JSONBoolean::write(char* buf, int64_t capacity, JSONLayout) const {
     if (capacity <= 5)
         return -1;
     return value ? writeWord("true", 4, buf, capacity) : writeWord("false", 5, buf, capacity);
@@ -160,7 +160,7 @@ int64_t JSONNumber::getMaxTextLength() const {
     return std::max<int64_t>(16, jsonNumberFixedText(value, text) + 1);
 }
 
-int64_t JSONNumber::write(char* buf, int64_t capacity, bool) const {
+int64_t JSONNumber::write(char* buf, int64_t capacity, JSONLayout) const {
     if (capacity <= 16 || !std::isfinite(value))
         return -1;
     char text[400];
@@ -209,7 +209,7 @@ std::wstring JSONString::asPath() {
     return utf16ToWide(text);
 }
 
-int64_t JSONString::write(char* buf, int64_t capacity, bool) const {
+int64_t JSONString::write(char* buf, int64_t capacity, JSONLayout) const {
     if (capacity < 6)
         return -1;
     int64_t pos = 0;
@@ -329,19 +329,19 @@ void JSONArray::append(std::unique_ptr<JSONObject> value) {
         items.push_back(std::move(value));
 }
 
-int64_t JSONArray::write(char* buf, int64_t capacity, bool lineBreaks) const {
+int64_t JSONArray::write(char* buf, int64_t capacity, JSONLayout layout) const {
     if (capacity <= 4)
         return -1;
     int64_t pos = 0;
     buf[pos++] = '[';
     for (size_t i = 0; i < items.size(); ++i) {
         const JSONObject& v = *items[i];
-        if (lineBreaks && !v.isScalar()) {
+        if (layout == JSONLayout::LineBreaks && !v.isScalar()) {
             if (pos >= capacity)
                 return -1;
             buf[pos++] = '\n';
         }
-        int64_t n = v.write(buf + pos, capacity - pos, lineBreaks);
+        int64_t n = v.write(buf + pos, capacity - pos, layout);
         if (n < 0)
             return -1;
         pos += n;
@@ -432,7 +432,7 @@ bool JSONDict::insert(const wchar_t* key, std::unique_ptr<JSONObject> value) {
     return insert(std::u16string_view(wideToUtf16(key)), std::move(value));
 }
 
-int64_t JSONDict::write(char* buf, int64_t capacity, bool lineBreaks) const {
+int64_t JSONDict::write(char* buf, int64_t capacity, JSONLayout layout) const {
     if (capacity <= 4)
         return -1;
     int64_t pos = 0;
@@ -444,7 +444,7 @@ int64_t JSONDict::write(char* buf, int64_t capacity, bool lineBreaks) const {
             if (pos >= capacity)
                 return -1;
             buf[pos++] = ',';
-            if (lineBreaks && (v->isString() || !v->isScalar())) {
+            if (layout == JSONLayout::LineBreaks && (v->isString() || !v->isScalar())) {
                 if (pos >= capacity)
                     return -1;
                 buf[pos++] = '\n';
@@ -452,14 +452,14 @@ int64_t JSONDict::write(char* buf, int64_t capacity, bool lineBreaks) const {
             }
         }
         firstEntry = false;
-        int64_t n = k.write(buf + pos, capacity - pos, lineBreaks);
+        int64_t n = k.write(buf + pos, capacity - pos, layout);
         if (n < 0)
             return -1;
         pos += n;
         if (pos >= capacity)
             return -1;
         buf[pos++] = ':';
-        n = v->write(buf + pos, capacity - pos, lineBreaks);
+        n = v->write(buf + pos, capacity - pos, layout);
         if (n < 0)
             return -1;
         pos += n;

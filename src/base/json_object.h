@@ -3,8 +3,8 @@
 // Every value has exactly one owner (std::unique_ptr); containers own their contents. Strings
 // hold UTF-16 units: counts, key order and the writer's \uXXXX escapes are all per UTF-16 unit.
 // Writing: bound = root->getMaxTextLength(); a buffer of that size; n = root->write(buf, bound,
-// true); store exactly n bytes. write() gives -1 when the capacity is too small and never
-// writes past the capacity.
+// JSONLayout::LineBreaks); store exactly n bytes. write() gives -1 when the capacity is too small
+// and never writes past the capacity.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Written on one line, or with line breaks before containers and a dictionary's strings.
+enum class JSONLayout : bool { OneLine, LineBreaks };
 
 class JSONObject {
 public:
@@ -39,7 +42,7 @@ public:
     // Upper bound of the written text (see the header comment).
     virtual int64_t getMaxTextLength() const { return 4; }
     // Text into buf[0..capacity); the length, or -1 when it does not fit.
-    virtual int64_t write(char* buf, int64_t capacity, bool lineBreaks) const;
+    virtual int64_t write(char* buf, int64_t capacity, JSONLayout layout) const;
 
     virtual bool asBool() const { return false; }
     virtual double asDouble() const { return 0.0; }
@@ -66,7 +69,7 @@ public:
     std::unique_ptr<JSONObject> clone() const override;
     int getType() const override { return kBoolean; }
     int64_t getMaxTextLength() const override { return value ? 4 : 5; }
-    int64_t write(char* buf, int64_t capacity, bool lineBreaks) const override;
+    int64_t write(char* buf, int64_t capacity, JSONLayout layout) const override;
     bool asBool() const override { return value; }
     double asDouble() const override { return value ? 1.0 : 0.0; }
     int64_t asInt() const override { return value ? 1 : 0; }
@@ -86,7 +89,7 @@ public:
     // always takes the number, whatever else the container leaves free.
     int64_t getMaxTextLength() const override;
     // "%06.4lf" less trailing zeros and point; -1 for infinities and NaN (JSON has none).
-    int64_t write(char* buf, int64_t capacity, bool lineBreaks) const override;
+    int64_t write(char* buf, int64_t capacity, JSONLayout layout) const override;
     bool asBool() const override { return value != 0; }
     double asDouble() const override { return value; }
     // Rounded half away from zero.
@@ -110,7 +113,7 @@ public:
     std::unique_ptr<JSONObject> clone() const override;
     int getType() const override { return kString; }
     int64_t getMaxTextLength() const override { return 6 * int64_t(text.size()) + 2; }
-    int64_t write(char* buf, int64_t capacity, bool lineBreaks) const override;
+    int64_t write(char* buf, int64_t capacity, JSONLayout layout) const override;
     bool asBool() const override { return !text.empty(); }
     double asDouble() const override { return double(text.size()); }
     int64_t asInt() const override { return int64_t(text.size()); }
@@ -146,7 +149,7 @@ public:
     std::unique_ptr<JSONObject> clone() const override;
     int getType() const override { return kArray; }
     int64_t getMaxTextLength() const override;
-    int64_t write(char* buf, int64_t capacity, bool lineBreaks) const override;
+    int64_t write(char* buf, int64_t capacity, JSONLayout layout) const override;
     int64_t size() const override { return int64_t(items.size()); }
     JSONObject* at(size_t index) const override;
     int64_t removeEqual(const JSONObject* other) override;
@@ -169,7 +172,7 @@ public:
     std::unique_ptr<JSONObject> clone() const override;
     int getType() const override { return kDict; }
     int64_t getMaxTextLength() const override;
-    int64_t write(char* buf, int64_t capacity, bool lineBreaks) const override;
+    int64_t write(char* buf, int64_t capacity, JSONLayout layout) const override;
     int64_t size() const override { return int64_t(entries.size()); }
     using JSONObject::get;
     JSONObject* get(std::u16string_view key) const override;

@@ -605,7 +605,7 @@ bool SColTable::writeJSON(const FilePath& path) const {
     std::unique_ptr<JSONDict> json = toJSON(kSystemLanguage);
     const int64_t bound = json->getMaxTextLength();
     std::string text(size_t(bound), '\0');
-    const int64_t n = json->write(text.data(), bound, true);
+    const int64_t n = json->write(text.data(), bound, JSONLayout::LineBreaks);
     if (n < 0)
         return false;
     // Whole or not at all: a failed write leaves the former table as it was.

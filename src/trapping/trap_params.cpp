@@ -364,7 +364,7 @@ bool saveTrapSetJSON(const char* path, const TrapColor& color, const TrapParams&
     root.insert(L"Trap", std::move(trap));
     const int64_t room = root.getMaxTextLength() + 64;
     std::string out(size_t(room), '\0');
-    const int64_t n = root.write(out.data(), room, true);
+    const int64_t n = root.write(out.data(), room, JSONLayout::LineBreaks);
     if (n <= 0)
         return false;
     std::ofstream f(path, std::ios::binary | std::ios::trunc);

@@ -14,9 +14,10 @@ namespace {
 
 // Writes the way the tools do: a buffer of the bound, exactly the returned bytes kept. Scalar
 // and empty roots need some room beyond their bound (`spare`).
-std::string writeText(const JSONObject& v, bool lineBreaks = true, size_t spare = 8) {
+std::string writeText(const JSONObject& v, JSONLayout layout = JSONLayout::LineBreaks,
+                      size_t spare = 8) {
     std::string buf(size_t(v.getMaxTextLength()) + spare, '\xEE');
-    int64_t n = v.write(buf.data(), int64_t(buf.size()), lineBreaks);
+    int64_t n = v.write(buf.data(), int64_t(buf.size()), layout);
     if (n < 0)
         return "<-1>";
     buf.resize(size_t(n));
@@ -28,9 +29,9 @@ std::unique_ptr<JSONObject> parse(const std::string& text) {
     return std::move(p.root);
 }
 
-std::string roundTrip(const std::string& text, bool lineBreaks = false) {
+std::string roundTrip(const std::string& text, JSONLayout layout = JSONLayout::OneLine) {
     auto v = parse(text);
-    return v ? writeText(*v, lineBreaks) : "<none>";
+    return v ? writeText(*v, layout) : "<none>";
 }
 
 std::unique_ptr<JSONObject> num(double v) {
@@ -64,7 +65,7 @@ TEST(JSONNumber, WritesFourDecimalsTrimmed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.want);
         char buf[64];
-        int64_t n = JSONNumber(c.v).write(buf, sizeof buf, false);
+        int64_t n = JSONNumber(c.v).write(buf, sizeof buf, JSONLayout::OneLine);
         ASSERT_GE(n, 0);
         EXPECT_EQ(std::string(buf, size_t(n)), c.want);
     }
@@ -72,11 +73,11 @@ TEST(JSONNumber, WritesFourDecimalsTrimmed) {
 
 TEST(JSONNumber, RefusesSmallCapacityAndNonFiniteValues) {
     char buf[64];
-    EXPECT_EQ(JSONNumber(1).write(buf, 16, false), -1);
-    EXPECT_EQ(JSONNumber(1).write(buf, 17, false), 1);
-    EXPECT_EQ(JSONNumber(1e20).write(buf, 20, false), -1); // 26 bytes with decimals
-    EXPECT_EQ(JSONNumber(INFINITY).write(buf, sizeof buf, false), -1);
-    EXPECT_EQ(JSONNumber(NAN).write(buf, sizeof buf, false), -1);
+    EXPECT_EQ(JSONNumber(1).write(buf, 16, JSONLayout::OneLine), -1);
+    EXPECT_EQ(JSONNumber(1).write(buf, 17, JSONLayout::OneLine), 1);
+    EXPECT_EQ(JSONNumber(1e20).write(buf, 20, JSONLayout::OneLine), -1); // 26 bytes with decimals
+    EXPECT_EQ(JSONNumber(INFINITY).write(buf, sizeof buf, JSONLayout::OneLine), -1);
+    EXPECT_EQ(JSONNumber(NAN).write(buf, sizeof buf, JSONLayout::OneLine), -1);
 }
 
 // A number longer than 16 characters counts in full: a parameter set holding one writes into
@@ -88,7 +89,7 @@ TEST(JSONNumber, TheBoundTakesLongNumbers) {
         JSONArray a;
         a.append(std::make_unique<JSONNumber>(v));
         std::string buf(size_t(a.getMaxTextLength()), '\0');
-        EXPECT_GT(a.write(buf.data(), int64_t(buf.size()), true), 0);
+        EXPECT_GT(a.write(buf.data(), int64_t(buf.size()), JSONLayout::LineBreaks), 0);
         EXPECT_GE(JSONNumber(v).getMaxTextLength(), 16);
     }
     EXPECT_EQ(JSONNumber(2.5).getMaxTextLength(), 16);
@@ -106,7 +107,7 @@ TEST(JSONNumber, MatchesPrintfRoundingOfPython) {
         if (i % 3 == 0) // exact halves in the fourth decimal place
             v = double(int64_t(rng() % 2000000) - 1000000) / 10000 + 0.00005;
         char buf[64];
-        int64_t n = JSONNumber(v).write(buf, sizeof buf, false);
+        int64_t n = JSONNumber(v).write(buf, sizeof buf, JSONLayout::OneLine);
         ASSERT_GE(n, 0);
         ours.append(buf, size_t(n)).append("\n");
         char hex[64];
@@ -225,7 +226,8 @@ TEST(JSONDict, KeysInUtf16UnitOrderFirstValueWins) {
     EXPECT_TRUE(d.insert(L"\uE000", num(6)));
     EXPECT_FALSE(d.insert(L"a", num(9)));
     EXPECT_FALSE(d.insert(L"x", nullptr));
-    EXPECT_EQ(writeText(d, false), "{\"B\":1,\"a\":2,\"ab\":3,\"\\uD83D\\uDE00\":5,\"\\uE000\":6}");
+    EXPECT_EQ(writeText(d, JSONLayout::OneLine),
+              "{\"B\":1,\"a\":2,\"ab\":3,\"\\uD83D\\uDE00\":5,\"\\uE000\":6}");
     EXPECT_EQ(d.get(L"a")->asInt(), 2);
     EXPECT_EQ(d.get(L"zz"), nullptr);
     EXPECT_EQ(roundTrip("{\"k\":1,\"k\":2}"), "{\"k\":1}");
@@ -240,7 +242,7 @@ TEST(JSONDict, LineBreakLayout) {
     d.insert(L"b", std::move(arr));
     d.insert(L"c", str(L"x"));
     EXPECT_EQ(writeText(d), "{\"a\":1,\n\"b\":[1,2],\n\"c\":\"x\"\n}");
-    EXPECT_EQ(writeText(d, false), "{\"a\":1,\"b\":[1,2],\"c\":\"x\"}");
+    EXPECT_EQ(writeText(d, JSONLayout::OneLine), "{\"a\":1,\"b\":[1,2],\"c\":\"x\"}");
 
     JSONDict flat;
     flat.insert(L"a", str(L"s"));
@@ -251,7 +253,7 @@ TEST(JSONDict, LineBreakLayout) {
 
     EXPECT_EQ(writeText(JSONArray()), "[]");
     EXPECT_EQ(writeText(JSONDict()), "{}");
-    EXPECT_EQ(roundTrip("[{\"a\":[{}],\"b\":\"q\"},[3]]", true),
+    EXPECT_EQ(roundTrip("[{\"a\":[{}],\"b\":\"q\"},[3]]", JSONLayout::LineBreaks),
               "[\n{\"a\":[\n{}],\n\"b\":\"q\"\n},\n[3]]");
 }
 
@@ -261,7 +263,7 @@ TEST(JSONObject, WriteNeverPassesCapacity) {
     const std::string full = writeText(*v);
     for (int64_t cap = 0; cap <= int64_t(full.size()) + 20; ++cap) {
         std::string buf(size_t(cap) + 8, '\x55');
-        int64_t n = v->write(buf.data(), cap, true);
+        int64_t n = v->write(buf.data(), cap, JSONLayout::LineBreaks);
         for (size_t i = size_t(cap); i < buf.size(); ++i)
             ASSERT_EQ(buf[i], '\x55') << "capacity " << cap;
         if (n >= 0) {
@@ -279,7 +281,8 @@ TEST(JSONObject, EqualsCloneAndRemoveEqual) {
     EXPECT_FALSE(a->equals(b.get()));
     EXPECT_TRUE(a->notEquals(b.get()));
     EXPECT_EQ(a->removeEqual(b.get()), 2); // x and y.p
-    EXPECT_EQ(writeText(*a, false), "{\"w\":\"t\",\"y\":{\"q\":2},\"z\":[{\"s\":2}]}");
+    EXPECT_EQ(writeText(*a, JSONLayout::OneLine),
+              "{\"w\":\"t\",\"y\":{\"q\":2},\"z\":[{\"s\":2}]}");
     EXPECT_EQ(a->removeEqual(nullptr), 0);
     EXPECT_FALSE(JSONObject().equals(nullptr));
     JSONObject null;
@@ -289,8 +292,9 @@ TEST(JSONObject, EqualsCloneAndRemoveEqual) {
 TEST(JSONObject, BoundHoldsTheWrittenText) {
     auto v = parse("{\"a\":[1,2,[3,[4]]],\"b\":{\"c\":\"\\u00e9\\n\",\"d\":{}},\"e\":[]}");
     ASSERT_TRUE(v);
-    EXPECT_NE(writeText(*v, true, 0), "<-1>");
-    EXPECT_NE(writeText(*v, false, 0), "<-1>");
-    EXPECT_EQ(writeText(JSONObject(), true, 0), "<-1>"); // a scalar root needs more than its bound
-    EXPECT_EQ(writeText(JSONArray(), true, 0), "<-1>");
+    EXPECT_NE(writeText(*v, JSONLayout::LineBreaks, 0), "<-1>");
+    EXPECT_NE(writeText(*v, JSONLayout::OneLine, 0), "<-1>");
+    EXPECT_EQ(writeText(JSONObject(), JSONLayout::LineBreaks, 0),
+              "<-1>"); // a scalar root needs more than its bound
+    EXPECT_EQ(writeText(JSONArray(), JSONLayout::LineBreaks, 0), "<-1>");
 }

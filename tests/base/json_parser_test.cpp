@@ -9,16 +9,16 @@
 
 namespace {
 
-std::string writeText(const JSONObject& v, bool lineBreaks) {
+std::string writeText(const JSONObject& v, JSONLayout layout) {
     std::string buf(size_t(v.getMaxTextLength()) + 64, '\0');
-    int64_t n = v.write(buf.data(), int64_t(buf.size()), lineBreaks);
+    int64_t n = v.write(buf.data(), int64_t(buf.size()), layout);
     buf.resize(n < 0 ? 0 : size_t(n));
     return n < 0 ? "<-1>" : buf;
 }
 
 std::string roundTrip(const std::string& text) {
     JSONParser p(text);
-    return p.root ? writeText(*p.root, false) : "<none>";
+    return p.root ? writeText(*p.root, JSONLayout::OneLine) : "<none>";
 }
 
 } // namespace
@@ -153,7 +153,7 @@ TEST(JSONParser, SurvivesRandomMutations) {
             continue;
         }
         ++parsed;
-        for (bool lb : {false, true}) {
+        for (JSONLayout lb : {JSONLayout::OneLine, JSONLayout::LineBreaks}) {
             std::string once = writeText(*p.root, lb);
             if (once == "<-1>")
                 continue; // a scalar root or a non-finite number
@@ -216,7 +216,7 @@ print('same')
         std::string in = fptest::readFile(dir / ("in" + std::to_string(i) + ".json"));
         JSONParser p(in);
         ASSERT_TRUE(p.root) << i << ": " << p.errorMessage;
-        std::string out = writeText(*p.root, true);
+        std::string out = writeText(*p.root, JSONLayout::LineBreaks);
         ASSERT_NE(out, "<-1>");
         fptest::writeFile(dir / ("out" + std::to_string(i) + ".json"), out);
         auto jq = fptest::runProgram({"jq", "-e", "type == \"object\"",

@@ -17,7 +17,8 @@ namespace {
 
 std::string written(const JSONObject& json) {
     std::string text(static_cast<size_t>(json.getMaxTextLength()) + 16, '\0');
-    const int64_t n = json.write(text.data(), static_cast<int64_t>(text.size()), true);
+    const int64_t n =
+        json.write(text.data(), static_cast<int64_t>(text.size()), JSONLayout::LineBreaks);
     text.resize(static_cast<size_t>(std::max<int64_t>(n, 0)));
     return text;
 }

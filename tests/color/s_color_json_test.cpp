@@ -21,7 +21,7 @@ namespace {
 
 std::string jsonText(const JSONObject& json) {
     std::string text(size_t(json.getMaxTextLength()), '\0');
-    int64_t n = json.write(text.data(), int64_t(text.size()), true);
+    int64_t n = json.write(text.data(), int64_t(text.size()), JSONLayout::LineBreaks);
     text.resize(n < 0 ? 0 : size_t(n));
     return text;
 }

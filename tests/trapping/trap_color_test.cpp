@@ -264,7 +264,7 @@ std::unique_ptr<ConfigFile> keyFile(std::string text) {
 
 std::string jsonText(const JSONObject& o) {
     std::string buf(size_t(o.getMaxTextLength()), '\0');
-    const int64_t n = o.write(buf.data(), int64_t(buf.size()), true);
+    const int64_t n = o.write(buf.data(), int64_t(buf.size()), JSONLayout::LineBreaks);
     buf.resize(size_t(n < 0 ? 0 : n));
     return buf;
 }

@@ -254,7 +254,7 @@ bool OptimizePara::parseText(const char* text, size_t length) {
 std::string OptimizePara::toText() const {
     const std::unique_ptr<JSONDict> json = toJSON();
     std::vector<char> buffer(size_t(json->getMaxTextLength()) + 16);
-    const int64_t n = json->write(buffer.data(), int64_t(buffer.size()), true);
+    const int64_t n = json->write(buffer.data(), int64_t(buffer.size()), JSONLayout::LineBreaks);
     return n > 0 ? std::string(buffer.data(), size_t(n)) : std::string();
 }
 

@@ -276,7 +276,7 @@ bool CmmData::WriteSetFile(const CmmPara& set, const std::string& path, std::str
             return false;
         const int64_t bound = json->getMaxTextLength();
         std::string buffer(static_cast<size_t>(bound > 0 ? bound : 1), '\0');
-        const int64_t n = json->write(buffer.data(), bound, true);
+        const int64_t n = json->write(buffer.data(), bound, JSONLayout::LineBreaks);
         if (n < 0)
             return false;
         // Whole or not at all, as the key-file form is written: a failed write keeps the old set.

@@ -525,7 +525,7 @@ bool PreflightProfile::writeJSON(const FilePath& file) const {
     const std::unique_ptr<JSONDict> root = toJSON();
     const int64_t bound = root->getMaxTextLength();
     std::vector<char> buffer(static_cast<size_t>(bound) + 1);
-    const int64_t n = root->write(buffer.data(), bound, true);
+    const int64_t n = root->write(buffer.data(), bound, JSONLayout::LineBreaks);
     if (n < 0)
         return false;
     const size_t written = std::fwrite(buffer.data(), 1, static_cast<size_t>(n), out.get());
