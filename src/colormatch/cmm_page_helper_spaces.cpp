@@ -196,10 +196,11 @@ CSSplit* CMMPage::findSplit(PDFCSpace& space, int mask, const double* values) {
             return nullptr;
     PDFCSpaceSet installed(8);
     if (blackSeparation_)
-        installed.add(blackSeparation_->name(), blackSeparation_->object(), false);
+        installed.add(blackSeparation_->name(), blackSeparation_->object(),
+                      PDFObjSet::Duplicates::Appended);
     for (const auto& s : splits_)
         if (PDFCSpace* t = s->finalTarget(); t && t->name() != ASAtomNull)
-            installed.add(t->name(), t->object(), false);
+            installed.add(t->name(), t->object(), PDFObjSet::Duplicates::Appended);
     ObjRef<CSSplit> split;
     pdfTry([&] {
         split = ObjRef<CSSplit>::adopt(new CSSplit(cos_, space, 15, map, ASAtomNull, &installed));

@@ -191,7 +191,7 @@ void CSSplit::buildTarget(CosDoc doc, const std::vector<ASAtom>& names,
         return;
     made->setName(name);
     if (set)
-        set->add(name, made->object(), false);
+        set->add(name, made->object(), PDFObjSet::Duplicates::Appended);
     target_ = std::move(made);
 }
 

@@ -464,7 +464,7 @@ bool PageParse::show(const unsigned char* bytes, int length) {
         if (name != s.text.font->name()) {
             PDFResObj* f = fonts()->find(name, s.text.font->object());
             if (!f)
-                f = fonts()->add(name, s.text.font->object(), false);
+                f = fonts()->add(name, s.text.font->object(), PDFObjSet::Duplicates::Appended);
             if (f)
                 s.text.font = static_cast<PDFFont*>(f);
         }

@@ -132,7 +132,7 @@ void TrapEnter::scanResources() {
 
 PDFCSpace* TrapEnter::keep(std::unique_ptr<PDFCSpace> space) {
     CosDictPut(colorSpaceDict(), space->name(), space->object());
-    pageSpaces_.add(space->name(), space->object(), false);
+    pageSpaces_.add(space->name(), space->object(), PDFObjSet::Duplicates::Appended);
     made_.push_back(std::move(space));
     return made_.back().get();
 }
@@ -159,7 +159,7 @@ PDFCSpace* TrapEnter::processSpaceFor(int32_t mask) {
         if (s->kind() == PDFCSpace::kUnset)
             return nullptr;
         CosDictPut(dict, name, s->object());
-        pageSpaces_.add(name, s->object(), false);
+        pageSpaces_.add(name, s->object(), PDFObjSet::Duplicates::Appended);
         process_[mask] = std::move(s);
     }
     if (mask == 1 || mask == 2 || mask == 4 || mask == 8) {
@@ -218,7 +218,7 @@ void TrapEnter::makeInkSpaces() {
             const ASAtom name = pdfUniqueKey(dict, "sp", counter);
             found->setName(name);
             CosDictPut(dict, name, found->object());
-            pageSpaces_.add(name, found->object(), false);
+            pageSpaces_.add(name, found->object(), PDFObjSet::Duplicates::Appended);
         }
         inkSpaces_[size_t(i)] = std::move(found);
     }

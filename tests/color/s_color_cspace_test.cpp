@@ -452,7 +452,7 @@ TEST(SColTableColorSpaces, OneInkPerColorant) {
     CosObj cmyk = name(c, "DeviceCMYK");
     PDFCSpaceSet set(8);
     auto addSpace = [&](const char* key, CosObj obj) {
-        set.add(ASAtomFromString(key), obj, false);
+        set.add(ASAtomFromString(key), obj, PDFObjSet::Duplicates::Appended);
     };
     addSpace("CS0", spot(c, "PANTONE 185 C", cmyk, {0, 0, 0, 0}, {0, 0.9, 0.8, 0}));
     addSpace("CS1", spot(c, "Cyan", cmyk, {0, 0, 0, 0}, {1, 0, 0, 0}));

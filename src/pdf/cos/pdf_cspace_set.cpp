@@ -57,7 +57,7 @@ bool PDFCSpaceSet::addEntries(CosObj dict, EntriesParent parent) {
     const CosObj saved = parent_;
     if (parent == EntriesParent::Dictionary)
         parent_ = dict;
-    const bool check = count() > 0;
+    const Duplicates check = count() > 0 ? Duplicates::Merged : Duplicates::Appended;
     for (const auto& e : entries)
         add(CosNameValue(e.key), e.value, check);
     parent_ = saved;
@@ -71,10 +71,10 @@ void PDFCSpaceSet::addEmbedded(CosObj holder) {
     const CosObj saved = parent_;
     parent_ = CosNewNull();
     if (nameEmbeddedSpaces) {
-        if (PDFResObj* item = add(atom("ColorSpace"), cs, true))
+        if (PDFResObj* item = add(atom("ColorSpace"), cs, PDFObjSet::Duplicates::Merged))
             item->addParent(holder);
     } else {
-        add(ASAtomNull, cs, true);
+        add(ASAtomNull, cs, PDFObjSet::Duplicates::Merged);
     }
     parent_ = saved;
 }
@@ -152,7 +152,7 @@ bool PDFCSpaceSet::readSeparationInfo(PDPage page) {
             const CosObj saved = parent_;
             reading_ = false;
             parent_ = CosNewNull();
-            add(ASAtomNull, cs, true);
+            add(ASAtomNull, cs, PDFObjSet::Duplicates::Merged);
             reading_ = wasReading;
             parent_ = saved;
         }

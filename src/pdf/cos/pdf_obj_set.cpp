@@ -89,13 +89,13 @@ PDFResObj* PDFObjSet::find(ASAtom name, CosObj obj) {
     return nullptr;
 }
 
-PDFResObj* PDFObjSet::add(ASAtom name, CosObj obj, bool checkDuplicates) {
+PDFResObj* PDFObjSet::add(ASAtom name, CosObj obj, Duplicates duplicates) {
     if (filter && !filter(obj, filterUser))
         return nullptr;
     if (count() >= capacity_)
         grow(capacity_);
     PDFResObj* item = nullptr;
-    if (count() > 0 && checkDuplicates)
+    if (count() > 0 && duplicates == Duplicates::Merged)
         item = find(name, obj);
     if (!item) {
         item = newObject(name, obj);
@@ -123,7 +123,7 @@ bool PDFObjSet::readEntries(CosObj dict) {
     if (capacity_ < count() + n)
         grow(n);
     parent_ = dict;
-    const bool check = count() > 0;
+    const Duplicates check = count() > 0 ? Duplicates::Merged : Duplicates::Appended;
     for (const auto& e : entries)
         add(CosNameValue(e.key), e.value, check);
     HANDLER

@@ -21,7 +21,9 @@ public:
     PDFObjSet& operator=(const PDFObjSet&) = delete;
 
     virtual PDFResObj* newObject(ASAtom name, CosObj obj);
-    virtual PDFResObj* add(ASAtom name, CosObj obj, bool checkDuplicates);
+    // An item equal to one the set holds is that one, or appended beside it.
+    enum class Duplicates : bool { Appended, Merged };
+    virtual PDFResObj* add(ASAtom name, CosObj obj, Duplicates duplicates);
     // What readPage takes besides the page's resources: those a tool set aside ("SaveResource"
     // in "KRVS_Tools", of the page and its forms); with recordUse each item notes the pages and
     // resource dictionaries that use it, and what earlier pages shared is scanned again.

@@ -222,7 +222,8 @@ int PDFXObject::collectCombiMarks(PDFObjSet& set) {
         return 0;
     int added = 0;
     for (const PDFEntry& e : pdfEntries(members))
-        if (CosObjGetType(e.key) == CosStream && set.add(ASAtomNull, e.key, false))
+        if (CosObjGetType(e.key) == CosStream &&
+            set.add(ASAtomNull, e.key, PDFObjSet::Duplicates::Appended))
             ++added;
     return added;
 }

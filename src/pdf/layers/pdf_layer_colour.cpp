@@ -759,7 +759,7 @@ bool PDFLayer::mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, AS
             CosObj obj = CosDictGet(dict, name);
             PDFResObj* found = fonts->find(name, obj);
             if (!found)
-                found = fonts->add(name, obj, false);
+                found = fonts->add(name, obj, PDFObjSet::Duplicates::Appended);
             if (found)
                 editParts().text.edit()->font = static_cast<PDFFont*>(found);
         }

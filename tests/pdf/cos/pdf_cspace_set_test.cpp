@@ -87,7 +87,7 @@ TEST(PDFCSpaceSet, SortsByKind) {
                 CosNewString(c, false, "abc", 3)}),
     };
     for (CosObj s : spaces)
-        set.add(ASAtomNull, s, false);
+        set.add(ASAtomNull, s, PDFObjSet::Duplicates::Appended);
     set.sortByKind();
     std::vector<ASInt32> kinds;
     for (int i = 0; i < set.count(); ++i)
@@ -104,8 +104,8 @@ TEST(PDFCSpaceSet, RenamesColorantsAndBlackOnly) {
     CosObj three =
         arr(c, {name(c, "DeviceN"), arr(c, {name(c, "Gold"), name(c, "Silver"), name(c, "Black")}),
                 name(c, "DeviceCMYK"), tint(c)});
-    set.add(ASAtomNull, pantone, false);
-    set.add(ASAtomNull, three, false);
+    set.add(ASAtomNull, pantone, PDFObjSet::Duplicates::Appended);
+    set.add(ASAtomNull, three, PDFObjSet::Duplicates::Appended);
     const ASAtom from[2] = {A("PANTONE 123"), A("Silver")};
     const ASAtom to[2] = {A("Black"), A("KRVSNoneKO")};
     EXPECT_EQ(set.renameColorants(c, 2, from, to, PDFCSpaceSet::SharedSpaces::Edited), 2);
@@ -120,14 +120,14 @@ TEST(PDFCSpaceSet, RenamesColorantsAndBlackOnly) {
     EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(CosArrayGet(three, 3), "Mapped")), 2);
 
     PDFCSpaceSet blacks(2);
-    blacks.add(ASAtomNull, name(c, "DeviceGray"), false);
+    blacks.add(ASAtomNull, name(c, "DeviceGray"), PDFObjSet::Duplicates::Appended);
     blacks.add(ASAtomNull,
                arr(c, {name(c, "Separation"), name(c, "Black"), name(c, "DeviceCMYK"), tint(c)}),
-               false);
+               PDFObjSet::Duplicates::Appended);
     EXPECT_TRUE(blacks.isBlackOnly());
     blacks.add(ASAtomNull,
                arr(c, {name(c, "Separation"), name(c, "Cyan"), name(c, "DeviceCMYK"), tint(c)}),
-               false);
+               PDFObjSet::Duplicates::Appended);
     EXPECT_FALSE(blacks.isBlackOnly());
     const ASAtom cyan[1] = {A("Cyan")};
     ASSERT_NE(blacks.findByColorants(1, cyan), nullptr);

@@ -52,7 +52,7 @@ TEST(PDFExtGSObjSet, KnockoutIsRemovedOnlyWhenEveryValueIsTrue) {
         for (const char* tk : k.tk) {
             CosObj g = *tk ? gstate(c, true, {{"TK", tk}}) : gstate(c, true, {});
             dicts.push_back(g);
-            set.add(A(("GS" + std::to_string(n++)).c_str()), g, true);
+            set.add(A(("GS" + std::to_string(n++)).c_str()), g, PDFObjSet::Duplicates::Merged);
         }
         EXPECT_EQ(set.simplify(), k.simplified);
         for (size_t i = 0; i < dicts.size(); ++i)
@@ -114,7 +114,8 @@ TEST(PDFExtGSObjSet, OverprintModeIsResetOnlyWhenAllStatesAreNeutral) {
                                     v[0] == 'b' ? CosNewBoolean(c, false, v[1] == '1')
                                                 : CosNewInteger(c, false, std::atoi(v + 1)));
             dicts.push_back(g);
-            set.add(A(("GS" + std::to_string(dicts.size())).c_str()), g, true);
+            set.add(A(("GS" + std::to_string(dicts.size())).c_str()), g,
+                    PDFObjSet::Duplicates::Merged);
         }
         EXPECT_EQ(set.resetOverprintMode(c), k.passes);
         for (size_t i = 0; i < dicts.size(); ++i) {

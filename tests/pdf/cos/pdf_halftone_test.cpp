@@ -314,7 +314,7 @@ TEST(PDFHalftone, CyclesEndWithoutHanging) {
     CosObj gs = CosNewDict(c, true, 1);
     CosDictPutKeyString(gs, "HT", a);
     PDFExtGSObjSet states(1);
-    states.add(A("GS0"), gs, true);
+    states.add(A("GS0"), gs, PDFObjSet::Duplicates::Merged);
     PDFObjSet halftones(A("Halftone"), 4);
     EXPECT_EQ(collectHalftones(states, halftones, HalftoneComponents::Collected), 2);
 }

@@ -123,24 +123,27 @@ TEST(PDFObjSet, NamesSortingRemovalAndWriting) {
     TestDoc d;
     PDFObjSet set(ASAtomFromString("ColorSpace"), 2);
     for (const char* n : {"Spot1", "Black", "Cyan", "Gray", "Magenta"})
-        set.add(ASAtomFromString(n), CosNewName(d.cos(), false, ASAtomFromString(n)), false);
+        set.add(ASAtomFromString(n), CosNewName(d.cos(), false, ASAtomFromString(n)),
+                PDFObjSet::Duplicates::Appended);
     set.sortByInkName();
     EXPECT_EQ(names(set), (std::vector<std::string>{"Cyan", "Magenta", "Black", "Gray", "Spot1"}));
     EXPECT_EQ(set.removeAt(-1), 5);
     EXPECT_EQ(set.removeAt(5), 5);
     EXPECT_TRUE(set.removeByName(ASAtomFromString("Gray")));
     EXPECT_FALSE(set.removeByName(ASAtomFromString("Gray")));
-    set.add(ASAtomFromString("Copy"), CosNewName(d.cos(), false, ASAtomFromString("Cyan")), false);
+    set.add(ASAtomFromString("Copy"), CosNewName(d.cos(), false, ASAtomFromString("Cyan")),
+            PDFObjSet::Duplicates::Appended);
     EXPECT_EQ(set.removeDuplicates(), 1);
 
     PDFObjSet fm(ASAtomFromString("XObject"), 4);
-    fm.add(ASAtomFromString("Fm1"), CosNewNull(), false);
-    fm.add(ASAtomFromString("Fm3"), CosNewNull(), false);
+    fm.add(ASAtomFromString("Fm1"), CosNewNull(), PDFObjSet::Duplicates::Appended);
+    fm.add(ASAtomFromString("Fm3"), CosNewNull(), PDFObjSet::Duplicates::Appended);
     EXPECT_STREQ(ASAtomGetString(fm.uniqueName("Fm", 1)), "Fm2");
 
     PDFObjSet xo(ASAtomFromString("XObject"), 4);
     for (int i = 0; i < 3; ++i)
-        xo.add(ASAtomFromString(("X" + std::to_string(i)).c_str()), form(d), false);
+        xo.add(ASAtomFromString(("X" + std::to_string(i)).c_str()), form(d),
+               PDFObjSet::Duplicates::Appended);
     CosObj res = CosNewDict(d.cos(), false, 1);
     xo.writeToResources(res, "OX");
     EXPECT_EQ(names(xo), (std::vector<std::string>{"OX1", "OX2", "OX3"}));

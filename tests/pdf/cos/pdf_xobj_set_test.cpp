@@ -35,7 +35,7 @@ TEST(PDFXObjSet, FiltersAndFormRemoval) {
     const char* kinds[] = {"Image", "Form", "Image", "Image", "Form"};
     for (int i = 0; i < 5; ++i)
         set.add(ASAtomFromString(("X" + std::to_string(i)).c_str()), xobject(c, kinds[i], false),
-                false);
+                PDFObjSet::Duplicates::Appended);
     ASSERT_EQ(set.count(), 5);
     EXPECT_TRUE(set.xobject(1)->isForm());
     set.removeFormsFrom(3);
@@ -47,7 +47,7 @@ TEST(PDFXObjSet, FiltersAndFormRemoval) {
     images.filter = xobjIsImage;
     for (int i = 0; i < 5; ++i)
         images.add(ASAtomFromString(("X" + std::to_string(i)).c_str()), xobject(c, kinds[i], false),
-                   false);
+                   PDFObjSet::Duplicates::Appended);
     EXPECT_EQ(images.count(), 3);
 }
 
