@@ -38,8 +38,8 @@ Object* ObjList::removeCurrent(CursorTo to) {
     return static_cast<Object*>(_list.removeCurrent(to));
 }
 
-bool ObjList::remove(Object* item, bool fromFront) {
-    if (!_list.remove(item, fromFront))
+bool ObjList::remove(Object* item, SearchFrom from) {
+    if (!_list.remove(item, from))
         return false;
     Object::Release(item);
     return true;

@@ -24,7 +24,7 @@ public:
     // cursor's item (null on the head or when the cursor was on the head).
     Object* removeCurrent(CursorTo to = CursorTo::Following);
     // Unlinks one node holding `item` and releases it once; the cursor goes to the head.
-    bool remove(Object* item, bool fromFront = true);
+    bool remove(Object* item, SearchFrom from = SearchFrom::Front);
     // Same items in the same order (walks both cursors).
     bool equals(ObjList& other);
 

@@ -114,7 +114,8 @@ void* PtrList::removeCurrent(CursorTo to) {
     return cursor->item;
 }
 
-bool PtrList::remove(void* item, bool fromFront) {
+bool PtrList::remove(void* item, SearchFrom from) {
+    const bool fromFront = from == SearchFrom::Front;
     PtrNode* node = fromFront ? first : last;
     while (node != &head && node->item != item)
         node = fromFront ? node->next : node->prev;

@@ -12,6 +12,8 @@
 
 // Where the cursor goes when its node is removed: a name, so a call says which way it walks.
 enum class CursorTo : bool { Preceding, Following };
+// Which end a search for an item starts from.
+enum class SearchFrom : bool { Back, Front };
 
 struct PtrNode {
     PtrNode* prev;
@@ -56,9 +58,9 @@ public:
     // Unlinks the cursor node and moves the cursor to its next (Following) or prev neighbour;
     // returns that neighbour's item. The removed item is not deleted.
     void* removeCurrent(CursorTo to = CursorTo::Following);
-    // Unlinks the first (fromFront) or last node holding exactly `item`; the cursor goes to
+    // Unlinks the first (from the front) or last node holding exactly `item`; the cursor goes to
     // the sentinel on success and stays put otherwise.
-    bool remove(void* item, bool fromFront = true);
+    bool remove(void* item, SearchFrom from = SearchFrom::Front);
 
     // Convenience for loops: the cursor's item (null on the sentinel).
     void* current() const { return cursor->item; }

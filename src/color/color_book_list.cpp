@@ -12,11 +12,11 @@ ColorBookList::ColorBookList(int initialCapacity, bool preferLabProcess, bool pr
     books_.reserve(size_t(capacity_));
 }
 
-void ColorBookList::add(std::unique_ptr<ColorBookFile> book, bool enabled) {
-    insert(std::move(book), count(), enabled);
+void ColorBookList::add(std::unique_ptr<ColorBookFile> book, Use use) {
+    insert(std::move(book), count(), use);
 }
 
-void ColorBookList::insert(std::unique_ptr<ColorBookFile> book, int position, bool enabled) {
+void ColorBookList::insert(std::unique_ptr<ColorBookFile> book, int position, Use use) {
     if (!book)
         return;
     if (count() >= capacity_) {
@@ -25,14 +25,14 @@ void ColorBookList::insert(std::unique_ptr<ColorBookFile> book, int position, bo
     }
     position = std::clamp(position, 0, count());
     books_.insert(books_.begin() + position, std::move(book));
-    enabled_.insert(enabled_.begin() + position, enabled);
+    enabled_.insert(enabled_.begin() + position, use == Use::Enabled);
 }
 
-void ColorBookList::replace(int position, std::unique_ptr<ColorBookFile> book, bool enabled) {
+void ColorBookList::replace(int position, std::unique_ptr<ColorBookFile> book, Use use) {
     if (position < 0 || position >= count() || !book)
         return;
     books_[size_t(position)] = std::move(book);
-    enabled_[size_t(position)] = enabled;
+    enabled_[size_t(position)] = use == Use::Enabled;
 }
 
 void ColorBookList::remove(int position) {

@@ -13,9 +13,11 @@ public:
     // Process, respectively any other.
     ColorBookList(int initialCapacity, bool preferLabProcess, bool preferLabOther);
 
-    void add(std::unique_ptr<ColorBookFile> book, bool enabled);
-    void insert(std::unique_ptr<ColorBookFile> book, int position, bool enabled);
-    void replace(int position, std::unique_ptr<ColorBookFile> book, bool enabled);
+    // Whether the searches take a book of the list; a disabled one stays listed.
+    enum class Use : bool { Disabled, Enabled };
+    void add(std::unique_ptr<ColorBookFile> book, Use use);
+    void insert(std::unique_ptr<ColorBookFile> book, int position, Use use);
+    void replace(int position, std::unique_ptr<ColorBookFile> book, Use use);
     void remove(int position);
     void move(int from, int to);
     int indexOf(const char* fileName) const;
@@ -28,6 +30,7 @@ public:
         return i >= 0 && i < count() ? books_[size_t(i)].get() : nullptr;
     }
     bool isEnabled(int i) const { return i >= 0 && i < count() && enabled_[size_t(i)]; }
+    Use useAt(int i) const { return isEnabled(i) ? Use::Enabled : Use::Disabled; }
     void setEnabled(int i, bool on) {
         if (i >= 0 && i < count())
             enabled_[size_t(i)] = on;

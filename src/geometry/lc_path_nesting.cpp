@@ -661,7 +661,7 @@ void LC_PathSet::dropListed(PtrList& listed) {
         cursor = any ? sentinel() : before;
     } catch (const std::bad_alloc&) {
         for (PtrNode* r = listed.first; r->item; r = r->next)
-            remove(r->item, true);
+            remove(r->item, SearchFrom::Front);
     }
 }
 

@@ -189,8 +189,8 @@ bool LC_PathSet::takeIdentical(LC_PathSet& other, PtrList* sameList, PtrList* op
                 continue;
             if (list && (!list->append(pa) || !list->append(pb)))
                 return false;
-            remove(pa, true);
-            other.remove(pb, true);
+            remove(pa, SearchFrom::Front);
+            other.remove(pb, SearchFrom::Front);
             taken[j] = 1;
             if (j == k)
                 ++k;

@@ -186,14 +186,16 @@ void MDColorBookCache::loadFiles(int kind) {
         const std::string path = numberedFile(folder, i);
         if (!fileExists(path))
             break;
-        const bool used = flags_.size() < size_t(i) || flags_[size_t(i) - 1] != 0;
+        const auto use = flags_.size() < size_t(i) || flags_[size_t(i) - 1] != 0
+                             ? ColorBookList::Use::Enabled
+                             : ColorBookList::Use::Disabled;
         if (!list_)
             list_ = std::make_unique<ColorBookList>(50, false, true);
         int status = 1;
         auto book = std::make_unique<ColorBookFile>(path.c_str(), &status);
         // A book without colours is kept: the server may hold one.
         if (status == 0 || status == 4)
-            list_->add(std::move(book), used);
+            list_->add(std::move(book), use);
         else
             DBG_TRACE(DBG::LEVEL_WARNING, kName,
                       "skipping " << DBG::narrow(path) << " (status " << status << ")");

@@ -51,7 +51,8 @@ double CoatingData::editAmount(bool bySeparation) const {
 
 void CoatingData::finishEdit(bool changed, const double area[4], int margin, SColor* ink) {
     if (history_)
-        history_->push(!changed, area);
+        history_->push(changed ? ContentsHistory::Snapshot::Keep : ContentsHistory::Snapshot::Drop,
+                       area);
     if (changed) {
         if (ink && documentInks_ && !documentInks_->contains(ink->getName()))
             documentInks_->add(ink, SColTable::InkEntry::Copied);
@@ -244,7 +245,9 @@ bool CoatingData::EndEdit(cPE_App_IF* appIF, EditEnd end) {
                     coatGrow(area, spreadValue);
             }
             if (history_)
-                history_->push(!result, area);
+                history_->push(result ? ContentsHistory::Snapshot::Keep
+                                      : ContentsHistory::Snapshot::Drop,
+                               area);
             if (result) {
                 if (documentInks_ && !documentInks_->contains(ink->getName()))
                     documentInks_->add(ink, SColTable::InkEntry::Copied);

@@ -118,7 +118,9 @@ int32_t CoatingData::runForms(const char* file, AnyProgress* progress, AnyAbort*
                                                 VarnishHandler::Existing::Kept, changed);
         }
         if (snapshot)
-            history_->push(result == 0, changed);
+            history_->push(result == 0 ? ContentsHistory::Snapshot::Drop
+                                       : ContentsHistory::Snapshot::Keep,
+                           changed);
         else if (history_)
             history_->clear();
         if (!temporary && documentInks_ && !documentInks_->contains(ink->getName()))
@@ -182,7 +184,9 @@ int32_t CoatingData::CreateBoxForms(bool invert) {
         range_, ink, GetPageBoxName(), separation_.c_str(), progress.get(), abort.get(),
         invert ? VarnishHandler::InkTints::Inverted : VarnishHandler::InkTints::Copied, changed);
     if (snapshot)
-        history_->push(result == 0, changed);
+        history_->push(result == 0 ? ContentsHistory::Snapshot::Drop
+                                   : ContentsHistory::Snapshot::Keep,
+                       changed);
     else if (history_)
         history_->clear();
     if (documentInks_ && !documentInks_->contains(ink->getName()))

@@ -112,7 +112,7 @@ bool SpotData::DuplicateTable(int position) {
             if (status != 0 && status != 4) {
                 std::remove((path + ".xml").c_str());
             } else {
-                list->insert(std::move(copy), position + 1, list->isEnabled(position));
+                list->insert(std::move(copy), position + 1, list->useAt(position));
                 ok = true;
             }
         }
@@ -171,7 +171,7 @@ bool SpotData::RenameTable(int index, const char* newFileName) {
     if (ok) {
         int status = 0;
         auto renamed = std::make_unique<ColorBookFile>(target.c_str(), &status);
-        list->replace(index, std::move(renamed), list->isEnabled(index));
+        list->replace(index, std::move(renamed), list->useAt(index));
     } else if (context_) {
         context_->info()->addMessage(kInfoError, kTableRenameError, target.c_str(),
                                      kInfoMergeEqual);

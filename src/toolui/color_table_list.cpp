@@ -82,7 +82,8 @@ std::unique_ptr<ColorBookList> colorTableReadPool(const std::string& pool) {
                 if (!colorTablePlainName(name))
                     continue;
                 snprintf(key, sizeof key, "CTAB_U%d", i);
-                const bool used = colorTableFlag(stored, key, true);
+                const auto use = colorTableFlag(stored, key, true) ? ColorBookList::Use::Enabled
+                                                                   : ColorBookList::Use::Disabled;
                 // Names match their files in any letter case; on a file system that tells
                 // letters apart the table is opened under the file's own name.
                 std::string fileName = name;
@@ -96,7 +97,7 @@ std::unique_ptr<ColorBookList> colorTableReadPool(const std::string& pool) {
                     struck[f] = true;
                 }
                 if (auto book = colorTableOpen(pool, fileName))
-                    list->add(std::move(book), used);
+                    list->add(std::move(book), use);
             }
         }
         labProcess = colorTableFlag(stored, "CTAB_LABP", labProcess);
@@ -107,7 +108,7 @@ std::unique_ptr<ColorBookList> colorTableReadPool(const std::string& pool) {
         if (struck[f] || files[f] == "SCVarnish")
             continue;
         if (auto book = colorTableOpen(pool, files[f]))
-            list->add(std::move(book), true);
+            list->add(std::move(book), ColorBookList::Use::Enabled);
     }
     if (sortAll)
         list->sort();

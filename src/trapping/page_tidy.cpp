@@ -192,7 +192,7 @@ void Page::extractBlends(bool removeHidden) {
                     const double a = outline->area(Holes::Subtracted);
                     const double A = (box->x1 - box->x0) / 1000 * ((box->y1 - box->y0) / 1000);
                     if (a > 2500 || (a > 400 && a > 0.2 * A) || (v > 50 && cur->isWhite())) {
-                        run.remove(cur, false);
+                        run.remove(cur, SearchFrom::Back);
                         next = cur;
                     }
                 }

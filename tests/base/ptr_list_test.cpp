@@ -155,11 +155,11 @@ TEST(PtrList, RemovesByItemFromEitherEnd) {
     l.cursor = l.first->next;
     EXPECT_FALSE(l.remove(&items[7]));
     EXPECT_EQ(l.cursor->item, &items[1]); // unchanged on failure
-    EXPECT_TRUE(l.remove(&items[0], false));
+    EXPECT_TRUE(l.remove(&items[0], SearchFrom::Back));
     EXPECT_EQ(l.cursor, l.sentinel());
     EXPECT_EQ(walkForwards(l), (std::vector<void*>{&items[0], &items[1], &items[2]}));
     l.append(&items[0]);
-    EXPECT_TRUE(l.remove(&items[0], true));
+    EXPECT_TRUE(l.remove(&items[0], SearchFrom::Front));
     EXPECT_EQ(walkForwards(l), (std::vector<void*>{&items[1], &items[2], &items[0]}));
     EXPECT_EQ(l.count, 3);
 }

@@ -239,7 +239,7 @@ TEST(ColorBookFile, InkTablesWrittenAsXmlReadBack) {
     inks.add(std::make_unique<SColor>("Blau & Gr\xFCn", kColorNormal, 0, nullptr, -1));
     inks.add(std::make_unique<SColor>("Quote \"Q\" <1>", kColorNormal, 0, nullptr, -1));
     ColorBookList books(2, false, false);
-    books.add(std::move(book), true);
+    books.add(std::move(book), ColorBookList::Use::Enabled);
     inks.applyColorBook(books, {.values = true, .typeAndPurpose = true});
     EXPECT_NEAR(inks.at(0)->getComponent(1), 0.3, 1e-3);
     EXPECT_EQ(inks.at(1)->getType(), kColorTransparent);
@@ -294,7 +294,7 @@ TEST(ColorBookFile, InkNamesWithControlCharactersWriteValidXmlThatReadsBack) {
     for (const std::string& n : names)
         inks.add(std::make_unique<SColor>(n.c_str(), kColorNormal, 0, nullptr, -1));
     ColorBookList books(2, false, false);
-    books.add(std::move(book), true);
+    books.add(std::move(book), ColorBookList::Use::Enabled);
     inks.applyColorBook(books, {.values = true, .typeAndPurpose = true});
     for (int i = 0; i < inks.getCount(); ++i)
         EXPECT_NEAR(inks.at(i)->getComponent(3), 0.4, 1e-3) << names[size_t(i)];
@@ -305,7 +305,7 @@ TEST(ColorBookFile, InkNamesWithControlCharactersWriteValidXmlThatReadsBack) {
                                         "<Color Name=\"Tab\there\" CMYK=\"0 0 0 0.7\"/>\n"
                                         "</ColorTable>\n");
     ColorBookList otherBooks(2, false, false);
-    otherBooks.add(load(other), true);
+    otherBooks.add(load(other), ColorBookList::Use::Enabled);
     SColTable tab;
     tab.add(std::make_unique<SColor>("Tab\there", kColorNormal, 0, nullptr, -1));
     tab.applyColorBook(otherBooks, {.values = true, .typeAndPurpose = true});
@@ -323,10 +323,10 @@ TEST(ColorBookList, CustomersNormalisationAndOrder) {
                               "<Color Name=\"Gold\" CMYK=\"0 0.3 1 0\" Purpose=\"Coating\"/>\n"
                               "</ColorTable>\n";
     ColorBookList list(2, false, false);
-    list.add(load(writeBook(dir, "pantone.xml", kPantoneBook)), true);
-    list.add(load(writeBook(dir, "hks.xml", hks)), true);
-    list.add(load(writeBook(dir, "house.xml", customer)), true);
-    list.add(load(writeBook(dir, "spots.xml", plain)), false);
+    list.add(load(writeBook(dir, "pantone.xml", kPantoneBook)), ColorBookList::Use::Enabled);
+    list.add(load(writeBook(dir, "hks.xml", hks)), ColorBookList::Use::Enabled);
+    list.add(load(writeBook(dir, "house.xml", customer)), ColorBookList::Use::Enabled);
+    list.add(load(writeBook(dir, "spots.xml", plain)), ColorBookList::Use::Disabled);
     EXPECT_EQ(list.countKind(ColorBookFile::kPantone), 2);
     EXPECT_EQ(list.indexOf("hks"), 1);
 

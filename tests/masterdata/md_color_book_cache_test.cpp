@@ -147,7 +147,7 @@ protected:
         int status = 1;
         auto book = std::make_unique<ColorBookFile>(path.c_str(), &status);
         ASSERT_TRUE(status == 0 || status == 4) << status;
-        cache.list()->add(std::move(book), true);
+        cache.list()->add(std::move(book), ColorBookList::Use::Enabled);
     }
 
     fptest::TempDir dir_;

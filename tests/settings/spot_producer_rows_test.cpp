@@ -343,7 +343,7 @@ showpage
     auto book = std::make_unique<ColorBookFile>((dir.path() / "pantone.xml").c_str(), &status);
     ASSERT_EQ(status, 0);
     ColorBookList books(2, false, false);
-    books.add(std::move(book), true);
+    books.add(std::move(book), ColorBookList::Use::Enabled);
     // The user's table defines Warm Red itself.
     SColTable table(2);
     const double warm[4] = {0, 0.6, 0.8, 0};

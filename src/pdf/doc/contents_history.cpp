@@ -175,8 +175,8 @@ void ContentsHistory::snapshot(const char* colorant) {
     END_HANDLER
 }
 
-void ContentsHistory::push(bool discard, const double rect[4]) {
-    if (!discard && CosObjGetType(pending_) != CosNull) {
+void ContentsHistory::push(Snapshot snapshot, const double rect[4]) {
+    if (snapshot == Snapshot::Keep && CosObjGetType(pending_) != CosNull) {
         clearStack(redo_);
         Entry entry;
         entry.contents = pending_;

@@ -30,9 +30,10 @@ public:
     // Before a change: keeps the page's Contents and, with a colorant, the page's Separation and
     // DeviceN spaces that put ink on it (their arrays as they are now).
     void snapshot(const char* colorant);
-    // After the change: the snapshot becomes the newest undo state and the redo stack empties;
-    // with discard (nothing changed) the snapshot is dropped.
-    void push(bool discard, const double rect[4]);
+    // After the change: a kept snapshot becomes the newest undo state and the redo stack
+    // empties; a dropped one (nothing changed) is forgotten.
+    enum class Snapshot : bool { Keep, Drop };
+    void push(Snapshot snapshot, const double rect[4]);
     bool undo(AVPageView view);
     bool redo(AVPageView view);
     bool canUndo() const;

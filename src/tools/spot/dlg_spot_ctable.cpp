@@ -876,18 +876,19 @@ bool DlgSpotCTable::SaveTable() {
                        wxOK | wxICON_ERROR);
         return false;
     }
-    const bool used = tableIndex_ < 0 || !list || list->isEnabled(tableIndex_);
+    const auto use =
+        tableIndex_ < 0 || !list ? ColorBookList::Use::Enabled : list->useAt(tableIndex_);
     int status = 0;
     auto book = std::make_unique<ColorBookFile>(path.c_str(), &status);
     if (status == 0 && list) {
         ShowBusyCursor(true);
         auto* model = dynamic_cast<SpotData*>(toolData_);
         if (mode_ == kColorTableNew) {
-            list->add(std::move(book), used);
+            list->add(std::move(book), use);
             if (IsMasterDataUsed() && model)
                 model->ServerInsertTable(list->count() - 1);
         } else {
-            list->replace(tableIndex_, std::move(book), used);
+            list->replace(tableIndex_, std::move(book), use);
             if (IsMasterDataUsed() && model)
                 model->ServerUpdateTable(tableIndex_);
         }

@@ -342,7 +342,7 @@ TEST(ContentsHistory, UndoAndRedoBringBackContentsAndSpotSpaces) {
     history.snapshot("Lack");
     f.change("/CS0 cs 1 scn 50 50 300 300 re f", 0.1);
     const double rect[4] = {50, 50, 350, 350};
-    history.push(false, rect);
+    history.push(ContentsHistory::Snapshot::Keep, rect);
     const Gray changed = f.render("changed.pdf");
     const std::string changedSpot = f.tintTransform();
     EXPECT_NE(changedSpot, spot);
@@ -366,17 +366,17 @@ TEST(ContentsHistory, SnapshotsOfOtherInksKeepNoSpacesAndDiscardDropsTheSnapshot
     history.snapshot("Gold");
     f.change("/CS0 cs 1 scn 50 50 300 300 re f", 0.1);
     const std::string changedSpot = f.tintTransform();
-    history.push(false, nullptr);
+    history.push(ContentsHistory::Snapshot::Keep, nullptr);
     ASSERT_TRUE(history.undo(nullptr));
     EXPECT_EQ(f.tintTransform(), changedSpot); // no space of "Gold" was kept
     // Depth 1: a second change pushes the first out; a discarded snapshot leaves nothing.
     history.snapshot(nullptr);
-    history.push(true, nullptr);
+    history.push(ContentsHistory::Snapshot::Drop, nullptr);
     EXPECT_FALSE(history.canUndo());
     EXPECT_TRUE(history.canRedo());
     history.snapshot(nullptr);
     setContents(f.doc, 0, "0 0 0 1 k 0 0 10 10 re f");
-    history.push(false, nullptr);
+    history.push(ContentsHistory::Snapshot::Keep, nullptr);
     EXPECT_FALSE(history.canRedo());
     EXPECT_TRUE(history.undo(nullptr));
     EXPECT_FALSE(history.undo(nullptr));
