@@ -193,6 +193,12 @@ void VersDlgSelection::InitControls() {
         m_sideGrid->SetMinSize(wxSize(m_sideGrid->GetMinSize().x, (std::min(n, 12) + 1) * 17));
     } else {
         m_sideGrid->Hide();
+        // A set of separate files with no version besides the master (one document) has no
+        // compared version to name: its row goes with the label, which stood alone otherwise.
+        if (model_ && model_->IsSeparateVersionFiles() && n == 0) {
+            m_sideLabel->Hide();
+            m_sideName->Hide();
+        }
     }
     UpdateLists(MasterList::Refilled);
     if (model_ && (model_->fileType == 2)) {

@@ -348,6 +348,54 @@ TEST_F(VersFrameTest, TheWindowShowsEveryControlAtItsDefaultSizeAlsoWithLongerTe
     }
 }
 
+// The selection panel's version row names the compared version, and a set with none (one
+// document) shows no row: its "Version" label stood alone at the column's foot before. In the
+// window's own image the named version is drawn beside its label.
+TEST_F(VersFrameTest, TheVersionRowShowsWhereThereIsAVersionToCompare) {
+    const fs::path one = dir_ / "one";
+    ASSERT_TRUE(verstest::makeLeaflets(one, {{"Leaflet_DE.pdf", "DE"}}));
+    const struct {
+        fs::path folder;
+        const char* stem;
+        const char* compared; // "" without a row
+    } cases[] = {{one, "versioning_frame_one_document", ""},
+                 {folder_, "versioning_frame_two_documents", "Leaflet_EN.pdf"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
+        VersFrame* f = openThroughDialog(c.folder);
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(drawsType(f, 1));
+        VersDlgSelection* s = f->Selection();
+        ASSERT_NE(s, nullptr);
+        const bool row = *c.compared != 0;
+        EXPECT_EQ(s->m_sideLabel->IsShownOnScreen(), row);
+        EXPECT_EQ(s->m_sideName->IsShownOnScreen(), row);
+        EXPECT_FALSE(s->m_sideGrid->IsShownOnScreen());
+        if (row) {
+            EXPECT_EQ(s->m_sideName->GetLabel().ToStdString(), c.compared);
+            // Dark pixels of the name's text inside its place in the window's drawing.
+            const fptest::WindowImage img = fptest::drawWindow(f);
+            const fptest::WindowRect r = fptest::rectInTopLevel(s->m_sideName);
+            int ink = 0;
+            for (int y = std::max(0, r.y); y < std::min(img.height, r.y + r.height); ++y)
+                for (int x = std::max(0, r.x); x < std::min(img.width, r.x + r.width); ++x) {
+                    const uint32_t p = img.at(x, y);
+                    ink += ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255) < 3 * 100 ? 1 : 0;
+                }
+            EXPECT_GT(ink, 20) << "the compared version's name is not drawn";
+        }
+        fptest::WindowCheck check;
+        check.name = c.stem;
+        check.longerTexts = false;
+        check.resize = false;
+        fptest::WindowCheckReport report;
+        fptest::checkShownWindow(f, "default", check, report);
+        EXPECT_TRUE(report.ok()) << report.text();
+        f->CloseFrame();
+        fptest::pumpWindows();
+    }
+}
+
 // The documents tree shows its rows whole in English and German, at 96 and 144 dpi: in the
 // window's own image each row's text is drawn to its measured end, short of the tree's edge.
 TEST_F(VersFrameTest, TheDocumentsTreeShowsItsRowsWhole) {
