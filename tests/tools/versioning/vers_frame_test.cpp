@@ -159,6 +159,19 @@ protected:
             return {-1, -1};
         return {(sx / n - x0) / w, (sy / n - y0) / h};
     }
+    // The window check of the stage the test brought the window to (it neither lengthens the
+    // texts nor resizes); writes "<name>_<stage>.png" and returns the faults, empty when none.
+    static std::string shownFaults(VersFrame* f, const std::string& name, const char* stage,
+                                   bool german) {
+        fptest::WindowCheck check;
+        check.name = name;
+        check.longerTexts = false;
+        check.german = german;
+        check.resize = false;
+        fptest::WindowCheckReport report;
+        fptest::checkShownWindow(f, stage, check, report);
+        return report.ok() ? std::string() : report.text();
+    }
     static void pressKey(VersFrame* f, int code) {
         wxKeyEvent key(wxEVT_KEY_DOWN);
         key.m_keyCode = code;
@@ -335,14 +348,10 @@ TEST_F(VersFrameTest, TheWindowShowsEveryControlAtItsDefaultSizeAlsoWithLongerTe
         ASSERT_NE(f, nullptr);
         ASSERT_TRUE(drawsType(f, 1));
         EXPECT_GE(f->GetSize().GetHeight(), 700);
-        fptest::WindowCheck check;
-        check.name = longer ? "versioning_frame_longer" : "versioning_frame_default";
-        check.longerTexts = false; // each stage is a window of its own here
-        check.resize = false;
-        fptest::WindowCheckReport report;
-        fptest::checkShownWindow(f, "default", check, report);
-        // The check writes the window's image itself ("<name>_default.png").
-        EXPECT_TRUE(report.ok()) << report.text();
+        // (Each stage is a window of its own here.)
+        EXPECT_EQ(shownFaults(f, longer ? "versioning_frame_longer" : "versioning_frame_default",
+                              "default", true),
+                  "");
         f->CloseFrame();
         fptest::pumpWindows();
     }
@@ -384,13 +393,7 @@ TEST_F(VersFrameTest, TheVersionRowShowsWhereThereIsAVersionToCompare) {
                 }
             EXPECT_GT(ink, 20) << "the compared version's name is not drawn";
         }
-        fptest::WindowCheck check;
-        check.name = c.stem;
-        check.longerTexts = false;
-        check.resize = false;
-        fptest::WindowCheckReport report;
-        fptest::checkShownWindow(f, "default", check, report);
-        EXPECT_TRUE(report.ok()) << report.text();
+        EXPECT_EQ(shownFaults(f, c.stem, "default", true), "");
         f->CloseFrame();
         fptest::pumpWindows();
     }
@@ -666,14 +669,8 @@ TEST_F(VersFrameTest, TheLeastSizeStaysAsTheWindowIsResizedDownAndUp) {
         EXPECT_EQ(f->GetSize(), step.size);
     }
     ASSERT_TRUE(fptest::resizeAndSettle(f, least.x, least.y));
-    fptest::WindowCheck check;
-    check.name = std::string("versioning_least_") + (dpi ? dpi : "96");
-    check.longerTexts = false;
-    check.german = false;
-    check.resize = false;
-    fptest::WindowCheckReport report;
-    fptest::checkShownWindow(f, "least", check, report);
-    EXPECT_TRUE(report.ok()) << report.text();
+    EXPECT_EQ(shownFaults(f, std::string("versioning_least_") + (dpi ? dpi : "96"), "least", false),
+              "");
     f->CloseFrame();
     fptest::pumpWindows();
 }
@@ -730,15 +727,11 @@ TEST_F(VersFrameTest, TheSashStopsAtEachPanesOwnLeastWidth) {
         EXPECT_TRUE(fptest::waitForWindows([&] { return pane->GetSize().x <= need + 2; }))
             << pane->GetSize().x << " px, its need " << need;
         EXPECT_GE(pane->GetSize().x, need);
-        fptest::WindowCheck check;
-        check.name = std::string("versioning_sash_") + (dpi ? dpi : "96") +
-                     (end.towardPage ? "_page" : "_documents");
-        check.longerTexts = false;
-        check.german = false;
-        check.resize = false;
-        fptest::WindowCheckReport report;
-        fptest::checkShownWindow(f, "end", check, report);
-        EXPECT_TRUE(report.ok()) << report.text();
+        EXPECT_EQ(shownFaults(f,
+                              std::string("versioning_sash_") + (dpi ? dpi : "96") +
+                                  (end.towardPage ? "_page" : "_documents"),
+                              "end", false),
+                  "");
     }
     f->CloseFrame();
     fptest::pumpWindows();
