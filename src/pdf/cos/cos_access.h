@@ -147,8 +147,10 @@ inline CosObj newName(CosDoc doc, const char* text) {
     return CosNewName(doc, false, ASAtomFromString(text));
 }
 // A string object of the bytes.
-inline CosObj newString(CosDoc doc, const std::string& bytes, bool indirect = false) {
-    return CosNewString(doc, indirect, bytes.data(), static_cast<ASTArraySize>(bytes.size()));
+inline CosObj newString(CosDoc doc, const std::string& bytes,
+                        CosStorage storage = CosStorage::Direct) {
+    return CosNewString(doc, storage == CosStorage::Indirect, bytes.data(),
+                        static_cast<ASTArraySize>(bytes.size()));
 }
 inline bool isTrue(CosObj obj) {
     return CosObjGetType(obj) == CosBoolean && CosBooleanValue(obj);

@@ -209,13 +209,13 @@ bool PDFTool::setInformerFile(const FilePath& report, ReportLinks links) {
         CosObj informer = dictGet(dictGet(page.obj(), "KRVS_Tools"), "Informer");
         if (CosObjGetType(informer) == CosDict) {
             previous = pdfStringBytes(dictGet(informer, "File"));
-            pdfDictPut(informer, "File", newString(cos, text, true));
+            pdfDictPut(informer, "File", newString(cos, text, CosStorage::Indirect));
             set = true;
         }
     }
     // Only links to the former report follow it; links to other files keep their targets.
     if (set && links == ReportLinks::Followed && !previous.empty()) {
-        CosObj value = newString(cos, text, true);
+        CosObj value = newString(cos, text, CosStorage::Indirect);
         for (int32_t p = 0; p < numPages(); ++p) {
             PageHolder page(doc_, p);
             CosObj annots = dictGet(page.obj(), "Annots");
