@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fpsdk/calls.h"
+#include "pdf/cos/paint_side.h"
 
 class BarcodeData;
 class MarkColor;
@@ -81,10 +82,6 @@ public:
     virtual bool saveSettings(PDFTool& tool, int32_t page);
 
     // Which colours of the content the mark colour sets.
-    struct PaintSides {
-        bool fill = false;
-        bool stroke = false;
-    };
     bool enterColor(PDFTool& tool, int32_t page, PDFContentBuf& buf, const MarkColor& color,
                     const char* name, PaintSides sides);
     // The graphics state of the bars ("fgs") or of the background ("bgs").

@@ -26,6 +26,7 @@
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/placed_font_tags.h"
 #include "pdf/doc/view_refresh.h"
+#include "pdf/layers/registration_text.h"
 
 class AnyInfo;
 class AnyAbort;
@@ -857,7 +858,7 @@ public:
     // Paint in "All" everywhere or only where it lies outside the TrimBox; texts in "All" keep
     // their paint or lose it too.
     enum class RegistrationArea : bool { OutsideTrim, Everywhere };
-    enum class RegistrationText : bool { Kept, Removed };
+    using RegistrationText = ::RegistrationText;
     int removeRegistrationMarks(int32_t n, RegistrationArea area, RegistrationText text);
     // Drops the painting of paths in the colour "All" that lie outside the TrimBox (inside forms
     // too) and rewrites the page when something went; answers the paintings removed.

@@ -711,8 +711,6 @@ int PDFTool::removeRegistrationMarks(int32_t n, RegistrationArea area, Registrat
     if (!doc_)
         return 0;
     const bool everywhere = area == RegistrationArea::Everywhere;
-    const auto layerText = text == RegistrationText::Removed ? PDFLayer::RegistrationText::Removed
-                                                             : PDFLayer::RegistrationText::Kept;
     int removed = 0;
     DURING
     removed = editPageLayers(doc_, n, fontFolder(resourceFolder_), tempFolder_.osPath(), info_, 1,
@@ -725,7 +723,7 @@ int PDFTool::removeRegistrationMarks(int32_t n, RegistrationArea area, Registrat
                                      DoubleRectToFixedRect(trim, box);
                                  }
                                  const int count = model.removeRegistrationPaint(
-                                     everywhere ? nullptr : trim, layerText);
+                                     everywhere ? nullptr : trim, text);
                                  // A path whose fill and stroke both went paints nothing any more.
                                  if (count > 0)
                                      model.keepOnlyColorants(

@@ -15,6 +15,7 @@
 
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/paint_side.h"
+#include "pdf/layers/registration_text.h"
 #include "pdf/layers/state_part.h"
 
 class BorderSpace;
@@ -290,7 +291,7 @@ public:
     virtual int removeOptionalContent() { return 0; }
     // Removes fills and strokes in the registration colour "All" (outside box when given);
     // texts in "All" lose theirs only when asked.
-    enum class RegistrationText : bool { Kept, Removed };
+    using RegistrationText = ::RegistrationText;
     virtual int removeRegistrationPaint(const ASFixed* box, RegistrationText text) { return 0; }
     // After the page is stored: modified nested content written back, nested forms first or
     // not.
