@@ -14,6 +14,7 @@
 #include "base/key_set_check.h"
 #include "base/text_convert.h"
 #include "color/cmm_hdl.h"
+#include "color/cs_index_card.h"
 #include "color/profile_inspection.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
@@ -904,12 +905,30 @@ void CmmPara::addTargetInks(SColTable& table, AnyInfo* info, const char* tempFol
     std::vector<std::string> names;
     cmm->getProfileColorants(path, &count, names);
     const int n = static_cast<int>(names.size());
-    // The inks take their default values by name; their appearance through the profile is
-    // not computed yet.
+    // A colorant the names do not tell shows as its full tint alone seen through the profile;
+    // without the profile's transform it keeps the values its name gives.
+    ObjRef<CS_IndexCard> card;
+    if (n > 0 && n <= SColor::kMaxComponents) {
+        card = ObjRef<CS_IndexCard>::adopt(new CS_IndexCard(PDFCSpace::kDeviceN, n, PDFCSpace::kLab,
+                                                            3, CS_IndexCard::kRelative,
+                                                            CS_IndexCard::kNoOptions));
+        if (card->openProfile(path) != 0)
+            card = ObjRef<CS_IndexCard>();
+    }
+    static const double kD50[3] = {0.9642, 1.0, 0.8249};
     for (int i = 0; i < n; ++i) {
         const std::string& name = names[static_cast<size_t>(i)];
         if (cmmIsProcessName(name.c_str()) && !withProcess)
             continue;
-        addInk(std::make_unique<SColor>(name.c_str(), 0, 0, nullptr, -1.0));
+        auto ink = std::make_unique<SColor>(name.c_str(), 0, 0, nullptr, -1.0);
+        if (card && !ink->isProcessName()) {
+            double tints[SColor::kMaxComponents] = {};
+            tints[i] = 1;
+            double lab[3] = {};
+            if (card->transformColor(tints, lab) == 0)
+                ink = std::make_unique<SColor>(name.c_str(), kD50, lab, kColorNormal, -1.0, nullptr,
+                                               nullptr);
+        }
+        addInk(std::move(ink));
     }
 }

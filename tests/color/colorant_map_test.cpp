@@ -1,5 +1,7 @@
 #include "color/colorant_map.h"
 
+#include <lcms2.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,6 +11,7 @@
 #include "color/cmm_para.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "support/five_colour_profile.h"
 #include "support/test_support.h"
 
 namespace {
@@ -142,6 +145,102 @@ TEST(ColorantMap, TargetKindsAndInks) {
     missing.targetCS = 7;
     missing.updateTargetCS(nullptr);
     EXPECT_EQ(missing.targetCS, 7);
+}
+
+// The inks of an n-colour press: a colorant whose name says its colour keeps the values of the
+// name, another shows as its full tint alone through the profile, as Little CMS sees it.
+TEST(ColorantMap, AnNColourTargetsInksShowAsTheProfilePrintsThem) {
+    fptest::TempDir dir;
+    const std::string five = makeFiveColourProfile(dir);
+    const std::string seven = (fptest::binaryDir() / "resources/profiles/test_7CLR.icc").string();
+    double rubine[3] = {};
+    {
+        cmsHPROFILE out = cmsOpenProfileFromFile(five.c_str(), "r");
+        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+        ASSERT_TRUE(out && lab);
+        cmsHTRANSFORM t = cmsCreateTransform(
+            out, FLOAT_SH(1) | COLORSPACE_SH(PT_MCH5) | CHANNELS_SH(5) | BYTES_SH(0), lab,
+            TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+        ASSERT_TRUE(t);
+        const double tints[5] = {0, 0, 0, 0, 100};
+        cmsCIELab l;
+        cmsDoTransform(t, tints, &l, 1);
+        rubine[0] = l.L, rubine[1] = l.a, rubine[2] = l.b;
+        cmsDeleteTransform(t);
+        cmsCloseProfile(lab);
+        cmsCloseProfile(out);
+    }
+    struct Case {
+        const char* label;
+        std::string profile;
+        CmmPara::HeldInks held;
+        CmmPara::ProcessInks process;
+        std::vector<std::string> inks;
+    };
+    const Case cases[] = {
+        {"five inks",
+         five,
+         CmmPara::HeldInks::Kept,
+         CmmPara::ProcessInks::Included,
+         {"Gold", "Rubine", "Cyan", "Magenta", "Yellow", "Black"}},
+        {"five inks, the held one replaced",
+         five,
+         CmmPara::HeldInks::Replaced,
+         CmmPara::ProcessInks::Included,
+         {"Gold", "Cyan", "Magenta", "Yellow", "Black", "Rubine"}},
+        {"five inks without the process inks",
+         five,
+         CmmPara::HeldInks::Replaced,
+         CmmPara::ProcessInks::Omitted,
+         {"Gold", "Rubine"}},
+        {"seven named inks without the process inks",
+         seven,
+         CmmPara::HeldInks::Kept,
+         CmmPara::ProcessInks::Omitted,
+         {"Gold", "Rubine", "Orange", "Green", "Blue"}},
+    };
+    const double held[4] = {0, 1, 0, 0}, gold[4] = {0, 0.2, 0.8, 0.1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CmmPara para;
+        para.setProfile(c.profile.c_str(), nullptr, CmmPara::kOutput, CmmPara::ProfileCheck::None);
+        AnyInfo info;
+        para.updateTargetCS(&info);
+        ASSERT_EQ(para.targetCS, 9);
+        SColTable table;
+        table.add(std::make_unique<SColor>("Gold", 0, 4, gold, -1.0));
+        table.add(std::make_unique<SColor>("Rubine", 0, 4, held, -1.0));
+        para.addTargetInks(table, &info, dir.path().c_str(), c.held, c.process);
+        std::vector<std::string> names;
+        for (int i = 0; i < table.getCount(); ++i)
+            names.emplace_back(table.at(i)->getName());
+        EXPECT_EQ(names, c.inks);
+        EXPECT_EQ(info.count(), 0);
+        const SColor* r = table.find("Rubine");
+        ASSERT_NE(r, nullptr);
+        if (c.profile == five && c.held == CmmPara::HeldInks::Replaced) {
+            // The profile's look, not the green a name table gives an ink it does not know.
+            ASSERT_NE(r->getLabParams(), nullptr);
+            ASSERT_EQ(r->getComponentCount(), 3);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(r->getComponent(k), rubine[k], 0.5) << k;
+            EXPECT_NEAR(r->getComponent(1), 70, 2);
+        } else {
+            double cmyk[4];
+            ASSERT_TRUE(r->getCMYK(cmyk));
+            EXPECT_EQ(std::vector<double>(cmyk, cmyk + 4), std::vector<double>(held, held + 4));
+        }
+        for (const char* named : {"Orange", "Green", "Blue", "Cyan", "Black"}) {
+            const SColor* n = table.find(named);
+            if (!n)
+                continue;
+            SCOPED_TRACE(named);
+            const SColor byName(named, 0, 0, nullptr, -1.0);
+            ASSERT_EQ(n->getComponentCount(), byName.getComponentCount());
+            for (int k = 0; k < n->getComponentCount(); ++k)
+                EXPECT_EQ(n->getComponent(k), byName.getComponent(k));
+        }
+    }
 }
 
 // A process ink that the table prints as another of its inks maps onto that ink as the table

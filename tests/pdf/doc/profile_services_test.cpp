@@ -20,6 +20,7 @@
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "support/five_colour_profile.h"
 
 namespace fs = std::filesystem;
 using namespace costest;
@@ -29,78 +30,6 @@ namespace {
 
 std::string profile(const char* name) {
     return (fptest::binaryDir() / "resources/profiles" / name).string();
-}
-
-struct Ink {
-    const char* name;
-    double lab[3];
-};
-
-// A 5-colour output profile over process inks and one spot ink unknown to the name table,
-// mixed subtractively in XYZ on a D50 white paper.
-const Ink kFive[] = {{"Cyan", {55, -37, -50}},
-                     {"Magenta", {48, 74, -3}},
-                     {"Yellow", {89, -5, 93}},
-                     {"Black", {16, 0, 0}},
-                     {"Rubine", {45, 70, 10}}};
-
-int mixFive(const cmsUInt16Number in[], cmsUInt16Number out[], void*) {
-    const cmsCIEXYZ* w = cmsD50_XYZ();
-    double r[3] = {1, 1, 1};
-    for (int i = 0; i < 5; ++i) {
-        const double t = in[i] / 65535.0;
-        cmsCIELab lab{kFive[i].lab[0], kFive[i].lab[1], kFive[i].lab[2]};
-        cmsCIEXYZ c;
-        cmsLab2XYZ(w, &c, &lab);
-        const double ratio[3] = {c.X / w->X, c.Y / w->Y, c.Z / w->Z};
-        for (int k = 0; k < 3; ++k)
-            r[k] *= 1 - t * (1 - ratio[k]);
-    }
-    cmsCIEXYZ xyz{r[0] * w->X, r[1] * w->Y, r[2] * w->Z};
-    cmsCIELab lab;
-    cmsXYZ2Lab(w, &lab, &xyz);
-    cmsFloat2LabEncodedV2(out, &lab);
-    return TRUE;
-}
-
-int unmixFive(const cmsUInt16Number[], cmsUInt16Number out[], void*) {
-    for (int i = 0; i < 5; ++i)
-        out[i] = 0;
-    return TRUE;
-}
-
-std::string makeFiveColour(const fptest::TempDir& dir) {
-    cmsHPROFILE h = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetProfileVersion(h, 2.1);
-    cmsSetDeviceClass(h, cmsSigOutputClass);
-    cmsSetColorSpace(h, cmsSig5colorData);
-    cmsSetPCS(h, cmsSigLabData);
-    cmsWriteTag(h, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-    cmsPipeline* a2b = cmsPipelineAlloc(nullptr, 5, 3);
-    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 3, 5, 3, nullptr);
-    cmsStageSampleCLut16bit(clut, mixFive, nullptr, 0);
-    cmsPipelineInsertStage(a2b, cmsAT_END, clut);
-    cmsPipeline* b2a = cmsPipelineAlloc(nullptr, 3, 5);
-    cmsStage* back = cmsStageAllocCLut16bit(nullptr, 3, 3, 5, nullptr);
-    cmsStageSampleCLut16bit(back, unmixFive, nullptr, 0);
-    cmsPipelineInsertStage(b2a, cmsAT_END, back);
-    cmsWriteTag(h, cmsSigAToB0Tag, a2b);
-    cmsWriteTag(h, cmsSigBToA0Tag, b2a);
-    cmsPipelineFree(a2b);
-    cmsPipelineFree(b2a);
-    cmsNAMEDCOLORLIST* list = cmsAllocNamedColorList(nullptr, 5, 0, "", "");
-    for (const Ink& ink : kFive) {
-        cmsUInt16Number pcs[3];
-        cmsCIELab lab{ink.lab[0], ink.lab[1], ink.lab[2]};
-        cmsFloat2LabEncodedV2(pcs, &lab);
-        cmsAppendNamedColor(list, ink.name, pcs, nullptr);
-    }
-    cmsWriteTag(h, cmsSigColorantTableTag, list);
-    cmsFreeNamedColorList(list);
-    const std::string path = (dir / "five.icc").string();
-    cmsSaveProfileToFile(h, path.c_str());
-    cmsCloseProfile(h);
-    return path;
 }
 
 std::string saveProfile(cmsHPROFILE h, const fptest::TempDir& dir, const char* file) {
@@ -169,7 +98,7 @@ double deltaE(const double* a, const double* b) {
 
 TEST(ProfileServices, InksOfAnOutputProfile) {
     fptest::TempDir dir;
-    const std::string five = makeFiveColour(dir);
+    const std::string five = makeFiveColourProfile(dir);
     struct Case {
         const char* label;
         std::string path;
@@ -229,7 +158,7 @@ TEST(ProfileServices, InksOfAnOutputProfile) {
     SColTable fiveTable;
     ASSERT_TRUE(fillInksFromProfile(fiveTable, five.c_str(), nullptr, &info));
     double rgb[3], expected[4], cmyk[4];
-    labToRgb(kFive[4].lab, rgb);
+    labToRgb(kFiveInks[4].lab, rgb);
     rgbToCmyk(rgb, expected);
     ASSERT_TRUE(fiveTable.find("Rubine")->getCMYK(cmyk));
     for (int k = 0; k < 4; ++k)
@@ -360,7 +289,8 @@ TEST(ProfileServices, SpotColourContainersOfRecipes) {
             }
         const std::string folder = (dir.path() / "SpotcolorContainer").string() + "/";
         AnyInfo written;
-        ASSERT_TRUE(writeSpotColorContainer(colors, folder.c_str(), sixInks ? six.c_str() : fogra.c_str(),
+        ASSERT_TRUE(writeSpotColorContainer(colors, folder.c_str(),
+                                            sixInks ? six.c_str() : fogra.c_str(),
                                             sixInks ? &inks : nullptr, &written, 1))
             << messages(written);
     }
@@ -383,7 +313,8 @@ TEST(ProfileServices, SpotColourContainersOfRecipes) {
             c.sixInks ? (COLORSPACE_SH(PT_MCH6) | CHANNELS_SH(6) | BYTES_SH(0) | FLOAT_SH(1))
                       : TYPE_CMYK_DBL;
         cmsHTRANSFORM viaPress = cmsCreateTransform(press, pressType, lab, TYPE_Lab_DBL, 1, 0);
-        cmsHTRANSFORM forward = cmsCreateTransform(container, TYPE_GRAY_DBL, lab, TYPE_Lab_DBL, 1, 0);
+        cmsHTRANSFORM forward =
+            cmsCreateTransform(container, TYPE_GRAY_DBL, lab, TYPE_Lab_DBL, 1, 0);
         cmsHTRANSFORM back = cmsCreateTransform(lab, TYPE_Lab_DBL, container, TYPE_GRAY_DBL, 1, 0);
         ASSERT_TRUE(viaPress && forward && back);
         for (const double tint : {0.25, 0.6, 1.0}) {
