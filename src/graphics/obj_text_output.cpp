@@ -44,12 +44,14 @@ bool writeMatrix(PDFContentBuf& buffer, const double m[6], int code) {
 
 } // namespace
 
+// Only Type 3 text is written as its outline: its glyph procedures paint as they say whatever
+// the render mode, so it can be neither stroked nor used as a clip. Text in any other font stays
+// text (its words readable, searchable and editable, its font's hinting kept), whatever its
+// size.
 bool ObjText::shouldOutline() const {
-    if (state.font && (state.font->isTrueTypeBased() || state.font->isType3()))
+    if (state.font && state.font->isType3())
         return true;
-    if (!_next)
-        return fontSize() >= 50;
-    return _next->shouldOutline();
+    return _next && _next->shouldOutline();
 }
 
 bool ObjText::writesNatively() const {
