@@ -1,7 +1,8 @@
 // The batch commands on the road a shop walks in its first week, over files of independent
-// producers made here (tests/support/office_files.py): LibreOffice Writer and Draw, cairo,
-// ReportLab (a Separation spot beside a photo) and Ghostscript, each also with object streams
-// and linearized by qpdf. Every command fphost lists runs with its minimal parameters and an
+// producers made here (tests/support/office_files.py): LibreOffice Writer and Draw (one file
+// whose two pages and transparency group share one Resources object, its TrueType text over
+// filled frames), cairo, ReportLab (a Separation spot beside a photo) and Ghostscript, each also
+// with object streams and linearized by qpdf. Every command fphost lists runs with its minimal parameters and an
 // empty user folder. The oracles are independent tools: sha256sum (the inputs stay as they
 // were; a second run over the outputs says "(unchanged)" and writes them byte for byte),
 // qpdf --check (every output), pdftotext (every output still reads as its input's words).
@@ -125,7 +126,7 @@ std::vector<fs::path> under(const fs::path& folder, const std::vector<fs::path>&
 
 TEST(BatchUserRoad, EveryCommandOverEveryProducersFileAndAgainOverItsOutput) {
     const OfficeFiles m;
-    ASSERT_EQ(m.files.size(), 15u);
+    ASSERT_EQ(m.files.size(), 18u);
     const auto inputs = digests(m.files);
     for (const Command& c : kCommands) {
         SCOPED_TRACE(c.name);

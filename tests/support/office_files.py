@@ -2,8 +2,10 @@
 
 Usage: office_files.py OUT.tar
 
-LibreOffice Writer (a letter with a table of coloured cells and a photo, exported to PDF) and
-Draw (shapes, a gradient and a half-transparent circle), cairo, ReportLab (a spot colour as a
+LibreOffice Writer (a letter with a table of coloured cells and a photo, exported to PDF), Draw
+(shapes, a gradient and a half-transparent circle) and a two-page Draw document (its pages and
+its transparency group named by one Resources object, its text in a TrueType font over filled
+frames), cairo, ReportLab (a spot colour as a
 Separation beside a photo and text) and Ghostscript; each also with object streams (qpdf
 --object-streams=generate) and linearized (qpdf --linearize). The archive holds the files by
 name, sorted, and nothing else. Used by the batch commands' user road test.
@@ -40,12 +42,39 @@ open(work + '/draw.svg', 'w').write('''<svg xmlns="http://www.w3.org/2000/svg"
 <circle cx="200" cy="120" r="50" fill="#2060c0" fill-opacity="0.6"/>
 <text x="20" y="185" font-family="DejaVu Sans" font-size="18" fill="#000">Draw shapes</text>
 </svg>''')
+open(work + '/pages.fodg', 'w').write('''<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.2"
+ office:mimetype="application/vnd.oasis.opendocument.graphics">
+<office:styles><draw:gradient draw:name="g" draw:style="linear" draw:start-color="#ff0000"
+ draw:end-color="#0000ff" draw:angle="300"/></office:styles>
+<office:automatic-styles>
+<style:style style:name="a" style:family="graphic"><style:graphic-properties draw:fill="gradient"
+ draw:fill-gradient-name="g" draw:stroke="none"/></style:style>
+<style:style style:name="b" style:family="graphic"><style:graphic-properties draw:fill="solid"
+ draw:fill-color="#00a0e0" draw:opacity="50%"/></style:style>
+</office:automatic-styles>
+<office:body><office:drawing>
+<draw:page draw:name="p1">
+<draw:rect draw:style-name="a" svg:x="1cm" svg:y="1cm" svg:width="12cm" svg:height="8cm"/>
+<draw:ellipse draw:style-name="b" svg:x="8cm" svg:y="4cm" svg:width="10cm" svg:height="8cm"/>
+<draw:frame svg:x="2cm" svg:y="12cm" svg:width="20cm" svg:height="3cm"><draw:text-box>
+<text:p>First page of the Draw leaflet</text:p></draw:text-box></draw:frame>
+</draw:page>
+<draw:page draw:name="p2"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="3cm">
+<draw:text-box><text:p>Second page of the leaflet</text:p></draw:text-box></draw:frame></draw:page>
+</office:drawing></office:body></office:document>''')
 office = ['soffice', '-env:UserInstallation=file://' + work + '/profile', '--headless',
           '--convert-to']
 run(*office, 'pdf:writer_pdf_Export', '--outdir', work, work + '/writer.html')
 run(*office, 'pdf:draw_pdf_Export', '--outdir', work, work + '/draw.svg')
+run(*office, 'pdf:draw_pdf_Export', '--outdir', work, work + '/pages.fodg')
 shutil.move(work + '/writer.pdf', d + '/lo_writer.pdf')
 shutil.move(work + '/draw.pdf', d + '/lo_draw.pdf')
+shutil.move(work + '/pages.pdf', d + '/lo_draw_pages.pdf')
 
 s = cairo.PDFSurface(d + '/cairo_text.pdf', 300, 200)
 x = cairo.Context(s)

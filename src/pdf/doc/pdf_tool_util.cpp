@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <locale.h>
+#include <set>
 #include <vector>
 
 #include "pdf/cos/cos_access.h"
@@ -79,14 +80,81 @@ CosObj pdfPageResources(CosDoc doc, CosObj page) {
     return resources;
 }
 
+namespace {
+
+// Whether a resource dictionary the page names as its own (or one of its category dictionaries,
+// when stored apart) serves other content too: another page, or a form the page draws (producers
+// that write one Resources object for all pages and their transparency groups do that).
+bool resourcesShared(CosDoc doc, CosObj page, CosObj resources) {
+    std::vector<CosObj> mine;
+    if (CosObjIsIndirect(resources))
+        mine.push_back(resources);
+    for (const PDFEntry& e : pdfEntries(resources))
+        if (CosObjGetType(e.value) == CosDict && CosObjIsIndirect(e.value))
+            mine.push_back(e.value);
+    if (mine.empty())
+        return false;
+    const auto named = [&](CosObj theirs) {
+        if (CosObjGetType(theirs) != CosDict)
+            return false;
+        std::vector<CosObj> dicts = {theirs};
+        for (const PDFEntry& e : pdfEntries(theirs))
+            if (CosObjGetType(e.value) == CosDict)
+                dicts.push_back(e.value);
+        for (CosObj d : dicts)
+            for (CosObj m : mine)
+                if (CosObjEqual(m, d))
+                    return true;
+        return false;
+    };
+    // The forms the page's resources name, and the forms theirs name.
+    std::set<ASUns64> seen;
+    std::vector<CosObj> forms;
+    const auto addForms = [&](CosObj from) {
+        for (const PDFEntry& e : pdfEntries(dictGet(from, "XObject")))
+            if (CosObjGetType(e.value) == CosStream && CosObjIsIndirect(e.value) &&
+                seen.insert(e.value.id).second)
+                forms.push_back(e.value);
+    };
+    addForms(resources);
+    for (size_t i = 0; i < forms.size(); ++i) {
+        const CosObj theirs = dictGet(CosStreamDict(forms[i]), "Resources");
+        if (named(theirs))
+            return true;
+        addForms(theirs);
+    }
+    const ASAtom resourcesKey = ASAtomFromString("Resources");
+    seen.clear();
+    std::vector<CosObj> todo = {dictGet(CosDocGetRoot(doc), "Pages")};
+    while (!todo.empty()) {
+        const CosObj node = todo.back();
+        todo.pop_back();
+        if (CosObjGetType(node) != CosDict ||
+            (CosObjIsIndirect(node) && !seen.insert(node.id).second))
+            continue;
+        const CosObj kids = dictGet(node, "Kids");
+        if (CosObjGetType(kids) == CosArray) {
+            for (int i = 0; i < CosArrayLength(kids); ++i)
+                todo.push_back(CosArrayGet(kids, i));
+            continue;
+        }
+        if (!CosObjEqual(node, page) && named(pdfGetInheritedKey(node, resourcesKey)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 CosObj pdfPageOwnResources(CosDoc doc, CosObj page) {
     CosObj resources = dictGet(page, "Resources");
-    if (CosObjGetType(resources) == CosDict)
+    const bool own = CosObjGetType(resources) == CosDict;
+    if (own && !resourcesShared(doc, page, resources))
         return resources;
-    // The inherited dictionary and its categories serve other pages too: what this page adds
-    // goes into copies of them.
-    CosObj inherited = pdfGetInheritedKey(page, ASAtomFromString("Resources"));
-    const std::vector<PDFEntry> entries = pdfEntries(inherited);
+    // The inherited dictionary, or one other pages name too, and its categories serve other
+    // pages: what this page adds goes into copies of them.
+    CosObj from = own ? resources : pdfGetInheritedKey(page, ASAtomFromString("Resources"));
+    const std::vector<PDFEntry> entries = pdfEntries(from);
     resources = CosNewDict(doc, false, int(entries.size()) + 1);
     for (const PDFEntry& e : entries) {
         CosObj value = e.value;

@@ -80,9 +80,9 @@ CosObj pdfContentsArray(CosDoc doc, CosObj page, int room);
 // indirect one stored in the page.
 CosObj pdfPageResources(CosDoc doc, CosObj page);
 
-// The page's Resources when it has its own, else a new direct one stored in the page with the
-// inherited entries, each category dictionary copied, so that what is added reaches no other
-// page.
+// The page's Resources when it has its own that no other page names (nor one of its category
+// dictionaries), else a new direct one stored in the page with the entries of the inherited or
+// shared one, each category dictionary copied, so that what is added reaches no other page.
 CosObj pdfPageOwnResources(CosDoc doc, CosObj page);
 
 // A new direct array [first, the former stream or streams of `old` in order] with room for
