@@ -1914,3 +1914,82 @@ print(' '.join('%g' % float(w) for w in re.findall(r'<stroke_path linewidth="([^
         }
     }
 }
+
+namespace {
+
+// pdfTeX's page with Separations written by hand (\pdfobj and \pdfliteral, as a shop's LaTeX
+// templates do): inks named in UTF-8 ("Grün", "Café Noir", a CJK name) and "Gold" twice, once
+// over DeviceCMYK and once over DeviceRGB.
+const char* const kHandWrittenSeparations = R"TEX(\documentclass{article}\pagestyle{empty}
+\catcode`\#=12
+\immediate\pdfobj{[/Separation /Gr#C3#BCn /DeviceCMYK << /FunctionType 2 /Domain [0 1]
+ /C0 [0 0 0 0] /C1 [0.8 0 1 0.1] /N 1 >>]}\edef\csA{\the\pdflastobj}
+\immediate\pdfobj{[/Separation /Caf#C3#A9#20Noir /DeviceCMYK << /FunctionType 2 /Domain [0 1]
+ /C0 [0 0 0 0] /C1 [0.3 0.5 0.6 0.8] /N 1 >>]}\edef\csB{\the\pdflastobj}
+\immediate\pdfobj{[/Separation /#E9#87#91#E8#89#B2 /DeviceCMYK << /FunctionType 2 /Domain [0 1]
+ /C0 [0 0 0 0] /C1 [0 0.2 0.9 0.1] /N 1 >>]}\edef\csC{\the\pdflastobj}
+\immediate\pdfobj{[/Separation /Gold /DeviceCMYK << /FunctionType 2 /Domain [0 1]
+ /C0 [0 0 0 0] /C1 [0 0.2 0.8 0.1] /N 1 >>]}\edef\csD{\the\pdflastobj}
+\immediate\pdfobj{[/Separation /Gold /DeviceRGB << /FunctionType 2 /Domain [0 1]
+ /C0 [1 1 1] /C1 [0.85 0.7 0.2] /N 1 >>]}\edef\csE{\the\pdflastobj}
+\catcode`\#=6
+\edef\x{\noexpand\pdfpageresources{/ColorSpace << /CSa \csA\space 0 R /CSb \csB\space 0 R
+ /CSc \csC\space 0 R /CSd \csD\space 0 R /CSe \csE\space 0 R >>}}\x
+\begin{document}
+Spot inks by hand.
+\pdfliteral{q /CSa cs 1 scn 0 0 100 40 re f /CSb cs 0.7 scn 110 0 100 40 re f
+ /CSc cs 1 scn 0 -50 100 40 re f /CSd cs 0.5 scn 110 -50 100 40 re f
+ /CSe cs 0.6 scn 150 -30 100 40 re f Q}
+\end{document}
+)TEX";
+
+// tiffsep names a plate by its ink's bytes, those outside ASCII as %XX.
+std::string plateName(const std::string& file) {
+    std::string out;
+    for (size_t i = 0; i < file.size(); ++i) {
+        if (file[i] == '%' && i + 2 < file.size()) {
+            out += char(std::stoi(file.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += file[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// The report names the spot inks of the page as tiffsep separates them, each once ("Gold" is one
+// ink whichever space draws it), the UTF-8 names in their own letters (pdftotext). The report's
+// Latin font has no CJK letters: that name is left out here (README).
+TEST(PreflightRun, TheReportNamesTheSpotsOfHandWrittenSeparationsAsTiffsepSeparatesThem) {
+    fptest::TempDir dir;
+    fptest::writeFile(dir / "spots.tex", kHandWrittenSeparations);
+    const auto made = fptest::runProgram({"pdflatex", "-interaction=batchmode",
+                                          "-output-directory", dir.path().string(),
+                                          (dir / "spots.tex").string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const fs::path file = dir / "spots.pdf";
+    const fs::path seps = dir / "seps";
+    fs::create_directories(seps);
+    std::vector<std::string> spots;
+    for (const std::string& plate : tiffsepSpots(file, seps))
+        spots.push_back(plateName(plate));
+    std::sort(spots.begin(), spots.end());
+    const std::string cjk = "\xE9\x87\x91\xE8\x89\xB2";
+    ASSERT_EQ(spots, (std::vector<std::string>{"Caf\xC3\xA9 Noir", "Gold", "Gr\xC3\xBCn", cjk}));
+    RunOf run(silentProfile());
+    const fs::path saved = dir / "saved.pdf", reportFile = dir / "report.pdf";
+    ASSERT_TRUE(run.go(file, saved, &reportFile, false)) << run.checkedMessages;
+    const std::string text = pdfText(reportFile);
+    // The text is black: its plate is the one process ink listed.
+    EXPECT_TRUE(has(text, "Separations: " + std::to_string(spots.size() + 1) + "\n")) << text;
+    for (const std::string& spot : spots) {
+        if (spot == cjk)
+            continue;
+        const std::string line = "\n  " + spot + "\n";
+        const size_t at = text.find(line);
+        EXPECT_NE(at, std::string::npos) << spot << "\n" << text;
+        EXPECT_EQ(text.find(line, at + 1), std::string::npos) << spot << "\n" << text;
+    }
+}
