@@ -44,14 +44,15 @@ bool writeMatrix(PDFContentBuf& buffer, const double m[6], int code) {
 
 } // namespace
 
-// Only Type 3 text is written as its outline: its glyph procedures paint as they say whatever
-// the render mode, so it can be neither stroked nor used as a clip. Text in any other font stays
-// text (its words readable, searchable and editable, its font's hinting kept), whatever its
-// size.
+// Text whose outline was made (text a trap was cut from) is written as that outline where a
+// renderer could draw it elsewhere: a TrueType font's hinting moves its edges, a Type 3 glyph
+// paints as its procedure says, and at 50 pt and more the glyphs' curves show beside the trap.
 bool ObjText::shouldOutline() const {
-    if (state.font && state.font->isType3())
+    if (state.font && (state.font->isTrueTypeBased() || state.font->isType3()))
         return true;
-    return _next && _next->shouldOutline();
+    if (!_next)
+        return fontSize() >= 50;
+    return _next->shouldOutline();
 }
 
 bool ObjText::writesNatively() const {

@@ -2,10 +2,11 @@
 // producers made here (tests/support/office_files.py): LibreOffice Writer and Draw (one file
 // whose two pages and transparency group share one Resources object, its TrueType text over
 // filled frames), cairo, ReportLab (a Separation spot beside a photo) and Ghostscript, each also
-// with object streams and linearized by qpdf. Every command fphost lists runs with its minimal parameters and an
-// empty user folder. The oracles are independent tools: sha256sum (the inputs stay as they
-// were; a second run over the outputs says "(unchanged)" and writes them byte for byte),
-// qpdf --check (every output), pdftotext (every output still reads as its input's words).
+// with object streams and linearized by qpdf. Every command fphost lists runs with its minimal
+// parameters and an empty user folder. The oracles are independent tools: sha256sum (the inputs
+// stay as they were; a second run over the outputs says "(unchanged)" and writes them byte for
+// byte), qpdf --check (every output), pdftotext (every output still reads as its input's words,
+// but for the words of trapped text written as outlines).
 // A run whose results cannot be written (the file size limit of the process at a few
 // kilobytes) fails every file, saying why, and leaves no file, whole or half, behind.
 #include <gtest/gtest.h>
@@ -35,16 +36,21 @@ struct OfficeFiles {
     std::vector<fs::path> files;
 };
 
+// Trapping writes TrueType text that takes part in a trap as its glyphs' outlines, so that it
+// meets its traps (docs/trapping.md): such words leave the text a reader finds, none changes.
+enum class TrappedText { Kept, Outlined };
+
 struct Command {
     const char* name;
     const char* params; // the minimal parameters file
+    TrappedText text = TrappedText::Kept;
 };
 
 const Command kCommands[] = {
     {"KRVS_BATCH_CMM_21", "ColMSet = Standard EURO\n"},
     {"KRVS_BATCH_Spot_21", "SpotSet = Default\n"},
     {"KRVS_BATCH_Varnish_21", "VarnishCName = Varnish\n"},
-    {"KRVS_BATCH_Trap_21", ""},
+    {"KRVS_BATCH_Trap_21", "", TrappedText::Outlined},
 };
 
 // fphost batch over the files, its results placed as `where` says ("-o" and a folder, or
@@ -54,20 +60,20 @@ fptest::RunResult batchPlaced(const OfficeFiles& m, const Command& c, const fs::
                               const std::vector<std::string>& where,
                               const std::vector<fs::path>& files, int limit = 0) {
     fptest::writeFile(params, c.params);
-    std::vector<std::string> argv = {"bash",
-                                     "-c",
-                                     "umask 022; " +
-                                         (limit ? "trap '' XFSZ; ulimit -f " +
-                                                      std::to_string(limit) + "; exec \"$@\""
-                                                : std::string("exec \"$@\"")),
-                                     "batch",
-                                     "env",
-                                     "KV_STD_USERDATA=" + m.user.string(),
-                                     (fptest::binaryDir() / "bin" / "fphost").string(),
-                                     "batch",
-                                     c.name,
-                                     "--params",
-                                     params.string()};
+    std::vector<std::string> argv = {
+        "bash",
+        "-c",
+        "umask 022; " + (limit
+                             ? "trap '' XFSZ; ulimit -f " + std::to_string(limit) + "; exec \"$@\""
+                             : std::string("exec \"$@\"")),
+        "batch",
+        "env",
+        "KV_STD_USERDATA=" + m.user.string(),
+        (fptest::binaryDir() / "bin" / "fphost").string(),
+        "batch",
+        c.name,
+        "--params",
+        params.string()};
     argv.insert(argv.end(), where.begin(), where.end());
     for (const fs::path& f : files)
         argv.push_back(f.string());
@@ -142,7 +148,16 @@ TEST(BatchUserRoad, EveryCommandOverEveryProducersFileAndAgainOverItsOutput) {
             EXPECT_EQ(modeAndKind(once[i]), "644 regular file");
             const std::vector<std::string> read = words(m.files[i]);
             EXPECT_FALSE(read.empty());
-            EXPECT_EQ(words(once[i]), read);
+            std::vector<std::string> written = words(once[i]);
+            if (c.text == TrappedText::Outlined) {
+                std::vector<std::string> all = read;
+                std::sort(all.begin(), all.end());
+                std::sort(written.begin(), written.end());
+                EXPECT_TRUE(std::includes(all.begin(), all.end(), written.begin(), written.end()))
+                    << ::testing::PrintToString(written);
+            } else {
+                EXPECT_EQ(written, read);
+            }
         }
         const auto second = batch(m, c, base / "twice", once);
         ASSERT_EQ(second.exitCode, 0) << second.out;
