@@ -31,6 +31,7 @@
 #include "toolui/base_frame_layout.h"
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/layout_support.h"
+#include "toolui/scrolled_column.h"
 #include "toolui/toolkit_sizes.h"
 #include "view/cached_bitmap.h"
 #include "view/qvx_dlg_util.h"
@@ -124,7 +125,9 @@ BarcodeFrame::BarcodeFrame(wxWindow* parent, GEVNotify* owner, const wxString& t
     // GTK's texts are wider than the designers' fonts: the right-hand panel is never narrower
     // than its controls need, whatever width was stored.
     rightWidth_ = std::max(rightWidth_, rightPanel_->GetBestSize().x + 8);
-    const wxSize s = fitMinimumSize();
+    fitMinimumSize();
+    showPagesWhole();
+    const wxSize s = GetSize();
     lastWidth_ = s.x;
     lastHeight_ = s.y;
     sashPosition_ = s.x - rightWidth_;
@@ -155,6 +158,7 @@ BarcodeFrame::BarcodeFrame(wxWindow* parent, GEVNotify* owner, const wxString& t
         notebook_->SetMinSize(
             wxSize(std::max(width, notebook_->GetMinSize().x), notebook_->GetMinSize().y));
         fitMinimumSize();
+        showPagesWhole();
     });
     DialogWxBasic::PushTBEvtHandlers(this);
     Bind(wxEVT_SIZE, &BarcodeFrame::OnSize, this);
@@ -176,19 +180,27 @@ void BarcodeFrame::endPipettes() {
 }
 
 void BarcodeFrame::fitNotebookToPages() {
-    // The notebook holds its tallest page whole, under its tab row, as the page's rows stand
-    // now (the image, mark and replacement pages split into panes that give way), and is as
-    // wide as its widest page needs to show its labels and controls whole (their lists scroll).
+    // The notebook is as wide as its widest page needs to show its labels and controls whole
+    // (their lists scroll). It holds its tallest page whole under its tab row, as the page's rows
+    // stand now, where the frame has the room (wholeNotebook_); lower, its pages scroll.
     if (!notebook_ || !text_ || !barcode_)
         return;
-    int tallest = 0, widest = minPanelWidth_;
-    for (wxWindow* page : {static_cast<wxWindow*>(text_), static_cast<wxWindow*>(barcode_)}) {
-        page->InvalidateBestSize();
-        tallest = std::max(tallest, page->GetBestSize().y);
+    int tallest = 0, least = 0, widest = minPanelWidth_;
+    for (size_t i = 0; i < notebook_->GetPageCount(); ++i) {
+        wxWindow* page = notebook_->GetPage(i);
+        auto* pane = dynamic_cast<ScrolledColumn*>(page);
+        wxWindow* column = pane ? pane->Column() : page;
+        column->InvalidateBestSize();
+        widest = std::max(widest, LayoutLeastSize(*column).x + 8);
+        // The text and barcode pages set the height a page is shown whole at (the image, mark
+        // and replacement pages split into panes that give way).
+        if (column == text_ || column == barcode_)
+            tallest = std::max(tallest, column->GetBestSize().y);
+        least = std::max(least, (pane ? pane : page)->GetMinSize().y);
     }
-    for (size_t i = 0; i < notebook_->GetPageCount(); ++i)
-        widest = std::max(widest, LayoutLeastSize(*notebook_->GetPage(i)).x + 8);
-    notebook_->SetMinSize(wxSize(widest, tallest + notebook_->GetTabCtrlHeight() + 8));
+    const int tabs = notebook_->GetTabCtrlHeight() + 8;
+    wholeNotebook_ = tallest + tabs;
+    notebook_->SetMinSize(wxSize(widest, std::min(tallest, least) + tabs));
 }
 
 int BarcodeFrame::widestRightPanel() const {
@@ -211,6 +223,9 @@ wxSize BarcodeFrame::fitMinimumSize() {
     const wxSize bar = deviceBar_ ? deviceBar_->GetEffectiveMinSize() : wxSize(0, 0);
     SetMinClientSize(wxSize(std::max({minPanelWidth_ + 300, wide, bar.x}),
                             std::max(panelLeast.y, 400) + bar.y));
+    // With the notebook's pages whole, as far as the screen has room.
+    const int shortBy = std::max(0, wholeNotebook_ - notebook_->GetMinSize().y);
+    wholeHeight_ = ClientToWindowSize(wxSize(0, std::max(panelLeast.y + shortBy, 400) + bar.y)).y;
     wxSize s = GetSize();
     const wxSize least = GetMinSize();
     if (s.x < least.x || s.y < least.y) {
@@ -219,6 +234,14 @@ wxSize BarcodeFrame::fitMinimumSize() {
         SetSize(s);
     }
     return s;
+}
+
+void BarcodeFrame::showPagesWhole() {
+    int height = wholeHeight_;
+    if (const wxSize room = RoomOnItsScreen(this); room.y > 0)
+        height = std::min(height, room.y);
+    if (height > GetSize().y)
+        SetSize(GetSize().x, height);
 }
 
 bool BarcodeFrame::WantsNotification(NSelector s) {
@@ -255,16 +278,22 @@ void BarcodeFrame::CreatePanels() {
                                   wxSize(minPanelWidth_, -1), wxAUI_NB_SCROLL_BUTTONS);
     notebook_->SetFont(font);
     sizer->Add(notebook_, 1, wxEXPAND);
-    text_ = new DlgDynText(notebook_, manager_.get(), this);
-    barcode_ = new DlgDynBarCode(notebook_, manager_.get(), this);
-    image_ = new DlgDynImage(notebook_, manager_.get(), this);
-    mark_ = new DlgMark(notebook_, this);
-    replace_ = new DlgVDPReplace(notebook_, this);
+    // The pages scroll up and down where the frame is lower than they are (a laptop's screen).
+    ScrolledColumn* panes[5];
+    for (ScrolledColumn*& pane : panes)
+        pane = new ScrolledColumn(notebook_);
+    text_ = new DlgDynText(panes[0], manager_.get(), this);
+    barcode_ = new DlgDynBarCode(panes[1], manager_.get(), this);
+    image_ = new DlgDynImage(panes[2], manager_.get(), this);
+    mark_ = new DlgMark(panes[3], this);
+    replace_ = new DlgVDPReplace(panes[4], this);
     wxWindow* pages[5] = {text_, barcode_, image_, mark_, replace_};
+    for (int i = 0; i < 5; ++i)
+        panes[i]->Hold(pages[i]);
     for (int i = 0; i < 5; ++i) {
         const char* key = i == 4 && QVXSystem::Instance().GetEditorFlag() ? "IDS_TB_VDPDEVICE"
                                                                          : kBarcodeTabKeys[i];
-        notebook_->AddPage(pages[i], util.GetText(key), false);
+        notebook_->AddPage(panes[i], util.GetText(key), false);
     }
 
     list_ = new wxListCtrl(rightPanel_, kList, wxDefaultPosition, wxDefaultSize,
@@ -547,6 +576,10 @@ void BarcodeFrame::Event(const std::wstring& name, int value, int, int flag) {
             fitMinimumSize();
         }
         Layout();
+        // The scrolled pages take their new rows whatever the frame's size.
+        for (size_t i = 0; notebook_ && i < notebook_->GetPageCount(); ++i)
+            if (auto* pane = dynamic_cast<ScrolledColumn*>(notebook_->GetPage(i)))
+                pane->Refit();
     } else if (name == L"SelectionChanges") {
         if (handler_)
             handler_->UpdatePanels(nullptr);

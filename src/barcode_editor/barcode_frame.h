@@ -129,6 +129,9 @@ public:
     HdlLinePipette* linePipette() const { return linePipette_.get(); }
     BarcodePDFManager* marksManager() const { return manager_.get(); }
     wxAuiNotebook* notebook() const { return notebook_; }
+    // The mark and replacement pages (each notebook page scrolls the panel it holds).
+    DlgMark* markPage() const { return mark_; }
+    DlgVDPReplace* replacePage() const { return replace_; }
     wxListCtrl* list() const { return list_; }
     wxSplitterWindow* splitter() const { return splitter_; }
     // The second tool bar, under the frame's own: the auto-start check box and the
@@ -152,6 +155,8 @@ private:
     // Raises the minimum size to the right-hand panel's and grows the frame to it; the size.
     void fitNotebookToPages();
     wxSize fitMinimumSize();
+    // Grows the frame to show the notebook's pages whole, as far as its screen has room.
+    void showPagesWhole();
     // The right-hand panel's width a sash drag stops at.
     int widestRightPanel() const;
     // The second tool bar, as wide as its controls: the frame's bar has no room for them.
@@ -185,6 +190,9 @@ private:
     int minPanelWidth_ = kMinPanelWidth;
     int rightWidth_ = kMinPanelWidth;
     int rightLeast_ = 0;
+    // The notebook's height with its tallest page whole, and the frame's then.
+    int wholeNotebook_ = 0;
+    int wholeHeight_ = 0;
     GEVPoint lastClick_;
     wxSplitterWindow* splitter_ = nullptr;
     wxPanel* rightPanel_ = nullptr;

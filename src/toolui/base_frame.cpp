@@ -24,6 +24,7 @@
 #include "infra/dbg_client.h"
 #include "toolui/base_frame_page_box.h"
 #include "toolui/dialog_wx_basic.h"
+#include "toolui/scrolled_column.h"
 #include "toolui/toolkit_sizes.h"
 #include "view/qvx_system.h"
 #include "view/qvx_view.h"
@@ -547,6 +548,9 @@ bool BaseFrame::Show(bool show) {
     if (showing) {
         // Placed at the size GTK's measures give it, which it keeps.
         MeasureBeforeShowing(this);
+        // Its scrolled columns whole where the screen has room: as tall as a window whose
+        // columns do not scroll.
+        ShowScrolledColumnsWhole(this);
         DialogWxBasic::KeepOnDisplay(this);
         placedAt_ = GetPosition();
         requestedAt_ = placedAt_;

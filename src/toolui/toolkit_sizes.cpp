@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "toolui/dialog_wx_basic.h"
+#include "toolui/scrolled_column.h"
 
 namespace {
 
@@ -386,6 +387,8 @@ void MeasureBeforeShowing(wxTopLevelWindow* window) {
             // The window's own fits as GTK shows it follow these measures.
             RunFitsAsShown(top);
             GrowToNeeds(top);
+            // Its scrolled columns whole where the screen has room, in these measures too.
+            ShowScrolledColumnsWhole(top);
         }),
         window);
     g_object_set_data(G_OBJECT(widget), kStyledMeasure,

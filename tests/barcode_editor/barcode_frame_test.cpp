@@ -2265,7 +2265,7 @@ std::string replaceName(int record) {
 
 // The replacement page of the editor's notebook.
 DlgVDPReplace* replacePage(EditorSession& s) {
-    return static_cast<DlgVDPReplace*>(s.frame->notebook()->GetPage(4));
+    return s.frame->replacePage();
 }
 
 std::vector<std::string> replaceLines(DlgVDPReplace* page) {

@@ -297,7 +297,7 @@ TEST_F(BarcodeTurnedPagesTest, WalkingThePagesOfACsvMarkSetChangesNothingAndACha
     AVPageViewGoTo(AVDocGetPageView(s.view->view()), 1);
     fptest::pumpWindows();
     s.place(32, "fresh symbol", 250, 150);
-    auto* marks = static_cast<DlgMark*>(s.frame->notebook()->GetPage(3));
+    auto* marks = s.frame->markPage();
     s.frame->notebook()->SetSelection(3);
     fptest::pumpWindows();
     const int code = marks->markSet()->indexOf("Code", 0);

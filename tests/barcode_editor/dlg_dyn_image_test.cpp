@@ -417,7 +417,7 @@ TEST_F(DlgDynImageTest, ApplyWritesEachRecordWithThePictureItsFieldNames) {
     ASSERT_EQ(d->image()->GetSource(), BarcodeDataImage::kSourceField);
     i.s.command(BaseFrameLayout::kAdd);
     ASSERT_EQ(i.s.barcodes().size(), 1u);
-    auto* page = static_cast<DlgVDPReplace*>(i.s.frame->notebook()->GetPage(4));
+    auto* page = i.s.frame->replacePage();
     i.s.frame->notebook()->SetSelection(4);
     fptest::pumpWindows();
     page->SetManager(i.s.frame->marksManager(), DlgVDPReplace::CsvFile::Loaded);

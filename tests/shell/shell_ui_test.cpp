@@ -11,6 +11,10 @@
 #include <wx/debug.h>
 #include <wx/display.h>
 #include <wx/event.h>
+#include <wx/listctrl.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/splitter.h>
 #include <wx/string.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
@@ -23,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <set>
@@ -2015,6 +2020,315 @@ TEST(ShellUI, DocumentAssemblyOpensWholeOnANarrowScreen) {
     EXPECT_GE(placed.x, area.x) << r["window"] << " on " << r["area"];
     EXPECT_LE(placed.x + placed.width, area.x + area.width) << r["window"] << " on " << r["area"];
     EXPECT_LE(placed.y + placed.height, area.y + area.height) << r["window"] << " on " << r["area"];
+}
+
+namespace {
+
+bool isHolder(wxWindow* w) {
+    return dynamic_cast<wxPanel*>(w) || dynamic_cast<wxSplitterWindow*>(w) ||
+           dynamic_cast<wxScrolledWindow*>(w);
+}
+
+// The shown controls under w (panels, splitters and scrolled panes looked into; a book's pages
+// are its children, the hidden ones left out).
+void shownControls(wxWindow* w, std::vector<wxWindow*>& out) {
+    for (wxWindow* c : w->GetChildren()) {
+        if (c->IsTopLevel() || !c->IsShownOnScreen())
+            continue;
+        if (isHolder(c)) {
+            shownControls(c, out);
+            continue;
+        }
+        out.push_back(c);
+        if (dynamic_cast<wxBookCtrlBase*>(c))
+            shownControls(c, out);
+    }
+}
+
+std::string controlName(wxWindow* c) {
+    std::string text = (c->GetClassInfo()->GetClassName() + wxString(" ") + c->GetName()).utf8_string();
+    if (!c->GetLabel().empty())
+        text += " \"" + c->GetLabel().utf8_string() + "\"";
+    return text;
+}
+
+std::string rectText(const fptest::WindowRect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+}
+
+// The shown panes of the window that scroll up and down and are lower than what they hold.
+std::vector<wxScrolledWindow*> scrollingPanes(wxWindow* top) {
+    std::vector<wxScrolledWindow*> panes;
+    std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
+        for (wxWindow* c : w->GetChildren()) {
+            if (c->IsTopLevel() || !c->IsShownOnScreen())
+                continue;
+            if (auto* pane = dynamic_cast<wxScrolledWindow*>(c)) {
+                int unitX = 0, unitY = 0;
+                pane->GetScrollPixelsPerUnit(&unitX, &unitY);
+                if (unitY > 0 && pane->GetVirtualSize().y > pane->GetClientSize().y)
+                    panes.push_back(pane);
+            }
+            walk(c);
+        }
+    };
+    walk(top);
+    return panes;
+}
+
+// What a user of the window cannot reach: a control outside the scrolled panes that is not whole
+// in the window, one in a scrolled pane outside the area the pane scrolls over, a pane reaching
+// past the window, and a button outside the panes shown lower than it asks for or past the
+// window's client area (buttons show without scrolling). "" when everything is in reach.
+std::string unreachable(wxWindow* top) {
+    std::set<std::string> found;
+    std::vector<wxWindow*> controls;
+    shownControls(top, controls);
+    // The window's own area (the frame's client area leaves out its tool bar).
+    const fptest::WindowRect whole = fptest::rectInTopLevel(top);
+    for (wxWindow* c : controls) {
+        const fptest::WindowRect r = fptest::rectInTopLevel(c);
+        if (wxScrolledWindow* pane = fptest::scrolledPaneOf(c)) {
+            if (!fptest::contains(fptest::scrolledAreaInTopLevel(pane), r))
+                found.insert(controlName(c) + " is cut off by its scrolled pane");
+            if (const fptest::WindowRect shown = fptest::clientRectInTopLevel(pane);
+                !fptest::contains(whole, shown))
+                found.insert("the scrolled pane of " + controlName(c) + " reaches past the window (" +
+                             rectText(shown) + " in " + rectText(whole) + ")");
+            continue;
+        }
+        if (!fptest::contains(whole, r))
+            found.insert(controlName(c) + " lies outside the window (" + rectText(r) + " in " +
+                         rectText(whole) + ")");
+        if (auto* b = dynamic_cast<wxButton*>(c); b && r.height < b->GetBestSize().y - 1)
+            found.insert(controlName(c) + " is lower than it asks for");
+    }
+    std::string text;
+    for (const std::string& f : found)
+        text += f + "; ";
+    return text;
+}
+
+// The buttons of the window that lie in a scrolled pane, by label.
+std::string buttonsInPanes(wxWindow* top) {
+    std::vector<wxWindow*> controls;
+    shownControls(top, controls);
+    std::string text;
+    for (wxWindow* c : controls)
+        if (dynamic_cast<wxButton*>(c) && fptest::scrolledPaneOf(c))
+            text += controlName(c) + "; ";
+    return text;
+}
+
+// A list holding no rows draws its face alone: one colour.
+bool emptyList(wxWindow* c) {
+    if (auto* list = dynamic_cast<wxListCtrl*>(c))
+        return list->GetItemCount() == 0;
+    return false;
+}
+
+// The window's own drawing, laid out as GTK's next frame would lay it out first.
+cairo_surface_t* drawnWindow(wxWindow* top) {
+    auto* w = static_cast<GtkWidget*>(top->GetHandle());
+    for (int round = 0; round < 3; ++round)
+        gtk_container_check_resize(GTK_CONTAINER(w));
+    GtkAllocation all;
+    gtk_widget_get_allocation(w, &all);
+    cairo_surface_t* drawn =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(all.width, 1), std::max(all.height, 1));
+    cairo_t* cr = cairo_create(drawn);
+    gtk_widget_draw(w, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(drawn);
+    return drawn;
+}
+
+// Each scrolling pane of the window scrolled to its end in turn: where its last control (the
+// lowest) does not show whole in the window's own drawing there, or draws nothing. Each state is
+// written as imageStem_end_N.png, and the pane goes back to its start. `panes` counts the panes.
+std::string scrolledEnds(wxWindow* top, const std::string& imageStem, int& panes) {
+    std::string found;
+    panes = 0;
+    for (wxScrolledWindow* pane : scrollingPanes(top)) {
+        ++panes;
+        // Scrolled once GTK placed each child of the pane where the new start puts it.
+        std::vector<std::pair<wxWindow*, int>> offsets;
+        for (wxWindow* c : pane->GetChildren())
+            if (!c->IsTopLevel() && c->IsShown())
+                offsets.emplace_back(c, fptest::rectInTopLevel(c).y -
+                                            fptest::scrolledAreaInTopLevel(pane).y);
+        auto placed = [&] {
+            const fptest::WindowRect area = fptest::scrolledAreaInTopLevel(pane);
+            for (const auto& [c, offset] : offsets)
+                if (fptest::rectInTopLevel(c).y != area.y + offset)
+                    return false;
+            return !g_main_context_pending(nullptr);
+        };
+        int unitX = 0, unitY = 0;
+        pane->GetScrollPixelsPerUnit(&unitX, &unitY);
+        pane->Scroll(-1, pane->GetVirtualSize().y / unitY + 1);
+        pumpUntil(placed, 20000);
+        std::vector<wxWindow*> held;
+        shownControls(pane, held);
+        wxWindow* last = nullptr;
+        fptest::WindowRect lastRect;
+        for (wxWindow* c : held) {
+            const fptest::WindowRect r = fptest::rectInTopLevel(c);
+            if (!last || r.y + r.height > lastRect.y + lastRect.height) {
+                last = c;
+                lastRect = r;
+            }
+        }
+        cairo_surface_t* drawn = drawnWindow(top);
+        cairo_surface_write_to_png(drawn, (imageStem + "_end_" + std::to_string(panes) + ".png").c_str());
+        const fptest::WindowRect shown = fptest::clientRectInTopLevel(pane);
+        if (!last)
+            found += "a scrolled pane holds no control; ";
+        else if (!fptest::contains(shown, lastRect))
+            found += controlName(last) + " is not whole at its pane's end; ";
+        else if (!emptyList(last) &&
+                 !drawsSomething(drawn, {lastRect.x, lastRect.y, lastRect.width, lastRect.height}))
+            found += controlName(last) + " draws nothing at its pane's end; ";
+        cairo_surface_destroy(drawn);
+        pane->Scroll(-1, 0);
+        pumpUntil(placed, 20000);
+    }
+    return found;
+}
+
+} // namespace
+
+// On a laptop's screen (1366 x 768, a window manager framing the windows) the tall tool windows
+// open whole in the work area at 96 dpi in English and 144 dpi in German: the 3D preview, Page
+// Assembly, Document Assembly, the barcode editor and the versioning window. Their settings
+// columns scroll: every control lies in the window or in the area its pane scrolls over, the last
+// control of each pane shows whole in the window's own drawing once the pane is scrolled to its
+// end, and the buttons outside the panes show without scrolling. (Their least heights held the
+// columns whole, taller than the screen: the windows reached past its foot.)
+TEST(ShellUI, TheTallWindowsOpenWholeOnALaptopScreen) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    constexpr int kVersionContinueId = 3707;
+    const char* const kVersioningFrame = "KRVS:Versioning21.window";
+    const char* items[] = {"KRVS:PDF3DViewMenu21", "KRVS:PageAssMenu21", "KRVS:DocAssMenu21",
+                           "KRVS:BarcodeMenu21", "KRVS:Versioning21"};
+    struct Case {
+        const char* name;
+        double dpi;
+        const char* language;
+    };
+    const Case cases[] = {{"96_ENU", 96, "ENU"}, {"144_DEU", 144, "DEU"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir user, dir;
+        const std::string pdf = (dir / "doc.pdf").string();
+        fptest::writeFile(pdf, pdfOfSize(2, 595, 842));
+        auto body = [&](std::ostream& out) {
+            AVDoc doc = fphost::openDocumentThroughTable(pdf);
+            auto framed = [](GtkWidget* w) {
+                return w && gtk_widget_get_mapped(w) && gtk_widget_get_window(w) &&
+                       gdk_window_is_viewable(gtk_widget_get_window(w)) &&
+                       frameOf(w).height > gdk_window_get_height(gtk_widget_get_window(w));
+            };
+            pumpUntil([&] { return doc && framed(doc->window); });
+            pump();
+            const GdkRectangle a = workArea();
+            const Box area{a.x, a.y, a.width, a.height};
+            out << "area=" << boxText(area) << "\n";
+            auto whole = [&](GtkWidget* w) {
+                const Box f = frameOf(w);
+                return f.x >= area.x && f.y >= area.y && f.x + f.width <= area.x + area.width &&
+                       f.y + f.height <= area.y + area.height;
+            };
+            const std::string imageStem =
+                fptest::binaryDir().string() + "/window_images/laptop_" + c.name + "_";
+            // Placed, laid out and whole: what it shows and what a user reaches of it.
+            auto look = [&](GtkWidget* w, const std::string& key) {
+                pumpUntil([&] { return whole(w) && !g_main_context_pending(nullptr); }, 20000);
+                out << "window." << key << "=" << boxText(frameOf(w)) << "\n";
+                wxWindow* top = wxOf(w);
+                if (!top)
+                    return;
+                out << "settled." << key << "=" << settledText(top) << "\n";
+                const std::string stem = imageStem + key.substr(key.find(':') + 1);
+                out << "drawn." << key << "=" << drawnPngProblem(w, stem + ".png") << "\n";
+                out << "unreachable." << key << "=" << unreachable(top) << "\n";
+                out << "buttonsInPanes." << key << "=" << buttonsInPanes(top) << "\n";
+                int panes = 0;
+                out << "ends." << key << "=" << scrolledEnds(top, stem, panes) << "\n";
+                out << "panes." << key << "=" << panes << "\n";
+            };
+            for (const char* item : items) {
+                const std::set<GtkWidget*> before = shownToplevels();
+                std::set<fphost::IdleProcRec*> idleBefore;
+                for (const auto& p : fphost::Views::instance().idleProcs)
+                    idleBefore.insert(p.get());
+                executeItem(item);
+                GtkWidget* w = nullptr;
+                pumpUntil([&] { return framed(w = newToolWindow(before)); }, 20000);
+                // The tool's work after opening done (the barcode editor's refresh).
+                pumpUntil(
+                    [&] {
+                        for (const auto& p : fphost::Views::instance().idleProcs)
+                            if (!idleBefore.count(p.get()) && !p->removed)
+                                return false;
+                        return true;
+                    },
+                    20000);
+                if (!w)
+                    continue;
+                if (std::strcmp(item, "KRVS:Versioning21") != 0) {
+                    look(w, item);
+                } else {
+                    // Continue with the document chosen opens the versioning window itself.
+                    const std::set<GtkWidget*> withChoice = shownToplevels();
+                    if (wxWindow* go = wxWindow::FindWindowById(kVersionContinueId)) {
+                        wxCommandEvent pressed(wxEVT_BUTTON, go->GetId());
+                        pressed.SetEventObject(go);
+                        go->GetEventHandler()->ProcessEvent(pressed);
+                    }
+                    GtkWidget* frame = nullptr;
+                    pumpUntil([&] { return framed(frame = newToolWindow(withChoice)); }, 20000);
+                    if (frame) {
+                        look(frame, kVersioningFrame);
+                        gtk_window_close(GTK_WINDOW(frame));
+                        pumpUntil([&] { return !shownToplevels().count(frame); }, 20000);
+                    }
+                }
+                if (shownToplevels().count(w))
+                    gtk_window_close(GTK_WINDOW(w));
+                pumpUntil([&] { return shownToplevels().size() <= before.size(); }, 20000);
+                fphost::AVDocBringToFront(doc);
+                pump();
+            }
+        };
+        auto r = runSessionAt(user.path().string(), c.dpi, c.language, body, true, {1366, 768});
+        ASSERT_EQ(r["exit"], "0");
+        ASSERT_EQ(r["desktop"], "1") << "no window manager (openbox) on the screen";
+        for (const auto& [key, value] : r)
+            EXPECT_EQ(key.rfind("assertion.", 0), std::string::npos) << value;
+        Box area;
+        ASSERT_TRUE(readBox(r["area"], area));
+        std::vector<std::string> shown(std::begin(items), std::end(items) - 1);
+        shown.push_back(kVersioningFrame);
+        for (const std::string& item : shown) {
+            SCOPED_TRACE(item);
+            Box placed;
+            ASSERT_TRUE(readBox(r["window." + item], placed)) << "no window opened";
+            EXPECT_TRUE(placed.x >= area.x && placed.y >= area.y &&
+                        placed.x + placed.width <= area.x + area.width &&
+                        placed.y + placed.height <= area.y + area.height)
+                << r["window." + item] << " reaches past the work area " << r["area"];
+            EXPECT_EQ(r["settled." + item], "1");
+            EXPECT_EQ(r["drawn." + item], "");
+            EXPECT_EQ(r["unreachable." + item], "");
+            EXPECT_EQ(r["ends." + item], "");
+            std::cout << item << " " << c.name << ": " << r["window." + item] << ", "
+                      << r["panes." + item] << " scrolled panes; buttons in them: "
+                      << r["buttonsInPanes." + item] << "\n";
+        }
+    }
 }
 
 // The user's guide's pictures (docs/images/), as a new user sees the windows: one session with

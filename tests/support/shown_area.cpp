@@ -1,9 +1,12 @@
 #include "support/shown_area.h"
 
+#include <algorithm>
+
 #include <gtk/gtk.h>
 #include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/scrolwin.h>
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
 
@@ -36,6 +39,34 @@ WindowRect clientRectInTopLevel(wxWindow* window) {
     area.width = window->GetClientSize().x;
     area.height = window->GetClientSize().y;
     return area;
+}
+
+// The pane a control scrolls in: its nearest holder below the top-level window that scrolls up
+// and down (a settings column lower than its controls), or null.
+wxScrolledWindow* scrolledPaneOf(wxWindow* c) {
+    for (wxWindow* p = c->GetParent(); p && !p->IsTopLevel(); p = p->GetParent())
+        if (auto* pane = dynamic_cast<wxScrolledWindow*>(p)) {
+            int unitX = 0, unitY = 0;
+            pane->GetScrollPixelsPerUnit(&unitX, &unitY);
+            if (unitY > 0)
+                return pane;
+        }
+    return nullptr;
+}
+
+// The whole area a pane scrolls over, in its top-level window's coordinates as the pane stands
+// scrolled now: its controls lie in it, shown or a scroll away.
+WindowRect scrolledAreaInTopLevel(wxScrolledWindow* pane) {
+    const WindowRect shown = clientRectInTopLevel(pane);
+    const wxPoint origin = pane->CalcScrolledPosition(wxPoint(0, 0));
+    const wxSize area = pane->GetVirtualSize();
+    // A pane that scrolls up and down only shows its area's whole width: what lies past it is
+    // cut off.
+    int unitX = 0, unitY = 0;
+    pane->GetScrollPixelsPerUnit(&unitX, &unitY);
+    return {shown.x + origin.x, shown.y + origin.y,
+            unitX > 0 ? std::max(area.x, shown.width) : shown.width,
+            unitY > 0 ? std::max(area.y, shown.height) : shown.height};
 }
 
 bool contains(const WindowRect& outer, const WindowRect& inner) {

@@ -3,6 +3,7 @@
 // look at placed tool windows.
 #pragma once
 
+class wxScrolledWindow;
 class wxWindow;
 
 namespace fptest {
@@ -15,6 +16,12 @@ WindowRect rectInTopLevel(wxWindow* control);
 // The client area a window gives its children, in its top-level window's coordinates.
 WindowRect clientRectInTopLevel(wxWindow* window);
 bool contains(const WindowRect& outer, const WindowRect& inner);
+// The pane a control scrolls in: its nearest holder below its top-level window that scrolls up
+// and down (a settings column lower than its controls), or null.
+wxScrolledWindow* scrolledPaneOf(wxWindow* control);
+// The whole area a pane scrolls over, in its top-level window's coordinates as the pane stands
+// scrolled now: its controls lie in it, shown or a scroll away.
+WindowRect scrolledAreaInTopLevel(wxScrolledWindow* pane);
 
 // The size of the window's own X window as the X server has it (a window manager's frame
 // aside): GDK records a size asked for just before mapping only when the server's answer comes.

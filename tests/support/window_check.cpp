@@ -507,6 +507,16 @@ bool drawsNothing(const WindowImage& image, const WindowRect& r) {
     return around == first;
 }
 
+// The part of r inside area (no width where none).
+WindowRect clippedTo(const WindowRect& r, const WindowRect& area) {
+    const int x0 = std::max(r.x, area.x), y0 = std::max(r.y, area.y);
+    const int x1 = std::min(r.x + r.width, area.x + area.width);
+    const int y1 = std::min(r.y + r.height, area.y + area.height);
+    if (x1 <= x0 || y1 <= y0)
+        return WindowRect{x0, y0, 0, 0};
+    return WindowRect{x0, y0, x1 - x0, y1 - y0};
+}
+
 bool intersects(const WindowRect& a, const WindowRect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
            b.y < a.y + a.height;
@@ -1115,7 +1125,11 @@ void checkShownWindow(wxTopLevelWindow* top, const std::string& stage, const Win
     std::vector<WindowRect> rects;
     for (wxWindow* c : controls) {
         const WindowRect r = rectInTopLevel(c);
-        rects.push_back(drawnRect(c, r));
+        // What a control in a scrolled pane draws over is what the pane shows of it.
+        WindowRect drawn = drawnRect(c, r);
+        if (wxScrolledWindow* holder = scrolledPaneOf(c))
+            drawn = clippedTo(drawn, clientRectInTopLevel(holder));
+        rects.push_back(drawn);
         const std::string name = describe(c);
         GtkWidget* w = widgetOf(c);
         if (!w || !gtk_widget_get_mapped(w) || !c->IsShownOnScreen()) {
@@ -1126,10 +1140,23 @@ void checkShownWindow(wxTopLevelWindow* top, const std::string& stage, const Win
             problem(name + " has no area");
             continue;
         }
-        if (!contains(whole, r))
+        // A control in a scrolled pane lies in the pane's scrolled area (a scroll away where
+        // it is not shown now), and the pane in the window; what it draws is judged where the
+        // pane shows it whole. Every other control is whole in the window and its parent.
+        wxScrolledWindow* pane = scrolledPaneOf(c);
+        const WindowRect paneShown = pane ? clientRectInTopLevel(pane) : whole;
+        const bool drawnWhole = !pane || contains(paneShown, r);
+        if (!pane && !contains(whole, r))
             problem(name + " lies outside the window");
+        if (pane && !contains(whole, paneShown))
+            problem(name + " lies outside the window: its scrolled pane " + describe(pane) +
+                    " reaches past it");
+        if (pane && !contains(scrolledAreaInTopLevel(pane), r))
+            problem(name + " is cut off by its scrolled pane " + describe(pane));
         if (wxWindow* parent = c->GetParent(); parent && parent != top) {
-            if (!contains(clientRectInTopLevel(parent), r))
+            const WindowRect inside =
+                parent == pane ? scrolledAreaInTopLevel(pane) : clientRectInTopLevel(parent);
+            if (!contains(inside, r))
                 problem(name + " is cut off by its parent " + describe(parent));
         }
         const bool mayBeEmpty =
@@ -1138,13 +1165,13 @@ void checkShownWindow(wxTopLevelWindow* top, const std::string& stage, const Win
             (dynamic_cast<wxStaticText*>(c) && c->GetLabel().empty()) ||
             (dynamic_cast<wxStaticBitmap*>(c) &&
              !dynamic_cast<wxStaticBitmap*>(c)->GetBitmap().IsOk());
-        if (!mayBeEmpty && drawsNothing(image, r))
+        if (!mayBeEmpty && drawnWhole && drawsNothing(image, r))
             problem(name + " draws nothing");
         if (const std::string why = clipping(c, r); !why.empty())
             problem(name + " is clipped: " + why);
         if (const std::string why = textExtentProblem(c, r); !why.empty())
             problem(name + " cuts its text: " + why);
-        if (comboTextCut(image, c))
+        if (drawnWhole && comboTextCut(image, c))
             problem(name + " cuts its text: the item reaches the end of its cell");
         if (const std::string why = hiddenContent(c, check.headings, check.cellTexts); !why.empty())
             problem(name + " hides what it holds: " + why);
@@ -1177,6 +1204,81 @@ void checkShownWindow(wxTopLevelWindow* top, const std::string& stage, const Win
                 problem(describe(controls[i]) + " overlaps " + describe(controls[j]));
         }
     }
+}
+
+int checkScrolledPanesAtTheirEnds(wxTopLevelWindow* top, const std::string& stage,
+                                  const WindowCheck& check, WindowCheckReport& report) {
+    std::vector<wxScrolledWindow*> panes;
+    std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
+        for (wxWindow* c : w->GetChildren()) {
+            if (c->IsTopLevel() || !c->IsShownOnScreen())
+                continue;
+            if (auto* pane = dynamic_cast<wxScrolledWindow*>(c)) {
+                int unitX = 0, unitY = 0;
+                pane->GetScrollPixelsPerUnit(&unitX, &unitY);
+                if (unitY > 0 && pane->GetVirtualSize().y > pane->GetClientSize().y)
+                    panes.push_back(pane);
+            }
+            walk(c);
+        }
+    };
+    walk(top);
+    int scrolled = 0;
+    for (wxScrolledWindow* pane : panes) {
+        ++scrolled;
+        const std::string at = stage + "_scrolled" + (scrolled > 1 ? "_" + std::to_string(scrolled) : "");
+        int unitX = 0, unitY = 0;
+        pane->GetScrollPixelsPerUnit(&unitX, &unitY);
+        // Scrolled once GTK placed what it holds where the pane's new start puts it: each child
+        // at its place in the scrolled area, read as the pane stands now.
+        std::vector<std::pair<wxWindow*, int>> offsets;
+        for (wxWindow* c : pane->GetChildren())
+            if (!c->IsTopLevel() && c->IsShown())
+                offsets.emplace_back(c, rectInTopLevel(c).y - scrolledAreaInTopLevel(pane).y);
+        auto placed = [&] {
+            const WindowRect area = scrolledAreaInTopLevel(pane);
+            for (const auto& [c, offset] : offsets)
+                if (rectInTopLevel(c).y != area.y + offset)
+                    return false;
+            return true;
+        };
+        pane->Scroll(-1, pane->GetVirtualSize().y / unitY + 1);
+        std::vector<wxWindow*> held;
+        collectControls(pane, held);
+        waitForWindows([&] {
+            pumpWindows();
+            return placed();
+        });
+        checkShownWindow(top, at, check, report);
+        wxWindow* last = nullptr;
+        WindowRect lastRect;
+        for (wxWindow* c : held) {
+            const WindowRect r = rectInTopLevel(c);
+            if (!last || r.y + r.height > lastRect.y + lastRect.height) {
+                last = c;
+                lastRect = r;
+            }
+        }
+        const std::string where = check.name + " (" + at + "): ";
+        if (!last) {
+            report.problems.push_back(where + describe(pane) + " holds no control");
+        } else {
+            const WindowImage image = drawWindow(top);
+            if (!contains(clientRectInTopLevel(pane), lastRect) ||
+                !contains(WindowRect{0, 0, image.width, image.height}, lastRect))
+                report.problems.push_back(where + "the last control " + describe(last) +
+                                          " is not shown whole at the end of " + describe(pane));
+            else if (drawsNothing(image, lastRect))
+                report.problems.push_back(where + "the last control " + describe(last) +
+                                          " draws nothing at the end of " + describe(pane));
+        }
+        pane->Scroll(-1, 0);
+        waitForWindows([&] {
+            pumpWindows();
+            return placed();
+        });
+    }
+    return scrolled;
 }
 
 WindowCheckReport checkWindow(const std::function<wxWindow*()>& make, const WindowCheck& check) {

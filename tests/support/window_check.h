@@ -96,6 +96,12 @@ WindowCheckReport checkWindow(const std::function<wxWindow*()>& make, const Wind
 // The stage check alone, on a shown top-level window as it is now.
 void checkShownWindow(wxTopLevelWindow* top, const std::string& stage, const WindowCheck& check,
                       WindowCheckReport& report);
+// Each shown pane of the window that scrolls up and down and is lower than what it holds, scrolled
+// to its end in turn: the stage check there ("<stage>_scrolled", then "_scrolled_2", ...), and
+// whether the pane's last control (the lowest) shows whole in the window's own drawing. Each pane
+// goes back to its start; the count of panes that scrolled is returned.
+int checkScrolledPanesAtTheirEnds(wxTopLevelWindow* top, const std::string& stage,
+                                  const WindowCheck& check, WindowCheckReport& report);
 // Shows the window (if needed) and waits until it is mapped at the size it asked for.
 bool showAndSettle(wxTopLevelWindow* top);
 // Resizes and waits until the window took the size the toolkit allows it.

@@ -12,6 +12,7 @@
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -289,6 +290,86 @@ TEST(WindowCheckTest, AButtonTooNarrowForItsGermanTextIsFound) {
              nullptr},
         },
         true);
+}
+
+// A column of check boxes four times as tall as its window. In a pane that scrolls up and down
+// the boxes below the pane's foot are a scroll away, not cut off, and the last shows whole at the
+// pane's end. In a plain panel the same boxes are cut off, in a pane whose scrolled area ends
+// above its last boxes those are cut off by the pane, and in a pane that scrolls up and down
+// only, boxes placed right of its width are: each still found.
+TEST(WindowCheckTest, AControlAScrollAwayPassesAndOneCutOffIsFound) {
+    WINDOWTEST_NEED_HOST();
+    enum class Holder { Scrolled, Plain, ScrolledShort, ScrolledNarrow };
+    struct Case {
+        const char* what;
+        Holder holder;
+        const char* problem; // nullptr: it must pass, and a pane scrolls
+    };
+    const Case cases[] = {
+        {"scrolled_column", Holder::Scrolled, nullptr},
+        {"plain_column", Holder::Plain, "\"Box 19\" lies outside the window"},
+        {"scrolled_short", Holder::ScrolledShort,
+         "\"Box 19\" is cut off by its scrolled pane wxScrolledWindow 'pane'"},
+        {"scrolled_narrow", Holder::ScrolledNarrow,
+         "\"Box 0\" is cut off by its scrolled pane wxScrolledWindow 'pane'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wxSize size(260, 200);
+        auto* frame =
+            new wxFrame(GetAcrobatFrame(), wxID_ANY, "check", wxPoint(40, 40), size);
+        wxWindow* holder = nullptr;
+        if (c.holder == Holder::Plain) {
+            holder = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 wxTAB_TRAVERSAL, "pane");
+        } else {
+            auto* pane = new wxScrolledWindow(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                              wxVSCROLL, "pane");
+            pane->SetScrollRate(0, 10);
+            holder = pane;
+        }
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        int step = 0;
+        for (int i = 0; i < 20; ++i) {
+            auto* box = new wxCheckBox(holder, wxID_ANY, wxString::Format("Box %d", i));
+            column->Add(box, 0, wxALL, 4);
+            step = box->GetBestSize().y + 8;
+        }
+        if (c.holder == Holder::ScrolledShort || c.holder == Holder::ScrolledNarrow) {
+            // Placed by hand over an area half as tall as the boxes need, or right of the
+            // pane's width, over an area as wide as their places.
+            const bool narrow = c.holder == Holder::ScrolledNarrow;
+            for (size_t i = 0; i < column->GetItemCount(); ++i) {
+                wxWindow* box = column->GetItem(i)->GetWindow();
+                box->Move(narrow ? 300 : 4, 4 + int(i) * step);
+            }
+            column->Clear(false);
+            delete column;
+            static_cast<wxScrolledWindow*>(holder)->SetVirtualSize(narrow ? 400 : 240,
+                                                                   (narrow ? 21 : 10) * step);
+        } else {
+            holder->SetSizer(column);
+        }
+        auto* outer = new wxBoxSizer(wxVERTICAL);
+        outer->Add(holder, 1, wxEXPAND);
+        frame->SetSizer(outer);
+        frame->SetSize(size);
+        frame->Layout();
+        fptest::WindowCheck check;
+        check.name = std::string("window_check_") + c.what;
+        fptest::WindowCheckReport report;
+        ASSERT_TRUE(fptest::showAndSettle(frame));
+        fptest::checkShownWindow(frame, "default", check, report);
+        const int scrolled = fptest::checkScrolledPanesAtTheirEnds(frame, "default", check, report);
+        frame->Destroy();
+        fptest::pumpWindows();
+        if (!c.problem) {
+            EXPECT_TRUE(report.ok()) << report.text();
+            EXPECT_EQ(scrolled, 1);
+        } else {
+            EXPECT_NE(report.text().find(c.problem), std::string::npos) << report.text();
+        }
+    }
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 #include "toolui/go_node.h"
 #include "toolui/id_map_drag.h"
 #include "toolui/report_list.h"
+#include "toolui/scrolled_column.h"
 #include "toolui/tool_frame_factory.h"
 #include "toolui/toolkit_sizes.h"
 #include "view/cached_bitmap.h"
@@ -180,7 +181,11 @@ void PAFrame::CreateControls() {
     splitter_ = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                      wxSP_3D | wxSP_LIVE_UPDATE, "splitter");
     SetSplitter(splitter_);
-    left_ = new wxPanel(splitter_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+    // The column of documents, buttons and geometry scrolls up and down where the window is
+    // lower than it (a laptop's screen); showing, the window grows to the whole column as far as
+    // its screen has room.
+    auto* side = new ScrolledColumn(splitter_);
+    left_ = new wxPanel(side, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
                         "panel");
     docs_ = new DocsView(left_, this, DocsView::FavoritesNode::Shown);
     docs_->SetDropTarget(new DocsDnDFile(docs_));
@@ -210,16 +215,15 @@ void PAFrame::CreateControls() {
     geom_ = new PnlPAGeom(left_, this);
     grid->Add(geom_, 1, wxEXPAND);
     left_->SetSizer(grid);
+    side->Hold(left_);
     view_ = new PADestView(splitter_, this);
-    splitter_->SplitVertically(left_, view_, 0);
+    splitter_->SplitVertically(side, view_, 0);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(splitter_, 1, wxEXPAND);
     SetSizer(top);
     // Room for the whole tool bar (the page tag choice at its end) and a view beside the tree.
     const int bar = ToolBar() ? ToolBar()->GetBestSize().x : 0;
-    // The left pane shows the whole geometry panel under the tree and its buttons.
-    SetMinClientSize(wxSize(std::max(grid->CalcMin().x + FromDIP(300), bar),
-                            std::max(FromDIP(420), grid->CalcMin().y)));
+    SetMinClientSize(wxSize(std::max(grid->CalcMin().x + FromDIP(300), bar), FromDIP(420)));
     Layout();
 }
 

@@ -13,6 +13,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/dialog_wx_basic.h"
+#include "toolui/scrolled_column.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_frame_factory.h"
 #include "toolui/tool_run_context.h"
@@ -175,14 +176,12 @@ void VarnFrame::CreateLayout() {
     splitter_ = new wxSplitterWindow(this, kMainSplitter, wxDefaultPosition, wxDefaultSize,
                                      wxSP_3DSASH | wxSP_3DBORDER, "splitter");
     SetSplitter(splitter_);
-    auto* left = new wxPanel(splitter_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                             wxTAB_TRAVERSAL, "panel");
-    auto* box = new wxBoxSizer(wxVERTICAL);
+    // The side panel scrolls up and down where the window is lower than it (a laptop's
+    // screen); showing, the window grows to the whole panel as far as its screen has room.
+    auto* left = new ScrolledColumn(splitter_);
     side_ = new DlgVarnish(left, model_.get(), this);
-    box->Add(side_, 1, wxEXPAND, 0);
-    left->SetSizer(box, true);
+    left->Hold(side_);
     left->Layout();
-    box->Fit(left);
     view_ = new VarnView(splitter_, this);
     splitter_->SplitVertically(left, view_, 0);
     const double scale = DialogWxBasic::GetDisplayScale();
@@ -192,10 +191,9 @@ void VarnFrame::CreateLayout() {
     int height = int(430 * scale);
     if (displayHeight > 0)
         height = std::min(height, displayHeight);
-    // The side panel shows every control whole also at the smallest size (its pages do not
-    // scroll), and the view keeps the splitter's least pane width.
+    // The side panel is as wide as its controls need, and the view keeps the splitter's least
+    // pane width.
     const wxSize side = left->GetBestSize();
-    height = std::max(height, side.GetHeight());
     const int width = std::max(int(257 * scale) + 200, side.GetWidth() + 300 + 8);
     const wxSize border = GetSize() - GetClientSize();
     leastClient_ = wxSize(width, height);

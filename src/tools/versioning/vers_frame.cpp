@@ -25,6 +25,7 @@
 #include "toolui/base_frame_layout.h"
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/kvfp_message_dlg.h"
+#include "toolui/scrolled_column.h"
 #include "toolui/tool_frame_factory.h"
 #include "toolui/tool_run_context.h"
 #include "toolui/toolkit_sizes.h"
@@ -192,8 +193,12 @@ void VersFrame::CreateLayout() {
     grid->AddGrowableRow(0);
     view_ = new VersView(right, this);
     grid->Add(view_, 1, wxEXPAND);
-    parameters_ = new VersDlgPara(right, data_, this);
-    grid->Add(parameters_, 0, wxEXPAND);
+    // The settings scroll up and down where the window is lower than they are (a laptop's
+    // screen); showing, the window grows to them whole as far as its screen has room.
+    auto* settings = new ScrolledColumn(right);
+    parameters_ = new VersDlgPara(settings, data_, this);
+    settings->Hold(parameters_);
+    grid->Add(settings, 0, wxEXPAND);
     right->SetSizer(grid);
     splitter_->SplitVertically(left, right, leftWidth_);
     SetSplitter(splitter_);
