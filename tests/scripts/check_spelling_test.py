@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""The spelling check on a small tree: each kind of finding, and what it leaves alone."""
+"""The spelling check on a small tree: each kind of finding, and what it leaves alone; and the
+comments' check of the code's own voice."""
 
 import os
 import subprocess
@@ -51,6 +52,34 @@ class SpellingCheck(unittest.TestCase):
             "docs/other.md": 'A member "Colors".\n',
         })
         self.assertEqual((code, found), (1, ["docs/other.md:1: Colors"]))
+
+    def test_comments_naming_an_outside_requirements_document_are_named(self):
+        code, found = self.run_tree({
+            "src/tool/a.cpp": "// Shapes as the Parts paint them.\nint a; // per Part 12.124\n"
+                              "/* The table of\n   32.125's modifiers. */\n"
+                              "int b; // see (2.103, 2.111)\n",
+            "src/tool/b.h": "// The spec says so.\n",
+            "tests/x/run_test.py": '"""Checks what the specification\nasks."""\nx = 1  # the Part\'s wording\n',
+            "src/tool/CMakeLists.txt": "# Specs of the tool\nadd_library(a a.cpp)\n",
+            "scripts/do.sh": "echo hi # as Part 3.004 says\n",
+        })
+        self.assertEqual(code, 1)
+        self.assertEqual(found, ["src/tool/CMakeLists.txt:1: Specs", "src/tool/a.cpp:1: the Parts",
+                                 "src/tool/a.cpp:2: Part 12.124", "src/tool/a.cpp:4: 32.125's",
+                                 "src/tool/a.cpp:5: (2.103, 2.111)", "src/tool/b.h:1: spec",
+                                 "tests/x/run_test.py:1: specification",
+                                 "tests/x/run_test.py:3: the Part's", "scripts/do.sh:1: Part 3.004"])
+
+    def test_numbers_jdf_parts_file_specifications_and_code_are_left_alone(self):
+        code, found = self.run_tree({
+            "src/jt/a.cpp": "// A link Part that names a sheet; the Part of the link; the Part "
+                            "elements.\n// Part 0: above the line; tolerances of 1.001 and "
+                            "(1.134) pt.\n// The file specification of the embedded file.\n"
+                            "const char* k = \"// the spec 12.124's\"; int spec = 0;\n"
+                            "auto r = R\"(/* the Parts say */)\";\n",
+            "src/jt/b.py": "s = 'the spec # Part 1.234'\n",
+        })
+        self.assertEqual((code, found), (0, []))
 
 
 if __name__ == "__main__":

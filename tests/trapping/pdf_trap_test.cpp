@@ -724,7 +724,7 @@ void expectWrittenAgainAsBefore(TestDoc& doc, const fs::path& trapped, const fs:
 // The traps that are written other than as a filled band, read back from a trapped page and
 // written again from what was read: text stroked as text (the spread of light text, painted as
 // its glyphs in stroke mode; the choke of dark text, its glyphs painted inside the stroke's
-// outline, as the Parts paint a choked stroke), and an image mask's choked mask. Nothing is
+// outline, as a choked stroke is painted), and an image mask's choked mask. Nothing is
 // lost (every trap comes back, no mark is broken), the outlines come back within 10 um of the
 // run's (their boxes, and every point of the trap sections pikepdf reads from the page written
 // again), and the plates (tiffsep, 1200 dpi) are those of the first writing.

@@ -71,8 +71,10 @@ public:
     bool WantsNotify32() override { return true; }
     bool WantsPagesWillChange() override { return true; }
 
-    // The click and drag of the page view as 32.125's modifier table says, the rectangle in
-    // device coordinates or null for a point; the number of forms made or removed.
+    // The click and drag of the page view, the rectangle in device coordinates or null for a
+    // point: no key or Shift makes forms (Shift with the ink's separation tints, Shift with
+    // another key a plain rectangle), Ctrl, Alt or both remove them. The number of forms made
+    // or removed.
     int ClickAction(int x, int y, int modifiers, const AVDevRect* rect);
     // The cursor image a modifier value shows (0: the host's standard cursor).
     int CursorFor(int modifiers) const;
