@@ -19,35 +19,159 @@
 
 namespace {
 
-// fphost's options: what `fphost --help` prints and the man page's OPTIONS.
-struct OptionDoc {
-    const char* option;
+// What the command line asks for, as its options set it.
+struct CommandLine {
+    fphost::RunOptions opts;
+    std::string pluginPath;
+    bool noPlugin = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Where an option is taken: by the host, or by `fphost batch` only.
+enum class OptionScope { Host, Batch };
+
+// fphost's options, the one table: what the command line is parsed by, what `fphost --help`
+// prints and the man page's OPTIONS. `take` sets what the option asks for from its value (null
+// for an option without one) and answers what is wrong with the value, empty when nothing is.
+struct Option {
+    const char* names; // its spellings, ", " between two
+    const char* value; // the value's name; null for an option without one
+    OptionScope scope;
     const char* text;
+    std::string (*take)(CommandLine&, const char* value);
 };
-constexpr OptionDoc kOptions[] = {
-    {"--plugin PATH", "load this plug-in module instead of plug_ins/folioprep21.so"},
-    {"--no-plugin", "run without any plug-in"},
-    {"--headless", "no windows, even when a display is available; report what was done and exit"},
-    {"--verbose", "headless: report the plug-in's tables, handshake and registrations as well"},
-    {"--language CODE", "user-interface language as a host code such as ENU or DEU (default: the "
-                        "locale's, by LC_ALL, LC_MESSAGES or LANG)"},
-    {"--app-version MAJOR.MINOR", "the application version the host reports (default 21.0)"},
-    {"--script FILE", "play the clicks, drags and keys of FILE into the page view"},
-    {"--exit-after-script", "end the run when the script has played"},
-    {"--password-file FILE", "open encrypted files with the password in the first line of FILE "
-                             "(in window mode the host asks in a dialog)"},
-    {"--version", "print the version and exit"},
-    {"-h, --help", "show this help"},
+
+std::string takeLanguage(CommandLine& c, const char* value) {
+    const std::string code = value;
+    if (code.size() != 3 ||
+        !std::all_of(code.begin(), code.end(), [](unsigned char ch) { return std::isalpha(ch); }))
+        return "--language wants a three-letter code such as ENU";
+    c.opts.language = code;
+    return {};
+}
+
+std::string takeAppVersion(CommandLine& c, const char* value) {
+    int major = 0, minor = 0;
+    char extra = 0;
+    if (std::sscanf(value, "%d.%d%c", &major, &minor, &extra) != 2 || major < 0 || major > 32767 ||
+        minor < 0 || minor > 32767)
+        return std::string("--app-version wants MAJOR.MINOR, not ") + value;
+    c.opts.appVersionMajor = major;
+    c.opts.appVersionMinor = minor;
+    return {};
+}
+
+constexpr Option kOptions[] = {
+    {"--plugin", "PATH", OptionScope::Host,
+     "load this plug-in module instead of plug_ins/folioprep21.so",
+     [](CommandLine& c, const char* v) {
+         c.pluginPath = v;
+         return std::string();
+     }},
+    {"--no-plugin", nullptr, OptionScope::Host, "run without any plug-in",
+     [](CommandLine& c, const char*) {
+         c.noPlugin = true;
+         return std::string();
+     }},
+    {"--headless", nullptr, OptionScope::Host,
+     "no windows, even when a display is available; report what was done and exit",
+     [](CommandLine& c, const char*) {
+         c.opts.headless = true;
+         return std::string();
+     }},
+    {"--verbose", nullptr, OptionScope::Host,
+     "headless: report the plug-in's tables, handshake and registrations as well",
+     [](CommandLine& c, const char*) {
+         c.opts.verbose = true;
+         return std::string();
+     }},
+    {"--language", "CODE", OptionScope::Host,
+     "user-interface language as a host code such as ENU or DEU (default: the locale's, by "
+     "LC_ALL, LC_MESSAGES or LANG)",
+     takeLanguage},
+    {"--app-version", "MAJOR.MINOR", OptionScope::Host,
+     "the application version the host reports (default 21.0)", takeAppVersion},
+    {"--script", "FILE", OptionScope::Host,
+     "play the clicks, drags and keys of FILE into the page view",
+     [](CommandLine& c, const char* v) {
+         c.opts.scriptFile = v;
+         return std::string();
+     }},
+    {"--exit-after-script", nullptr, OptionScope::Host, "end the run when the script has played",
+     [](CommandLine& c, const char*) {
+         c.opts.exitAfterScript = true;
+         return std::string();
+     }},
+    {"--password-file", "FILE", OptionScope::Host,
+     "open encrypted files with the password in the first line of FILE (in window mode the "
+     "host asks in a dialog)",
+     [](CommandLine& c, const char* v) {
+         c.opts.passwordFile = v;
+         return std::string();
+     }},
+    {"--version", nullptr, OptionScope::Host, "print the version and exit",
+     [](CommandLine& c, const char*) {
+         c.version = true;
+         return std::string();
+     }},
+    {"-h, --help", nullptr, OptionScope::Host, "show this help",
+     [](CommandLine& c, const char*) {
+         c.help = true;
+         return std::string();
+     }},
+    {"--params", "FILE", OptionScope::Batch,
+     "the command's parameters, one \"key = value\" line each (\"#\" starts a comment line); "
+     "fphost batch COMMAND --help lists the keys",
+     [](CommandLine& c, const char* v) {
+         c.opts.batchOptions.paramsFile = v;
+         return std::string();
+     }},
+    {"-o", "OUTDIR", OptionScope::Batch, "save the results into OUTDIR (made when missing)",
+     [](CommandLine& c, const char* v) {
+         c.opts.batchOptions.outDir = v;
+         return std::string();
+     }},
+    {"--in-place", nullptr, OptionScope::Batch,
+     "replace each input with its result, once the result is saved whole",
+     [](CommandLine& c, const char*) {
+         c.opts.batchOptions.inPlace = true;
+         return std::string();
+     }},
+    {"--list", nullptr, OptionScope::Batch, "list the registered commands, each with what it does",
+     [](CommandLine& c, const char*) {
+         c.opts.batchOptions.list = true;
+         return std::string();
+     }},
+    {"--reference", "FORMAT", OptionScope::Batch,
+     "print a reference made from the commands' key tables: man (the man page), keys COMMAND "
+     "or exit-codes (Markdown tables)",
+     [](CommandLine& c, const char* v) {
+         c.opts.batchOptions.reference = v;
+         return std::string();
+     }},
 };
-constexpr OptionDoc kBatchOptions[] = {
-    {"--params FILE", "the command's parameters, one \"key = value\" line each (\"#\" starts a "
-                      "comment line); fphost batch COMMAND --help lists the keys"},
-    {"-o OUTDIR", "save the results into OUTDIR (made when missing)"},
-    {"--in-place", "replace each input with its result, once the result is saved whole"},
-    {"--list", "list the registered commands, each with what it does"},
-    {"--reference FORMAT", "print a reference made from the commands' key tables: man (the "
-                           "man page), keys COMMAND or exit-codes (Markdown tables)"},
-};
+
+// The option's spelling as help shows it: "--plugin PATH", "-h, --help".
+std::string optionColumn(const Option& o) {
+    return std::string(o.names) + (o.value ? std::string(" ") + o.value : std::string());
+}
+
+// The option `arg` spells, or null.
+const Option* findOption(const std::string& arg) {
+    for (const Option& o : kOptions) {
+        const std::string names = o.names;
+        for (size_t at = 0; at < names.size();) {
+            size_t end = names.find(", ", at);
+            if (end == std::string::npos)
+                end = names.size();
+            if (names.compare(at, end - at, arg) == 0)
+                return &o;
+            at = end + 2;
+        }
+    }
+    return nullptr;
+}
 
 constexpr const char* kSynopsis[] = {
     "fphost [options] [FILE.pdf ...]",
@@ -65,16 +189,18 @@ constexpr const char* kBatchDescription =
     "result never replaces an input (unless --in-place) nor another result: such a run is "
     "refused before anything is written.";
 
-// Each option with its text in words wrapped at 79 columns, from column 28 on.
-void printOptions(FILE* out, const OptionDoc* options, size_t count) {
+// The options of one scope, each with its text in words wrapped at 79 columns, from column 28 on.
+void printOptions(FILE* out, OptionScope scope) {
     constexpr size_t kColumn = 28, kWidth = 79;
-    for (size_t i = 0; i < count; ++i) {
-        std::string line = std::string("  ") + options[i].option;
+    for (const Option& o : kOptions) {
+        if (o.scope != scope)
+            continue;
+        std::string line = "  " + optionColumn(o);
         line += line.size() < kColumn ? std::string(kColumn - line.size(), ' ')
                                       : "\n" + std::string(kColumn, ' ');
         size_t used = kColumn;
         std::string word;
-        for (const char* c = options[i].text;; ++c) {
+        for (const char* c = o.text;; ++c) {
             if (*c && *c != ' ') {
                 word += *c;
                 continue;
@@ -97,11 +223,11 @@ void usage(FILE* out) {
     for (size_t i = 0; i < std::size(kSynopsis); ++i)
         std::fprintf(out, "%s%s\n", i == 0 ? "usage: " : "       ", kSynopsis[i]);
     std::fprintf(out, "\n%s\n\noptions:\n", kDescription);
-    printOptions(out, kOptions, std::size(kOptions));
+    printOptions(out, OptionScope::Host);
     std::fprintf(out, "\nbatch: runs a batch command over files headless (fphost batch --list "
                       "names the\ncommands, fphost batch COMMAND --help gives its keys and exit "
                       "codes).\n");
-    printOptions(out, kBatchOptions, std::size(kBatchOptions));
+    printOptions(out, OptionScope::Batch);
 }
 
 // The man page up to its batch commands' section, which the commands' key tables give.
@@ -115,11 +241,13 @@ std::string manHead() {
         page += ".br\n" + manEscape(line) + "\n";
     page += ".SH DESCRIPTION\n" + manEscape(kDescription) + "\n.PP\n" +
             manEscape(kBatchDescription) + "\n.SH OPTIONS\n";
-    for (const OptionDoc& o : kOptions)
-        page += ".TP\n.B " + manEscape(o.option) + "\n" + manEscape(o.text) + ".\n";
-    page += ".SS batch\n";
-    for (const OptionDoc& o : kBatchOptions)
-        page += ".TP\n.B " + manEscape(o.option) + "\n" + manEscape(o.text) + ".\n";
+    for (OptionScope scope : {OptionScope::Host, OptionScope::Batch}) {
+        if (scope == OptionScope::Batch)
+            page += ".SS batch\n";
+        for (const Option& o : kOptions)
+            if (o.scope == scope)
+                page += ".TP\n.B " + manEscape(optionColumn(o)) + "\n" + manEscape(o.text) + ".\n";
+    }
     return page;
 }
 
@@ -145,95 +273,92 @@ std::string defaultPluginPath(const char* argv0) {
     return (exe.parent_path().parent_path() / "plug_ins" / "folioprep21.so").string();
 }
 
-} // namespace
+// A command line that cannot run: what is wrong with it and the usage line of its mode; exit 2.
+// A batch run's refusal reads as every refusal of a batch run does.
+int refuseCommandLine(bool batch, const std::string& why) {
+    if (batch)
+        std::fprintf(stderr, "fphost batch: refused: %s\nfphost batch: nothing was written\n",
+                     why.c_str());
+    else
+        std::fprintf(stderr, "fphost: %s\n", why.c_str());
+    std::fprintf(stderr, "usage: %s\nfphost --help lists the options\n", kSynopsis[batch ? 1 : 0]);
+    return 2;
+}
 
-int main(int argc, char** argv) {
-    fphost::RunOptions opts;
-    std::string pluginPath;
-    bool noPlugin = false;
+// The words of the command line read by the option table into `c`; what is wrong with them,
+// empty when nothing is. An option is given once; its value is the next word, which an option
+// cannot be.
+std::string parseCommandLine(int argc, char** argv, CommandLine& c) {
+    fphost::RunOptions& opts = c.opts;
+    fphost::BatchOptions& batch = opts.batchOptions;
     int first = 1;
     if (argc > 1 && std::strcmp(argv[1], "batch") == 0) {
         opts.batch = true;
         first = 2;
     }
+    std::vector<const Option*> given;
     for (int i = first; i < argc; ++i) {
-        std::string a = argv[i];
-        if (opts.batch && a == "--list") {
-            opts.batchOptions.list = true;
-        } else if (opts.batch && a == "--reference" && i + 1 < argc) {
-            opts.batchOptions.reference = argv[++i];
-            opts.batchOptions.manHead = manHead();
-            opts.batchOptions.manTail = manTail();
-        } else if (opts.batch && (a == "-h" || a == "--help") &&
-                   !opts.batchOptions.command.empty()) {
-            opts.batchOptions.help = true;
-        } else if (a == "--version") {
-            std::printf("fphost %s (Folioprep %s), MuPDF %s\n", FP_VERSION, FP_VERSION, FZ_VERSION);
-            return 0;
-        } else if (a == "--verbose") {
-            opts.verbose = true;
-        } else if (opts.batch && a == "--params" && i + 1 < argc) {
-            opts.batchOptions.paramsFile = argv[++i];
-        } else if (opts.batch && a == "-o" && i + 1 < argc) {
-            opts.batchOptions.outDir = argv[++i];
-        } else if (opts.batch && a == "--in-place") {
-            opts.batchOptions.inPlace = true;
-        } else if (a == "--password-file" && i + 1 < argc) {
-            opts.passwordFile = argv[++i];
-        } else if (a == "--script" && i + 1 < argc) {
-            opts.scriptFile = argv[++i];
-        } else if (a == "--exit-after-script") {
-            opts.exitAfterScript = true;
-        } else if (a == "-h" || a == "--help") {
-            usage(stdout);
-            return 0;
-        } else if (a == "--plugin" && i + 1 < argc) {
-            pluginPath = argv[++i];
-        } else if (a == "--no-plugin") {
-            noPlugin = true;
-        } else if (a == "--headless") {
-            opts.headless = true;
-        } else if (a == "--language" && i + 1 < argc) {
-            opts.language = argv[++i];
-            if (opts.language.size() != 3 ||
-                !std::all_of(opts.language.begin(), opts.language.end(),
-                             [](unsigned char c) { return std::isalpha(c); })) {
-                std::fprintf(stderr, "fphost: --language wants a three-letter code such as ENU\n");
-                return 2;
+        const std::string a = argv[i];
+        if (a.size() > 1 && a[0] == '-') {
+            const Option* o = findOption(a);
+            if (!o)
+                return "unknown option " + a;
+            if (o->scope == OptionScope::Batch && !opts.batch)
+                return a + " is an option of fphost batch";
+            // A command's help: --help after the command's name.
+            if (opts.batch && std::string(o->names) == "-h, --help" && !batch.command.empty()) {
+                batch.help = true;
+                continue;
             }
-        } else if (a == "--app-version" && i + 1 < argc) {
-            int major = 0, minor = 0;
-            char extra = 0;
-            if (std::sscanf(argv[++i], "%d.%d%c", &major, &minor, &extra) != 2 || major < 0 ||
-                major > 32767 || minor < 0 || minor > 32767) {
-                std::fprintf(stderr, "fphost: --app-version wants MAJOR.MINOR, not %s\n", argv[i]);
-                return 2;
+            if (std::find(given.begin(), given.end(), o) != given.end())
+                return a + " is given twice: give it once";
+            given.push_back(o);
+            const char* value = nullptr;
+            if (o->value) {
+                if (i + 1 >= argc || (argv[i + 1][0] == '-' && argv[i + 1][1] != 0))
+                    return a + " wants " + o->value;
+                value = argv[++i];
             }
-            opts.appVersionMajor = major;
-            opts.appVersionMinor = minor;
-        } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "fphost: unknown option %s\n", a.c_str());
-            usage(stderr);
-            return 2;
-        } else if (opts.batch && opts.batchOptions.command.empty() && !opts.batchOptions.list &&
-                   (opts.batchOptions.reference.empty() || opts.batchOptions.reference == "keys")) {
-            opts.batchOptions.command = a;
+            if (std::string why = o->take(c, value); !why.empty())
+                return why;
+        } else if (opts.batch && batch.command.empty() && !batch.list &&
+                   (batch.reference.empty() || batch.reference == "keys")) {
+            batch.command = a;
         } else if (opts.batch) {
-            opts.batchOptions.files.push_back(a);
+            batch.files.push_back(a);
         } else {
             opts.files.push_back(a);
         }
     }
-    if (opts.batchOptions.inPlace && !opts.batchOptions.outDir.empty()) {
-        std::fprintf(stderr, "fphost batch: -o and --in-place exclude each other\n");
-        return 2;
+    if (batch.inPlace && !batch.outDir.empty())
+        return "-o and --in-place exclude each other";
+    if (opts.batch && !c.help && !c.version && !batch.list && batch.reference.empty() &&
+        batch.command.empty())
+        return "no COMMAND given (fphost batch --list names them)";
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CommandLine c;
+    if (const std::string why = parseCommandLine(argc, argv, c); !why.empty())
+        return refuseCommandLine(c.opts.batch, why);
+    if (c.help) {
+        usage(stdout);
+        return 0;
     }
-    if (opts.batch && !opts.batchOptions.list && opts.batchOptions.reference.empty() &&
-        opts.batchOptions.command.empty()) {
-        usage(stderr);
-        return 2;
+    if (c.version) {
+        std::printf("fphost %s (Folioprep %s), MuPDF %s\n", FP_VERSION, FP_VERSION, FZ_VERSION);
+        return 0;
     }
-    if (!noPlugin)
-        opts.pluginPaths.push_back(pluginPath.empty() ? defaultPluginPath(argv[0]) : pluginPath);
+    fphost::RunOptions& opts = c.opts;
+    if (!opts.batchOptions.reference.empty()) {
+        opts.batchOptions.manHead = manHead();
+        opts.batchOptions.manTail = manTail();
+    }
+    if (!c.noPlugin)
+        opts.pluginPaths.push_back(c.pluginPath.empty() ? defaultPluginPath(argv[0])
+                                                        : c.pluginPath);
     return fphost::runHost(opts);
 }
