@@ -13,6 +13,7 @@
 #include <mupdf/fitz/version.h>
 
 #include "batch/batch_keys.h"
+#include "batch/batch_run.h"
 #include "core/app_run.h"
 #include "core/host.h"
 #include "core/plugin_loader.h"
@@ -277,8 +278,7 @@ std::string defaultPluginPath(const char* argv0) {
 // A batch run's refusal reads as every refusal of a batch run does.
 int refuseCommandLine(bool batch, const std::string& why) {
     if (batch)
-        std::fprintf(stderr, "fphost batch: refused: %s\nfphost batch: nothing was written\n",
-                     why.c_str());
+        fphost::refuse(stderr, why);
     else
         std::fprintf(stderr, "fphost: %s\n", why.c_str());
     std::fprintf(stderr, "usage: %s\nfphost --help lists the options\n", kSynopsis[batch ? 1 : 0]);

@@ -504,11 +504,12 @@ std::string missingRequiredKeys(const BatchCommandDescription& cmdDesc) {
 const std::vector<BatchExitCode>& batchExitCodes() {
     static const std::vector<BatchExitCode> codes = {
         {0, "every file done"},
-        {1, "a file failed (damaged beyond repair, content no reader takes whole, an error of "
-            "the run): nothing was written for it; the other files went on"},
-        {2, "refused: usage, parameters, a set, table or profile missing or damaged, results "
-            "that would replace inputs, a password; a refused run writes nothing (a file "
-            "refused for its password writes nothing for it, the other files go on)"},
+        {1, "a file not done: failed (damaged beyond repair, content no reader takes whole, an "
+            "error of the run) or refused (its password missing or wrong, its permissions "
+            "forbidding changes); nothing was written for it, and the other files went on"},
+        {2, "the run refused before any file: usage, parameters, a set, table or profile "
+            "missing or damaged, results that would replace inputs, an unreadable password "
+            "file; nothing was written, and every file would be refused alike"},
     };
     return codes;
 }

@@ -41,10 +41,14 @@ ASCab readParamsFile(const std::string& path, std::string& error);
 std::string resultPath(const BatchOptions& options, const std::string& input);
 
 // Runs the sequence with the plug-ins already loaded (or lists the commands, or prints a help
-// or a reference); returns the exit code: 0 all files done, 1 a file failed, 2 refused (unknown
-// command, parameters its key table does not take, parameters the command cannot run with,
-// results that would replace inputs or each other, a file whose password was missing or
-// wrong).
+// or a reference); returns the exit code: 0 all files done; 1 a file not done (failed, or
+// refused for its password or permissions), the other files went on; 2 the run refused before
+// any file, nothing written (unknown command, parameters its key table does not take,
+// parameters the command cannot run with, results that would replace inputs or each other).
 int runBatchSequence(const BatchOptions& options, FILE* out, FILE* err);
+
+// A refusal of the whole run, said as every one is ("refused: WHY", then that nothing was
+// written): the caller has something to mend. Returns the exit code, 2.
+int refuse(FILE* err, const std::string& why);
 
 } // namespace fphost

@@ -225,7 +225,7 @@ AVDoc BatchRun::openFile(const std::string& file) {
     } catch (const ASHostError& e) {
         const std::string why = "cannot open: " + describeError(e.code());
         if (e.code() == pdErrNeedPassword)
-            refuseFile(why + " Give it with --password-file");
+            refuseFile(why + "; give it with --password-file");
         else if (e.code() == pdErrBadPassword)
             refuseFile(why);
         else
@@ -339,7 +339,9 @@ int BatchRun::summary(FILE* err) {
     if (refused_)
         std::fprintf(out_, ", %d refused", refused_);
     std::fputc('\n', out_);
-    return refused_ ? 2 : failed_ ? 1 : 0;
+    // A file refused for its password is not done, as a failed one: 2 stays the refusal of the
+    // whole run, which a queue stops on since every other file would be refused alike.
+    return refused_ || failed_ ? 1 : 0;
 }
 
 void BatchRun::clearBar() {

@@ -11,9 +11,6 @@
 
 namespace fphost {
 
-// A refusal of the whole run: nothing was written, and the caller has something to mend.
-int refuse(FILE* err, const std::string& why);
-
 // The sequence over the files of a command whose parameters are set: the command's services
 // (reports, progress, cancel on SIGINT), its pre-flight, each file, its post-flight, and the
 // run's summary.
@@ -56,7 +53,8 @@ private:
     int errorsReported_ = 0;
     size_t repairsLogged_ = 0, savesLogged_ = 0;
     int failed_ = 0, done_ = 0;
-    // Files refused for a password missing or wrong: the caller's to mend, like usage.
+    // Files refused for a password missing or wrong, or permissions that forbid the change:
+    // not done, as failed files are, but named apart.
     int refused_ = 0;
     // The whole run refused before any file (its reason already printed).
     std::string runRefusal_;

@@ -187,8 +187,10 @@ int runHost(const RunOptions& options) {
         config.headless = true; // the display could not be opened
 
     if (!setUpPasswords(options, views.hasUI())) {
-        std::fprintf(stderr, "fphost: cannot read the password file %s\n",
-                     options.passwordFile.c_str());
+        const std::string why = "cannot read the password file " + options.passwordFile;
+        if (options.batch)
+            return refuse(stderr, why);
+        std::fprintf(stderr, "fphost: %s\n", why.c_str());
         return 2;
     }
     FILE* report = options.batch ? stderr : stdout;

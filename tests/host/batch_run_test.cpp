@@ -465,8 +465,9 @@ TEST(FphostBatch, RunsACommandOverTwoFilesHeadless) {
 
 // `fphost` and `fphost batch` take the password of encrypted files from --password-file, and
 // print the file name, the error's text and its code when one cannot be opened (a wrong
-// password apart from a missing one; the batch exits with 2 for either, as for bad usage); the
-// password itself is printed nowhere.
+// password apart from a missing one; the batch counts the file as not done, exit 1, as a file
+// that failed; an unreadable password file refuses the run, exit 2); the password itself is
+// printed nowhere.
 TEST(FphostBatch, PasswordFileOpensEncryptedFilesAndErrorsAreReadable) {
     if (!std::filesystem::exists(fphostProgram()))
         GTEST_SKIP() << "fphost is not built";
@@ -512,13 +513,24 @@ TEST(FphostBatch, PasswordFileOpensEncryptedFilesAndErrorsAreReadable) {
         {"batch, wrong password",
          {"batch", "--plugin", viewTestPlugin(), "FPTEST_BATCH", "--password-file", "wrong.txt",
           "locked.pdf"},
-         2,
+         1,
          "locked.pdf: refused: cannot open: The file is encrypted and the password given does not "
          "open it"},
         {"batch, no password",
          {"batch", "--plugin", viewTestPlugin(), "FPTEST_BATCH", "locked.pdf"},
-         2,
+         1,
          "locked.pdf: refused: cannot open: The file is encrypted and needs a password"},
+        {"batch, a locked file among others",
+         {"batch", "--plugin", viewTestPlugin(), "FPTEST_BATCH", "-o", "out", "plain.pdf",
+          "locked.pdf"},
+         1,
+         "1 of 2 files done, 0 failed, 1 refused"},
+        {"batch, unreadable password file",
+         {"batch", "--plugin", viewTestPlugin(), "FPTEST_BATCH", "--password-file", "nofile.txt",
+          "-o", "out2", "plain.pdf"},
+         2,
+         "fphost batch: refused: cannot read the password file nofile.txt\n"
+         "fphost batch: nothing was written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -532,6 +544,10 @@ TEST(FphostBatch, PasswordFileOpensEncryptedFilesAndErrorsAreReadable) {
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("s3cret"), std::string::npos) << r.out;
     }
+    // The plain file beside the locked one was done; the refused run made no folder.
+    EXPECT_TRUE(std::filesystem::exists(dir / "out" / "plain.pdf"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out" / "locked.pdf"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out2"));
 }
 
 } // namespace

@@ -1127,7 +1127,7 @@ BatchRun batchWith(const fptest::TempDir& dir, const fs::path& input,
 // with a user password too): their owner password, from --password-file, lets the command
 // convert them, and the result keeps the encryption and its permissions. A missing password, a
 // wrong one and the user password (which does not lift the restrictions) each say what is
-// wrong, exit with 2 and write nothing. No password ever shows in what the run prints.
+// wrong, exit with 1 (the file not done) and write nothing. No password ever shows in what the run prints.
 TEST(PDFBatchColM, TheOwnerPasswordConvertsEncryptedFilesAndTheirEncryptionStays) {
     fptest::TempDir dir;
     const fs::path plain = makeInput(dir);
@@ -1150,11 +1150,11 @@ TEST(PDFBatchColM, TheOwnerPasswordConvertsEncryptedFilesAndTheirEncryptionStays
     };
     const Case cases[] = {
         {"owner password", "owner", 0, "done ->", "done ->"},
-        {"no password", nullptr, 2, "give its owner password with --password-file",
+        {"no password", nullptr, 1, "give its owner password with --password-file",
          "needs a password to open"},
-        {"wrong password", "wrong", 2, "the password given is not its owner password",
+        {"wrong password", "wrong", 1, "the password given is not its owner password",
          "the password given does not open it"},
-        {"user password", "user", 2, nullptr, "the password given is not its owner password"},
+        {"user password", "user", 1, nullptr, "the password given is not its owner password"},
     };
     for (const Encryption& e : encryptions)
         for (const bool withUser : {false, true}) {
