@@ -3,9 +3,11 @@
 
 usage: guide_commands.py BUILD_DIR PAGE.md
 
-Every ```sh block of the page runs in order, each in its own bash (-e -u -o pipefail), all in
-one fresh folder with a fresh user data folder, `fphost` of BUILD_DIR first on the PATH and
-FP_BUILD naming BUILD_DIR. A block whose fence says `exit=N` must end with that code. A ```text
+Every ```sh block of the page runs in order, each in its own bash (-e -u -o pipefail) after the
+guide's set-up (the first ```sh block of the README.md beside the page or one folder up, with
+BUILD_DIR for its /path/to/folioprep/build), all in one fresh folder that is also the home
+folder: as a reader who follows the set-up and has set neither KV_STD_USERDATA nor any XDG
+folder, so the user data folder is the fresh home's default. A block whose fence says `exit=N` must end with that code. A ```text
 block right after a command block is the command's whole output as the reader is told to
 expect it: line for line, each of its lines ends the output's line (the output may name the file
 before it), and no output line is left over; a line ending in "..." is the part of a line the
@@ -44,6 +46,23 @@ def blocks(text):
             raise SystemExit(f'line {i + 1}: a ``` block is not closed')
         yield kind, options, '\n'.join(lines[start:j]) + '\n', i + 1
         i = j + 1
+
+
+SETUP_PLACEHOLDER = '/path/to/folioprep/build'
+
+
+def guide_setup(page, build):
+    """The guide's set-up as a reader types it, BUILD_DIR in place of its placeholder."""
+    folder = os.path.dirname(os.path.abspath(page))
+    for readme in (os.path.join(folder, 'README.md'),
+                   os.path.join(os.path.dirname(folder), 'README.md')):
+        if not os.path.exists(readme) or os.path.samefile(readme, page):
+            continue
+        for kind, _, body, _ in blocks(open(readme, encoding='utf-8').read()):
+            if kind == 'sh' and SETUP_PLACEHOLDER in body:
+                return body.replace(SETUP_PLACEHOLDER, build)
+    raise SystemExit(f'{page}: no set-up (a ```sh block naming {SETUP_PLACEHOLDER}) in the '
+                     'README.md beside it or one folder up')
 
 
 def expected_exit(options):
@@ -85,19 +104,20 @@ def main():
         return 2
     build, page = os.path.abspath(sys.argv[1]), sys.argv[2]
     items = list(blocks(open(page, encoding='utf-8').read()))
+    setup = guide_setup(page, build)
     with tempfile.TemporaryDirectory(prefix='fp-guide-') as work:
-        env = dict(os.environ)
-        env['PATH'] = os.path.join(build, 'bin') + os.pathsep + env.get('PATH', '')
-        env['FP_BUILD'] = build
-        env['KV_STD_USERDATA'] = os.path.join(work, '.userdata')
-        env['XDG_CONFIG_HOME'] = os.path.join(work, '.config')
+        # A reader's environment: none of the variables that move the user's folders, a home
+        # of its own (the suite's own XDG_CONFIG_HOME is no reader's).
+        env = {k: v for k, v in os.environ.items()
+               if k not in ('KV_STD_USERDATA', 'KV_STD_LOGFILES', 'FP_BUILD', 'FP_DATA')
+               and not (k.startswith('XDG_') and k.endswith(('_HOME', '_DIRS')))}
         env['HOME'] = work
         ran = 0
         for n, (kind, options, body, line) in enumerate(items):
             if kind != 'sh':
                 continue
             ran += 1
-            run = subprocess.run(['bash', '-euo', 'pipefail', '-c', body], cwd=work, env=env,
+            run = subprocess.run(['bash', '-euo', 'pipefail', '-c', setup + body], cwd=work, env=env,
                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                  timeout=600)
             want = expected_exit(options)

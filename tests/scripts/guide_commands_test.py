@@ -8,7 +8,7 @@ import tempfile
 RUNNER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'guide_commands.py')
 F = '```'
 
-# (name, page text, exit code of the runner, text its output must hold)
+# (name, page text, exit code of the runner, text its output must hold[, the README beside it])
 CASES = [
     ('commands and their output', f'{F}sh\necho one; echo two three\n{F}\n{F}text\none\nthree\n{F}\n',
      0, '1 command blocks ran'),
@@ -40,8 +40,15 @@ CASES = [
     ('a line shown past a gap that the output lacks',
      f'{F}sh\nseq 1 5\n{F}\n{F}text\n...\n7\n{F}\n', 1, "lacks the line the guide shows: '7'"),
     ('an expected exit code', f'{F}sh exit=2\nexit 2\n{F}\n', 0, 'ran as the guide says'),
-    ('the data folder and the build are set', f'{F}sh\necho "$KV_STD_USERDATA" "$FP_BUILD"\n{F}\n'
-     f'{F}text\n.userdata ...\n{F}\n', 0, 'ran as the guide says'),
+    # The set-up of the guide's README runs first, as a reader who set no folder of their own.
+    ('the set-up runs first, the build in its place',
+     f'{F}sh\necho "$FP_BUILD" | grep -c "^/"; echo "$FP_DATA" | sed "s|^$HOME/||"\n{F}\n'
+     f'{F}text\n1\n.config/Korvantis/Folioprep\n{F}\n', 0, 'ran as the guide says'),
+    ('the home is fresh and no folder variable is set',
+     f'{F}sh\nls -A "$HOME" | wc -l; env | grep -c -e ^KV_STD_ -e "^XDG_.*_HOME=" || true\n{F}\n'
+     f'{F}text\n0\n0\n{F}\n', 0, 'ran as the guide says'),
+    ('a block that takes a folder variable for set', f'{F}sh\nls "$KV_STD_USERDATA/Config"\n{F}\n',
+     1, 'KV_STD_USERDATA: unbound variable'),
     ('output in another order', f'{F}sh\necho one; echo two\n{F}\n{F}text\ntwo\none\n{F}\n', 1,
      "lacks the line the guide shows: 'two'"),
     ('a failing command', f'{F}sh\nfalse\n{F}\n', 1, 'exit 1, the guide says 0'),
@@ -52,18 +59,30 @@ CASES = [
     ('a page without commands', 'Nothing to run.\n\n    fphost sample.pdf\n', 1,
      'no command to run'),
     ('a block left open', f'{F}sh\necho open\n', 1, 'is not closed'),
+    ('a guide without its set-up', f'{F}sh\ntrue\n{F}\n', 1, 'no set-up', ''),
 ]
+
+# The guide's README as docs/README.md gives its set-up.
+README = ('To follow a page by hand:\n\n'
+          f'{F}sh\nexport FP_BUILD=/path/to/folioprep/build PATH=/path/to/folioprep/build/bin:$PATH\n'
+          'export FP_DATA="${KV_STD_USERDATA:-${XDG_CONFIG_HOME:-$HOME/.config}/Korvantis/Folioprep}"\n'
+          f'{F}\n')
 
 
 def main():
     failed = 0
     with tempfile.TemporaryDirectory() as build:
-        for name, text, want_rc, want_text in CASES:
+        for name, text, want_rc, want_text, *readme in CASES:
+            with open(os.path.join(build, 'README.md'), 'w', encoding='utf-8') as f:
+                f.write(readme[0] if readme else README)
             page = os.path.join(build, 'page.md')
             with open(page, 'w', encoding='utf-8') as f:
                 f.write(text)
+            # The suite's own folders are set around the runner, as ctest sets them.
+            env = dict(os.environ, KV_STD_USERDATA=os.path.join(build, 'u'),
+                       XDG_CONFIG_HOME=os.path.join(build, 'c'))
             run = subprocess.run([sys.executable, RUNNER, build, page], stdout=subprocess.PIPE,
-                                 stderr=subprocess.STDOUT, text=True)
+                                 stderr=subprocess.STDOUT, text=True, env=env)
             if run.returncode != want_rc or want_text not in run.stdout:
                 failed += 1
                 print(f'FAIL {name}: exit {run.returncode} (want {want_rc}), output:\n'
