@@ -155,7 +155,8 @@ public:
     void normalizePoints() override;
     // Pieces split at cusps (and at every anchor, at extremes, as asked) into the set, from
     // its pool; the contour itself when nothing splits. OneSegmentOn keeps the closing point.
-    bool splitAtCorners(LC_PathSet& set, CutVertices vertices, CutExtremes extremes, PieceEnd end);
+    bool splitAtCorners(LC_PathSet& set, CutVertices vertices, CutExtremes extremes,
+                        PieceEnd end) override;
     using LC_Path::appendTo;
     // Pieces of about maxPoints points sharing their ends; false (nothing appended) when the
     // contour is no longer than that.

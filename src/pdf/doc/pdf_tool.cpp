@@ -575,7 +575,6 @@ bool PDFTool::usesTransparency(int32_t first, int32_t last) {
 }
 
 bool PDFTool::usesColorSpaceKinds(int32_t first, int32_t last, SpaceKinds kinds) {
-    const auto [cmykLike, grayLike, rgb, lab] = kinds;
     return anyPageResources(first, last, [&](CosObj resources) {
         PDFCSpaceSet set(20);
         set.readColorSpaces(resources);
@@ -594,12 +593,12 @@ bool PDFTool::usesColorSpaceKinds(int32_t first, int32_t last, SpaceKinds kinds)
             case PDFCSpace::kCalRGB:
             case PDFCSpace::kLab:
             case PDFCSpace::kICCBased:
-                found = (grayLike && space.components() == 1) ||
-                        (cmykLike && space.components() == 4) || (rgb && space.isRGB()) ||
-                        (lab && space.isLab());
+                found = (kinds.grayLike && space.components() == 1) ||
+                        (kinds.cmykLike && space.components() == 4) ||
+                        (kinds.rgb && space.isRGB()) || (kinds.lab && space.isLab());
                 break;
             case PDFCSpace::kDeviceRGB:
-                found = rgb;
+                found = kinds.rgb;
                 break;
             default:
                 break;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "pdf/cos/gs_ext_params.h"
+#include "pdf/cos/pdf_cspace.h"
 
-class PDFCSpace;
 class PDFFunc;
 
 class TransferRecord {
