@@ -237,7 +237,13 @@ public:
     bool mouseDown = false;
     AVDevCoord mouseX = 0, mouseY = 0;
     AVPageView mouseView = nullptr;
+    // Keys a script or a test holds down, which no event of the display tells; the display's
+    // own keyboard adds its keys when they are asked (AVSysGetModifiers).
     ASUns32 modifiers = 0;
+    // The keys held with the page view's event being handled, a tool's drag loop inside it
+    // included; none between events, so a shortcut's Shift is not taken for one held later.
+    ASUns32 eventModifiers = 0;
+    bool inViewEvent = false;
     GtkWidget* activePopup = nullptr;
     // How long a popup menu whose pointer grab is refused (another program holds it) is tried
     // again before it gives up with no choice.

@@ -76,7 +76,7 @@ FP_PAGE_VIEW_KIT_ENTRIES(FP_PAGE_VIEW_FORWARD)
 ASUns32 AVSysGetModifiers() {
     Views& v = Views::instance();
     if (!v.hasUI())
-        return v.modifiers; // scripted input sets it headless too
+        return v.modifiers | v.eventModifiers; // scripted input sets them headless too
     return windowKit().AVSysGetModifiers();
 }
 

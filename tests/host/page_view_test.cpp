@@ -185,8 +185,8 @@ TEST_F(WindowHost, ScriptedClicksDragsAndKeysReachTheActiveTool) {
                            error))
         << error;
     EXPECT_EQ(test_.lines(), (std::vector<std::string>{
-                                 "click 50 40 flags 0 n 1 moves 5 up 150 90",
-                                 "click 20 30 flags 1 n 1 moves 0 up 20 30",
+                                 "click 50 40 flags 0 held 0 n 1 moves 5 up 150 90",
+                                 "click 20 30 flags 1 held 1 n 1 moves 0 up 20 30",
                                  "key 28 flags 0",
                                  "key 127 flags 4",
                                  "key 120 flags 0",
@@ -912,8 +912,9 @@ TEST_F(WindowHost, PageViewHandlersComeBeforeTheToolAndHandledStopsTheWalk) {
         {0,
          "click 20 30 ctrl\nkey x alt\nmove 25 35\n",
          {"h1 click 20 30 flags 4 n 1", "h2 click 20 30 flags 4 n 1",
-          "click 20 30 flags 4 n 1 moves 0 up 20 30", "h1 key 120 flags 8", "h2 key 120 flags 8",
-          "key 120 flags 8", "h1 cursor 25 35", "h2 cursor 25 35", "tool-cursor 25 35"}},
+          "click 20 30 flags 4 held 4 n 1 moves 0 up 20 30", "h1 key 120 flags 8",
+          "h2 key 120 flags 8", "key 120 flags 8", "h1 cursor 25 35", "h2 cursor 25 35",
+          "tool-cursor 25 35"}},
         {1,
          "click 20 30 shift\nkey x\nmove 25 35\n",
          {"h1 click 20 30 flags 1 n 1", "h1 key 120 flags 0", "h1 cursor 25 35"}},
@@ -939,8 +940,9 @@ TEST_F(WindowHost, PageViewHandlersComeBeforeTheToolAndHandledStopsTheWalk) {
     test_.clearLog();
     std::string error;
     ASSERT_TRUE(playScript("click 20 30\nkey x\nrclick 40 50\n", error)) << error;
-    EXPECT_EQ(test_.lines(), (std::vector<std::string>{"click 20 30 flags 0 n 1 moves 0 up 20 30",
-                                                       "key 120 flags 0"}));
+    EXPECT_EQ(test_.lines(),
+              (std::vector<std::string>{"click 20 30 flags 0 held 0 n 1 moves 0 up 20 30",
+                                        "key 120 flags 0"}));
     (void)d;
 }
 
@@ -1041,6 +1043,43 @@ TEST_F(WindowHost, KeysWithCtrlRunTheMenuBarsShortcutsBeforeThePageViewsHandlers
     (void)d;
 }
 
+// The keys are as they are when asked: a shortcut's Ctrl and Shift hold while it is handled
+// only, a click's keys while the click and its drag loop run, and a key a script holds stays
+// held until it lets go.
+TEST_F(WindowHost, KeysOfAShortcutAreNotHeldAfterIt) {
+    AVDoc d = openPdf("held.pdf", 2);
+    test_.activateTool();
+    struct Case {
+        const char* script;
+        std::vector<std::string> clicks; // what the tool logged, clicks and keys
+    };
+    const Case cases[] = {
+        {"key z ctrl shift\n", {"key 122 flags 5"}},
+        {"key y ctrl shift\nkey x alt\n", {"key 121 flags 5", "key 120 flags 8"}},
+        {"click 20 30 shift\n", {"click 20 30 flags 1 held 1 n 1 moves 0 up 20 30"}},
+        {"key z ctrl shift\nclick 20 30\n",
+         {"key 122 flags 5", "click 20 30 flags 0 held 0 n 1 moves 0 up 20 30"}},
+        {"move 25 35 shift\n", {"tool-cursor 25 35"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        test_.clearLog();
+        std::string error;
+        ASSERT_TRUE(playScript(c.script, error)) << error;
+        EXPECT_EQ(test_.lines(), c.clicks);
+        EXPECT_EQ(AVSysGetModifiers(), 0u);
+    }
+    Views::instance().modifiers = AV_SHIFT;
+    EXPECT_EQ(AVSysGetModifiers(), ASUns32(AV_SHIFT));
+    test_.clearLog();
+    std::string error;
+    ASSERT_TRUE(playScript("key z ctrl\nclick 20 30\n", error)) << error;
+    EXPECT_EQ(AVSysGetModifiers(), ASUns32(AV_SHIFT));
+    Views::instance().modifiers = 0;
+    EXPECT_EQ(AVSysGetModifiers(), 0u);
+    (void)d;
+}
+
 // A press whose release never comes (lost, or taken by another window) holds no drag loop: the
 // display says no button is held and no event is waiting, so the mouse is up.
 TEST_F(WindowHost, APressWhoseReleaseNeverComesEndsTheDragLoop) {
@@ -1075,7 +1114,7 @@ TEST_F(WindowHost, APressWhoseReleaseNeverComesEndsTheDragLoop) {
     test_.clearLog();
     ASSERT_TRUE(playScript("press 20 30\n", error)) << error;
     EXPECT_EQ(test_.lines(),
-              (std::vector<std::string>{"click 20 30 flags 0 n 1 moves 0 up 20 30"}));
+              (std::vector<std::string>{"click 20 30 flags 0 held 0 n 1 moves 0 up 20 30"}));
     EXPECT_FALSE(Views::instance().mouseDown);
     (void)d;
 }

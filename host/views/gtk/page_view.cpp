@@ -66,6 +66,36 @@ ASUns16 keyOf(guint keyval) {
     }
 }
 
+// The keys of a page view event, as AVSysGetModifiers answers them while the event is handled;
+// the keys of the event around it come back after.
+class EventKeys {
+public:
+    explicit EventKeys(guint state)
+        : v_(Views::instance()), saved_(v_.eventModifiers), wasIn_(v_.inViewEvent) {
+        v_.eventModifiers = modifiersOf(state);
+        v_.inViewEvent = true;
+    }
+    ~EventKeys() {
+        v_.eventModifiers = saved_;
+        v_.inViewEvent = wasIn_;
+    }
+    EventKeys(const EventKeys&) = delete;
+    EventKeys& operator=(const EventKeys&) = delete;
+
+private:
+    Views& v_;
+    ASUns32 saved_;
+    bool wasIn_;
+};
+
+// An event that arrives while another is handled (a motion or the release inside a tool's drag
+// loop) tells the keys that loop reads from now on.
+void noteKeysInsideEvent(guint state) {
+    Views& v = Views::instance();
+    if (v.inViewEvent)
+        v.eventModifiers = modifiersOf(state);
+}
+
 gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     auto pv = static_cast<PageView*>(data);
     if (cairo_surface_t* s = pv->shownImage()) {
@@ -82,8 +112,8 @@ gboolean onButtonPress(GtkWidget* w, GdkEventButton* e, gpointer data) {
     gtk_widget_grab_focus(w);
     Views& v = Views::instance();
     v.mouseDown = true;
-    // The keys held with the view's last event: a drag loop asks them while it runs.
-    v.modifiers = modifiersOf(e->state);
+    // The keys held with the press: the tool and its drag loop ask them while it runs.
+    EventKeys keys(e->state);
     v.mouseX = static_cast<AVDevCoord>(e->x);
     v.mouseY = static_cast<AVDevCoord>(e->y);
     v.mouseView = pv->handle();
@@ -108,7 +138,7 @@ gboolean onButtonPress(GtkWidget* w, GdkEventButton* e, gpointer data) {
 gboolean onButtonRelease(GtkWidget*, GdkEventButton* e, gpointer) {
     Views& v = Views::instance();
     v.mouseDown = false;
-    v.modifiers = modifiersOf(e->state);
+    noteKeysInsideEvent(e->state);
     v.mouseX = static_cast<AVDevCoord>(e->x);
     v.mouseY = static_cast<AVDevCoord>(e->y);
     return TRUE;
@@ -117,12 +147,14 @@ gboolean onButtonRelease(GtkWidget*, GdkEventButton* e, gpointer) {
 gboolean onMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
     auto pv = static_cast<PageView*>(data);
     Views& v = Views::instance();
-    v.modifiers = modifiersOf(e->state);
+    noteKeysInsideEvent(e->state);
     v.mouseX = static_cast<AVDevCoord>(e->x);
     v.mouseY = static_cast<AVDevCoord>(e->y);
     v.mouseView = pv->handle();
-    if (!v.mouseDown)
+    if (!v.mouseDown) {
+        EventKeys keys(e->state);
         atCallbackEdge("page view cursor", [&] { pv->adjustCursor(v.mouseX, v.mouseY); });
+    }
     return TRUE;
 }
 
@@ -130,10 +162,12 @@ gboolean onKeyPress(GtkWidget*, GdkEventKey* e, gpointer data) {
     auto pv = static_cast<PageView*>(data);
     if (e->keyval == GDK_KEY_Escape)
         noteCancelKey();
-    Views::instance().modifiers = modifiersOf(e->state);
     ASUns16 k = keyOf(e->keyval);
     if (!k)
         return FALSE;
+    // The key's own modifiers hold while it is handled only: a shortcut's Shift, kept, would be
+    // read by every later click as held.
+    EventKeys keys(e->state);
     atCallbackEdge("page view key", [&] { pv->key(k, modifiersOf(e->state)); });
     return TRUE;
 }

@@ -28,14 +28,21 @@ void onModelessDestroy(GtkWidget* w, gpointer) {
 
 namespace gtk {
 
+// The keys as they are when asked: the display's device state (a round trip, so a key
+// released since the last event read is not held), the keys of the page view event being
+// handled and those a script holds.
 ASUns32 AVSysGetModifiers() {
     Views& v = Views::instance();
+    ASUns32 m = v.modifiers | v.eventModifiers;
     GdkDisplay* display = gdk_display_get_default();
-    GdkKeymap* keymap = display ? gdk_keymap_get_for_display(display) : nullptr;
-    ASUns32 m = v.modifiers;
-    if (keymap)
-        m |= modifiersOf(gdk_keymap_get_modifier_state(keymap));
-    return m;
+    if (!display)
+        return m;
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    GdkModifierType state{};
+    gdk_window_get_device_position(
+        gdk_screen_get_root_window(gdk_display_get_default_screen(display)), pointer, nullptr,
+        nullptr, &state);
+    return m | modifiersOf(state);
 }
 
 AVWindow AVWindowNewFromPlatformThing(ASInt32, ASUns32, ExtensionID owner, void* platformThing) {

@@ -142,8 +142,10 @@ ASAtom toolType(AVTool) {
 }
 ASBool toolClick(AVTool, AVPageView pv, AVDevCoord x, AVDevCoord y, AVFlagBits16 flags,
                  ASInt16 clickNo) {
+    // The keys asked while the click is handled, as a tool's Shift-click reads them.
     std::string s = "click " + std::to_string(x) + " " + std::to_string(y) + " flags " +
-                    std::to_string(flags) + " n " + std::to_string(clickNo);
+                    std::to_string(flags) + " held " + std::to_string(AVSysGetModifiers()) + " n " +
+                    std::to_string(clickNo);
     int moves = 0;
     AVDevCoord lx = x, ly = y;
     while (AVSysMouseIsStillDown()) {

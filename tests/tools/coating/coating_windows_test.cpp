@@ -775,6 +775,57 @@ double coatWinShownInk(AVPageView view, CoatingData* model, double x0, double y0
 
 } // namespace
 
+// A shortcut typed with Shift into the document window leaves no Shift held: Apply and Remove
+// then act on the open document (tiffsep's plate comes and goes) and ask for no files.
+TEST(CoatingWindows, AShortcutsShiftIsNotHeldAtTheNextApply) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    coatWinScript({"make", dir.path().string()});
+    CoatPageSetup s(dir / "shapes.pdf");
+    AVPageView pageView = AVDocGetPageView(s.view->view());
+    ASSERT_NE(pageView, nullptr);
+    GtkWidget* area = fphost::PageView::from(pageView).area();
+    ASSERT_TRUE(fphost::iterateUntil(
+        [&] { return gtk_widget_get_mapped(area) && !g_main_context_pending(nullptr); }));
+    int chooserShown = 0;
+    DialogWxFile::SetAnswerSeam([&](wxDialog&) {
+        ++chooserShown;
+        return DialogWxFile::Answer{.result = wxID_CANCEL};
+    });
+    auto type = [&](const char* keys) {
+        std::vector<std::pair<std::string, fphost::ScriptEvent>> parsed;
+        std::string error;
+        ASSERT_TRUE(fphost::parseScript(keys, parsed, error)) << error;
+        std::vector<fphost::ScriptEvent> events;
+        for (auto& [kind, e] : parsed)
+            events.push_back(e);
+        fphost::playEvents(pageView, events);
+        fptest::pumpWindows();
+    };
+    {
+        CoatPageHost host(&s.run);
+        ASSERT_TRUE(host.panel->EnterPage());
+        fptest::pickChoice(host.panel->m_choiceRegion, 3);
+        // Redo's shortcut, then a plain Shift+key the tool leaves.
+        type("key z ctrl shift\nkey x shift\n");
+        EXPECT_EQ(AVSysGetModifiers(), 0u);
+        fptest::clickButton(host.panel->m_btnApply);
+        EXPECT_EQ(chooserShown, 0);
+        const fs::path coated = dir / "coated.pdf";
+        s.view->saveCopy(coated);
+        EXPECT_GT(coatWinPlate(coated, dir.path()), 0) << s.list.all();
+        type("key z ctrl shift\n");
+        ASSERT_TRUE(host.panel->m_btnRemove->IsEnabled());
+        fptest::clickButton(host.panel->m_btnRemove);
+        EXPECT_EQ(chooserShown, 0);
+        const fs::path removed = dir / "removed.pdf";
+        s.view->saveCopy(removed);
+        EXPECT_EQ(coatWinPlate(removed, dir.path()), 0) << s.list.all();
+        host.panel->LeavePage();
+    }
+    DialogWxFile::SetAnswerSeam(nullptr);
+}
+
 TEST(CoatingWindows, OutlinesAreDrawnAndReshapedFromTheRightClickMenu) {
     WINDOWTEST_NEED_HOST();
     fptest::TempDir dir;
@@ -1196,8 +1247,8 @@ TEST(CoatingWindows, TheWindowTitleMarksUnsavedChangesThroughApplyUndoRedoAndSav
         const fs::path copy = dir / "copy.pdf";
         s.view->saveCopy(copy);
         const fs::path script = fptest::sourceDir() / "tests" / "support" / "same_objects.py";
-        return fptest::runProgram({fptest::python3(), script.string(), bound.string(),
-                                   copy.string()})
+        return fptest::runProgram(
+                   {fptest::python3(), script.string(), bound.string(), copy.string()})
                    .exitCode == 0;
     };
     EXPECT_EQ(shows("marked.pdf"), "marked.pdf");
