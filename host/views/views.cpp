@@ -2,6 +2,8 @@
 // main window that holds the menu bar and the toolbars.
 #include "views/view_state.h"
 
+#include <filesystem>
+
 #include "batch/batch_commands.h"
 #include "core/host.h"
 #include "core/host_entries.h"
@@ -89,10 +91,27 @@ _t_AVTool gZoomTool{sizeof(_t_AVTool), nullptr,   nullptr,        &zoomClick, nu
 
 // ---- The host's own menu commands ------------------------------------------------------------
 
+// The window that shows the file already, by the file itself (another name or link to it
+// counts), so one file never has two windows each proposing its own save.
+AVDoc windowOfFile(const std::string& path) {
+    for (AVDoc d : Views::instance().docs) {
+        if (d->closing || d->external || !d->window || d->path.empty())
+            continue;
+        std::error_code ec;
+        if (d->path == path || std::filesystem::equivalent(d->path, path, ec))
+            return d;
+    }
+    return nullptr;
+}
+
 void openFileDialog(void*) {
     const std::string path = windowKit().chooseFileToOpen(Views::instance());
     if (path.empty())
         return;
+    if (AVDoc open = windowOfFile(path)) {
+        AVDocBringToFront(open);
+        return;
+    }
     try {
         openDocumentThroughTable(path);
     } catch (const ASHostError& e) {

@@ -645,6 +645,54 @@ TEST_F(SaveHost, AnUndoBackToTheSavedStateLeavesNothingUnsaved) {
 
 // Save As of a file opened by a relative path proposes the file's own folder and name (it
 // proposed the relative path as a name in the working folder).
+// File > Open of a file a window shows already brings that window to the front, by the file
+// (another name of it too), so no two windows propose their own saves of one file; another file
+// opens a window of its own.
+TEST_F(SaveHost, OpeningAFileThatIsOpenBringsItsWindowToTheFront) {
+    AVDoc first = openPdf("first.pdf", 2);
+    AVDoc second = openPdf("second.pdf", 3);
+    ASSERT_EQ(Views::instance().activeDoc, second);
+    std::filesystem::create_symlink(first->path, dir_ / "link.pdf");
+    fphost_test::writeTestPdf((dir_ / "third.pdf").string(), 1);
+    auto openThroughMenu = [&](const std::filesystem::path& file) {
+        DialogPlayer chooser([&](GtkWidget* w) {
+            if (!GTK_IS_FILE_CHOOSER(w))
+                return;
+            gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(w), file.c_str());
+            char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(w));
+            if (chosen && file == chosen)
+                gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
+            g_free(chosen);
+        });
+        EXPECT_TRUE(click("Open"));
+    };
+    struct Case {
+        const char* file;
+        size_t windows;
+        AVDoc front; // nullptr: the new window
+    };
+    const Case cases[] = {
+        {"first.pdf", 2, first},
+        {"second.pdf", 2, second},
+        {"link.pdf", 2, first},
+        {"third.pdf", 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        openThroughMenu(dir_ / c.file);
+        EXPECT_EQ(Views::instance().docs.size(), c.windows);
+        AVDoc active = Views::instance().activeDoc;
+        ASSERT_NE(active, nullptr);
+        if (c.front) {
+            EXPECT_EQ(active, c.front);
+        } else {
+            EXPECT_NE(active, first);
+            EXPECT_NE(active, second);
+            EXPECT_EQ(std::filesystem::path(active->path).filename(), c.file);
+        }
+    }
+}
+
 TEST_F(SaveHost, SaveAsProposesTheFolderAndNameOfAFileOpenedByARelativePath) {
     std::filesystem::create_directories(dir_ / "in");
     fphost_test::writeTestPdf((dir_ / "in" / "rl_v1.pdf").string(), 2);
