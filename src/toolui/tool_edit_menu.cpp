@@ -29,10 +29,11 @@ constexpr EditCommand kEditCommands[] = {
     {10, "Help:KRVS", "IDS_STAT_HELP", '?', 2},
 };
 
-// The host's own Edit item of a command: while a panel's command is installed, the host's item
-// (its Undo and Redo, Ctrl+Z and Ctrl+Shift+Z) runs the panel's procedures too, and is off again
-// when the command is taken out.
-const char* hostItemName(int index) {
+} // namespace
+
+// While a panel's command is installed, the host's item (its Undo and Redo, Ctrl+Z and
+// Ctrl+Shift+Z) runs the panel's procedures, and is off again when the command is taken out.
+const char* ToolEditMenu::HostItemName(int index) {
     switch (index) {
     case ToolEditMenu::kUndo:
         return "Undo";
@@ -49,19 +50,25 @@ const char* hostItemName(int index) {
     }
 }
 
+namespace {
+
 ASBool hostItemOff(void*) {
     return false;
 }
 
-void giveHostItem(int index, AVExecuteProc execute, AVComputeEnabledProc enable, void* clientData) {
-    const char* name = hostItemName(index);
+// Whether the host's own item of the command took the procedures (false: the host has none).
+bool giveHostItem(int index, AVExecuteProc execute, AVComputeEnabledProc enable, void* clientData) {
+    const char* name = ToolEditMenu::HostItemName(index);
     AVMenuItem item = name ? FindMenuItem(nullptr, name, nullptr) : nullptr;
     if (!item)
-        return;
+        return false;
     AVMenuItemSetExecuteProc(item, execute ? ASCallbackCreateProto(execute) : nullptr, clientData);
-    AVMenuItemSetComputeEnabledProc(item, ASCallbackCreateProto(enable ? enable : &hostItemOff),
-                                    clientData);
+    // A command without an enable procedure is always on, as its own item would be; taken out,
+    // the host's item is off.
+    AVComputeEnabledProc on = enable ? enable : execute ? nullptr : &hostItemOff;
+    AVMenuItemSetComputeEnabledProc(item, on ? ASCallbackCreateProto(on) : nullptr, clientData);
     AVMenuItemRelease(item);
+    return true;
 }
 
 const EditCommand* editCommand(int index) {
@@ -104,6 +111,12 @@ void ToolEditMenu::Install(int index, AVExecuteProc execute, AVComputeEnabledPro
                            AVComputeMarkedProc mark, void* clientData) {
     if (index < 0 || index >= kCommands || index == 2 || index == 7)
         return;
+    // A command the host's Edit menu holds already is that item's, with its shortcut: a second
+    // item of its own would show two Undo items on one Ctrl+Z.
+    if (menu_ == "Edit" && giveHostItem(index, execute, enable, clientData)) {
+        givenToHost_[index] = true;
+        return;
+    }
     AVMenubar bar = AVAppGetMenubar();
     AVMenu menu = bar ? AVMenubarAcquireMenuByName(bar, menu_.c_str()) : nullptr;
     if (!menu)
@@ -138,8 +151,6 @@ void ToolEditMenu::Install(int index, AVExecuteProc execute, AVComputeEnabledPro
     AddHostMenuItem(target, GetItemTitle(index).c_str(), slots_[index].c_str(), separator, execute,
                     enable, mark, clientData, 0, GetShortcutKey(index),
                     GetShortcutModifiers(index));
-    if (menu_ == "Edit")
-        giveHostItem(index, execute, enable, clientData);
     if (submenu)
         AVMenuRelease(target);
     AVMenuRelease(menu);
@@ -151,15 +162,19 @@ void ToolEditMenu::Remove(int index) {
     if (!menu)
         return;
     for (int i = 0; i < kCommands; ++i) {
-        if ((index != kAll && i != index) || slots_[i].empty())
+        if (index != kAll && i != index)
+            continue;
+        if (givenToHost_[i]) {
+            giveHostItem(i, nullptr, nullptr, nullptr);
+            givenToHost_[i] = false;
+        }
+        if (slots_[i].empty())
             continue;
         if (AVMenuItem item = FindMenuItem(nullptr, slots_[i].c_str(), nullptr)) {
             AVMenuItemSetExecuteProc(item, nullptr, nullptr);
             AVMenuItemSetComputeEnabledProc(item, nullptr, nullptr);
             AVMenuItemRemove(item);
             AVMenuItemRelease(item);
-            if (menu_ == "Edit")
-                giveHostItem(i, nullptr, nullptr, nullptr);
         }
     }
     AVMenuRelease(menu);

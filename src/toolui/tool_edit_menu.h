@@ -30,7 +30,8 @@ public:
     ToolEditMenu(const char* menuName, const char* submenuItemName = nullptr);
 
     // Installs one command directly above the separator (added at the top when missing), so
-    // that commands appear in the order they are installed.
+    // that commands appear in the order they are installed. In the "Edit" menu a command the
+    // host has an item of (undo, redo, copy, paste, select all) goes to that item instead.
     void Install(int index, AVExecuteProc execute, AVComputeEnabledProc enable,
                  AVComputeMarkedProc mark, void* clientData);
     // Takes one installed command out, or every one for kAll; the separator stays.
@@ -42,11 +43,15 @@ public:
     static std::string GetItemTitle(int index);
     // The command's item name: its prefix and the release number ("Undo:KRVS21").
     static std::string ItemName(int index);
+    // The host's own Edit item of the command ("Undo"), or nullptr where the host has none.
+    static const char* HostItemName(int index);
     const std::string& separatorName() const { return separator_; }
 
 private:
     std::string menu_;
     std::string submenuItem_;
     std::string slots_[kCommands];
+    // Commands whose procedures the host's own Edit item carries (no item of the tool's own).
+    bool givenToHost_[kCommands] = {};
     std::string separator_;
 };

@@ -58,6 +58,7 @@
 #include "toolui/host_menus.h"
 #include "toolui/image_names.h"
 #include "toolui/kvui_text_path_ctrl.h"
+#include "toolui/tool_edit_menu.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_properties.h"
 #include "view/qvx_system.h"
@@ -854,6 +855,41 @@ bool runHostMenuItem(const char* name) {
     return on;
 }
 
+namespace {
+
+// The item that carries a tool's Edit command, acquired; nullptr when the command is not in.
+AVMenuItem acquireEditCommandItem(int index) {
+    if (AVMenuItem own = FindMenuItem(nullptr, ToolEditMenu::ItemName(index).c_str(), nullptr))
+        return own;
+    const char* name = ToolEditMenu::HostItemName(index);
+    AVMenuItem host = name ? FindMenuItem(nullptr, name, nullptr) : nullptr;
+    if (host && !host->execute.proc) {
+        AVMenuItemRelease(host);
+        return nullptr;
+    }
+    return host;
+}
+
+} // namespace
+
+bool editCommandInMenu(int index) {
+    AVMenuItem item = acquireEditCommandItem(index);
+    if (item)
+        AVMenuItemRelease(item);
+    return item != nullptr;
+}
+
+bool runEditCommand(int index) {
+    AVMenuItem item = acquireEditCommandItem(index);
+    if (!item)
+        return false;
+    const bool on = AVMenuItemIsEnabled(item);
+    if (on)
+        AVMenuItemExecute(item);
+    AVMenuItemRelease(item);
+    return on;
+}
+
 void pumpWindows() {
     // Bounded in time too: a source that is ready again each time it ran (a redraw slower than
     // the wake-up timer on a loaded machine) would otherwise hold the caller for good.
@@ -1226,7 +1262,8 @@ int checkScrolledPanesAtTheirEnds(wxTopLevelWindow* top, const std::string& stag
     int scrolled = 0;
     for (wxScrolledWindow* pane : panes) {
         ++scrolled;
-        const std::string at = stage + "_scrolled" + (scrolled > 1 ? "_" + std::to_string(scrolled) : "");
+        const std::string at =
+            stage + "_scrolled" + (scrolled > 1 ? "_" + std::to_string(scrolled) : "");
         int unitX = 0, unitY = 0;
         pane->GetScrollPixelsPerUnit(&unitX, &unitY);
         // Scrolled once GTK placed what it holds where the pane's new start puts it: each child
@@ -1300,8 +1337,7 @@ WindowCheckReport checkWindow(const std::function<wxWindow*()>& make, const Wind
             const SizeAsMapped mapped(top);
             if (!showAndSettle(top))
                 report.problems.push_back(check.name + " (" + stage + "): never settled");
-            else if (const std::string change = mapped.change();
-                     !shownByMaker && !change.empty())
+            else if (const std::string change = mapped.change(); !shownByMaker && !change.empty())
                 report.problems.push_back(check.name + " (" + stage + "): " + change);
         }
         checkShownWindow(top, stage, check, report);

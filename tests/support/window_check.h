@@ -53,6 +53,11 @@ bool hostMenuItemOn(const char* name);
 // Runs the host's menu item of that name, as the menu bar would, when it is there and on;
 // whether it was.
 bool runHostMenuItem(const char* name);
+// Whether a tool's Edit-menu command (a ToolEditMenu index) is in the menu bar: the tool's own
+// item, or the host's item of the command carrying the tool's procedures.
+bool editCommandInMenu(int index);
+// Runs that command as the menu bar would, when it is in the menu and on; whether it was.
+bool runEditCommand(int index);
 
 // Runs the main context and the toolkit's pending events until nothing is pending.
 void pumpWindows();

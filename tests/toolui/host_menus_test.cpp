@@ -220,6 +220,8 @@ TEST_F(HostMenusTest, ToolbarIconsPreferAPdfOnNewerHostsAndEveryImageIdLoads) {
     EXPECT_NE(LoadToolIcon(120), nullptr);
 }
 
+// The host's Edit menu holds Undo, Redo, Copy, Paste and Select All itself: a tool's command of
+// these runs through the host's item (one Undo on Ctrl+Z), the others get items of their own.
 TEST_F(HostMenusTest, EditCommandsOfThePageViewEditors) {
     const std::vector<std::string> before = itemsOf("Edit");
     ToolEditMenu edit("Edit");
@@ -228,15 +230,37 @@ TEST_F(HostMenusTest, EditCommandsOfThePageViewEditors) {
     edit.Install(ToolEditMenu::kUndo, executeA, nullptr, nullptr, nullptr);
     edit.Install(ToolEditMenu::kRedo, executeB, nullptr, nullptr, nullptr);
     edit.Install(2, executeB, nullptr, nullptr, nullptr); // a separator index: nothing
-    std::vector<std::string> items = itemsOf("Edit");
-    ASSERT_GE(items.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(items.begin(), items.begin() + 3),
-              (std::vector<std::string>{"Undo:KRVS21", "Redo:KRVS21", "KVRW:EditHyphen"}));
-    EXPECT_EQ(items.size(), before.size() + 3);
+    EXPECT_EQ(itemsOf("Edit"), before);
+    // Each of Ctrl+Z and Ctrl+Shift+Z is on one item of the menu bar, which runs the tool's.
+    auto itemsOnShortcut = [](char key, AVFlagBits16 modifiers) {
+        std::vector<std::string> on;
+        AVMenu menu = AVMenubarAcquireMenuByName(AVAppGetMenubar(), "Edit");
+        for (ASInt32 i = 0; i < AVMenuGetNumMenuItems(menu); ++i) {
+            AVMenuItem item = AVMenuAcquireMenuItemByIndex(menu, i);
+            if (item->shortcut == key && item->flags == modifiers)
+                on.push_back(itemName(item));
+            AVMenuItemRelease(item);
+        }
+        AVMenuRelease(menu);
+        return on;
+    };
+    EXPECT_EQ(itemsOnShortcut('Z', 2), std::vector<std::string>{"Undo"});
+    EXPECT_EQ(itemsOnShortcut('Z', 3), std::vector<std::string>{"Redo"});
+    g_executed = 0;
+    EXPECT_TRUE(fptest::runHostMenuItem("Undo"));
+    EXPECT_EQ(g_executed, 1);
+    EXPECT_TRUE(fptest::runHostMenuItem("Redo"));
+    EXPECT_EQ(g_executed, 2);
     edit.Install(ToolEditMenu::kZoomIn, executeA, nullptr, nullptr, nullptr);
+    std::vector<std::string> items = itemsOf("Edit");
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[0], "ZoomIn:KRVS21");
+    EXPECT_EQ(items[1], "KVRW:EditHyphen");
+    EXPECT_EQ(items.size(), before.size() + 2);
+    edit.Install(ToolEditMenu::kSelectNone, executeB, nullptr, nullptr, nullptr);
     items = itemsOf("Edit");
-    EXPECT_EQ(items[2], "ZoomIn:KRVS21");
-    EXPECT_EQ(items[3], "KVRW:EditHyphen");
+    EXPECT_EQ(items[1], "SelNone:KRVS21");
+    EXPECT_EQ(items[2], "KVRW:EditHyphen");
     struct Shortcut {
         int index;
         const char* name;
@@ -245,9 +269,8 @@ TEST_F(HostMenusTest, EditCommandsOfThePageViewEditors) {
         const char* title;
     };
     const Shortcut shortcuts[] = {
-        {ToolEditMenu::kUndo, "Undo:KRVS21", 'Z', 2, "Folioprep Undo"},
-        {ToolEditMenu::kRedo, "Redo:KRVS21", 'Z', 3, "Folioprep Redo"},
         {ToolEditMenu::kZoomIn, "ZoomIn:KRVS21", '0', 2, "Folioprep Zoom In"},
+        {ToolEditMenu::kSelectNone, "SelNone:KRVS21", 'A', 3, "Folioprep Select None"},
     };
     for (const Shortcut& s : shortcuts) {
         SCOPED_TRACE(s.name);
@@ -262,11 +285,23 @@ TEST_F(HostMenusTest, EditCommandsOfThePageViewEditors) {
     EXPECT_EQ(ToolEditMenu::GetShortcutModifiers(ToolEditMenu::kSelectNone), 3);
     EXPECT_EQ(ToolEditMenu::GetShortcutKey(7), 64);
     EXPECT_EQ(ToolEditMenu::ItemName(7), "XXX21");
-    // Removing all takes out what was installed; the separator stays.
+    // Removing all takes out what was installed; the separator stays, the host's items are off.
     edit.Remove(ToolEditMenu::kAll);
     items = itemsOf("Edit");
     EXPECT_EQ(items.front(), "KVRW:EditHyphen");
     EXPECT_EQ(items.size(), before.size() + 1);
+    EXPECT_FALSE(fptest::hostMenuItemOn("Undo"));
+    EXPECT_FALSE(fptest::hostMenuItemOn("Redo"));
+    // In a menu the host has no items of, undo and redo get items of their own above the
+    // separator.
+    ToolEditMenu extension("Extensions");
+    extension.Install(ToolEditMenu::kUndo, executeA, nullptr, nullptr, nullptr);
+    extension.Install(ToolEditMenu::kRedo, executeB, nullptr, nullptr, nullptr);
+    items = itemsOf("Extensions");
+    ASSERT_GE(items.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(items.begin(), items.begin() + 3),
+              (std::vector<std::string>{"Undo:KRVS21", "Redo:KRVS21", "KVRW:Hyphen"}));
+    extension.Remove(ToolEditMenu::kAll);
     // A menu the host does not have: nothing happens.
     ToolEditMenu missing("NoSuchMenu");
     missing.Install(ToolEditMenu::kUndo, executeA, nullptr, nullptr, nullptr);

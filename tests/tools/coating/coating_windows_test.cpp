@@ -734,12 +734,10 @@ private:
 // The host's Edit-menu command of the tool, executed as the menu bar would; false when the
 // command is not in the menu.
 bool coatWinEditCommand(int index, bool run) {
-    AVMenuItem item = FindMenuItem(nullptr, ToolEditMenu::ItemName(index).c_str(), nullptr);
-    if (!item)
+    if (!fptest::editCommandInMenu(index))
         return false;
-    if (run && AVMenuItemIsEnabled(item))
-        AVMenuItemExecute(item);
-    AVMenuItemRelease(item);
+    if (run)
+        fptest::runEditCommand(index);
     return true;
 }
 

@@ -23,11 +23,7 @@ using namespace objwin;
 namespace {
 
 bool objEditCommandInstalled(int index) {
-    AVMenuItem item = FindMenuItem(nullptr, ToolEditMenu::ItemName(index).c_str(), nullptr);
-    if (!item)
-        return false;
-    AVMenuItemRelease(item);
-    return true;
+    return fptest::editCommandInMenu(index);
 }
 
 class ObjectCtrlEditing : public ObjectView {};
@@ -108,12 +104,7 @@ TEST_F(ObjectCtrlEditing, TheEditCommandsComeAndGoWithThePanel) {
         EXPECT_TRUE(objEditCommandInstalled(c)) << c;
     EXPECT_TRUE(p->IsToolEngaged());
     // The Edit menu's Select all runs the panel's command.
-    AVMenuItem all =
-        FindMenuItem(nullptr, ToolEditMenu::ItemName(ToolEditMenu::kSelectAll).c_str(), nullptr);
-    ASSERT_NE(all, nullptr);
-    ASSERT_TRUE(AVMenuItemIsEnabled(all));
-    AVMenuItemExecute(all);
-    AVMenuItemRelease(all);
+    ASSERT_TRUE(fptest::runEditCommand(ToolEditMenu::kSelectAll));
     EXPECT_EQ(host->data()->selectedCount(), 4);
     // A viewing tool takes the mouse: the commands go, the tool data stays bound.
     p->OnToolChanged(false);

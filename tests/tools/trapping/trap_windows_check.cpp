@@ -7,8 +7,8 @@
 // view as real events; opened over pages it trapped, its editor on every page leaves the document
 // as it was.
 #include <cairo.h>
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/aui/auibook.h>
 #include <wx/checkbox.h>
@@ -32,35 +32,35 @@
 #include "base/config_file.h"
 #include "color/cmm_para.h"
 #include "fpsdk/calls.h"
+#include "pdf/cos/support/cos_host.h"
 #include "settings/settings_fixture.h"
 #include "settings/trap_data.h"
-#include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "tools/trapping/dlg_trap.h"
 #include "tools/trapping/dlg_trap_batch.h"
+#include "tools/trapping/dlg_trap_para.h"
 #include "tools/trapping/pdf_batch_trap.h"
 #include "tools/trapping/pnl_trap_auto.h"
 #include "tools/trapping/pnl_trap_cmm.h"
-#include "tools/trapping/dlg_trap_para.h"
 #include "tools/trapping/pnl_trap_edit.h"
 #include "tools/trapping/pnl_trap_general.h"
 #include "tools/trapping/pnl_trap_para_black.h"
 #include "tools/trapping/pnl_trap_para_doc.h"
 #include "tools/trapping/pnl_trap_para_geom.h"
 #include "tools/trapping/pnl_trap_para_rules.h"
-#include "toolui/kvfp_message_dlg.h"
 #include "toolui/acrobat_frame.h"
-#include "toolui/host_menus.h"
-#include "toolui/tool_edit_menu.h"
-#include "toolui/rc_alternate_view.h"
 #include "toolui/batch_dialog.h"
 #include "toolui/dialog_wx_file.h"
+#include "toolui/host_menus.h"
+#include "toolui/kvfp_message_dlg.h"
+#include "toolui/rc_alternate_view.h"
 #include "toolui/settings_file.h"
+#include "toolui/support/message_lines.h"
+#include "toolui/tool_edit_menu.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 #include "toolui/toolui_environment.h"
-#include "toolui/support/message_lines.h"
 #include "trapping/trap_color.h"
 #include "trapping/trap_params.h"
 #include "view/trap_ui_handler.h"
@@ -176,8 +176,8 @@ void trapWinClickCell(wxGrid* grid, int row, int col, bool ctrl = false, bool sh
 std::string trapWinJson(const fs::path& file) {
     fptest::TempDir dir;
     const fs::path qdf = dir.path() / "q.pdf";
-    const auto made = fptest::runProgram({"qpdf", "--qdf", "--object-streams=disable",
-                                          "--static-id", file.string(), qdf.string()});
+    const auto made = fptest::runProgram(
+        {"qpdf", "--qdf", "--object-streams=disable", "--static-id", file.string(), qdf.string()});
     EXPECT_TRUE(made.exitCode == 0 || made.exitCode == 3) << made.out;
     return settingstest::runPython(R"(
 import sys, json, re, subprocess
@@ -290,19 +290,16 @@ int trapWinParaRun(TrapData* model, const std::function<void(DlgTrapPara&)>& act
 
 // Whether the host's menu bar holds the tool's Edit-menu command.
 bool trapWinHasEditCommand(int index) {
-    AVMenuItem item = FindMenuItem(nullptr, ToolEditMenu::ItemName(index).c_str(), nullptr);
-    if (item)
-        AVMenuItemRelease(item);
-    return item != nullptr;
+    return fptest::editCommandInMenu(index);
 }
 
 // The band in which both plates carry ink along the row at page height y, in pixels at 720 dpi
 // (Ghostscript's tiffsep plates; a dark pixel carries ink).
 int trapWinBothInkBand(const fs::path& pdf, const char* a, const char* b, double y) {
     fptest::TempDir dir;
-    const auto gs = fptest::runProgram({"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH",
-                                        "-sDEVICE=tiffsep", "-r720",
-                                        "-o", (dir.path() / "s.tif").string(), pdf.string()});
+    const auto gs =
+        fptest::runProgram({"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=tiffsep",
+                            "-r720", "-o", (dir.path() / "s.tif").string(), pdf.string()});
     EXPECT_EQ(gs.exitCode, 0) << gs.out;
     // Ghostscript paints every pixel an edge touches: the band carries up to one pixel more on
     // each side, one on average, which the answer leaves out.
@@ -390,9 +387,9 @@ TEST(TrapWindows, TheInkGridDrivesTheSetsInkTable) {
         double stored;
     };
     const Case cases[] = {
-        {2, "0", "0.001", 0.001},  {2, "12", "10.000", 10},  {2, "0,5", "0.500", 0.5},
-        {3, "0", "1", 0.01},       {4, "0", "1", 0.01},      {5, "1500", "1000", 10},
-        {5, "29", "29", 0.29},     {3, "150", "100", 1},     {4, "37", "37", 0.37},
+        {2, "0", "0.001", 0.001}, {2, "12", "10.000", 10}, {2, "0,5", "0.500", 0.5},
+        {3, "0", "1", 0.01},      {4, "0", "1", 0.01},     {5, "1500", "1000", 10},
+        {5, "29", "29", 0.29},    {3, "150", "100", 1},    {4, "37", "37", 0.37},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " in column " + std::to_string(c.col));
@@ -414,8 +411,10 @@ TEST(TrapWindows, TheInkGridDrivesTheSetsInkTable) {
     // A non-process ink (the spot of the page) takes the die-line type as code 5.
     int other = -1;
     for (int i = 0; i < colors->count(); ++i)
-        if (std::string(colors->inkName(i)) != "Cyan" && std::string(colors->inkName(i)) != "Magenta" &&
-            std::string(colors->inkName(i)) != "Yellow" && std::string(colors->inkName(i)) != "Black")
+        if (std::string(colors->inkName(i)) != "Cyan" &&
+            std::string(colors->inkName(i)) != "Magenta" &&
+            std::string(colors->inkName(i)) != "Yellow" &&
+            std::string(colors->inkName(i)) != "Black")
             other = i;
     if (other >= 0) {
         EXPECT_FALSE(grid->IsReadOnly(other, 1));
@@ -538,8 +537,8 @@ TEST(TrapWindows, PageRangeAndSetChoice) {
         const char* typed;
         int first, last;
     };
-    const Case cases[] = {{true, "4", 3, 4}, {false, "2", 0, 1}, {true, "2", 1, 1},
-                          {false, "5", 1, 4}};
+    const Case cases[] = {
+        {true, "4", 3, 4}, {false, "2", 0, 1}, {true, "2", 1, 1}, {false, "5", 1, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         KVUIIntCtrl* entry = c.fromEntry ? page->m_intFrom : page->m_intTo;
@@ -608,10 +607,10 @@ TEST(TrapWindows, ApplyAndShiftApplyGiveTheBatchCommandsFilesAndRemoveRestoresTh
     }
     const fs::path params = dir.path() / "params.txt";
     std::ofstream(params) << "TrapSet = Wide\nSpotMap = 0\n";
-    const auto r = fptest::runProgram(
-        {"env", "KV_STD_USERDATA=" + user.string(),
-         (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Trap_21",
-         "--params", params.string(), "-o", (dir.path() / "out").string(), input.string()});
+    const auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(),
+                                       (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
+                                       "KRVS_BATCH_Trap_21", "--params", params.string(), "-o",
+                                       (dir.path() / "out").string(), input.string()});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     const fs::path batched = dir.path() / "out" / "three.pdf";
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", panelOut.string()}).exitCode, 0);
@@ -771,10 +770,10 @@ TEST(TrapWindows, ApplyOnCairoAndGhostscriptPagesWithImagesGivesTheBatchCommands
         const fs::path params = dir.path() / "params.txt";
         std::ofstream(params) << "TrapSet = Wide\nSpotMap = 0\n";
         const fs::path outDir = dir.path() / "out";
-        const auto r = fptest::runProgram(
-            {"env", "KV_STD_USERDATA=" + user.string(),
-             (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Trap_21",
-             "--params", params.string(), "-o", outDir.string(), input.string()});
+        const auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(),
+                                           (fptest::binaryDir() / "bin" / "fphost").string(),
+                                           "batch", "KRVS_BATCH_Trap_21", "--params",
+                                           params.string(), "-o", outDir.string(), input.string()});
         ASSERT_EQ(r.exitCode, 0) << r.out;
         const fs::path batched = outDir / name;
         for (const fs::path& f : {panelOut, batched})
@@ -911,7 +910,7 @@ TEST(TrapWindows, TheBatchDialogWritesTheRecordOnlyOnOk) {
         const char* what;
         std::string stored;
         int button;
-        int pick;  // set choice item, -1 none
+        int pick; // set choice item, -1 none
         int spotMap;
         bool tick;
         bool answer;
@@ -1034,8 +1033,10 @@ TEST(TrapWindows, ThePreferencesPageStoresWhatItReadAndWhatWasChosen) {
         bool shownSoft;
     };
     // Stored values that no item shows stay as they were when the page is left untouched.
-    const Case cases[] = {{100, 100, true, 0, false}, {50, 250, false, 1, true},
-                          {15, 800, true, 7, true},   {100, 180, true, 0, false}};
+    const Case cases[] = {{100, 100, true, 0, false},
+                          {50, 250, false, 1, true},
+                          {15, 800, true, 7, true},
+                          {100, 180, true, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.coverage) + " " + std::to_string(c.scale));
         model->previewCoverage = c.coverage;
@@ -1247,15 +1248,15 @@ TEST(TrapWindows, TintCellsShowAndReadTheirTexts) {
     const struct {
         const char* text;
         int value;
-    } parsed[] = {{"", -2},    {"   -", -1}, {"-", -1},   {" ?", 10001}, {"?", 10001},
-                  {" ~99", 99}, {"150", 150}, {"-5", -5},  {"  42x", 42}, {"abc", 10001}};
+    } parsed[] = {{"", -2},     {"   -", -1}, {"-", -1},  {" ?", 10001}, {"?", 10001},
+                  {" ~99", 99}, {"150", 150}, {"-5", -5}, {"  42x", 42}, {"abc", 10001}};
     for (const auto& c : parsed)
         EXPECT_EQ(PnlTrapEdit::ParseTintText(c.text), c.value) << c.text;
     const struct {
         int kind, sub;
         const char* name;
-    } kinds[] = {{0, 0, "Graphic"}, {0, 1, " Text"}, {0, 2, "Stroke"}, {1, 0, "Blend"},
-                 {4, 0, "Image"},   {6, 0, "Bitmap"}, {9, 0, "CpDot"}, {11, 0, "?"}};
+    } kinds[] = {{0, 0, "Graphic"}, {0, 1, " Text"},  {0, 2, "Stroke"}, {1, 0, "Blend"},
+                 {4, 0, "Image"},   {6, 0, "Bitmap"}, {9, 0, "CpDot"},  {11, 0, "?"}};
     for (const auto& c : kinds)
         EXPECT_STREQ(PnlTrapEdit::GetObjectKindName(c.kind, c.sub), c.name);
 }
@@ -1409,8 +1410,8 @@ TEST(TrapWindows, TheSetEditorPassesTheWindowCheckOnEachPage) {
     WINDOWTEST_NEED_HOST();
     TrapWinSetup s;
     ObjRef<TrapData> model = trapWinSetModel(0);
-    const char* names[4] = {"dlg_trap_para_geometry", "dlg_trap_para_rules",
-                            "dlg_trap_para_black", "dlg_trap_para_document"};
+    const char* names[4] = {"dlg_trap_para_geometry", "dlg_trap_para_rules", "dlg_trap_para_black",
+                            "dlg_trap_para_document"};
     for (int page = 0; page < 4; ++page) {
         SCOPED_TRACE(names[page]);
         fptest::WindowCheck check;
@@ -1506,18 +1507,17 @@ TEST(TrapWindows, TheGeometryAndRulesPagesWriteWhatTheyShow) {
         EXPECT_TRUE(readColors->isEqual(*c)) << f;
         EXPECT_TRUE(readParams->isEqual(*p)) << f;
     }
-    EXPECT_EQ(settingstest::runPython(
-                  "import json, sys\n"
-                  "d = json.load(open(sys.argv[1]))\n"
-                  "def find(o):\n"
-                  "    if isinstance(o, dict):\n"
-                  "        if 'UseDeviceN' in o: return o['UseDeviceN']\n"
-                  "        for v in o.values():\n"
-                  "            r = find(v)\n"
-                  "            if r is not None: return r\n"
-                  "    return None\n"
-                  "print(find(d))\n",
-                  {json.string()}),
+    EXPECT_EQ(settingstest::runPython("import json, sys\n"
+                                      "d = json.load(open(sys.argv[1]))\n"
+                                      "def find(o):\n"
+                                      "    if isinstance(o, dict):\n"
+                                      "        if 'UseDeviceN' in o: return o['UseDeviceN']\n"
+                                      "        for v in o.values():\n"
+                                      "            r = find(v)\n"
+                                      "            if r is not None: return r\n"
+                                      "    return None\n"
+                                      "print(find(d))\n",
+                                      {json.string()}),
               "False\n");
     c->udnFlag = true;
     ASSERT_TRUE(saveTrapSet(json.c_str(), *c, *p));
@@ -1568,9 +1568,9 @@ TEST(TrapWindows, TheBlackAndDocumentPagesKeepWhatTheyRead) {
         // The lines a ticked box proposes: 0.7 mm shown, 705.5556 micrometres stored.
         trapWinTick(black->m_chkLines, true);
         EXPECT_EQ(black->m_lenLineWidth->GetText(), "0.7");
-        EXPECT_EQ(black->m_lblLineWidth->GetLabel(),
-                  wxString::FromUTF8(FormatWithText(AppText("IDS_PARA_OverprintStrokes").c_str(),
-                                                    "mm")));
+        EXPECT_EQ(
+            black->m_lblLineWidth->GetLabel(),
+            wxString::FromUTF8(FormatWithText(AppText("IDS_PARA_OverprintStrokes").c_str(), "mm")));
         trapWinRetype(black->m_pctBlackColor, "0");
         EXPECT_EQ(black->m_pctBlackColor->GetText(), "1.0%");
         trapWinRetype(black->m_pctLineScale, "2000");
@@ -1629,8 +1629,14 @@ TEST(TrapWindows, TheBlackAndDocumentPagesKeepWhatTheyRead) {
     const struct {
         const char* text;
         uint32_t seconds;
-    } times[] = {{"1:30", 90}, {"90", 5400}, {":30", 0}, {"abc", 0}, {"2:75", 195},
-                 {"-5", 0},    {"99999999999:00", 2147483647u}, {"35791395:00", 2147483647u}};
+    } times[] = {{"1:30", 90},
+                 {"90", 5400},
+                 {":30", 0},
+                 {"abc", 0},
+                 {"2:75", 195},
+                 {"-5", 0},
+                 {"99999999999:00", 2147483647u},
+                 {"35791395:00", 2147483647u}};
     for (const auto& t : times)
         EXPECT_EQ(PnlTrapParaDoc::ParseTrapTime(t.text), t.seconds) << t.text;
 }
@@ -1657,13 +1663,12 @@ TEST(TrapWindows, TheSetEditorsButtonsSaveCancelAndUndo) {
     ASSERT_EQ(model->GetCurrentSetName(), "Mine");
     const double width = model->setParams()->WidthX;
     // Nothing changed: Cancel closes at once and asks nothing.
-    EXPECT_EQ(trapWinParaRun(model.get(), [](DlgTrapPara& d) { fptest::clickButton(d.m_btnCancel); }),
-              DlgTrapPara::kCancel);
+    EXPECT_EQ(
+        trapWinParaRun(model.get(), [](DlgTrapPara& d) { fptest::clickButton(d.m_btnCancel); }),
+        DlgTrapPara::kCancel);
     EXPECT_TRUE(messages.empty());
     // A change declined on Cancel is undone.
-    auto widen = [](DlgTrapPara& d) {
-        trapWinRetype(d.geometryPage()->m_lenWidthX, "1");
-    };
+    auto widen = [](DlgTrapPara& d) { trapWinRetype(d.geometryPage()->m_lenWidthX, "1"); };
     EXPECT_EQ(trapWinParaRun(model.get(),
                              [&](DlgTrapPara& d) {
                                  widen(d);
@@ -1711,8 +1716,9 @@ TEST(TrapWindows, TheSetEditorsButtonsSaveCancelAndUndo) {
         a.paths.push_back((sets / "Copy").wstring());
         return a;
     });
-    EXPECT_EQ(trapWinParaRun(model.get(), [](DlgTrapPara& d) { fptest::clickButton(d.m_btnSaveAs); }),
-              DlgTrapPara::kSaveAs);
+    EXPECT_EQ(
+        trapWinParaRun(model.get(), [](DlgTrapPara& d) { fptest::clickButton(d.m_btnSaveAs); }),
+        DlgTrapPara::kSaveAs);
     DialogWxFile::SetAnswerSeam(nullptr);
     EXPECT_EQ(model->GetCurrentSetName(), "Copy");
     EXPECT_TRUE(fs::exists(sets / "Copy"));
@@ -1733,8 +1739,8 @@ TEST(TrapWindows, TheAlternateViewLayoutHoldsItsControlsAndConnections) {
     WINDOWTEST_NEED_HOST();
     struct Recording : RCAlternateView {
         explicit Recording(wxWindow* parent)
-            : RCAlternateView(parent, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                              wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {}
+            : RCAlternateView(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                              wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {}
         void OnKillFocus(wxFocusEvent& event) override {
             ids.push_back(event.GetId());
             event.Skip();
@@ -1752,12 +1758,13 @@ TEST(TrapWindows, TheAlternateViewLayoutHoldsItsControlsAndConnections) {
     // Creation order is the tab order: each control follows the previous one among the children.
     const wxWindowList& children = d->GetChildren();
     int previous = -1;
-    for (wxWindow* w : {static_cast<wxWindow*>(d->m_labelFound), static_cast<wxWindow*>(d->m_labelHeading),
-                        static_cast<wxWindow*>(d->m_checkCalculate), static_cast<wxWindow*>(d->m_checkRemove),
-                        static_cast<wxWindow*>(d->m_labelSubsample), static_cast<wxWindow*>(d->m_valueResolution),
-                        static_cast<wxWindow*>(d->m_labelThreshold), static_cast<wxWindow*>(d->m_valueThreshold),
-                        static_cast<wxWindow*>(d->m_choiceUnit), static_cast<wxWindow*>(d->m_buttonOK),
-                        static_cast<wxWindow*>(d->m_buttonCancel)}) {
+    for (wxWindow* w :
+         {static_cast<wxWindow*>(d->m_labelFound), static_cast<wxWindow*>(d->m_labelHeading),
+          static_cast<wxWindow*>(d->m_checkCalculate), static_cast<wxWindow*>(d->m_checkRemove),
+          static_cast<wxWindow*>(d->m_labelSubsample), static_cast<wxWindow*>(d->m_valueResolution),
+          static_cast<wxWindow*>(d->m_labelThreshold), static_cast<wxWindow*>(d->m_valueThreshold),
+          static_cast<wxWindow*>(d->m_choiceUnit), static_cast<wxWindow*>(d->m_buttonOK),
+          static_cast<wxWindow*>(d->m_buttonCancel)}) {
         const int at = children.IndexOf(w);
         EXPECT_GT(at, previous);
         previous = at;
@@ -2003,9 +2010,9 @@ TEST(TrapWindows, TheEditorFollowsClicksAndDragsPlayedIntoThePageView) {
         fptest::pumpWindows();
         int n = 0;
         for (double y = 420; y <= 530; y += 10)
-            for (uint32_t v : trapWinRow(view, trapWinDevice(model, 0, y).second,
-                                         trapWinDevice(model, 244, y).first,
-                                         trapWinDevice(model, 256, y).first))
+            for (uint32_t v :
+                 trapWinRow(view, trapWinDevice(model, 0, y).second,
+                            trapWinDevice(model, 244, y).first, trapWinDevice(model, 256, y).first))
                 n += ((v >> 16) & 0xFF) < 60 && ((v >> 8) & 0xFF) > 200 && (v & 0xFF) > 200;
         return n;
     };
@@ -2046,9 +2053,9 @@ TEST(TrapWindows, TheEditorFollowsClicksAndDragsPlayedIntoThePageView) {
     play("click " + at(250, 550));
     play("drag " + at(250, 550) + " " + at(262, 566) + " 6");
     EXPECT_TRUE(PnlTrapEdit::MenuCommandEnabled(page, 1)) << "the drag is the outline's to undo";
-    EXPECT_TRUE(fptest::runHostMenuItem(ToolEditMenu::ItemName(ToolEditMenu::kUndo).c_str()));
+    EXPECT_TRUE(fptest::runEditCommand(ToolEditMenu::kUndo));
     EXPECT_FALSE(PnlTrapEdit::MenuCommandEnabled(page, 1));
-    EXPECT_TRUE(fptest::runHostMenuItem(ToolEditMenu::ItemName(ToolEditMenu::kRedo).c_str()));
+    EXPECT_TRUE(fptest::runEditCommand(ToolEditMenu::kRedo));
     ASSERT_TRUE(page->m_btnOK->IsEnabled());
     fptest::clickButton(page->m_btnOK);
     EXPECT_FALSE(page->IsOutlineEditing());
