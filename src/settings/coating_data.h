@@ -143,8 +143,8 @@ public:
     const std::string& templateFolder() const { return templateFolder_; }
     const std::string& templateFile() const { return templateFile_; }
 
-    int amount = 10000;   // 1/10000
-    int pageBox = 2;      // 0 MediaBox .. 4 ArtBox
+    int amount = 10000; // 1/10000
+    int pageBox = 2;    // 0 MediaBox .. 4 ArtBox
     bool fullPage = true;
     bool background = false;
     bool text = false;
@@ -158,6 +158,11 @@ public:
     int spreadType = 0;
     bool roundJoins = true;
 
+    // The count of forms made or removed, in the run's list: "1 coating form created", "0 coating
+    // forms removed" (the noun agrees with its number).
+    enum class FormsCount : bool { Created, Removed };
+    void ShowFormCount(FormsCount what, int32_t count);
+
 private:
     void initDefaults();
     std::string inkFilePath() const;
@@ -170,7 +175,6 @@ private:
     enum class FormsRun : bool { Create, Remove };
     int32_t runForms(const char* file, AnyProgress* progress, AnyAbort* abort, FileRange keepRange,
                      FormsRun remove);
-    void showCount(const char* one, const char* many, int32_t count);
     // The amount the click and rectangle operations hand the engine.
     double editAmount(bool bySeparation) const;
     SColor* currentInk() const;

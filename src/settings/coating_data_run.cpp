@@ -61,10 +61,14 @@ bool CoatingData::SetCurrentPage(int n) {
     return changed;
 }
 
-void CoatingData::showCount(const char* one, const char* many, int32_t count) {
-    if (context_ && context_->reportList)
-        context_->reportList->AddMessage(kReportInfo, count < 2 ? one : many,
-                                         std::to_string(count).c_str());
+void CoatingData::ShowFormCount(FormsCount what, int32_t count) {
+    if (!context_ || !context_->reportList)
+        return;
+    const bool created = what == FormsCount::Created;
+    const char* one = created ? "IDS_VarnObjCreated" : "IDS_VarnObjRemoved";
+    const char* many = created ? "IDS_VarnObjCreatedN" : "IDS_VarnObjRemovedN";
+    context_->reportList->AddMessage(kReportInfo, count == 1 ? one : many,
+                                     std::to_string(count).c_str());
 }
 
 int32_t CoatingData::runForms(const char* file, AnyProgress* progress, AnyAbort* abort,
@@ -92,9 +96,8 @@ int32_t CoatingData::runForms(const char* file, AnyProgress* progress, AnyAbort*
         ObjRef<VarnishHandler> temporary;
         VarnishHandler* engine = foreign ? nullptr : engine_;
         if (!engine) {
-            temporary = ObjRef<VarnishHandler>::adopt(
-                new VarnishHandler(run, foreign ? 0 : std::max(range.current(), 0),
-                                   coatingInks_.get()));
+            temporary = ObjRef<VarnishHandler>::adopt(new VarnishHandler(
+                run, foreign ? 0 : std::max(range.current(), 0), coatingInks_.get()));
             engine = temporary.get();
         }
         const bool snapshot = history_ && !foreign && coatOnlyCurrentPage(range);
@@ -132,10 +135,7 @@ int32_t CoatingData::runForms(const char* file, AnyProgress* progress, AnyAbort*
     }
     opened.reset();
     ShowMessages({.clearList = file == nullptr});
-    if (remove)
-        showCount("IDS_VarnObjRemoved", "IDS_VarnObjRemovedN", result);
-    else
-        showCount("IDS_VarnObjCreated", "IDS_VarnObjCreatedN", result);
+    ShowFormCount(remove ? FormsCount::Removed : FormsCount::Created, result);
     return result;
 }
 
@@ -171,7 +171,7 @@ int32_t CoatingData::CreateBoxForms(bool invert) {
     SColor* ink = coatingInk_.empty() ? nullptr : coatingInks_->find(coatingInk_.c_str());
     if (!context_ || !tool_ || !engine_ || !CheckRun(nullptr) || !ink || separation_.empty()) {
         ShowMessages({.clearList = true});
-        showCount("IDS_VarnObjCreated", "IDS_VarnObjCreatedN", 0);
+        ShowFormCount(FormsCount::Created, 0);
         return 0;
     }
     std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
@@ -192,7 +192,7 @@ int32_t CoatingData::CreateBoxForms(bool invert) {
     if (documentInks_ && !documentInks_->contains(ink->getName()))
         documentInks_->add(ink, SColTable::InkEntry::Copied);
     ShowMessages({.clearList = true});
-    showCount("IDS_VarnObjCreated", "IDS_VarnObjCreatedN", result);
+    ShowFormCount(FormsCount::Created, result);
     return result;
 }
 
@@ -205,9 +205,9 @@ bool CoatingData::LoadTemplate(const char* folder, const char* file) {
     std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
     std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
     char inkName[kCoatInkNameSize] = "";
-    const bool ok = engine_->mergeCoatingFile(path.c_str(), range_.first(), range_.last(),
-                                              range_.mode(), inkName, sizeof inkName,
-                                              progress.get(), abort.get());
+    const bool ok =
+        engine_->mergeCoatingFile(path.c_str(), range_.first(), range_.last(), range_.mode(),
+                                  inkName, sizeof inkName, progress.get(), abort.get());
     if (ok) {
         coatingInks_->merge(*engine_->inks(), SColTable::Merged::All);
         coatingInks_->sort();
@@ -232,9 +232,9 @@ bool CoatingData::SaveTemplate(const char* folder, const char* file) {
     const std::string path = TemplatePath(folder, file);
     std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
     std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
-    const bool ok = engine_->exportCoatingSeparation(path.c_str(), range_.first(), range_.last(),
-                                                     range_.mode(), ink, progress.get(),
-                                                     abort.get());
+    const bool ok =
+        engine_->exportCoatingSeparation(path.c_str(), range_.first(), range_.last(), range_.mode(),
+                                         ink, progress.get(), abort.get());
     if (ok)
         SetTemplate(folder, file);
     ShowMessages({.clearList = true});

@@ -43,8 +43,8 @@ FPStringTable* coatRunEnglish() {
 }
 
 std::string coatRunScript(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {fptest::python3(),
-                                     (fptest::sourceDir() / "tests/coating/coating_pages.py").string()};
+    std::vector<std::string> argv = {
+        fptest::python3(), (fptest::sourceDir() / "tests/coating/coating_pages.py").string()};
     argv.insert(argv.end(), args.begin(), args.end());
     const auto r = fptest::runProgram(argv);
     EXPECT_EQ(r.exitCode, 0) << r.out;
@@ -66,8 +66,8 @@ void coatRunInkTable(const fs::path& user) {
 std::string coatRunJson(const fs::path& file) {
     fptest::TempDir dir;
     const fs::path qdf = dir.path() / "q.pdf";
-    const auto made = fptest::runProgram({"qpdf", "--qdf", "--object-streams=disable",
-                                          "--static-id", file.string(), qdf.string()});
+    const auto made = fptest::runProgram(
+        {"qpdf", "--qdf", "--object-streams=disable", "--static-id", file.string(), qdf.string()});
     EXPECT_TRUE(made.exitCode == 0 || made.exitCode == 3) << made.out;
     return settingstest::runPython(R"(
 import sys, json, re, subprocess
@@ -146,10 +146,10 @@ TEST(CoatingDataRun, AFileRunGivesWhatTheBatchCommandGives) {
     std::ofstream(params) << "VarnishCName = Varnish\nVarnishFPage = 0\nVarnishLFlags = 7\n"
                              "VarnishSpread = 2000\nVarnishCBox = TrimBox\nVarnishColMin = 0\n"
                              "VarnishColMax = 9990\n";
-    const auto r = fptest::runProgram(
-        {"env", "KV_STD_USERDATA=" + settings.user().string(),
-         (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Varnish_21",
-         "--params", params.string(), "-o", (dir / "out").string(), file.string()});
+    const auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + settings.user().string(),
+                                       (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
+                                       "KRVS_BATCH_Varnish_21", "--params", params.string(), "-o",
+                                       (dir / "out").string(), file.string()});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("Varnish objects: " + std::to_string(made)), std::string::npos) << r.out;
     const fs::path batched = dir / "out" / "five.pdf";
@@ -266,13 +266,62 @@ TEST(CoatingDataRun, BoundPageEditsUndoAndRedoToTheContentsTheyHad) {
     }
     // The plates: the run's forms less the disc, plus the drawn rectangle.
     EXPECT_GT(coatRunPlate(afterRemove, dir.path()), 0);
-    EXPECT_LT(coatRunPlate(afterRemove, dir.path()), coatRunPlate(afterRun, dir.path()) +
-                                                         long(40 * 20 * std::pow(300 / 72.0, 2)));
+    EXPECT_LT(coatRunPlate(afterRemove, dir.path()),
+              coatRunPlate(afterRun, dir.path()) + long(40 * 20 * std::pow(300 / 72.0, 2)));
     model.DetachDocument();
 }
 
 // Eleven drawn rectangles: undo goes back ten of them, each step to the page's Contents as qpdf
 // --json read them then, and no further; redo comes forward the same ten.
+// The count of a run names its forms in the word of its number: "0 coating forms removed", as
+// any count but one.
+TEST(CoatingDataRun, CountsOfFormsAgreeWithTheirNoun) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    coatRunInkTable(settings.user());
+    fptest::TempDir dir;
+    coatRunScript({"make", dir.path().string()});
+    HostView view(dir / "shapes.pdf");
+    ToolRunContext run(coatRunEnglish());
+    fptest::MessageLines list;
+    run.reportList = &list;
+    CoatingData model;
+    ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+    coatRunSettings(model);
+    const int32_t made = model.CreateForms(nullptr, nullptr, nullptr, FileRange::AllPages);
+    ASSERT_GT(made, 1) << list.all();
+    EXPECT_NE(list.all().find("IDS_VarnObjCreatedN " + std::to_string(made)), std::string::npos)
+        << list.all();
+    const int32_t removed = model.RemoveForms(nullptr, nullptr, nullptr, FileRange::AllPages);
+    ASSERT_GT(removed, 0) << list.all();
+    EXPECT_EQ(
+        list.countWith(std::string(removed == 1 ? "IDS_VarnObjRemoved " : "IDS_VarnObjRemovedN ") +
+                       std::to_string(removed)),
+        1)
+        << list.all();
+    EXPECT_EQ(model.RemoveForms(nullptr, nullptr, nullptr, FileRange::AllPages), 0);
+    EXPECT_NE(list.all().find("IDS_VarnObjRemovedN 0"), std::string::npos) << list.all();
+    EXPECT_EQ(list.all().find("IDS_VarnObjRemoved 0"), std::string::npos) << list.all();
+    struct Case {
+        CoatingData::FormsCount what;
+        int32_t count;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {CoatingData::FormsCount::Created, 0, "IDS_VarnObjCreatedN 0"},
+        {CoatingData::FormsCount::Created, 1, "IDS_VarnObjCreated 1"},
+        {CoatingData::FormsCount::Removed, 1, "IDS_VarnObjRemoved 1"},
+        {CoatingData::FormsCount::Removed, 2, "IDS_VarnObjRemovedN 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        list.Clear();
+        model.ShowFormCount(c.what, c.count);
+        EXPECT_EQ(list.countWith(c.shown), 1) << list.all();
+    }
+    model.DetachDocument();
+}
+
 TEST(CoatingDataRun, UndoAndRedoReachTenStepsBack) {
     WINDOWTEST_NEED_HOST();
     Settings settings;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/checked_format.h"
@@ -66,8 +67,7 @@ ASBool coatMenuEnabled(void* panel) {
 
 } // namespace
 
-DlgCoating::DlgCoating(ToolRunContext* context, wxWindow* parent, wxSizer* container,
-                       int position)
+DlgCoating::DlgCoating(ToolRunContext* context, wxWindow* parent, wxSizer* container, int position)
     : RCCoatingMain(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
       DialogCommon(context), editMenu_(std::make_unique<ToolEditMenu>("Edit")) {
     paletteSizer = container;
@@ -116,19 +116,32 @@ void DlgCoating::SetTexts() {
     for (wxStaticText* heading : {m_lblVarnishColor, m_lblEdges, m_lblObjects})
         heading->SetFont(bold);
     const std::pair<wxWindow*, const char*> labels[] = {
-        {m_lblVarnishColor, "IDS_STAT_VH_COLOR"}, {m_lblEdges, "IDS_STAT_EDGES"},
-        {m_lblColorValue, "IDS_STAT_COL_VAL"},     {m_btnNewColor, "IDS_BUTT_NEW_PT"},
-        {m_btnEditColor, "IDS_BUTT_EDIT_PT"},      {m_btnDeleteColor, "IDS_BUTT_DELETE"},
-        {m_lblLineJoin, "IDS_EDIT_LineJoin"},      {m_lblObjects, "IDS_STAT_OBJECTS"},
-        {m_chkFullPage, "IDS_STAT_FULL_PAGE"},     {m_lblRegion, "IDS_STAT_REGION"},
-        {m_chkBackground, "IDS_STAT_BACKGROUND"},  {m_chkText, "IDS_STAT_TEXT"},
-        {m_chkGraphic, "IDS_STAT_GRAPHIC"},        {m_chkBitmap, "IDS_STAT_BITMAP"},
-        {m_chkImage, "IDS_STAT_IMAGE"},            {m_chkBlend, "IDS_STAT_BLEND"},
-        {m_lblColors, "IDS_STAT_COL_SELECT"},      {m_lblFrom, "IDS_STAT_PAGE_FROM"},
-        {m_lblTo, "IDS_STAT_PAGE_TO"},             {m_lblPageFrom, "IDS_STAT_PAGE_FROM"},
-        {m_lblPageTo, "IDS_STAT_PAGE_TO"},         {m_btnCopy, "IDS_BUTT_COPY"},
-        {m_btnInvert, "IDS_STAT_INVERT"},          {m_btnUndo, "IDS_BUTT_UNDO"},
-        {m_btnRedo, "IDS_BUTT_REDO"},              {m_btnRemove, "IDS_BUTT_REMOVE"},
+        {m_lblVarnishColor, "IDS_STAT_VH_COLOR"},
+        {m_lblEdges, "IDS_STAT_EDGES"},
+        {m_lblColorValue, "IDS_STAT_COL_VAL"},
+        {m_btnNewColor, "IDS_BUTT_NEW_PT"},
+        {m_btnEditColor, "IDS_BUTT_EDIT_PT"},
+        {m_btnDeleteColor, "IDS_BUTT_DELETE"},
+        {m_lblLineJoin, "IDS_EDIT_LineJoin"},
+        {m_lblObjects, "IDS_STAT_OBJECTS"},
+        {m_chkFullPage, "IDS_STAT_FULL_PAGE"},
+        {m_lblRegion, "IDS_STAT_REGION"},
+        {m_chkBackground, "IDS_STAT_BACKGROUND"},
+        {m_chkText, "IDS_STAT_TEXT"},
+        {m_chkGraphic, "IDS_STAT_GRAPHIC"},
+        {m_chkBitmap, "IDS_STAT_BITMAP"},
+        {m_chkImage, "IDS_STAT_IMAGE"},
+        {m_chkBlend, "IDS_STAT_BLEND"},
+        {m_lblColors, "IDS_STAT_COL_SELECT"},
+        {m_lblFrom, "IDS_STAT_PAGE_FROM"},
+        {m_lblTo, "IDS_STAT_PAGE_TO"},
+        {m_lblPageFrom, "IDS_STAT_PAGE_FROM"},
+        {m_lblPageTo, "IDS_STAT_PAGE_TO"},
+        {m_btnCopy, "IDS_BUTT_COPY"},
+        {m_btnInvert, "IDS_STAT_INVERT"},
+        {m_btnUndo, "IDS_BUTT_UNDO"},
+        {m_btnRedo, "IDS_BUTT_REDO"},
+        {m_btnRemove, "IDS_BUTT_REMOVE"},
         {m_btnApply, "IDS_BUTT_APPLY"},
     };
     for (const auto& [window, key] : labels)
@@ -136,9 +149,9 @@ void DlgCoating::SetTexts() {
     m_btnTemplate->SetLabel(coatText("IDS_STAT_TEMPLATE") + "...");
     m_btnLoad->SetLabel(coatText("IDS_STAT_LOAD") + "...");
     const std::pair<wxWindow*, const char*> tips[] = {
-        {m_btnNewColor, "IDS_Varn_ColNew_Tip"}, {m_btnEditColor, "IDS_Varn_ColEdit_Tip"},
+        {m_btnNewColor, "IDS_Varn_ColNew_Tip"},    {m_btnEditColor, "IDS_Varn_ColEdit_Tip"},
         {m_btnDeleteColor, "IDS_Varn_ColDel_Tip"}, {m_btnLoad, "IDS_Varn_LoadTempl_Tip"},
-        {m_btnInvert, "IDS_Varn_Invert_Tip"}, {m_btnCopy, "IDS_Varn_Copy_Tip"},
+        {m_btnInvert, "IDS_Varn_Invert_Tip"},      {m_btnCopy, "IDS_Varn_Copy_Tip"},
     };
     for (const auto& [window, key] : tips)
         window->SetToolTip(coatText(key));
@@ -251,8 +264,8 @@ void DlgCoating::UpdateSwatch() {
     DrawBitmapFrame(swatch, Bevel::Sunken);
     m_btnSwatch->SetBitmapLabel(swatch);
     m_btnSwatch->Refresh();
-    m_btnSwatch->SetToolTip(coatText(m->amount == 10000 ? "IDS_Varn_Col0_Tip"
-                                                        : "IDS_Varn_Col100_Tip"));
+    m_btnSwatch->SetToolTip(
+        coatText(m->amount == 10000 ? "IDS_Varn_Col0_Tip" : "IDS_Varn_Col100_Tip"));
     if (ink)
         m_btnTemplate->SetToolTip(wxString::FromUTF8(
             FormatWithText(AppText("IDS_Varn_SaveTempl_Tip").c_str(), ink->getName())));
@@ -742,10 +755,9 @@ void DlgCoating::TransferTemplate(bool save) {
     DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kPdfFiles, m);
     wxString path;
     const long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
-    if (chooser.ShowFileDialog(this, wxString::FromUTF8(m->templateFolder()),
-                               wxString::FromUTF8(m->templateFile()), &path,
-                               save ? "IDS_Varn_SaveTitle" : "IDS_Varn_LoadTitle", nullptr,
-                               style) != wxID_OK)
+    if (chooser.ShowFileDialog(
+            this, wxString::FromUTF8(m->templateFolder()), wxString::FromUTF8(m->templateFile()),
+            &path, save ? "IDS_Varn_SaveTitle" : "IDS_Varn_LoadTitle", nullptr, style) != wxID_OK)
         return;
     const std::string folder = chooser.GetFolder().utf8_string();
     const std::string file = chooser.GetFileName().utf8_string();
@@ -756,9 +768,8 @@ void DlgCoating::TransferTemplate(bool save) {
         AddNewFilterColor();
     }
     if (ok && m->runContext() && m->runContext()->reportList)
-        m->runContext()->reportList->AddMessage(kReportInfo,
-                                                save ? "IDS_Varn_SaveOkay" : "IDS_Varn_LoadOkay",
-                                                file.c_str());
+        m->runContext()->reportList->AddMessage(
+            kReportInfo, save ? "IDS_Varn_SaveOkay" : "IDS_Varn_LoadOkay", file.c_str());
 }
 
 // ---- the page view ----
@@ -767,8 +778,7 @@ int DlgCoating::ClickAction(int x, int y, int modifiers, const AVDevRect* rect) 
     CoatingData* m = GetData();
     const bool shift = (modifiers & kShift) != 0;
     const auto tints = shift ? CoatingData::Tints::FromSeparation : CoatingData::Tints::Amount;
-    const char* one = nullptr;
-    const char* many = nullptr;
+    std::optional<CoatingData::FormsCount> counted;
     int count = 0;
     ShowBusyCursor(true);
     if (modifiers == 0 || shift) {
@@ -779,18 +789,15 @@ int DlgCoating::ClickAction(int x, int y, int modifiers, const AVDevRect* rect) 
         else
             count = m->CreateInRect(rect->left, rect->top, rect->right, rect->bottom, tints);
         AddNewFilterColor();
-        one = "IDS_VarnObjCreated";
-        many = "IDS_VarnObjCreatedN";
+        counted = CoatingData::FormsCount::Created;
     } else if (modifiers == kCtrl || modifiers == kAlt || modifiers == (kCtrl | kAlt)) {
         count = rect ? m->RemoveInRect(rect->left, rect->top, rect->right, rect->bottom)
                      : m->RemoveAtPoint(x, y);
-        one = "IDS_VarnObjRemoved";
-        many = "IDS_VarnObjRemovedN";
+        counted = CoatingData::FormsCount::Removed;
     }
     ShowBusyCursor(false);
-    if (one && runContext && runContext->reportList)
-        runContext->reportList->AddMessage(kReportInfo, count < 2 ? one : many,
-                                           std::to_string(count).c_str());
+    if (counted)
+        m->ShowFormCount(*counted, count);
     UpdateControls(ControlsUpdate::Partial);
     return count;
 }
@@ -886,11 +893,10 @@ void DlgCoating::BuildContextMenu() {
         const int command = i + 1 == kMenuUndo   ? ToolEditMenu::kUndo
                             : i + 1 == kMenuRedo ? ToolEditMenu::kRedo
                                                  : -1;
-        AddHostMenuItem(contextMenu_, title.c_str(), name.c_str(), -1, e.run, e.enabled, nullptr,
-                        this, 0,
-                        command < 0 ? static_cast<char>(NO_SHORTCUT)
-                                    : ToolEditMenu::GetShortcutKey(command),
-                        command < 0 ? AVFlagBits16(0) : ToolEditMenu::GetShortcutModifiers(command));
+        AddHostMenuItem(
+            contextMenu_, title.c_str(), name.c_str(), -1, e.run, e.enabled, nullptr, this, 0,
+            command < 0 ? static_cast<char>(NO_SHORTCUT) : ToolEditMenu::GetShortcutKey(command),
+            command < 0 ? AVFlagBits16(0) : ToolEditMenu::GetShortcutModifiers(command));
     }
 }
 
@@ -1011,11 +1017,9 @@ bool DlgCoating::IsMenuEntryEnabled(int entry) {
     case kMenuDeletePoint:
         return editor && editor->CanDoCommand(PolygonEditor::kDelete);
     case kMenuUndo:
-        return (editor && editor->CanDoCommand(PolygonEditor::kUndo)) ||
-               m_btnUndo->IsEnabled();
+        return (editor && editor->CanDoCommand(PolygonEditor::kUndo)) || m_btnUndo->IsEnabled();
     case kMenuRedo:
-        return (editor && editor->CanDoCommand(PolygonEditor::kRedo)) ||
-               m_btnRedo->IsEnabled();
+        return (editor && editor->CanDoCommand(PolygonEditor::kRedo)) || m_btnRedo->IsEnabled();
     case kMenuZoomMax:
     case kMenuZoomIn:
         return editor && m->scale <= kCoatMaxZoomScale;
