@@ -171,8 +171,8 @@ public:
     void AnalyseBleed();
     // Page n's analysis from its parsed page (null: none when it does not parse).
     std::unique_ptr<BorderSpace> BuildBorderSpace(int n, PDFPage* parsed);
-    static void CollectBorderLayers(PDFLayerList* layers, BorderSpace& space,
-                                    const double trim[4], const double outer[4], double m);
+    static void CollectBorderLayers(PDFLayerList* layers, BorderSpace& space, const double trim[4],
+                                    const double outer[4], double m);
     void ReportBleed(int n, BorderSpace& space);
     void ApplyBleed();
     void DrawBleedGaps();
@@ -309,6 +309,8 @@ protected:
                               bool& separate, bool* onBound);
     // Runs that change page geometry work on the full images of a low-resolution view.
     static void restoreFullImages(PDFTool* document);
+    // The text of a box run that changed no page: why, where the box set tells it.
+    const char* noBoxChangeKey() const;
     // Turns the pages of a range; the rotation text with the count.
     void rotateRange(const PageRange& range, int angle);
     // Booklet spreads of the pages first.. (an even count) in sections; answers whether all

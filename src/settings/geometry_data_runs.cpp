@@ -146,6 +146,24 @@ void GeometryData::restoreFullImages(PDFTool* document) {
     }
 }
 
+const char* GeometryData::noBoxChangeKey() const {
+    const char* box = GetPageBoxName(boxKind);
+    // The MediaBox follows a TrimBox or BleedBox when asked; other boxes must lie inside it.
+    const bool mediaCanFollow =
+        std::strcmp(box, "TrimBox") == 0 || std::strcmp(box, "BleedBox") == 0;
+    switch (boxSet_ ? boxSet_->lastRefusal() : PageBoxSet::Refusal::None) {
+    case PageBoxSet::Refusal::PastMediaBox:
+        return mediaCanFollow ? "IDS_GeoNoApplyPastMediaFollow" : "IDS_GeoNoApplyPastMedia";
+    case PageBoxSet::Refusal::NoArea:
+        return "IDS_GeoNoApplyNoArea";
+    case PageBoxSet::Refusal::NotWritten:
+        return "IDS_GeoNoApplyNotWritten";
+    case PageBoxSet::Refusal::None:
+        break;
+    }
+    return "IDS_GeoNoApplyPages";
+}
+
 void GeometryData::Apply(const char* file, bool* onBound, FileRange keepRange) {
     StopMeasuring();
     ReportList* list = context_ ? context_->reportList : nullptr;
@@ -162,8 +180,8 @@ void GeometryData::Apply(const char* file, bool* onBound, FileRange keepRange) {
     switch (mode) {
     case kModeBoxes:
         n = ApplyBoxes(file, onBound, keepRange);
-        summary = n < 1 ? text("IDS_GeoNoApplyPages", {})
-                        : text("IDS_GeoApplyPages", {GetPageBoxName(boxKind), n});
+        summary = n > 0 ? text("IDS_GeoApplyPages", {GetPageBoxName(boxKind), n})
+                        : text(noBoxChangeKey(), {GetPageBoxName(boxKind)});
         break;
     case kModeProofColor:
         n = ApplyProofColor(file, onBound, keepRange);
@@ -307,8 +325,8 @@ int GeometryData::ApplyBoxes(const char* file, bool* onBound, FileRange keepRang
                 document->setPageBox(p, boxName, r);
         }
     }
-    const bool perPage = currentSet_ == kSetDocument || currentSet_ == kSetAutomatic ||
-                         currentSet_ == kSetContent;
+    const bool perPage =
+        currentSet_ == kSetDocument || currentSet_ == kSetAutomatic || currentSet_ == kSetContent;
     double box[4];
     int unit = lengthUnit_;
     if (!separate || perPage) {
@@ -462,7 +480,8 @@ bool GeometryData::combineBooklet(PDFTool* document, int first, int count, bool 
     for (int i = 0; i < count; ++i)
         current[static_cast<size_t>(i)] = i;
     for (int i = 0; i < count; ++i) {
-        const auto at = std::find(current.begin() + i, current.end(), order[static_cast<size_t>(i)]);
+        const auto at =
+            std::find(current.begin() + i, current.end(), order[static_cast<size_t>(i)]);
         const int pos = static_cast<int>(at - current.begin());
         if (pos != i) {
             PDDocMovePage(pd, first + i - 1, first + pos);
@@ -514,8 +533,8 @@ int GeometryData::ApplySplit(const char* file, bool* onBound, FileRange keepRang
         const int first = range.first(), last = range.last();
         if (first < last) {
             if (pairing == 1) {
-                const bool whole = first == 0 && (last == before - 1 ||
-                                                  (before % 2 != 0 && last == before - 2));
+                const bool whole =
+                    first == 0 && (last == before - 1 || (before % 2 != 0 && last == before - 2));
                 if (whole)
                     combineBooklet(document, 0, (last + 1) - (last + 1) % 2, !splitAcross);
             } else {
@@ -689,8 +708,8 @@ void GeometryData::AddEmptyPage(bool before) {
     const bool hasBleed = tool_->getPageBox(page, "BleedBox", bleed);
     int32_t made = -1;
     if (recordTree_ && tool_->isPDFVT()) {
-        const int recordPages = std::max(1, recordTree_->countPages() /
-                                                std::max(1, recordTree_->countRecords()));
+        const int recordPages =
+            std::max(1, recordTree_->countPages() / std::max(1, recordTree_->countRecords()));
         const int position = page % recordPages - (before ? 1 : 0);
         made = recordTree_->insertPageInRecords(crop, position, hasTrim ? trim : nullptr,
                                                 hasBleed ? bleed : nullptr) > 0
@@ -711,8 +730,8 @@ void GeometryData::AddEmptyPage(bool before) {
     }
     const int pages = tool_->numPages();
     const int start = std::min(range_.first(), pages - 1);
-    range_ = PageRange(pages, PageRange::kPageList, std::max(start, 0), pages - 1,
-                       range_.current());
+    range_ =
+        PageRange(pages, PageRange::kPageList, std::max(start, 0), pages - 1, range_.current());
     int current = page;
     DURING
     if (pageView_)

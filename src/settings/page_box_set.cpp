@@ -288,6 +288,16 @@ bool PageBoxSet::computeFormatBox(PDFTool* document, int32_t n, int unit, double
 
 bool PageBoxSet::setBox(int32_t n, const char* boxName, int unit, const double box[4],
                         BoxValue value, MediaGrowth media) {
+    refusal_ = Refusal::None;
+    if (writeBox(n, boxName, unit, box, value, media))
+        return true;
+    if (refusal_ == Refusal::None)
+        refusal_ = Refusal::NotWritten;
+    return false;
+}
+
+bool PageBoxSet::writeBox(int32_t n, const char* boxName, int unit, const double box[4],
+                          BoxValue value, MediaGrowth media) {
     const bool useCurrent = value == BoxValue::Current;
     const bool extendMedia = media == MediaGrowth::Extended;
     PDFTool* d = doc_;
@@ -329,11 +339,15 @@ bool PageBoxSet::setBox(int32_t n, const char* boxName, int unit, const double b
         if (isMedia) {
             if (AdjMB) {
                 pageBoxSetShrink(N, mediaOffsets, B);
-                if (pageBoxSetEmpty(B) || !d->setPageBox(n, "BleedBox", B))
+                if (pageBoxSetEmpty(B))
+                    return refuse(Refusal::NoArea);
+                if (!d->setPageBox(n, "BleedBox", B))
                     return false;
                 if (AdjBT) {
                     pageBoxSetShrink(B, bleedOffsets, T);
-                    if (pageBoxSetEmpty(T) || !d->setPageBox(n, "TrimBox", T))
+                    if (pageBoxSetEmpty(T))
+                        return refuse(Refusal::NoArea);
+                    if (!d->setPageBox(n, "TrimBox", T))
                         return false;
                 }
             }
@@ -347,7 +361,9 @@ bool PageBoxSet::setBox(int32_t n, const char* boxName, int unit, const double b
             }
             if (AdjBT) {
                 pageBoxSetShrink(N, bleedOffsets, T);
-                if (pageBoxSetEmpty(T) || !d->setPageBox(n, "TrimBox", T))
+                if (pageBoxSetEmpty(T))
+                    return refuse(Refusal::NoArea);
+                if (!d->setPageBox(n, "TrimBox", T))
                     return false;
             }
         } else if (std::strcmp(boxName, "TrimBox") == 0) {
@@ -378,9 +394,9 @@ bool PageBoxSet::setBox(int32_t n, const char* boxName, int unit, const double b
         }
     }
     if (!isMedia && !pageBoxSetInside(N, M))
-        return false;
+        return refuse(Refusal::PastMediaBox);
     if (!d->setPageBox(n, boxName, N))
-        return false;
+        return refuse(pageBoxSetEmpty(N) ? Refusal::NoArea : Refusal::NotWritten);
     if (isMedia || mediaChanged) {
         if (isMedia)
             std::copy(N, N + 4, M);
@@ -406,12 +422,12 @@ int PageBoxSet::setBoxOnRange(PDFTool* document, const PageRange& range, const c
     if (!document)
         return 0;
     bind(document);
+    refusal_ = Refusal::None;
     snapshotPages(range, {.boxes = true}, nullptr);
     double N[4], C[4];
     rectToPoints(box, unit, N);
-    const int32_t current = range.current() >= 0 && range.current() < pageCount_
-                                ? range.current()
-                                : range.first();
+    const int32_t current =
+        range.current() >= 0 && range.current() < pageCount_ ? range.current() : range.first();
     document->getPageBox(current, "CropBox", C);
     const double lower[2] = {N[0] - C[0], N[1] - C[1]};
     const double upper[2] = {N[2] - C[0], N[3] - C[1]};

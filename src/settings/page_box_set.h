@@ -60,6 +60,9 @@ public:
     // answers the pages set (0: nothing to undo).
     int setBoxOnRange(PDFTool* document, const PageRange& range, const char* boxName, int unit,
                       const double box[4], BoxValue value, MediaGrowth media);
+    // Why the last setBox left its page as it was, so a run that changed nothing can say it.
+    enum class Refusal : char { None, PastMediaBox, NoArea, NotWritten };
+    Refusal lastRefusal() const { return refusal_; }
 
     double W = 0;
     double H = 0;
@@ -71,4 +74,13 @@ public:
     bool FO = true;
     bool AdjMB = false;
     bool AdjBT = false;
+
+private:
+    bool writeBox(int32_t n, const char* boxName, int unit, const double box[4], BoxValue value,
+                  MediaGrowth media);
+    bool refuse(Refusal why) {
+        refusal_ = why;
+        return false;
+    }
+    Refusal refusal_ = Refusal::None;
 };

@@ -108,6 +108,47 @@ TEST(GeometryRuns, ContentBoxesBecomeEachPagesTrimBoxAndUndoRestoresTheFile) {
     EXPECT_EQ(f.m.messages.text(), "0 Nothing to undo.\n");
 }
 
+// A box run that changes no page says why: a box past the MediaBox names the box, and for a
+// TrimBox or BleedBox the setting that lets the MediaBox follow; the file is left as it was.
+TEST(GeometryRuns, ABoxPastTheMediaBoxChangesNoPageAndSaysWhy) {
+    WINDOWTEST_NEED_HOST();
+    struct Case {
+        int boxKind;
+        std::vector<double> box; // points
+        const char* said;
+    };
+    const Case cases[] = {
+        {3,
+         {-20, -20, 632, 812},
+         "No page was changed: the TrimBox reaches past the MediaBox of the pages. Set it inside "
+         "the MediaBox, or let the MediaBox follow (\"MediaBox = BleedBox +\")."},
+        {2,
+         {0, 0, 700, 792},
+         "the BleedBox reaches past the MediaBox of the pages. Set it inside the MediaBox, or"},
+        {1,
+         {-5, 0, 612, 792},
+         "the CropBox reaches past the MediaBox of the pages. Set it inside the MediaBox.\n"},
+        {4,
+         {10, 10, 620, 700},
+         "the ArtBox reaches past the MediaBox of the pages. Set it inside the MediaBox.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        RunFixture f("[(612, 792, (100, 100, 500, 700)), (612, 792, (50, 60, 400, 500))]");
+        ASSERT_TRUE(f.bound);
+        const std::string before = maskedJson(f.save("before.pdf"));
+        f.selectAll();
+        f.model->SelectMode(GeometryData::kModeBoxes);
+        f.model->SetLengthUnit(kUnitPoint);
+        f.model->boxKind = c.boxKind;
+        f.model->MakeSourceCustom();
+        std::copy(c.box.begin(), c.box.end(), f.model->editedBox);
+        f.model->Apply(nullptr, nullptr, FileRange::AllPages);
+        EXPECT_NE(f.m.messages.text().find(c.said), std::string::npos) << f.m.messages.text();
+        EXPECT_EQ(maskedJson(f.save("after.pdf")), before);
+    }
+}
+
 TEST(GeometryRuns, LandscapeRuleTurnsOnlyLandscapePagesAndScalingScalesTheMediaBox) {
     WINDOWTEST_NEED_HOST();
     RunFixture f("[(612, 792, None), (500, 500, None), (792, 612, None)]");
