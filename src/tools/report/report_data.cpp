@@ -89,21 +89,19 @@ FilePath repHostPath(PDFTool* tool) {
     return out;
 }
 
-bool repOpenInHost(const FilePath& path, const std::string& title) {
+bool repOpenInHost(const FilePath& path) {
     if (path.empty() || !path.exists())
         return false;
     bool opened = false;
     ASPathName name = pdfPathFromCString(ASGetDefaultFileSys(), path.osPath().c_str());
     if (!name)
         return false;
-    ASText text = title.empty() ? nullptr : ASTextFromScriptText(title.c_str(), kASEUnicodeScript);
+    // No title of its own: the window is the file's, titled by its name.
     DURING
-    opened = AVDocOpenFromFile(name, ASGetDefaultFileSys(), text) != nullptr;
+    opened = AVDocOpenFromFile(name, ASGetDefaultFileSys(), nullptr) != nullptr;
     HANDLER
     opened = false;
     END_HANDLER
-    if (text)
-        ASTextDestroy(text);
     ASFileSysReleasePath(ASGetDefaultFileSys(), name);
     return opened;
 }
@@ -118,7 +116,7 @@ std::string repHostProducer() {
 bool repOpenEntry(const FilePath& path, ToolRunContext* context) {
     if (path.empty())
         return false;
-    if (repOpenInHost(path, std::string()))
+    if (repOpenInHost(path))
         return true;
     if (context) {
         context->info()->addMessage(kInfoError, kRepOpenError, path.getUtf8().c_str(),
@@ -679,11 +677,10 @@ bool ReportData::Run(FixUps fixUps, const char* path, AnyProgress* progress, Any
     const std::vector<uint8_t> mask = checkedPageMask(range, pages, *checked);
     const std::string background = GetReportBackgroundPDF();
     const std::string cjk = repConfigFile("CJKFonts.pdf");
-    bool result = maker.report(*checked, &report, progress, abort,
-                               mask.empty() ? nullptr : mask.data(), background.c_str(),
-                               cjk.c_str(), &FindColorBookColor, this, recordLimit,
-                               fix ? PreflightMaker::FixUps::Applied : PreflightMaker::FixUps::Off,
-                               nullptr);
+    bool result =
+        maker.report(*checked, &report, progress, abort, mask.empty() ? nullptr : mask.data(),
+                     background.c_str(), cjk.c_str(), &FindColorBookColor, this, recordLimit,
+                     fix ? PreflightMaker::FixUps::Applied : PreflightMaker::FixUps::Off, nullptr);
     const bool aborted = abort && abort->isAborted();
     bool saved = false;
     if (result && !aborted) {
@@ -710,8 +707,10 @@ bool ReportData::Run(FixUps fixUps, const char* path, AnyProgress* progress, Any
         // The findings now stored in the bound document are walked afresh.
         if (!reportOpened && attached)
             buildNavigator();
+        // The window is the report file's, titled by it: a title of the checked document's name
+        // would have its close question and Save As name the source.
         if (result && reportOpened)
-            repOpenInHost(FilePath(reportPath.c_str()), repFileNameOf(checkedName));
+            repOpenInHost(FilePath(reportPath.c_str()));
     }
     ownAbort.reset();
     ownProgress.reset();

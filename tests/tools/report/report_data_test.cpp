@@ -5,6 +5,7 @@
 #include "tools/report/report_data.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <filesystem>
 #include <memory>
@@ -29,6 +30,7 @@
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 #include "toolui/toolui_environment.h"
+#include "views/view_state.h"
 
 namespace fs = std::filesystem;
 
@@ -395,8 +397,26 @@ TEST(ReportData, OpenModesDecideBetweenTheReportAndTheSummaryLine) {
             model.DetachDocument();
         }
         EXPECT_EQ(AVAppGetNumDocs() - before, c.opened ? 1 : 0);
-        if (c.opened && AVAppGetActiveDoc() && AVAppGetActiveDoc() != view.view())
-            AVDocClose(AVAppGetActiveDoc(), true);
+        if (!c.opened)
+            continue;
+        // The report's window is the report file's: its title, and so its close question and
+        // its Save As, name the report, never the checked document.
+        AVDoc shown = AVAppGetActiveDoc();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(shown, view.view());
+        std::string written;
+        for (const auto& e : fs::directory_iterator(reports.path()))
+            if (e.path().extension() == ".pdf")
+                written = e.path().filename().string();
+        ASSERT_FALSE(written.empty());
+        EXPECT_NE(written, "job.pdf");
+        EXPECT_EQ(shown->title, written);
+        EXPECT_EQ(fs::path(shown->path).filename(), written);
+        if (shown->window)
+            EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(shown->window))), written);
+        // Opened and not touched, it has nothing to save.
+        EXPECT_FALSE(fphost::docHasChanges(shown));
+        AVDocClose(shown, true);
     }
 }
 
