@@ -46,15 +46,12 @@ void geomLabel(wxStaticText* label, const char* key, const char* tip, LabelFont 
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(PnlPAGeom, RCPnlPAGeom)
-    EVT_CHECKBOX(1007, PnlPAGeom::OnButton)
-    EVT_BUTTON(1010, PnlPAGeom::OnButton)
-    EVT_BUTTON(1011, PnlPAGeom::OnButton)
-    EVT_CHOICE(1008, PnlPAGeom::OnChoice)
-    EVT_CHOICE(1009, PnlPAGeom::OnChoice)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(PnlPAGeom, RCPnlPAGeom) EVT_CHECKBOX(1007, PnlPAGeom::OnButton)
+    EVT_BUTTON(1010, PnlPAGeom::OnButton) EVT_BUTTON(1011, PnlPAGeom::OnButton)
+        EVT_CHOICE(1008, PnlPAGeom::OnChoice) EVT_CHOICE(1009, PnlPAGeom::OnChoice)
+            wxEND_EVENT_TABLE()
 
-PnlPAGeom::PnlPAGeom(wxWindow* parent, GEVNotify* target)
+                PnlPAGeom::PnlPAGeom(wxWindow* parent, GEVNotify* target)
     : RCPnlPAGeom(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, -1), wxTAB_TRAVERSAL),
       target_(target) {
     geomLabel(m_staticPosition, "IDS_DLG_POSITION", "IDS_TT_PA_POSITION", LabelFont::Bold);
@@ -68,6 +65,11 @@ PnlPAGeom::PnlPAGeom(wxWindow* parent, GEVNotify* target)
     geomLabel(m_staticHeight, "IDS_DLG_HEIGHT", "IDS_TT_PA_SIZE", LabelFont::Regular);
     geomLabel(m_staticTag, "IDS_DLG_FORM_TAG", "IDS_TT_PA_TAG", LabelFont::Regular);
     geomLabel(m_staticColor, "IDS_DLG_COLOR", "IDS_TT_PA_RECTCOLOUR", LabelFont::Bold);
+    for (wxWindow* field :
+         {static_cast<wxWindow*>(m_textX), static_cast<wxWindow*>(m_textY),
+          static_cast<wxWindow*>(m_textScaleH), static_cast<wxWindow*>(m_textScaleV),
+          static_cast<wxWindow*>(m_textWidth), static_cast<wxWindow*>(m_textHeight)})
+        field->Bind(wxEVT_KEY_DOWN, &PnlPAGeom::OnFieldKey, this);
     m_textX->SetToolTip(geomText("IDS_TT_PA_POSITION"));
     m_textY->SetToolTip(geomText("IDS_TT_PA_POSITION"));
     m_textScaleH->SetToolTip(geomText("IDS_TT_PA_SCALE"));
@@ -117,9 +119,9 @@ void PnlPAGeom::send(const wchar_t* name, int a) {
 }
 
 void PnlPAGeom::EnableFields(int n, Tags tags) {
-    for (wxTextCtrl* field : {static_cast<wxTextCtrl*>(m_textX), static_cast<wxTextCtrl*>(m_textY),
-                              static_cast<wxTextCtrl*>(m_textWidth),
-                              static_cast<wxTextCtrl*>(m_textHeight)}) {
+    for (wxTextCtrl* field :
+         {static_cast<wxTextCtrl*>(m_textX), static_cast<wxTextCtrl*>(m_textY),
+          static_cast<wxTextCtrl*>(m_textWidth), static_cast<wxTextCtrl*>(m_textHeight)}) {
         field->Enable(n >= 1);
         field->ChangeValue(wxEmptyString);
     }
@@ -196,9 +198,25 @@ void PnlPAGeom::AdjustWidth(int d) {
 
 void PnlPAGeom::OnKillFocus(wxFocusEvent& event) {
     event.Skip();
+    if (auto* field = dynamic_cast<wxWindow*>(event.GetEventObject()))
+        ApplyField(field);
+}
+
+void PnlPAGeom::OnFieldKey(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
     auto* field = dynamic_cast<wxWindow*>(event.GetEventObject());
-    if (!field)
+    if (!field || (key != WXK_RETURN && key != WXK_NUMPAD_ENTER) || event.HasAnyModifiers()) {
+        event.Skip();
         return;
+    }
+    // Applied, the entry shows its value as read and keeps the focus; leaving it later sends
+    // nothing more, the value being no longer typed.
+    ApplyField(field);
+    if (auto* entry = dynamic_cast<wxTextCtrl*>(field))
+        entry->SelectAll();
+}
+
+void PnlPAGeom::ApplyField(wxWindow* field) {
     const int id = field->GetId();
     switch (id) {
     case 1001:

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "marks/mark_color.h"
-#include "toolui/color_entry.h"
 #include "tools/page_assembly/rc_pnl_pa_geom.h"
+#include "toolui/color_entry.h"
 
 class DlgBkgColor;
 class GEVNotify;
@@ -61,10 +61,14 @@ public:
     std::function<int(DlgBkgColor&)> runColourDialog;
 
     void OnKillFocus(wxFocusEvent& event) override;
+    // Return (or Enter) in an entry applies it, as leaving it with Tab does.
+    void OnFieldKey(wxKeyEvent& event);
     void OnButton(wxCommandEvent& event);
     void OnChoice(wxCommandEvent& event);
 
 private:
+    // What the entry holds goes to the owner, when it was typed into.
+    void ApplyField(wxWindow* field);
     void send(const wchar_t* name, int a = 0);
 
     double x_ = 0, y_ = 0;

@@ -5,6 +5,7 @@
 // with and without its colour controls, texts a third longer.
 #include "tools/page_assembly/pnl_pa_geom.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
@@ -134,7 +135,8 @@ TEST_F(PnlPAGeomTest, SizeAndScaleFieldsKeepTheirRatioWhileTheBoxIsSet) {
     EXPECT_DOUBLE_EQ(panel_->ScaleH(), 1.5);
     EXPECT_DOUBLE_EQ(panel_->ScaleV(), 1.5);
     EXPECT_EQ(panel_->m_textScaleV->GetValue(), kQVXNoValue); // shown, not typed
-    EXPECT_EQ(panel_->m_textScaleV->wxTextCtrl::GetValue(), panel_->m_textScaleH->wxTextCtrl::GetValue());
+    EXPECT_EQ(panel_->m_textScaleV->wxTextCtrl::GetValue(),
+              panel_->m_textScaleH->wxTextCtrl::GetValue());
     EXPECT_EQ(count(L"DoChangeScale"), 1);
     EXPECT_EQ(events_.names.size(), 1u);
 }
@@ -155,6 +157,53 @@ TEST_F(PnlPAGeomTest, PositionFieldsSendTheirAxisAndNothingWhenUnchanged) {
     fptest::sendKillFocus(panel_->m_textWidth);
     EXPECT_EQ(events_.names.size(), 2u);
     EXPECT_DOUBLE_EQ(panel_->PositionY(), 0.25);
+}
+
+// Return (and the keypad's Enter) in a field applies what was typed there as Tab does, through
+// the toolkit as the keyboard sends it; the focus stays, and leaving the field later sends
+// nothing more.
+TEST_F(PnlPAGeomTest, ReturnInAFieldAppliesItAsTabDoes) {
+    struct Case {
+        const char* what;
+        wxTextCtrl* field;
+        const char* typed;
+        unsigned key;
+        const wchar_t* sent;
+        int a;
+    };
+    panel_->m_checkProportional->SetValue(false);
+    wxCommandEvent free(wxEVT_CHECKBOX, 1007);
+    free.SetEventObject(panel_->m_checkProportional);
+    free.SetInt(0);
+    panel_->m_checkProportional->GetEventHandler()->ProcessEvent(free);
+    const Case cases[] = {
+        {"x", panel_->m_textX, "36pt", GDK_KEY_Return, L"DoChangePosition", 0},
+        {"y", panel_->m_textY, "18pt", GDK_KEY_KP_Enter, L"DoChangePosition", 1},
+        {"horizontal scale", panel_->m_textScaleH, "1.5", GDK_KEY_Return, L"DoChangeScale", 0},
+        {"vertical scale", panel_->m_textScaleV, "0.5", GDK_KEY_Return, L"DoChangeScale", 0},
+        {"width", panel_->m_textWidth, "200pt", GDK_KEY_Return, L"DoChangeSize", 0},
+        {"height", panel_->m_textHeight, "100pt", GDK_KEY_KP_Enter, L"DoChangeSize", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel_->SetPosition(1, 2);
+        panel_->SetScale(1, 1);
+        panel_->SetSize(100.0 / 72, 50.0 / 72);
+        events_.names.clear();
+        events_.args.clear();
+        c.field->SetFocus();
+        fptest::pumpWindows();
+        c.field->Clear();
+        fptest::typeInto(c.field, c.typed);
+        fptest::pressKeyIn(c.field, c.key);
+        ASSERT_EQ(events_.names.size(), 1u);
+        EXPECT_EQ(events_.names[0], c.sent);
+        EXPECT_EQ(events_.args[0], c.a);
+        fptest::sendKillFocus(c.field);
+        EXPECT_EQ(events_.names.size(), 1u);
+    }
+    // The last field's value is the panel's.
+    EXPECT_NEAR(panel_->Height() * 72, 100, 1e-6);
 }
 
 TEST_F(PnlPAGeomTest, EnablingTagsAndColourKinds) {
@@ -242,13 +291,13 @@ TEST_F(PnlPAGeomTest, TheControlsComeInLayoutOrderAndFitWithLongerTexts) {
     struct Control {
         const char* className;
         int id;
-    } order[] = {{"wxStaticText", 1000}, {"wxStaticText", -1}, {"wxStaticText", -1},
-                 {"wxTextCtrl", 1001},   {"wxTextCtrl", 1002}, {"wxStaticText", -1},
-                 {"wxStaticText", -1},   {"wxStaticText", -1}, {"wxTextCtrl", 1003},
-                 {"wxTextCtrl", 1004},   {"wxStaticText", -1}, {"wxStaticText", -1},
-                 {"wxStaticText", -1},   {"wxTextCtrl", 1005}, {"wxTextCtrl", 1006},
-                 {"wxCheckBox", 1007},   {"wxStaticText", -1}, {"wxChoice", 1008},
-                 {"wxStaticText", -1},   {"wxChoice", 1009},   {"wxButton", 1010},
+    } order[] = {{"wxStaticText", 1000},   {"wxStaticText", -1}, {"wxStaticText", -1},
+                 {"wxTextCtrl", 1001},     {"wxTextCtrl", 1002}, {"wxStaticText", -1},
+                 {"wxStaticText", -1},     {"wxStaticText", -1}, {"wxTextCtrl", 1003},
+                 {"wxTextCtrl", 1004},     {"wxStaticText", -1}, {"wxStaticText", -1},
+                 {"wxStaticText", -1},     {"wxTextCtrl", 1005}, {"wxTextCtrl", 1006},
+                 {"wxCheckBox", 1007},     {"wxStaticText", -1}, {"wxChoice", 1008},
+                 {"wxStaticText", -1},     {"wxChoice", 1009},   {"wxButton", 1010},
                  {"wxBitmapButton", 1011}, {"wxListCtrl", -1}};
     const wxWindowList& children = panel_->GetChildren();
     ASSERT_EQ(children.size(), sizeof order / sizeof order[0]);
