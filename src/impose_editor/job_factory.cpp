@@ -12,12 +12,12 @@
 #include "base/t_exception.h"
 #include "fpsdk/calls.h"
 #include "impose_editor/caught_error.h"
-#include "impose_editor/tox_job_close.h"
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/job.h"
 #include "impose_editor/job_res_prt.h"
 #include "impose_editor/job_res_std.h"
 #include "impose_editor/settings.h"
+#include "impose_editor/tox_job_close.h"
 #include "infra/dbg_client.h"
 #include "infra/os_sync.h"
 #include "pdf/cos/acr_util.h"
@@ -143,6 +143,18 @@ void JobFactory::FitToDisplays(int& x, int& y, int w, int h,
         y = y < 0 ? 0 : first.top + first.height - h;
 }
 
+void JobFactory::ShrinkToDisplays(int x, int y, int& w, int& h,
+                                  const std::vector<DisplayArea>& displays) {
+    if (displays.empty())
+        return;
+    const DisplayArea* on = &displays.front();
+    for (const DisplayArea& d : displays)
+        if (x >= d.left && x < d.left + d.width && y >= d.top && y < d.top + d.height)
+            on = &d;
+    w = std::min(w, on->width);
+    h = std::min(h, on->height);
+}
+
 Job* JobFactory::CreateJobFrame(wxWindow* parent, JobRes* jobRes) {
     DBG_TRACE_SCOPE("JobFactory::CreateJobFrame");
     const std::wstring title =
@@ -155,6 +167,7 @@ Job* JobFactory::CreateJobFrame(wxWindow* parent, JobRes* jobRes) {
         const wxRect r = wxDisplay(i).GetClientArea();
         displays.push_back({r.x, r.y, r.width, r.height});
     }
+    ShrinkToDisplays(x, y, w, h, displays);
     FitToDisplays(x, y, w, h, displays);
     Job* job = new Job(parent, this, jobRes, title, wxPoint(x, y), wxSize(w, h));
     job->SetSize(-1, -1, w, h);

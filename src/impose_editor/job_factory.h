@@ -53,6 +53,11 @@ public:
     // Moves (x, y) of a frame of size (w, h) so that it lies on the displays.
     static void FitToDisplays(int& x, int& y, int w, int h,
                               const std::vector<DisplayArea>& displays);
+    // Makes a frame (w, h) at (x, y) no larger than the work area of the display it opens on
+    // (the one holding its corner, else the first): moved alone, a stored size taller than a
+    // laptop's screen would still reach past its foot.
+    static void ShrinkToDisplays(int x, int y, int& w, int& h,
+                                 const std::vector<DisplayArea>& displays);
     // The stored frame position and size, with their defaults and limits.
     void GetWindowPosition(int& x, int& y);
     void GetWindowSize(int& w, int& h);

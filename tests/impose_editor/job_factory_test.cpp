@@ -49,6 +49,33 @@ TEST(JobFactoryGeometry, FitToDisplays) {
     }
 }
 
+// A stored size larger than the work area it opens on (a laptop's 1366 x 768 below the stored
+// 1000 x 800) is made smaller to it; on a large display it stays.
+TEST(JobFactoryGeometry, ShrinkToDisplays) {
+    const std::vector<DisplayArea> laptop = {{0, 0, 1366, 740}};
+    const std::vector<DisplayArea> two = {{0, 0, 1600, 1200}, {1600, 0, 1366, 768}};
+    struct Case {
+        const char* what;
+        std::vector<DisplayArea> displays;
+        int x, y, w, h;
+        int wantW, wantH;
+    } cases[] = {
+        {"fits", two, 100, 100, 1000, 800, 1000, 800},
+        {"taller than the laptop's work area", laptop, 100, 100, 1000, 800, 1000, 740},
+        {"wider and taller", laptop, 0, 0, 1500, 900, 1366, 740},
+        {"on the second display", two, 1700, 100, 1000, 800, 1000, 768},
+        {"corner off every display: the first's", two, 5000, 100, 1800, 1300, 1600, 1200},
+        {"none", {}, 0, 0, 3000, 3000, 3000, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int w = c.w, h = c.h;
+        JobFactory::ShrinkToDisplays(c.x, c.y, w, h, c.displays);
+        EXPECT_EQ(w, c.wantW);
+        EXPECT_EQ(h, c.wantH);
+    }
+}
+
 class JobFactoryRules : public EditorEnvironment {};
 
 TEST_F(JobFactoryRules, StoredGeometryHasDefaultsAndLimits) {
