@@ -844,8 +844,10 @@ bool hostMenuItemOn(const char* name) {
     return on;
 }
 
-bool runHostMenuItem(const char* name) {
-    AVMenuItem item = FindMenuItem(nullptr, name, nullptr);
+namespace {
+
+// Runs the acquired item, when there is one and it is on, and releases it; whether it ran.
+bool runAcquiredItem(AVMenuItem item) {
     if (!item)
         return false;
     const bool on = AVMenuItemIsEnabled(item);
@@ -853,6 +855,12 @@ bool runHostMenuItem(const char* name) {
         AVMenuItemExecute(item);
     AVMenuItemRelease(item);
     return on;
+}
+
+} // namespace
+
+bool runHostMenuItem(const char* name) {
+    return runAcquiredItem(FindMenuItem(nullptr, name, nullptr));
 }
 
 namespace {
@@ -880,14 +888,7 @@ bool editCommandInMenu(int index) {
 }
 
 bool runEditCommand(int index) {
-    AVMenuItem item = acquireEditCommandItem(index);
-    if (!item)
-        return false;
-    const bool on = AVMenuItemIsEnabled(item);
-    if (on)
-        AVMenuItemExecute(item);
-    AVMenuItemRelease(item);
-    return on;
+    return runAcquiredItem(acquireEditCommandItem(index));
 }
 
 void pumpWindows() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "core/host.h"
 #include "core/host_entries.h"
@@ -185,20 +186,27 @@ ASUns32 modifiersOf(guint state) {
     return m;
 }
 
-bool pointerButtonHeld() {
+std::optional<GdkModifierType> displayDeviceState() {
     GdkDisplay* display = gdk_display_get_default();
     if (!display)
-        return false;
+        return std::nullopt;
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
     GdkModifierType state{};
     gdk_window_get_device_position(
         gdk_screen_get_root_window(gdk_display_get_default_screen(display)), pointer, nullptr,
         nullptr, &state);
+    return state;
+}
+
+bool pointerButtonHeld() {
+    const std::optional<GdkModifierType> state = displayDeviceState();
+    if (!state)
+        return false;
     // Events the server sent before its answer are read meanwhile; they go first, since the
     // release among them is the views' to see.
     if (gdk_events_pending())
         return true;
-    return (state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
+    return (*state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
 }
 
 PageView::PageView(AVDoc doc, GtkWidget* window) : doc_(doc), pdDoc_(PDDocAcquire(doc->pdDoc)) {

@@ -33,16 +33,9 @@ namespace gtk {
 // handled and those a script holds.
 ASUns32 AVSysGetModifiers() {
     Views& v = Views::instance();
-    ASUns32 m = v.modifiers | v.eventModifiers;
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display)
-        return m;
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-    GdkModifierType state{};
-    gdk_window_get_device_position(
-        gdk_screen_get_root_window(gdk_display_get_default_screen(display)), pointer, nullptr,
-        nullptr, &state);
-    return m | modifiersOf(state);
+    const ASUns32 m = v.modifiers | v.eventModifiers;
+    const std::optional<GdkModifierType> state = displayDeviceState();
+    return state ? m | modifiersOf(*state) : m;
 }
 
 AVWindow AVWindowNewFromPlatformThing(ASInt32, ASUns32, ExtensionID owner, void* platformThing) {

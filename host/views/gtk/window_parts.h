@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <optional>
 #include <string>
 
 #include "core/host_entries.h"
@@ -44,6 +45,8 @@ void showButtonTexts(AVToolButton button);
 
 // The host's modifier flags of a GDK modifier state.
 ASUns32 modifiersOf(guint state);
+// The buttons and keys held as the display tells them now (a round trip); none without one.
+std::optional<GdkModifierType> displayDeviceState();
 // See WindowKit::pointerButtonHeld; asks the display (a round trip).
 bool pointerButtonHeld();
 // The image of PNG data; raises genErrResourceLoadFailed when it cannot be decoded.

@@ -771,6 +771,18 @@ double coatWinShownInk(AVPageView view, CoatingData* model, double x0, double y0
     return all ? double(inked) / double(all) : -1;
 }
 
+// The lines of a script (tests' scripted input) played into the page view as real events.
+void coatWinPlay(AVPageView view, const std::string& lines) {
+    std::vector<std::pair<std::string, fphost::ScriptEvent>> parsed;
+    std::string error;
+    ASSERT_TRUE(fphost::parseScript(lines + "\n", parsed, error)) << error;
+    std::vector<fphost::ScriptEvent> events;
+    for (auto& [kind, e] : parsed)
+        events.push_back(e);
+    fphost::playEvents(view, events);
+    fptest::pumpWindows();
+}
+
 } // namespace
 
 // A shortcut typed with Shift into the document window leaves no Shift held: Apply and Remove
@@ -790,29 +802,19 @@ TEST(CoatingWindows, AShortcutsShiftIsNotHeldAtTheNextApply) {
         ++chooserShown;
         return DialogWxFile::Answer{.result = wxID_CANCEL};
     });
-    auto type = [&](const char* keys) {
-        std::vector<std::pair<std::string, fphost::ScriptEvent>> parsed;
-        std::string error;
-        ASSERT_TRUE(fphost::parseScript(keys, parsed, error)) << error;
-        std::vector<fphost::ScriptEvent> events;
-        for (auto& [kind, e] : parsed)
-            events.push_back(e);
-        fphost::playEvents(pageView, events);
-        fptest::pumpWindows();
-    };
     {
         CoatPageHost host(&s.run);
         ASSERT_TRUE(host.panel->EnterPage());
         fptest::pickChoice(host.panel->m_choiceRegion, 3);
         // Redo's shortcut, then a plain Shift+key the tool leaves.
-        type("key z ctrl shift\nkey x shift\n");
+        coatWinPlay(pageView, "key z ctrl shift\nkey x shift");
         EXPECT_EQ(AVSysGetModifiers(), 0u);
         fptest::clickButton(host.panel->m_btnApply);
         EXPECT_EQ(chooserShown, 0);
         const fs::path coated = dir / "coated.pdf";
         s.view->saveCopy(coated);
         EXPECT_GT(coatWinPlate(coated, dir.path()), 0) << s.list.all();
-        type("key z ctrl shift\n");
+        coatWinPlay(pageView, "key z ctrl shift");
         ASSERT_TRUE(host.panel->m_btnRemove->IsEnabled());
         fptest::clickButton(host.panel->m_btnRemove);
         EXPECT_EQ(chooserShown, 0);
@@ -850,16 +852,7 @@ TEST(CoatingWindows, OutlinesAreDrawnAndReshapedFromTheRightClickMenu) {
         model->PageToDevice(pt, dx, dy);
         return std::to_string(dx) + " " + std::to_string(dy);
     };
-    auto play = [&](const std::string& lines) {
-        std::vector<std::pair<std::string, fphost::ScriptEvent>> parsed;
-        std::string error;
-        ASSERT_TRUE(fphost::parseScript(lines + "\n", parsed, error)) << error;
-        std::vector<fphost::ScriptEvent> events;
-        for (auto& [kind, e] : parsed)
-            events.push_back(e);
-        fphost::playEvents(pageView, events);
-        fptest::pumpWindows();
-    };
+    auto play = [&](const std::string& lines) { coatWinPlay(pageView, lines); };
     // A right click at a page point, the menu answered with entry `entry` (1-based; 0 none).
     auto rightClick = [&](double x, double y, int entry) {
         auto answer = std::make_unique<CoatMenuAnswer>(entry - 1);
@@ -1096,16 +1089,7 @@ TEST(CoatingWindows, GesturesPlayedIntoThePageViewAreSeenInItsDrawing) {
         model->PageToDevice(pt, dx, dy);
         return std::to_string(dx) + " " + std::to_string(dy);
     };
-    auto play = [&](const std::string& lines) {
-        std::vector<std::pair<std::string, fphost::ScriptEvent>> parsed;
-        std::string error;
-        ASSERT_TRUE(fphost::parseScript(lines + "\n", parsed, error)) << error;
-        std::vector<fphost::ScriptEvent> events;
-        for (auto& [kind, e] : parsed)
-            events.push_back(e);
-        fphost::playEvents(pageView, events);
-        fptest::pumpWindows();
-    };
+    auto play = [&](const std::string& lines) { coatWinPlay(pageView, lines); };
     auto disc = [&] { return coatWinShown(pageView, model, 162, 162, 238, 238); };
     auto gold = [&] { return coatWinShown(pageView, model, 182, 42, 258, 98); };
     auto paper = [&] { return coatWinShownInk(pageView, model, 23, 263, 57, 287); };
