@@ -21,8 +21,30 @@ pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET libtiff-4)
 find_package(JPEG REQUIRED)
 
 # MuPDF ships as static archives with its third-party code split off.
+set(FP_MUPDF_ARCHIVE /usr/lib/libmupdf.a)
+# Its built-in fonts (about 40 MB that every program linking it would carry, some ninety programs
+# in a build folder) go into one shared object with the table that looks them up: the programs
+# keep the rest of MuPDF linked statically (the host's --wrap needs that) and share one copy.
+execute_process(COMMAND ar t ${FP_MUPDF_ARCHIVE} OUTPUT_VARIABLE _fp_mupdf_members
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(REPLACE "\n" ";" _fp_mupdf_members "${_fp_mupdf_members}")
+list(FILTER _fp_mupdf_members INCLUDE REGEX "^noto\\.o$|\\.(otf|ttf|ttc|cff)\\.o$")
+set(_fp_fonts_dir ${CMAKE_BINARY_DIR}/mupdf_fonts)
+set(_fp_font_objects ${_fp_mupdf_members})
+list(TRANSFORM _fp_font_objects PREPEND ${_fp_fonts_dir}/)
+file(MAKE_DIRECTORY ${_fp_fonts_dir})
+add_custom_command(OUTPUT ${_fp_font_objects}
+    COMMAND ar x ${FP_MUPDF_ARCHIVE} ${_fp_mupdf_members}
+    WORKING_DIRECTORY ${_fp_fonts_dir} DEPENDS ${FP_MUPDF_ARCHIVE} VERBATIM
+    COMMENT "Taking MuPDF's built-in fonts out of its archive")
+set_source_files_properties(${_fp_font_objects} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+add_library(fp_mupdf_fonts SHARED ${CMAKE_CURRENT_LIST_DIR}/mupdf_fonts_shim.cpp ${_fp_font_objects})
+set_target_properties(fp_mupdf_fonts PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 add_library(fp_mupdf INTERFACE)
-target_link_libraries(fp_mupdf INTERFACE /usr/lib/libmupdf.a /usr/lib/libmupdf-third.a
+# The fonts' object comes first, so the archive's members of it are never pulled in, and is
+# needed although nothing before it calls it (the GNU linker's --as-needed would drop it).
+target_link_libraries(fp_mupdf INTERFACE -Wl,--push-state,--no-as-needed fp_mupdf_fonts
+    -Wl,--pop-state ${FP_MUPDF_ARCHIVE} /usr/lib/libmupdf-third.a
     mujs gumbo jbig2dec PkgConfig::OPENJP2 JPEG::JPEG PkgConfig::FREETYPE PkgConfig::ZLIB
     harfbuzz m Threads::Threads)
 
