@@ -231,6 +231,7 @@ void CMMPage::endRun(int32_t first, int32_t last, bool ok) {
     // Pages the content step did not convert lose what the run entered for them.
     undoEditsOfPagesNotConverted();
     formResources_.clear();
+    formResourcesHeld_.clear();
     paintsInTarget_.clear();
     const bool nothingConverted = !changedContent();
     // A run that stopped before any content named the preserved separations takes them out of

@@ -822,13 +822,17 @@ protected:
         bool usedBlack;
         bool usedAll;
     };
+    // In the order the pages met them, and where each stands by the dictionary's handle (the
+    // handles of one dictionary are equal): a run meets one or more a page.
     std::vector<ResourceCleanup> cleanups_;
+    std::unordered_map<ASUns64, size_t> cleanupAt_;
     // The preserved separations each form's or pattern's own resources served in the run's
-    // conversions of their content (clean unused).
-    std::vector<ResourceCleanup> formHelperUse_;
+    // conversions of their content (clean unused), by the resources' handle.
+    std::unordered_map<ASUns64, ResourceCleanup> formHelperUse_;
     // Resources of their own of forms whose content the run rewrote: their colour-space entries
-    // are converted in the image step, as the pages' are after the contents.
+    // are converted in the image step, as the pages' are after the contents; and their handles.
     std::vector<CosObj> formResources_;
+    std::unordered_set<ASUns64> formResourcesHeld_;
     // What separateRangeResources replaced: holder, key, the value before (null: none), the
     // object copied and its copy.
     struct Separated {
@@ -888,11 +892,11 @@ protected:
         bool inTarget;
         bool keptForeign;
     };
-    std::vector<CellAnswer> cellAnswers_;
+    std::unordered_map<ASUns64, CellAnswer> cellAnswers_;
     // Forms the run converted whose content paints in the target's space (the form and its
     // converted copy): a later drawing of one, which is not converted again, counts for the
     // content drawing it.
-    std::vector<CosObj> paintsInTarget_;
+    std::unordered_set<ASUns64> paintsInTarget_;
     bool paintsInTarget(CosObj obj) const;
     // Forms converted for drawings in FormContext::kAsDocument, by the form's handle: the
     // converted copy (null: the form needed no change) and the process plates it paints.
@@ -916,7 +920,7 @@ protected:
     std::vector<CosObj> unsplitSpaces_;
     // Images, shadings and patterns converted so far, with what replaced them: an object that
     // several pages share is converted once.
-    std::vector<std::pair<CosObj, CosObj>> replaced_;
+    std::unordered_map<ASUns64, CosObj> replaced_;
     CosObj replacementOf(CosObj original) const;
     struct PatternOver {
         ASInt32 kind;
@@ -978,13 +982,12 @@ protected:
     bool aborted_ = false;
     // The shared ExtGStates that only switch overprint, by fill overprint x 2 + stroke overprint.
     CosObj overprintDicts_[4];
-    // Their names in resource dictionaries (a page's or a form's).
-    struct OverprintName {
-        CosObj resources;
-        int index;
-        ASAtom name;
+    // Their names in resource dictionaries (a page's or a form's), by the dictionary's handle
+    // and the same index (ASAtomNull: none yet).
+    struct OverprintNames {
+        ASAtom name[4] = {ASAtomNull, ASAtomNull, ASAtomNull, ASAtomNull};
     };
-    std::vector<OverprintName> overprintNames_;
+    std::unordered_map<ASUns64, OverprintNames> overprintNames_;
     // Objects that carry this run's markers (removed on every exit of the run).
     std::vector<CosObj> marked_;
     int objectClass_ = 0;

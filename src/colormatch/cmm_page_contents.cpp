@@ -126,6 +126,7 @@ bool CMMPage::CMMContents(int32_t first, int32_t last) {
                     convertResourceColorSpaces(c.resources);
             }
         cleanups_.clear();
+        cleanupAt_.clear();
         return ok;
     } catch (const std::bad_alloc&) {
         addError(kInfoError, 4, "CMMPage::CMMContents");
@@ -251,13 +252,14 @@ void CMMPage::noteResourceCleanup(CosObj resources, ConvertedEntries entries, He
     if (CosObjGetType(resources) != CosDict)
         return;
     const bool clean = entries == ConvertedEntries::Removed;
-    for (ResourceCleanup& c : cleanups_)
-        if (CosObjEqual(c.resources, resources)) {
-            c.clean = c.clean && clean;
-            c.usedBlack = c.usedBlack || used.black;
-            c.usedAll = c.usedAll || used.all;
-            return;
-        }
+    if (auto at = cleanupAt_.find(resources.id); at != cleanupAt_.end()) {
+        ResourceCleanup& c = cleanups_[at->second];
+        c.clean = c.clean && clean;
+        c.usedBlack = c.usedBlack || used.black;
+        c.usedAll = c.usedAll || used.all;
+        return;
+    }
+    cleanupAt_.emplace(resources.id, cleanups_.size());
     cleanups_.push_back({resources, clean, used.black, used.all});
 }
 
@@ -1275,17 +1277,16 @@ bool CMMPage::findOverprintStates(CosObj resources, ASAtom name, CosObj gs) {
         CosObj opm = pdfDictGet(gs, "OPM");
         if (CosObjGetType(opm) == CosInteger && (index != 0 || CosIntegerValue(opm) != 0))
             index = -1;
-        bool known = false;
-        for (const OverprintName& e : overprintNames_)
-            known = known || (e.index == index && CosObjEqual(e.resources, resources));
-        if (index >= 0 && !known)
-            overprintNames_.push_back({resources, index, name});
+        if (index >= 0) {
+            ASAtom& known = overprintNames_[resources.id].name[index];
+            if (known == ASAtomNull)
+                known = name;
+        }
     }
-    int found = 0;
-    for (const OverprintName& e : overprintNames_)
-        if (CosObjEqual(e.resources, resources))
-            ++found;
-    return found < 4;
+    auto it = overprintNames_.find(resources.id);
+    return it == overprintNames_.end() ||
+           std::find(std::begin(it->second.name), std::end(it->second.name), ASAtomNull) !=
+               std::end(it->second.name);
 }
 
 void CMMPage::copySharedFormSpaces(CosObj source, CosObj target) {
@@ -1334,11 +1335,10 @@ void CMMPage::retargetAfterContent(const StreamRun& run, CosObj resources, CosOb
 
 bool CMMPage::groupMoves(bool inTarget, bool keptForeign, const std::vector<CosObj>& cells) const {
     for (CosObj p : cells) {
-        auto it = std::find_if(cellAnswers_.begin(), cellAnswers_.end(),
-                               [&](const CellAnswer& a) { return CosObjEqual(a.pattern, p); });
+        auto it = cellAnswers_.find(p.id);
         // A pattern the step did not convert counts as painting in the target's space.
-        inTarget = inTarget || it == cellAnswers_.end() || it->inTarget;
-        keptForeign = keptForeign || (it != cellAnswers_.end() && it->keptForeign);
+        inTarget = inTarget || it == cellAnswers_.end() || it->second.inTarget;
+        keptForeign = keptForeign || (it != cellAnswers_.end() && it->second.keptForeign);
     }
     return inTarget || !keptForeign;
 }

@@ -131,18 +131,16 @@ bool CMMPage::convertFormContent(StreamRun& parent, CosObj form, ASAtom name, Fo
     if (run.inTarget) {
         parent.inTarget = true;
         if (!paintsInTarget(form))
-            paintsInTarget_.push_back(form);
+            paintsInTarget_.insert(form.id);
     }
     // Its own resources keep the preserved separations only where a conversion of its content
     // painted with them (removeUnusedFormHelpers, after the run).
     if (hasOwn) {
-        auto use =
-            std::find_if(formHelperUse_.begin(), formHelperUse_.end(),
-                         [&](const ResourceCleanup& c) { return CosObjEqual(c.resources, own); });
-        if (use == formHelperUse_.end())
-            use = formHelperUse_.insert(use, {own, false, false, false});
-        use->usedBlack = use->usedBlack || run.usedBlack;
-        use->usedAll = use->usedAll || run.usedAll;
+        ResourceCleanup& use =
+            formHelperUse_.try_emplace(own.id, ResourceCleanup{own, false, false, false})
+                .first->second;
+        use.usedBlack = use.usedBlack || run.usedBlack;
+        use.usedAll = use.usedAll || run.usedAll;
     }
     if (run.visible)
         parent.visible = true;
@@ -191,7 +189,7 @@ bool CMMPage::convertFormContent(StreamRun& parent, CosObj form, ASAtom name, Fo
     // blending where it did: in the target's space the same colours would look otherwise.
     retargetAfterContent(run, hasOwn ? own : CosNewNull(), fresh);
     if (run.inTarget)
-        paintsInTarget_.push_back(fresh);
+        paintsInTarget_.insert(fresh.id);
     if (asDocument) {
         keepForDocumentContext(fresh);
         documentContextOriginals_[fresh.id] = form;
@@ -203,22 +201,18 @@ bool CMMPage::convertFormContent(StreamRun& parent, CosObj form, ASAtom name, Fo
     // do (a form that pages outside the run share was copied for the run's pages first).
     if (hasOwn && !run.formFailed && pdfNameIs(pdfDictGet(form, "Subtype"), "Form") &&
         !CosObjEqual(own, parent.pageResources) && !CosObjEqual(own, parent.formResources) &&
-        std::none_of(formResources_.begin(), formResources_.end(),
-                     [&](CosObj r) { return CosObjEqual(r, own); }))
+        formResourcesHeld_.insert(own.id).second)
         formResources_.push_back(own);
     return true;
 }
 
 bool CMMPage::paintsInTarget(CosObj obj) const {
-    return std::any_of(paintsInTarget_.begin(), paintsInTarget_.end(),
-                       [&](CosObj o) { return CosObjEqual(o, obj); });
+    return paintsInTarget_.count(obj.id) != 0;
 }
 
 CosObj CMMPage::replacementOf(CosObj original) const {
-    for (const auto& [from, to] : replaced_)
-        if (CosObjEqual(from, original))
-            return to;
-    return CosNewNull();
+    auto it = replaced_.find(original.id);
+    return it == replaced_.end() ? CosNewNull() : it->second;
 }
 
 bool CMMPage::convertTilingPattern(CosObj pattern, CosObj pageResources, CosObj* out) {
@@ -229,7 +223,8 @@ bool CMMPage::convertTilingPattern(CosObj pattern, CosObj pageResources, CosObj*
     if (!convertOwnContent(pattern, pageResources, blended ? Backdrop::Blended : Backdrop::Plain,
                            -1, out, &cells))
         return false;
-    cellAnswers_.push_back(cells);
+    // A pattern converted again answers as it did the first time.
+    cellAnswers_.emplace(pattern.id, cells);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <unordered_set>
 
 #include "base/any_info.h"
 #include "base/any_progress.h"
@@ -302,16 +303,13 @@ void CMMPage::removeUnusedFormHelpers(int32_t first, int32_t last) {
     // The preserved separations went into every form and pattern of the range; each keeps them
     // only where its converted content paints with them. The pages' own dictionaries were
     // cleaned after their contents.
-    std::vector<CosObj> pageResources;
+    std::unordered_set<ASUns64> pageResources;
     for (int32_t p = first; p <= last; ++p) {
         PageHolder page(doc_, p);
         if (page.get())
-            pageResources.push_back(pdfPageResources(cos_, page.obj()));
+            pageResources.insert(pdfPageResources(cos_, page.obj()).id);
     }
-    auto isPages = [&](CosObj res) {
-        return std::any_of(pageResources.begin(), pageResources.end(),
-                           [&](CosObj r) { return CosObjEqual(r, res); });
-    };
+    auto isPages = [&](CosObj res) { return pageResources.count(res.id) != 0; };
     for (int32_t p = first; p <= last; ++p) {
         PageHolder page(doc_, p);
         if (!page.get() || pageSeparation(page.obj()) >= 0)
@@ -320,9 +318,8 @@ void CMMPage::removeUnusedFormHelpers(int32_t first, int32_t last) {
             if (isPages(res))
                 continue;
             HelperUse used;
-            for (const ResourceCleanup& c : formHelperUse_)
-                if (CosObjEqual(c.resources, res))
-                    used = {.black = c.usedBlack, .all = c.usedAll};
+            if (auto c = formHelperUse_.find(res.id); c != formHelperUse_.end())
+                used = {.black = c->second.usedBlack, .all = c->second.usedAll};
             removeHelperColorSpaces(res, used);
         }
     }

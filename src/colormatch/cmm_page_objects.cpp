@@ -1188,6 +1188,7 @@ bool CMMPage::CMMXObjects(int32_t first, int32_t last) {
             if (!aborted())
                 convertResourceColorSpaces(resources);
         formResources_.clear();
+        formResourcesHeld_.clear();
         if (platePass && !convertPlateImages(step)) {
             finishImagePages(first, last);
             return false;
@@ -1300,7 +1301,7 @@ bool CMMPage::convertCompositeImages(ImageStep& step) {
         }
         markDone(converted);
         item.replaceInParents(converted);
-        replaced_.emplace_back(obj, converted);
+        replaced_.emplace(obj.id, converted);
         ++imageCount_;
         noteImagePlates(p, converted);
         return true;

@@ -255,9 +255,9 @@ ASAtom CMMPage::overprintGStateName(StreamRun& run, bool fill, bool stroke) {
         CosObjGetType(run.formResources) == CosDict ? run.formResources : run.pageResources;
     if (CosObjGetType(res) != CosDict)
         return ASAtomNull;
-    for (const OverprintName& e : overprintNames_)
-        if (e.index == index && CosObjEqual(e.resources, res))
-            return e.name;
+    ASAtom& known = overprintNames_[res.id].name[index];
+    if (known != ASAtomNull)
+        return known;
     if (CosObjGetType(overprintDicts_[index]) != CosDict) {
         CosObj d = CosNewDict(cos_, true, 3);
         CosDictPutKeyString(d, "Type", CosNewName(cos_, false, atom("ExtGState")));
@@ -269,6 +269,6 @@ ASAtom CMMPage::overprintGStateName(StreamRun& run, bool fill, bool stroke) {
     int counter = 1;
     const ASAtom key = pdfUniqueKey(states, "go", counter);
     putForPage(editPage_, states, key, overprintDicts_[index]);
-    overprintNames_.push_back({res, index, key});
+    known = key;
     return key;
 }

@@ -245,14 +245,13 @@ CosObj CMMPage::pageResourcesFor(int32_t page, CosObj pageObj) {
 }
 
 void CMMPage::undoEditsOfPagesNotConverted() {
-    auto listed = [](const std::vector<int32_t>& pages, int32_t page) {
-        return std::find(pages.begin(), pages.end(), page) != pages.end();
-    };
-    auto converted = [&](int32_t page) { return listed(convertedPages_, page); };
+    const std::unordered_set<int32_t> convertedSet(convertedPages_.begin(), convertedPages_.end());
+    const std::unordered_set<int32_t> passedSet(passedPages_.begin(), passedPages_.end());
+    auto converted = [&](int32_t page) { return convertedSet.count(page) != 0; };
     // The content step went through every page of the range: the run's own edits stay.
     bool wholeRange = true;
     for (int32_t p = rangeFirst_; p <= rangeLast_ && wholeRange; ++p)
-        wholeRange = converted(p) || listed(passedPages_, p);
+        wholeRange = converted(p) || passedSet.count(p) != 0;
     auto kept = [&](int32_t page) { return converted(page) || (page == kAnyPage && wholeRange); };
     auto finish = [&] {
         resourceEdits_.clear();
@@ -271,19 +270,19 @@ void CMMPage::undoEditsOfPagesNotConverted() {
     // What converted pages hold stays: their resources and those of their forms and patterns,
     // the category dictionaries in them and the ExtGStates. The run's own edits stay also
     // where a separated page the content step passed holds them.
-    std::vector<CosObj> held, heldByPassed;
-    auto hold = [](std::vector<CosObj>& into, CosObj res) {
+    std::unordered_set<ASUns64> held, heldByPassed;
+    auto hold = [](std::unordered_set<ASUns64>& into, CosObj res) {
         if (CosObjGetType(res) != CosDict)
             return;
-        into.push_back(res);
+        into.insert(res.id);
         for (const PDFEntry& e : pdfEntries(res)) {
             if (CosObjGetType(e.value) != CosDict)
                 continue;
-            into.push_back(e.value);
+            into.insert(e.value.id);
             if (pdfNameIs(e.key, "ExtGState"))
                 for (const PDFEntry& g : pdfEntries(e.value))
                     if (pdfIsDictOrStream(g.value))
-                        into.push_back(g.value);
+                        into.insert(g.value.id);
         }
     };
     // Objects of spaces edited in place: every object the pages reach.
@@ -296,7 +295,7 @@ void CMMPage::undoEditsOfPagesNotConverted() {
                 if (!page.get())
                     return;
                 const bool passed = pages == &passedPages_;
-                std::vector<CosObj>& into = passed ? heldByPassed : held;
+                std::unordered_set<ASUns64>& into = passed ? heldByPassed : held;
                 const CosObj res = resourcesOf(page.obj());
                 hold(into, res);
                 for (CosObj own : ownResources(page.get()))
@@ -304,15 +303,9 @@ void CMMPage::undoEditsOfPagesNotConverted() {
                 if (objects)
                     (passed ? reachByPassed : reach).addPage(page.obj(), res);
             });
+    // Dictionaries and streams are the same object exactly when their handles are.
     auto isHeld = [&](CosObj obj, bool any) {
-        for (CosObj h : held)
-            if (CosObjEqual(h, obj))
-                return true;
-        if (any)
-            for (CosObj h : heldByPassed)
-                if (CosObjEqual(h, obj))
-                    return true;
-        return false;
+        return held.count(obj.id) != 0 || (any && heldByPassed.count(obj.id) != 0);
     };
     // Latest first: entries go before the dictionaries made for them.
     for (auto it = resourceEdits_.rbegin(); it != resourceEdits_.rend(); ++it) {

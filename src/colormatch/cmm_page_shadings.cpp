@@ -485,7 +485,7 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
                     CosObjGetType(converted) != CosNull) {
                     markDone(converted);
                     shade->replaceInParents(converted);
-                    replaced_.emplace_back(shade->object(), converted);
+                    replaced_.emplace(shade->object().id, converted);
                     notePlates(converted);
                 } else {
                     notePlates(shade->object());
@@ -517,7 +517,7 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
                     if (CosObjGetType(converted) == CosStream) {
                         markDone(converted);
                         patterns.at(i)->replaceInParents(converted);
-                        replaced_.emplace_back(pattern, converted);
+                        replaced_.emplace(pattern.id, converted);
                     }
                     continue;
                 }
@@ -548,7 +548,7 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
                 }
                 markDone(copy);
                 patterns.at(i)->replaceInParents(copy);
-                replaced_.emplace_back(pattern, copy);
+                replaced_.emplace(pattern.id, copy);
             }
         }
         return true;
