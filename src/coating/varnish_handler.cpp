@@ -30,6 +30,7 @@
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/content_buffer.h"
 #include "pdf/doc/page_range.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/font_encodings.h"
@@ -459,7 +460,10 @@ bool VarnishHandler::preparePages() {
                 const CosObj inherited =
                     pdfGetInheritedKey(holder.obj(), ASAtomFromString("Resources"));
                 if (!dictKnown(holder.obj(), "Resources") && CosObjGetType(inherited) == CosDict)
-                    pdfPageOwnResources(tool_->getCosDoc(), holder.obj());
+                    pdfPageOwnResources(tool_->getCosDoc(), holder.obj(),
+                                        {.reach = tool_->pageReach(),
+                                         .doc = tool_->getPDDoc(),
+                                         .page = pageIndex_});
             },
             &error);
         if (!owned) {
@@ -588,6 +592,9 @@ int32_t VarnishHandler::runPages(int32_t first, int32_t last, int32_t mode, AnyP
     const int32_t begin = progress ? progress->spanBegin : 0;
     const int32_t end = progress ? progress->spanEnd : 100;
     AnyInfo* info = tool_->getInfo();
+    // Each page asks whether other pages name its resources: one reading of the pages answers
+    // them all, told of every page the run worked on.
+    PageReachRun reach(*tool_);
     int32_t total = 0;
     for (int32_t p = from; p <= to; p += step) {
         if (p == pageIndex_ && ownPage == OwnPage::ThisHandler) {
@@ -599,6 +606,7 @@ int32_t VarnishHandler::runPages(int32_t first, int32_t last, int32_t mode, AnyP
                 break;
             total += run(*other, p == pageIndex_ ? cropBox : nullptr);
         }
+        reach.pageDone(p);
         if (progress)
             progress->setProgress(begin + int32_t(int64_t(end - begin) * (p - from + 1) /
                                                   (to - from + 1)));

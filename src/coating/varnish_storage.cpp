@@ -229,7 +229,8 @@ bool VarnishHandler::registerColorSpace(SColor* ink) {
     PageHolder holder(tool_->getPDDoc(), pageIndex_);
     CosObj pageObj = holder.obj();
     // A page that inherits its resources keeps naming them beside the coating's.
-    CosObj resources = pdfPageOwnResources(doc, pageObj);
+    CosObj resources = pdfPageOwnResources(
+        doc, pageObj, {.reach = tool_->pageReach(), .doc = tool_->getPDDoc(), .page = pageIndex_});
     CosObj spaces = dictGet(resources, "ColorSpace");
     // A space the ink keeps from another document (a run over several files) is made anew in
     // this one: an object of another document cannot enter this page's resources.

@@ -17,6 +17,7 @@
 #include "pdf/cos/pdf_names.h"
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/cos/pdf_xobject.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/page_restore_point.h"
 #include "pdf/doc/page_upright.h"
 #include "pdf/doc/pdf_tool.h"
@@ -644,9 +645,16 @@ int FormsPDFManager::TransferPosition(int index) {
             taken.insert(g->object().id);
     std::vector<PageChange> changed;
     int count = 0;
+    // Each page asks whether other pages share its resources: one reading answers.
+    PageReachRun reach(*tool_);
     for (int32_t p = 0; p < tool_->numPages(); ++p) {
         if (p == page_ || !pageHoldsMarkId(p, id))
             continue;
+        struct Done {
+            PageReachRun& reach;
+            int32_t page;
+            ~Done() { reach.pageDone(page); }
+        } done{reach, p};
         auto before = std::make_shared<PageRestorePoint>();
         if (!before->capture(tool_->getPDDoc(), p))
             continue;

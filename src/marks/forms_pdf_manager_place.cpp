@@ -17,6 +17,7 @@
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/page_restore_point.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
@@ -271,9 +272,12 @@ int FormsPDFManager::PlacePages(PDFTool& source, int32_t sourcePage, int32_t fir
     const int32_t step = mode == 1 ? 1 : 2;
     int result = -2;
     size_t next = 0;
+    // Each page asks whether other pages share its resources: one reading answers.
+    PageReachRun reach(*tool_);
     for (int32_t d = start; d <= last; d += step) {
         const int r = PlacePageAligned(source, sources[next], d, horizontal, vertical, opacity,
                                        boxKind, traps, markId, blendMode);
+        reach.pageDone(d);
         next = (next + 1) % sources.size();
         if (r == -1)
             return -1;

@@ -17,6 +17,7 @@
 #include "infra/dbg_loggers.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/doc/content_buffer.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/pdf_log.h"
 #include "pdf/doc/pdf_tool_x.h"
@@ -339,8 +340,14 @@ bool TrapData::Run(const char* path, AnyProgress* progress, AnyAbort* abort,
         const int32_t begin = progress ? progress->spanBegin : 0;
         const int32_t end = progress ? progress->spanEnd : 100;
         const int count = static_cast<int>(pages.size());
+        // The pages go one by one, as the batch command takes them: what the other pages hold
+        // is read once, not again for every page.
+        PageReachRun reach(*tool);
         for (int k = 0; k < count && matched && result && !trapRunAborted(abort); ++k) {
             const int page = pages[static_cast<size_t>(k)];
+            if (k > 0)
+                reach.pageDone(pages[static_cast<size_t>(k - 1)]);
+            reach.pageDone(page);
             if (progress) {
                 progress->spanBegin = begin + (end - begin) * k / count;
                 progress->spanEnd = begin + (end - begin) * (k + 1) / count;

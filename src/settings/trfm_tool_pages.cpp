@@ -10,6 +10,7 @@
 #include "base/fixed_point.h"
 #include "color/s_col_table.h"
 #include "pdf/doc/page_range.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/fonts/pdf_font_set.h"
 #include "settings/trfm_tool.h"
@@ -88,6 +89,8 @@ int TrfmTool::centreRange(PDFTool* document, const PageRange& range, const char*
     if (target)
         rectToPoints(target, unit, t);
     int count = 0;
+    // Each rewrite asks whether other pages share the page's resources: one reading answers.
+    PageReachRun reach(*document);
     for (int32_t p : collectPages(range)) {
         const bool centred =
             centreOnContent(document, p, boxName, target && p == range.current() ? t : nullptr);
@@ -98,6 +101,7 @@ int TrfmTool::centreRange(PDFTool* document, const PageRange& range, const char*
         }
         ++count;
         trfmRewriteInBoxes(document, p, clipBoxName, boundsBoxName, false);
+        reach.pageDone(p);
     }
     return count;
 }
@@ -121,8 +125,10 @@ int TrfmTool::clipContentToBoxes(PDFTool* document, const PageRange& range,
     bind(document);
     snapshotPages(range, {.boxes = true, .contents = true}, nullptr);
     int count = 0;
+    PageReachRun reach(*document);
     for (int32_t p : collectPages(range)) {
         trfmRewriteInBoxes(document, p, clipBoxName, boundsBoxName, true);
+        reach.pageDone(p);
         ++count;
     }
     return count;

@@ -18,6 +18,15 @@ Usage:
   coating_pages.py inherit pdf out
       A copy whose pages paint their content as forms ("/Page1 Do" ...) that the page tree's
       Resources name, the pages holding no Resources of their own (as Scribus writes them)
+  coating_pages.py share pdf out layout
+      A copy of five.pdf whose pages share their resources as producers share them: "one"
+      (every page names the first page's Resources), "categories" (each page its own Resources
+      whose ColorSpace, Font and ExtGState are the first page's dictionaries), "form" (the second
+      page also draws a form whose Resources is the page's own dictionary)
+  coating_pages.py holders pdf
+      Per page, read from pikepdf: how many pages name its Resources, and its ColorSpace
+      dictionary, and whether the Resources is an indirect object (a page's own as the file
+      had it) or direct (a copy made for the page), as "page holders holders indirect" lines
   coating_pages.py treeresources pdf
       JSON: the keys of each category of the page tree's Resources, and per page whether it
       holds Resources of its own
@@ -189,6 +198,56 @@ def inherit(pdf, out):
         doc.Root.Pages.Resources = doc.make_indirect(pikepdf.Dictionary(
             ProcSet=[pikepdf.Name.PDF, pikepdf.Name.Text], XObject=forms))
         doc.save(out)
+
+
+def share(pdf, out, layout):
+    import pikepdf
+    with pikepdf.open(pdf) as doc:
+        first = doc.pages[0].obj
+        first.Resources = doc.make_indirect(first.Resources)
+        for page in list(doc.pages)[1:]:
+            res = page.obj.Resources
+            if layout == "one":
+                page.obj.Resources = first.Resources
+            elif layout == "categories":
+                own = pikepdf.Dictionary({k: v for k, v in res.items()})
+                for key in ("/ColorSpace", "/Font", "/ExtGState"):
+                    if key in first.Resources:
+                        if not first.Resources[key].is_indirect:
+                            first.Resources[key] = doc.make_indirect(first.Resources[key])
+                        own[key] = first.Resources[key]
+                page.obj.Resources = doc.make_indirect(own)
+            else:
+                page.obj.Resources = doc.make_indirect(res)
+        if layout == "form":
+            page = doc.pages[1].obj
+            form = doc.make_stream(b"0 0 1 0 k 250 250 20 20 re f\n", Type=pikepdf.Name.XObject,
+                                   Subtype=pikepdf.Name.Form, BBox=[0, 0, 300, 300],
+                                   Resources=page.Resources)
+            xobjects = page.Resources.get("/XObject", pikepdf.Dictionary())
+            xobjects["/Fm9"] = form
+            page.Resources.XObject = xobjects
+            page.Contents = doc.make_stream(page.Contents.read_bytes() + b"\nq /Fm9 Do Q\n")
+        doc.save(out)
+
+
+def holders(pdf):
+    import pikepdf
+    with pikepdf.open(pdf) as doc:
+        def key(obj):
+            return obj.objgen if obj.is_indirect else ("direct", id(obj))
+        pages = [p.obj for p in doc.pages]
+        named = {}
+        for page in pages:
+            res = page.Resources
+            for obj in [res] + [res[k] for k in ("/ColorSpace",) if k in res]:
+                if obj.is_indirect:
+                    named[obj.objgen] = named.get(obj.objgen, 0) + 1
+        for number, page in enumerate(pages, 1):
+            res = page.Resources
+            spaces = res.get("/ColorSpace")
+            count = lambda o: named.get(o.objgen, 0) if o is not None and o.is_indirect else 1
+            print(number, count(res), count(spaces), "indirect" if res.is_indirect else "direct")
 
 
 def tree_resources(pdf):
@@ -377,6 +436,10 @@ def main():
         trimbox(sys.argv[2], sys.argv[3], sys.argv[4])
     elif cmd == "inherit":
         inherit(sys.argv[2], sys.argv[3])
+    elif cmd == "share":
+        share(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif cmd == "holders":
+        holders(sys.argv[2])
     elif cmd == "treeresources":
         tree_resources(sys.argv[2])
     elif cmd == "inkbox":

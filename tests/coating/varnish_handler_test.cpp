@@ -798,6 +798,64 @@ TEST(VarnishForms, DamagedContentIsReportedAndLeavesThePageAsItWas) {
     }
 }
 
+// A run over every page of five pages that share their resources as producers share them (one
+// Resources for all, shared category dictionaries, a page whose form names the page's own): every
+// page is coated on its own plate (tiffsep), no dictionary the coating added to is named by two
+// pages afterwards (pikepdf), the other plates are as they were, and a second run over the
+// output leaves each page's coating and resources as they are. The run answers each page's question from one reading of the
+// pages, which it keeps true as it copies resources page by page.
+TEST(VarnishPages, ARunOverSharedResourcesCoatsEachPageOnItsOwn) {
+    fptest::TempDir dir;
+    runScript({"make", dir.path().string()});
+    const double trim = std::pow(280 * kDpi / 72.0, 2);
+    // The pages whose resources others name take a copy (direct); the last of a shared one
+    // keeps it, as no page names it any more when the run reaches it.
+    const struct {
+        const char* layout;
+        const char* kept;
+    } cases[] = {{"one", "0000K"}, {"categories", "0000K"}, {"form", "K0KKK"}};
+    for (const auto& c : cases) {
+        const char* layout = c.layout;
+        SCOPED_TRACE(layout);
+        std::string expected;
+        for (int page = 1; page <= 5; ++page)
+            expected += std::to_string(page) + " 1 1 " +
+                        (c.kept[page - 1] == 'K' ? "indirect" : "direct") + "\n";
+        const fs::path source = dir / (std::string(layout) + ".pdf");
+        runScript({"share", (dir / "five.pdf").string(), source.string(), layout});
+        const auto before = plates(source, dir.path());
+        const fs::path out = dir / (std::string(layout) + "-coated.pdf");
+        const fs::path again = dir / (std::string(layout) + "-again.pdf");
+        for (const fs::path& in : {source, out}) {
+            doctest::ToolOnFile doc(in);
+            auto ink = varnishInk();
+            ObjRef<VarnishHandler> h =
+                ObjRef<VarnishHandler>::adopt(new VarnishHandler(doc.tool.get(), 0, nullptr));
+            EXPECT_EQ(h->createCoatingPages(0, 4, 1, fullPage(ink.get()), nullptr, nullptr,
+                                            VarnishHandler::Existing::Removed, nullptr),
+                      5)
+                << doctest::messages(doc.info);
+            EXPECT_FALSE(doc.info.hasErrors()) << doctest::messages(doc.info);
+            doctest::saveCopy(*doc.tool, in == source ? out : again);
+        }
+        EXPECT_EQ(doctest::checkAll(out), "");
+        EXPECT_EQ(runScript({"holders", out.string()}), expected);
+        const auto after = plates(out, dir.path());
+        for (int page = 1; page <= 5; ++page) {
+            const std::string coat = std::to_string(page) + " Varnish";
+            ASSERT_TRUE(after.count(coat)) << coat;
+            EXPECT_NEAR(after.at(coat).inked, trim, trim * 0.005) << coat;
+        }
+        for (const auto& [plate, was] : before) {
+            ASSERT_TRUE(after.count(plate)) << plate;
+            EXPECT_EQ(after.at(plate).digest, was.digest) << plate;
+        }
+        // The second run finds each page's coating its own and leaves it as it is.
+        EXPECT_EQ(runScript({"structure", again.string()}), runScript({"structure", out.string()}));
+        EXPECT_EQ(runScript({"holders", again.string()}), runScript({"holders", out.string()}));
+    }
+}
+
 // Pages that paint their content as forms named in the page tree's Resources and hold none of
 // their own (as Scribus writes them): the coated page keeps naming the inherited forms beside
 // the coating's resources (mutool draws it without a missing resource), its plates are the

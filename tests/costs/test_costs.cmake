@@ -79,6 +79,7 @@ set_tests_properties([=[Fonts/ReportLayoutsAtDpi.EveryControlUnclippedAtTheDefau
 set_tests_properties([=[CMPFrameTest.At144Dpi]=] PROPERTIES COST 7)
 set_tests_properties([=[BarcodeEditorTest.RecordsReadInTheirCodePagesDecodeAsTheirNames.At144Dpi]=] PROPERTIES COST 7)
 set_tests_properties([=[SeparationDocuments.AGhostscriptCompositeSeparatesAndComesBackPlateForPlate]=] PROPERTIES COST 7)
+set_tests_properties([=[VarnishPages.ARunOverSharedResourcesCoatsEachPageOnItsOwn]=] PROPERTIES COST 7)
 set_tests_properties([=[PADlgColStripTest.TheStripHasAFieldPerTickedInkOnItsPlateAndLabelsBeside]=] PROPERTIES COST 6)
 set_tests_properties([=[ToolTrappingWindows.At120Dpi]=] PROPERTIES COST 6)
 set_tests_properties([=[ProducerTexts.SizeFontColourAndPlaceEditsChangeOnlyThatTextAndUndoGivesTheOriginal]=] PROPERTIES COST 6)

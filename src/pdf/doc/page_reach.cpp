@@ -5,6 +5,7 @@
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/page_boxes.h"
+#include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 
 namespace {
@@ -74,6 +75,14 @@ void PageReach::count(Walk& w, int32_t step) {
         if ((direct_[id] += step) <= 0)
             direct_.erase(id);
     w.counted = step > 0;
+    counted_ += step > 0 ? 1 : -1;
+}
+
+void PageReach::markUncounted(int32_t page) {
+    if (listedUncounted_[size_t(page)])
+        return;
+    listedUncounted_[size_t(page)] = 1;
+    uncounted_.push_back(page);
 }
 
 void PageReach::clear() {
@@ -83,7 +92,11 @@ void PageReach::clear() {
     direct_.clear();
     outside_ = 0;
     held_.clear();
+    unread_.clear();
     holders_.clear();
+    uncounted_.clear();
+    listedUncounted_.clear();
+    counted_ = 0;
 }
 
 void PageReach::follow(PDDoc doc) {
@@ -94,17 +107,27 @@ void PageReach::follow(PDDoc doc) {
         doc_ = doc;
         pages_.resize(size_t(n));
         held_.resize(size_t(n));
+        listedUncounted_.assign(size_t(n), 1);
+        for (int32_t j = 0; j < n; ++j)
+            uncounted_.push_back(j);
+        // Read last first, so the pages are read in their order.
+        for (int32_t j = n - 1; j >= 0; --j)
+            unread_.push_back(j);
     }
 }
 
-std::vector<int32_t> PageReach::pagesHolding(PDDoc doc, CosObj obj) {
+void PageReach::readHoldings(PDDoc doc) {
     follow(doc);
     try {
-        for (size_t j = 0; j < held_.size(); ++j) {
-            Held& h = held_[j];
-            if (h.read)
+        while (!unread_.empty()) {
+            const int32_t j = unread_.back();
+            Held& h = held_[size_t(j)];
+            if (h.read) {
+                unread_.pop_back();
                 continue;
-            PageHolder page(doc, int32_t(j));
+            }
+            PageHolder page(doc, j);
+            unread_.pop_back();
             if (!page.get())
                 continue;
             const CosObj res = pageResources(page.obj());
@@ -119,42 +142,76 @@ std::vector<int32_t> PageReach::pagesHolding(PDDoc doc, CosObj obj) {
             std::sort(h.ids.begin(), h.ids.end());
             h.ids.erase(std::unique(h.ids.begin(), h.ids.end()), h.ids.end());
             for (ASUns64 id : h.ids)
-                holders_[id].push_back(int32_t(j));
+                holders_[id].insert(j);
+            h.pageId = page.obj().id;
             h.read = true;
         }
     } catch (...) {
         clear();
         throw;
     }
+}
+
+std::vector<int32_t> PageReach::pagesHolding(PDDoc doc, CosObj obj) {
+    readHoldings(doc);
     if (CosObjGetType(obj) == CosNull)
         return {};
     auto it = holders_.find(obj.id);
-    return it == holders_.end() ? std::vector<int32_t>() : it->second;
+    if (it == holders_.end())
+        return {};
+    std::vector<int32_t> pages(it->second.begin(), it->second.end());
+    std::sort(pages.begin(), pages.end());
+    return pages;
+}
+
+bool PageReach::heldByOtherPage(PDDoc doc, CosObj obj, int32_t page, SamePage same) {
+    readHoldings(doc);
+    if (CosObjGetType(obj) == CosNull)
+        return false;
+    auto it = holders_.find(obj.id);
+    if (it == holders_.end())
+        return false;
+    const ASUns64 pageId =
+        page >= 0 && size_t(page) < held_.size() ? held_[size_t(page)].pageId : 0;
+    for (int32_t j : it->second)
+        if (j != page && (same == SamePage::ByNumber || held_[size_t(j)].pageId != pageId))
+            return true;
+    return false;
 }
 
 void PageReach::prepare(PDDoc doc, int32_t first, int32_t last) {
     follow(doc);
     const int32_t n = int32_t(pages_.size());
+    const int32_t from = std::max(first, 0), to = std::min(last, n - 1);
     try {
-        outside_ = 0;
-        for (int32_t j = 0; j < n; ++j) {
+        std::vector<int32_t> waiting;
+        waiting.swap(uncounted_);
+        for (int32_t j : waiting)
+            listedUncounted_[size_t(j)] = 0;
+        for (int32_t j = from; j <= to; ++j) {
             Walk& w = pages_[size_t(j)];
-            if (j >= first && j <= last) {
-                count(w, -1);
-                w = Walk();
+            count(w, -1);
+            w = Walk();
+            markUncounted(j);
+        }
+        // Every other page counts as it did at the last prepare, but those it did not count.
+        for (int32_t j : waiting) {
+            if (j >= from && j <= to)
                 continue;
-            }
+            Walk& w = pages_[size_t(j)];
             if (!w.walked) {
                 PageHolder page(doc, j);
-                if (!page.get())
+                if (!page.get()) {
+                    markUncounted(j);
                     continue;
+                }
                 walkPage(page.obj(), pageResources(page.obj()), DirectObjects::Resources,
                          w.indirect, w.direct);
                 w.walked = true;
             }
             count(w, 1);
-            ++outside_;
         }
+        outside_ = counted_;
     } catch (...) {
         clear();
         throw;
@@ -167,15 +224,17 @@ void PageReach::pageChanged(int32_t page) {
     Walk& w = pages_[size_t(page)];
     count(w, -1);
     w = Walk();
+    markUncounted(page);
     Held& h = held_[size_t(page)];
     for (ASUns64 id : h.ids) {
         auto it = holders_.find(id);
         if (it == holders_.end())
             continue;
-        it->second.erase(std::remove(it->second.begin(), it->second.end(), page), it->second.end());
+        it->second.erase(page);
         if (it->second.empty())
             holders_.erase(it);
     }
+    unread_.push_back(page);
     h = Held();
 }
 
@@ -188,4 +247,20 @@ bool PageReach::holds(CosObj obj) const {
 
 bool PageReach::holdsIndirect(CosObj obj) const {
     return CosObjIsIndirect(obj) && indirect_.count(obj.id) != 0;
+}
+
+PageReachRun::PageReachRun(PDFTool& tool)
+    : tool_(tool), reach_(tool.pageReach() ? tool.pageReach() : &own_),
+      installed_(!tool.pageReach()) {
+    if (installed_)
+        tool_.setPageReach(reach_);
+}
+
+PageReachRun::~PageReachRun() {
+    if (installed_)
+        tool_.setPageReach(nullptr);
+}
+
+void PageReachRun::pageDone(int32_t page) {
+    reach_->pageChanged(page);
 }

@@ -9,9 +9,12 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "fpsdk/calls.h"
+
+class PDFTool;
 
 class PageReach {
 public:
@@ -39,8 +42,13 @@ public:
     // Pages outside the range.
     int32_t outsideCount() const { return outside_; }
     // The pages whose resources (their own or inherited), a dictionary entry of those
-    // resources, or "KRVS_Tools" is the object (the same dictionary or stream).
+    // resources, or "KRVS_Tools" is the object (the same dictionary or stream), in their order.
     std::vector<int32_t> pagesHolding(PDDoc doc, CosObj obj);
+    // Whether a page other than page holds the object as pagesHolding tells, without listing
+    // them. Another page is another number, or with SamePage::ByDictionary another page
+    // dictionary (a page the tree lists twice is one page).
+    enum class SamePage : bool { ByNumber, ByDictionary };
+    bool heldByOtherPage(PDDoc doc, CosObj obj, int32_t page, SamePage same);
     void clear();
 
 private:
@@ -51,19 +59,52 @@ private:
         std::vector<ASUns64> direct;
     };
     void count(Walk& w, int32_t step);
+    // Enters the page among those to be walked and counted at the next prepare.
+    void markUncounted(int32_t page);
     // Starts again when the document or its page count changed.
     void follow(PDDoc doc);
 
     struct Held {
         bool read = false;
+        ASUns64 pageId = 0;
         std::vector<ASUns64> ids;
     };
+    // Reads the pages not read since they changed.
+    void readHoldings(PDDoc doc);
 
     PDDoc doc_ = nullptr;
     std::vector<Walk> pages_;
+    // The pages not counted at the last prepare (its range, pages changed since, pages that did
+    // not load): only these are looked at by the next, so a run that prepares for every page
+    // passes over the others once, not once a page.
+    std::vector<int32_t> uncounted_;
+    std::vector<char> listedUncounted_;
+    int32_t counted_ = 0;
     std::unordered_map<ASUns64, int32_t> indirect_;
     std::unordered_map<ASUns64, int32_t> direct_;
     std::vector<Held> held_;
-    std::unordered_map<ASUns64, std::vector<int32_t>> holders_;
+    // The pages whose holdings are to be read (again) at the next question: a run that asks for
+    // every page it changes reads one page a question, not the whole list.
+    std::vector<int32_t> unread_;
+    std::unordered_map<ASUns64, std::unordered_set<int32_t>> holders_;
     int32_t outside_ = 0;
+};
+
+// A run over many pages of one tool: the tool's record while the run lasts, its own when no
+// caller kept one (taken off again at the end), so that what each page asks of the other pages
+// is answered from one reading of them. The run tells it each page it worked on (pageDone),
+// which is read again when next asked: what the run put there or took away stays known.
+class PageReachRun {
+public:
+    explicit PageReachRun(PDFTool& tool);
+    ~PageReachRun();
+    PageReachRun(const PageReachRun&) = delete;
+    PageReachRun& operator=(const PageReachRun&) = delete;
+    void pageDone(int32_t page);
+
+private:
+    PDFTool& tool_;
+    PageReach own_;
+    PageReach* reach_;
+    bool installed_;
 };

@@ -266,9 +266,8 @@ void PDFTool::unshareOnePage(int32_t n, const char* const* keys) {
         for (int slot = 1; slot < 9; ++slot) {
             if (!open[slot])
                 continue;
-            const std::vector<int32_t> holders = pageReach_->pagesHolding(doc_, own[slot]);
-            shared[slot] = std::any_of(holders.begin(), holders.end(),
-                                       [n](int32_t i) { return i != n; });
+            shared[slot] =
+                pageReach_->heldByOtherPage(doc_, own[slot], n, PageReach::SamePage::ByNumber);
         }
         left = 0;
     }

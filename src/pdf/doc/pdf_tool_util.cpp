@@ -13,6 +13,7 @@
 #include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/fonts/pdf_font.h"
 
 CosObj pdfNewTextStream(CosDoc doc, const char* bytes, size_t length, StreamPacking packing) {
@@ -85,7 +86,7 @@ namespace {
 // Whether a resource dictionary the page names as its own (or one of its category dictionaries,
 // when stored apart) serves other content too: another page, or a form the page draws (producers
 // that write one Resources object for all pages and their transparency groups do that).
-bool resourcesShared(CosDoc doc, CosObj page, CosObj resources) {
+bool resourcesShared(CosDoc doc, CosObj page, CosObj resources, const OtherPages& others) {
     std::vector<CosObj> mine;
     if (CosObjIsIndirect(resources))
         mine.push_back(resources);
@@ -123,6 +124,13 @@ bool resourcesShared(CosDoc doc, CosObj page, CosObj resources) {
             return true;
         addForms(theirs);
     }
+    if (others.reach) {
+        for (CosObj m : mine)
+            if (others.reach->heldByOtherPage(others.doc, m, others.page,
+                                              PageReach::SamePage::ByDictionary))
+                return true;
+        return false;
+    }
     const ASAtom resourcesKey = ASAtomFromString("Resources");
     seen.clear();
     std::vector<CosObj> todo = {dictGet(CosDocGetRoot(doc), "Pages")};
@@ -146,10 +154,10 @@ bool resourcesShared(CosDoc doc, CosObj page, CosObj resources) {
 
 } // namespace
 
-CosObj pdfPageOwnResources(CosDoc doc, CosObj page) {
+CosObj pdfPageOwnResources(CosDoc doc, CosObj page, const OtherPages& others) {
     CosObj resources = dictGet(page, "Resources");
     const bool own = CosObjGetType(resources) == CosDict;
-    if (own && !resourcesShared(doc, page, resources))
+    if (own && !resourcesShared(doc, page, resources, others))
         return resources;
     // The inherited dictionary, or one other pages name too, and its categories serve other
     // pages: what this page adds goes into copies of them.
@@ -167,6 +175,8 @@ CosObj pdfPageOwnResources(CosDoc doc, CosObj page) {
         CosDictPut(resources, CosNameValue(e.key), value);
     }
     pdfDictPut(page, "Resources", resources);
+    if (others.reach)
+        others.reach->pageChanged(others.page);
     return resources;
 }
 

@@ -10,6 +10,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/doc/page_range.h"
 
+class PageReach;
 class PDFFont;
 class PDFXObject;
 
@@ -83,7 +84,14 @@ CosObj pdfPageResources(CosDoc doc, CosObj page);
 // The page's Resources when it has its own that no other page names (nor one of its category
 // dictionaries), else a new direct one stored in the page with the entries of the inherited or
 // shared one, each category dictionary copied, so that what is added reaches no other page.
-CosObj pdfPageOwnResources(CosDoc doc, CosObj page);
+// What the other pages name is read from the record a run over many pages keeps (the page's
+// number in it; a copy is told to it), else from a walk of the page tree.
+struct OtherPages {
+    PageReach* reach = nullptr;
+    PDDoc doc = nullptr;
+    int32_t page = -1;
+};
+CosObj pdfPageOwnResources(CosDoc doc, CosObj page, const OtherPages& others);
 
 // A new direct array [first, the former stream or streams of `old` in order] with room for
 // `extra` more elements; null when `old` is neither a stream nor an array.

@@ -7,6 +7,7 @@
 #include "color/s_col_table.h"
 #include "pdf/doc/image_resampling.h"
 #include "pdf/doc/optimize_para.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool_x.h"
 
 namespace {
@@ -201,6 +202,8 @@ void OptimizeRun::runBigSteps() {
 }
 
 bool OptimizeRun::rewriteContents() {
+    // Each rewrite asks whether other pages share the page's resources: one reading answers.
+    PageReachRun reach(tool_);
     for (int32_t page = first_; page <= last_ && clean() && !isAborted(abort_); ++page) {
         double clip[4] = {}, out[4] = {};
         tool_.getPageBox(page, pageBoxName(para_.clipBox), clip);
@@ -211,6 +214,7 @@ bool OptimizeRun::rewriteContents() {
                                          .bound = out,
                                          .countAll = true,
                                          .keepClips = true});
+        reach.pageDone(page);
         reportPages(page);
     }
     return true;
