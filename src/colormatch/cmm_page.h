@@ -221,9 +221,19 @@ public:
         // It reaches no plate: not painted at all.
         bool paintsNothing = false;
     };
+    // The tints at which the overprint decision takes a colour for no ink (each component at or
+    // below noInk) and for paper white (a gray, or an RGB of equal components, at or above
+    // white). The content conversion decides with kRunOverprintTints; a caller that shows the
+    // decision by rules of its own gives its own.
+    struct OverprintTints {
+        double noInk;
+        double white;
+    };
+    static constexpr OverprintTints kRunOverprintTints{0.0019, 0.9981};
     // blended: painted inside a transparency group or under a blend mode.
     bool decideLoneColor(const PDFCSpace& space, const ASFixed* values, bool stroke,
-                         int objectClass, bool overprint, LoneColor& out, bool blended = false);
+                         int objectClass, bool overprint, LoneColor& out,
+                         const OverprintTints& tints, bool blended = false);
     // The same for an image XObject or a shading of one colour (values as numbers of the
     // space, intent null for the set's), painted alone with overprint: the content's overprint
     // decision for it, then the image step's or shading step's conversion of it (an image's

@@ -611,7 +611,8 @@ void CMMPage::prepareLoneColors() {
 }
 
 bool CMMPage::decideLoneColor(const PDFCSpace& space, const ASFixed* values, bool stroke,
-                              int objectClass, bool overprint, LoneColor& out, bool blended) {
+                              int objectClass, bool overprint, LoneColor& out,
+                              const OverprintTints& tints, bool blended) {
     if (!para_ || !doc_)
         return false;
     prepareLoneColors();
@@ -623,6 +624,7 @@ bool CMMPage::decideLoneColor(const PDFCSpace& space, const ASFixed* values, boo
     StreamRun run{buffer, stack, extras};
     run.whiteKO = para_->whiteKO;
     run.blended = blended;
+    run.tints = tints;
     PDFGState& state = stack.current();
     PDFCSpace& side = stroke ? state.color.strokeSpace : state.color.fillSpace;
     side.CopyFrom(space);

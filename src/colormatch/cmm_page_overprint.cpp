@@ -18,9 +18,8 @@ using namespace cosnames;
 
 namespace {
 
-bool noInk(double x) {
-    return x <= 0.0019;
-}
+// A black limit at or below this overprints every black, as one of 0 does.
+constexpr double kLimitOfAnyBlack = 0.0019;
 
 } // namespace
 
@@ -31,6 +30,7 @@ bool CMMPage::decideOverprint(StreamRun& run, PaintSide side, bool* blackFlag, b
     *blackFlag = false;
     OverprintQuestion q;
     q.stroke = stroke;
+    q.tints = run.tints;
     q.limit = para_->blackLimit / 10000.0 - 0.001;
     const int type = para_->blackType;
     const bool typeMatch = type == 4095 || (!stroke && (objectClass & type & ~4) != 0) ||
@@ -107,7 +107,7 @@ bool CMMPage::decideSeparationOverprint(StreamRun& run, OverprintQuestion& q, bo
     else if (blacks > 0)
         result = q.start && !para_->grayKO;
     if (q.blackOvp) {
-        if (limit <= 0.0019) {
+        if (limit <= kLimitOfAnyBlack) {
             if (hasBlack) {
                 *blackFlag = true;
                 return true;
@@ -155,11 +155,11 @@ bool CMMPage::decideSeparationOverprint(StreamRun& run, OverprintQuestion& q, bo
         !allNone()) {
         bool inked = false;
         for (int i = 0; i < n; ++i)
-            inked = inked || !noInk(v[i]);
+            inked = inked || v[i] > q.tints.noInk;
         result = inked;
         *blackFlag = *blackFlag && inked;
     }
-    if (!result && para_->blackOvp && limit <= 0.0019) {
+    if (!result && para_->blackOvp && limit <= kLimitOfAnyBlack) {
         *blackFlag = allNone();
         result = *blackFlag;
     }
@@ -176,11 +176,12 @@ bool CMMPage::decideSeparationOverprint(StreamRun& run, OverprintQuestion& q, bo
 
 bool CMMPage::decideCMYKOverprint(OverprintQuestion& q, bool* blackFlag) {
     const double* v = q.v;
-    const bool cmy = !noInk(v[0]) || !noInk(v[1]) || !noInk(v[2]);
+    auto inked = [&](double x) { return x > q.tints.noInk; };
+    const bool cmy = inked(v[0]) || inked(v[1]) || inked(v[2]);
     const bool result = q.start && !(cmy ? para_->colorKO : para_->grayKO);
-    if (q.whiteKO && !cmy && noInk(v[3]))
+    if (q.whiteKO && !cmy && !inked(v[3]))
         return false;
-    if (q.blackOvp && (q.limit <= 0.0019 || (!cmy && v[3] >= q.limit))) {
+    if (q.blackOvp && (q.limit <= kLimitOfAnyBlack || (!cmy && v[3] >= q.limit))) {
         *blackFlag = true;
         return true;
     }
@@ -188,7 +189,7 @@ bool CMMPage::decideCMYKOverprint(OverprintQuestion& q, bool* blackFlag) {
     static const char* const kProcess[4] = {"Cyan", "Magenta", "Yellow", "Black"};
     int only = -1, count = 0;
     for (int i = 0; i < 4; ++i)
-        if (!noInk(v[i])) {
+        if (inked(v[i])) {
             only = i;
             ++count;
         }
@@ -206,13 +207,14 @@ bool CMMPage::decideCMYKOverprint(OverprintQuestion& q, bool* blackFlag) {
 
 bool CMMPage::decideGrayOverprint(OverprintQuestion& q, bool* blackFlag) {
     const double gray = q.v[0];
-    if (q.whiteKO && gray >= 0.9981)
+    const bool white = gray >= q.tints.white;
+    if (q.whiteKO && white)
         return false;
     if (q.blackOvp && q.limit <= 1 - gray) {
         *blackFlag = true;
         return true;
     }
-    if (gray < 0.9981) {
+    if (!white) {
         const int setting = inkOverprint("Black");
         if (setting == 1)
             return false;
@@ -238,7 +240,7 @@ bool CMMPage::decideOtherOverprint(StreamRun& run, OverprintQuestion& q, bool bl
     if (neutral >= 0)
         v[0] = v[1] = v[2] = neutral;
     if ((neutral >= 0 || q.space.isRGB()) && q.n >= 3 && v[0] == v[1] && v[1] == v[2]) {
-        if (q.whiteKO && v[0] >= 0.9981)
+        if (q.whiteKO && v[0] >= q.tints.white)
             return false;
         if (q.blackOvp && q.limit <= 1 - v[0]) {
             *blackFlag = true;
@@ -246,7 +248,7 @@ bool CMMPage::decideOtherOverprint(StreamRun& run, OverprintQuestion& q, bool bl
         }
         return q.start && !para_->grayKO;
     }
-    return (q.start && !para_->colorKO) || (para_->blackOvp && q.limit <= 0.0019);
+    return (q.start && !para_->colorKO) || (para_->blackOvp && q.limit <= kLimitOfAnyBlack);
 }
 
 ASAtom CMMPage::overprintGStateName(StreamRun& run, bool fill, bool stroke) {

@@ -133,6 +133,8 @@ struct CMMPage::StreamRun {
     bool groupMovesToTarget() const { return inTarget || !keptForeign; }
     bool visible = false;
     bool blended = false;
+    // The tints the overprint decision takes for no ink and for white.
+    OverprintTints tints = kRunOverprintTints;
     bool trapped = false;
     bool whiteKO = false;
     // The overprint decisions of the painting being written.
@@ -214,6 +216,7 @@ struct CMMPage::OverprintQuestion {
     bool whiteKO = false;
     bool blackOvp = false;
     double limit = 0;
+    OverprintTints tints = kRunOverprintTints;
     PDFCSpace space;
     double v[PDFCSpace::kMaxComponents] = {};
     int n = 0;

@@ -30,6 +30,11 @@ namespace {
 
 constexpr int kPreviewMax = PDFCSpace::kMaxComponents;
 
+// The preview shows a component at or below 0.0033 as no ink, a gray or equal RGB at or above
+// 0.9967 as paper white, where the content conversion counts 0.0019 and 0.9981: a tint between
+// the two is shown as the preview's rules take it.
+constexpr CMMPage::OverprintTints kPreviewOverprintTints{0.0033, 0.9967};
+
 // A copy of a space array (and of a DeviceN's names array) that the preview may rename in.
 CosObj previewSpaceCopy(CosDoc doc, CosObj space) {
     const ASTArraySize n = CosArrayLength(space);
@@ -224,7 +229,7 @@ LayerColor* CMMColInfo::previewContentColor(LayerColor& colour, PreviewWork& w) 
     LoneColor decided;
     const bool stroke = w.kind == kStrokedPath;
     if (!decideLoneColor(w.ws, values, stroke, contentObjectClass(w.kind), w.op, decided,
-                         w.kind == kBlend))
+                         kPreviewOverprintTints, w.kind == kBlend))
         return nullptr;
     return previewDecided(colour, w, decided);
 }

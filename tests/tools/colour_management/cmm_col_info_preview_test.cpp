@@ -368,10 +368,9 @@ std::string traceFamily(const LayerColor& c) {
 }
 
 // The object alone on page 0 converted with the set by the conversion engine, with the
-// preview's run inks, and read back: it paints what the preview shows.
-void expectThePageShowsThePreview(PreviewDoc& d, CmmPara& para, LayerColor& in, int kind,
-                                  CountAs as, bool overprintIn, LayerColor& preview,
-                                  bool overprint) {
+// preview's run inks, and read back.
+Painted convertedAlone(PreviewDoc& d, CmmPara& para, LayerColor& in, int kind, CountAs as,
+                       bool overprintIn) {
     const bool object = kind == CMMColInfo::kImage || kind == CMMColInfo::kShading;
     if (object)
         paintObjectAlone(d, in, kind, as, overprintIn);
@@ -384,7 +383,7 @@ void expectThePageShowsThePreview(PreviewDoc& d, CmmPara& para, LayerColor& in, 
         CMMPage page(&tool, d.dir.path().c_str(), &runInfo, nullptr, nullptr);
         std::vector<uint8_t> flags(32, 0);
         int32_t images = 0;
-        ASSERT_TRUE(page.convertPages(&para, &images, 0, 0, d.colInfo.runInks(),
+        EXPECT_TRUE(page.convertPages(&para, &images, 0, 0, d.colInfo.runInks(),
                                       CMMPage::InkDefinitions::Table, flags.data(),
                                       CMMPage::RunMode::Apply, CMMPage::InkLooks::Kept,
                                       CMMPage::GrayObjects::PerSet, nullptr, nullptr))
@@ -392,7 +391,14 @@ void expectThePageShowsThePreview(PreviewDoc& d, CmmPara& para, LayerColor& in, 
     }
     const fs::path file = d.dir / "converted.pdf";
     d.doc.save(file);
-    const Painted p = object ? objectOnPage(file) : paintedOnPage(file);
+    return object ? objectOnPage(file) : paintedOnPage(file);
+}
+
+// The object alone converted by the engine paints what the preview shows.
+void expectThePageShowsThePreview(PreviewDoc& d, CmmPara& para, LayerColor& in, int kind,
+                                  CountAs as, bool overprintIn, LayerColor& preview,
+                                  bool overprint) {
+    const Painted p = convertedAlone(d, para, in, kind, as, overprintIn);
     if (preview.count() > 0 && preview.component(0) < 0) {
         EXPECT_EQ(p.space, "") << "the preview paints nothing";
         return;
@@ -804,6 +810,55 @@ TEST(CMMColInfoPreview, TheRulesAsATable) {
         if (c.expect.level >= 0)
             EXPECT_EQ(level, c.expect.level);
         expectThePageShowsThePreview(d, para, *in, c.kind, c.as, c.overprint, *out, overprint);
+    }
+}
+
+// The preview takes a component at or below 0.0033 for no ink and a gray or equal RGB at or
+// above 0.9967 for white; the conversion 0.0019 and 0.9981. With white knocking out, a tint on
+// each side of both pairs: an overprinting near-white fill loses its overprint where the rules
+// read it as white, in the preview as the preview reads it and on the converted page (mutool
+// trace) as the conversion does.
+TEST(CMMColInfoPreview, WhiteIsReadAtThePreviewsTintsAndTheRunsOwn) {
+    costest::bindHost();
+    struct Case {
+        const char* what;
+        double tint;
+        PDFCSpace::Kind family;
+        bool previewWhite;
+        bool runWhite;
+    };
+    const Case cases[] = {
+        {"cyan below both", 0.0015, PDFCSpace::kDeviceCMYK, true, true},
+        {"cyan between 0.0019 and 0.0033", 0.0025, PDFCSpace::kDeviceCMYK, true, false},
+        {"cyan above both", 0.0040, PDFCSpace::kDeviceCMYK, false, false},
+        {"gray below both", 0.9960, PDFCSpace::kDeviceGray, false, false},
+        {"gray between 0.9967 and 0.9981", 0.9975, PDFCSpace::kDeviceGray, true, false},
+        {"gray above both", 0.9990, PDFCSpace::kDeviceGray, true, true},
+        {"RGB below both", 0.9960, PDFCSpace::kDeviceRGB, false, false},
+        {"RGB between 0.9967 and 0.9981", 0.9975, PDFCSpace::kDeviceRGB, true, false},
+        {"RGB above both", 0.9990, PDFCSpace::kDeviceRGB, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PreviewDoc d;
+        CmmPara para;
+        para.whiteKO = true;
+        d.colInfo.setParameterSet(&para, nullptr, nullptr);
+        const ASAtom intent = ASAtomFromString("RelativeColorimetric");
+        ObjRef<LayerColor> in = ObjRef<LayerColor>::adopt(
+            c.family == PDFCSpace::kDeviceCMYK  ? new LayerColor(c.tint, 0, 0, 0, intent)
+            : c.family == PDFCSpace::kDeviceRGB ? new LayerColor(c.tint, c.tint, c.tint, intent)
+                                                : new LayerColor(c.tint, intent));
+        bool overprint = true;
+        int32_t level = -5;
+        ObjRef<LayerColor> out = ObjRef<LayerColor>::adopt(d.colInfo.convertObjectColor(
+            *in, CountAs::Graphics, &overprint, &level, nullptr, CMMColInfo::kFilledPath));
+        ASSERT_TRUE(out);
+        EXPECT_EQ(overprint, !c.previewWhite) << "the preview";
+        const Painted page =
+            convertedAlone(d, para, *in, CMMColInfo::kFilledPath, CountAs::Graphics, true);
+        ASSERT_NE(page.space, "");
+        EXPECT_EQ(page.overprint, !c.runWhite) << "the converted page, " << page.space;
     }
 }
 
