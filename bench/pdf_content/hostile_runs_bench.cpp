@@ -10,11 +10,6 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -22,9 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "support/test_support.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -134,37 +128,15 @@ Files& files() {
     return f;
 }
 
-// Runs argv; the child's own processor time and peak memory from wait4.
-bool runChild(const std::vector<std::string>& argv, rusage* usage) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return false;
-    int status = 0;
-    if (wait4(pid, &status, 0, usage) != pid)
-        return false;
-    return WIFEXITED(status);
-}
-
 void timed(benchmark::State& state, const std::vector<std::string>& argv) {
     double cpu = 0, peak = 0;
     for (auto _ : state) {
         rusage u{};
-        if (!runChild(argv, &u)) {
+        if (!fpbench::runChild(argv, &u)) {
             state.SkipWithError("the program did not run");
             return;
         }
-        cpu =
-            u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        cpu = fpbench::cpuSeconds(u);
         peak = std::max(peak, u.ru_maxrss / 1024.0);
     }
     state.counters["cpu_s"] = cpu;

@@ -15,21 +15,15 @@
 // a form of its own and a form every page shares.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "child_run.h"
+#include "fuzz/support/small_pdf.h"
 #include "support/test_support.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -37,7 +31,7 @@ namespace {
 
 enum class Layout { Own, Shared };
 
-// Objects numbered from 1; a stream's dictionary entries and data.
+// Objects numbered from 1, the catalog first; a stream's dictionary entries and data.
 class PdfWriter {
 public:
     int add(const std::string& text) {
@@ -57,23 +51,9 @@ public:
             text.replace(at, from.size(), to);
     }
 
-    void write(const fs::path& file, int root) const {
-        std::string out = "%PDF-1.6\n";
-        std::vector<size_t> offsets;
-        for (size_t i = 0; i < objects_.size(); ++i) {
-            offsets.push_back(out.size());
-            out += std::to_string(i + 1) + " 0 obj\n" + objects_[i] + "\nendobj\n";
-        }
-        const size_t xref = out.size();
-        out += "xref\n0 " + std::to_string(objects_.size() + 1) + "\n0000000000 65535 f \n";
-        for (size_t o : offsets) {
-            char line[24];
-            std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-            out += line;
-        }
-        out += "trailer\n<< /Size " + std::to_string(objects_.size() + 1) + " /Root " +
-               std::to_string(root) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-        fptest::writeFile(file, out);
+    // The file of the objects; the first is the catalog.
+    void write(const fs::path& file) const {
+        fptest::writeFile(file, fuzzfiles::pdfFile(objects_));
     }
 
 private:
@@ -179,7 +159,7 @@ void writeDocument(const fs::path& file, int pages, Layout layout) {
     // Parents are known once the tree stands.
     for (const auto& [child, parent] : parentOf)
         w.replace(child, "PARENT", ref(parent));
-    w.write(file, catalog);
+    w.write(file);
 }
 
 struct Files {
@@ -209,28 +189,12 @@ Files& files() {
     return f;
 }
 
-// Runs argv; the child's own processor time (s) from wait4.
+// Runs argv; the child's own processor time (s) from wait4, false when it failed.
 bool runChild(const std::vector<std::string>& argv, double* cpu) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return false;
-    int status = 0;
     rusage u{};
-    if (wait4(pid, &status, 0, &u) != pid)
-        return false;
-    *cpu = double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool ran = fpbench::runChild(argv, &u);
+    *cpu = fpbench::cpuSeconds(u);
+    return ran;
 }
 
 double median(std::vector<double> v) {

@@ -1,0 +1,45 @@
+// A program a benchmark runs as a child beside the toolkit (a batch command, a peer tool), its
+// output thrown away, and the kernel's accounting of that child alone (wait4).
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fpbench {
+
+// Runs argv (looked up on PATH) to its end; its own processor time and peak into usage. False
+// when it could not start or did not exit by itself.
+inline bool runChild(const std::vector<std::string>& argv, rusage* usage) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return false;
+    int status = 0;
+    if (wait4(pid, &status, 0, usage) != pid)
+        return false;
+    return WIFEXITED(status);
+}
+
+// User and system time of the accounting, in seconds.
+inline double cpuSeconds(const rusage& u) {
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace fpbench
