@@ -1,6 +1,7 @@
 #include "toolui/palette_notebook.h"
 
 #include <wx/aui/auibook.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 
@@ -33,7 +34,18 @@ void FitPaletteNotebook(wxAuiNotebook* notebook, PageMinimums pageMinimums) {
     notebook->SetMinSize(least);
     if (wxWindow* top = wxGetTopLevelParent(notebook)) {
         top->Layout();
-        const wxSize need = top->GetBestSize();
+        wxSize need = top->GetBestSize();
+        // Never past the screen's work area (a laptop's, at a large text size): the palette's
+        // message list and help button stay on the screen, the notebook gives up what the
+        // palette cannot have.
+        const int index = wxDisplay::GetFromWindow(top);
+        const wxRect area =
+            wxDisplay(static_cast<unsigned>(index == wxNOT_FOUND ? 0 : index)).GetClientArea();
+        if (need.y > area.height) {
+            notebook->SetMinSize(wxSize(least.x, std::max(0, least.y - (need.y - area.height))));
+            need.y = area.height;
+        }
+        need.x = std::min(need.x, area.width);
         const wxSize have = top->GetSize();
         if (need.x > have.x || need.y > have.y)
             top->SetSize(wxSize(std::max(need.x, have.x), std::max(need.y, have.y)));

@@ -42,6 +42,7 @@
 #include "core/notifications.h"
 #include "core/plugin_loader.h"
 #include "in_process_session.h"
+#include "shell/dlg_tool_main.h"
 #include "support/reader_boxes.h"
 #include "support/shown_area.h"
 #include "support/test_support.h"
@@ -1403,8 +1404,8 @@ std::string offItsDisplay(wxWindow* top) {
     gdk_window_get_origin(g, &x, &y);
     const wxRect own(x, y, gdk_window_get_width(g), gdk_window_get_height(g));
     const int index = wxDisplay::GetFromWindow(top);
-    const wxRect area = wxDisplay(static_cast<unsigned>(index == wxNOT_FOUND ? 0 : index))
-                            .GetClientArea();
+    const wxRect area =
+        wxDisplay(static_cast<unsigned>(index == wxNOT_FOUND ? 0 : index)).GetClientArea();
     if (area.Contains(own))
         return "";
     auto text = [](const wxRect& r) {
@@ -1916,8 +1917,7 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                     screenshot(fptest::binaryDir().string() + "/window_images/window_tools_" +
                                c.name + "_VersioningFrame.png");
                     if (wxWindow* top = wxOf(frame))
-                        out << "onscreen." << kVersioningFrame << "=" << offItsDisplay(top)
-                            << "\n";
+                        out << "onscreen." << kVersioningFrame << "=" << offItsDisplay(top) << "\n";
                     if (frame)
                         gtk_window_close(GTK_WINDOW(frame));
                     pumpUntil([&] { return !shownToplevels().count(frame); }, 20000);
@@ -2046,7 +2046,8 @@ void shownControls(wxWindow* w, std::vector<wxWindow*>& out) {
 }
 
 std::string controlName(wxWindow* c) {
-    std::string text = (c->GetClassInfo()->GetClassName() + wxString(" ") + c->GetName()).utf8_string();
+    std::string text =
+        (c->GetClassInfo()->GetClassName() + wxString(" ") + c->GetName()).utf8_string();
     if (!c->GetLabel().empty())
         text += " \"" + c->GetLabel().utf8_string() + "\"";
     return text;
@@ -2094,8 +2095,9 @@ std::string unreachable(wxWindow* top) {
                 found.insert(controlName(c) + " is cut off by its scrolled pane");
             if (const fptest::WindowRect shown = fptest::clientRectInTopLevel(pane);
                 !fptest::contains(whole, shown))
-                found.insert("the scrolled pane of " + controlName(c) + " reaches past the window (" +
-                             rectText(shown) + " in " + rectText(whole) + ")");
+                found.insert("the scrolled pane of " + controlName(c) +
+                             " reaches past the window (" + rectText(shown) + " in " +
+                             rectText(whole) + ")");
             continue;
         }
         if (!fptest::contains(whole, r))
@@ -2135,8 +2137,8 @@ cairo_surface_t* drawnWindow(wxWindow* top) {
         gtk_container_check_resize(GTK_CONTAINER(w));
     GtkAllocation all;
     gtk_widget_get_allocation(w, &all);
-    cairo_surface_t* drawn =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(all.width, 1), std::max(all.height, 1));
+    cairo_surface_t* drawn = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(all.width, 1),
+                                                        std::max(all.height, 1));
     cairo_t* cr = cairo_create(drawn);
     gtk_widget_draw(w, cr);
     cairo_destroy(cr);
@@ -2181,7 +2183,8 @@ std::string scrolledEnds(wxWindow* top, const std::string& imageStem, int& panes
             }
         }
         cairo_surface_t* drawn = drawnWindow(top);
-        cairo_surface_write_to_png(drawn, (imageStem + "_end_" + std::to_string(panes) + ".png").c_str());
+        cairo_surface_write_to_png(drawn,
+                                   (imageStem + "_end_" + std::to_string(panes) + ".png").c_str());
         const fptest::WindowRect shown = fptest::clientRectInTopLevel(pane);
         if (!last)
             found += "a scrolled pane holds no control; ";
@@ -2201,7 +2204,8 @@ std::string scrolledEnds(wxWindow* top, const std::string& imageStem, int& panes
 
 // On a laptop's screen (1366 x 768, a window manager framing the windows) the tall tool windows
 // open whole in the work area at 96 dpi in English and 144 dpi in German: the 3D preview, Page
-// Assembly, Document Assembly, the barcode editor and the versioning window. Their settings
+// Assembly, Document Assembly, the barcode editor, the imposition editor and the versioning
+// window. Their settings
 // columns scroll: every control lies in the window or in the area its pane scrolls over, the last
 // control of each pane shows whole in the window's own drawing once the pane is scrolled to its
 // end, and the buttons outside the panes show without scrolling. (Their least heights held the
@@ -2212,7 +2216,7 @@ TEST(ShellUI, TheTallWindowsOpenWholeOnALaptopScreen) {
     constexpr int kVersionContinueId = 3707;
     const char* const kVersioningFrame = "KRVS:Versioning21.window";
     const char* items[] = {"KRVS:PDF3DViewMenu21", "KRVS:PageAssMenu21", "KRVS:DocAssMenu21",
-                           "KRVS:BarcodeMenu21", "KRVS:Versioning21"};
+                           "KRVS:BarcodeMenu21",   "KRVS:NewLayout21",   "KRVS:Versioning21"};
     struct Case {
         const char* name;
         double dpi;
@@ -2325,9 +2329,122 @@ TEST(ShellUI, TheTallWindowsOpenWholeOnALaptopScreen) {
             EXPECT_EQ(r["unreachable." + item], "");
             EXPECT_EQ(r["ends." + item], "");
             std::cout << item << " " << c.name << ": " << r["window." + item] << ", "
-                      << r["panes." + item] << " scrolled panes; buttons in them: "
-                      << r["buttonsInPanes." + item] << "\n";
+                      << r["panes." + item]
+                      << " scrolled panes; buttons in them: " << r["buttonsInPanes." + item]
+                      << "\n";
         }
+    }
+}
+
+// On a laptop's screen (1366 x 768, a window manager framing the windows) the palette stays whole
+// in the work area after each of its ten tools, at 96 and 144 dpi, in English and German: its
+// frame inside the work area, its message list, its help button and every control of the page
+// inside the window. (At 144 dpi
+// the spot and trapping pages grew the palette to 790 px, the list and the button below the
+// screen's foot.) The images are build/window_images/laptop_<case>_palette_<tool>.png.
+TEST(ShellUI, ThePaletteStaysWholeOnALaptopScreenAfterEachTool) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    struct Case {
+        const char* name;
+        double dpi;
+        const char* language;
+    };
+    const Case cases[] = {{"96_ENU", 96, "ENU"},
+                          {"144_ENU", 144, "ENU"},
+                          {"96_DEU", 96, "DEU"},
+                          {"144_DEU", 144, "DEU"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir user, dir;
+        const std::string pdf = (dir / "doc.pdf").string();
+        fptest::writeFile(pdf, pdfOfSize(2, 595, 842));
+        auto body = [&](std::ostream& out) {
+            AVDoc doc = fphost::openDocumentThroughTable(pdf);
+            pumpUntil([&] { return doc && doc->window && gtk_widget_get_mapped(doc->window); });
+            executeItem("KRVS:ReportMenu21");
+            GtkWidget* palette = nullptr;
+            pumpUntil(
+                [&] {
+                    palette = GTK_WIDGET(findPalette());
+                    GdkWindow* g = palette ? gtk_widget_get_window(palette) : nullptr;
+                    return g && gtk_widget_get_mapped(palette) && gdk_window_is_viewable(g) &&
+                           frameOf(palette).height > gdk_window_get_height(g);
+                },
+                20000);
+            if (!palette)
+                return;
+            const GdkRectangle a = workArea();
+            const Box area{a.x, a.y, a.width, a.height};
+            out << "area=" << boxText(area) << "\n";
+            auto whole = [&] {
+                const Box f = frameOf(palette);
+                return f.width > 1 && f.x >= area.x && f.y >= area.y &&
+                       f.x + f.width <= area.x + area.width &&
+                       f.y + f.height <= area.y + area.height;
+            };
+            for (int tool = 0; tool < 10; ++tool) {
+                const std::string before = windowTitle(GTK_WINDOW(palette));
+                clickTool(GTK_WINDOW(palette), tool);
+                pumpUntil([&] { return tool == 0 || windowTitle(findPalette()) != before; });
+                palette = GTK_WIDGET(findPalette());
+                if (!palette)
+                    return;
+                // The window manager answers a new size as it comes to it: awaited.
+                pumpUntil([&] { return whole() && !g_main_context_pending(nullptr); }, 20000);
+                const std::string key = std::to_string(tool);
+                out << "title." << key << "=" << windowTitle(GTK_WINDOW(palette)) << "\n";
+                out << "frame." << key << "=" << boxText(frameOf(palette)) << "\n";
+                wxWindow* top = wxOf(palette);
+                if (!top)
+                    continue;
+                const std::string stem = fptest::binaryDir().string() + "/window_images/laptop_" +
+                                         c.name + "_palette_" + key;
+                cairo_surface_t* drawn = drawnWindow(top);
+                cairo_surface_write_to_png(drawn, (stem + ".png").c_str());
+                cairo_surface_destroy(drawn);
+                // The message list and the help button lie whole in the window.
+                const fptest::WindowRect shown = fptest::rectInTopLevel(top);
+                std::string lower;
+                for (int id : {2001, DlgToolMain::kHelpButtonId}) {
+                    wxWindow* w = top->FindWindow(id);
+                    if (!w || !w->IsShownOnScreen()) {
+                        lower += std::to_string(id) + " not shown; ";
+                        continue;
+                    }
+                    const fptest::WindowRect r = fptest::rectInTopLevel(w);
+                    if (!fptest::contains(shown, r))
+                        lower += std::to_string(id) + " not whole (" + rectText(r) + " in " +
+                                 rectText(shown) + "); ";
+                }
+                out << "lower." << key << "=" << lower << "\n";
+                out << "unreachable." << key << "=" << unreachable(top) << "\n";
+            }
+        };
+        auto r = runSessionAt(user.path().string(), c.dpi, c.language, body, true, {1366, 768});
+        ASSERT_EQ(r["exit"], "0");
+        ASSERT_EQ(r["desktop"], "1") << "no window manager (openbox) on the screen";
+        for (const auto& [key, value] : r)
+            EXPECT_EQ(key.rfind("assertion.", 0), std::string::npos) << value;
+        Box area;
+        ASSERT_TRUE(readBox(r["area"], area));
+        std::set<std::string> titles;
+        for (int tool = 0; tool < 10; ++tool) {
+            const std::string key = std::to_string(tool);
+            SCOPED_TRACE("tool " + key + ": " + r["title." + key]);
+            titles.insert(r["title." + key]);
+            Box placed;
+            ASSERT_TRUE(readBox(r["frame." + key], placed)) << r["frame." + key];
+            EXPECT_TRUE(placed.x >= area.x && placed.y >= area.y &&
+                        placed.x + placed.width <= area.x + area.width &&
+                        placed.y + placed.height <= area.y + area.height)
+                << r["frame." + key] << " reaches past the work area " << r["area"];
+            EXPECT_EQ(r["lower." + key], "");
+            // Every control of the page lies in the window (a list gives up rows and scrolls).
+            EXPECT_EQ(r["unreachable." + key].find("outside the window"), std::string::npos)
+                << r["unreachable." + key];
+        }
+        EXPECT_EQ(titles.size(), 10u);
     }
 }
 
@@ -2563,8 +2680,8 @@ TEST(ShellUI, TheBarcodeEditorLaysItselfOutOnlyWhenSomethingChanged) {
                 }
             };
             find(top);
-            const std::string stem = fptest::binaryDir().string() +
-                                     "/window_images/barcode_layouts_" + c.name + "_";
+            const std::string stem =
+                fptest::binaryDir().string() + "/window_images/barcode_layouts_" + c.name + "_";
             for (size_t page = 0; book && page < book->GetPageCount(); ++page) {
                 book->SetSelection(page);
                 const std::string key = "page" + std::to_string(page);
