@@ -862,15 +862,17 @@ const char* DlgToolMain::GetHelpId() const {
 }
 
 void DlgToolMain::ShowHelp(bool fromKey) {
-    if (!IsToolActive())
-        return;
     // A hidden quick-help window goes now, so that a new one reads the geometry it saved.
     if (quickHelp_ && !quickHelp_->IsShown()) {
         delete quickHelp_;
         quickHelp_ = nullptr;
     }
     PalettePanel* panel = current_ >= 0 ? pages_[current_].panel : nullptr;
-    if (wxGetKeyState(WXK_SHIFT) || !panel || !panel->HasQuickHelp() || fromKey) {
+    // The guide's page of the tool opens whatever host tool is active (or with no document):
+    // F1 and the help button never do nothing. The quick help speaks of the page view's clicks,
+    // and comes only while the palette's tool takes them.
+    if (wxGetKeyState(WXK_SHIFT) || !panel || !panel->HasQuickHelp() || fromKey ||
+        !IsToolActive()) {
         ShowHelpPage(GetHelpId());
         return;
     }

@@ -2,8 +2,8 @@
 // context the panels get, and what the palette passes on of the host's notifications.
 #include "shell/dlg_tool_main.h"
 
-#include <gtest/gtest.h>
 #include <gdk/gdkx.h>
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/filename.h>
 #include <wx/panel.h>
@@ -43,6 +43,8 @@ namespace {
 std::vector<std::string> g_calls;
 std::vector<ToolRunContext*> g_contexts;
 int g_informer = 0;
+// Whether the pages' tool is the host's active one (another host tool, or no document, else).
+bool g_pagesToolActive = true;
 
 class RecordingPanel : public wxPanel, public PalettePanel {
 public:
@@ -65,6 +67,7 @@ public:
     void OnDocActivated(AVDoc) override { note("activated"); }
     void OnDocDidClose(AVDoc) override { note("released"); }
     void OnToolDeactivated(bool) override { note("deactivated"); }
+    bool IsToolActive() override { return g_pagesToolActive; }
     int GetInformerVersion(AVDoc) override { return index_ == 0 ? g_informer : 0; }
     // The geometry page's topic, as the geometry tool gives it.
     const char* GetHelpId() override { return index_ == 1 ? "ID_GeomCtrl_Format" : ""; }
@@ -246,8 +249,7 @@ TEST(DlgToolMain, AToolsTipStandsBesideTheBarAndTheNextToolTakesItsClick) {
             int rootX = 0, rootY = 0, atX = 0, atY = 0;
             unsigned int buttons = 0;
             XQueryPointer(x, root, &atRoot, &child, &rootX, &rootY, &atX, &atY, &buttons);
-            out << "underIsTip=" << (child == GDK_WINDOW_XID(gtk_widget_get_window(tip)))
-                << "\n";
+            out << "underIsTip=" << (child == GDK_WINDOW_XID(gtk_widget_get_window(tip))) << "\n";
             pointer.MouseMove(one.x + one.width / 2, one.y + one.height / 2);
             pump();
         }
@@ -374,8 +376,9 @@ TEST(DlgToolMain, PanelsGetTheRunContextAndTheHostsNotifications) {
 }
 
 // F1 in the palette opens the tool's help page from the installation: a file address of a page
-// that exists and is the tool's page of the guide, not an online address; a help that does not
-// open is said so.
+// that exists and is the tool's page of the guide, not an online address, also while another
+// host tool is active (F1 and the help button said nothing then); a help that does not open is
+// said so.
 TEST(DlgToolMain, F1OpensTheToolsHelpPageShippedWithTheInstallation) {
     if (!shelltest::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
@@ -405,6 +408,15 @@ TEST(DlgToolMain, F1OpensTheToolsHelpPageShippedWithTheInstallation) {
                 f1.SetEventObject(palette);
                 palette->GetEventHandler()->ProcessEvent(f1);
                 pump();
+                // With another host tool active (or no document), F1 and the help button still
+                // open the tool's page; only the quick help speaks of the page view.
+                g_pagesToolActive = false;
+                palette->GetEventHandler()->ProcessEvent(f1);
+                pump();
+                wxCommandEvent help(wxEVT_BUTTON, DlgToolMain::kHelpButtonId);
+                palette->GetEventHandler()->ProcessEvent(help);
+                pump();
+                g_pagesToolActive = true;
                 // The host's Help menu item without a palette page: the guide's index.
                 palette->ShowPalette(false);
                 pump();
@@ -427,18 +439,18 @@ TEST(DlgToolMain, F1OpensTheToolsHelpPageShippedWithTheInstallation) {
     ASSERT_EQ(r["exit"], "0");
     EXPECT_EQ(r["palette"], "1");
     EXPECT_EQ(r["active"], "1");
-    ASSERT_EQ(r["opened"], "2");
+    ASSERT_EQ(r["opened"], "4");
     EXPECT_EQ(r["note"].rfind("The help could not be opened: ", 0), 0u) << r["note"];
     EXPECT_NE(r["note"].find("Help"), std::string::npos) << r["note"];
     // The session ran in a process of its own: the addresses come back in its report.
-    const char* const headings[] = {"<h1>Page Geometry</h1>", "<h1>The user's guide</h1>"};
-    for (int i = 0; i < 2; ++i) {
+    const char* const headings[] = {"<h1>Page Geometry</h1>", "<h1>Page Geometry</h1>",
+                                    "<h1>Page Geometry</h1>", "<h1>The user's guide</h1>"};
+    for (int i = 0; i < 4; ++i) {
         const std::string address = r["opened" + std::to_string(i)];
         SCOPED_TRACE(address);
         ASSERT_EQ(address.rfind("file:///", 0), 0u);
-        const std::string file = wxFileName::URLToFileName(wxString::FromUTF8(address))
-                                     .GetFullPath()
-                                     .utf8_string();
+        const std::string file =
+            wxFileName::URLToFileName(wxString::FromUTF8(address)).GetFullPath().utf8_string();
         ASSERT_TRUE(std::filesystem::is_regular_file(file));
         EXPECT_EQ(std::filesystem::path(file).parent_path().filename(), "en");
         EXPECT_EQ(std::filesystem::path(file).parent_path().parent_path().filename(), "Help");
