@@ -4,8 +4,9 @@ Usage: producer_files.py OUT.tar
 
 Ghostscript, cairo, ReportLab, pdfTeX, Pillow, img2pdf, qpdf and MuPDF write: forms drawn several
 times, spots and DeviceN spaces beside process colorants, overprint, tiling and shading patterns,
-transparency groups, blend modes and soft masks, a 200-page file of mixed outlines, text in
-several render modes, images (a 1-bit fax-encoded scan among them), annotations, and each
+transparency groups, blend modes and soft masks, a page placing another PDF's page (pdfTeX's
+includegraphics), a 200-page file of mixed outlines, text in several render modes, images (a
+1-bit fax-encoded scan among them), annotations, and each
 encryption qpdf writes (RC4 40 and 128, AES-128, AES-256; user password "user"). The archive
 holds the files by name, sorted, and nothing else.
 Used by the batch commands' second-run tests and by the identity harness (tests/identity/).
@@ -144,6 +145,25 @@ open(d + '/pdftex.tex', 'w').write(r'''\documentclass{article}\usepackage{xcolor
 run('pdflatex', '-interaction=batchmode', '-output-directory', d, d + '/pdftex.tex')
 for e in ('aux', 'log', 'tex'):
     os.remove(d + '/pdftex.' + e)
+# A page that places another PDF's page (\includegraphics): the imported page is a form with
+# resources of its own, one font name the same as the page's for another font.
+open(d + '/pdftex_inner.tex', 'w').write(r'''\documentclass{article}\usepackage{xcolor}
+\pagestyle{empty}\begin{document}\pdfpagewidth=200bp \pdfpageheight=150bp
+\textcolor[cmyk]{1,0,0,0}{\rule{60bp}{40bp}} \textcolor[cmyk]{0,0,0,1}{Imported \textit{page}}
+\end{document}''')
+run('pdflatex', '-interaction=batchmode', '-output-directory', d, d + '/pdftex_inner.tex')
+open(d + '/pdftex_imported.tex', 'w').write(r'''\documentclass{article}\usepackage{graphicx}
+\usepackage{xcolor}\pagestyle{empty}\begin{document}\pdfpagewidth=400bp \pdfpageheight=300bp
+\noindent\textcolor[cmyk]{0,1,0,0}{\rule{150bp}{100bp}}\hspace{-120bp}%
+\includegraphics{pdftex_inner.pdf} \textcolor[cmyk]{0,0,0,1}{Outer text}
+\end{document}''')
+# Run in the folder: the form keeps the imported file's name as it was given.
+subprocess.run(['pdflatex', '-interaction=batchmode', 'pdftex_imported.tex'], cwd=d, check=True,
+               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+for stem in ('pdftex_inner', 'pdftex_imported'):
+    for e in ('aux', 'log', 'tex'):
+        os.remove(d + '/' + stem + '.' + e)
+os.remove(d + '/pdftex_inner.pdf')
 
 for mode in ('RGB', 'L', 'CMYK'):
     im = Image.new(mode, (64, 48))

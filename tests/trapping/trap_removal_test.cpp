@@ -15,8 +15,9 @@
 #include "base/any_info.h"
 #include "base/file_path.h"
 #include "pdf/cos/cos_access.h"
-#include "pdf/doc/page_reach.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/doc/page_reach.h"
+#include "shell/script_files.h"
 #include "support/test_support.h"
 #include "trapping/support/messages.h"
 #include "trapping/trap_color.h"
@@ -125,6 +126,38 @@ TEST(TrapRemoval, AnUnchangedPageIsGivenBackAsItWasBeforeTrapping) {
         EXPECT_TRUE(has(lines, "page 0 equal")) << joined(lines);
         EXPECT_EQ(qpdfCheck(untrapped), "");
     }
+}
+
+// The first page of each file the producers' archive holds (tests/support/producer_files.py:
+// Ghostscript, cairo, ReportLab, pdfTeX with a placed page of another PDF, Pillow, img2pdf, qpdf
+// and MuPDF; the encrypted copies aside) trapped, then its traps removed: every page holds again
+// what it held before, its contents, resources and records, as qpdf --json reads them (but for
+// the inks' descriptions and order, "CD" and "TO", which untrapping keeps for the other tools;
+// the document's "Trapped" says it is not trapped).
+TEST(TrapRemoval, EveryProducersPageIsGivenBackAsItWas) {
+    if (!fptest::haveProgram("qpdf"))
+        GTEST_SKIP() << "qpdf missing";
+    bindHost();
+    fptest::TempDir files;
+    int trapped = 0;
+    for (const fs::path& file : shelltest::unpackedScriptFiles("producer_files.py", files.path())) {
+        const std::string name = file.filename().string();
+        if (name.rfind("qpdf_rc4", 0) == 0 || name.rfind("qpdf_aes", 0) == 0)
+            continue;
+        SCOPED_TRACE(name);
+        fptest::TempDir work;
+        TestDoc doc(file);
+        const fs::path before = work / "before.pdf", untrapped = work / "untrapped.pdf";
+        doc.save(before);
+        Trapper t(doc, work.path());
+        if (!t.trap(0))
+            continue; // a page the set leaves untrapped (nothing of two inks meets)
+        ++trapped;
+        ASSERT_TRUE(t.tool.removeTraps(0, PDFTrap::Removal::Quiet)) << messagesOf(t.info);
+        doc.save(untrapped);
+        EXPECT_EQ(fptest::qpdfPages(untrapped, false, "/CD,/TO"), fptest::qpdfPages(before));
+    }
+    EXPECT_GE(trapped, 10);
 }
 
 // Three ReportLab pages whose resources pikepdf makes one dictionary; the first two are trapped
