@@ -2339,9 +2339,9 @@ TEST(ShellUI, TheTallWindowsOpenWholeOnALaptopScreen) {
 // On a laptop's screen (1366 x 768, a window manager framing the windows) the palette stays whole
 // in the work area after each of its ten tools, at 96 and 144 dpi, in English and German: its
 // frame inside the work area, its message list, its help button and every control of the page
-// inside the window. (At 144 dpi
-// the spot and trapping pages grew the palette to 790 px, the list and the button below the
-// screen's foot.) The images are build/window_images/laptop_<case>_palette_<tool>.png.
+// inside the window. (At 144 dpi the spot and trapping pages grew the palette to 790 px, the list
+// and the button below the screen's foot.) The images are
+// build/window_images/laptop_<case>_palette_<tool>.png.
 TEST(ShellUI, ThePaletteStaysWholeOnALaptopScreenAfterEachTool) {
     if (!shelltest::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
