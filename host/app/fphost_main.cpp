@@ -145,8 +145,8 @@ constexpr Option kOptions[] = {
          return std::string();
      }},
     {"--reference", "FORMAT", OptionScope::Batch,
-     "print a reference made from the commands' key tables: man (the man page), keys COMMAND "
-     "or exit-codes (Markdown tables)",
+     "print a reference made from the commands' key tables: man (the man page), keys COMMAND, "
+     "exit-codes or folders (Markdown tables)",
      [](CommandLine& c, const char* v) {
          c.opts.batchOptions.reference = v;
          return std::string();
@@ -252,18 +252,90 @@ std::string manHead() {
     return page;
 }
 
+// Every folder a run reads or writes, the one table of the man page's ENVIRONMENT and FILES and
+// of `fphost batch --reference folders`.
+enum class FolderScope { Environment, File };
+struct FolderDoc {
+    FolderScope scope;
+    const char* name;
+    const char* text;
+};
+constexpr FolderDoc kFolders[] = {
+    {FolderScope::Environment, "KV_STD_USERDATA",
+     "the user's data folder: each tool's sets, the ink tables, profiles and settings "
+     "(Config/Folioprep21.prefs, the master-data logon Config/mds-logon), the tools' logs "
+     "(Logs); made and filled from the installation at the first start. Without it "
+     "$XDG_CONFIG_HOME/Korvantis/Folioprep, else ~/.config/Korvantis/Folioprep"},
+    {FolderScope::Environment, "XDG_CONFIG_HOME",
+     "the base of the user's data folder when KV_STD_USERDATA is not set; an absolute path only "
+     "(a relative one is ignored, as the XDG rules say)"},
+    {FolderScope::Environment, "KV_STD_LOGFILES",
+     "the crash folder, whose _Exceptions (made at the start) takes a fault's records. Without "
+     "it the data folder's Logs when KV_STD_USERDATA is set, else "
+     "$XDG_DATA_HOME/Korvantis/LogFiles, else ~/.local/share/Korvantis/LogFiles"},
+    {FolderScope::Environment, "XDG_DATA_HOME",
+     "the base of the crash folder when neither KV_STD_LOGFILES nor KV_STD_USERDATA is set, and "
+     "of mdserver's data folder; an absolute path only"},
+    {FolderScope::Environment, "DEBUGTRACE_EXCEPTION_HANDLER",
+     "OFF (in any case): no crash handler, and no crash folder is made"},
+    {FolderScope::Environment, "TMPDIR",
+     "temporary files, which a run removes (else /tmp); trace files, when tracing is on and "
+     "names no folder"},
+    {FolderScope::Environment, "XDG_RUNTIME_DIR",
+     "the trace viewer's pipe DebugA1, else a folder of the user's own in TMPDIR "
+     "(folioprep-runtime-UID)"},
+    {FolderScope::Environment, "XDG_CACHE_HOME",
+     "the caches of the libraries the host runs on (fontconfig's font lists; Mesa's shaders for "
+     "the 3D preview), else ~/.cache"},
+    {FolderScope::Environment, "DISPLAY, WAYLAND_DISPLAY",
+     "without a display the host runs headless"},
+    {FolderScope::Environment, "LC_ALL, LC_MESSAGES, LANG",
+     "the windows' language, unless --language names one"},
+    {FolderScope::File, "plug_ins/",
+     "beside the program's folder (build/plug_ins/): the plug-in and its installation, the "
+     "shipped sets, tables and press profiles, which the windows and the batch commands take "
+     "where the user's folder lacks them; only read"},
+    {FolderScope::File, "$XDG_CONFIG_HOME/fphost/settings",
+     "the host's settings: the named values the plug-in keeps through the host (window places "
+     "among them), else ~/.config/fphost/settings"},
+    {FolderScope::File, "OUTDIR",
+     "a batch run's results (-o), else each beside its input as NAME-COMMAND.pdf; each is "
+     "written as a temporary file of that folder and renamed once whole"},
+    {FolderScope::File, "build/",
+     "where ./run.sh and ./test.sh build: bin/fphost, plug_ins/, mdserver/mdserver, "
+     "share/man/man1/ (./run.sh --debug: build-debug/, ./test.sh --sanitize: build-asan/); "
+     "the tests keep their settings in build/test_config"},
+    {FolderScope::File, "mdserver's data folder",
+     "the master-data server's store (masterdata.sqlite, its owner's only): --data DIR, else "
+     "$KV_STD_USERDATA/mdserver, else $XDG_DATA_HOME/Folioprep/mdserver, else "
+     "~/.local/share/Folioprep/mdserver; see mdserver(1)"},
+};
+
 // The man page after its exit status.
 std::string manTail() {
-    return ".SH ENVIRONMENT\n"
-           ".TP\n.B KV_STD_USERDATA\n"
-           "the user's data folder of the plug-in (sets, ink tables, profiles, settings); "
-           "without it \\fB$XDG_CONFIG_HOME/Korvantis/Folioprep\\fR, else "
-           "\\fB~/.config/Korvantis/Folioprep\\fR.\n"
-           ".TP\n.B DISPLAY\nwithout a display the host runs headless.\n"
-           ".SH FILES\n"
-           ".TP\n.B plug_ins/\nbeside the program's folder: the plug-in and its installation "
-           "(the sets, tables and profiles a user's folder lacks are taken from there).\n"
-           ".SH SEE ALSO\n.BR mdserver (1)\n";
+    using fphost::manEscape;
+    std::string page;
+    for (FolderScope scope : {FolderScope::Environment, FolderScope::File}) {
+        page += scope == FolderScope::Environment ? ".SH ENVIRONMENT\n" : ".SH FILES\n";
+        for (const FolderDoc& f : kFolders)
+            if (f.scope == scope)
+                page += ".TP\n.B " + manEscape(f.name) + "\n" + manEscape(f.text) + ".\n";
+    }
+    return page + ".SH SEE ALSO\n.BR mdserver (1)\n";
+}
+
+// The same as Markdown tables, for the reference page.
+std::string foldersMarkdown() {
+    std::string out;
+    for (FolderScope scope : {FolderScope::Environment, FolderScope::File}) {
+        out += scope == FolderScope::Environment
+                   ? "| variable | what it sets |\n|---|---|\n"
+                   : "\n| file or folder | what it holds |\n|---|---|\n";
+        for (const FolderDoc& f : kFolders)
+            if (f.scope == scope)
+                out += std::string("| `") + f.name + "` | " + f.text + " |\n";
+    }
+    return out;
 }
 
 std::string defaultPluginPath(const char* argv0) {
@@ -356,6 +428,7 @@ int main(int argc, char** argv) {
     if (!opts.batchOptions.reference.empty()) {
         opts.batchOptions.manHead = manHead();
         opts.batchOptions.manTail = manTail();
+        opts.batchOptions.foldersMarkdown = foldersMarkdown();
     }
     if (!c.noPlugin)
         opts.pluginPaths.push_back(c.pluginPath.empty() ? defaultPluginPath(argv[0])

@@ -185,10 +185,15 @@ int printCommands(const BatchOptions& o, FILE* out, FILE* err) {
         std::fputs(batchExitCodesMarkdown().c_str(), out);
         return 0;
     }
+    if (o.reference == "folders") {
+        std::fputs(o.foldersMarkdown.c_str(), out);
+        return 0;
+    }
     if (o.reference == "keys")
         return refuse(err, "--reference keys wants the COMMAND whose keys it gives");
     if (!o.reference.empty())
-        return refuse(err, "--reference takes man, keys or exit-codes, not " + o.reference);
+        return refuse(err,
+                      "--reference takes man, keys, exit-codes or folders, not " + o.reference);
     size_t width = 0;
     for (const BatchCommandDescription& s : cmdDescs)
         width = std::max(width, s.name.size());

@@ -13,9 +13,11 @@ struct BatchOptions {
     bool list = false; // only list the registered commands, each with what it does
     bool help = false; // only print the command's help
     // Only print a reference: "man" the whole man page (manHead, then the commands' section),
-    // "keys" the command's keys and "exit-codes" the exit codes as Markdown tables.
+    // "keys" the command's keys, "exit-codes" the exit codes and "folders" the folders a run
+    // reads or writes as Markdown tables.
     std::string reference;
     std::string manHead, manTail;
+    std::string foldersMarkdown; // "folders": the folders a run reads or writes
     std::string command;    // the global command's name
     std::string paramsFile; // "key = value" lines; empty: the command's own parameters
     std::string outDir;     // empty: each result goes beside its input (see resultPath)

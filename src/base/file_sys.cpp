@@ -12,11 +12,17 @@
 #include <unistd.h>
 
 std::string XdgConfigHome() {
-    if (const char* xdg = getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+    if (const char* xdg = getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
         return xdg;
     if (const char* home = getenv("HOME"); home && *home)
         return std::string(home) + "/.config";
     return "/tmp";
+}
+
+std::string UserDataFolder() {
+    if (const char* user = getenv("KV_STD_USERDATA"); user && *user)
+        return user;
+    return XdgConfigHome() + "/Korvantis/Folioprep";
 }
 
 namespace {

@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
-// The user's configuration base: $XDG_CONFIG_HOME, else $HOME/.config, else /tmp (no
-// trailing slash). The user-data folders of the plug-in lie below it.
+// The user's configuration base: $XDG_CONFIG_HOME when it is an absolute path (the XDG rules
+// ignore a relative one), else $HOME/.config, else /tmp (no trailing slash). The user-data
+// folders of the plug-in lie below it.
 std::string XdgConfigHome();
+
+// The plug-in's user data folder (not created, no trailing slash): $KV_STD_USERDATA, else
+// "<XdgConfigHome>/Korvantis/Folioprep".
+std::string UserDataFolder();
 
 // Answer of the copy callback: 1 or 2 copy (replacing an existing target), 4 stop the walk of
 // the folder at hand, anything else skip the file.

@@ -531,8 +531,15 @@ std::string crashFolder() {
     if (logs && *logs) {
         return logs;
     }
+    // A user data folder of its own takes the crash logs too, in its "Logs" beside the tools'
+    // logs (which parameter-set exports leave out), so such a run writes nothing into the home
+    // folder.
+    const char* user = std::getenv("KV_STD_USERDATA");
+    if (user && *user) {
+        return std::string(user) + "/Logs";
+    }
     const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && *data) {
+    if (data && *data == '/') { // the XDG rules ignore a relative path
         return std::string(data) + "/Korvantis/LogFiles";
     }
     const char* home = std::getenv("HOME");

@@ -3,7 +3,8 @@
 // backtrace of the faulting thread to "<app>_backtrace.log" in "<crash folder>/_Exceptions",
 // then the process ends by the signal. Faults never become C++ exceptions.
 //
-// The crash folder is $KV_STD_LOGFILES, else "<XDG data home>/Korvantis/LogFiles".
+// The crash folder is $KV_STD_LOGFILES, else "$KV_STD_USERDATA/Logs", else "<XDG data home>/
+// Korvantis/LogFiles" ($XDG_DATA_HOME when absolute, else ~/.local/share).
 // DEBUGTRACE_EXCEPTION_HANDLER=OFF (any case) disables the handler.
 #pragma once
 

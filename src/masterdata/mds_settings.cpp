@@ -28,7 +28,7 @@ struct Values {
     unsigned soapMaxLevel = 64;
     std::size_t soapMaxOccurs = 100000;
     MDSClock* clock = nullptr;
-    std::string logonFile = FileSys::getSpecialFolder(FileSys::kAppData) + "/Folioprep/mds-logon";
+    std::string logonFile = UserDataFolder() + "/Config/mds-logon";
 };
 
 std::mutex& lock() {

@@ -68,7 +68,7 @@ public:
     static void setSoapBounds(std::size_t maxBytes, unsigned maxLevel, std::size_t maxOccurs);
 
     // The file holding the colour-book cache's logon name and password (readable by its owner
-    // only); by default "mds-logon" in the user's Folioprep settings folder.
+    // only); by default "Config/mds-logon" in the user's data folder (UserDataFolder).
     static std::string cacheLogonFile();
     static void setCacheLogonFile(const std::string& path);
 
