@@ -7,6 +7,7 @@
 #include "md_log.h"
 #include "md_server.h"
 
+#include <arpa/inet.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -36,10 +37,46 @@ std::vector<std::string> split(const std::string& s, char sep) {
     return out;
 }
 
+// Whether the address is this machine's own loopback (127.0.0.0/8, ::1, localhost), the only
+// one on which passwords in plain HTTP stay on the machine.
+bool isLoopback(const std::string& address) {
+    in_addr v4{};
+    in6_addr v6{};
+    if (address == "localhost")
+        return true;
+    if (inet_pton(AF_INET, address.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    return inet_pton(AF_INET6, address.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+// The data folder is its owner's only, as the store in it: one made here, and one found open to
+// others, which loses the group's and others' bits (what is said, empty when nothing changed).
+std::string keepDataFolderPrivate(const std::filesystem::path& data) {
+    namespace fs = std::filesystem;
+    if (!fs::exists(data)) {
+        fs::create_directories(data);
+        fs::permissions(data, fs::perms::owner_all, fs::perm_options::replace);
+        return {};
+    }
+    const fs::perms open =
+        fs::status(data).permissions() & (fs::perms::group_all | fs::perms::others_all);
+    if (open == fs::perms::none)
+        return {};
+    std::error_code ec;
+    fs::permissions(data, fs::perms::group_all | fs::perms::others_all, fs::perm_options::remove,
+                    ec);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(fs::status(data).permissions()));
+    return ec ? "the data folder " + data.string() +
+                    " is open to others and cannot be narrowed: " + ec.message()
+              : "the data folder " + data.string() + " was open to others: now " + mode +
+                    ", its owner's only";
+}
+
 std::filesystem::path defaultDataFolder() {
     if (const char* u = std::getenv("KV_STD_USERDATA"); u && *u)
         return std::filesystem::path(u) / "mdserver";
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') // relative: ignored
         return std::filesystem::path(x) / "Folioprep" / "mdserver";
     const char* home = std::getenv("HOME");
     return std::filesystem::path(home ? home : ".") / ".local" / "share" / "Folioprep" / "mdserver";
@@ -82,14 +119,17 @@ const Option kOptions[] = {
          s.options.port = std::stoi(v);
          return Took::kOn;
      }},
-    {"--bind", "ADDR", "listen on the address ADDR (default 127.0.0.1)",
+    {"--bind", "ADDR",
+     "listen on the address ADDR (default 127.0.0.1); the server speaks plain HTTP, so on an "
+     "address that is not this machine's loopback it warns that passwords travel in clear",
      [](Settings& s, const std::string& v, std::string&) {
          s.options.bindAddress = v;
          return Took::kOn;
      }},
     {"--data", "DIR",
      "keep the data, masterdata.sqlite, in DIR (default $KV_STD_USERDATA/mdserver, else "
-     "$XDG_DATA_HOME/Folioprep/mdserver, else ~/.local/share/Folioprep/mdserver)",
+     "$XDG_DATA_HOME/Folioprep/mdserver, else ~/.local/share/Folioprep/mdserver), its owner's "
+     "only: a folder open to others is narrowed to its owner",
      [](Settings& s, const std::string& v, std::string&) {
          s.data = v;
          return Took::kOn;
@@ -413,11 +453,16 @@ int main(int argc, char** argv) {
     raiseDescriptorLimit();
     try {
         mdLogOpen(log);
-        // A folder made here is its owner's only, as the store in it.
-        if (!std::filesystem::exists(data)) {
-            std::filesystem::create_directories(data);
-            std::filesystem::permissions(data, std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::replace);
+        if (const std::string said = keepDataFolderPrivate(data); !said.empty()) {
+            std::cerr << "mdserver: " << said << "\n";
+            mdLog(said);
+        }
+        if (!isLoopback(options.bindAddress)) {
+            const std::string said = "listening on " + options.bindAddress +
+                                     ", not this machine's loopback: the server speaks plain "
+                                     "HTTP, so passwords travel in clear over the network";
+            std::cerr << "mdserver: warning: " << said << "\n";
+            mdLog("warning: " + said);
         }
         MDStore store((data / "masterdata.sqlite").string());
         if (passwordWork != 0)

@@ -3,10 +3,9 @@
 #include <algorithm>
 
 MDLogonGuard::MDLogonGuard(std::chrono::milliseconds baseDelay, std::chrono::milliseconds maxDelay,
-                           int peerGrace, std::size_t maxTracked, int maxHeldPerPeer, int maxHeld)
+                           int peerGrace, std::size_t maxTracked)
     : base_(baseDelay), max_(std::max(baseDelay, maxDelay)), peerGrace_(std::max(0, peerGrace)),
-      maxTracked_(std::max<std::size_t>(1, maxTracked)), maxHeldPerPeer_(maxHeldPerPeer),
-      maxHeld_(maxHeld) {}
+      maxTracked_(std::max<std::size_t>(1, maxTracked)) {}
 
 std::string MDLogonGuard::callerKey(const std::string& user, const std::string& peer) {
     // Addresses hold no line end, so the pair cannot be spelt two ways.
@@ -30,29 +29,6 @@ MDLogonGuard::Waits MDLogonGuard::waits(const std::string& user, const std::stri
         w.peer =
             std::max(w.peer, std::chrono::ceil<std::chrono::milliseconds>(it->second.until - now));
     return w;
-}
-
-bool MDLogonGuard::hold(const std::string& peer) {
-    std::lock_guard<std::mutex> g(mutex_);
-    int& mine = held_[peer];
-    if (mine >= maxHeldPerPeer_ || heldTotal_ >= maxHeld_) {
-        if (mine == 0)
-            held_.erase(peer);
-        return false;
-    }
-    ++mine;
-    ++heldTotal_;
-    return true;
-}
-
-void MDLogonGuard::release(const std::string& peer) {
-    std::lock_guard<std::mutex> g(mutex_);
-    auto it = held_.find(peer);
-    if (it == held_.end())
-        return;
-    --heldTotal_;
-    if (--it->second <= 0)
-        held_.erase(it);
 }
 
 int MDLogonGuard::fail(Entries& entries, const std::string& key, int grace,

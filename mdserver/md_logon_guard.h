@@ -7,10 +7,9 @@
 // address such as the loopback one, while an address that tries many names is slowed down all
 // the same. An attempt of a caller that still waits is refused without its password being
 // looked at, so a guesser gains nothing by hurrying and holds no worker. An attempt of another
-// name at an address that waits is held until the address's wait is over (never longer than
-// the longest delay) and then checked, so the failures of one user at a shared address keep
-// the others out no longer than that; an address holds at most a few such attempts at once,
-// and the guard a few more in all, and attempts past them are refused unchecked. A success
+// name at an address that waits is put aside by the server until the address's wait is over
+// (never longer than the longest delay) and then checked, so the failures of others at a
+// shared address keep a user out no longer than that, however many fail there. A success
 // clears its caller and address. Callers and addresses are tracked apart, each up to a bound,
 // so trying many names cannot push a guessing address out of the guard's memory.
 #pragma once
@@ -26,8 +25,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     MDLogonGuard(std::chrono::milliseconds baseDelay, std::chrono::milliseconds maxDelay,
-                 int peerGrace = 4, std::size_t maxTracked = 10000, int maxHeldPerPeer = 2,
-                 int maxHeld = 4);
+                 int peerGrace = 4, std::size_t maxTracked = 10000);
 
     // Zero when the attempt may be checked now, else how long its caller or address still waits.
     std::chrono::milliseconds wait(const std::string& user, const std::string& peer,
@@ -39,10 +37,6 @@ public:
     };
     Waits waits(const std::string& user, const std::string& peer,
                 Clock::time_point now = Clock::now());
-    // Takes a place for an attempt held at the address until its wait is over; false when the
-    // address's or the guard's places are all taken. release gives it back.
-    bool hold(const std::string& peer);
-    void release(const std::string& peer);
     // Records a failed attempt; returns the failures in a row of that caller.
     int failed(const std::string& user, const std::string& peer,
                Clock::time_point now = Clock::now());
@@ -64,10 +58,6 @@ private:
     std::chrono::milliseconds max_;
     int peerGrace_;
     std::size_t maxTracked_;
-    int maxHeldPerPeer_;
-    int maxHeld_;
-    std::map<std::string, int> held_;
-    int heldTotal_ = 0;
     std::mutex mutex_;
     static std::string callerKey(const std::string& user, const std::string& peer);
     Entries callers_;

@@ -12,7 +12,9 @@
 #include "masterdata/mds_data_types.h"
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 // libgsoap++ sets every new context to this table; each request installs the server's own.
 SOAP_NMAC struct Namespace namespaces[] = MDS_NAMESPACE_ROWS("urn:folioprep:masterdata");
@@ -44,6 +46,8 @@ Namespace* table() {
 
 thread_local std::string tlsPeer;
 thread_local std::string tlsRequestID;
+// Set by deferCurrentRequest while a SOAP call runs; the call's answer is then dropped.
+thread_local std::optional<std::chrono::steady_clock::time_point> tlsDeferUntil;
 
 std::string requestBody(KJDF::HttpRequest& r) {
     JDF::InputStream& in = r.getBodyStream();
@@ -149,6 +153,14 @@ void MDServer::pause(int ms) {
 
 const std::string& MDServer::currentPeer() {
     return tlsPeer;
+}
+
+void MDServer::deferCurrentRequest(std::chrono::steady_clock::time_point until) {
+    tlsDeferUntil = until;
+}
+
+int MDServer::currentDeferrals() {
+    return MDSHttpFront::deferrals();
 }
 
 void MDServer::seedMeta() {
@@ -623,6 +635,9 @@ void MDServer::serveSoap(bool management, const std::string& body, KJDF::HttpRes
     soap_destroy(s);
     soap_end(s);
     soap_free(s);
+    // Outside the SOAP runtime's frames: the front puts the request aside.
+    if (const auto until = std::exchange(tlsDeferUntil, std::nullopt))
+        throw MDSHttpFront::Deferral{*until};
     if (drop)
         throw std::runtime_error("connection dropped after the request");
     const std::string answer = out.str();

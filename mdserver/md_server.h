@@ -175,6 +175,11 @@ public:
     const MDServerOptions& options() const { return options_; }
     // The peer of the request the calling thread serves.
     static const std::string& currentPeer();
+    // Puts the request the calling thread serves aside, unanswered, until `until`: its answer
+    // so far is dropped, no worker waits for it, and it is served again then, with
+    // currentDeferrals() one more.
+    static void deferCurrentRequest(std::chrono::steady_clock::time_point until);
+    static int currentDeferrals();
     // A new session's ticket (an XML document with a GUID). Sessions that have been idle too
     // long end first, and the user's least recently used one when the user holds the most.
     std::string openSession(const MDSession& session);

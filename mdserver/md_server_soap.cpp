@@ -353,35 +353,32 @@ int removed(soap* s, const std::vector<const MDS::impl__XMLData*>& records,
 
 // A logon or password check within the logon guard's delays: false (and the refusal as a
 // fault) when the name still waits at its address; when only the address waits (for failures
-// of other names), the attempt is held until that wait is over and then checked.
+// of other names), the attempt is put aside until that wait is over, holding no worker, and
+// then checked however the address fares meanwhile: so each attempt at a busy address is
+// checked within the longest delay, whoever else fails there, and a guesser there gets one
+// check per attempt that waited.
 bool mayTryPassword(soap* s, const std::string& user, const char* what) {
     MDServer& srv = server(s);
     MDLogonGuard& guard = srv.logonGuard();
     const std::string& peer = MDServer::currentPeer();
     const MDLogonGuard::Waits wait = guard.waits(user, peer);
+    const bool waitedOnce = MDServer::currentDeferrals() > 0;
     auto refuse = [&](std::chrono::milliseconds left, const char* why) {
         mdLog(std::string(what) + " of " + mdLogQuote(user) + " from " + peer +
               " refused unchecked: " + why + ", " + std::to_string(left.count()) + " ms to wait");
         fault(s, kMDLogonRefused, "logon refused: too many failed attempts, try again later");
         return false;
     };
+    // A failure of this name meanwhile (a hurried attempt beside one that waited) counts.
     if (wait.caller.count() > 0)
         return refuse(std::max(wait.caller, wait.peer), "failed attempts");
-    if (wait.peer.count() <= 0)
+    if (wait.peer.count() <= 0 || waitedOnce)
         return true;
-    if (!guard.hold(peer))
-        return refuse(wait.peer, "failed attempts at the address, no place to wait");
     mdLog(std::string(what) + " of " + mdLogQuote(user) + " from " + peer + " held for " +
           std::to_string(wait.peer.count()) + " ms: failed attempts of other names there");
-    srv.pause(static_cast<int>(wait.peer.count()));
-    guard.release(peer);
-    if (srv.shutdownRequested())
-        return refuse(std::chrono::milliseconds(0), "the server stops");
-    // A failure of this name meanwhile (a hurried attempt beside this one) counts.
-    const MDLogonGuard::Waits after = guard.waits(user, peer);
-    if (after.caller.count() > 0)
-        return refuse(after.caller, "failed attempts");
-    return true;
+    MDServer::deferCurrentRequest(std::chrono::steady_clock::now() + wait.peer);
+    fault(s, kMDLogonRefused, "held");
+    return false;
 }
 
 bool passwordShown(soap* s, const std::string& user, const std::string& password,

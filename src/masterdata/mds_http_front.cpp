@@ -55,7 +55,11 @@ struct FrontConnection {
     std::size_t drained = 0;
     // Counted in its peer's share (every connection but those closing).
     bool counted = false;
+    // Times its request was put aside by the handler.
+    int deferrals = 0;
 };
+
+thread_local int tlsDeferrals = 0;
 
 constexpr milliseconds kFrontLingerTime{1000};
 constexpr std::size_t kFrontLingerBytes = 1u << 20;
@@ -183,6 +187,8 @@ struct MDSHttpFront::Impl {
     std::condition_variable workAvailable;
     std::condition_variable workersDone;
     std::deque<std::unique_ptr<FrontConnection>> waiting;
+    // Requests their handlers put aside, by the time they are due again.
+    std::multimap<FrontClock::time_point, std::unique_ptr<FrontConnection>> deferred;
     std::deque<std::pair<std::unique_ptr<FrontConnection>, bool>> returned;
     // Open connections of each peer but those closing, whoever holds them.
     std::map<std::string, std::size_t> perPeer;
@@ -191,6 +197,10 @@ struct MDSHttpFront::Impl {
     int running = 0;
     Counters counters;
 };
+
+int MDSHttpFront::deferrals() {
+    return tlsDeferrals;
+}
 
 MDSHttpFront::MDSHttpFront(const MDSHttpFrontSettings& settings, Handler handler)
     : impl_(std::make_unique<Impl>(*this, settings, std::move(handler))) {}
@@ -256,6 +266,13 @@ bool MDSHttpFront::stop(std::chrono::milliseconds grace) {
     while (!d.waiting.empty()) {
         std::unique_ptr<FrontConnection> c = std::move(d.waiting.front());
         d.waiting.pop_front();
+        lock.unlock();
+        d.closeConnection(*c);
+        lock.lock();
+    }
+    while (!d.deferred.empty()) {
+        std::unique_ptr<FrontConnection> c = std::move(d.deferred.begin()->second);
+        d.deferred.erase(d.deferred.begin());
         lock.unlock();
         d.closeConnection(*c);
         lock.lock();
@@ -650,6 +667,8 @@ std::size_t MDSHttpFront::Impl::buffered() const {
     std::lock_guard<std::mutex> g(mutex);
     for (const auto& c : waiting)
         n += c->request.size() + c->in.size();
+    for (const auto& [due, c] : deferred)
+        n += c->request.size() + c->in.size();
     return n;
 }
 
@@ -658,7 +677,20 @@ void MDSHttpFront::Impl::work() {
         std::unique_ptr<FrontConnection> c;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            workAvailable.wait(lock, [&] { return front.stopping() || !waiting.empty(); });
+            for (;;) {
+                // Requests put aside whose time has come queue behind those waiting.
+                const auto now = FrontClock::now();
+                while (!deferred.empty() && deferred.begin()->first <= now) {
+                    waiting.push_back(std::move(deferred.begin()->second));
+                    deferred.erase(deferred.begin());
+                }
+                if (front.stopping() || !waiting.empty())
+                    break;
+                if (deferred.empty())
+                    workAvailable.wait(lock);
+                else
+                    workAvailable.wait_until(lock, deferred.begin()->first);
+            }
             if (front.stopping())
                 return;
             c = std::move(waiting.front());
@@ -667,17 +699,34 @@ void MDSHttpFront::Impl::work() {
         }
         bool keepAlive = false;
         bool answered = false;
+        bool putAside = false;
+        FrontClock::time_point due;
+        tlsDeferrals = c->deferrals;
         try {
             serve(*c);
             answered = true;
             keepAlive = !c->closeAfter;
+        } catch (const Deferral& d) {
+            putAside = true;
+            due = d.until;
         } catch (...) {
             // The handler gave up the connection: it closes unanswered.
         }
-        if (!answered)
+        tlsDeferrals = 0;
+        if (putAside && front.stopping()) {
             closeConnection(*c);
-        else
+        } else if (putAside) {
+            std::lock_guard<std::mutex> g(mutex);
+            ++c->deferrals;
+            ++counters.deferred;
+            deferred.emplace(due, std::move(c));
+            // A worker that waits for the earliest time learns of an earlier one.
+            workAvailable.notify_one();
+        } else if (!answered) {
+            closeConnection(*c);
+        } else {
             giveBack(std::move(c), keepAlive);
+        }
         std::lock_guard<std::mutex> g(mutex);
         --running;
         workersDone.notify_all();

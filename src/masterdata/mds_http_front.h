@@ -54,9 +54,17 @@ struct MDSHttpFrontSettings {
 class MDSHttpFront {
 public:
     // Runs on a worker: fills the response; peer is the numeric address of the connection's
-    // other end. A handler that throws has the connection closed without an answer.
+    // other end. A handler that throws has the connection closed without an answer, but for
+    // a Deferral, which puts the request aside unanswered until its time: no worker is held
+    // meanwhile, and the request is handed to a worker again then (deferrals() says how often
+    // it was put aside before). The connection holds its place in its peer's share throughout.
     using Handler = std::function<void(KJDF::HttpRequest& request, KJDF::HttpResponse& response,
                                        const std::string& peer)>;
+    struct Deferral {
+        std::chrono::steady_clock::time_point until;
+    };
+    // On a worker: how often the request in hand was put aside before; 0 elsewhere.
+    static int deferrals();
 
     struct Counters {
         std::size_t accepted = 0;
@@ -69,6 +77,8 @@ public:
         std::size_t timedOut = 0;
         // Whole requests answered 503 because every worker was busy and the queue full.
         std::size_t busy = 0;
+        // Requests put aside by their handler (each time).
+        std::size_t deferred = 0;
     };
 
     MDSHttpFront(const MDSHttpFrontSettings& settings, Handler handler);

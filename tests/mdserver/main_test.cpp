@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -91,4 +92,51 @@ TEST(MDServerMain, ValuesTheOptionsDoNotTakeAreRefused) {
         EXPECT_EQ(r.exitCode, 2) << r.out;
         EXPECT_NE(r.out.find(std::string("mdserver: ") + c.said), std::string::npos) << r.out;
     }
+}
+
+// The server's folders and its one warning: run with HOME read-only and the user's data folder
+// set, it keeps its store in that folder's "mdserver" and writes nothing into the home; a data
+// folder found open to others (0755) is narrowed to its owner, and it says so; an address that
+// is not this machine's loopback (one it cannot bind, here) is warned of before anything else,
+// as passwords travel in clear there, while the loopback ones are not.
+TEST(MDServerMain, ItsFoldersAreItsOwnersAndAnOpenAddressIsWarnedOf) {
+    namespace fs = std::filesystem;
+    fptest::TempDir dir;
+    const fs::path home = dir / "home", user = dir / "user";
+    fs::create_directories(home);
+    fs::create_directories(user / "mdserver");
+    fs::permissions(user / "mdserver", fs::perms(0755), fs::perm_options::replace);
+    fs::permissions(home, fs::perms(0555), fs::perm_options::replace);
+    {
+        fptest::BackgroundRun server({"/usr/bin/env", "-u", "XDG_DATA_HOME", "-u",
+                                      "XDG_CONFIG_HOME", "HOME=" + home.string(),
+                                      "KV_STD_USERDATA=" + user.string(), mdserverPath(),
+                                      "--port", "0"},
+                                     dir / "server.out");
+        ASSERT_TRUE(server.waitFor([&] {
+            return server.output().find("listening on") != std::string::npos;
+        })) << server.output();
+        kill(server.pid(), SIGTERM);
+        EXPECT_EQ(server.endingSignal(), 0) << server.output();
+        EXPECT_NE(server.output().find("mdserver: the data folder " + (user / "mdserver").string() +
+                                       " was open to others: now 0700, its owner's only"),
+                  std::string::npos)
+            << server.output();
+        EXPECT_EQ(server.output().find("warning"), std::string::npos) << server.output();
+    }
+    fs::permissions(home, fs::perms(0755), fs::perm_options::replace);
+    EXPECT_TRUE(fs::is_empty(home));
+    EXPECT_EQ(fs::status(user / "mdserver").permissions() & fs::perms::all, fs::perms(0700));
+    EXPECT_TRUE(fs::exists(user / "mdserver" / "masterdata.sqlite"));
+
+    const fptest::RunResult open =
+        fptest::runProgram({mdserverPath(), "--bind", "192.0.2.1", "--port", "0", "--data",
+                            (dir / "open").string()});
+    EXPECT_EQ(open.exitCode, 1) << open.out;
+    EXPECT_EQ(open.out.rfind("mdserver: warning: listening on 192.0.2.1, not this machine's "
+                             "loopback: the server speaks plain HTTP, so passwords travel in "
+                             "clear over the network\n",
+                             0),
+              0u)
+        << open.out;
 }

@@ -94,32 +94,18 @@ TEST(MDLogonGuard, ManyNamesDoNotPushTheAddressOut) {
     EXPECT_EQ(guard.wait("user0", "elsewhere", end).count(), 0);
 }
 
-// The waits apart, and the places for attempts held at a waiting address: two per address and
-// four in all (the default bounds); a place given back can be taken again.
-TEST(MDLogonGuard, HeldAttemptsHaveFewPlaces) {
+// The waits apart: a failure makes its caller and its address wait (no grace here), and
+// another name at that address waits only for the address.
+TEST(MDLogonGuard, TheCallersWaitAndTheAddresssWaitAreTold) {
     MDLogonGuard guard(milliseconds(100), milliseconds(1000), 0);
     const auto t0 = MDLogonGuard::Clock::now();
     guard.failed("a", "p", t0);
     const MDLogonGuard::Waits own = guard.waits("a", "p", t0);
     const MDLogonGuard::Waits other = guard.waits("b", "p", t0);
+    const MDLogonGuard::Waits elsewhere = guard.waits("a", "q", t0);
     EXPECT_EQ(own.caller.count(), 100);
     EXPECT_EQ(own.peer.count(), 100);
     EXPECT_EQ(other.caller.count(), 0);
     EXPECT_EQ(other.peer.count(), 100);
-    struct Step {
-        const char* peer;
-        bool hold; // true: hold, false: release
-        bool taken;
-    } steps[] = {
-        {"p", true, true},  {"p", true, true}, {"p", true, false},
-        {"q", true, true},  {"r", true, true}, {"s", true, false},
-        {"p", false, true}, {"s", true, true}, {"p", true, false},
-    };
-    for (const Step& st : steps) {
-        SCOPED_TRACE(std::string(st.hold ? "hold " : "release ") + st.peer);
-        if (st.hold)
-            EXPECT_EQ(guard.hold(st.peer), st.taken);
-        else
-            guard.release(st.peer);
-    }
+    EXPECT_EQ(elsewhere.caller.count() + elsewhere.peer.count(), 0);
 }

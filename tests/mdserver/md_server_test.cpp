@@ -829,6 +829,50 @@ TEST_F(Server, ARightPasswordAtAnAddressWhereOthersFailIsLetInWithinTheBound) {
         << server.log();
 }
 
+// Clients at one address spraying wrong passwords for names of their own, 4 and then 16 at
+// once over their own sockets, keep no other user there out: each of bob's right logons from
+// that address is let in (the old server, whose few places for held attempts the sprayers
+// filled, refused most unchecked), each after a wait of at most the longest delay (400 ms
+// here), and the sprayers' names wait on.
+TEST_F(Server, SprayersAtAnAddressKeepNoOtherUserThereOutPastTheLongestDelay) {
+    for (int sprayers : {4, 16}) {
+        SCOPED_TRACE(std::to_string(sprayers) + " sprayers");
+        MDServerProcess server({"--logon-delay", "100:400:2"});
+        const int port = server.port();
+        std::atomic<bool> stop{false};
+        std::atomic<int> sprayed{0};
+        std::vector<std::thread> spray;
+        for (int i = 0; i < sprayers; ++i)
+            spray.emplace_back([&, i] {
+                // Bounded: a thousand tries each at most, and the end of bob's logons.
+                for (int k = 0; k < 1000 && !stop; ++k) {
+                    logonFrom(port, "127.0.0.2",
+                              "sprayer" + std::to_string(i) + "-" + std::to_string(k), "guess");
+                    ++sprayed;
+                }
+            });
+        // The address waits once the sprayers are past its grace.
+        EXPECT_TRUE(eventually([&] { return logCount(server, "held for") > 0; }));
+        int letIn = 0;
+        for (int n = 0; n < 10; ++n)
+            letIn += logonFrom(port, "127.0.0.2", "bob", MDServerProcess::kOtherPassword) == 0;
+        stop = true;
+        for (std::thread& t : spray)
+            t.join();
+        EXPECT_EQ(letIn, 10) << server.log();
+        EXPECT_EQ(logCount(server, "logon of \"bob\" from 127.0.0.2 refused unchecked"), 0u);
+        // Each of bob's logons waited once at most, never past the longest delay.
+        const std::string log = server.log();
+        const std::string held = "logon of \"bob\" from 127.0.0.2 held for ";
+        std::size_t waits = 0;
+        for (std::size_t p = log.find(held); p != std::string::npos;
+             p = log.find(held, p + 1), ++waits)
+            EXPECT_LE(std::stoi(log.substr(p + held.size())), 400) << log.substr(p, 80);
+        EXPECT_LE(waits, 10u);
+        EXPECT_GT(sprayed, sprayers);
+    }
+}
+
 // A session ends on logoff (the client's, when its service ends, and a raw one), once it has
 // been idle for the idle time, and when its user opens more than the bound: the user's least
 // recently used sessions go first. An ended session's ticket is refused (102).
