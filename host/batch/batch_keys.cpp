@@ -381,6 +381,11 @@ BatchCommandDescription describeBatchCommand(AVCommand command) {
         ASCab table = ASCabGetCab(props, kAVCommandKeyTableProp);
         for (int i = 1; ASCabKnown(table, std::to_string(i).c_str()); ++i)
             cmdDesc.keys.push_back(readKey(ASCabGetCab(table, std::to_string(i).c_str())));
+        // A bound holds both ways: the key another stays at or below is not below it.
+        for (const BatchKeyDescription& k : cmdDesc.keys)
+            for (BatchKeyDescription& bound : cmdDesc.keys)
+                if (!k.atMost.empty() && bound.name == k.atMost)
+                    bound.atLeast.push_back(k.name);
     }
     ASCabDestroy(props);
     return cmdDesc;

@@ -29,6 +29,8 @@ struct BatchKeyDescription {
     std::optional<std::string> defaultValue;
     int32_t min = 0, max = 0;
     std::string atMost;
+    // The keys whose atMost names this one: it is not below them (filled in from the table).
+    std::vector<std::string> atLeast;
     std::vector<Cap> caps;
     std::vector<std::string> names; // the only values taken; empty: any
     std::string choices;            // where open names come from

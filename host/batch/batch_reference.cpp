@@ -40,6 +40,8 @@ std::string rangeText(const BatchKeyDescription& k) {
                     listed(cap.names);
         if (!k.atMost.empty())
             text += "; not above " + k.atMost;
+        for (const std::string& below : k.atLeast)
+            text += "; not below " + below;
         return text;
     case BatchKeyDescription::Type::kName:
         break;

@@ -553,6 +553,27 @@ bool VarnishHandler::coatingBox(const char* boxName, double width, double box[4]
     return true;
 }
 
+ObjRef<ObjGraphic> VarnishHandler::roundSpreadBox(const char* boxName, double width) {
+    const double w = width * kMicrometresPerPoint;
+    double box[4];
+    if (w <= 10 || !coatingBox(boxName, 0, box))
+        return {};
+    const double k = kMicrometresPerPoint;
+    ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(
+        new ObjGraphic(ObjRect(box[0] * k, box[1] * k, box[2] * k, box[3] * k)));
+    outline->updateBounds();
+    const double miter = 5.0;
+    ObjGraphic* grown = nullptr;
+    const int code = outline->offset(ObjMask::kJoinRound, ObjMask::kOffsetGrow, &w, &w, &miter,
+                                     {.force = true, .sourceItems = ItemCopy::Cloned}, &grown);
+    if (code != 0 || !grown) {
+        Object::Release(grown);
+        return {};
+    }
+    grown->updateBounds();
+    return ObjRef<ObjGraphic>::adopt(grown);
+}
+
 void VarnishHandler::fillCropBox(double* cropBox) {
     if (cropBox)
         tool_->getPageBox(pageIndex_, "CropBox", cropBox);
@@ -691,6 +712,11 @@ int32_t VarnishHandler::createCoating(const CoatingParams& params, Existing exis
     const bool hasBox = coatingBox(params.boxName, params.width, box);
     tool_->removePageGroupKey(pageIndex_, "K");
     const bool fullPage = params.kinds == kKindFullPage;
+    // A whole page spread with round joins has round corners, as every spread outline with
+    // round joins has; mitred, or shrunk, it is the box grown or shrunk with square corners.
+    ObjRef<ObjGraphic> roundBox;
+    if (fullPage && hasBox && params.roundJoin)
+        roundBox = roundSpreadBox(params.boxName, params.width);
     // The whole-page form needs no parsed page, but its content names the ink's space too.
     if ((!fullPage && !preparePages()) || !registerColorSpace(ink)) {
         fillCropBox(cropBox);
@@ -708,8 +734,14 @@ int32_t VarnishHandler::createCoating(const CoatingParams& params, Existing exis
     ObjRef<Page> made = ObjRef<Page>::adopt(
         new Page(tool_->getPDDoc(), pageIndex_, info, temp.empty() ? nullptr : temp.c_str(),
                  fullPage ? nullptr : objectPage_, coat.get(), knockOut.get(), params.kinds,
-                 hasBox ? box : nullptr, params.width, params.roundJoin ? 0 : 1, params.filter,
-                 lo, hi));
+                 hasBox && !roundBox ? box : nullptr, params.width, params.roundJoin ? 0 : 1,
+                 params.filter, lo, hi));
+    if (roundBox && made->root()) {
+        ObjRef<ObjList> clips = ObjRef<ObjList>::adopt(new ObjList());
+        clips->Add(roundBox.get());
+        for (Layer* l = made->root()->first(); l; l = l->next())
+            l->setClipList(clips.get());
+    }
     int32_t result = 0;
     bool ok = false;
     if (!(info && info->hasErrors() && !hadErrors) && made->root()) {

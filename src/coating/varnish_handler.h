@@ -150,6 +150,9 @@ private:
     void reportProtected();
     // The page box grown by the width; false when the page lacks it.
     bool coatingBox(const char* boxName, double width, double box[4]);
+    // The page box grown by a positive width with round joins (round corners), in micrometres;
+    // null when the width is none, the box is the whole page or the page lacks it.
+    ObjRef<ObjGraphic> roundSpreadBox(const char* boxName, double width);
     void fillCropBox(double* cropBox);
     // A colour of the ink's space at the fixed-point tint.
     LayerColor* inkColor(SColor* ink, int32_t fixedTint);

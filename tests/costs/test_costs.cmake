@@ -46,6 +46,7 @@ set_tests_properties([=[Modes/CMMKeepBlack.CardsConvertAsTheirModeAndIntent/KisK
 set_tests_properties([=[CMMOutsidePages.ObjectsSharedThroughFormsAndExtGStatesStayAsTheyWere]=] PROPERTIES COST 10)
 set_tests_properties([=[LC_PathSetLarge/DenseInwardOffset.LikeGeosBuffer/arc_star10000_by3000  # GetParam() = arc_star10000_by3000]=] PROPERTIES COST 10)
 set_tests_properties([=[CmmParaWindows.TheEditorWithEachOfItsPagesPassesTheWindowCheck]=] PROPERTIES COST 10)
+set_tests_properties([=[PDFBatchVarnish.EachKeyChangesTheCoatingAsItsRowSays]=] PROPERTIES COST 9)
 set_tests_properties([=[BarcodeEditorTest.RecordsReadInTheirCodePagesDecodeAsTheirNames]=] PROPERTIES COST 9)
 set_tests_properties([=[TrapShapes.SpotsRichBlackTextAndStrokes]=] PROPERTIES COST 9)
 set_tests_properties([=[CMMPageRendered.DeltaE2000OfMorePageKinds]=] PROPERTIES COST 9)

@@ -145,17 +145,21 @@ std::vector<BatchKey> PDFBatchVarnish::keyTable() const {
          .max = 1000},
         {.name = "VarnishFPage",
          .type = T::kInteger,
-         .text = "1: coat the whole page box; 0: the object kinds of VarnishLFlags",
+         .text = "1: one form over the whole page box (VarnishCBox), whatever VarnishLFlags "
+                 "says; 0: forms of the object kinds of VarnishLFlags",
          .min = 0,
          .max = 1},
         {.name = "VarnishCBox",
          .type = T::kName,
-         .text = "the page box the coating keeps to",
+         .text = "the page box the coating keeps to (MediaBox and CropBox: the whole media box)",
          .names = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"}},
         {.name = "VarnishLFlags",
          .type = T::kInteger,
-         .text = "the object kinds coated while VarnishFPage is 0, added up: 1 and 4 graphics, "
-                 "2 text, 8 and 16 blends, 32 images, 64 bitmaps, 2048 the background",
+         .text = "the object kinds coated while VarnishFPage is 0, added up: 1 fills and 4 "
+                 "strokes (graphics), 2 text, 8 and 16 blends, 32 images, 64 bitmaps, 2048 a "
+                 "form over the page box beneath them; 128 fills, 256 text, 512 strokes and "
+                 "1024 bitmaps whatever their lowest tint (VarnishColMin does not hold for "
+                 "them). An object of a kind left out clears the coating beneath it",
          .min = 0,
          .max = 4095},
         {.name = "VarnishSpread",
@@ -166,24 +170,27 @@ std::vector<BatchKey> PDFBatchVarnish::keyTable() const {
          .max = 15000},
         {.name = "VarnishRJoin",
          .type = T::kInteger,
-         .text = "1: round joins of a spread or shrunk edge; 0: mitred",
+         .text = "1: round joins of a spread or shrunk edge (a page box spread gets round "
+                 "corners); 0: mitred joins (square corners)",
          .min = 0,
          .max = 1},
         {.name = "VarnishSepName",
          .type = T::kName,
-         .text = "the colours whose objects are coated: All every colour, CMYK the four process "
-                 "colours, else one of them",
+         .text = "the colours whose objects are coated: All every colour, CMYK objects in the "
+                 "four process colours, else objects with that process ink",
          .names = {"All", "CMYK", "Cyan", "Magenta", "Yellow", "Black"}},
         {.name = "VarnishColMin",
          .type = T::kInteger,
-         .text = "the lowest tint of the colour filter coated, in thousandths (1000: 100 %)",
+         .text = "the lowest tint of the colour filter coated, in thousandths (1000: 100 %; "
+                 "for All and CMYK the tints of an object's inks added up)",
          .min = 0,
          .max = 9999,
          .atMost = "VarnishColMax",
          .caps = filterCaps},
         {.name = "VarnishColMax",
          .type = T::kInteger,
-         .text = "the highest tint of the colour filter coated, in thousandths",
+         .text = "the highest tint of the colour filter coated, in thousandths (for All and "
+                 "CMYK the tints of an object's inks added up)",
          .min = 0,
          .max = 9999,
          .caps = filterCaps},

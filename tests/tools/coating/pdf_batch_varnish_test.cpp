@@ -367,3 +367,97 @@ TEST(PDFBatchVarnish, ASecondRunWithTheSameSettingsGivesTheFileBack) {
         }
     }
 }
+
+// Each key of the command changes the coating as its row says, read from the plates Ghostscript
+// separates (inked pixels at 300 dpi of the shapes page: a 280 pt TrimBox in a 300 pt page, a
+// cyan 100 pt square at 80 %, a magenta disc of 40 pt at 90 %, a Gold rectangle of 80 x 60 pt,
+// a black 6 pt stroke 100 pt long and black text). The expected areas come from the shapes'
+// own sizes, or from Ghostscript painting the box or the shapes grown by the width with that
+// join (coating_pages.py expect); a case that names another case's plate reads it from there.
+TEST(PDFBatchVarnish, EachKeyChangesTheCoatingAsItsRowSays) {
+    fptest::TempDir dir;
+    script({"make", dir.path().string()});
+    const fs::path user = dir / "user";
+    writeInkTable(user);
+    const fs::path shapes = dir / "shapes.pdf";
+    const fs::path small = dir / "small.pdf"; // TrimBox [100 100 200 200]
+    script({"trimbox", shapes.string(), small.string(), "100,100,200,200"});
+    auto expectPlate = [&](const std::string& shape, const char* width, const char* join) {
+        return std::stol(script({"expect", shape, width, join, "300", dir.path().string()}));
+    };
+    constexpr double k = (300 / 72.0) * (300 / 72.0); // pixels per square point
+    const double trim = 280 * 280 * k, media = 300 * 300 * k;
+    const double square = 100 * 100 * k, disc = M_PI * 40 * 40 * k, gold = 80 * 60 * k;
+    const double stroke = 100 * 6 * k;
+    const double objects = double(expectPlate("shapes", "0", "round"));
+    // What one run gives: the plate of each ink the coating may take ("none": no plate).
+    auto run = [&](const fs::path& input, const std::string& keys) {
+        fs::remove_all(dir / "out");
+        const BatchRun r = batch(user, dir.path(), input, keys);
+        EXPECT_EQ(r.exitCode, 0) << keys << r.out;
+        const auto plates = inked(dir / "out" / input.filename(), dir.path());
+        std::map<std::string, double> out;
+        for (const char* ink : {"Varnish", "Gloss"}) {
+            auto at = plates.find(std::string("1 ") + ink);
+            out[ink] = at == plates.end() ? -1 : double(at->second);
+        }
+        return out;
+    };
+    const double text = run(shapes, "VarnishCName = Varnish\nVarnishFPage = 0\nVarnishLFlags = 2\n")
+                            .at("Varnish");
+    EXPECT_GT(text, 0);
+    EXPECT_LT(text, objects / 10);
+    struct Case {
+        const char* key;
+        const char* input; // "shapes" or "small"
+        const char* keys;
+        const char* ink;   // the plate read
+        double expected;   // inked pixels; 0: the plate is there but nothing on it is dark
+        double tolerance;  // a share of expected
+    } cases[] = {
+        {"VarnishCName", "shapes", "VarnishCName = Gloss\n", "Gloss", trim, 0.005},
+        {"VarnishCName", "shapes", "VarnishCName = Gloss\n", "Varnish", -1, 0},
+        {"VarnishCValue", "shapes", "VarnishCValue = 300\n", "Varnish", 0, 0},
+        {"VarnishCValue", "shapes", "VarnishCValue = 700\n", "Varnish", trim, 0.005},
+        {"VarnishFPage", "shapes", "VarnishFPage = 1\nVarnishLFlags = 2\n", "Varnish", trim, 0.005},
+        {"VarnishFPage", "shapes", "VarnishFPage = 0\nVarnishLFlags = 127\n", "Varnish", objects,
+         0.01},
+        {"VarnishCBox", "shapes", "VarnishCBox = MediaBox\n", "Varnish", media, 0.005},
+        {"VarnishLFlags", "shapes", "VarnishFPage = 0\nVarnishLFlags = 1\n", "Varnish",
+         objects - text - stroke, 0.01},
+        {"VarnishLFlags", "shapes", "VarnishFPage = 0\nVarnishLFlags = 2048\n", "Varnish",
+         trim - objects, 0.01},
+        {"VarnishLFlags", "shapes",
+         "VarnishFPage = 0\nVarnishLFlags = 255\nVarnishColMin = 950\n", "Varnish", objects, 0.01},
+        {"VarnishSpread", "shapes", "VarnishSpread = 2000\n", "Varnish",
+         double(expectPlate("10,10,290,290", "2", "round")), 0.001},
+        {"VarnishSpread", "shapes", "VarnishSpread = -2000\n", "Varnish", 276 * 276 * k, 0.005},
+        {"VarnishRJoin", "small", "VarnishSpread = 15000\nVarnishRJoin = 1\n", "Varnish",
+         double(expectPlate("100,100,200,200", "15", "round")), 0.001},
+        {"VarnishRJoin", "small", "VarnishSpread = 15000\nVarnishRJoin = 0\n", "Varnish",
+         double(expectPlate("100,100,200,200", "15", "mitre")), 0.001},
+        {"VarnishSepName", "shapes",
+         "VarnishFPage = 0\nVarnishLFlags = 127\nVarnishSepName = Cyan\n", "Varnish", square,
+         0.015},
+        {"VarnishSepName", "shapes",
+         "VarnishFPage = 0\nVarnishLFlags = 127\nVarnishSepName = Magenta\n", "Varnish", disc,
+         0.015},
+        {"VarnishSepName", "shapes",
+         "VarnishFPage = 0\nVarnishLFlags = 127\nVarnishSepName = CMYK\n", "Varnish",
+         objects - gold, 0.01},
+        {"VarnishColMin", "shapes", "VarnishFPage = 0\nVarnishLFlags = 127\nVarnishColMin = 950\n",
+         "Varnish", gold + stroke + text, 0.02},
+        {"VarnishColMax", "shapes", "VarnishFPage = 0\nVarnishLFlags = 127\nVarnishColMax = 850\n",
+         "Varnish", square, 0.015},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + ": " + c.keys);
+        const auto plates =
+            run(std::string(c.input) == "small" ? small : shapes,
+                (std::string(c.keys).find("VarnishCName") == std::string::npos
+                     ? std::string("VarnishCName = Varnish\n")
+                     : std::string()) +
+                    c.keys);
+        EXPECT_NEAR(plates.at(c.ink), c.expected, c.expected * c.tolerance);
+    }
+}
