@@ -22,6 +22,9 @@ TEST_PKGS=(
     liblcms2-utils argyll icc-profiles-free colord-data libimage-exiftool-perl zint potrace
     imagemagick sqlite3 python3-lxml libtiff-tools time psutils libpodofo-utils libopenjp2-tools
     groff-base parallel openbox xdotool x11-utils
+    # The guide's runs on several machines: an ssh server of the test's own on 127.0.0.1 (the
+    # package's own service is the system's to start), and rsync for GNU parallel's transfers.
+    openssh-server openssh-client rsync
     texlive-extra-utils texlive-latex-recommended img2pdf
     libreoffice-writer-nogui libreoffice-draw-nogui
 )

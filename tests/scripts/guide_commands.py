@@ -7,7 +7,11 @@ Every ```sh block of the page runs in order, each in its own bash (-e -u -o pipe
 guide's set-up (the first ```sh block of the README.md beside the page or one folder up, with
 BUILD_DIR for its /path/to/folioprep/build), all in one fresh folder that is also the home
 folder: as a reader who follows the set-up and has set neither KV_STD_USERDATA nor any XDG
-folder, so the user data folder is the fresh home's default. A block whose fence says `exit=N` must end with that code. A ```text
+folder, so the user data folder is the fresh home's default. A block whose fence says
+`machines` runs with two machines: an ssh server of the runner's own on 127.0.0.1 whose logins
+"press1" and "press2" each land in a home folder of their own, standing for a machine's, and
+the file `machines` in the block's folder naming them as GNU parallel's --sshloginfile takes
+them. A block whose fence says `exit=N` must end with that code. A ```text
 block right after a command block is the command's whole output as the reader is told to
 expect it: line for line, each of its lines ends the output's line (the output may name the file
 before it), and no output line is left over; a line ending in "..." is the part of a line the
@@ -16,11 +20,15 @@ page leaves output lines out (none or any number). Empty lines count on neither 
 fails at its first block that does not do as the guide says, with the block and its output. A fence indented (inside a list item, say) is
 refused: it would look like a command to the reader and never run.
 """
+import getpass
 import os
 import re
+import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import time
 
 FENCE = re.compile(r'^```(\w*)\s*(.*)$')
 INDENTED_FENCE = re.compile(r'^\s+```')
@@ -63,6 +71,80 @@ def guide_setup(page, build):
                 return body.replace(SETUP_PLACEHOLDER, build)
     raise SystemExit(f'{page}: no set-up (a ```sh block naming {SETUP_PLACEHOLDER}) in the '
                      'README.md beside it or one folder up')
+
+
+class Machines:
+    """Two machines for a block that runs over ssh: a private ssh server on 127.0.0.1 (keys made
+    for the run, no password taken, the current user only), whose logins "press1" and "press2"
+    each start in a home folder of their own (a login's SetEnv names the machine; the server's
+    ForceCommand gives it its home), and `machines` in the block's folder, one login a line."""
+    NAMES = ('press1', 'press2')
+
+    def __init__(self, work):
+        sshd = '/usr/sbin/sshd'
+        if not os.access(sshd, os.X_OK) or not shutil.which('rsync'):
+            raise SystemExit('a block over ssh needs openssh-server and rsync '
+                             '(scripts/install_deps.sh --tests)')
+        self.base = b = tempfile.mkdtemp(prefix='fp-machines-')
+        path = lambda name: os.path.join(b, name)
+        for key in ('host_key', 'client_key'):
+            subprocess.run(['ssh-keygen', '-q', '-t', 'ed25519', '-N', '', '-f', path(key)],
+                           check=True)
+        shutil.copy(path('client_key.pub'), path('authorized_keys'))
+        os.chmod(path('authorized_keys'), 0o600)
+        for name in self.NAMES:
+            os.makedirs(path(name))
+        with open(path('login.sh'), 'w') as f:
+            f.write('#!/bin/sh\n# The machine the login asked for: its own home folder.\n'
+                    'case "$FP_MACHINE" in press1|press2) ;; *) exit 1 ;; esac\n'
+                    'home="%s/$FP_MACHINE"\n'
+                    'cd "$home" && HOME="$home" exec /bin/sh -c "$SSH_ORIGINAL_COMMAND"\n' % b)
+        os.chmod(path('login.sh'), 0o755)
+        with socket.socket() as s:
+            s.bind(('127.0.0.1', 0))
+            port = s.getsockname()[1]
+        user = getpass.getuser()
+        with open(path('sshd_config'), 'w') as f:
+            f.write('\n'.join([
+                'Port %d' % port, 'ListenAddress 127.0.0.1', 'HostKey ' + path('host_key'),
+                'PidFile ' + path('sshd.pid'), 'AuthorizedKeysFile ' + path('authorized_keys'),
+                'PasswordAuthentication no', 'KbdInteractiveAuthentication no', 'UsePAM no',
+                'StrictModes no', 'PermitRootLogin prohibit-password', 'AllowUsers ' + user,
+                'AcceptEnv FP_MACHINE', 'ForceCommand ' + path('login.sh'), 'MaxStartups 100',
+                'MaxSessions 100', 'LogLevel ERROR', '']))
+        with open(path('ssh_config'), 'w') as f:
+            for name in self.NAMES:
+                f.write('Host %s\n  HostName 127.0.0.1\n  Port %d\n  User %s\n  IdentityFile %s\n'
+                        '  IdentitiesOnly yes\n  UserKnownHostsFile %s\n'
+                        '  StrictHostKeyChecking accept-new\n  BatchMode yes\n  LogLevel ERROR\n'
+                        '  SetEnv FP_MACHINE=%s\n'
+                        % (name, port, user, path('client_key'), path('known_hosts'), name))
+        # As root the server wants its privilege separation folder, which its service makes.
+        if os.geteuid() == 0:
+            os.makedirs('/run/sshd', mode=0o755, exist_ok=True)
+        self.log = open(path('sshd.log'), 'w')
+        self.proc = subprocess.Popen([sshd, '-D', '-e', '-f', path('sshd_config')],
+                                     stdout=self.log, stderr=subprocess.STDOUT)
+        until = time.monotonic() + 60  # a guard against a server that never listens
+        while True:
+            try:
+                socket.create_connection(('127.0.0.1', port), timeout=1).close()
+                break
+            except OSError:
+                if self.proc.poll() is not None or time.monotonic() > until:
+                    self.close()
+                    raise SystemExit('the ssh server of a block over ssh did not start')
+                time.sleep(0.05)
+        with open(os.path.join(work, 'machines'), 'w') as f:
+            for name in self.NAMES:
+                f.write('2/ssh -F %s %s\n' % (path('ssh_config'), name))
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(timeout=60)
+        self.log.close()
+        shutil.rmtree(self.base, ignore_errors=True)
 
 
 def expected_exit(options):
@@ -117,9 +199,14 @@ def main():
             if kind != 'sh':
                 continue
             ran += 1
-            run = subprocess.run(['bash', '-euo', 'pipefail', '-c', setup + body], cwd=work, env=env,
-                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                                 timeout=600)
+            machines = Machines(work) if re.search(r'\bmachines\b', options) else None
+            try:
+                run = subprocess.run(['bash', '-euo', 'pipefail', '-c', setup + body], cwd=work,
+                                     env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                     text=True, timeout=600)
+            finally:
+                if machines:
+                    machines.close()
             want = expected_exit(options)
             differs = None
             if n + 1 < len(items) and items[n + 1][0] == 'text':

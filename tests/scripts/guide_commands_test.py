@@ -60,6 +60,13 @@ CASES = [
      'no command to run'),
     ('a block left open', f'{F}sh\necho open\n', 1, 'is not closed'),
     ('a guide without its set-up', f'{F}sh\ntrue\n{F}\n', 1, 'no set-up', ''),
+    # A block over ssh: both logins of the machines file answer, each from a home of its own
+    # that is not the reader's.
+    ('a block over ssh reaches two machines',
+     f'{F}sh machines\nwhile read -r login; do ${{login#*/}} \'basename "$HOME"\' < /dev/null; done < machines\n'
+     f'{F}\n{F}text\npress1\npress2\n{F}\n', 0, 'ran as the guide says'),
+    ('a block without machines has none', f'{F}sh\ntest ! -e machines\n{F}\n', 0,
+     'ran as the guide says'),
 ]
 
 # The guide's README as docs/README.md gives its set-up.
