@@ -2450,12 +2450,14 @@ TEST(ShellUI, ThePaletteStaysWholeOnALaptopScreenAfterEachTool) {
 
 // The user's guide's pictures (docs/images/), as a new user sees the windows: one session with
 // the user folder FP_GUIDE_USER (scripts/make_guide_pictures.sh gives a fresh one at a user's
-// usual place; a folder of the test's own otherwise) over the build's installation and sample
-// document. Each picture is the window's own drawing, written to build/guide_images/ once the
-// window shows what its page describes: the palette with its tools, the plug-in's menu, and the
-// palette pages of the guide (the preflight report with its default "OffsetDefault", colour
-// management with the installed "Standard EURO", trapping with "defaultSet", ...). No entry of
-// a picture shows a folder of the tests.
+// usual place, and the home FP_GUIDE_HOME the sample lies in; folders of the test's own
+// otherwise) over the build's installation and sample document. Each picture is the window's
+// own drawing, written to build/guide_images/ once the window shows what its page describes:
+// the palette with its tools, the plug-in's menu, the palette pages of the guide (the preflight
+// report with its default "OffsetDefault", colour management with the installed "Standard
+// EURO", trapping with "defaultSet", ...), each window tool over the sample once it has done
+// its opening work, and the sample's page drawn as a wire frame. No entry of a picture shows a
+// folder of the tests.
 TEST(ShellUI, TheGuidesPicturesShowWhatANewUserSees) {
     if (!shelltest::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
@@ -2465,7 +2467,9 @@ TEST(ShellUI, TheGuidesPicturesShowWhatANewUserSees) {
     fs::create_directories(user);
     const fs::path out = fptest::binaryDir() / "guide_images";
     fs::create_directories(out);
-    const std::string pdf = (dir / "sample.pdf").string();
+    const char* home = std::getenv("FP_GUIDE_HOME");
+    const std::string pdf =
+        ((home && *home && given && *given ? fs::path(home) : dir.path()) / "sample.pdf").string();
     fs::copy_file(fptest::binaryDir() / "sample" / "sample.pdf", pdf);
     struct Picture {
         const char* file;
@@ -2479,10 +2483,29 @@ TEST(ShellUI, TheGuidesPicturesShowWhatANewUserSees) {
         {"colour-management", "KRVS:CMMMenu21", "Colour Management", "Standard EURO", nullptr},
         {"trapping", "KRVS:TrapMenu21", "Trap Editor", "defaultSet", nullptr},
         {"palette", "KRVS:SpotMenu21", "Spot Colours", nullptr, nullptr},
+        {"spot-colours", "KRVS:SpotMenu21", "Spot Colours", nullptr, nullptr},
+        {"separations", "KRVS:SeparationMenu21", "Separations", nullptr, nullptr},
+        {"coating", "KRVS:CoatingMenu21", "Coating Editor", nullptr, nullptr},
         {"object-editor", "KRVS:ObjectCtrlMenu21", "Object Editor", nullptr, nullptr},
     };
+    // The window tools, each opened by its menu item over the sample (the choice of version
+    // files goes on to the versioning window with its Continue button).
+    constexpr int kVersionContinueId = 3707;
+    struct ToolPicture {
+        const char* file;
+        const char* item;
+    };
+    const std::vector<ToolPicture> tools = {
+        {"compare", "KRVS:PDFCompareMenu21"},
+        {"document-assembly", "KRVS:DocAssMenu21"},
+        {"page-assembly", "KRVS:PageAssMenu21"},
+        {"register-control", "KRVS:RegCtrlMenu21"},
+        {"varnish-3d", "KRVS:PDF3DViewMenu21"},
+        {"imposition-editor", "KRVS:AssignStdLayout21"},
+        {"versioning", "KRVS:Versioning21"},
+    };
     auto r = runSession(user, [&](std::ostream& report) {
-        fphost::openDocumentThroughTable(pdf);
+        AVDoc doc = fphost::openDocumentThroughTable(pdf);
         pump();
         // The plug-in's menu: Extensions > Tovanex 2021 > Folioprep, opened over the host.
         if (AVMenuItem item = fphost::Views::instance().findMenuItem(
@@ -2520,6 +2543,67 @@ TEST(ShellUI, TheGuidesPicturesShowWhatANewUserSees) {
             report << p.file << "=" << drawn << "\n";
             report << p.file << ".entries=" << paletteEntries() << "\n";
         }
+        for (const ToolPicture& t : tools) {
+            const std::set<GtkWidget*> before = shownToplevels();
+            std::set<fphost::IdleProcRec*> idleBefore;
+            for (const auto& p : fphost::Views::instance().idleProcs)
+                idleBefore.insert(p.get());
+            executeItem(t.item);
+            GtkWidget* w = nullptr;
+            pumpUntil([&] { return (w = newToolWindow(before)) != nullptr; }, 20000);
+            if (w && std::strcmp(t.item, "KRVS:Versioning21") == 0) {
+                const std::set<GtkWidget*> withChoice = shownToplevels();
+                if (wxWindow* go = wxWindow::FindWindowById(kVersionContinueId)) {
+                    wxCommandEvent pressed(wxEVT_BUTTON, go->GetId());
+                    pressed.SetEventObject(go);
+                    go->GetEventHandler()->ProcessEvent(pressed);
+                }
+                GtkWidget* frame = nullptr;
+                pumpUntil([&] { return (frame = newToolWindow(withChoice)) != nullptr; }, 20000);
+                w = frame;
+            }
+            // Its opening work done (the idle procedures it started, the pages it draws).
+            pumpUntil(
+                [&] {
+                    for (const auto& p : fphost::Views::instance().idleProcs)
+                        if (!idleBefore.count(p.get()) && !p->removed)
+                            return false;
+                    return !g_main_context_pending(nullptr);
+                },
+                20000);
+            bool drawn = false;
+            if (w) {
+                wxWindow* top = wxOf(w);
+                pumpUntil([&] {
+                    return (!top || notLaidOut(top).empty()) &&
+                           !g_main_context_pending(nullptr) &&
+                           (drawn = writeDrawnPng(w, (out / (std::string(t.file) + ".png")).string()));
+                });
+                std::string entries = "|";
+                entryTexts(w, entries);
+                report << t.file << ".entries=" << entries << "\n";
+            }
+            report << t.file << "=" << drawn << "\n";
+            for (GtkWidget* open : shownToplevels())
+                if (!before.count(open))
+                    gtk_window_close(GTK_WINDOW(open));
+            pumpUntil([&] { return shownToplevels().size() <= before.size(); }, 20000);
+            if (doc)
+                fphost::AVDocBringToFront(doc);
+            pump();
+        }
+        // The sample's page as a wire frame, in the host's document window.
+        executeItem("KRVS:Wireframe21");
+        pump();
+        bool wire = false;
+        if (doc && doc->window)
+            pumpUntil([&] {
+                return !g_main_context_pending(nullptr) &&
+                       (wire = writeDrawnPng(doc->window, (out / "view-acceleration.png").string()));
+            });
+        report << "view-acceleration=" << wire << "\n";
+        executeItem("KRVS:Wireframe21");
+        pump();
         // The parameter sets' dialog, modal: drawn and closed from the loop it runs.
         struct Modal {
             std::string png, entries;
@@ -2559,9 +2643,11 @@ TEST(ShellUI, TheGuidesPicturesShowWhatANewUserSees) {
     });
     ASSERT_EQ(r["exit"], "0");
     EXPECT_EQ(r["menu"], "1");
-    std::vector<std::string> files = {"parameter-sets"};
+    std::vector<std::string> files = {"parameter-sets", "view-acceleration"};
     for (const Picture& p : pictures)
         files.push_back(p.file);
+    for (const ToolPicture& t : tools)
+        files.push_back(t.file);
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         EXPECT_EQ(r[file], "1");
