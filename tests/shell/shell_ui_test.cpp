@@ -1384,6 +1384,32 @@ GtkWidget* newToolWindow(const std::set<GtkWidget*>& before) {
 }
 
 // The toolkit's window over a GTK window, or null.
+// The choice of version files' Continue button (its id in the choice's layout), pressed as a
+// click does: the versioning window itself opens with the document chosen.
+constexpr int kVersionContinueId = 3707;
+void pressVersionContinue() {
+    if (wxWindow* go = wxWindow::FindWindowById(kVersionContinueId)) {
+        wxCommandEvent pressed(wxEVT_BUTTON, go->GetId());
+        pressed.SetEventObject(go);
+        go->GetEventHandler()->ProcessEvent(pressed);
+    }
+}
+
+// The host's idle procedures now, and whether those started since are all done (one-shot ones
+// removed): a tool's work after opening.
+std::set<fphost::IdleProcRec*> idleProcsNow() {
+    std::set<fphost::IdleProcRec*> out;
+    for (const auto& p : fphost::Views::instance().idleProcs)
+        out.insert(p.get());
+    return out;
+}
+bool idleWorkDone(const std::set<fphost::IdleProcRec*>& before) {
+    for (const auto& p : fphost::Views::instance().idleProcs)
+        if (!before.count(p.get()) && !p->removed)
+            return false;
+    return true;
+}
+
 wxWindow* wxOf(GtkWidget* w) {
     for (wxWindow* top : wxTopLevelWindows)
         if (w && top->GetHandle() == w)
@@ -1756,9 +1782,7 @@ TEST(ShellUI, ANewUsersReportRunsWithTheInstalledSetAndLeavesThePaletteShown) {
 TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
     if (!shelltest::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    // The choice of version files' Continue button (its id in the choice's layout), and the key
-    // of the versioning window it opens.
-    constexpr int kVersionContinueId = 3707;
+    // The key of the versioning window the choice of version files opens.
     const char* const kVersioningFrame = "KRVS:Versioning21.window";
     const char* items[] = {"KRVS:PDFCompareMenu21", "KRVS:DocAssMenu21",    "KRVS:PageAssMenu21",
                            "KRVS:RegCtrlMenu21",    "KRVS:PDF3DViewMenu21", "KRVS:BarcodeMenu21",
@@ -1803,23 +1827,14 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
             const SizesAsMapped mapped;
             for (const char* item : items) {
                 const std::set<GtkWidget*> before = shownToplevels();
-                std::set<fphost::IdleProcRec*> idleBefore;
-                for (const auto& p : fphost::Views::instance().idleProcs)
-                    idleBefore.insert(p.get());
+                const std::set<fphost::IdleProcRec*> idleBefore = idleProcsNow();
                 executeItem(item);
                 GtkWidget* w = nullptr;
                 pumpUntil([&] { return settled(w = newToolWindow(before)); }, 20000);
                 // The tool's work after opening (one-shot idle procedures: the barcode editor's
                 // refresh fills its colour choices) is done: the sizes below are the ones the
                 // window keeps, on a busy machine too.
-                pumpUntil(
-                    [&] {
-                        for (const auto& p : fphost::Views::instance().idleProcs)
-                            if (!idleBefore.count(p.get()) && !p->removed)
-                                return false;
-                        return true;
-                    },
-                    20000);
+                pumpUntil([&] { return idleWorkDone(idleBefore); }, 20000);
                 // A window manager answers moves as it comes to them, late on a loaded machine:
                 // the place is awaited, and read as it stands when it does not come.
                 pumpUntil([&] { return misplacement(frameOf(w), area, docBox, main).empty(); },
@@ -1884,11 +1899,7 @@ TEST(ShellUI, TheWindowToolsOpenOnTheScreenOverTheirDocument) {
                 if (w && std::strcmp(item, "KRVS:Versioning21") == 0) {
                     // Continue with the document chosen opens the versioning window itself.
                     const std::set<GtkWidget*> withChoice = shownToplevels();
-                    if (wxWindow* go = wxWindow::FindWindowById(kVersionContinueId)) {
-                        wxCommandEvent pressed(wxEVT_BUTTON, go->GetId());
-                        pressed.SetEventObject(go);
-                        go->GetEventHandler()->ProcessEvent(pressed);
-                    }
+                    pressVersionContinue();
                     GtkWidget* frame = nullptr;
                     pumpUntil([&] { return settled(frame = newToolWindow(withChoice)); }, 20000);
                     pumpUntil(
@@ -2213,7 +2224,6 @@ std::string scrolledEnds(wxWindow* top, const std::string& imageStem, int& panes
 TEST(ShellUI, TheTallWindowsOpenWholeOnALaptopScreen) {
     if (!shelltest::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    constexpr int kVersionContinueId = 3707;
     const char* const kVersioningFrame = "KRVS:Versioning21.window";
     const char* items[] = {"KRVS:PDF3DViewMenu21", "KRVS:PageAssMenu21", "KRVS:DocAssMenu21",
                            "KRVS:BarcodeMenu21",   "KRVS:NewLayout21",   "KRVS:Versioning21"};
@@ -2265,21 +2275,12 @@ TEST(ShellUI, TheTallWindowsOpenWholeOnALaptopScreen) {
             };
             for (const char* item : items) {
                 const std::set<GtkWidget*> before = shownToplevels();
-                std::set<fphost::IdleProcRec*> idleBefore;
-                for (const auto& p : fphost::Views::instance().idleProcs)
-                    idleBefore.insert(p.get());
+                const std::set<fphost::IdleProcRec*> idleBefore = idleProcsNow();
                 executeItem(item);
                 GtkWidget* w = nullptr;
                 pumpUntil([&] { return framed(w = newToolWindow(before)); }, 20000);
                 // The tool's work after opening done (the barcode editor's refresh).
-                pumpUntil(
-                    [&] {
-                        for (const auto& p : fphost::Views::instance().idleProcs)
-                            if (!idleBefore.count(p.get()) && !p->removed)
-                                return false;
-                        return true;
-                    },
-                    20000);
+                pumpUntil([&] { return idleWorkDone(idleBefore); }, 20000);
                 if (!w)
                     continue;
                 if (std::strcmp(item, "KRVS:Versioning21") != 0) {
@@ -2287,11 +2288,7 @@ TEST(ShellUI, TheTallWindowsOpenWholeOnALaptopScreen) {
                 } else {
                     // Continue with the document chosen opens the versioning window itself.
                     const std::set<GtkWidget*> withChoice = shownToplevels();
-                    if (wxWindow* go = wxWindow::FindWindowById(kVersionContinueId)) {
-                        wxCommandEvent pressed(wxEVT_BUTTON, go->GetId());
-                        pressed.SetEventObject(go);
-                        go->GetEventHandler()->ProcessEvent(pressed);
-                    }
+                    pressVersionContinue();
                     GtkWidget* frame = nullptr;
                     pumpUntil([&] { return framed(frame = newToolWindow(withChoice)); }, 20000);
                     if (frame) {
@@ -2490,7 +2487,6 @@ TEST(ShellUI, TheGuidesPicturesShowWhatANewUserSees) {
     };
     // The window tools, each opened by its menu item over the sample (the choice of version
     // files goes on to the versioning window with its Continue button).
-    constexpr int kVersionContinueId = 3707;
     struct ToolPicture {
         const char* file;
         const char* item;
@@ -2545,39 +2541,27 @@ TEST(ShellUI, TheGuidesPicturesShowWhatANewUserSees) {
         }
         for (const ToolPicture& t : tools) {
             const std::set<GtkWidget*> before = shownToplevels();
-            std::set<fphost::IdleProcRec*> idleBefore;
-            for (const auto& p : fphost::Views::instance().idleProcs)
-                idleBefore.insert(p.get());
+            const std::set<fphost::IdleProcRec*> idleBefore = idleProcsNow();
             executeItem(t.item);
             GtkWidget* w = nullptr;
             pumpUntil([&] { return (w = newToolWindow(before)) != nullptr; }, 20000);
             if (w && std::strcmp(t.item, "KRVS:Versioning21") == 0) {
                 const std::set<GtkWidget*> withChoice = shownToplevels();
-                if (wxWindow* go = wxWindow::FindWindowById(kVersionContinueId)) {
-                    wxCommandEvent pressed(wxEVT_BUTTON, go->GetId());
-                    pressed.SetEventObject(go);
-                    go->GetEventHandler()->ProcessEvent(pressed);
-                }
+                pressVersionContinue();
                 GtkWidget* frame = nullptr;
                 pumpUntil([&] { return (frame = newToolWindow(withChoice)) != nullptr; }, 20000);
                 w = frame;
             }
             // Its opening work done (the idle procedures it started, the pages it draws).
-            pumpUntil(
-                [&] {
-                    for (const auto& p : fphost::Views::instance().idleProcs)
-                        if (!idleBefore.count(p.get()) && !p->removed)
-                            return false;
-                    return !g_main_context_pending(nullptr);
-                },
-                20000);
+            pumpUntil([&] { return idleWorkDone(idleBefore) && !g_main_context_pending(nullptr); },
+                      20000);
             bool drawn = false;
             if (w) {
                 wxWindow* top = wxOf(w);
                 pumpUntil([&] {
                     return (!top || notLaidOut(top).empty()) &&
                            !g_main_context_pending(nullptr) &&
-                           (drawn = writeDrawnPng(w, (out / (std::string(t.file) + ".png")).string()));
+                           (drawn = writeDrawnPng(w, (out / t.file).string() + ".png"));
                 });
                 std::string entries = "|";
                 entryTexts(w, entries);
@@ -2599,7 +2583,8 @@ TEST(ShellUI, TheGuidesPicturesShowWhatANewUserSees) {
         if (doc && doc->window)
             pumpUntil([&] {
                 return !g_main_context_pending(nullptr) &&
-                       (wire = writeDrawnPng(doc->window, (out / "view-acceleration.png").string()));
+                       (wire = writeDrawnPng(doc->window,
+                                             (out / "view-acceleration.png").string()));
             });
         report << "view-acceleration=" << wire << "\n";
         executeItem("KRVS:Wireframe21");
