@@ -136,7 +136,8 @@ std::vector<BatchKey> PDFBatchTrap::keyTable() const {
                  "them"},
         {.name = "SheetFlat",
          .type = T::kBoolean,
-         .text = "trap imposed sheets as flat pages, their sheet marks taken off first"},
+         .text = "trap imposed sheets as flat pages, their imposition records (the sheet and its "
+                 "placed pages) taken off first; 0: a sheet is trapped by its imposition"},
     };
 }
 

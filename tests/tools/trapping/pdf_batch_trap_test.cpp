@@ -945,6 +945,47 @@ TEST(PDFBatchTrap, TheUsersSetRetrappingAndTrappedPages) {
     EXPECT_EQ(qpdfCheck(dir / "other" / "art.pdf"), "");
 }
 
+// SheetFlat: a page that carries an imposition's records (its sheet in KRVS_Tools, the
+// imposition's PieceInfo) is trapped by that imposition, which this page does not match: the file
+// fails and nothing is written. With SheetFlat = 1 the records are taken off first and the page
+// traps as a flat page: qpdf finds neither record in the result, and the page holds its trap.
+TEST(PDFBatchTrap, SheetFlatTrapsAnImposedSheetAsAFlatPage) {
+    fptest::TempDir dir;
+    const fs::path plain = makeInput(dir.path(), false);
+    const fs::path input = dir / "sheet.pdf";
+    {
+        TestDoc doc(plain);
+        CosDoc cos = doc.cos();
+        CosObj sheet = dict(cos);
+        pdfDictPut(sheet, "Marks", numbers(cos, {1}));
+        CosObj tools = dict(cos);
+        pdfDictPut(tools, "Sheet", sheet);
+        pdfDictPut(doc.page(0), "KRVS_Tools", tools);
+        CosObj piece = dict(cos);
+        pdfDictPut(piece, "KRVS_Vendra", dict(cos));
+        pdfDictPut(doc.page(0), "PieceInfo", piece);
+        doc.save(input);
+    }
+    auto records = [](const fs::path& file) {
+        const fptest::RunResult r =
+            fptest::runProgram({"qpdf", "--qdf", "--object-streams=disable", file.string(), "-"});
+        return std::make_pair(r.out.find("/Sheet") != std::string::npos,
+                              r.out.find("/KRVS_Vendra") != std::string::npos);
+    };
+    ASSERT_EQ(records(input), std::make_pair(true, true));
+    const fs::path user = dir / "user";
+    const BatchResult asSheet = batch(dir.path(), input, "SheetFlat = 0", user, "sheet");
+    EXPECT_EQ(asSheet.exitCode, 1) << asSheet.out;
+    EXPECT_NE(asSheet.out.find("does not match the imposition"), std::string::npos) << asSheet.out;
+    EXPECT_FALSE(fs::exists(dir / "sheet" / "sheet.pdf"));
+    const BatchResult flat = batch(dir.path(), input, "SheetFlat = 1", user, "flat");
+    ASSERT_EQ(flat.exitCode, 0) << flat.out;
+    const fs::path out = dir / "flat" / "sheet.pdf";
+    EXPECT_EQ(records(out), std::make_pair(false, false));
+    EXPECT_NE(pageContents(out).find("/W 0.25"), std::string::npos) << pageContents(out);
+    EXPECT_EQ(qpdfCheck(out), "");
+}
+
 // Each value is read in its key's type: a boolean takes 1, 0, true and false, an integer a
 // whole number; anything else, and a parameters path that is no file, is refused naming the
 // key or the path, before anything is written.
