@@ -302,8 +302,9 @@ constexpr FolderDoc kFolders[] = {
      "a batch run's results (-o), else each beside its input as NAME-COMMAND.pdf; each is "
      "written as a temporary file of that folder and renamed once whole"},
     {FolderScope::File, "build/",
-     "where ./run.sh and ./test.sh build: bin/fphost, plug_ins/, mdserver/mdserver, "
-     "share/man/man1/ (./run.sh --debug: build-debug/, ./test.sh --sanitize: build-asan/); "
+     "where ./run.sh and ./test.sh build: bin/fphost, lib/ (the host's window module and "
+     "MuPDF's fonts), plug_ins/, mdserver/mdserver, share/man/man1/ (./run.sh --debug: "
+     "build-debug/, ./test.sh --sanitize: build-asan/); "
      "the tests keep their settings in build/test_config"},
     {FolderScope::File, "mdserver's data folder",
      "the master-data server's store (masterdata.sqlite, its owner's only): --data DIR, else "
