@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -132,6 +133,49 @@ Made mixed(int n) {
     return m;
 }
 
+// The crowded page of n fills with, among them, three strokes every 40 fills and three runs of
+// text every 80 (8,000 fills, 600 strokes and 300 texts), every object overprinting
+// (Overprint::All), only the spot-colour fills (Overprint::SpotOnly) or none of them: a layer
+// that overprints shows the colours of the layers under it, and each pair's colour is composed
+// over them.
+enum class Overprint { All, SpotOnly, None };
+
+Made overprinting(int n, Overprint op) {
+    Made m;
+    m.objects = n + n / 40 * 3 + n / 80 * 3;
+    char line[256];
+    if (op == Overprint::All)
+        m.content += "/GOP gs\n";
+    for (int i = 0; i < n; ++i) {
+        const int kind = i % 5 == 4 ? 0 : i % 3 == 0 ? 1 : 2;
+        if (op == Overprint::SpotOnly && kind == 0)
+            m.content += "q /GOP gs " + fill(i, kind) + "Q\n";
+        else
+            m.content += fill(i, kind);
+        if (i % 40 == 13 || i % 40 == 26 || i % 40 == 39) {
+            const Spot p(i + 7);
+            const int k = i + 7;
+            std::snprintf(line, sizeof line,
+                          "%.1f w %.2f %.2f %.2f 0 K %.1f %.1f m %.1f %.1f %.1f %.1f %.1f %.1f "
+                          "c S\n",
+                          0.5 + k % 4, (k % 10) / 10.0, (k % 7) / 7.0, (k % 4) / 4.0, p.x, p.y,
+                          p.x + p.s, p.y + p.s * 1.5, p.x + 2 * p.s, p.y - p.s / 2, p.x + 3 * p.s,
+                          p.y + p.s / 2);
+            m.content += line;
+        }
+        if (i % 80 == 20 || i % 80 == 47 || i % 80 == 74) {
+            const Spot p(i + 11);
+            const int k = i + 11;
+            std::snprintf(line, sizeof line,
+                          "%.2f %.2f %.2f %.2f k BT /F1 %d Tf %.1f %.1f Td (word) Tj ET\n",
+                          (k % 10) / 10.0, (k % 7) / 7.0, (k % 4) / 4.0, k % 3 == 0 ? 1.0 : 0.0,
+                          6 + k % 9, p.x, p.y);
+            m.content += line;
+        }
+    }
+    return m;
+}
+
 // 4,000 runs of text in lines over a few coloured boxes.
 Made texts() {
     Made m;
@@ -172,10 +216,16 @@ const Made& page(const std::string& which) {
     auto it = made.find(which);
     if (it != made.end())
         return it->second;
-    Made m = which == "text"                 ? texts()
-             : which == "graphics"           ? graphics()
-             : which.rfind("mixed", 0) == 0 ? mixed(std::stoi(which.substr(5)))
-                                             : fills(std::stoi(which));
+    auto startsWith = [&](const char* prefix) { return which.rfind(prefix, 0) == 0; };
+    auto count = [&](const char* prefix) { return std::stoi(which.substr(std::strlen(prefix))); };
+    Made m = which == "text"                  ? texts()
+             : which == "graphics"            ? graphics()
+             : startsWith("mixed")            ? mixed(count("mixed"))
+             : startsWith("overprint")        ? overprinting(count("overprint"), Overprint::All)
+             : startsWith("spotoverprint")    ? overprinting(count("spotoverprint"),
+                                                             Overprint::SpotOnly)
+             : startsWith("nooverprint")      ? overprinting(count("nooverprint"), Overprint::None)
+                                              : fills(std::stoi(which));
     return made.emplace(which, std::move(m)).first->second;
 }
 
@@ -207,6 +257,15 @@ std::unique_ptr<costest::TestDoc> document(const Made& m) {
     CosObj images = costest::dict(cd);
     pdfDictPut(images, "Im0", costest::stream(cd, samples, attrs));
     pdfDictPut(res, "XObject", images);
+    // The overprinting pages' state: overprint on both sides, nonzero overprint mode.
+    CosObj overprint = costest::dict(cd);
+    pdfDictPut(overprint, "Type", costest::name(cd, "ExtGState"));
+    pdfDictPut(overprint, "OP", CosNewBoolean(cd, false, true));
+    pdfDictPut(overprint, "op", CosNewBoolean(cd, false, true));
+    pdfDictPut(overprint, "OPM", costest::integer(cd, 1));
+    CosObj states = costest::dict(cd);
+    pdfDictPut(states, "GOP", overprint);
+    pdfDictPut(res, "ExtGState", states);
     pdfDictPut(doc->page(0), "Resources", res);
     pdfDictPut(doc->page(0), "Contents", costest::stream(cd, m.content, CosNewNull()));
     return doc;
@@ -476,13 +535,15 @@ void registerAll() {
                                      [w](benchmark::State& s) { peer(s, w, 2); })
             ->Unit(benchmark::kMillisecond);
     }
-    for (const char* which : {"1000", "10000", "50000", "mixed1000", "mixed10000",
-                              "mixed50000"}) {
+    for (const char* which : {"1000", "10000", "50000", "mixed1000", "mixed10000", "mixed50000",
+                              "overprint800", "overprint8000", "overprint40000",
+                              "spotoverprint8000", "nooverprint8000"}) {
         const std::string w = which;
+        const bool large = w.find("50000") != std::string::npos || w.find("40000") != std::string::npos;
         benchmark::RegisterBenchmark(("Page/fphost_batch_beside_mutool_draw_300dpi/" + w).c_str(),
                                      [w](benchmark::State& s) { besideDraw(s, w); })
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(w.find("50000") != std::string::npos ? 3 : 5);
+            ->Iterations(large ? 3 : 5);
     }
     benchmark::RegisterBenchmark("Batch/fphost_200_pages_of_1000", batchRun)
         ->Unit(benchmark::kMillisecond)

@@ -4,15 +4,19 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "base/obj_rect.h"
 #include "base/obj_trfm.h"
 #include "base/ptr_list.h"
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path_set.h"
+#include "geometry/thread_scratch.h"
+#include "graphics/clear_of_shape.h"
 #include "graphics/engine_version.h"
 #include "graphics/obj_box.h"
 #include "graphics/obj_path.h"
+#include "graphics/path_set_key.h"
 #include "graphics/scanline_list.h"
 
 namespace {
@@ -623,6 +627,62 @@ int ObjGraphic::relation(ObjMask& other) {
     return B <= 0.01 ? 0 : 1;
 }
 
+namespace {
+
+// The share of a rectangle a graphic covers, kept by its operands as the kernel reads them:
+// a layer's colour seen through overprinting layers asks the same outline over the same
+// rectangle for one partner after another.
+class CoverageMemo {
+public:
+    static CoverageMemo& ofThread() {
+        static thread_local CoverageMemo* kept = nullptr;
+        CoverageMemo** slot = threadLocalAddress(kept);
+        if (!*slot) {
+            *slot = new CoverageMemo();
+            atThreadExit([](void* c) { delete static_cast<CoverageMemo*>(c); }, *slot);
+        }
+        return **slot;
+    }
+    // The key of the two operands and the rectangle; false when they cannot have one.
+    bool keyOf(const LC_PathSet& a, const LC_PathSet& b, const ObjRect& r) {
+        key_.clear();
+        if (!key_.addSet(a, kMaxPoints) || !key_.addSet(b, kMaxPoints))
+            return false;
+        const double box[4] = {r.x0, r.y0, r.x1, r.y1};
+        key_.addDoubles(box, 4);
+        slot_ = key_.slotOf(kSlotBits);
+        return true;
+    }
+    bool find(double* value) const {
+        const Entry& e = entries_[slot_];
+        if (!e.used || e.key != key_.words())
+            return false;
+        *value = e.value;
+        return true;
+    }
+    void keep(double value) {
+        Entry& e = entries_[slot_];
+        e.key = key_.words();
+        e.value = value;
+        e.used = true;
+    }
+
+private:
+    static constexpr int kSlotBits = 13;
+    // Discs, boxes and strokes' outlines; larger outlines are asked too seldom to keep.
+    static constexpr int32_t kMaxPoints = 256;
+    struct Entry {
+        std::vector<int32_t> key;
+        double value = 0;
+        bool used = false;
+    };
+    PathSetKey key_;
+    uint32_t slot_ = 0;
+    Entry entries_[1u << kSlotBits];
+};
+
+} // namespace
+
 double ObjGraphic::coverage(const ObjRect& r) {
     if (!_bounds)
         return 0;
@@ -632,13 +692,25 @@ double ObjGraphic::coverage(const ObjRect& r) {
     const double ra = (r.x1 - r.x0) / 1000 * ((r.y1 - r.y0) / 1000);
     if (ra <= 0)
         return 0;
+    // An outline clear of the rectangle meets it nowhere, as the kernel would find.
+    if (ClearOfShape(r, 2.5).of(*this))
+        return 0;
     MemPool pool = scratchPool();
     ObjRef<ObjGraphic> rg = ObjRef<ObjGraphic>::adopt(new ObjGraphic(r));
     LC_PathSet* a = pool.buffer ? toPathSet(&pool, ObjGraphic::OpenItems::LeftOut) : nullptr;
     LC_PathSet* b = a ? rg->toPathSet(&pool, ObjGraphic::OpenItems::LeftOut) : nullptr;
+    CoverageMemo& memo = CoverageMemo::ofThread();
+    const bool keyed = a && b && memo.keyOf(*a, *b, r);
+    double kept;
+    if (keyed && memo.find(&kept))
+        return kept;
     LC_PathSet* out = nullptr;
-    if (a && b && a->combine(*b, LC_PathSet::kIntersect, &out, &pool) == 0)
-        return out ? std::min(1.0, out->area(LC_PathSet::AreaForm::Signed) / ra) : 0;
+    if (a && b && a->combine(*b, LC_PathSet::kIntersect, &out, &pool) == 0) {
+        const double v = out ? std::min(1.0, out->area(LC_PathSet::AreaForm::Signed) / ra) : 0;
+        if (keyed)
+            memo.keep(v);
+        return v;
+    }
     ObjRect c(*_bounds);
     if (!c.intersect(r))
         return 0;

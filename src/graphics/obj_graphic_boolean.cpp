@@ -16,6 +16,7 @@
 #include "geometry/thread_scratch.h"
 #include "graphics/engine_version.h"
 #include "graphics/obj_box.h"
+#include "graphics/path_set_key.h"
 #include "graphics/raster_route.h"
 #include "pdf/doc/content_buffer.h"
 
@@ -117,33 +118,16 @@ public:
     // cannot have one (several contours, arcs, cut tables, point records, links).
     bool keyOf(const LC_PathSet& s) {
         key_.clear();
-        if (s.count != 1)
+        if (s.count != 1 || !key_.addContour(*static_cast<LC_Path*>(s.first->item), kMaxPoints))
             return false;
-        const LC_Path& p = *static_cast<LC_Path*>(s.first->item);
-        if (p.xc || p._table || p._ptinfo || p._enclosing || p._number <= 0 ||
-            p._number > kMaxPoints)
-            return false;
-        const int32_t n = p._number;
-        int32_t area[2];
-        std::memcpy(area, &p._area, sizeof area);
-        key_.reserve(size_t(8 + 3 * n));
-        key_.insert(key_.end(), {n, p.typ ? 1 : 0, p._encl_area.xmin, p._encl_area.ymin,
-                                 p._encl_area.xmax, p._encl_area.ymax, area[0], area[1]});
-        key_.insert(key_.end(), p.x, p.x + n);
-        key_.insert(key_.end(), p.y, p.y + n);
-        if (p.typ)
-            key_.insert(key_.end(), p.typ, p.typ + n);
-        uint64_t h = 0x243F6A8885A308D3ull;
-        for (int32_t v : key_)
-            h = (h ^ uint32_t(v)) * 0x9E3779B97F4A7C15ull;
-        slot_ = uint32_t(h >> 40) & (kSlots - 1);
+        slot_ = key_.slotOf(kSlotBits);
         return true;
     }
     // Puts the kept form of the key into the set's contour (after its nesting was reset);
     // false when none is kept or the contour has no room for it.
     bool apply(LC_PathSet& s) const {
         const Form& f = forms_[slot_];
-        if (!f.used || f.key != key_)
+        if (!f.used || f.key != key_.words())
             return false;
         LC_Path& p = *static_cast<LC_Path*>(s.first->item);
         if (p._max < f.number || (!p.typ) != f.typ.empty())
@@ -167,7 +151,7 @@ public:
             return;
         Form& f = forms_[slot_];
         const int32_t n = p._number;
-        f.key = key_;
+        f.key = key_.words();
         f.number = n;
         f.x.assign(p.x, p.x + n);
         f.y.assign(p.y, p.y + n);
@@ -182,7 +166,8 @@ public:
     }
 
 private:
-    static constexpr uint32_t kSlots = 4096;
+    static constexpr int kSlotBits = 12;
+    static constexpr uint32_t kSlots = 1u << kSlotBits;
     // Cutters are boxes, discs, glyphs and strokes' pieces; a bound on what a slot holds keeps
     // the whole within a few tens of megabytes however large the contours a document brings.
     static constexpr int32_t kMaxPoints = 256;
@@ -195,7 +180,7 @@ private:
         int32_t rank = 0;
         bool used = false;
     };
-    std::vector<int32_t> key_;
+    PathSetKey key_;
     uint32_t slot_ = 0;
     Form forms_[kSlots];
 };

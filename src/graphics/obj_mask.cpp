@@ -83,6 +83,11 @@ double ObjMask::area(Holes holes) {
     return (_bounds->x1 - _bounds->x0) / 1000 * ((_bounds->y1 - _bounds->y0) / 1000) * 0.5;
 }
 
+void ObjMask::buildCoverageOutline() {
+    if (_bounds && hasOutline())
+        Object::Release(toGraphic(OutlineJoin::Unite));
+}
+
 double ObjMask::coverage(const ObjRect& r) {
     if (!_bounds)
         return 0;

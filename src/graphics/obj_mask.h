@@ -192,6 +192,9 @@ public:
     virtual ObjGraphic* toGraphic(OutlineJoin join) {
         return nullptr;
     }
+    // Makes what coverage measures on, without measuring: the filled outline of a mask that
+    // has one (kept by a stroke, whose bounds then follow it).
+    void buildCoverageOutline();
     virtual bool isSameGeometry(ObjMask& other, const ObjTrfm* t, double tolerance) {
         return &other == this;
     }

@@ -350,6 +350,18 @@ public:
     // was reached, or the requester's own colour answered).
     virtual bool compositeColor(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect,
                                 double* alpha, Layer* requester);
+    // A layer's share of a composition over a rectangle: how much of it the layer covers, its
+    // opacity there, and whether it is the last one (the requester or a layer above it).
+    struct Share {
+        double cover = 0;
+        double alpha = 1;
+        bool last = false;
+    };
+    Share shareOver(const ObjRect& rect, Layer* requester);
+    bool compositeShare(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, double* alpha,
+                        Layer* requester, const Share& share);
+    // Alpha 1 wherever the layer paints (no constant alpha below 1, no soft mask).
+    bool isOpaqueEverywhere();
     // The blend mode number of the graphics state (0 Normal without one).
     int32_t blendMode() const;
     // The layer paints only Transparent or Dieline inks (ink class 1) and one of the first
@@ -357,6 +369,10 @@ public:
     bool hasTransparentInkBelow(int32_t count, const TrapColor& table) const;
     // Share of the rectangle the layer covers, 0..1.
     virtual double coverage(const ObjRect& rect);
+    // What coverage builds on the way, without measuring: the layer's outline made, bounded
+    // and, for a stroke or text, filled, as a question would have left it (a stroke's box
+    // follows its filled outline once that is made, and later questions read the box).
+    void readyCoverage(const ObjRect& rect);
     // Whether the soft mask of the layer's graphics state counts towards its opacity.
     enum class StateSoftMask : bool { Ignored, Counted };
     // Opacity over the rectangle, 1 when opaque.
@@ -409,6 +425,8 @@ public:
                       const ObjRect& lowerBox, size_t entry);
 
 private:
+    enum class CoverageStep : bool { Measured, OutlineOnly };
+    double coverageIn(const ObjRect& rect, CoverageStep step);
     // The admission of markPartnersOverKept (the tests that do not read the lower layer) for
     // the entry, kept in it; own is this leaf's outline, taken when first needed.
     void admitOverEntry(size_t entry, TrapColor& table, double d, ObjRef<ObjMask>& own,

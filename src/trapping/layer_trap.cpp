@@ -8,6 +8,7 @@
 #include "base/obj_list.h"
 #include "base/obj_rect.h"
 #include "base/obj_trfm.h"
+#include "geometry/thread_scratch.h"
 #include "graphics/engine_version.h"
 #include "graphics/obj_graphic.h"
 #include "pdf/cos/color_math.h"
@@ -166,10 +167,17 @@ ASAtom Layer::singleColorant() {
 }
 
 double Layer::coverage(const ObjRect& rect) {
-    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(getBBox());
-    if (!b)
+    return coverageIn(rect, CoverageStep::Measured);
+}
+
+void Layer::readyCoverage(const ObjRect& rect) {
+    coverageIn(rect, CoverageStep::OutlineOnly);
+}
+
+double Layer::coverageIn(const ObjRect& rect, CoverageStep step) {
+    ObjRect i;
+    if (!boxInto(i))
         return 0;
-    ObjRect i(*b);
     if (!i.intersect(rect))
         return 0;
     const double ra = rectArea(rect);
@@ -183,6 +191,10 @@ double Layer::coverage(const ObjRect& rect) {
                 return 0;
             if (!shape->bounds())
                 shape->updateBounds();
+            if (step == CoverageStep::OutlineOnly) {
+                shape->buildCoverageOutline();
+                return 0;
+            }
             return f * shape->coverage(i);
         }
         return f * 0.5;
@@ -239,19 +251,29 @@ bool softMaskBackdropGray(CosObj sm, double* gray) {
     return n == 1 || n == 3 || n == 4;
 }
 
-bool Layer::compositeColor(TrapColor& table, LayerTrapColor& c, const ObjRect& area, double* p,
-                           Layer* requester) {
-    bool result = true;
-    double cover, a;
+Layer::Share Layer::shareOver(const ObjRect& area, Layer* requester) {
+    Share s;
     if (requester && trapInfo_ && requester->trapInfo_ &&
         trapInfo_->number >= requester->trapInfo_->number) {
-        result = false;
-        cover = 1;
-        a = opacity(area, StateSoftMask::Counted);
+        s.last = true;
+        s.cover = 1;
+        s.alpha = opacity(area, StateSoftMask::Counted);
     } else {
-        cover = coverage(area);
-        a = cover > 0 ? opacity(area, StateSoftMask::Counted) : 1;
+        s.cover = coverage(area);
+        s.alpha = s.cover > 0 ? opacity(area, StateSoftMask::Counted) : 1;
     }
+    return s;
+}
+
+bool Layer::compositeColor(TrapColor& table, LayerTrapColor& c, const ObjRect& area, double* p,
+                           Layer* requester) {
+    return compositeShare(table, c, area, p, requester, shareOver(area, requester));
+}
+
+bool Layer::compositeShare(TrapColor& table, LayerTrapColor& c, const ObjRect& area, double* p,
+                           Layer* requester, const Share& share) {
+    const bool result = !share.last;
+    const double cover = share.cover, a = share.alpha;
     const double s = a * cover;
     const int32_t bm = s >= 0.01 ? blendMode() : 0;
     const int32_t n = table.count();
@@ -341,6 +363,190 @@ void blendInks(double* out, const double* backdrop, const double* source, TrapCo
             out[at[k]] = r[k];
 }
 
+bool Layer::isOpaqueEverywhere() {
+    if (!gstate_)
+        return true;
+    const PDFGSExtParams& e = gstate_->extGState;
+    return e.getAlpha(paintSideOf(isStroke())) == 1 &&
+           CosObjGetType(e.object(PDFGSExtParams::kSMask)) != CosDict;
+}
+
+namespace {
+
+// Whether a share covers the area whole and opaquely in normal blending: the inks it paints
+// then take its tints whatever lay under them.
+bool fullShare(Layer& r, const Layer::Share& sh) {
+    return sh.alpha * sh.cover >= 0.99 && r.blendMode() == 0;
+}
+
+// A flat colour whose own tints are ordinary (kind 0 or 2, ink class 0, no tint beyond 10000),
+// opaque wherever it paints, in normal blending; its tints are copied to own. Over such
+// layers each ink composes by itself: the running alpha is then 0 or 1 and drops out of the
+// mix, and an ink a layer leaves unset (-1) comes back as the tint it had.
+bool plainFlat(Layer& r, TrapColor& table, const ObjRect& area, Layer* requester,
+               LayerTrapColor& own) {
+    if (!r.isColorLayer() || r.blendMode() != 0 || !r.isOpaqueEverywhere())
+        return false;
+    r.tintsInRect(table, own, area, Layer::WindowPixels::All, requester);
+    if (!(own.kind == 0 || own.kind == 2) || own.inkClass != 0 ||
+        own.tints.size() != size_t(table.count()))
+        return false;
+    for (int16_t t : own.tints)
+        if (t < -1 || t > 10000)
+            return false;
+    return true;
+}
+
+// The roots a composition of colorAt runs over, bottom up, with the shares asked so far
+// (known), whether each one's share can change the result (needed), and the working tints
+// (each plain root's, n a root; the inks given; a root's own).
+struct Composition {
+    std::vector<Layer*> roots;
+    std::vector<Layer::Share> shares;
+    std::vector<char> known;
+    std::vector<char> needed;
+    std::vector<int16_t> tints;
+    std::vector<char> given;
+    LayerTrapColor own;
+};
+
+// The working lists of colorAt's compositions, the thread's own: an overprinting page asks
+// one for each pair.
+struct CompositionScratch {
+    Composition lists;
+    bool busy = false;
+
+    static CompositionScratch& ofThread() {
+        static thread_local CompositionScratch* kept = nullptr;
+        CompositionScratch** slot = threadLocalAddress(kept);
+        if (!*slot) {
+            *slot = new CompositionScratch();
+            atThreadExit([](void* c) { delete static_cast<CompositionScratch*>(c); }, *slot);
+        }
+        return **slot;
+    }
+};
+
+// Marks the roots whose share the composition over the area for the requester needs, asking
+// the shares it needs for that from the top down.
+void neededShares(Layer* requester, TrapColor& table, const ObjRect& area, Composition& c) {
+    const size_t m = c.roots.size();
+    c.shares.assign(m, Layer::Share());
+    c.known.assign(m, 0);
+    c.needed.assign(m, 1);
+    // A clip list of several shapes becomes their intersection the first time a layer's
+    // outline is asked, for every layer that shares the list, and changes their boxes: where a
+    // root has one, the shares are asked as the composition meets them, bottom up.
+    for (Layer* r : c.roots)
+        if (r->clipList() && r->clipList()->count() > 1)
+            return;
+    const int32_t n = std::max<int32_t>(table.count(), 0);
+    c.given.assign(size_t(n), 0);
+    int32_t open = n;
+    LayerTrapColor& own = c.own;
+    auto shareOf = [&](size_t k) -> const Layer::Share& {
+        if (!c.known[k]) {
+            c.shares[k] = c.roots[k]->shareOver(area, requester);
+            c.known[k] = 1;
+        }
+        return c.shares[k];
+    };
+    auto give = [&](const int16_t* t, int32_t count) {
+        for (int32_t i = 0; i < count; ++i)
+            if (t[i] != -1 && !c.given[size_t(i)]) {
+                c.given[size_t(i)] = 1;
+                --open;
+            }
+    };
+    // Each ink by itself, where every root that reaches the area is a plain flat colour: a
+    // root is needed only for an ink it paints that no full share above it gives. The top
+    // one is always needed: it covers the area whole, and the result's kind is its own or
+    // that of a blend.
+    bool plain = true;
+    c.tints.resize(m * size_t(n));
+    for (size_t k = 0; k < m && plain; ++k) {
+        ObjRect box;
+        if (k + 1 < m && c.roots[k]->boxInto(box) && !box.intersect(area)) {
+            c.needed[k] = 0;
+            continue;
+        }
+        plain = plainFlat(*c.roots[k], table, area, requester, own);
+        if (plain)
+            std::copy(own.tints.begin(), own.tints.end(), c.tints.begin() + ptrdiff_t(k * n));
+    }
+    if (plain) {
+        for (size_t k = m; k-- > 0 && open > 0;) {
+            if (!c.needed[k])
+                continue;
+            const int16_t* t = c.tints.data() + k * size_t(n);
+            bool wanted = k + 1 == m;
+            for (int32_t i = 0; i < n && !wanted; ++i)
+                wanted = t[i] != -1 && !c.given[size_t(i)];
+            if (!wanted) {
+                c.needed[k] = 0;
+                continue;
+            }
+            if (fullShare(*c.roots[k], shareOf(k)))
+                give(t, n);
+        }
+        if (open <= 0)
+            for (size_t k = 0; k < m; ++k)
+                if (!c.known[k])
+                    c.needed[k] = 0;
+        return;
+    }
+    std::fill(c.needed.begin(), c.needed.end(), 1);
+    // Otherwise the lowest root needed: a full share of a flat colour gives every ink it
+    // paints its tint whatever lies under it (a knockout gives all of them), and once every
+    // ink is given so the roots below change nothing, unless one of them could end the
+    // composition (a layer of another kind) or, under an overprint, pass on its kind or ink
+    // class.
+    size_t cut = m;
+    for (size_t k = m; k-- > 0;) {
+        Layer* r = c.roots[k];
+        if (!r->isColorLayer() || !fullShare(*r, shareOf(k)))
+            continue;
+        if (!r->isOverprint()) {
+            open = 0;
+        } else {
+            r->tintsInRect(table, own, area, Layer::WindowPixels::All, requester);
+            give(own.tints.data(), std::min<int32_t>(n, int32_t(own.tints.size())));
+        }
+        if (open <= 0) {
+            cut = k;
+            break;
+        }
+    }
+    if (cut == m || cut == 0)
+        return;
+    ptrdiff_t stops = -1, shows = -1;
+    for (size_t j = 0; j < cut; ++j) {
+        Layer* q = c.roots[j];
+        ObjRect box;
+        if (q->boxInto(box) && !box.intersect(area))
+            continue;
+        if (!q->isColorLayer()) {
+            stops = shows = ptrdiff_t(j);
+            continue;
+        }
+        q->tintsInRect(table, own, area, Layer::WindowPixels::All, requester);
+        if (!((own.kind == 0 || own.kind == 2) && own.inkClass == 0))
+            shows = ptrdiff_t(j);
+    }
+    for (size_t k = cut; ptrdiff_t(k) > stops; --k) {
+        Layer* r = c.roots[k];
+        if ((k == cut || (r->isColorLayer() && fullShare(*r, shareOf(k)))) &&
+            (!r->isOverprint() || ptrdiff_t(k) > shows)) {
+            std::fill(c.needed.begin(), c.needed.begin() + ptrdiff_t(k), 0);
+            return;
+        }
+        if (k == 0)
+            break;
+    }
+}
+
+} // namespace
+
 void Layer::colorAt(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect, SeenColour seen) {
     const bool compose =
         seen == SeenColour::Composed && trapInfo_ &&
@@ -352,29 +558,49 @@ void Layer::colorAt(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect
     }
     tints.fill(table.count(), 0, 0);
     double p = 0;
-    ObjRef<ObjRect> b = ObjRef<ObjRect>::adopt(getBBox());
-    if (!b)
+    ObjRect area;
+    if (!boxInto(area) || !area.intersect(rect))
         return;
-    ObjRect area(rect);
-    if (!area.intersect(*b))
-        return;
-    const std::vector<Layer*> below = itemsOf<Layer>(&trapInfo_->below);
-    size_t start = 0;
-    if (!below.empty() && below[0]->trapInfo_ && below[0]->trapInfo_->number == 0 &&
-        below[0]->isWhite())
-        start = 1;
+    CompositionScratch& scratch = CompositionScratch::ofThread();
+    Composition local;
+    Composition& c = scratch.busy ? local : scratch.lists;
+    const bool held = !scratch.busy;
+    scratch.busy = true;
+    // The root layers to composite, bottom up, each once, up to the first one at or above
+    // this layer (its share ends the composition); a white page under all is left out.
+    c.roots.clear();
     Layer* last = nullptr;
-    bool stopped = false;
-    for (size_t i = start; i < below.size() && !stopped; ++i) {
-        Layer* r = below[i]->root();
+    bool ends = false;
+    bool first = true;
+    forEachItemOf<Layer>(&trapInfo_->below, [&](Layer* l) {
+        const bool page = first && l->trapInfo_ && l->trapInfo_->number == 0 && l->isWhite();
+        first = false;
+        Layer* r = ends || page ? last : l->root();
         if (r == last)
-            continue;
+            return;
         last = r;
-        stopped = !r->compositeColor(table, tints, area, &p, this);
-    }
+        c.roots.push_back(r);
+        ends = r == this ||
+               (r->trapInfo_ && trapInfo_ && r->trapInfo_->number >= trapInfo_->number);
+    });
     Layer* own = root();
-    if (!stopped && own != last)
-        own->compositeColor(table, tints, area, &p, this);
+    if (!ends && own != last)
+        c.roots.push_back(own);
+    // The shares the result needs, then the composition over those, bottom up; a root passed
+    // over is still readied as its share's question would have left it.
+    neededShares(this, table, area, c);
+    for (size_t k = 0; k < c.roots.size(); ++k) {
+        if (!c.needed[k]) {
+            c.roots[k]->readyCoverage(area);
+            continue;
+        }
+        if (!c.known[k])
+            c.shares[k] = c.roots[k]->shareOver(area, this);
+        if (!c.roots[k]->compositeShare(table, tints, area, &p, this, c.shares[k]))
+            break;
+    }
+    if (held)
+        scratch.busy = false;
 }
 
 int32_t Layer::trapLeaf(TrapColor** tables, TrapParams** params, int32_t sets,

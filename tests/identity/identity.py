@@ -10,7 +10,9 @@ BEFORE and AFTER are build folders (each with bin/fphost and plug_ins/, and the 
 The batch commands: both builds run the same jobs over the same input files, made once here: the
 files of eight independent producers (tests/support/producer_files.py), the conversion tests'
 producer pages (tests/colormatch/producers.py), the hostile and damaged pages
-(tests/support/hostile_pages.py), the coating's pages (tests/coating/coating_pages.py), the sample
+(tests/support/hostile_pages.py), the coating's pages (tests/coating/coating_pages.py), the
+trapping benchmark's crowded pages (tests/identity/crowded_pages.py: fills, mixed objects, and
+overprint on every object, on the spot fills only or on none), the sample
 document and the PDF fixtures the suite keeps in BEFORE/test_fixtures/ (after a suite run there),
 and the PDF files of each --inputs folder. The jobs: colour conversion with the installed
 "Standard EURO" and with sets that turn its black, spot, overprint and gray rules; trapping with
@@ -151,6 +153,8 @@ def make_inputs(inputs, before, extra, fixtures):
              'damaged'])
         run([PYTHON, os.path.join(TOP, 'tests/coating/coating_pages.py'), 'make',
              group('coating-pages')])
+        run([PYTHON, os.path.join(TOP, 'tests/identity/crowded_pages.py'),
+             group('crowded-pages')])
         suite = group('suite-fixtures')
         sample = os.path.join(before, 'sample', 'sample.pdf')
         if os.path.isfile(sample):

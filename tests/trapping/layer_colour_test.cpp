@@ -176,6 +176,21 @@ TEST(LayerColourAt, TranslucentOverprintingAndBlendedLayersShowWhatLiesBelow) {
         {"a translucent dot under half-opaque cyan",
          "q /Half gs 0 0 1 0 k 100 50 0.5 0.5 re f Q /Half gs 0.6 0 0 0 k 20 20 160 60 re f",
          {3000, 0, 0, 0}, 6000},
+        // Stacks under an overprinting layer: each ink shows the topmost layer that paints it
+        // over the whole area, and what a knockout covers whole is gone.
+        {"overprinting cyan over a knockout magenta box over a yellow disc",
+         "0 0 1 0 k 100 40 m 130 40 l 130 70 100 70 70 70 c 70 10 100 10 100 40 c h f "
+         "0 0.5 0 0 k 10 10 180 80 re f /Op gs 1 0 0 0 k 20 20 160 60 re f",
+         {10000, 5000, 0, 0}, 10000},
+        {"overprinting cyan and magenta over a yellow box",
+         "0 0 0.4 0 k 10 10 180 80 re f /Op gs 0 0.7 0 0 k 15 15 170 70 re f "
+         "1 0 0 0 k 20 20 160 60 re f",
+         {10000, 7000, 4000, 0}, 10000},
+        {"overprinting cyan over boxes that overprint one another",
+         "0 0 0 0.3 k 0 0 200 100 re f /Op gs 0 0 0.2 0 k 5 5 190 90 re f "
+         "0 0 0.6 0 k 10 10 180 80 re f 0 0.8 0 0 k 12 12 176 76 re f "
+         "0 0.3 0 0 k 14 14 172 72 re f 1 0 0 0 k 20 20 160 60 re f",
+         {10000, 3000, 6000, 3000}, 10000},
     };
     const char* const inks[4] = {"Cyan", "Magenta", "Yellow", "Black"};
     for (const Case& c : cases) {
