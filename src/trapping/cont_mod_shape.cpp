@@ -957,7 +957,7 @@ bool VisibleSearch::startWithOwnOutline(Layer* self, TrapInfo* ti, const ObjRect
     ObjRef<ObjRect> sb = ObjRef<ObjRect>::adopt(boundsOf(shape.get()));
     clipToWindow(sb.get(), window);
     if (walked && walked->ownState < 0) {
-        TrapInfo::OverWalk& o = ti->over;
+        TrapInfo::OverWalk& o = ti->over();
         o.ownState = sb ? 1 : 0;
         if (sb)
             o.ox0 = sb->x0, o.oy0 = sb->y0, o.ox1 = sb->x1, o.oy1 = sb->y1;
@@ -1109,10 +1109,10 @@ bool VisibleSearch::hiddenBeforeWalk(Layer* self, Layer* other, double mx, doubl
                                      MarkOf&& markOf) {
     TrapInfo* ti = self->trapInfo();
     ObjRect mine, near;
-    if (!ti || !ti->overKept || ti->over.ownState != 1 || ti->over.hidden.empty() || !ti->visible ||
+    if (!ti || !ti->overKept || ti->over().ownState != 1 || ti->over().hidden.empty() || !ti->visible ||
         !other || !self->boxInto(mine) || !other->boxInto(near))
         return false;
-    const TrapInfo::OverWalk& o = ti->over;
+    const TrapInfo::OverWalk& o = ti->over();
     // The window, the clip and the area as gather makes them, from the outline's bounds
     // kept for the leaf.
     ObjRect window(near.x0 - 2 * mx, near.y0 - 2 * my, near.x1 + 2 * mx, near.y1 + 2 * my);
@@ -1223,16 +1223,16 @@ void VisibleSearch::keepHiddenArea() const {
     if (!info || !fromWalk || covered != 1 || !info->overKept || cutEntries.size() > kLayers ||
         cutEntries.size() != cuts.size() || !(area.x1 > area.x0) || !(area.y1 > area.y0))
         return;
-    std::vector<TrapInfo::OverWalk::HiddenArea>& kept = info->over.hidden;
+    std::vector<TrapInfo::OverWalk::HiddenArea>& kept = info->over().hidden;
     if (kept.size() >= kAreas)
         kept.erase(kept.begin());
     if (coveredByLast) {
         // A rectangle hides all of the leaf that lies in it, not only this area.
         ObjRect hides = area;
         const CutBox& b = cutBoxes.back();
-        if (b.rectangle && b.known && info->over.ownState == 1) {
+        if (b.rectangle && b.known && info->over().ownState == 1) {
             const ObjRect own =
-                rectOf(info->over.ox0, info->over.oy0, info->over.ox1, info->over.oy1);
+                rectOf(info->over().ox0, info->over().oy0, info->over().ox1, info->over().oy1);
             ObjRect r = rectOf(b.x0, b.y0, b.x1, b.y1);
             if (r.intersect(own) && r.x0 <= area.x0 && r.y0 <= area.y0 && r.x1 >= area.x1 &&
                 r.y1 >= area.y1)
@@ -1246,7 +1246,7 @@ void VisibleSearch::keepHiddenArea() const {
         // partners mostly shows beyond those of the rest).
         constexpr int8_t kWholeAsked = 2;
         ObjRect hides = area;
-        TrapInfo::OverWalk& o = info->over;
+        TrapInfo::OverWalk& o = info->over();
         if (o.ownState == 1 && o.wholeAsked < kWholeAsked) {
             const ObjRect own = rectOf(o.ox0, o.oy0, o.ox1, o.oy1);
             if (!(own.x0 >= area.x0 && own.y0 >= area.y0 && own.x1 <= area.x1 &&
@@ -1478,7 +1478,7 @@ void bandBetweenVisibleShapes(ContMod& c, TrapColor* table, TrapParams& P, TrapD
     // While the leaf's traps are shaped the outlines stay as they are: its pairs' cover
     // tests share their outline answers.
     if (TrapInfo* ui = upper->trapInfo(); ui && ui->overKept)
-        upperShows.kept = lowerShows.kept = &ui->over.holds;
+        upperShows.kept = lowerShows.kept = &ui->over().holds;
     // The upper search reads the marks of the layers over the upper one only.
     bool early = false;
     if (!markBetween.overDone) {

@@ -333,7 +333,7 @@ bool Layer::markPartnersBetween(Layer* L, TrapColor& table, TrapParams& params, 
     // asked once a leaf (by the layer's place in the list) instead of once a pair.
     int8_t* nearThis = nullptr;
     if (ui->overKept) {
-        TrapInfo::OverWalk& o = ui->over;
+        TrapInfo::OverWalk& o = ui->over();
         const size_t below = size_t(ui->below.count());
         if (o.nearBelowDistance != w.d || o.nearBelow.size() != below) {
             o.nearBelow.assign(below, -1);
@@ -393,7 +393,7 @@ bool Layer::markBetweenKept(Layer* L, TrapColor& table, double d, int32_t n, boo
     // for the leaf.
     TrapInfo* ui = trapInfo_;
     TrapInfo* li = L->trapInfo();
-    TrapInfo::OverWalk& o = ui->over;
+    TrapInfo::OverWalk& o = ui->over();
     const size_t below = size_t(ui->below.count());
     if (o.belowState == 0 || o.belowLayers.size() != below) {
         o.belowLayers.clear();
@@ -509,7 +509,7 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
     // The walk of markPartnersOver with what does not depend on the lower layer learnt once
     // for this leaf: the same tests, so the same marks.
     TrapInfo* ui = trapInfo_;
-    TrapInfo::OverWalk& o = ui->over;
+    TrapInfo::OverWalk& o = ui->over();
     if (!o.known || o.table != &table || o.mx != mx || o.my != my) {
         o = TrapInfo::OverWalk();
         o.table = &table;
@@ -595,7 +595,7 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
 
 void Layer::admitOverEntry(size_t at, TrapColor& table, double d, ObjRef<ObjMask>& own,
                            bool& ownTaken) {
-    TrapInfo::OverWalk& o = trapInfo_->over;
+    TrapInfo::OverWalk& o = trapInfo_->over();
     TrapInfo::OverEntry& e = o.entries[at];
     const double* g = &o.grown[4 * at];
     const ObjRect grown = rectOf(g[0], g[1], g[2], g[3]);
@@ -615,7 +615,7 @@ int Layer::overEntryMark(Layer* L, TrapColor& table, TrapParams& params, Layer* 
     const PartnerWalk w(this, L, table, params);
     if (!w.ready() || !w.ui->overKept)
         return -1;
-    TrapInfo::OverWalk& o = w.ui->over;
+    TrapInfo::OverWalk& o = w.ui->over();
     if (!o.known || o.table != &table || o.mx != w.mx || o.my != w.my || at >= o.entries.size())
         return -1;
     TrapInfo::OverEntry& e = o.entries[at];
@@ -636,7 +636,7 @@ int Layer::overEntryMark(Layer* L, TrapColor& table, TrapParams& params, Layer* 
 }
 
 bool Layer::decideOverMark(size_t entry) {
-    const TrapInfo::OverWalk& o = trapInfo_->over;
+    const TrapInfo::OverWalk& o = trapInfo_->over();
     return overMarkFor(entry, o.lower, rectOf(o.lx0, o.ly0, o.lx1, o.ly1), o.d, o.n);
 }
 
@@ -660,7 +660,7 @@ enum OwnPart : uint8_t {
 
 bool Layer::overMarkFor(size_t entry, Layer* L, const ObjRect& lb, double d, int32_t n) {
     TrapInfo* ui = trapInfo_;
-    TrapInfo::OverWalk& o = ui->over;
+    TrapInfo::OverWalk& o = ui->over();
     TrapInfo::OverEntry& e = o.entries[entry];
     Layer* k = e.layer;
     TrapInfo* li = L ? L->trapInfo() : nullptr;

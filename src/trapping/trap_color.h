@@ -56,9 +56,10 @@ struct TrapDecision {
     int32_t mode = 0;
     // 0 on colour A's side, 1 on colour B's, 2 centred.
     int32_t direction = 0;
-    std::vector<int16_t> tints;
-    // A dark ink or the rich-black rule decided the trap: it is drawn solid.
+    // A dark ink or the rich-black rule decided the trap: it is drawn solid. (Beside the
+    // numbers: a crowded page's trap entries each hold a decision, and the pad is theirs.)
     bool blackTrap = false;
+    std::vector<int16_t> tints;
 };
 
 class TrapColor {

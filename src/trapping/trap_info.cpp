@@ -46,7 +46,7 @@ void TrapInfo::startMarkWalk() {
 
 void TrapInfo::forgetOver() {
     overKept = false;
-    over = OverWalk();
+    over_.reset();
     if (markState.pendingOwner == this)
         markState.pendingOwner = nullptr;
 }
@@ -57,9 +57,10 @@ void TrapInfo::settleMark() const {
     marked_ = false;
     const MarkState& state = markState;
     TrapInfo* owner = state.pendingOwner;
-    if (owner && owner->overKept && owner->over.markedWalk == state.walks &&
-        size_t(entry) < owner->over.entries.size() && owner->over.entries[size_t(entry)].info == this)
-        marked_ = owner->over.upper->decideOverMark(size_t(entry));
+    if (owner && owner->overKept && owner->over().markedWalk == state.walks &&
+        size_t(entry) < owner->over().entries.size() &&
+        owner->over().entries[size_t(entry)].info == this)
+        marked_ = owner->over().upper->decideOverMark(size_t(entry));
 }
 
 void TrapInfo::prefetchMark(const OverEntry& e) const {
@@ -69,8 +70,8 @@ void TrapInfo::prefetchMark(const OverEntry& e) const {
     __builtin_prefetch(e.info->nearOutline.low);
     __builtin_prefetch(e.info->nearOutline.high + 7);
     __builtin_prefetch(e.layer);
-    const TrapInfo* li = over.lower ? over.lower->trapInfo() : nullptr;
-    if (li && li->nearKept && li->nearDistance == over.d)
+    const TrapInfo* li = over_ && over_->lower ? over_->lower->trapInfo() : nullptr;
+    if (li && li->nearKept && li->nearDistance == over_->d)
         li->nearLayers.prefetch(e.layer);
 }
 
@@ -439,7 +440,8 @@ void TrapInfo::findSeeThrough(TrapColor& table, Layer* layer) {
             bool sameInks = true;
             for (int32_t i = 0; i < n && sameInks; ++i) {
                 const bool a = size_t(i) < tints.tints.size() && tints.tints[size_t(i)] >= 0;
-                const bool b = size_t(i) < li->tints.tints.size() && li->tints.tints[size_t(i)] >= 0;
+                const bool b =
+                    size_t(i) < li->tints.tints.size() && li->tints.tints[size_t(i)] >= 0;
                 sameInks = a == b;
             }
             if (sameInks)

@@ -306,18 +306,31 @@ public:
         int32_t belowInkCount = -1;
         int8_t belowState = 0;
     };
-    OverWalk over;
+    // The walk's record, made when first asked: it lives while the leaf's traps are shaped
+    // (forgetOver ends it), and a crowded page's records do not each carry one.
+    OverWalk& over() {
+        if (!over_)
+            over_ = std::make_unique<OverWalk>();
+        return *over_;
+    }
     // Starts reading what deciding the mark of the walk's entry will read (its record and
     // layer, and the lower layer's near answer for it), a few layers before a search reads it.
     void prefetchMark(const OverEntry& e) const;
     bool overKept = false;
     void forgetOver();
+
+private:
+    std::unique_ptr<OverWalk> over_;
+
+public:
     // This leaf's last walk decides the marks it left pending.
     void leaveMarksPending();
     // The walk over this leaf when it recorded the layers over it that the current mark walk
     // marked (over.marked, in the `above` list's order); null otherwise.
     const OverWalk* overMarkedNow() const {
-        return overKept && over.known && over.markedWalk == currentMarkWalk() ? &over : nullptr;
+        return overKept && over_ && over_->known && over_->markedWalk == currentMarkWalk()
+                   ? over_.get()
+                   : nullptr;
     }
     // A box inside the layer's own outline (empty when none was found), looked for once per
     // outline bounds (innerOf).
