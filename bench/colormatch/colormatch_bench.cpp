@@ -7,8 +7,10 @@
 // Ghostscript's child process).
 // Beside it, the colour-usage scan of the colour management tool (CMMColInfo::scanInfo) over the
 // same document, and Ghostscript's inkcov device over the same file, in the same run.
-// FP_CM_BENCH_PAGES overrides the page count; FP_CM_BENCH_THREADS sets the engine's image
-// threads (1: none); FP_CM_BENCH_KEEP names a folder that receives the source and both results.
+// Beside them, a page of 300,000 curved fills, each in its own RGB colour, converted by the
+// batch command and by Ghostscript (the peaks of both processes). FP_CM_BENCH_PAGES overrides the page count; FP_CM_BENCH_THREADS sets the engine's
+// image threads (1: none); FP_CM_BENCH_KEEP names a folder that receives the source and both
+// results.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -33,6 +35,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/support/doc_fixture.h"
 #include "tools/colour_management/cmm_col_info.h"
+#include "tools/tool_bench_peak.h"
 
 namespace fs = std::filesystem;
 using namespace costest;
@@ -212,10 +215,33 @@ long peakKiB() {
     return usage.ru_maxrss;
 }
 
-void BM_EngineConvert(benchmark::State& state) {
+// A page of 300,000 small curved fills, each in its own RGB colour: the content step's
+// memory, beside Ghostscript's on the same page.
+const std::string& pathsFile() {
+    static std::string path = [] {
+        TestDoc doc(1);
+        std::string content;
+        char line[200];
+        for (int i = 0; i < 300000; ++i) {
+            const double x = (i * 37) % 560 + 10, y = (i * 53 / 7) % 760 + 10, s = 4 + i % 9;
+            std::snprintf(line, sizeof line,
+                          "%.3f %.3f %.3f rg %.1f %.1f m %.1f %.1f %.1f %.1f %.1f %.1f c %.1f "
+                          "%.1f l h f\n",
+                          (i % 97) / 96.0, (i % 89) / 88.0, (i % 83) / 82.0, x, y, x + s, y,
+                          x + s, y + s, x, y + s, x - 1, y + 2);
+            content += line;
+        }
+        setContents(doc, 0, content.c_str());
+        const auto file = folder() / "paths300k.pdf";
+        doc.save(file);
+        keep(file);
+        return file.string();
+    }();
+    return path;
+}
+
+void engineConvert(benchmark::State& state, const std::string& source, int pages) {
     bindHost();
-    const std::string source = sourceFile();
-    const int pages = pageCount();
     const char* threads = std::getenv("FP_CM_BENCH_THREADS");
     if (threads && std::atoi(threads) == 1)
         CMMPage::setThreadedImageLimit(INT64_MAX);
@@ -252,11 +278,8 @@ void BM_EngineConvert(benchmark::State& state) {
         static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["peak_MiB"] = static_cast<double>(peakKiB()) / 1024;
 }
-BENCHMARK(BM_EngineConvert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-void BM_GhostscriptConvert(benchmark::State& state) {
-    const std::string source = sourceFile();
-    const int pages = pageCount();
+void ghostscriptConvert(benchmark::State& state, const std::string& source, int pages) {
     const fs::path icc = cmmbench::ghostscriptProfiles(
         folder().path(), fptest::binaryDir() / "resources/profiles", kSRGB);
     long peak = 0;
@@ -271,7 +294,47 @@ void BM_GhostscriptConvert(benchmark::State& state) {
         static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;
 }
+
+void BM_EngineConvert(benchmark::State& state) {
+    engineConvert(state, sourceFile(), pageCount());
+}
+BENCHMARK(BM_EngineConvert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_GhostscriptConvert(benchmark::State& state) {
+    ghostscriptConvert(state, sourceFile(), pageCount());
+}
 BENCHMARK(BM_GhostscriptConvert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The batch command as a user runs it on the page of paths, the whole process's peak (wait4),
+// beside Ghostscript's.
+void BM_FphostConvertPaths300k(benchmark::State& state) {
+    const std::string source = pathsFile();
+    const std::string fphost = (fptest::binaryDir() / "bin" / "fphost").string();
+    double peak = 0;
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    for (auto _ : state) {
+        std::string said;
+        if (fpbench::runPeerWithPeak({"env", "KV_STD_USERDATA=" + (folder() / "user").string(),
+                                      fphost, "batch", "KRVS_BATCH_CMM_21", "-o",
+                                      (folder() / "batch").string(), source},
+                                     peak, said) != 0)
+            state.SkipWithError(said.c_str());
+    }
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    state.counters["cpu_s"] = cpuSeconds(after) - cpuSeconds(before);
+    state.counters["peak_MiB"] = peak;
+}
+BENCHMARK(BM_FphostConvertPaths300k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_GhostscriptConvertPaths300k(benchmark::State& state) {
+    ghostscriptConvert(state, pathsFile(), 1);
+}
+BENCHMARK(BM_GhostscriptConvertPaths300k)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // Runs Ghostscript with the arguments as a child; its peak memory and processor time are added.
 bool runGhostscript(const std::vector<std::string>& args, long* peak, double* cpu) {

@@ -16,6 +16,9 @@ namespace {
 
 constexpr uint16_t kReadContentUnreadable = 200; // "IDS_PDF_PARSE_ERR_T2"
 
+// The most tokens of one stream kept for the rewrite that follows the check (some 6 MB).
+constexpr size_t kKeptTokens = size_t(1) << 17;
+
 std::string readHostErrorText(ASErrorCode code) {
     char text[256] = {};
     ASGetErrorString(code, text, sizeof text);
@@ -332,6 +335,14 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                 if (keep) {
                     keep->tokens.push_back(t);
                     keep->lengths.push_back(n);
+                    // A stream of more tokens is read again where its rewrite needs them:
+                    // held, a page of some 300,000 paths would hold several hundred MB.
+                    if (keep->tokens.size() > kKeptTokens) {
+                        keptWhole_ = false;
+                        std::vector<PDFToken>().swap(keep->tokens);
+                        std::vector<int32_t>().swap(keep->lengths);
+                        keep = nullptr;
+                    }
                 }
                 if (t.isNumber()) {
                     if (!(std::fabs(t.getDouble()) <= kMaxNumber))
