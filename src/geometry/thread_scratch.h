@@ -21,6 +21,20 @@ inline T* threadLocalAddress(T& object) {
 // the reverse order of the calls.
 void atThreadExit(void (*fn)(void*), void* arg);
 
+// The calling thread's own T, made on its first use there and deleted when the thread ends: the
+// per-thread memos and working lists that a run asks for on every pair. A pointer in thread
+// storage, so that reaching it reads the storage once (see ThreadSpare::Slot).
+template <typename T>
+T& threadOwned() {
+    static thread_local T* kept = nullptr;
+    T** slot = threadLocalAddress(kept);
+    if (!*slot) {
+        *slot = new T();
+        atThreadExit([](void* p) { delete static_cast<T*>(p); }, *slot);
+    }
+    return **slot;
+}
+
 // One spare S per thread and Tag: take() hands out the spare, or a new S while it is out; give()
 // holds the S for the next taker when keep is true and no spare is held, else deletes it. The
 // caller empties what it keeps.

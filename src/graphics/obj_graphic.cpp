@@ -634,15 +634,6 @@ namespace {
 // rectangle for one partner after another.
 class CoverageMemo {
 public:
-    static CoverageMemo& ofThread() {
-        static thread_local CoverageMemo* kept = nullptr;
-        CoverageMemo** slot = threadLocalAddress(kept);
-        if (!*slot) {
-            *slot = new CoverageMemo();
-            atThreadExit([](void* c) { delete static_cast<CoverageMemo*>(c); }, *slot);
-        }
-        return **slot;
-    }
     // The key of the two operands and the rectangle; false when they cannot have one.
     bool keyOf(const LC_PathSet& a, const LC_PathSet& b, const ObjRect& r) {
         key_.clear();
@@ -699,7 +690,7 @@ double ObjGraphic::coverage(const ObjRect& r) {
     ObjRef<ObjGraphic> rg = ObjRef<ObjGraphic>::adopt(new ObjGraphic(r));
     LC_PathSet* a = pool.buffer ? toPathSet(&pool, ObjGraphic::OpenItems::LeftOut) : nullptr;
     LC_PathSet* b = a ? rg->toPathSet(&pool, ObjGraphic::OpenItems::LeftOut) : nullptr;
-    CoverageMemo& memo = CoverageMemo::ofThread();
+    CoverageMemo& memo = threadOwned<CoverageMemo>();
     const bool keyed = a && b && memo.keyOf(*a, *b, r);
     double kept;
     if (keyed && memo.find(&kept))

@@ -104,16 +104,6 @@ void scaleGraphic(ObjGraphic& g, double f, EmptyItems empties) {
 // the two leave in the contour, so a kept form stands for them exactly.
 class FineCutters {
 public:
-    // The thread's kept forms.
-    static FineCutters& ofThread() {
-        static thread_local FineCutters* kept = nullptr;
-        FineCutters** slot = threadLocalAddress(kept);
-        if (!*slot) {
-            *slot = new FineCutters();
-            atThreadExit([](void* c) { delete static_cast<FineCutters*>(c); }, *slot);
-        }
-        return **slot;
-    }
     // The contour of a one-contour set as the key of its kept form; false for a set that
     // cannot have one (several contours, arcs, cut tables, point records, links).
     bool keyOf(const LC_PathSet& s) {
@@ -260,7 +250,7 @@ int ObjGraphic::kernelBooleanOp(ObjGraphic& other, Combine op, ObjGraphic** out,
             exact = true;
         bool scaled = false;
         if (exact && a->canScale(20) && b->canScale(20)) {
-            FineCutters& cutters = FineCutters::ofThread();
+            FineCutters& cutters = threadOwned<FineCutters>();
             const bool keyed = cutters.keyOf(*b);
             a->scale(20);
             a->resetNesting();

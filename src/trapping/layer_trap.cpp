@@ -415,16 +415,6 @@ struct Composition {
 struct CompositionScratch {
     Composition lists;
     bool busy = false;
-
-    static CompositionScratch& ofThread() {
-        static thread_local CompositionScratch* kept = nullptr;
-        CompositionScratch** slot = threadLocalAddress(kept);
-        if (!*slot) {
-            *slot = new CompositionScratch();
-            atThreadExit([](void* c) { delete static_cast<CompositionScratch*>(c); }, *slot);
-        }
-        return **slot;
-    }
 };
 
 // Marks the roots whose share the composition over the area for the requester needs, asking
@@ -561,7 +551,7 @@ void Layer::colorAt(TrapColor& table, LayerTrapColor& tints, const ObjRect& rect
     ObjRect area;
     if (!boxInto(area) || !area.intersect(rect))
         return;
-    CompositionScratch& scratch = CompositionScratch::ofThread();
+    CompositionScratch& scratch = threadOwned<CompositionScratch>();
     Composition local;
     Composition& c = scratch.busy ? local : scratch.lists;
     const bool held = !scratch.busy;
