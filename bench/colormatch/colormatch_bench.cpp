@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -314,6 +315,8 @@ void BM_FphostConvertPaths300k(benchmark::State& state) {
     rusage before{};
     getrusage(RUSAGE_CHILDREN, &before);
     for (auto _ : state) {
+        // Through a small parent: a child's high-water mark counts what it shared of its parent
+        // (this process holds the page) before exec.
         std::string said;
         if (fpbench::runPeerWithPeak({"env", "KV_STD_USERDATA=" + (folder() / "user").string(),
                                       fphost, "batch", "KRVS_BATCH_CMM_21", "-o",

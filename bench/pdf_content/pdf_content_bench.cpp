@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "pdf/cos/pdf_content_buf.h"
@@ -345,14 +347,31 @@ void BM_50MB_QpdfCoalesce(benchmark::State& s) {
 
 // The whole round trip of a page of 100,000 stroked paths, as `mutool clean -s -z` makes it:
 // the file opened, its content read into the page model and written again (Flate), the file
-// saved; beside it mutool on the same file. out_kb compares the packed sizes.
+// saved; beside it mutool on the same file. out_kb compares the packed sizes. The paths come
+// in one colour, or each in its own (a colour state for every layer).
 const std::string& paths100k() {
     static const std::string c = paths(400000);
     return c;
 }
 
-void BM_Paths100k_RoundTrip(benchmark::State& state) {
-    const auto& in = savedPage("paths100k", paths100k());
+const std::string& colouredPaths100k() {
+    static const std::string c = [] {
+        std::string s;
+        char colour[64];
+        std::istringstream lines(paths(400000));
+        int i = 0;
+        for (std::string line; std::getline(lines, line); ++i) {
+            std::snprintf(colour, sizeof colour, "%.3f %.3f %.3f RG ", (i % 97) / 96.0,
+                          (i % 89) / 88.0, (i % 83) / 82.0);
+            s += colour + line + "\n";
+        }
+        return s;
+    }();
+    return c;
+}
+
+void roundTrip(benchmark::State& state, const std::string& key, const std::string& content) {
+    const auto& in = savedPage(key, content);
     const auto out = in.string() + ".ours.pdf";
     // The round trip's own peak: the generated page and its saving are done before the reset.
     fpbench::resetPeakMemory();
@@ -371,14 +390,14 @@ void BM_Paths100k_RoundTrip(benchmark::State& state) {
         PDPageRelease(page);
         doc.save(out);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * paths100k().size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * content.size()));
     state.counters["out_kb"] = static_cast<double>(std::filesystem::file_size(out)) / 1024;
     state.counters["peak_MiB"] = fpbench::peakMemoryMiB();
     state.counters["grew_MiB"] = fpbench::peakMemoryMiB() - before;
 }
 
-void BM_Paths100k_MutoolCleanZ(benchmark::State& state) {
-    const auto& in = savedPage("paths100k", paths100k());
+void mutoolCleanZ(benchmark::State& state, const std::string& key, const std::string& content) {
+    const auto& in = savedPage(key, content);
     const auto out = in.string() + ".mutool-z.pdf";
     const double cpu = childrenCpuMs();
     double peak = 0;
@@ -389,10 +408,23 @@ void BM_Paths100k_MutoolCleanZ(benchmark::State& state) {
             state.SkipWithError(said.c_str());
     }
     state.counters["peak_MiB"] = peak;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * paths100k().size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * content.size()));
     state.counters["child_cpu_ms"] =
         (childrenCpuMs() - cpu) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["out_kb"] = static_cast<double>(std::filesystem::file_size(out)) / 1024;
+}
+
+void BM_Paths100k_RoundTrip(benchmark::State& state) {
+    roundTrip(state, "paths100k", paths100k());
+}
+void BM_Paths100k_MutoolCleanZ(benchmark::State& state) {
+    mutoolCleanZ(state, "paths100k", paths100k());
+}
+void BM_Paths100kColours_RoundTrip(benchmark::State& state) {
+    roundTrip(state, "colouredpaths100k", colouredPaths100k());
+}
+void BM_Paths100kColours_MutoolCleanZ(benchmark::State& state) {
+    mutoolCleanZ(state, "colouredpaths100k", colouredPaths100k());
 }
 
 void BM_Paths_Interpret(benchmark::State& s) {
@@ -420,6 +452,14 @@ void BM_50MB_Interpret(benchmark::State& s) {
 
 BENCHMARK(BM_Paths100k_RoundTrip)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Paths100k_MutoolCleanZ)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Paths100kColours_RoundTrip)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK(BM_Paths100kColours_MutoolCleanZ)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 BENCHMARK(BM_Paths_Interpret)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paths_Model)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paths_Store)->Unit(benchmark::kMillisecond);

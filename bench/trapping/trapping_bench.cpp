@@ -2,11 +2,13 @@
 // per-layer decisions, then the whole run of the document tool (outlines, the page written
 // with its traps and its record), on a text-heavy page, a graphics-heavy page, pages of
 // 1,000, 10,000 and 50,000 overlapping fills in process and spot colours and pages of as many
-// objects mixing fills, strokes, text and images; and 200 pages of fills
+// objects mixing fills, strokes, text and images, and the page of 800, 8,000 and 40,000 fills
+// with strokes and text among them that overprint (all of them, the spot fills only, or none);
+// and 200 pages of fills
 // through `fphost batch`; and Ghostscript documents of 200 and 2,000 simple pages through the
 // batch command beside `mutool draw` of the same pages (the cost per page must stay flat); and
 // the single pages of fills and of mixed objects through `fphost batch` beside `mutool draw -r
-// 300` of them, by turns.
+// 300` of them, by turns (and the peak memory of each, from a run of its own).
 // Reports time per painted object and the peak resident size so far.
 // Beside it, on the same pages: our content interpreter alone, `mutool draw -F trace`,
 // `gs -sDEVICE=nullpage` and the separation into plates (`gs -sDEVICE=tiffsep`) (wall time, and
@@ -33,6 +35,7 @@
 #include "pdf/cos/support/cos_host.h"
 #include "pdf_content/peak_memory.h"
 #include "support/test_support.h"
+#include "tools/tool_bench_peak.h"
 #include "trapping/layer_group.h"
 #include "trapping/page.h"
 #include "trapping/pdf_trap.h"
@@ -465,6 +468,15 @@ void besideDraw(benchmark::State& state, const std::string& which) {
     state.counters["fphost_cpu_ms"] = median(cpu[1]);
     state.counters["x_mutool"] = median(wall[1]) / std::max(median(wall[0]), 1e-9);
     state.counters["x_mutool_cpu"] = median(cpu[1]) / std::max(median(cpu[0]), 1e-9);
+    // The peaks of both, each from a run of its own after the timed ones (through a small
+    // parent: a child's high-water mark counts what it shared of its parent before exec).
+    double peaks[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        std::string said;
+        fpbench::runPeerWithPeak(k == 0 ? peer : ours, peaks[k], said);
+    }
+    state.counters["mutool_peak_MiB"] = peaks[0];
+    state.counters["fphost_peak_MiB"] = peaks[1];
     perObject(state, page(which).objects);
 }
 
