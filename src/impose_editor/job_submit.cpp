@@ -2,9 +2,7 @@
 #include "impose_editor/job_submit.h"
 
 #include <algorithm>
-#include <iomanip>
 #include <memory>
-#include <sstream>
 
 #include "base/text_with_name.h"
 #include "fpsdk/calls.h"
@@ -194,67 +192,6 @@ std::wstring filledText(const char* key, const std::vector<std::wstring>& values
     return TextWithValues(QVXProperties::Instance().GetString(key), values);
 }
 
-// The content pages whose trim lies beyond the edge of the written sheet they are placed on
-// (their bleed may: it is cut away), in the user's words: how many, and the one that lies
-// farthest off with its sheet and by how much; empty when every trim is on its sheet. An
-// operator may mean such a sheet, so it is written, but never in silence.
-std::wstring trimsOffSheet(const ImpoOutputRec& result, const std::vector<VNQRDoc*>& sources,
-                           int32_t contentCount) {
-    // Below a hair's width nothing shows cut, and the placement's rounding stays unnamed.
-    constexpr double kTolerance = 0.5;
-    int32_t count = 0, sheetNumber = 0, worstSheet = 0, worstPage = 0;
-    double worst = 0;
-    for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
-        for (const ImpoSheetRec& sheet : sig.vSheets) {
-            ++sheetNumber;
-            // Both sides are written as large as the front's contents box.
-            const double* edge = sheet.Front.surfaceRect;
-            for (int side = 0; side < 2; ++side) {
-                if (!(result.sidesCode & (1 << side)))
-                    continue;
-                for (const PlacedObjectRec& o :
-                     (side == 0 ? sheet.Front : sheet.Back).vPlacedObjects) {
-                    const int32_t file = o.Details.resolvedFile;
-                    if (o.markFlag || file < 0 || file >= contentCount ||
-                        static_cast<size_t>(file) >= sources.size() || !sources[file])
-                        continue;
-                    double trim[4];
-                    if (!sources[file]->GetPageBox(o.Details.resolvedPage, "TrimBox", trim,
-                                                   PDFTool::BoxAs::Written))
-                        continue;
-                    const double* m = o.ctm;
-                    double box[4] = {1e300, 1e300, -1e300, -1e300};
-                    for (double x : {trim[0], trim[2]})
-                        for (double y : {trim[1], trim[3]}) {
-                            const double sx = m[0] * x + m[2] * y + m[4];
-                            const double sy = m[1] * x + m[3] * y + m[5];
-                            box[0] = std::min(box[0], sx);
-                            box[1] = std::min(box[1], sy);
-                            box[2] = std::max(box[2], sx);
-                            box[3] = std::max(box[3], sy);
-                        }
-                    const double off = std::max(
-                        {edge[0] - box[0], edge[1] - box[1], box[2] - edge[2], box[3] - edge[3]});
-                    if (off <= kTolerance)
-                        continue;
-                    ++count;
-                    if (off > worst) {
-                        worst = off;
-                        worstSheet = sheetNumber;
-                        worstPage = o.ord + 1;
-                    }
-                }
-            }
-        }
-    if (count == 0)
-        return {};
-    std::wostringstream mm;
-    mm << std::fixed << std::setprecision(1) << worst * 25.4 / 72.0;
-    return filledText("IDS_ERR_SUBMIT_TRIMOFFSHEET",
-                      {std::to_wstring(count), std::to_wstring(worstPage),
-                       std::to_wstring(worstSheet), mm.str()});
-}
-
 } // namespace
 
 std::wstring JobSubmit::OrdOutOfRange(const JobRes& job) {
@@ -316,6 +253,16 @@ std::wstring JobSubmit::MarkOrdOutOfRange(const JobRes& job) {
                                   {std::to_wstring(o.ord), name, std::to_wstring(pages)});
             }
     return {};
+}
+
+bool JobSubmit::StopsWhereAPageDoesNotFit(const JobRes& job) {
+    auto aborts = [](const ImpoLayoutParams& layout) {
+        return std::any_of(layout.vMasterPages.begin(), layout.vMasterPages.end(),
+                           [](const ImpoMasterPage& page) { return page.pagePositionMode == 4; });
+    };
+    return aborts(job.impoData.PrintLayout) ||
+           std::any_of(job.impoData.vAlternativeLayouts.begin(),
+                       job.impoData.vAlternativeLayouts.end(), aborts);
 }
 
 bool JobSubmit::Run(JobRes& job, JobContent& content,
@@ -393,8 +340,14 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
     }
     const int32_t contentCount = static_cast<int32_t>(content.GetNumDocuments());
     const ImpoOutputRec& result = *calc.GetResultData();
-    // Read before the output lets the result go.
-    const std::wstring off = trimsOffSheet(result, sources, contentCount);
+    // Read before the output lets the result go: what the sheets would print wrong refuses the
+    // run before a file is written, what an operator may mean is said once they are.
+    const PlacedPagesVerdict placed =
+        CheckPlacedPages(result, sources, contentCount, StopsWhereAPageDoesNotFit(job));
+    if (!placed.refusal.empty()) {
+        error = placed.refusal;
+        return false;
+    }
     bool ok = true;
     auto one = [&](int32_t index) {
         const Imposer::Output output =
@@ -414,8 +367,9 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
     }
     if (!ok)
         error = imposer.GetErrorText();
-    else if (!off.empty())
-        ImpoAlert::Error(off);
+    else
+        for (const std::wstring& warning : placed.warnings)
+            ImpoAlert::Error(warning);
     // A damaged stream is found only when the output reads it: the sheets are written, but
     // the user hears which file lost part of its pages.
     for (size_t i = 0; i < content.GetNumDocuments(); ++i)

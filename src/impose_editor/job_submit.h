@@ -14,6 +14,8 @@
 
 class ImpoParam;
 class JobContent;
+class VNQRDoc;
+struct ImpoOutputRec;
 struct _t_PDDoc;
 class JobRes;
 
@@ -35,11 +37,11 @@ struct SubmitChoices {
 
 class JobSubmit {
 public:
-    // False with the reason in error: a missing output folder or content document (nothing
-    // written), or the first
-    // sheet that failed (the earlier files stay). Sheets written with a content page's trim
-    // beyond their edge are kept and the user is told (an alert). Exceptions of the imposition
-    // run pass on; the job's parameters are restored before anything leaves.
+    // False with the reason in error: a missing output folder or content document, or sheets
+    // that would print a page wrong (CheckPlacedPages; nothing written), or the first sheet
+    // that failed (the earlier files stay). Sheets written with a content page's trim beyond
+    // their edge or cut by its cell are kept and the user is told (an alert each). Exceptions
+    // of the imposition run pass on; the job's parameters are restored before anything leaves.
     static bool Run(JobRes& job, JobContent& content,
                     const std::map<int32_t, std::wstring>& variants, const SubmitSettings& settings,
                     const SubmitChoices& choices, const ImposerProgress& progress,
@@ -65,6 +67,21 @@ public:
     // cancelled), naming the file; empty when every PDF mark's file is found or the mark is
     // drawn from its text.
     static std::wstring MissingPDFMark(JobRes& job);
+    // What the result's content pages would print wrong, in the user's words: a refusal (a
+    // page too large for its cell under the SizePolicy Abort, a page that lies wholly off its
+    // sheet, two pages over each other, and with abortPolicy a page the sheet's edge cuts), or
+    // the warnings of sheets written all the same (pages the sheet's edge cuts, pages cut at
+    // their cell's edge). Each names the page, its sheet and the amount in millimetres; sources
+    // are the content documents (contentCount of them) and then the mark documents.
+    struct PlacedPagesVerdict {
+        std::wstring refusal;
+        std::vector<std::wstring> warnings;
+    };
+    static PlacedPagesVerdict CheckPlacedPages(const ImpoOutputRec& result,
+                                               const std::vector<VNQRDoc*>& sources,
+                                               int32_t contentCount, bool abortPolicy);
+    // Whether a layout of the job stops where a page does not fit (the SizePolicy Abort).
+    static bool StopsWhereAPageDoesNotFit(const JobRes& job);
     // Why a fixed layout's marks have no mark file to come from (a file the ticket names not
     // found, or gone since), naming the file; empty otherwise (a file there that cannot be
     // opened has been named already). Needs the job's mark files open.

@@ -22,6 +22,25 @@ bool runBoxInvalid(const double* b) {
     return !(b[0] < b[2]) || !(b[1] < b[3]);
 }
 
+// The size of a cell of the pages' own size (w x h, its gaps apart) as the master page's share
+// rule has it: the area's share of the grid of across x down cells, where the rule asks for it
+// always or where cells of the pages' size would leave the area. Below half a point the pages
+// still fit, as the placement's rounding has it.
+void sheetShareCell(const ImpoMasterPage& mp, const double area[4], int32_t across, int32_t down,
+                    double& w, double& h) {
+    if (mp.sheetShare == SheetShare::kNever || runBoxInvalid(area) || across < 1 || down < 1)
+        return;
+    constexpr double kTolerance = 0.5;
+    const double gx = mp.extraSpace[0] + mp.extraSpace[1];
+    const double gy = mp.extraSpace[2] + mp.extraSpace[3];
+    const double W = area[2] - area[0], H = area[3] - area[1];
+    const bool leaves = across * (w + gx) > W + kTolerance || down * (h + gy) > H + kTolerance;
+    if (mp.sheetShare == SheetShare::kWhenLarger && !leaves)
+        return;
+    w = std::max(W / across - gx, 0.0);
+    h = std::max(H / down - gy, 0.0);
+}
+
 // The width of the press sheet's medium across the sheet: the first media type, or the body
 // medium without media types; its height for a landscape spread.
 double runMediaWidth(const ImpoLayoutParams& L) {
@@ -138,9 +157,10 @@ void ImpoAllocateScheme::cellSizeFromPdf(ImpoLayoutParams& L, ImpoMasterPage& ma
         cellHeight = master.size[1];
     } else {
         const double* t = output.PDFTrimBox;
-        const double w = (t[2] - t[0]) * master.spareDoubles[0];
-        const double h = (t[3] - t[1]) * master.spareDoubles[1];
+        double w = (t[2] - t[0]) * master.spareDoubles[0];
+        double h = (t[3] - t[1]) * master.spareDoubles[1];
         double* S = L.spreadBox;
+        sheetShareCell(master, S, C, R, w, h);
         if (runBoxInvalid(S)) {
             DBG_TRACE(DBG::LEVEL_WARNING, kRunSheetTrace,
                       "Setting invalid Spread Box: " << S[0] << "," << S[1] << "," << S[2] << ","

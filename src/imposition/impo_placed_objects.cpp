@@ -415,6 +415,8 @@ int32_t ImpoAllocateScheme::HandleMasterPageIndex(const ImpoDataRec& params) {
     }
     const ImpoMasterPage& mp = layout.vMasterPages[static_cast<std::size_t>(masterPageIndex)];
     pagePositionMode = mp.pagePositionMode;
+    fitOption = mp.neverEnlarge ? 4 : 0;
+    pageClipping = mp.clipToCell ? 1 : 0;
     // Extra space is left, right, top, bottom; the state's gaps are left, right, bottom, top.
     double left = mp.extraSpace[0], right = mp.extraSpace[1];
     double top = mp.extraSpace[2], bottom = mp.extraSpace[3];
@@ -427,7 +429,9 @@ int32_t ImpoAllocateScheme::HandleMasterPageIndex(const ImpoDataRec& params) {
     gaps[1] = right;
     gaps[2] = bottom;
     gaps[3] = top;
-    clipOverlap = mp.bleed;
+    // A page cut at its cell keeps its bleed up to the cell's own edge, its gaps included:
+    // only what passes into a neighbour's cell goes.
+    clipOverlap = mp.clipToCell ? std::max({mp.bleed, left, right, top, bottom}) : mp.bleed;
     alternateHorizontal = mp.swapLeftRightForEvenPages != 0;
     alternateVertical = mp.swapTopBottomForEvenPages != 0;
     pageWidth = mp.size[0];

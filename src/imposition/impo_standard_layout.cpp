@@ -389,16 +389,37 @@ void finishImpoStandardLayout(KvPDF_Reader& reader, ImpoDataRec& record,
         const double extra[4] = {gx, gx, gy, gy};
         setMasterPageExtraSpace(page, extra);
     }
-    // The page cell's fit policy: fitted pages are scaled into their cells, the others are
-    // centred in them.
+    // The fit policy of a page and its cell. A cell is the PageCell's TrimSize; without one it
+    // is the page's own size while the grid of such cells fits the sheet, and the sheet's share
+    // of the grid otherwise (FitToPage: always, as pdfjam fills its cells). FitToPage scales the
+    // page into its cell, ReduceToFit only ever down; ClipToMaxPage centres it and cuts what
+    // passes the cell's edge; Abort places it unscaled, and the run refuses a page too large for
+    // its cell. Without a policy the page is centred in its cell, cut at a TrimSize's edge as
+    // ClipToMaxPage cuts it.
     const std::wstring policy = reader.getJT_PageCellSizePolicy().getWide();
-    if (policy == L"FitToPage" || policy == L"ReduceToFit")
+    const bool sized = page.size[0] > 0 && page.size[1] > 0 && page.sizeName != L"FromPDF";
+    const SheetShare share = sized ? SheetShare::kNever : SheetShare::kWhenLarger;
+    if (policy == L"FitToPage") {
         page.pagePositionMode = 2;
-    else if (policy == L"Abort")
+        page.sheetShare = sized ? SheetShare::kNever : SheetShare::kAlways;
+    } else if (policy == L"ReduceToFit") {
+        page.pagePositionMode = 2;
+        page.neverEnlarge = 1;
+        page.sheetShare = share;
+    } else if (policy == L"ClipToMaxPage") {
+        page.pagePositionMode = 5;
+        page.clipToCell = 1;
+        page.sheetShare = share;
+    } else if (policy == L"Abort") {
         page.pagePositionMode = 4;
-    else if (!policy.empty() && policy != L"ClipToMaxPage")
+        page.sheetShare = share;
+    } else if (policy.empty()) {
+        page.clipToCell = sized ? 1 : 0;
+    } else {
         refuseStandard(L"SizePolicy", policy,
-                       "pages are fitted, clipped or centred in their cells");
+                       "pages are fitted, clipped or centred in their cells, or the job stops "
+                       "where one does not fit: FitToPage, ReduceToFit, ClipToMaxPage or Abort");
+    }
 }
 
 } // namespace RIRI

@@ -148,6 +148,12 @@ struct FoldingSchemaRec {
     bool operator==(const FoldingSchemaRec&) const = default;
 };
 
+// Where a cell of the pages' own size (no TrimSize) gets its size from a ticket's SizePolicy:
+// the page's own size, always the sheet's share of the grid (FitToPage, as pdfjam fills its
+// cells), or that share once cells of the pages' size would leave the sheet (ReduceToFit,
+// ClipToMaxPage, Abort).
+enum class SheetShare : uint8_t { kNever, kAlways, kWhenLarger };
+
 struct ImpoMasterPage {
     std::wstring name;
     double size[2] = {0, 0}; // KVX:Size, the trim size
@@ -158,6 +164,11 @@ struct ImpoMasterPage {
     uint8_t swapTopBottomForEvenPages = 0;
     double bleed = 0;
     double spareDoubles[2] = {1.0, 1.0};
+    // A ticket's SizePolicy beyond the position mode: the cell's size without a TrimSize, a
+    // fitted page never enlarged (ReduceToFit), a page cut at its cell's edge (ClipToMaxPage).
+    SheetShare sheetShare = SheetShare::kNever;
+    uint8_t neverEnlarge = 0;
+    uint8_t clipToCell = 0;
     bool operator==(const ImpoMasterPage&) const = default;
 };
 

@@ -147,7 +147,8 @@ public:
     // holds it (its name and ID), the attribute and the value, and the layer's reason; the
     // layer's message alone when no attribute of the ticket has that value.
     std::string describeUnreadableValue(const JDF::IllegalArgumentException& e) const;
-    // The SizePolicy of the LayoutPreparationParams' PageCell FitPolicy; empty without.
+    // The SizePolicy of the LayoutPreparationParams' PageCell FitPolicy, else of its own
+    // FitPolicy; empty without.
     JDF::WString getJT_PageCellSizePolicy();
     // Master pages ("KVX:MasterPage"); size policy 1 clip, 2 fit, 3 scale, 4 error, 5 centre.
     bool hasJT_MasterPages();

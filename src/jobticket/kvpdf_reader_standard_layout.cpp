@@ -126,9 +126,13 @@ WString KvPDF_Reader::getJT_PageCellSizePolicy() {
     DBG_TRACE_SCOPE("KvPDF_Reader::getJT_PageCellSizePolicy");
     if (layoutPreparationParams.isNull())
         return WString();
+    // The PageCell's own FitPolicy, else the one the LayoutPreparationParams gives its cells.
     const KElement cell = standardElement(layoutPreparationParams, "PageCell");
-    const KElement fit = cell.isNull() ? KElement() : cell.GetElement("FitPolicy");
-    return fit.isNull() ? WString() : fit.GetAttribute("SizePolicy");
+    for (const KElement& fit : {cell.isNull() ? KElement() : cell.GetElement("FitPolicy"),
+                                standardElement(layoutPreparationParams, "FitPolicy")})
+        if (!fit.isNull() && fit.HasAttribute("SizePolicy"))
+            return fit.GetAttribute("SizePolicy");
+    return WString();
 }
 
 JDF::KElement KvPDF_Reader::strippingMedia() const {

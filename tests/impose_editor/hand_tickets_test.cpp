@@ -333,6 +333,54 @@ TEST_F(HandTickets, OrdsOutOfRangeAreNamed) {
     }
 }
 
+// A fixed layout (the ticket's own Layout, as an MIS writes its ContentObjects) whose second
+// page is placed over the first: each would print over the other's trim. Nothing is written,
+// and the message names both pages, the sheet and how much of their trims meet. The same
+// layout with the pages side by side gives its sheet, both numbers on it (pdftotext). Such
+// sheets were once written and reported as done.
+TEST_F(HandTickets, FixedLayoutPagesOverEachOtherAreRefused) {
+    const fs::path marks = dir_.path() / "marks.pdf";
+    impotest::makeNumberedPdf(marks, 1, 1250, 900);
+    struct Case {
+        const char* what;
+        double secondX;      // the second page's place; the first stands at 20
+        const char* refusal; // null: the sheet is written
+    } cases[] = {
+        {"side by side", 630, nullptr},
+        {"the second over the first", 300,
+         "No sheet was written: pages 1 and 8 lie over each other on sheet 1, 111.1 x 297.0 mm "
+         "of their trims."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir_.path() / ("over" + std::to_string(&c - cases));
+        fs::create_directories(folder);
+        const std::string x = std::to_string(c.secondX);
+        const std::string placements =
+            "[{\"Front\":[{\"ord\":0,\"ctm\":[1,0,0,1,20,29],\"clip\":[20,29,615,871]},"
+            "{\"ord\":7,\"ctm\":[1,0,0,1," +
+            x + ",29],\"clip\":[" + x + ",29," + std::to_string(c.secondX + 595.2756) + ",871]}]}]";
+        const fs::path t = folder / "T.jdf";
+        const fptest::RunResult w = fptest::runProgram(
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/impose_editor/support/template_ticket.py").string(),
+             t.string(), pdf_.string(), "8", marks.string(), "1250", "900", placements, ""});
+        ASSERT_EQ(w.exitCode, 0) << w.out;
+        const Outcome o = run(t);
+        ASSERT_TRUE(o.opened) << DBG::toNarrow(o.message);
+        if (!c.refusal) {
+            ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
+            ASSERT_EQ(o.files.size(), 1u);
+            EXPECT_EQ(numbers(o.files[0]), (std::vector<std::set<int>>{{1, 8}}));
+            continue;
+        }
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(DBG::toNarrow(o.message), c.refusal);
+        EXPECT_TRUE(o.files.empty());
+        EXPECT_TRUE(!fs::exists(folder / "out") || fs::is_empty(folder / "out"));
+    }
+}
+
 } // namespace
 
 namespace {
@@ -601,6 +649,9 @@ void expectSamePlaces(const fs::path& ours, const fs::path& theirs) {
         for (std::size_t k = 0; k < a[s].size(); ++k) {
             EXPECT_NEAR(a[s][k].x, b[s][k].x, 1.0) << a[s][k].text;
             EXPECT_NEAR(a[s][k].y, b[s][k].y, 1.0) << a[s][k].text;
+            // Scaled alike: the number is as high.
+            EXPECT_NEAR(a[s][k].box[3] - a[s][k].box[1], b[s][k].box[3] - b[s][k].box[1], 0.5)
+                << a[s][k].text;
         }
     }
     const auto ma = impotest::mediaBoxes(ours), mb = impotest::mediaBoxes(theirs);
@@ -631,6 +682,7 @@ std::vector<int> inSequence(int n) {
 // done.
 TEST_F(HandTickets, PlainLayoutsPlaceTheirPagesAsPdfjamDoes) {
     constexpr double kA4W = 595.2756, kA4H = 841.8898, kA5W = 419.5276, kA5H = 595.2756;
+    constexpr double kA6W = 297.6378, kA6H = 419.5276;
     enum Order { kSequence, kBook, kBookRight, kFourPageBook, kBookTwoFoliosDown, kGiven };
     struct Case {
         const char* name;
@@ -674,6 +726,71 @@ TEST_F(HandTickets, PlainLayoutsPlaceTheirPagesAsPdfjamDoes) {
          2,
          2,
          kSequence,
+         {},
+         true},
+        // Without a TrimSize FitToPage fills the sheet's share of the grid, as pdfjam fills its
+        // cells, down or up; ReduceToFit only down; the LayoutPreparationParams' own FitPolicy
+        // serves where the PageCell has none. They once placed the pages unscaled, off the
+        // sheet or in a small grid in its middle.
+        {"n-up 3 x 3 of A6 on A4, FitToPage: scaled down into the sheet's ninths",
+         R"("params":{"Sides":"OneSided","NumberUp":"3 3"},"fit":"FitToPage")",
+         9,
+         kA6W,
+         kA6H,
+         kA4W,
+         kA4H,
+         3,
+         3,
+         kSequence,
+         {},
+         true},
+        {"n-up 2 x 2 of A6 on A3, FitToPage: scaled up into its quarters",
+         R"("params":{"Sides":"OneSided","NumberUp":"2 2"},"fit":"FitToPage")",
+         4,
+         kA6W,
+         kA6H,
+         kA4H,
+         2 * kA4W,
+         2,
+         2,
+         kSequence,
+         {},
+         true},
+        {"n-up 3 x 3 of A6 on A4, ReduceToFit",
+         R"("params":{"Sides":"OneSided","NumberUp":"3 3"},"fit":"ReduceToFit")",
+         9,
+         kA6W,
+         kA6H,
+         kA4W,
+         kA4H,
+         3,
+         3,
+         kSequence,
+         {},
+         true},
+        {"n-up 3 x 3 of A6 on A4, the LayoutPreparationParams' FitPolicy FitToPage",
+         R"("params":{"Sides":"OneSided","NumberUp":"3 3"},
+            "children":[{"tag":"FitPolicy","attrs":{"SizePolicy":"FitToPage"}}])",
+         9,
+         kA6W,
+         kA6H,
+         kA4W,
+         kA4H,
+         3,
+         3,
+         kSequence,
+         {},
+         true},
+        {"saddle 2 x 1 of A4 on A4 across, FitToPage: the booklet in A5",
+         R"("params":{"PageDistributionScheme":"Saddle","Sides":"TwoSidedFlipY","NumberUp":"2 1"},"fit":"FitToPage")",
+         8,
+         kA4W,
+         kA4H,
+         kA4H,
+         kA4W,
+         2,
+         1,
+         kBook,
          {},
          true},
         {"saddle 2 x 1, bound at the left",
@@ -880,5 +997,136 @@ TEST_F(HandTickets, PlainLayoutValuesTheEngineCannotImposeAreNamed) {
         EXPECT_FALSE(o.ok);
         EXPECT_EQ(DBG::toNarrow(o.message), c.message);
         EXPECT_FALSE(fs::exists(folder / "out") && !fs::is_empty(folder / "out"));
+    }
+}
+
+namespace {
+
+// How far r reaches beyond a sheet of width x height at its farthest edge (0 within).
+double beyondSheet(const impotest::Rect& r, double width, double height) {
+    return std::max({-r.x1, -r.y1, r.x2 - width, r.y2 - height, 0.0});
+}
+
+// The millimetres a message gives after "lies " or "loses ".
+double millimetresAfter(const std::string& text, const std::string& word) {
+    const size_t at = text.find(word);
+    return at == std::string::npos ? -1 : std::stod(text.substr(at + word.size()));
+}
+
+} // namespace
+
+// Pages a sheet cannot hold as the ticket places them: a grid larger than its Media, pages
+// larger than their cells, in every SizePolicy. What would print a page wrong (a page wholly
+// off its sheet, a page too large for its cell or its sheet under Abort, two pages over each
+// other) refuses the job by name before a sheet is written; what an operator may mean (pages
+// the sheet's edge cuts, pages cut at their cells' edges as ClipToMaxPage has it) is written
+// and said, naming the page, its sheet and the amount, which the test reads off the sheets
+// themselves: the green trims as far as their clips let them show (mutool trace) against the
+// sheet's size (pdfinfo -box). Each of these was once written and reported as done: a blank
+// sheet, pages cut at the sheet's edge, pages printed over each other.
+TEST_F(HandTickets, PagesTheSheetCannotHoldAreRefusedOrSaidByName) {
+    constexpr double kA4W = 595.2756, kA4H = 841.8898, kA6W = 297.6378, kA6H = 419.5276;
+    const std::string a4 = std::to_string(kA4W) + " " + std::to_string(kA4H);
+    const std::string a4Across = std::to_string(kA4H) + " " + std::to_string(kA4W);
+    struct Case {
+        const char* name;
+        std::string json; // the ticket's parts besides its Media and content (jdf_ticket.py)
+        std::string media;
+        int pages;
+        double pageW, pageH;
+        const char* refusal;         // what the message says; null: the sheets are written
+        const char* warning;         // what the alert says; null: none
+        double cellW = 0, cellH = 0; // a trim shows at most this much of itself (0: uncut)
+    } cases[] = {
+        {"50 x 50 A6 pages on A4: every page off the sheet",
+         R"("params":{"Sides":"OneSided","NumberUp":"50 50"})", a4, 8, kA6W, kA6H,
+         "No sheet was written: page 1 lies wholly off sheet 1 of 210.0 x 297.0 mm; the pages "
+         "placed on that side of it take 840.0 x 148.0 mm.",
+         nullptr},
+        {"3 x 3 A6 pages on A4, Abort: the sheet's ninths are too small",
+         R"("params":{"Sides":"OneSided","NumberUp":"3 3"},"fit":"Abort")", a4, 9, kA6W, kA6H,
+         "No sheet was written: page 1, 105.0 x 148.0 mm, does not fit its cell of 70.0 x "
+         "99.0 mm on sheet 1, and the ticket's SizePolicy Abort stops the job where a page does "
+         "not fit.",
+         nullptr},
+        {"3 x 3 A6 pages in cells of 198 x 280, Abort",
+         R"("params":{"Sides":"OneSided","NumberUp":"3 3"},"cell":"198 280","fit":"Abort")", a4, 9,
+         kA6W, kA6H,
+         "No sheet was written: page 1, 105.0 x 148.0 mm, does not fit its cell of 69.8 x "
+         "98.8 mm on sheet 1",
+         nullptr},
+        {"2 x 1 A4 pages in A4 cells on A4 across, Abort: the pages fit, the sheet does not",
+         R"("params":{"Sides":"OneSided","NumberUp":"2 1"},"cell":")" + a4 + R"(","fit":"Abort")",
+         a4Across, 4, kA4W, kA4H,
+         "No sheet was written: 4 placed pages run off the sheets, and the ticket's SizePolicy "
+         "Abort stops the job where a page does not fit; the farthest: the trim of page 1 lies "
+         "61.5 mm beyond the edge of sheet 1.",
+         nullptr},
+        {"3 x 3 A6 pages on A4: cut at the sheet's edge",
+         R"("params":{"Sides":"OneSided","NumberUp":"3 3"})", a4, 9, kA6W, kA6H, nullptr,
+         "The sheets are written, but 8 placed pages run off them and are cut at the sheet's "
+         "edge; the farthest: the trim of page "},
+        {"2 x 1 A4 pages on A4 across: cut at the sheet's edge",
+         R"("params":{"Sides":"OneSided","NumberUp":"2 1"})", a4Across, 4, kA4W, kA4H, nullptr,
+         "The sheets are written, but 4 placed pages run off them and are cut at the sheet's "
+         "edge; the farthest: the trim of page "},
+        {"3 x 3 A6 pages on A4, ClipToMaxPage: each cut to the sheet's ninth",
+         R"("params":{"Sides":"OneSided","NumberUp":"3 3"},"fit":"ClipToMaxPage")", a4, 9, kA6W,
+         kA6H, nullptr,
+         "The sheets are written, but 9 placed pages are larger than their cells and cut at the "
+         "cells' edges; the most: page ",
+         kA4W / 3, kA4H / 3},
+        {"3 x 3 A6 pages in cells of 198 x 280 without a policy: cut as ClipToMaxPage cuts",
+         R"("params":{"Sides":"OneSided","NumberUp":"3 3"},"cell":"198 280")", a4, 9, kA6W, kA6H,
+         nullptr,
+         "The sheets are written, but 9 placed pages are larger than their cells and cut at the "
+         "cells' edges; the most: page ",
+         198, 280},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts_.clear();
+        const fs::path folder = dir_.path() / ("hold" + std::to_string(&c - cases));
+        fs::create_directories(folder);
+        const fs::path pdf = folder / "Job.pdf";
+        impotest::makeGreenPages(pdf, c.pages, c.pageW, c.pageH, 0);
+        const fs::path t =
+            ticket(folder, "{" + c.json + ",\"media\":\"" + c.media + "\",\"content\":\"" +
+                               pdf.string() + "\",\"pages\":" + std::to_string(c.pages) + "}");
+        const Outcome o = run(t);
+        if (c.refusal) {
+            EXPECT_FALSE(o.ok);
+            EXPECT_NE(DBG::toNarrow(o.message).find(c.refusal), std::string::npos)
+                << DBG::toNarrow(o.message);
+            EXPECT_TRUE(o.files.empty());
+            EXPECT_TRUE(!fs::exists(folder / "out") || fs::is_empty(folder / "out"));
+            continue;
+        }
+        ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
+        ASSERT_EQ(o.files.size(), 1u);
+        ASSERT_EQ(alerts_.size(), 1u);
+        const std::string said = DBG::toNarrow(alerts_[0]);
+        EXPECT_EQ(said.rfind(c.warning, 0), 0u) << said;
+        // What the sheets show: the farthest a trim runs off its sheet, and the most a trim
+        // lost to its cell.
+        double off = 0, lost = 0;
+        const std::vector<std::vector<double>> boxes = impotest::mediaBoxes(o.files[0]);
+        for (size_t p = 0; p < boxes.size(); ++p) {
+            const impotest::SheetInk ink = impotest::readInk(o.files[0], static_cast<int>(p + 1));
+            EXPECT_NEAR(ink.width, boxes[p][2] - boxes[p][0], 0.01);
+            for (const impotest::Rect& trim : ink.trims) {
+                off = std::max(off, beyondSheet(trim, ink.width, ink.height));
+                if (c.cellW > 0) {
+                    EXPECT_LE(trim.x2 - trim.x1, c.cellW + 0.5);
+                    EXPECT_LE(trim.y2 - trim.y1, c.cellH + 0.5);
+                    lost = std::max({lost, (c.pageW - (trim.x2 - trim.x1)) / 2,
+                                     (c.pageH - (trim.y2 - trim.y1)) / 2});
+                }
+            }
+        }
+        if (c.cellW > 0)
+            EXPECT_NEAR(millimetresAfter(said, "loses "), lost * 25.4 / 72, 0.1) << said;
+        else
+            EXPECT_NEAR(millimetresAfter(said, " lies "), off * 25.4 / 72, 0.1) << said;
     }
 }
