@@ -125,6 +125,7 @@ void ImpoParam::SetMediaData(const MediaSize& first, const MediaSize& second,
         media.theMConfigInfo.vMediaTypes.push_back(t);
     }
     media.theMAssign[3] = coverMode;
+    media.notInTicket = 0;
 }
 
 void ImpoParam::SetMedia(const MediaSize& media) {

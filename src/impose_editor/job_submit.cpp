@@ -2,7 +2,9 @@
 #include "impose_editor/job_submit.h"
 
 #include <algorithm>
+#include <iomanip>
 #include <memory>
+#include <sstream>
 
 #include "base/text_with_name.h"
 #include "fpsdk/calls.h"
@@ -167,6 +169,35 @@ std::wstring JobSubmit::MissingContent(const JobRes& job, const JobContent& cont
                         job.GetJTPath().getPath());
 }
 
+std::wstring JobSubmit::PagesPastFile(const JobContent& content) {
+    // The pages the lists ask of each open document, counted once per document, and the
+    // highest of them.
+    struct Asked {
+        const JobDocument* document;
+        int64_t pages = 0;
+        int32_t highest = 0;
+    };
+    std::vector<Asked> asked;
+    for (const DocPageList& list : content.GetPageLists()) {
+        if (!list.document || !list.document->GetPDDoc())
+            continue;
+        auto it = std::find_if(asked.begin(), asked.end(),
+                               [&](const Asked& a) { return a.document == list.document; });
+        if (it == asked.end())
+            it = asked.insert(asked.end(), Asked{list.document});
+        it->pages += static_cast<int64_t>(list.pages.size());
+        for (const int32_t page : list.pages)
+            it->highest = std::max(it->highest, page);
+    }
+    for (const Asked& a : asked)
+        if (a.highest > a.document->GetNumPages())
+            return TextWithValues(QVXProperties::Instance().GetString("IDS_ERR_SUBMIT_PAGESPAST"),
+                                  {std::to_wstring(a.pages), a.document->GetPath(),
+                                   std::to_wstring(a.highest),
+                                   std::to_wstring(a.document->GetNumPages())});
+    return {};
+}
+
 namespace {
 
 // The number of pages of the PDF file; 0 when it cannot be opened.
@@ -255,6 +286,25 @@ std::wstring JobSubmit::MarkOrdOutOfRange(const JobRes& job) {
     return {};
 }
 
+std::wstring JobSubmit::SheetNotInTicket(const JobRes& job, const ImpoOutputRec& result) {
+    const ImpoLayoutParams& layout = job.impoData.PrintLayout;
+    // A page proof's sheet is its page, a fixed layout's the ticket's own.
+    if (!layout.Media.notInTicket || layout.pageProofer || job.impoData.impoMethod == 2 ||
+        job.GetJTPath().getPath().empty())
+        return {};
+    for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
+        for (const ImpoSheetRec& sheet : sig.vSheets) {
+            const double* r = sheet.Front.surfaceRect;
+            auto mm = [](double points) {
+                std::wostringstream out;
+                out << std::fixed << std::setprecision(1) << points * 25.4 / 72.0;
+                return out.str();
+            };
+            return filledText("IDS_WARN_SUBMIT_NOMEDIA", {mm(r[2] - r[0]), mm(r[3] - r[1])});
+        }
+    return {};
+}
+
 bool JobSubmit::StopsWhereAPageDoesNotFit(const JobRes& job) {
     auto aborts = [](const ImpoLayoutParams& layout) {
         return std::any_of(layout.vMasterPages.begin(), layout.vMasterPages.end(),
@@ -281,6 +331,8 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
     // Pages without their document, and an Ord that names no page, would leave blank places
     // on sheets reported as done.
     if (error = MissingContent(job, content); !error.empty())
+        return false;
+    if (error = PagesPastFile(content); !error.empty())
         return false;
     if (error = OrdOutOfRange(job); !error.empty())
         return false;
@@ -348,6 +400,7 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
         error = placed.refusal;
         return false;
     }
+    const std::wstring sheetNotInTicket = SheetNotInTicket(job, result);
     bool ok = true;
     auto one = [&](int32_t index) {
         const Imposer::Output output =
@@ -370,6 +423,8 @@ bool JobSubmit::Run(JobRes& job, JobContent& content,
     else
         for (const std::wstring& warning : placed.warnings)
             ImpoAlert::Error(warning);
+    if (ok && !sheetNotInTicket.empty())
+        ImpoAlert::Error(sheetNotInTicket);
     // A damaged stream is found only when the output reads it: the sheets are written, but
     // the user hears which file lost part of its pages.
     for (size_t i = 0; i < content.GetNumDocuments(); ++i)

@@ -56,6 +56,10 @@ public:
     // opened, or a ticket without content), in the user's words; empty when every document is
     // open, and for a new layout that has no content yet.
     static std::wstring MissingContent(const JobRes& job, const JobContent& content);
+    // Why the job would impose fewer pages than its ticket asks of a content document (a
+    // RunList's Pages or NPage past the file's pages), naming the pages asked, the file, the
+    // highest page asked and the pages the file has; empty when every page asked is there.
+    static std::wstring PagesPastFile(const JobContent& content);
     // Why a fixed layout's content object names no page (its Ord outside the job's pages), in
     // the user's words; empty when every Ord holds.
     static std::wstring OrdOutOfRange(const JobRes& job);
@@ -80,6 +84,10 @@ public:
     static PlacedPagesVerdict CheckPlacedPages(const ImpoOutputRec& result,
                                                const std::vector<VNQRDoc*>& sources,
                                                int32_t contentCount, bool abortPolicy);
+    // What the user hears of sheets written on the editor's own press sheet because the job's
+    // ticket gives no Media with a size (a page proof's sheet, which is its page, and a fixed
+    // layout's aside); empty otherwise.
+    static std::wstring SheetNotInTicket(const JobRes& job, const ImpoOutputRec& result);
     // Whether a layout of the job stops where a page does not fit (the SizePolicy Abort).
     static bool StopsWhereAPageDoesNotFit(const JobRes& job);
     // Why a fixed layout's marks have no mark file to come from (a file the ticket names not

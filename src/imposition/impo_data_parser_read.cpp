@@ -213,6 +213,7 @@ void ImpoDataParser::readMedia(KvPDF_Reader& reader, ImpoLayoutParams& L) {
     int given = 0;
     const int count = reader.getJT_MConfigNumMediaTypes(given);
     media.numMediaTypes = count;
+    media.notInTicket = count < 1 ? 1 : 0;
     if (count < 1) {
         DBG_TRACE(DBG::LEVEL_WARNING, kImpoReadGet, "No Media Configuration found in JT!");
         return;

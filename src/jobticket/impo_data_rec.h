@@ -121,6 +121,9 @@ struct ImpoMediaRec {
     int32_t spareInt = 0;
     uint8_t flag = 0;
     ImpoNamedRect ImagingArea;
+    // 1: the job's ticket named no Media, and the media are the editor's own until the user
+    // chooses one.
+    uint8_t notInTicket = 0;
 };
 
 // One page of a folding schema.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -144,9 +145,17 @@ TEST_F(HandTickets, WhatWouldGiveBlankSheetsIsNamedAndWritesNothing) {
          withContent(params("OneSided", ",\"StackDepth\":\"four\""), pdf_.string()),
          false,
          {L"LayoutPreparationParams r1 has a StackDepth of \"four\""}},
+        // A RunList that asks for more pages than its file has once gave a booklet of the
+        // file's pages, the rest left out without a word.
+        {"a RunList of 20 pages over a file of 8",
+         "{\"params\":" + params() + ",\"media\":\"1300 950\",\"content\":\"" + pdf_.string() +
+             "\",\"pages\":20}",
+         true,
+         {L"No sheet was written: the job ticket asks for 20 pages of " + pdf_.wstring() +
+          L", up to page 20; the file has 8."}},
     };
-    const char* folders[] = {"missing", "no-runlist", "nothing", "media-0", "media-height",
-                             "media-nan", "gutter", "stack"};
+    const char* folders[] = {"missing",   "no-runlist", "nothing", "media-0",  "media-height",
+                             "media-nan", "gutter",     "stack",   "past-file"};
     int i = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1128,5 +1137,56 @@ TEST_F(HandTickets, PagesTheSheetCannotHoldAreRefusedOrSaidByName) {
             EXPECT_NEAR(millimetresAfter(said, "loses "), lost * 25.4 / 72, 0.1) << said;
         else
             EXPECT_NEAR(millimetresAfter(said, " lies "), off * 25.4 / 72, 0.1) << said;
+    }
+}
+
+// A ticket that gives its sheets no Media is imposed on the editor's own press sheet, and the
+// user hears so with that sheet's size as the written sheets have it (pdfinfo -box): n-up work
+// and a booklet. A page proof's sheet is its page, and a ticket with its Media, say nothing of
+// it. Such sheets were once written on the editor's sheet in silence.
+TEST_F(HandTickets, SheetsOfNoTicketMediaSaySo) {
+    struct Case {
+        const char* what;
+        std::string params;
+        const char* media; // null: none
+        bool said;
+    } cases[] = {
+        {"n-up 2 x 1 without a Media", R"({"Sides":"OneSided","NumberUp":"2 1"})", nullptr, true},
+        {"a saddle-stitched booklet without a Media",
+         R"({"PageDistributionScheme":"Saddle","Sides":"TwoSidedFlipY","NumberUp":"2 1"})", nullptr,
+         true},
+        {"a page proof without a Media", R"({"Sides":"OneSided","NumberUp":"1 1"})", nullptr,
+         false},
+        {"n-up 2 x 1 on its Media", R"({"Sides":"OneSided","NumberUp":"2 1"})", "1300 950", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts_.clear();
+        const fs::path folder = dir_.path() / ("nomedia" + std::to_string(&c - cases));
+        const fs::path t = ticket(
+            folder, "{\"params\":" + c.params +
+                        (c.media ? ",\"media\":\"" + std::string(c.media) + "\"" : std::string()) +
+                        ",\"content\":\"" + pdf_.string() + "\",\"pages\":8}");
+        const Outcome o = run(t);
+        ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
+        ASSERT_EQ(o.files.size(), 1u);
+        const std::vector<std::vector<double>> boxes = impotest::mediaBoxes(o.files[0]);
+        ASSERT_FALSE(boxes.empty());
+        std::vector<std::string> said;
+        for (const std::wstring& a : alerts_)
+            if (a.find(L"no Media") != std::wstring::npos)
+                said.push_back(DBG::toNarrow(a));
+        if (!c.said) {
+            EXPECT_TRUE(said.empty()) << said.front();
+            continue;
+        }
+        ASSERT_EQ(said.size(), 1u);
+        char expected[200];
+        std::snprintf(expected, sizeof expected,
+                      "The sheets are written on the editor's own press sheet of %.1f x %.1f mm: "
+                      "the job ticket gives no Media with a size for them.",
+                      (boxes[0][2] - boxes[0][0]) * 25.4 / 72,
+                      (boxes[0][3] - boxes[0][1]) * 25.4 / 72);
+        EXPECT_EQ(said[0], expected);
     }
 }
