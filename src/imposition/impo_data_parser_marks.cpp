@@ -202,6 +202,17 @@ void placeSheetMark(const ImpoLayoutParams& L, const ImpoMarksParams& marks, int
             o.rect[1] = o.rect[3] = 0;
         ImpoDataParser::TransPlacedObjectClipbox(o, info.position[0], info.position[1],
                                                  info.rotation, spreadHeight);
+        // A turned line's text is set on the other side of its place than a turned mark's
+        // (its place is the corner of its box, as the line's text mark is laid in once made):
+        // the box it is cut with lies there too, or the line was cut away whole.
+        const int32_t turn = impoQuarterTurns(info.rotation);
+        if (turn != 0) {
+            const int axis = turn == 2 ? 1 : 0;
+            const double across = o.rect[axis + 2] - o.rect[axis];
+            const double by = turn == 3 ? -across : across;
+            o.rect[axis] += by;
+            o.rect[axis + 2] += by;
+        }
         if (L.pageProofer) {
             o.rectGiven = 0;
             std::fill(o.rect, o.rect + 4, 0.0);

@@ -327,6 +327,40 @@ bool utilFitPosition(double pos[2], int32_t code, double g, double h, const Expo
     return moved;
 }
 
+// Keeps the information line's place inside the window: its box reaches from the place by g
+// along the line and h across it, on the sides its turn sets the line's text (its place the
+// lower left corner of the box the line is laid in: right of it turned a quarter, left of it
+// and above turned half, left of it and below turned three quarters); true when it moved.
+bool utilFitInfoText(double pos[2], int32_t code, double g, double h, const ExposingWindowRec& w) {
+    double lo[2] = {0, 0}, hi[2] = {g, h};
+    switch (code) {
+    case 1:
+        hi[0] = h, hi[1] = g;
+        break;
+    case 2:
+        lo[0] = -g, hi[0] = 0;
+        break;
+    case 3:
+        lo[0] = -h, lo[1] = -g, hi[0] = hi[1] = 0;
+        break;
+    default:
+        break;
+    }
+    bool moved = false;
+    for (int i = 0; i < 2; ++i) {
+        const double offset = i == 0 ? w.x : w.y, size = i == 0 ? w.width : w.height;
+        const double low = -offset - lo[i], high = size - offset - hi[i];
+        if (pos[i] < low) {
+            pos[i] = low;
+            moved = true;
+        } else if (pos[i] > high) {
+            pos[i] = high;
+            moved = true;
+        }
+    }
+    return moved;
+}
+
 } // namespace
 
 bool _FitMarksIntoExposingWindow(ImpoMarksParams& marks, const ExposingWindowRec& window) {
@@ -347,11 +381,8 @@ bool _FitMarksIntoExposingWindow(ImpoMarksParams& marks, const ExposingWindowRec
     TextMarkParams& text = marks.InfoText;
     if (!text.infoTextMethod.empty()) {
         const double s = text.fontSize;
-        double g = 10 * s, h = s;
-        if (text.rotation == 1 || text.rotation == 3)
-            std::swap(g, h);
-        result = utilFitPosition(text.position, text.rotation, g, h, window) || result;
-        result = utilFitPosition(text.position + 2, text.rotation, g, h, window) || result;
+        result = utilFitInfoText(text.position, text.rotation, 10 * s, s, window) || result;
+        result = utilFitInfoText(text.position + 2, text.rotation, 10 * s, s, window) || result;
     }
     return result;
 }

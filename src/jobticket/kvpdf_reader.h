@@ -189,8 +189,10 @@ public:
     // "InfoLine" with a "JobField" element or FrontMarkList token.
     JDF::WString getJT_InfoTextMethod();
     JDF::WString getJT_InfoTextMarkMode(bool& sideBySide);
-    // The common position, then the per-surface ones; the older DeviceMark gives the distance
-    // by its orientation, the font and its size. Answers 1.
+    // The common position, then the per-surface ones; the older DeviceMark gives the font and
+    // its size, and its KVX:Distance the line's distance from the sheet's edge (its y from the
+    // foot when horizontal, its x from the left edge when turned by its orientation), also beside a
+    // JobField's KVX:MarkParams that places the line by its mode alone. Answers 1.
     int getJT_InfoTextMarkParams(double& frontX, double& frontY, double& backX, double& backY,
                                  JDF::WString& font, int& fontSize);
     // "Automatic" and unknown values give 0. Answers 1.

@@ -254,38 +254,45 @@ int KvPDF_Reader::getJT_InfoTextMarkParams(double& frontX, double& frontY, doubl
     if (layoutPreparationParams.isNull())
         return 1;
     const KvJDF_Leaf params(layoutPreparationParams);
+    const KElement mark = params.GetElement("JobField").isNull()
+                              ? KElement()
+                              : params.GetElement("JobField").GetElement("DeviceMark");
+    // The DeviceMark's KVX:Distance is the line's distance from the sheet's edge along which it
+    // runs: from the foot for a horizontal line (the edge its placement mode names moves it
+    // there with that distance kept), from the left edge for a line turned to read up it. Along
+    // the edge the line keeps its place.
+    auto distance = [&](bool horizontal) {
+        if (mark.isNull() || !mark.HasAttribute("KVX:Distance"))
+            return;
+        const double d = mark.GetRealAttribute("KVX:Distance");
+        (horizontal ? frontY : frontX) = d;
+        (horizontal ? backY : backX) = d;
+    };
     if (markParamsCurrentForm(params)) {
         const KElement field = markParamsOfType(params, "JobField");
         if (field.isNull())
             return 1;
         double x = 0, y = 0;
+        bool placed = false;
         if (markXY(field, "KVX:Position", x, y)) {
             frontX = backX = x;
             frontY = backY = y;
+            placed = true;
         }
-        markXY(field, "KVX:PositionFront", frontX, frontY);
-        markXY(field, "KVX:PositionBack", backX, backY);
+        placed = markXY(field, "KVX:PositionFront", frontX, frontY) || placed;
+        placed = markXY(field, "KVX:PositionBack", backX, backY) || placed;
+        if (!placed)
+            distance(true);
         return 1;
     }
-    const KElement mark = params.GetElement("JobField").isNull()
-                              ? KElement()
-                              : params.GetElement("JobField").GetElement("DeviceMark");
     if (mark.isNull())
         return 1;
-    if (mark.HasAttribute("KVX:Distance") && mark.HasAttribute("MarkOrientation")) {
-        const double d = mark.GetRealAttribute("KVX:Distance");
-        if (mark.GetAttribute("MarkOrientation") == "Horizontal") {
-            frontX = backX = 0;
-            frontY = backY = -d;
-        } else {
-            frontX = backX = -d;
-            frontY = backY = 0;
-        }
-    }
     if (mark.HasAttribute("Font"))
         font = mark.GetAttribute("Font");
     if (mark.HasAttribute("FontSize"))
         fontSize = mark.GetIntAttribute("FontSize");
+    if (mark.HasAttribute("MarkOrientation"))
+        distance(mark.GetAttribute("MarkOrientation") == "Horizontal");
     return 1;
 }
 

@@ -102,6 +102,27 @@ SheetInk readInk(const fs::path& pdf, int page) {
     return out;
 }
 
+long darkPixelsIn(const fs::path& pdf, int page, const Rect& r) {
+    const std::string script = R"(
+import subprocess, sys, tempfile
+import numpy
+from PIL import Image
+pdf, page, x1, y1, x2, y2 = sys.argv[1], sys.argv[2], *map(float, sys.argv[3:7])
+with tempfile.TemporaryDirectory() as tmp:
+    png = tmp + "/page.png"
+    subprocess.run(["mutool", "draw", "-q", "-r", "72", "-c", "gray", "-o", png, pdf, page],
+                   check=True, capture_output=True)
+    grey = numpy.asarray(Image.open(png).convert("L")).astype(int)
+box = grey[max(int(y1), 0):max(int(y2 + 1), 0), max(int(x1), 0):max(int(x2 + 1), 0)]
+print(int((box < 128).sum()))
+)";
+    const fptest::RunResult out = fptest::runProgram(
+        {fptest::python3(), "-c", script, pdf.string(), std::to_string(page), std::to_string(r.x1),
+         std::to_string(r.y1), std::to_string(r.x2), std::to_string(r.y2)});
+    EXPECT_EQ(out.exitCode, 0) << out.out;
+    return out.exitCode == 0 ? std::stol(out.out) : -1;
+}
+
 std::vector<int> psbookOrder(const fs::path& folder, int pages, int signature) {
     std::string ps = "%!PS-Adobe-3.0\n%%Pages: " + std::to_string(pages) + "\n%%EndComments\n";
     for (int i = 1; i <= pages; ++i)

@@ -36,6 +36,9 @@ struct SheetInk {
     long inkInside = -1, inkOutside = -1;
 };
 SheetInk readInk(const std::filesystem::path& pdf, int page);
+// The dark pixels (grey below half) mutool draw renders at 72 dpi inside r on one sheet page
+// (1-based): what of a text pdftotext finds there its clips let print.
+long darkPixelsIn(const std::filesystem::path& pdf, int page, const Rect& r);
 // The page order psbook gives a document of that many pages folded in signatures of that many
 // (written as a PostScript file of empty pages in folder); 0 for a blank page psbook adds.
 std::vector<int> psbookOrder(const std::filesystem::path& folder, int pages, int signature);

@@ -479,3 +479,71 @@ TEST_F(SheetMarks, MarksStandAtTheEdgesTheirModesName) {
         }
     }
 }
+
+// The information line's DeviceMark KVX:Distance is its distance from the sheet's edge it runs
+// along: the foot for a horizontal line, the left edge for one turned to read up it, and beside
+// a JobField's mark parameters the edge each KVX:Mode names. The words of the line (pdftotext
+// -bbox) stand that far from the edge, farther by what the distance grows, the nearest glyph
+// within a few points of it, and print there (mutool draw). A distance of 5 once put the line
+// 5 pt below the sheet, or left of it when turned; and a turned line was cut away by a clip
+// left of where it stood, wherever it was put.
+TEST_F(SheetMarks, TheInformationLinesDistanceIsFromItsEdge) {
+    constexpr double kA4W = 595.2756, kA4H = 841.8898, kW = 1300, kH = 950;
+    enum Edge { kBottom, kTop, kLeft, kRight };
+    struct Case {
+        const char* mode;        // the JobField's KVX:Mode; "" the older form alone
+        const char* orientation; // the DeviceMark's MarkOrientation
+        Edge edge;
+    } cases[] = {
+        {"", "Horizontal", kBottom},       {"", "Vertical", kLeft},
+        {"Bottom", "Horizontal", kBottom}, {"Top", "Horizontal", kTop},
+        {"Left", "Horizontal", kLeft},     {"Right", "Horizontal", kRight},
+    };
+    const fs::path pdf = dir_.path() / "Book.pdf";
+    makeGreenPages(pdf, 4, kA4W, kA4H, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("mode ") + c.mode + ", " + c.orientation);
+        double from[2] = {0, 0};
+        const double distances[2] = {5, 30};
+        for (int k = 0; k < 2; ++k) {
+            const fs::path folder =
+                dir_.path() / ("distance" + std::to_string(&c - cases) + "-" + std::to_string(k));
+            fs::create_directories(folder);
+            std::string children =
+                "{\"tag\":\"JobField\",\"children\":[{\"tag\":\"DeviceMark\",\"attrs\":{"
+                "\"MarkOrientation\":\"" +
+                std::string(c.orientation) + "\",\"KVX:Distance\":\"" +
+                std::to_string(distances[k]) + "\"}}]}";
+            if (*c.mode)
+                children += ",{\"tag\":\"KVX:MarkParams\",\"attrs\":{\"KVX:Type\":\"JobField\","
+                            "\"KVX:Mode\":\"" +
+                            std::string(c.mode) + "\"}}";
+            const std::string json =
+                "{\"params\":{\"PageDistributionScheme\":\"Saddle\",\"Sides\":\"TwoSidedFlipY\","
+                "\"NumberUp\":\"2 1\",\"FrontMarkList\":\"JobField\"},\"children\":[" +
+                children + "],\"media\":\"1300 950\",\"content\":\"" + pdf.string() +
+                "\",\"pages\":4}";
+            const fs::path t = folder / "T.jdf";
+            const fptest::RunResult w = fptest::runProgram(
+                {fptest::python3(),
+                 (fptest::sourceDir() / "tests/impose_editor/support/jdf_ticket.py").string(),
+                 t.string(), json});
+            ASSERT_EQ(w.exitCode, 0) << w.out;
+            const fs::path sheets = submitted(t, folder / "out");
+            ASSERT_FALSE(sheets.empty());
+            const std::vector<std::vector<impotest::Word>> words = impotest::wordsPerPage(sheets);
+            ASSERT_FALSE(words.empty());
+            const Rect line = markWords(words[0], false);
+            ASSERT_LT(line.x1, line.x2);
+            from[k] = c.edge == kBottom ? kH - line.y2
+                      : c.edge == kTop  ? line.y1
+                      : c.edge == kLeft ? line.x1
+                                        : kW - line.x2;
+            EXPECT_GE(from[k], distances[k] - 0.5) << text(line);
+            EXPECT_LE(from[k], distances[k] + 6) << text(line);
+            // Printed, not cut away by its clip.
+            EXPECT_GT(impotest::darkPixelsIn(sheets, 1, line), 20) << text(line);
+        }
+        EXPECT_NEAR(from[1] - from[0], distances[1] - distances[0], 0.5);
+    }
+}

@@ -182,6 +182,15 @@ TEST(ImpoUtil, MarksKeptInsideTheExposingWindow) {
     EXPECT_TRUE(_FitMarksIntoExposingWindow(marks, w));
     EXPECT_DOUBLE_EQ(marks.InfoText.position[0], 400);
     EXPECT_DOUBLE_EQ(marks.InfoText.position[2], 36);
+    // Turned a quarter, the line's text stands right of its place (its box's lower left
+    // corner): 5 pt in from the left edge it stays (it was pushed a line's height in), and it
+    // stops a line's height short of the right edge.
+    marks.InfoText.rotation = 1;
+    const double turned[4] = {5, 10, 495, 10};
+    std::copy(turned, turned + 4, marks.InfoText.position);
+    EXPECT_TRUE(_FitMarksIntoExposingWindow(marks, w));
+    EXPECT_DOUBLE_EQ(marks.InfoText.position[0], 5);
+    EXPECT_DOUBLE_EQ(marks.InfoText.position[2], 490);
 }
 
 TEST(ImpoUtil, MasterPagesOfASchema) {

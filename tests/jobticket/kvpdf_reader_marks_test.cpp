@@ -209,7 +209,9 @@ TEST_F(ReaderMarks, TheInformationLine) {
     EXPECT_EQ((std::vector<double>{i.fx, i.fy, i.bx, i.by}), (std::vector<double>{-1, -1, 1, 2}));
     EXPECT_EQ(i.rotation, 3);
 
-    // The older JobField with its DeviceMark.
+    // The older JobField with its DeviceMark: its KVX:Distance is the line's distance from the
+    // foot (horizontal: its y, x left as it was), or from the left edge (turned: its x). It was
+    // read as a place below or left of the sheet.
     struct Older {
         const char* mark;
         std::vector<double> positions;
@@ -220,8 +222,15 @@ TEST_F(ReaderMarks, TheInformationLine) {
     for (const Older& o :
          {Older{"MarkOrientation=\"Horizontal\" KVX:Distance=\"8.5\" Font=\"Courier\" "
                 "FontSize=\"7\"",
-                {0, -8.5, 0, -8.5}, 0, "Courier", 7},
-          Older{"MarkOrientation=\"Vertical\" KVX:Distance=\"3\"", {-3, 0, -3, 0}, 1, "-", -1},
+                {-1, 8.5, -1, 8.5},
+                0,
+                "Courier",
+                7},
+          Older{"MarkOrientation=\"Vertical\" KVX:Distance=\"3\" FontSize=\"8\"",
+                {3, -1, 3, -1},
+                1,
+                "-",
+                8},
           Older{"KVX:Distance=\"3\"", {-1, -1, -1, -1}, 9, "-", -1}}) {
         SCOPED_TRACE(o.mark);
         open("", std::string("<JobField><DeviceMark ") + o.mark + "/></JobField>");
@@ -233,6 +242,18 @@ TEST_F(ReaderMarks, TheInformationLine) {
         EXPECT_EQ(i.font, WString(o.font));
         EXPECT_EQ(i.fontSize, o.fontSize);
     }
+    // Beside a JobField's mark parameters that place the line by its mode alone, the distance
+    // is from the edge of that mode; a position given wins.
+    open("", markParams("JobField", "KVX:Mode=\"Top\"") +
+                 "<JobField><DeviceMark MarkOrientation=\"Horizontal\" KVX:Distance=\"12\"/>"
+                 "</JobField>");
+    i = readInfo();
+    EXPECT_EQ(i.mode, "UR");
+    EXPECT_EQ((std::vector<double>{i.fx, i.fy, i.bx, i.by}), (std::vector<double>{-1, 12, -1, 12}));
+    open("", markParams("JobField", "KVX:Mode=\"Top\" KVX:Position=\"5 6\"") +
+                 "<JobField><DeviceMark KVX:Distance=\"12\"/></JobField>");
+    i = readInfo();
+    EXPECT_EQ((std::vector<double>{i.fx, i.fy, i.bx, i.by}), (std::vector<double>{5, 6, 5, 6}));
     // Mark parameters of another type switch the older form off.
     open("", markParams("PullLay", "") +
                  "<JobField><DeviceMark MarkOrientation=\"Vertical\" KVX:Distance=\"3\" "

@@ -513,26 +513,40 @@ def read_params(path):
     sbs = boolean(get(field, "KVX:SideBySide")) if has(field, "KVX:SideBySide") else False
     p = [-7.0] * 4
     font, fsize, irot = "k", -7, -7
+    # The DeviceMark's KVX:Distance: the line's distance from the edge it runs along, the foot
+    # (its y) when horizontal, the left edge when turned (its x); beside a JobField's mark
+    # parameters that give no position too.
+    dm = child(child(lp, "JobField"), "DeviceMark")
+    def distance(horizontal):
+        if dm is not None and has(dm, "KVX:Distance"):
+            d = float(get(dm, "KVX:Distance"))
+            if horizontal:
+                p[1] = p[3] = d
+            else:
+                p[0] = p[2] = d
     if current:
         if field is not None:
+            placed = False
             if has(field, "KVX:Position"):
                 x, y = xy(get(field, "KVX:Position"))
                 p = [x, y, x, y]
+                placed = True
             if has(field, "KVX:PositionFront"):
                 p[0:2] = xy(get(field, "KVX:PositionFront"))
+                placed = True
             if has(field, "KVX:PositionBack"):
                 p[2:4] = xy(get(field, "KVX:PositionBack"))
+                placed = True
             if has(field, "KVX:Rotate"):
                 irot = rotations.get(get(field, "KVX:Rotate"), 0)
+            if not placed:
+                distance(True)
     else:
-        dm = child(child(lp, "JobField"), "DeviceMark")
         if dm is not None:
-            if has(dm, "KVX:Distance") and has(dm, "MarkOrientation"):
-                d = float(get(dm, "KVX:Distance"))
-                p = [0, -d, 0, -d] if get(dm, "MarkOrientation") == "Horizontal" else [-d, 0, -d, 0]
             font = get(dm, "Font", font)
             fsize = int(get(dm, "FontSize")) if has(dm, "FontSize") else fsize
             if has(dm, "MarkOrientation"):
+                distance(get(dm, "MarkOrientation") == "Horizontal")
                 irot = 0 if get(dm, "MarkOrientation") == "Horizontal" else 1
     line("info", method, imode, b(sbs), " ".join(g(v) for v in p), font, fsize, irot)
     pull = of_type("PullLay")
