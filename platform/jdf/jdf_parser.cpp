@@ -13,6 +13,8 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <string>
 
 namespace JDF {
@@ -142,6 +144,120 @@ WString boundText(std::size_t n) {
     return WString::valueOf(static_cast<long long>(n));
 }
 
+// A fault the layer names before the parser sees the text, at its 1-based line and column (in
+// characters): the parser's own words for both name neither the fault nor, for a byte, its
+// place (it reports where its decoding buffer had got to).
+struct PrologFault {
+    WString message;
+    std::size_t line = 0, column = 0;
+};
+
+void placeFault(std::string_view xml, std::size_t at, PrologFault& fault) {
+    fault.line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < at; ++i)
+        if (xml[i] == '\n') {
+            ++fault.line;
+            lineStart = i + 1;
+        }
+    fault.column = 1;
+    for (std::size_t i = lineStart; i < at; ++i)
+        fault.column += (static_cast<unsigned char>(xml[i]) & 0xC0) != 0x80;
+}
+
+// The length of the UTF-8 character at p, or 0 when its bytes are none.
+std::size_t utf8Length(std::string_view xml, std::size_t p) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(xml[i]); };
+    const unsigned char b = byte(p);
+    std::size_t n = b < 0x80                 ? 1
+                    : b >= 0xC2 && b <= 0xDF ? 2
+                    : b >= 0xE0 && b <= 0xEF ? 3
+                    : b >= 0xF0 && b <= 0xF4 ? 4
+                                             : 0;
+    if (n == 0 || p + n > xml.size())
+        return 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if ((byte(p + i) & 0xC0) != 0x80)
+            return 0;
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if ((b == 0xE0 && byte(p + 1) < 0xA0) || (b == 0xED && byte(p + 1) > 0x9F) ||
+        (b == 0xF0 && byte(p + 1) < 0x90) || (b == 0xF4 && byte(p + 1) > 0x8F))
+        return 0;
+    return n;
+}
+
+// The encoding the XML declaration names (lower case), empty without one.
+std::string declaredEncoding(std::string_view xml) {
+    if (!xml.starts_with("<?xml"))
+        return {};
+    const std::size_t end = xml.find("?>");
+    const std::string_view decl = xml.substr(0, end);
+    const std::size_t at = decl.find("encoding");
+    if (at == std::string_view::npos)
+        return {};
+    const std::size_t open = decl.find_first_of("\"'", at);
+    if (open == std::string_view::npos)
+        return {};
+    const std::size_t close = decl.find(decl[open], open + 1);
+    std::string name(decl.substr(open + 1, close == std::string_view::npos ? 0 : close - open - 1));
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// A document type declaration in the prolog (it is not read: no DTD, no entities), or, in a
+// text read as UTF-8 (declared so, or declaring nothing), a byte of no UTF-8 character.
+bool prologFault(std::string_view xml, PrologFault& fault) {
+    std::size_t p = xml.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    // A text of two-byte units is the parser's to read.
+    if (xml.size() >= 2 && (xml[0] == '\0' || xml[1] == '\0' || xml.starts_with("\xFE\xFF") ||
+                            xml.starts_with("\xFF\xFE")))
+        return false;
+    for (;;) {
+        p = xml.find_first_not_of(" \t\r\n", p);
+        if (p == std::string_view::npos)
+            break;
+        const std::string_view rest = xml.substr(p);
+        if (rest.starts_with("<?") || rest.starts_with("<!--")) {
+            const std::string_view end = rest.starts_with("<?") ? "?>" : "-->";
+            const std::size_t e = xml.find(end, p + 2);
+            if (e == std::string_view::npos)
+                break;
+            p = e + end.size();
+            continue;
+        }
+        if (rest.starts_with("<!DOCTYPE")) {
+            fault.message = "a document type declaration (<!DOCTYPE ...>) is not read";
+            placeFault(xml, p, fault);
+            return true;
+        }
+        break;
+    }
+    const std::string encoding =
+        declaredEncoding(xml.substr(xml.starts_with("\xEF\xBB\xBF") ? 3 : 0));
+    if (!encoding.empty() && encoding != "utf-8" && encoding != "utf8")
+        return false;
+    for (std::size_t i = 0; i < xml.size();) {
+        const std::size_t n = utf8Length(xml, i);
+        if (n > 0) {
+            i += n;
+            continue;
+        }
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(xml[i]));
+        fault.message = WString("the byte ") + WString(std::string(byte)) +
+                        " is no part of a UTF-8 character, and the text is read as UTF-8";
+        placeFault(xml, i, fault);
+        return true;
+    }
+    return false;
+}
+
+WString faultText(const PrologFault& fault) {
+    return fault.message + " (line " + boundText(fault.line) + ", column " +
+           boundText(fault.column) + ")";
+}
+
 // Hands the DOM parser's errors to a SAX error handler: warnings and recoverable errors let
 // the parse go on, fatal errors end it.
 class ReportingErrorHandler : public DOMErrorHandler {
@@ -235,6 +351,8 @@ JDFDoc JDFParser::ParseString(std::string_view xml) const {
     WString limit = checkLimits(xml);
     if (!limit.empty())
         throw ParseException(limit);
+    if (PrologFault fault; prologFault(xml, fault))
+        throw ParseException("not a well-formed XML document: " + faultText(fault));
     CollectingErrorHandler errors;
     WString failure;
     XercesPtr<DOMDocument> doc(parseCore(xml, errors, failure));
@@ -250,6 +368,12 @@ JDFDoc JDFParser::ParseReporting(std::string_view xml, ErrorHandler& handler) co
     WString limit = checkLimits(xml);
     if (!limit.empty()) {
         handler.fatalError(SAXParseException(limit.c_str(), u"", u"", 0, 0));
+        return JDFDoc();
+    }
+    if (PrologFault fault; prologFault(xml, fault)) {
+        handler.fatalError(SAXParseException(fault.message.c_str(), u"", u"",
+                                             static_cast<XMLFileLoc>(fault.line),
+                                             static_cast<XMLFileLoc>(fault.column)));
         return JDFDoc();
     }
     ReportingErrorHandler errors(handler);

@@ -1,7 +1,8 @@
 // JDF::JDFParser: parses JDF and JMF documents from streams, text or files. Documents come
-// from outside, so DOCTYPE declarations are refused outright (no DTD, no external or internal
-// entities) and the input size is bounded. Parse errors throw ParseException with the line and
-// column; an input without a root element is an error, never an empty document.
+// from outside, so DOCTYPE declarations are refused outright, by name (no DTD, no external or
+// internal entities) and the input size is bounded. Parse errors throw ParseException with the
+// line and column; a byte of no UTF-8 character in a text read as UTF-8 is named with its own
+// line and column; an input without a root element is an error, never an empty document.
 #pragma once
 
 #include "jdf/jdf_doc.h"

@@ -72,10 +72,22 @@ std::vector<PDDoc> JobSubmit::MarkSources(const JobRes& job) {
 
 namespace {
 
-// A file the job names by URL or path, as the user knows it.
-std::wstring fileName(const std::wstring& uri) {
-    const std::wstring path = KvJDF_URL2Path(JDF::WString(uri)).getWide();
-    return path.empty() ? JobResDisplayName(uri) : path;
+// A file the job names by URL or path and did not find, as the user knows it: its URL as the
+// ticket writes it and, where that is not the path itself, the path it was looked for at (a
+// relative URL beside the ticket).
+std::wstring fileName(const JobRes& job, const std::wstring& uri) {
+    const std::wstring shown = JobResDisplayName(uri);
+    std::wstring path =
+        KvJDF_RelativeURL2Path(JDF::WString(uri), JDF::WString(job.GetJTPath().getDirectory()))
+            .getWide();
+    if (path.empty())
+        path = KvJDF_URL2Path(JDF::WString(uri)).getWide();
+    if (path.empty() || path == shown)
+        return shown.empty() ? path : shown;
+    if (shown.empty())
+        return path;
+    return TextWithValues(QVXProperties::Instance().GetString("IDS_ERR_SUBMIT_LOOKEDAT"),
+                          {shown, path});
 }
 
 } // namespace
@@ -92,7 +104,7 @@ std::wstring JobSubmit::MissingPDFMark(JobRes& job) {
             std::wstring local;
             if (!job.FindFile(mark.file, local))
                 return TextWithName(QVXProperties::Instance().GetString("IDS_ERR_SUBMIT_NOPDFMARK"),
-                                    fileName(mark.file));
+                                    fileName(job, mark.file));
         }
         return {};
     };
@@ -111,7 +123,7 @@ std::wstring JobSubmit::MissingTemplateMarks(const JobRes& job) {
     // A file of the marks RunList the ticket reader did not find: its marks have no file.
     if (!data.vMissingFiles.empty())
         return TextWithName(QVXProperties::Instance().GetString("IDS_ERR_SUBMIT_NOMARKFILE"),
-                            fileName(data.vMissingFiles.front()));
+                            fileName(job, data.vMissingFiles.front()));
     // A file found when the ticket was read, then gone (the question cancelled).
     for (const ImpoSheetRec& sheet : data.Sig.vSheets)
         for (const ImpoSurfaceRec* surface : {&sheet.Front, &sheet.Back})
@@ -130,7 +142,7 @@ std::wstring JobSubmit::MissingTemplateMarks(const JobRes& job) {
                 return TextWithName(
                     QVXProperties::Instance().GetString("IDS_ERR_SUBMIT_NOMARKFILE"),
                     !file.source.getPath().empty() ? file.source.getPath()
-                                                   : fileName(file.Details.texts[0]));
+                                                   : fileName(job, file.Details.texts[0]));
             }
     return {};
 }
@@ -155,12 +167,12 @@ std::wstring JobSubmit::MissingContent(const JobRes& job, const JobContent& cont
                                 doc->GetPath());
         if (!doc->GetMissingFile().empty())
             return TextWithName(QVXProperties::Instance().GetString("IDS_ERR_SUBMIT_NODOC"),
-                                fileName(doc->GetMissingFile()));
+                                fileName(job, doc->GetMissingFile()));
     }
     for (const ImpoDocumentRec& doc : job.jobData.vDocuments)
         if (!doc.url.empty() && !OSPath(doc.url).isFile())
             return TextWithName(QVXProperties::Instance().GetString("IDS_ERR_SUBMIT_NODOC"),
-                                fileName(doc.url));
+                                fileName(job, doc.url));
     // A new layout has no content yet and shows its sheets as they are; a ticket without
     // content names nothing to impose.
     if (job.GetJTPath().getPath().empty())

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -113,7 +114,8 @@ TEST_F(HandTickets, WhatWouldGiveBlankSheetsIsNamedAndWritesNothing) {
         {"content missing, the question cancelled",
          withContent(params(), gone.string()),
          true,
-         {L"No sheet was written", gone.wstring()}},
+         {L"No sheet was written: the content document file://" + gone.wstring() +
+          L" (looked for at " + gone.wstring() + L") is missing"}},
         {"no RunList",
          "{\"params\":" + params() + ",\"media\":\"1300 950\"}",
          true,
@@ -177,7 +179,7 @@ TEST_F(HandTickets, WhatWouldGiveBlankSheetsIsNamedAndWritesNothing) {
 // A relative URL names the file beside the ticket, as JDF resolves it against the ticket's own
 // URL (once it was taken from the working folder and the question asked for "rel.pdf"), also
 // in a subfolder and with escapes; what is not beside the ticket is asked for and, cancelled,
-// named.
+// named by its URL and the path looked at (it was named by the URL alone).
 TEST_F(HandTickets, RelativeURLsNameFilesBesideTheTicket) {
     struct Case {
         const char* folder;
@@ -202,7 +204,11 @@ TEST_F(HandTickets, RelativeURLsNameFilesBesideTheTicket) {
         if (!*c.file) {
             EXPECT_FALSE(o.ok);
             EXPECT_EQ(asked_, std::vector<std::wstring>{L"rel.pdf"});
-            EXPECT_NE(o.message.find(L"rel.pdf"), std::wstring::npos) << DBG::toNarrow(o.message);
+            // Named by its URL and by the path it was looked for at.
+            EXPECT_NE(
+                o.message.find(L"rel.pdf (looked for at " + (folder / "rel.pdf").wstring() + L")"),
+                std::wstring::npos)
+                << DBG::toNarrow(o.message);
             EXPECT_TRUE(o.files.empty());
             continue;
         }
@@ -1188,5 +1194,75 @@ TEST_F(HandTickets, SheetsOfNoTicketMediaSaySo) {
                       (boxes[0][2] - boxes[0][0]) * 25.4 / 72,
                       (boxes[0][3] - boxes[0][1]) * 25.4 / 72);
         EXPECT_EQ(said[0], expected);
+    }
+}
+
+// A ticket the reader does not take is named for what it holds and where, in the ticket's own
+// lines: a document type declaration, however plain (it was "the file is not XML"), and a byte
+// that is no UTF-8 in a ticket read as UTF-8, at its line and column (it was reported at line
+// 1, column 39, where the parser's buffer had got to). xmllint finds both tickets' faults where
+// the message says: the first well-formed, the second's byte on that line. The same byte in a
+// ticket that declares its encoding ISO-8859-1 is read and imposed.
+TEST_F(HandTickets, TicketFaultsAreNamedWhereTheyStand) {
+    const fs::path plain = ticket(dir_.path() / "plain", withContent(params(), pdf_.string()));
+    const std::string text = fptest::readFile(plain);
+    const std::string declaration = "<?xml version='1.0' encoding='UTF-8'?>";
+    ASSERT_EQ(text.rfind(declaration, 0), 0u);
+    const std::string body = text.substr(declaration.size());
+    // The fourth line's LayoutPreparationParams with a name of an ISO-8859-1 letter.
+    const size_t at = text.find("<LayoutPreparationParams ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string named = "DescriptiveName=\"Caf\xE9\" ";
+    const size_t column = at + std::strlen("<LayoutPreparationParams ") +
+                          std::strlen("DescriptiveName=\"Caf") - text.rfind('\n', at);
+    auto withName = [&](const std::string& head) {
+        std::string t = text;
+        t.insert(at + std::strlen("<LayoutPreparationParams "), named);
+        return head + t.substr(declaration.size());
+    };
+    struct Case {
+        const char* what;
+        std::string ticket;
+        std::string message; // empty: the sheets are written
+    } cases[] = {
+        {"a plain DOCTYPE", declaration + "\n<!DOCTYPE JDF>" + body,
+         "a document type declaration (<!DOCTYPE ...>) is not read (T.jdf, line 2, column 1)"},
+        {"a DOCTYPE with an entity",
+         declaration + "\n<!-- an MIS comment -->\n<!DOCTYPE JDF [<!ENTITY a \"b\">]>" + body,
+         "a document type declaration (<!DOCTYPE ...>) is not read (T.jdf, line 3, column 1)"},
+        {"a byte of no UTF-8 character", withName(declaration),
+         "the byte 0xE9 is no part of a UTF-8 character, and the text is read as UTF-8 (T.jdf, "
+         "line 4, column " +
+             std::to_string(column) + ")"},
+        {"the same byte in ISO-8859-1", withName("<?xml version='1.0' encoding='ISO-8859-1'?>"),
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir_.path() / ("fault" + std::to_string(&c - cases));
+        fs::create_directories(folder);
+        const fs::path t = folder / "T.jdf";
+        fptest::writeFile(t, c.ticket);
+        const fptest::RunResult lint = fptest::runProgram({"xmllint", "--noout", t.string()});
+        const Outcome o = run(t);
+        if (c.message.empty()) {
+            EXPECT_EQ(lint.exitCode, 0) << lint.out;
+            ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
+            EXPECT_EQ(o.files.size(), 1u);
+            continue;
+        }
+        EXPECT_FALSE(o.opened);
+        const std::string said = DBG::toNarrow(o.message);
+        const size_t file = said.find(t.string());
+        ASSERT_NE(file, std::string::npos) << said;
+        std::string expected = c.message;
+        expected.replace(expected.find("T.jdf"), 5, t.string());
+        EXPECT_NE(said.find(expected), std::string::npos) << said;
+        if (c.message.find("DOCTYPE") != std::string::npos) {
+            EXPECT_EQ(lint.exitCode, 0) << lint.out;
+        } else {
+            EXPECT_NE(lint.exitCode, 0);
+            EXPECT_NE(lint.out.find(t.string() + ":4:"), std::string::npos) << lint.out;
+        }
     }
 }
