@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -1264,5 +1265,99 @@ TEST_F(HandTickets, TicketFaultsAreNamedWhereTheyStand) {
             EXPECT_NE(lint.exitCode, 0);
             EXPECT_NE(lint.out.find(t.string() + ":4:"), std::string::npos) << lint.out;
         }
+    }
+}
+
+namespace {
+
+// Each surface's page numbers ("P1") with the writing direction of their line as mutool reads
+// it ("1 0" upright, "-1 0" on its head).
+std::vector<std::map<std::string, std::string>> numberDirections(const fs::path& pdf) {
+    const fptest::RunResult r =
+        fptest::runProgram({"mutool", "draw", "-F", "stext", "-o", "-", pdf.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::vector<std::map<std::string, std::string>> out;
+    const std::regex page("<page "), line("<line [^>]*dir=\"([^\"]*)\""), glyph("c=\"([^\"]*)\"");
+    std::string dir, word;
+    auto endLine = [&] {
+        if (!out.empty() && word.size() > 1 && word[0] == 'P')
+            out.back()[word] = dir;
+        word.clear();
+    };
+    std::istringstream in(r.out);
+    for (std::string text; std::getline(in, text);) {
+        std::smatch m;
+        if (std::regex_search(text, page)) {
+            endLine();
+            out.emplace_back();
+        } else if (std::regex_search(text, m, line)) {
+            endLine();
+            dir = m[1];
+        } else if (text.find("<char ") != std::string::npos && std::regex_search(text, m, glyph)) {
+            word += m[1];
+        }
+    }
+    endLine();
+    return out;
+}
+
+} // namespace
+
+// How the backs stand, as the guide says: n-up work writes every back upright, under
+// TwoSidedFlipX as under TwoSidedFlipY, as pdfjam writes every surface; a folded sheet's backs
+// stand as its fold reads them, upright where the sheet turns about the fold (TwoSidedFlipY bound
+// at the side, TwoSidedFlipX at the head), on their heads where it turns across it (TwoSidedFlipX
+// bound at the side, TwoSidedFlipY at the head). The fronts always stand upright. Every page's
+// number is read with the direction of its line (mutool draw -F stext). The guide once had every
+// TwoSidedFlipX back on its head.
+TEST_F(HandTickets, BacksStandAsTheirSidesTurnThem) {
+    constexpr double kA4W = 595.2756, kA4H = 841.8898;
+    struct Case {
+        const char* what;
+        const char* params;
+        double pageW, pageH;
+        const char* media;
+        bool backsTurned;
+    } cases[] = {
+        {"n-up 2 x 1, TwoSidedFlipX", R"({"Sides":"TwoSidedFlipX","NumberUp":"2 1"})", kA4W, kA4H,
+         "1190.55 841.89", false},
+        {"saddle bound at the left, TwoSidedFlipX",
+         R"({"PageDistributionScheme":"Saddle","Sides":"TwoSidedFlipX","NumberUp":"2 1"})", kA4W,
+         kA4H, "1190.55 841.89", true},
+        {"saddle bound at the top, TwoSidedFlipX",
+         R"({"PageDistributionScheme":"Saddle","Sides":"TwoSidedFlipX","NumberUp":"1 2","BindingEdge":"Top"})",
+         kA4H, kA4W, "841.89 1190.55", false},
+        {"n-up 2 x 1, TwoSidedFlipY", R"({"Sides":"TwoSidedFlipY","NumberUp":"2 1"})", kA4W, kA4H,
+         "1190.55 841.89", false},
+        {"saddle bound at the left, TwoSidedFlipY",
+         R"({"PageDistributionScheme":"Saddle","Sides":"TwoSidedFlipY","NumberUp":"2 1"})", kA4W,
+         kA4H, "1190.55 841.89", false},
+        {"saddle bound at the top, TwoSidedFlipY",
+         R"({"PageDistributionScheme":"Saddle","Sides":"TwoSidedFlipY","NumberUp":"1 2","BindingEdge":"Top"})",
+         kA4H, kA4W, "841.89 1190.55", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir_.path() / ("backs" + std::to_string(&c - cases));
+        fs::create_directories(folder);
+        const fs::path pdf = folder / "Job.pdf";
+        impotest::makeNumberedPdf(pdf, 8, c.pageW, c.pageH);
+        const Outcome o =
+            run(ticket(folder, "{\"params\":" + std::string(c.params) + ",\"media\":\"" + c.media +
+                                   "\",\"content\":\"" + pdf.string() + "\",\"pages\":8}"));
+        ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);
+        ASSERT_EQ(o.files.size(), 1u);
+        const auto surfaces = numberDirections(o.files[0]);
+        ASSERT_EQ(surfaces.size(), 4u);
+        int numbers = 0;
+        for (size_t s = 0; s < surfaces.size(); ++s) {
+            SCOPED_TRACE("surface " + std::to_string(s + 1));
+            const bool back = s % 2 == 1;
+            for (const auto& [number, dir] : surfaces[s]) {
+                EXPECT_EQ(dir, back && c.backsTurned ? "-1 0" : "1 0") << number;
+                ++numbers;
+            }
+        }
+        EXPECT_EQ(numbers, 8);
     }
 }
