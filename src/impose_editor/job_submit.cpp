@@ -72,22 +72,18 @@ std::vector<PDDoc> JobSubmit::MarkSources(const JobRes& job) {
 
 namespace {
 
-// A file the job names by URL or path and did not find, as the user knows it: its URL as the
-// ticket writes it and, where that is not the path itself, the path it was looked for at (a
-// relative URL beside the ticket).
+// A file the job names by URL or path and did not find, as the user knows it: a file URL or a
+// path by its path; a relative URL as the ticket writes it with the path it was looked for at,
+// beside the ticket (named by the URL alone, nobody knew where that was).
 std::wstring fileName(const JobRes& job, const std::wstring& uri) {
-    const std::wstring shown = JobResDisplayName(uri);
-    std::wstring path =
+    const std::wstring relative =
         KvJDF_RelativeURL2Path(JDF::WString(uri), JDF::WString(job.GetJTPath().getDirectory()))
             .getWide();
-    if (path.empty())
-        path = KvJDF_URL2Path(JDF::WString(uri)).getWide();
-    if (path.empty() || path == shown)
-        return shown.empty() ? path : shown;
-    if (shown.empty())
-        return path;
-    return TextWithValues(QVXProperties::Instance().GetString("IDS_ERR_SUBMIT_LOOKEDAT"),
-                          {shown, path});
+    if (!relative.empty())
+        return TextWithValues(QVXProperties::Instance().GetString("IDS_ERR_SUBMIT_LOOKEDAT"),
+                              {JobResDisplayName(uri), relative});
+    const std::wstring path = KvJDF_URL2Path(JDF::WString(uri)).getWide();
+    return path.empty() ? JobResDisplayName(uri) : path;
 }
 
 } // namespace

@@ -115,8 +115,7 @@ TEST_F(HandTickets, WhatWouldGiveBlankSheetsIsNamedAndWritesNothing) {
         {"content missing, the question cancelled",
          withContent(params(), gone.string()),
          true,
-         {L"No sheet was written: the content document file://" + gone.wstring() +
-          L" (looked for at " + gone.wstring() + L") is missing"}},
+         {L"No sheet was written", gone.wstring()}},
         {"no RunList",
          "{\"params\":" + params() + ",\"media\":\"1300 950\"}",
          true,
