@@ -14,19 +14,27 @@ extern char** environ;
 
 namespace fpbench {
 
-// Runs argv (looked up on PATH) to its end; its own processor time and peak into usage. False
-// when it could not start or did not exit by itself.
-inline bool runChild(const std::vector<std::string>& argv, rusage* usage) {
+// Runs argv (looked up on PATH) to its end, with the extra environment entries ("NAME=value")
+// beside this process's; its own processor time and peak into usage. False when it could not
+// start or did not exit by itself.
+inline bool runChild(const std::vector<std::string>& argv, rusage* usage,
+                     const std::vector<std::string>& extraEnv = {}) {
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        env.push_back(*e);
+    for (const std::string& e : extraEnv)
+        env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return false;

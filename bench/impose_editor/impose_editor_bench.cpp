@@ -7,7 +7,9 @@
 // the frame opens it, its sheets written into one file) for 1,000 and 10,000 A4 pages, n-up 2 x 2
 // and a saddle-stitched booklet, beside pdfjam's --nup 2x2 and --booklet on the same file.
 // Wall time per run; peak resident memory of the timed step (this process: run one benchmark per
-// process, e.g. --benchmark_filter='Submit/NUp/10000', for a clean figure) or of the peer.
+// process, e.g. --benchmark_filter='Submit/NUp/10000', for a clean figure) or of the peer; and
+// the same road as a whole process of its own (SubmitProcess/...), its peak and processor time
+// by wait4 as pdfjam's are.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -26,6 +28,7 @@
 #include "impose_editor/job_submit.h"
 #include "impose_editor/settings.h"
 #include "pdf/cos/support/cos_host.h"
+#include "child_run.h"
 #include "support/test_support.h"
 #include "tools/tool_bench_peak.h"
 #include "view/qvx_properties.h"
@@ -39,11 +42,14 @@ constexpr int kRecords = 500;
 constexpr int kPerRecord = 4;
 
 // The editor's environment once per run: the host, the text table, a plug-in folder with the
-// factory settings and a configuration folder of the run's own; alerts go nowhere.
+// factory settings and a configuration folder of the run's own; alerts go nowhere. The brochure
+// and the mailing are made on first use (documents()), so that a process that runs the submit
+// road alone starts no producer of its own.
 struct Environment {
     fptest::TempDir dir;
     fs::path brochure, mailing;
     bool ok = false;
+    bool made = false;
 };
 
 bool makePdf(const fs::path& out, int records, int perRecord) {
@@ -72,10 +78,19 @@ Environment& environment() {
     ImpoAlert::SetErrorSink([](const std::wstring&) {});
     ImpoAlert::SetMissingFilePrompt(
         [](const std::wstring&, std::wstring&, std::wstring&) { return ImpoAlert::kCancel; });
-    e->brochure = e->dir / "Brochure.pdf";
-    e->mailing = e->dir / "Mailing.pdf";
-    e->ok = makePdf(e->brochure, 1, 16) && makePdf(e->mailing, kRecords, kPerRecord);
+    e->ok = true;
     return *e;
+}
+
+Environment& documents() {
+    Environment& e = environment();
+    if (e.made)
+        return e;
+    e.made = true;
+    e.brochure = e.dir / "Brochure.pdf";
+    e.mailing = e.dir / "Mailing.pdf";
+    e.ok = e.ok && makePdf(e.brochure, 1, 16) && makePdf(e.mailing, kRecords, kPerRecord);
+    return e;
 }
 
 // A job over the document as the frame opens it: marks sheet, content, first run.
@@ -104,7 +119,7 @@ size_t countSheets(const ImpoOutputRec& r) {
 // An edit of the parameter tab (the creep switched on and off), then what "ParamsModified"
 // runs: the marks brought up to date and the sheet view's imposition.
 void reimpose(benchmark::State& state, bool records) {
-    Environment& env = environment();
+    Environment& env = documents();
     if (!env.ok) {
         state.SkipWithError("the documents could not be made");
         return;
@@ -133,7 +148,7 @@ void BM_ReimposeAfterEdit500Records(benchmark::State& state) {
 
 // The submit command's output of the 500-record job: 500 sheets, both sides, one file.
 void BM_Output500Sheets(benchmark::State& state) {
-    Environment& env = environment();
+    Environment& env = documents();
     if (!env.ok) {
         state.SkipWithError("the documents could not be made");
         return;
@@ -166,7 +181,7 @@ void BM_Output500Sheets(benchmark::State& state) {
 // podofoimpose with a plan of the editor's output run: every placed page of every surface on
 // its own target page at its matrix's offset (the default fold places pages upright).
 void BM_Podofoimpose500Sheets(benchmark::State& state) {
-    Environment& env = environment();
+    Environment& env = documents();
     if (!env.ok || !fptest::haveProgram("podofoimpose")) {
         state.SkipWithError("no documents or no podofoimpose");
         return;
@@ -206,12 +221,15 @@ void BM_Podofoimpose500Sheets(benchmark::State& state) {
     state.counters["peak_MiB"] = peak;
 }
 
-// The numbered A4 document of that many pages and the tickets over it, made once per run.
+// The numbered A4 document of that many pages and the tickets over it, made once per run; in
+// a process the whole-process road starts (kSubmitJobFolder set), the files that run made.
 struct SubmitJob {
     fptest::TempDir dir;
-    fs::path pdf, nup, booklet;
+    fs::path folder, pdf, nup, booklet;
     bool ok = false;
 };
+
+constexpr const char* kSubmitJobFolder = "FP_BENCH_SUBMIT_JOB";
 
 SubmitJob& submitJob(int pages) {
     static std::map<int, std::unique_ptr<SubmitJob>> made;
@@ -219,7 +237,16 @@ SubmitJob& submitJob(int pages) {
     if (j)
         return *j;
     j = std::make_unique<SubmitJob>();
-    j->pdf = j->dir / "Job.pdf";
+    const char* given = std::getenv(kSubmitJobFolder);
+    j->folder = given ? fs::path(given) : j->dir.path();
+    j->pdf = j->folder / "Job.pdf";
+    j->nup = j->folder / "NUp.jdf";
+    j->booklet = j->folder / "Booklet.jdf";
+    if (given) {
+        j->ok = fs::is_regular_file(j->pdf) && fs::is_regular_file(j->nup) &&
+                fs::is_regular_file(j->booklet);
+        return *j;
+    }
     j->ok = fptest::writeNumberedRunsPdf(j->pdf, {pages}, false).exitCode == 0;
     auto ticket = [&](const fs::path& out, const std::string& params, const char* media) {
         const std::string json = "{\"root\":{\"JobID\":\"B1\"},\"params\":" + params +
@@ -231,8 +258,6 @@ SubmitJob& submitJob(int pages) {
                     out.string(), json})
                    .exitCode == 0;
     };
-    j->nup = j->dir / "NUp.jdf";
-    j->booklet = j->dir / "Booklet.jdf";
     j->ok =
         j->ok &&
         ticket(j->nup, R"({"Sides":"TwoSidedFlipY","NumberUp":"2 2"})", "1190.55 1683.78") &&
@@ -242,8 +267,8 @@ SubmitJob& submitJob(int pages) {
     return *j;
 }
 
-// The ticket opened as the frame opens it (its content, the view's run) and submitted: every
-// sheet, both sides, into one file.
+// The ticket opened as the frame opens it (its content, the view's run) and submitted as the
+// frame submits it (its view's sheets let go meanwhile): every sheet, both sides, into one file.
 void submit(benchmark::State& state, bool booklet) {
     Environment& env = environment();
     SubmitJob& job = submitJob(static_cast<int>(state.range(0)));
@@ -255,7 +280,7 @@ void submit(benchmark::State& state, bool booklet) {
     size_t sheets = 0;
     fpbench::resetPeakMemory();
     for (auto _ : state) {
-        const fs::path out = job.dir / ("out" + std::to_string(round++));
+        const fs::path out = job.folder / ("out" + std::to_string(round++));
         fs::create_directories(out);
         JobResStd res(
             {OSPath((booklet ? job.booklet : job.nup).wstring()), 1, JobResStd::kJobTicket});
@@ -269,6 +294,10 @@ void submit(benchmark::State& state, bool booklet) {
             calc.ConvertPagesMetaData(pages, res);
         }
         calc.UpdateResultData(res, {}, 0, 1, 1, 3);
+        state.PauseTiming();
+        sheets = countSheets(*calc.GetResultData());
+        state.ResumeTiming();
+        calc.ReleaseResultData();
         SubmitSettings settings;
         settings.outputFolder = OSPath(out.wstring());
         SubmitChoices choices;
@@ -281,7 +310,6 @@ void submit(benchmark::State& state, bool booklet) {
             return;
         }
         state.PauseTiming();
-        sheets = countSheets(*calc.GetResultData());
         fs::remove_all(out);
         state.ResumeTiming();
     }
@@ -296,14 +324,53 @@ void BM_SubmitBooklet(benchmark::State& state) {
     submit(state, true);
 }
 
-// pdfjam on the same file: --nup 2x2 on A3 portrait, --booklet on A3 landscape.
+// The same road as a whole process of its own (this program running that one benchmark over the
+// files made here), its peak and processor time by wait4: what a user's process holds at its
+// most, the program's start and the host's libraries included.
+void submitProcess(benchmark::State& state, bool booklet) {
+    const int pages = static_cast<int>(state.range(0));
+    SubmitJob& job = submitJob(pages);
+    if (!job.ok) {
+        state.SkipWithError("the documents could not be made");
+        return;
+    }
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    const fs::path report = job.folder / "process.json";
+    const std::string filter = std::string("--benchmark_filter=^Submit/") +
+                               (booklet ? "Booklet/" : "NUp/") + std::to_string(pages) + "/";
+    double cpu = 0, peak = 0;
+    for (auto _ : state) {
+        rusage u{};
+        if (!fpbench::runChild({self.string(), filter, "--benchmark_out=" + report.string()}, &u,
+                               {std::string(kSubmitJobFolder) + "=" + job.folder.string()}) ||
+            fptest::readFile(report).find("\"error_occurred\": true") != std::string::npos ||
+            fptest::readFile(report).find("peak_MiB") == std::string::npos) {
+            state.SkipWithError("the submit process failed");
+            return;
+        }
+        cpu = fpbench::cpuSeconds(u);
+        peak = std::max(peak, u.ru_maxrss / 1024.0);
+    }
+    state.counters["cpu_s"] = cpu;
+    state.counters["peak_MiB"] = peak;
+}
+
+void BM_SubmitProcessNUp(benchmark::State& state) {
+    submitProcess(state, false);
+}
+void BM_SubmitProcessBooklet(benchmark::State& state) {
+    submitProcess(state, true);
+}
+
+// pdfjam on the same file: --nup 2x2 on A3 portrait, --booklet on A3 landscape; a whole
+// process (its LaTeX run among its descendants), its peak by the kernel's accounting.
 void pdfjamPeer(benchmark::State& state, bool booklet) {
     SubmitJob& job = submitJob(static_cast<int>(state.range(0)));
     if (!job.ok || !fptest::haveProgram("pdfjam")) {
         state.SkipWithError("no documents or no pdfjam");
         return;
     }
-    const fs::path out = job.dir / "pdfjam.pdf";
+    const fs::path out = job.folder / "pdfjam.pdf";
     std::vector<std::string> cmd = {"pdfjam", "--quiet", "--outfile", out.string()};
     if (booklet)
         cmd.insert(cmd.end(),
@@ -340,6 +407,20 @@ BENCHMARK(BM_SubmitNUp)
     ->Iterations(1);
 BENCHMARK(BM_SubmitBooklet)
     ->Name("Submit/Booklet")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_SubmitProcessNUp)
+    ->Name("SubmitProcess/NUp")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_SubmitProcessBooklet)
+    ->Name("SubmitProcess/Booklet")
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)

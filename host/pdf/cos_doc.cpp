@@ -62,7 +62,7 @@ uint64_t SlotIndex::find(const pdf_obj* obj) const {
 }
 
 uint64_t SlotIndex::findOrAdd(const pdf_obj* obj, uint64_t next) {
-    if (2 * (used_ + 1) > entries_.size())
+    if (4 * (used_ + 1) > 3 * entries_.size())
         grow();
     const size_t mask = entries_.size() - 1;
     for (size_t i = home(obj);; i = (i + 1) & mask) {

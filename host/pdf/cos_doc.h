@@ -43,7 +43,7 @@ private:
     };
     size_t home(const pdf_obj* obj) const;
     void grow();
-    std::vector<Entry> entries_; // a power of two long, at most half full
+    std::vector<Entry> entries_; // a power of two long, at most three quarters full
     size_t used_ = 0;
 };
 

@@ -200,12 +200,13 @@ CosObj CosNewStream(CosDoc doc, ASBool, ASStm stm, ASInt64 stmStartPos, ASBool s
         }
     }
     // Data stored as given goes straight into the document's buffer, sized by its length when
-    // known: no second copy of it.
+    // known: no second copy of it, and no room beyond it (a sheet's thousands of short content
+    // streams each held a kilobyte).
     fz_buffer* buf = nullptr;
     if (!stmDataIsDecoded) {
         skipSource(stm, stmStartPos);
         fzCall(cosErrGeneral, [&] {
-            buf = fz_new_buffer(C(), static_cast<size_t>(std::max<ASInt64>(stmLength, 1024)));
+            buf = fz_new_buffer(C(), static_cast<size_t>(stmLength > 0 ? stmLength : 1024));
         });
         std::unique_ptr<fz_buffer, void (*)(fz_buffer*)> holdBuf(
             buf, [](fz_buffer* b) { fz_drop_buffer(C(), b); });
@@ -213,6 +214,7 @@ CosObj CosNewStream(CosDoc doc, ASBool, ASStm stm, ASInt64 stmStartPos, ASBool s
         SourcePieces pieces{stm, stmLength};
         for (size_t got; (got = pieces(block, sizeof block)) > 0;)
             fzCall(cosErrGeneral, [&] { fz_append_data(C(), buf, block, got); });
+        fzCall(cosErrGeneral, [&] { fz_trim_buffer(C(), buf); });
         holdBuf.release();
     } else {
         fzCall(cosErrGeneral, [&] {

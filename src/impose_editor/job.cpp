@@ -552,6 +552,12 @@ bool Job::Submit(const SubmitSettings& settings, const SubmitChoices& choices) {
     ImposerProgress report;
     if (progress)
         report.setProgress = [&progress](int v) { progress->SetProgress(v); };
+    // The sheets shown are worked out again once the output is written: meanwhile the view and
+    // the frame let theirs go, so that a long job's sheets are not held two and three times
+    // over while the output's own are made and written.
+    if (sheetView_)
+        sheetView_->SetResult(ImpoOutputRec());
+    calc_.ReleaseResultData();
     std::wstring error;
     bool ok = false;
     try {
