@@ -2,11 +2,13 @@
 // output thrown away, and the kernel's accounting of that child alone (wait4).
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,28 @@ inline bool runChild(const std::vector<std::string>& argv, rusage* usage,
 inline double cpuSeconds(const rusage& u) {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// runChild once an iteration: the last run's processor time in the counter "cpu_s" and the
+// largest peak in "peak_MiB". A run that did not exit, or that `done` (called after each run)
+// finds wanting, ends the benchmark with `failure`; the answer is whether every run did.
+template <class Done>
+bool runChildEachIteration(benchmark::State& state, const std::vector<std::string>& argv,
+                           const std::vector<std::string>& extraEnv, const char* failure,
+                           Done done) {
+    double cpu = 0, peak = 0;
+    for (auto _ : state) {
+        rusage u{};
+        if (!runChild(argv, &u, extraEnv) || !done()) {
+            state.SkipWithError(failure);
+            return false;
+        }
+        cpu = cpuSeconds(u);
+        peak = std::max(peak, u.ru_maxrss / 1024.0);
+    }
+    state.counters["cpu_s"] = cpu;
+    state.counters["peak_MiB"] = peak;
+    return true;
 }
 
 } // namespace fpbench

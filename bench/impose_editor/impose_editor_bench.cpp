@@ -338,21 +338,16 @@ void submitProcess(benchmark::State& state, bool booklet) {
     const fs::path report = job.folder / "process.json";
     const std::string filter = std::string("--benchmark_filter=^Submit/") +
                                (booklet ? "Booklet/" : "NUp/") + std::to_string(pages) + "/";
-    double cpu = 0, peak = 0;
-    for (auto _ : state) {
-        rusage u{};
-        if (!fpbench::runChild({self.string(), filter, "--benchmark_out=" + report.string()}, &u,
-                               {std::string(kSubmitJobFolder) + "=" + job.folder.string()}) ||
-            fptest::readFile(report).find("\"error_occurred\": true") != std::string::npos ||
-            fptest::readFile(report).find("peak_MiB") == std::string::npos) {
-            state.SkipWithError("the submit process failed");
-            return;
-        }
-        cpu = fpbench::cpuSeconds(u);
-        peak = std::max(peak, u.ru_maxrss / 1024.0);
-    }
-    state.counters["cpu_s"] = cpu;
-    state.counters["peak_MiB"] = peak;
+    fs::remove(report);
+    fpbench::runChildEachIteration(
+        state, {self.string(), filter, "--benchmark_out=" + report.string()},
+        {std::string(kSubmitJobFolder) + "=" + job.folder.string()}, "the submit process failed",
+        [&] {
+            const std::string said = fptest::readFile(report);
+            fs::remove(report);
+            return said.find("\"error_occurred\": true") == std::string::npos &&
+                   said.find("peak_MiB") != std::string::npos;
+        });
 }
 
 void BM_SubmitProcessNUp(benchmark::State& state) {

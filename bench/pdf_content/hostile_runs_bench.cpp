@@ -129,18 +129,7 @@ Files& files() {
 }
 
 void timed(benchmark::State& state, const std::vector<std::string>& argv) {
-    double cpu = 0, peak = 0;
-    for (auto _ : state) {
-        rusage u{};
-        if (!fpbench::runChild(argv, &u)) {
-            state.SkipWithError("the program did not run");
-            return;
-        }
-        cpu = fpbench::cpuSeconds(u);
-        peak = std::max(peak, u.ru_maxrss / 1024.0);
-    }
-    state.counters["cpu_s"] = cpu;
-    state.counters["peak_MiB"] = peak;
+    fpbench::runChildEachIteration(state, argv, {}, "the program did not run", [] { return true; });
 }
 
 // The hostile files, by the name the figures give them.

@@ -8,6 +8,7 @@
 #include "impose_editor/impo_calc.h"
 #include "impose_editor/job_factory.h"
 #include "impose_editor/settings.h"
+#include "infra/dbg_client.h"
 #include "pdf/cos/support/cos_host.h"
 #include "view/qvx_properties.h"
 
@@ -133,13 +134,30 @@ Submitted submitJob(JobRes& job, JobContent& content, const fs::path& folder,
     return submitJob(job, content, settings, choices);
 }
 
-void makeNumberedPdf(const fs::path& file, int count, double width, double height, double bleed) {
+void expectRefused(bool ok, const std::wstring& message, const std::string& expected,
+                   const std::vector<fs::path>& files, const fs::path& out) {
+    EXPECT_FALSE(ok);
+    const std::string said = DBG::toNarrow(message);
+    EXPECT_NE(said.find(expected), std::string::npos) << said;
+    EXPECT_TRUE(files.empty());
+    EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out));
+}
+
+namespace {
+
+// Numbered pages by ReportLab, their trim filled in pure green where asked.
+void numberedPages(const fs::path& file, int count, double width, double height, double bleed,
+                   bool green) {
     const std::string script = R"(
 import sys
 from reportlab.pdfgen import canvas
-out, n, w, h, b = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5])
+out, n, w, h, b, green = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5]), sys.argv[6] == "1"
 c = canvas.Canvas(out, pagesize=(w, h), invariant=1)
 for i in range(1, n + 1):
+    if green:
+        c.setFillColorRGB(0, 1, 0)
+        c.rect(b, b, w - 2 * b, h - 2 * b, stroke=0, fill=1)
+        c.setFillColorRGB(0, 0, 0)
     c.setFont("Helvetica", 24)
     c.drawCentredString(w / 2, h / 2, "P%d" % i)
     if b > 0:
@@ -150,9 +168,19 @@ c.save()
 )";
     const fptest::RunResult r = fptest::runProgramOnce(
         {fptest::python3(), "-c", script, file.string(), std::to_string(count),
-         std::to_string(width), std::to_string(height), std::to_string(bleed)},
+         std::to_string(width), std::to_string(height), std::to_string(bleed), green ? "1" : "0"},
         file);
     ASSERT_EQ(r.exitCode, 0) << r.out;
+}
+
+} // namespace
+
+void makeNumberedPdf(const fs::path& file, int count, double width, double height, double bleed) {
+    numberedPages(file, count, width, height, bleed, false);
+}
+
+void makeGreenPages(const fs::path& file, int count, double width, double height, double bleed) {
+    numberedPages(file, count, width, height, bleed, true);
 }
 
 void makeRecordsPdf(const fs::path& file, const std::string& counts) {

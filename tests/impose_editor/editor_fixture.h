@@ -69,10 +69,19 @@ Submitted submitJob(JobRes& job, JobContent& content, const SubmitSettings& sett
 Submitted submitJob(JobRes& job, JobContent& content, const std::filesystem::path& folder,
                     SubmitSettings settings = {}, const SubmitChoices& choices = {});
 
+// A run refused before anything was written: not done, its message holding `expected`, no file
+// written and its output folder empty or never made.
+void expectRefused(bool ok, const std::wstring& message, const std::string& expected,
+                   const std::vector<std::filesystem::path>& files,
+                   const std::filesystem::path& out);
+
 // Numbered pages made by ReportLab: count pages of width x height points, each showing its
 // number in the middle, with a trim box inset by bleed points.
 void makeNumberedPdf(const std::filesystem::path& file, int count, double width = 595.2756,
                      double height = 841.8898, double bleed = 0);
+// The same pages with their trim (inset by bleed) filled in pure green, the number in black.
+void makeGreenPages(const std::filesystem::path& file, int count, double width, double height,
+                    double bleed);
 // Numbered A4 pages by ReportLab in records of the given page counts ("4,4,4"), each record's
 // first page marked by a top-level bookmark, as variable-data documents mark them.
 void makeRecordsPdf(const std::filesystem::path& file, const std::string& counts);

@@ -1110,11 +1110,7 @@ TEST_F(HandTickets, PagesTheSheetCannotHoldAreRefusedOrSaidByName) {
                                pdf.string() + "\",\"pages\":" + std::to_string(c.pages) + "}");
         const Outcome o = run(t);
         if (c.refusal) {
-            EXPECT_FALSE(o.ok);
-            EXPECT_NE(DBG::toNarrow(o.message).find(c.refusal), std::string::npos)
-                << DBG::toNarrow(o.message);
-            EXPECT_TRUE(o.files.empty());
-            EXPECT_TRUE(!fs::exists(folder / "out") || fs::is_empty(folder / "out"));
+            impotest::expectRefused(o.ok, o.message, c.refusal, o.files, folder / "out");
             continue;
         }
         ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);

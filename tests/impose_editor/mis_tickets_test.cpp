@@ -358,12 +358,7 @@ TEST_F(MisTickets, OrderSystemsTicketsGiveThePlainTicketsSheets) {
             write("c" + std::to_string(i++), ticketText(c.prefix, c.root, c.body, url_));
         const Outcome o = run(t);
         if (c.refusal) {
-            EXPECT_FALSE(o.ok);
-            EXPECT_NE(DBG::toNarrow(o.message).find(c.refusal), std::string::npos)
-                << DBG::toNarrow(o.message);
-            EXPECT_TRUE(o.files.empty());
-            EXPECT_TRUE(!fs::exists(t.parent_path() / "out") ||
-                        fs::is_empty(t.parent_path() / "out"));
+            impotest::expectRefused(o.ok, o.message, c.refusal, o.files, t.parent_path() / "out");
             continue;
         }
         ASSERT_TRUE(o.ok) << DBG::toNarrow(o.message);

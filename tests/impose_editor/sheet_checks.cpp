@@ -54,31 +54,6 @@ std::string pageText(const fs::path& pdf, int page) {
     return out;
 }
 
-void makeGreenPages(const fs::path& file, int count, double width, double height, double bleed) {
-    const std::string script = R"(
-import sys
-from reportlab.pdfgen import canvas
-out, n, w, h, b = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5])
-c = canvas.Canvas(out, pagesize=(w, h), invariant=1)
-for i in range(1, n + 1):
-    c.setFillColorRGB(0, 1, 0)
-    c.rect(b, b, w - 2 * b, h - 2 * b, stroke=0, fill=1)
-    c.setFillColorRGB(0, 0, 0)
-    c.setFont("Helvetica", 24)
-    c.drawCentredString(w / 2, h / 2, "P%d" % i)
-    if b > 0:
-        c.setTrimBox((b, b, w - b, h - b))
-        c.setBleedBox((0, 0, w, h))
-    c.showPage()
-c.save()
-)";
-    const fptest::RunResult r = fptest::runProgramOnce(
-        {fptest::python3(), "-c", script, file.string(), std::to_string(count),
-         std::to_string(width), std::to_string(height), std::to_string(bleed)},
-        file);
-    ASSERT_EQ(r.exitCode, 0) << r.out;
-}
-
 SheetInk readInk(const fs::path& pdf, int page) {
     const fptest::RunResult r = fptest::runProgram(
         {fptest::python3(),

@@ -19,10 +19,6 @@ std::vector<std::vector<Word>> wordsPerPage(const std::filesystem::path& pdf);
 std::vector<std::vector<double>> mediaBoxes(const std::filesystem::path& pdf);
 // pdftotext's text of one page (1-based), words separated by blanks.
 std::string pageText(const std::filesystem::path& pdf, int page);
-// Pages of width x height points whose trim (inset by bleed) is filled in pure green, with the
-// page number in black in the middle (ReportLab).
-void makeGreenPages(const std::filesystem::path& file, int count, double width, double height,
-                    double bleed);
 // A rectangle in points, y from the top of the sheet as pdftotext gives it.
 struct Rect {
     double x1, y1, x2, y2;

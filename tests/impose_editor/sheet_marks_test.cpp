@@ -55,6 +55,21 @@ fs::path submitted(const fs::path& ticket, const fs::path& out) {
     return s.ok && s.files.size() == 1 ? s.files[0] : fs::path();
 }
 
+// The ticket jdf_ticket.py writes from the JSON into folder/T.jdf, submitted into folder/out:
+// its one sheet file's pages as pdftotext -bbox reads them, and the file (empty on failure).
+std::vector<std::vector<impotest::Word>> ticketSheets(const fs::path& folder,
+                                                      const std::string& json, fs::path& sheets) {
+    const fs::path t = folder / "T.jdf";
+    const fptest::RunResult w = fptest::runProgram(
+        {fptest::python3(),
+         (fptest::sourceDir() / "tests/impose_editor/support/jdf_ticket.py").string(), t.string(),
+         json});
+    EXPECT_EQ(w.exitCode, 0) << w.out;
+    sheets = w.exitCode == 0 ? submitted(t, folder / "out") : fs::path();
+    return sheets.empty() ? std::vector<std::vector<impotest::Word>>()
+                          : impotest::wordsPerPage(sheets);
+}
+
 // Writes a folding-scheme ticket over pdf with the support script (its arguments after the two
 // paths: distribution, page size, media, scheme name, columns, rows, cells, front marks).
 void writeFoldTicket(const fs::path& ticket, const fs::path& pdf,
@@ -236,21 +251,13 @@ TEST_F(SheetMarks, APageProofsMarksLieOnItsSheetBesideThePage) {
         fs::create_directories(folder);
         const fs::path pdf = folder / "Book.pdf";
         makeGreenPages(pdf, 4, c.pageW, c.pageH, c.bleed);
-        const fs::path t = folder / "T.jdf";
         const std::string json = std::string("{\"params\":{\"PageDistributionScheme\":") +
                                  "\"Sequential\",\"Sides\":\"" + c.sides +
                                  "\",\"NumberUp\":\"1 1\",\"FrontMarkList\":\"" + c.marks +
                                  "\"},\"media\":\"1300 950\",\"content\":\"" + pdf.string() +
                                  "\",\"pages\":4}";
-        const fptest::RunResult w = fptest::runProgram(
-            {fptest::python3(),
-             (fptest::sourceDir() / "tests/impose_editor/support/jdf_ticket.py").string(),
-             t.string(), json});
-        ASSERT_EQ(w.exitCode, 0) << w.out;
-
-        const fs::path sheets = submitted(t, folder / "out");
-        ASSERT_FALSE(sheets.empty());
-        const std::vector<std::vector<impotest::Word>> words = impotest::wordsPerPage(sheets);
+        fs::path sheets;
+        const std::vector<std::vector<impotest::Word>> words = ticketSheets(folder, json, sheets);
         ASSERT_FALSE(words.empty());
         for (size_t p = 0; p < words.size(); ++p) {
             SCOPED_TRACE("sheet page " + std::to_string(p + 1));
@@ -430,15 +437,8 @@ TEST_F(SheetMarks, MarksStandAtTheEdgesTheirModesName) {
             "\"NumberUp\":\"2 1\",\"FrontMarkList\":\"JobField ColorControlStrip\"},"
             "\"children\":[" + children + "],\"media\":\"1300 950\",\"content\":\"" +
             pdf.string() + "\",\"pages\":4}";
-        const fs::path t = folder / "T.jdf";
-        const fptest::RunResult w = fptest::runProgram(
-            {fptest::python3(),
-             (fptest::sourceDir() / "tests/impose_editor/support/jdf_ticket.py").string(),
-             t.string(), json});
-        ASSERT_EQ(w.exitCode, 0) << w.out;
-        const fs::path sheets = submitted(t, folder / "out");
-        ASSERT_FALSE(sheets.empty());
-        const std::vector<std::vector<impotest::Word>> words = impotest::wordsPerPage(sheets);
+        fs::path sheets;
+        const std::vector<std::vector<impotest::Word>> words = ticketSheets(folder, json, sheets);
         ASSERT_FALSE(words.empty());
         for (size_t p = 0; p < words.size(); ++p) {
             SCOPED_TRACE("sheet page " + std::to_string(p + 1));
@@ -523,15 +523,9 @@ TEST_F(SheetMarks, TheInformationLinesDistanceIsFromItsEdge) {
                 "\"NumberUp\":\"2 1\",\"FrontMarkList\":\"JobField\"},\"children\":[" +
                 children + "],\"media\":\"1300 950\",\"content\":\"" + pdf.string() +
                 "\",\"pages\":4}";
-            const fs::path t = folder / "T.jdf";
-            const fptest::RunResult w = fptest::runProgram(
-                {fptest::python3(),
-                 (fptest::sourceDir() / "tests/impose_editor/support/jdf_ticket.py").string(),
-                 t.string(), json});
-            ASSERT_EQ(w.exitCode, 0) << w.out;
-            const fs::path sheets = submitted(t, folder / "out");
-            ASSERT_FALSE(sheets.empty());
-            const std::vector<std::vector<impotest::Word>> words = impotest::wordsPerPage(sheets);
+            fs::path sheets;
+            const std::vector<std::vector<impotest::Word>> words =
+                ticketSheets(folder, json, sheets);
             ASSERT_FALSE(words.empty());
             const Rect line = markWords(words[0], false);
             ASSERT_LT(line.x1, line.x2);
