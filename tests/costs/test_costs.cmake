@@ -41,6 +41,7 @@ set_tests_properties([=[LC_PathSetLarge/DenseInwardOffset.LikeGeosBuffer/star100
 set_tests_properties([=[BarcodeEditorTest.ThePageViewDrawsEachPlacedSymbolSelectedOrNot]=] PROPERTIES COST 11)
 set_tests_properties([=[GeometryWindows.ThePalettePageWithEachOfItsPagesPassesTheWindowCheck]=] PROPERTIES COST 11)
 set_tests_properties([=[SheetMarks.MarksLieOnTheSheetAndOffThePages]=] PROPERTIES COST 11)
+set_tests_properties([=[HandTickets.PlainLayoutsPlaceTheirPagesAsPdfjamDoes]=] PROPERTIES COST 11)
 set_tests_properties([=[Modes/CMMKeepBlack.CardsConvertAsTheirModeAndIntent/Special  # GetParam() = Special: black plane]=] PROPERTIES COST 11)
 set_tests_properties([=[Modes/CMMKeepBlack.CardsConvertAsTheirModeAndIntent/KisK  # GetParam() = K=K]=] PROPERTIES COST 11)
 set_tests_properties([=[CMMOutsidePages.ObjectsSharedThroughFormsAndExtGStatesStayAsTheyWere]=] PROPERTIES COST 10)
