@@ -18,14 +18,15 @@ struct HostilePage {
 
 inline const std::string kTooDeepText =
     "Number of nested Form XObjects is exceeding the limit of 40";
+inline const std::string kLoopText = "The content draws itself in a loop: ";
 
 inline const HostilePage kHostilePages[] = {
-    {"self.pdf", kTooDeepText + " (/Fx draws itself)"},
-    {"abba.pdf", kTooDeepText + " (/A draws itself through /B)"},
-    {"pattern.pdf", kTooDeepText + " (/P1 draws itself)"},
-    {"type3.pdf", kTooDeepText + " (the glyph /a of /T3 draws itself)"},
-    {"smask.pdf", kTooDeepText + " (the soft mask of /G1 draws itself)"},
-    {"annot.pdf", kTooDeepText + " (the appearance of annotation 1 draws itself)"},
+    {"self.pdf", kLoopText + "/Fx draws itself"},
+    {"abba.pdf", kLoopText + "/A draws itself through /B"},
+    {"pattern.pdf", kLoopText + "/P1 draws itself"},
+    {"type3.pdf", kLoopText + "the glyph /a of /T3 draws itself"},
+    {"smask.pdf", kLoopText + "the soft mask of /G1 draws itself"},
+    {"annot.pdf", kLoopText + "the appearance of annotation 1 draws itself"},
     {"deep50.pdf", kTooDeepText},
     {"saves.pdf", "q (limit reached)"},
     {"bomb.pdf", "a content stream decodes to more than 64 MB and more than 50 times its stored "

@@ -6,11 +6,11 @@ std::string ContentNesting::tooDeepText() {
 }
 
 std::string ContentNesting::cycleText(const std::vector<std::string>& labels) {
-    std::string text =
-        tooDeepText() + " (" + (labels.empty() ? "a form" : labels[0]) + " draws itself";
+    std::string text = "The content draws itself in a loop: " +
+                       (labels.empty() ? std::string("a form") : labels[0]) + " draws itself";
     for (size_t i = 1; i < labels.size(); ++i)
         text += (i == 1 ? " through " : ", ") + labels[i];
-    return text + ")";
+    return text;
 }
 
 bool ContentNesting::enter(CosObj stream, const std::string& label) {

@@ -18,8 +18,9 @@ public:
 
     // The text past the bound: "Number of nested Form XObjects is exceeding the limit of 40".
     static std::string tooDeepText();
-    // The same text naming the cycle: labels[0] is the stream drawn again, the rest what lies
-    // between it and its second drawing ("... (/A draws itself through /B)").
+    // The text of a cycle, naming it: labels[0] is the stream drawn again, the rest what lies
+    // between it and its second drawing ("The content draws itself in a loop: /A draws itself
+    // through /B").
     static std::string cycleText(const std::vector<std::string>& labels);
 
     // Enters the stream under a label (its resource name, "the appearance of annotation 2",

@@ -18,6 +18,7 @@ using contenttest::RecordingParse;
 namespace {
 
 const std::string kTooDeep = "Number of nested Form XObjects is exceeding the limit of 40";
+const std::string kLoop = "The content draws itself in a loop: ";
 
 CosObj resourcesWith(ContentPage& page, const char* category, const char* name, CosObj value) {
     CosObj res = CosNewDict(page.cos(), false, 1);
@@ -178,17 +179,16 @@ void resourcesNamingTheFormItself(ContentPage& page) {
 }
 
 const Hostile kHostile[] = {
-    {"a form that paints itself", selfPaintingForm, kTooDeep + " (/Fx draws itself)"},
+    {"a form that paints itself", selfPaintingForm, kLoop + "/Fx draws itself"},
     {"A paints B paints C paints A", formsDrawingEachOther,
-     kTooDeep + " (/A draws itself through /B, /C)"},
-    {"a tiling pattern that paints with itself", selfPaintingPattern,
-     kTooDeep + " (/P1 draws itself)"},
+     kLoop + "/A draws itself through /B, /C"},
+    {"a tiling pattern that paints with itself", selfPaintingPattern, kLoop + "/P1 draws itself"},
     {"a Type 3 glyph that shows itself", selfShowingGlyph,
-     kTooDeep + " (the glyph /a of /T3 draws itself)"},
+     kLoop + "the glyph /a of /T3 draws itself"},
     {"a soft mask that sets itself", selfMaskingSoftMask,
-     kTooDeep + " (the soft mask of /G1 draws itself)"},
+     kLoop + "the soft mask of /G1 draws itself"},
     {"an appearance that draws itself", selfDrawingAppearance,
-     kTooDeep + " (the appearance of annotation 2 draws itself)"},
+     kLoop + "the appearance of annotation 2 draws itself"},
     {"forty nested forms", fortyNestedForms, kTooDeep},
     {"thirty-nine nested forms", thirtyNineNestedForms, ""},
     {"forms drawn 2^30 times", formsDrawnAMillionTimes, ""},
@@ -247,7 +247,7 @@ TEST(PageContentsRead, DamageBesideTheNestingIsLeftToTheWalkersWhenOnlyNestingIs
     PageContentsRead nesting;
     nesting.judgeNestingOnly();
     EXPECT_FALSE(nesting.readPage(page.pageObj()));
-    EXPECT_EQ(nesting.reason(), kTooDeep + " (/Fx draws itself)");
+    EXPECT_EQ(nesting.reason(), kLoop + "/Fx draws itself");
 }
 
 TEST(PageContentsRead, TheInterpretersOwnBoundNamesACycleAsTheWalkDoes) {
@@ -262,7 +262,7 @@ TEST(PageContentsRead, TheInterpretersOwnBoundNamesACycleAsTheWalkDoes) {
     page.setContent("/A Do");
     EXPECT_FALSE(parse.parseContents(page.contents()));
     EXPECT_EQ(parse.errorCode(), 2);
-    EXPECT_EQ(parse.errorText(), kTooDeep + " (/A draws itself through /B)");
+    EXPECT_EQ(parse.errorText(), kLoop + "/A draws itself through /B");
     EXPECT_EQ(parse.formLevel(), 0);
     EXPECT_EQ(parse.stateStack().depth, 0);
 }
