@@ -81,6 +81,7 @@ constexpr KnownError kKnownErrors[] = {
     {pdErrBadFile, HostText::ErrBadFile},
     {pdErrNeedPassword, HostText::ErrNeedPassword},
     {pdErrBadPassword, HostText::ErrBadPassword},
+    {pdErrUnknownSecurity, HostText::ErrUnknownSecurity},
     {pdErrNeedsRepair, HostText::ErrNeedsRepair},
     {pdErrSaveFailed, HostText::ErrSaveFailed},
     {pdErrDamaged, HostText::ErrDamaged},

@@ -27,6 +27,13 @@ bool sameObject(fz_context* ctx, pdf_obj* a, pdf_obj* b) {
     return pdf_resolve_indirect(ctx, a) == pdf_resolve_indirect(ctx, b);
 }
 
+// The catalog the trailer's /Root names, or null when it names none (a stream, a page, a node
+// of the tree, nothing).
+pdf_obj* trailerCatalog(fz_context* ctx, pdf_document* pdf) {
+    pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root));
+    return isCatalogObject(ctx, root) ? root : nullptr;
+}
+
 pdf_obj* treeRoot(fz_context* ctx, pdf_document* pdf) {
     pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root));
     return pdf_dict_get(ctx, catalog, PDF_NAME(Pages));
@@ -235,7 +242,67 @@ void copyInherited(fz_context* ctx, pdf_obj* page) {
     }
 }
 
+// The number of the file's own catalog (Type Catalog), the first that holds a page tree where
+// there are several; 0 when the file holds none. Objects that cannot be read are passed over.
+int findCatalog(fz_context* ctx, pdf_document* pdf) {
+    const int objects = pdf_xref_len(ctx, pdf);
+    int found = 0;
+    for (int num = 1; num < objects; ++num) {
+        pdf_xref_entry* x = pdf_get_xref_entry(ctx, pdf, num);
+        if (!x || (x->type != 'n' && x->type != 'o'))
+            continue;
+        pdf_obj* obj = nullptr;
+        int kind = 0; // 1: a catalog, 2: one with a page tree
+        fz_var(obj);
+        fz_var(kind);
+        fz_try(ctx) {
+            obj = pdf_load_object(ctx, pdf, num);
+            if (isCatalogObject(ctx, obj) &&
+                pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Catalog)))
+                kind = pdf_is_dict(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Pages))) ? 2 : 1;
+        }
+        fz_always(ctx) {
+            pdf_drop_obj(ctx, obj);
+        }
+        fz_catch(ctx) {
+            fz_rethrow_if(ctx, FZ_ERROR_MEMORY);
+            kind = 0;
+        }
+        if (kind == 2)
+            return num;
+        if (kind == 1 && found == 0)
+            found = num;
+    }
+    return found;
+}
+
 } // namespace
+
+bool isCatalogObject(fz_context* ctx, pdf_obj* obj) {
+    if (!pdf_is_dict(ctx, obj) || pdf_is_stream(ctx, obj))
+        return false;
+    pdf_obj* type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
+    return type ? pdf_name_eq(ctx, type, PDF_NAME(Catalog))
+                : pdf_dict_get(ctx, obj, PDF_NAME(Pages)) != nullptr;
+}
+
+CatalogAtOpen mendCatalog(fz_context* ctx, pdf_document* pdf) {
+    if (trailerCatalog(ctx, pdf))
+        return {};
+    pdf_obj* trailer = pdf_trailer(ctx, pdf);
+    CatalogAtOpen result;
+    result.named = pdf_dict_get(ctx, trailer, PDF_NAME(Root)) != nullptr;
+    result.found = findCatalog(ctx, pdf);
+    if (result.found > 0) {
+        // The catalog joins the increment, whose trailer (a new copy) an appended save writes.
+        pdf_xref_ensure_incremental_object(ctx, pdf, result.found);
+        trailer = pdf_trailer(ctx, pdf);
+        pdf_dict_put_drop(ctx, trailer, PDF_NAME(Root),
+                          pdf_new_indirect(ctx, pdf, result.found, 0));
+    } else if (result.named)
+        pdf_dict_del(ctx, trailer, PDF_NAME(Root)); // the page tree's rebuild makes one
+    return result;
+}
 
 int repairPageTree(fz_context* ctx, pdf_document* pdf) {
     pdf_obj* catalog = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root));
@@ -313,8 +380,8 @@ int rebuildPageTree(fz_context* ctx, pdf_document* pdf) {
                 }
                 pdf_dict_put_int(ctx, node, PDF_NAME(Count), count);
                 pdf_obj* trailer = pdf_trailer(ctx, pdf);
-                pdf_obj* catalog = pdf_dict_get(ctx, trailer, PDF_NAME(Root));
-                if (!pdf_is_dict(ctx, catalog)) {
+                pdf_obj* catalog = trailerCatalog(ctx, pdf);
+                if (!catalog) {
                     pdf_obj* made = pdf_add_new_dict(ctx, pdf, 2);
                     pdf_dict_put(ctx, made, PDF_NAME(Type), PDF_NAME(Catalog));
                     pdf_dict_put_drop(ctx, trailer, PDF_NAME(Root), made);
@@ -341,9 +408,12 @@ int rebuildPageTree(fz_context* ctx, pdf_document* pdf) {
 
 PageTreeAtOpen checkPageTreeAtOpen(fz_context* ctx, pdf_document* pdf) {
     PageTreeAtOpen result;
-    if (!passesCheapCheck(ctx, pdf)) {
+    result.catalog = mendCatalog(ctx, pdf);
+    if (result.catalog.mended())
+        ++result.changes;
+    if (result.catalog.mended() || !passesCheapCheck(ctx, pdf)) {
         result.whole = true;
-        result.changes = repairPageTree(ctx, pdf);
+        result.changes += repairPageTree(ctx, pdf);
         // The catalog or the whole tree lost (a file cut short, a broken object): the pages
         // may still stand in the file.
         if (pagesInTree(ctx, pdf) == 0) {

@@ -15,8 +15,25 @@ namespace fphost {
 // call it inside the engine's error frame.
 int repairPageTree(fz_context* ctx, pdf_document* pdf);
 
+// A catalog as readers take one: a dictionary that is no stream, of Type Catalog (or of no Type,
+// holding Pages).
+bool isCatalogObject(fz_context* ctx, pdf_obj* obj);
+
+// What opening did where the trailer's /Root names no catalog (a stream, a page, a node of the
+// page tree, no object): the file's own catalog taken in its place, else the entry dropped so
+// that the page tree's rebuild makes a new catalog.
+struct CatalogAtOpen {
+    bool named = false; // /Root named something, which is no catalog
+    int found = 0;      // the object number of the file's catalog taken instead; 0: none
+    bool mended() const { return named || found > 0; }
+};
+// Makes /Root name the file's catalog when it names none (nothing changes otherwise). Loads
+// every object when it searches. Call inside the engine's error frame.
+CatalogAtOpen mendCatalog(fz_context* ctx, pdf_document* pdf);
+
 // What opening a document did with its page tree.
 struct PageTreeAtOpen {
+    CatalogAtOpen catalog;
     bool whole = false; // the whole tree was walked (and repaired where needed)
     int changes = 0;    // changes made by that walk
     int recovered = 0;  // pages of a tree rebuilt from the page objects found in the file
@@ -32,11 +49,10 @@ int pagesInTree(fz_context* ctx, pdf_document* pdf);
 // found, nothing changed). Loads every object. Call inside the engine's error frame.
 int rebuildPageTree(fz_context* ctx, pdf_document* pdf);
 
-// The check at open, of bounded work for a large tree: the root node, its Kids entries as
-// references (not loaded), and the root's kids when they are few and some are nodes. A small
-// tree, or one failing that check, is walked and repaired whole; a tree left without pages is
-// rebuilt from the page objects of the file. Call inside the engine's
-// error frame.
+// The check at open, of bounded work for a large tree: the catalog (mendCatalog), the root node,
+// its Kids entries as references (not loaded), and the root's kids when they are few and some are
+// nodes. A small tree, or one failing that check, is walked and repaired whole; a tree left without
+// pages is rebuilt from the page objects of the file. Call inside the engine's error frame.
 PageTreeAtOpen checkPageTreeAtOpen(fz_context* ctx, pdf_document* pdf);
 
 // Page `index` (0-based, below the root's Count) of a tree not walked whole, found as the

@@ -306,7 +306,7 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& path, int maj
     int sound = 0, pages = 0;
     fzCall(pdErrSaveFailed, [&] {
         pdf_obj* catalog = pdf_dict_get(C(), pdf_trailer(C(), pdf), PDF_NAME(Root));
-        sound = pdf_is_dict(C(), catalog) &&
+        sound = isCatalogObject(C(), catalog) &&
                 pdf_is_dict(C(), pdf_dict_get(C(), catalog, PDF_NAME(Pages)));
         pages = pdf_count_pages(C(), pdf);
     });
@@ -612,6 +612,11 @@ void checkOpenedDocument(PDDoc doc, bool allowRepair, bool cutShort, const Engin
         noteRepair(doc, "cross-reference sections that loop back (/Prev) or do not hold "
                         "together passed over: each section read once");
     }
+    if (tree.catalog.found > 0)
+        noteRepair(doc, "the trailer names no catalog: the file's catalog (object " +
+                            std::to_string(tree.catalog.found) + ") taken");
+    else if (tree.catalog.named)
+        noteRepair(doc, "the trailer names no catalog, and the file holds none");
     if (tree.recovered > 0)
         noteRepair(doc, "catalog or page tree lost: " + std::to_string(tree.recovered) +
                             " pages recovered from the page objects in the file");
@@ -643,11 +648,25 @@ PDDoc openDocument(const std::string& path, bool allowRepair, PDAuthProc authPro
     const char* p = path.c_str();
     const EngineLosses before = engineLosses();
     bool cutShort = false;
-    try {
-        fzCall(pdErrBadFile, [&] { pdf = pdf_open_document(ctx, p); });
-    } catch (const ASHostError& e) {
-        if (e.code() != pdErrBadFile || !(pdf = openUpToLastObject(p)))
-            throw;
+    ASErrorCode opened = 0;
+    bool encryption = false;
+    fz_var(pdf);
+    fz_try(ctx) {
+        pdf = pdf_open_document(ctx, p);
+    }
+    fz_catch(ctx) {
+        opened = fzErrorCode(ctx, pdErrBadFile);
+        // The engine refuses an encryption dictionary it cannot decrypt by ("unknown encryption
+        // handler", "unsupported encryption revision", ...): the file is encrypted, not damaged,
+        // and a reading of what stands before its trailer would take its encrypted strings
+        // and streams for plain ones.
+        encryption = std::strstr(fz_caught_message(ctx), "crypt") != nullptr;
+    }
+    if (opened == pdErrBadFile && encryption)
+        raise(pdErrUnknownSecurity);
+    if (opened != 0) {
+        if (opened != pdErrBadFile || !(pdf = openUpToLastObject(p)))
+            raise(opened);
         cutShort = true;
     }
     // Stream lengths are checked when a stream is first read (and all of them before an

@@ -147,6 +147,11 @@ constexpr Entry kTexts[] = {
      "Die Datei ist verschlüsselt und braucht zum Öffnen ein Kennwort."},
     {HostText::ErrBadPassword, "The file is encrypted and the password given does not open it.",
      "Die Datei ist verschlüsselt, und das angegebene Kennwort öffnet sie nicht."},
+    {HostText::ErrUnknownSecurity,
+     "The file is encrypted by a security handler this program cannot open (only the standard "
+     "password handler is known).",
+     "Die Datei ist mit einem Sicherheitsverfahren verschlüsselt, das dieses Programm nicht öffnen "
+     "kann (nur das Standardverfahren mit Kennwort ist bekannt)."},
     {HostText::ErrNeedsRepair, "The file is damaged and was not opened, as repair was not allowed.",
      "Die Datei ist beschädigt und wurde nicht geöffnet, da eine Reparatur nicht erlaubt war."},
     {HostText::ErrSaveFailed, "The document could not be saved; the old file is left as it was.",

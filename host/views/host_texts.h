@@ -105,6 +105,7 @@ enum class HostText {
     ErrBadFile,
     ErrNeedPassword,
     ErrBadPassword,
+    ErrUnknownSecurity,
     ErrNeedsRepair,
     ErrSaveFailed,
     ErrDamaged,

@@ -1,6 +1,7 @@
 // Damaged files through the PDF layer: what comes back is recovered and flagged, or the open
 // fails with an error a person can read; nothing saved is rejected by qpdf or holds fewer pages
 // than the host reported; data the engine drops is reported.
+#include <algorithm>
 #include <set>
 #include <zlib.h>
 
@@ -51,6 +52,17 @@ std::string streamObject(const std::string& data, const std::string& entries = "
 }
 
 const std::string kPage = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>";
+
+// The document saved as an increment (where the engine can append one) and whole into the
+// folder, then closed: the two files.
+std::vector<std::string> savedBothWays(PDDoc doc, const fptest::TempDir& t) {
+    const std::string increment = (t / "increment.pdf").string();
+    EXPECT_EQ(errorOf([&] { saveAs(doc, increment, PDSaveIncremental | PDSaveCopy); }), 0);
+    const std::string out = (t / "saved.pdf").string();
+    EXPECT_EQ(errorOf([&] { saveAs(doc, out); }), 0);
+    PDDocClose(doc);
+    return {increment, out};
+}
 const std::string kTree = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
 
 } // namespace
@@ -69,6 +81,14 @@ TEST_F(DamagedFiles, OpenRecoveredAndFlaggedOrFailReadably) {
     for (size_t at = offsetsIntoGarbage.find(" 00000 n", offsetsIntoGarbage.find("xref\n"));
          at != std::string::npos; at = offsetsIntoGarbage.find(" 00000 n", at + 1))
         offsetsIntoGarbage.replace(at - 10, 10, "0000000003");
+    // One page, its trailer naming the encryption dictionary given.
+    auto encrypted = [&](const std::string& dictionary) {
+        std::string pdf = pdfOfObjects(
+            {"<< /Type /Catalog /Pages 2 0 R >>", kTree, kPage, streamObject(square), dictionary});
+        const size_t at = pdf.find("/Root 1 0 R");
+        pdf.insert(at + 11, " /Encrypt 5 0 R /ID [<0102> <0102>]");
+        return pdf;
+    };
     struct Case {
         const char* name;
         std::string bytes;
@@ -92,6 +112,14 @@ TEST_F(DamagedFiles, OpenRecoveredAndFlaggedOrFailReadably) {
          pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>", "(lost)", "<< /Producer (x) >>"}), 0,
          pdErrDamaged},
         {"not a PDF", "Subject: a letter\n\nThis is no PDF.\n", 0, pdErrBadFile},
+        // Encrypted, but not so that a reader here can decrypt it: no repair may take its
+        // encrypted strings and streams for plain ones.
+        {"encrypted by an unknown security handler",
+         encrypted("<< /Filter /FooSecurity /V 1 /R 2 /O <00> /U <00> /P -4 >>"), 0,
+         pdErrUnknownSecurity},
+        {"encrypted by a revision of the standard handler no reader knows",
+         encrypted("<< /Filter /Standard /V 9 /R 9 /O <00> /U <00> /P -4 >>"), 0,
+         pdErrUnknownSecurity},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,17 +140,72 @@ TEST_F(DamagedFiles, OpenRecoveredAndFlaggedOrFailReadably) {
         EXPECT_GE(pages, c.pages);
         // Whole, and as an increment where the engine can append one (a rebuilt tree is
         // appended to the intact bytes).
-        const std::string increment = (t / "increment.pdf").string();
-        EXPECT_EQ(errorOf([&] { saveAs(doc, increment, PDSaveIncremental | PDSaveCopy); }), 0);
-        const std::string out = (t / "saved.pdf").string();
-        EXPECT_EQ(errorOf([&] { saveAs(doc, out); }), 0);
-        PDDocClose(doc);
-        for (const std::string& saved : {increment, out}) {
+        for (const std::string& saved : savedBothWays(doc, t)) {
             EXPECT_TRUE(qpdfChecks(saved));
             EXPECT_EQ(qpdfPages(saved), pages);
         }
         // Without repair allowed the same file is refused.
         EXPECT_EQ(errorOf([&] { PDDocClose(open(path, Repair::Off)); }), pdErrNeedsRepair);
+    }
+}
+
+// A trailer whose /Root names no catalog (the page's content stream, the page, the page tree,
+// a stream of a file that holds no catalog): the file's own catalog is taken, or a new one made
+// over the pages found, the repair said. What is saved, whole and appended, has a catalog that
+// qpdf, poppler and Ghostscript read, with the page (pikepdf reads /Root's /Type).
+TEST_F(DamagedFiles, ARootThatNamesNoCatalogIsMendedBeforeTheFileIsSaved) {
+    fptest::TempDir t;
+    const std::string square = "0 0 1 rg 10 10 50 50 re f";
+    const std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", kTree, kPage,
+                                              streamObject(square)};
+    std::vector<std::string> noCatalog = objects;
+    noCatalog[0] = streamObject("(not a catalog)");
+    auto rooted = [](const std::string& pdf, int root) {
+        std::string out = pdf;
+        const size_t at = out.find("/Root 1 0 R");
+        out.replace(at, 11, "/Root " + std::to_string(root) + " 0 R");
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* note;
+    } cases[] = {
+        {"the content stream", rooted(pdfOfObjects(objects), 4),
+         "the trailer names no catalog: the file's catalog (object 1) taken"},
+        {"the page", rooted(pdfOfObjects(objects), 3),
+         "the trailer names no catalog: the file's catalog (object 1) taken"},
+        {"the page tree", rooted(pdfOfObjects(objects), 2),
+         "the trailer names no catalog: the file's catalog (object 1) taken"},
+        {"a stream, and no catalog in the file", pdfOfObjects(noCatalog),
+         "the trailer names no catalog, and the file holds none"},
+    };
+    const char* const rootType = "import pikepdf, sys\n"
+                                 "p = pikepdf.open(sys.argv[1])\n"
+                                 "print(p.Root.get('/Type'), len(p.pages))\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (t / "rooted.pdf").string();
+        fptest::writeFile(path, c.bytes);
+        PDDoc doc = nullptr;
+        ASSERT_EQ(errorOf([&] { doc = open(path); }), 0);
+        EXPECT_TRUE(PDDocGetFlags(doc) & PDDocWasRepaired);
+        const std::vector<std::string> notes = repairNotes(doc);
+        EXPECT_NE(std::find(notes.begin(), notes.end(), c.note), notes.end());
+        EXPECT_EQ(PDDocGetNumPages(doc), 1);
+        for (const std::string& saved : savedBothWays(doc, t)) {
+            SCOPED_TRACE(saved);
+            EXPECT_TRUE(qpdfChecks(saved));
+            EXPECT_EQ(qpdfPages(saved), 1);
+            const auto poppler = fptest::runProgram({"pdfinfo", saved});
+            EXPECT_EQ(poppler.exitCode, 0) << poppler.out;
+            EXPECT_EQ(poppler.out.find("Syntax Error"), std::string::npos) << poppler.out;
+            const auto gs = fptest::runProgram(
+                {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=nullpage", saved});
+            EXPECT_EQ(gs.exitCode, 0) << gs.out;
+            EXPECT_EQ(gs.out.find("rror"), std::string::npos) << gs.out;
+            EXPECT_EQ(fptest::runPythonScript(rootType, {saved}).out, "/Catalog 1\n");
+        }
     }
 }
 
@@ -258,41 +341,15 @@ TEST_F(DamagedFiles, IncrementWrittenWholeIsReported) {
 // Every error code of the PDF layer and the file system has a text of its own.
 TEST_F(DamagedFiles, EveryHostErrorHasAText) {
     const ASErrorCode codes[] = {
-        cosErrGeneral,
-        cosErrInvalidObj,
-        cosErrExpectedNumber,
-        cosErrExpectedBoolean,
-        cosErrExpectedName,
-        cosErrExpectedString,
-        cosErrExpectedDict,
-        cosErrExpectedArray,
-        cosErrExpectedStream,
-        cosErrArrayBounds,
-        cosErrDocMismatch,
-        cosErrBadFilter,
-        cosErrStreamClosed,
-        cosErrStreamDamaged,
-        cosSynErrGeneral,
-        cosSynErrNumberRange,
-        cosSynErrInlineImage,
-        pdErrBadFile,
-        pdErrNeedPassword,
-        pdErrNeedsRepair,
-        pdErrSaveFailed,
-        pdErrDamaged,
-        pdErrBadPageNumber,
-        pdErrNotAPage,
-        pdErrBadAnnotIndex,
-        pdErrDrawFailed,
-        fontErrNotFound,
-        fontErrBadFont,
-        fileErrGeneral,
-        fileErrFNF,
-        fileErrIO,
-        fileErrEOF,
-        fileErrPermission,
-        fileErrBadPath,
-        fileErrWrPerm,
+        cosErrGeneral,        cosErrInvalidObj,     cosErrExpectedNumber, cosErrExpectedBoolean,
+        cosErrExpectedName,   cosErrExpectedString, cosErrExpectedDict,   cosErrExpectedArray,
+        cosErrExpectedStream, cosErrArrayBounds,    cosErrDocMismatch,    cosErrBadFilter,
+        cosErrStreamClosed,   cosErrStreamDamaged,  cosSynErrGeneral,     cosSynErrNumberRange,
+        cosSynErrInlineImage, pdErrBadFile,         pdErrNeedPassword,    pdErrUnknownSecurity,
+        pdErrNeedsRepair,     pdErrSaveFailed,      pdErrDamaged,         pdErrBadPageNumber,
+        pdErrNotAPage,        pdErrBadAnnotIndex,   pdErrDrawFailed,      fontErrNotFound,
+        fontErrBadFont,       fileErrGeneral,       fileErrFNF,           fileErrIO,
+        fileErrEOF,           fileErrPermission,    fileErrBadPath,       fileErrWrPerm,
     };
     std::set<std::string> texts;
     for (ASErrorCode c : codes) {

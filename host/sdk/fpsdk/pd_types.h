@@ -241,8 +241,10 @@ enum : ASInt32 {
     pdErrNeedPassword = ErrBuildCode(ErrAlways, ErrSysPDDoc, 2), // encrypted, needs a password
     pdErrNeedsRepair = ErrBuildCode(ErrAlways, ErrSysPDDoc, 3),  // damaged, repair not allowed
     pdErrSaveFailed = ErrBuildCode(ErrAlways, ErrSysPDDoc, 4),
-    pdErrDamaged = ErrBuildCode(ErrAlways, ErrSysPDDoc, 5), // no catalog or page left to use
+    pdErrDamaged = ErrBuildCode(ErrAlways, ErrSysPDDoc, 5),     // no catalog or page left to use
     pdErrBadPassword = ErrBuildCode(ErrAlways, ErrSysPDDoc, 6), // the passwords given were wrong
+    // Encrypted by a security handler (or a revision of one) the host does not know.
+    pdErrUnknownSecurity = ErrBuildCode(ErrAlways, ErrSysPDDoc, 7),
     // Reserved for open calls: the file was busy (worth one retry), and an open the user
     // cancelled (nothing to tell). This host raises neither; callers treat them by number.
     pdErrOpenBusy = ErrBuildCode(ErrAlways, ErrSysPDDoc, 29),
