@@ -19,6 +19,7 @@
 #include "core/host.h"
 #include "core/host_entries.h"
 #include "core/host_objects.h"
+#include "os/replaced_file.h"
 
 namespace fphost {
 
@@ -101,7 +102,8 @@ ASCab readUndescribedParams(AVCommand cmd, const BatchOptions& o, std::string& e
 
 // Where a path lands in the file system: its folder resolved (".." and symbolic links of the
 // folders) with its name, and the file it names when there is one, so that two spellings, a
-// link and a second hard link of one file are known as one.
+// link and a second hard link of one file are known as one. A result's path is taken as it
+// stands (AtLink::Replace): a link there is replaced, so it is a file of its own.
 struct Place {
     std::string path;
     bool exists = false;
@@ -109,14 +111,16 @@ struct Place {
     ino_t inode = 0;
 };
 
-Place placeOf(const std::string& path) {
+Place placeOf(const std::string& path, fpos::AtLink atLink) {
     Place place;
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(path, ec);
     const std::filesystem::path folder = std::filesystem::weakly_canonical(full.parent_path(), ec);
     place.path = ((ec ? full.parent_path() : folder) / full.filename()).lexically_normal().string();
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
+    const int found =
+        atLink == fpos::AtLink::Follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (found == 0) {
         place.exists = true;
         place.device = st.st_dev;
         place.inode = st.st_ino;
@@ -131,7 +135,7 @@ std::string resultClash(const BatchOptions& o) {
     std::map<std::pair<dev_t, ino_t>, size_t> inputByFile;
     std::vector<Place> inputs;
     for (size_t i = 0; i < o.files.size(); ++i) {
-        inputs.push_back(placeOf(o.files[i]));
+        inputs.push_back(placeOf(o.files[i], fpos::AtLink::Follow));
         const Place& p = inputs.back();
         auto [byPath, newPath] = inputByPath.emplace(p.path, i);
         size_t first = byPath->second;
@@ -154,7 +158,7 @@ std::string resultClash(const BatchOptions& o) {
     std::map<std::string, size_t> resultByPath;
     for (size_t i = 0; i < o.files.size(); ++i) {
         const std::string result = resultPath(o, o.files[i]);
-        const Place p = placeOf(result);
+        const Place p = placeOf(result, fpos::AtLink::Replace);
         if (!o.inPlace)
             if (const size_t* j = inputAt(p))
                 return *j == i ? "the result of " + o.files[i] + " would replace it (" + result +

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/ending_signals.h"
@@ -54,10 +55,15 @@ std::string systemReason(int error) {
 // a temporary file of the target's folder renamed once whole. False when that fails, with the
 // system's reason (a full disk, a file too large, a folder that cannot be written).
 bool copyAsRead(const std::string& input, const std::string& result, std::string& why) {
-    std::error_code ec;
-    if (std::filesystem::equivalent(input, result, ec))
+    // In place the result is the input, as read: nothing to write (a link stays a link).
+    struct stat read {};
+    struct stat written {};
+    if (::lstat(input.c_str(), &read) == 0 && ::lstat(result.c_str(), &written) == 0 &&
+        read.st_dev == written.st_dev && read.st_ino == written.st_ino)
         return true;
-    const std::string target = fpos::replacedFile(result);
+    std::error_code ec;
+    // A symbolic link at the result's path is replaced, never written through.
+    const std::string& target = result;
     const std::filesystem::path folder = std::filesystem::path(target).parent_path();
     std::string temp =
         (folder.empty() ? std::filesystem::path(".") : folder).string() + "/.fphost-copy-XXXXXX";

@@ -298,8 +298,9 @@ void checkSavedFile(const std::string& path, int pages) {
 void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& path, int major, int minor,
                   const std::function<void(int)>& progress) {
     pdf_document* pdf = doc->cos->pdf;
-    // A save through a symbolic link writes the file it names; the link stays.
-    const std::string target = fpos::replacedFile(path);
+    // A symbolic link at the path is replaced by the saved file: a save never writes through a
+    // link onto the file it names (one left in an output folder would steer it anywhere).
+    const std::string& target = path;
     // A saved file carries no damage of the tree on, whether or not its pages were reached.
     checkWholePageTree(doc);
     // A file without a catalog and a page tree is no PDF anyone can read: never written.
@@ -371,7 +372,7 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& path, int maj
             noteRepair(doc, std::to_string(lost) + " objects that could not be read (damaged, or "
                                                    "nested too deep) written as null");
         // The engine makes its output file anew: the old file's mode is given only now.
-        if (!fpos::replaceBy(temp, target))
+        if (!fpos::replaceBy(temp, target, fpos::AtLink::Replace))
             raise(writeErrorOf(errno));
     } catch (...) {
         if (fd >= 0)

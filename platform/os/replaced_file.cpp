@@ -60,7 +60,7 @@ std::string replacedFile(const std::string& path) {
 
 void takeModeOf(int fd, const std::string& target) {
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         // Owner and group first: changing them may clear the set-id bits the mode then restores.
         // Refused for another's file unless the user may; the permission bits still follow.
         if (::fchown(fd, st.st_uid, st.st_gid) != 0)
@@ -71,10 +71,10 @@ void takeModeOf(int fd, const std::string& target) {
     ::fchmod(fd, 0666 & ~currentUmask());
 }
 
-bool replaceBy(const std::string& finished, const std::string& target) {
-    const std::string to = replacedFile(target);
+bool replaceBy(const std::string& finished, const std::string& target, AtLink atLink) {
+    const std::string to = atLink == AtLink::Follow ? replacedFile(target) : target;
     struct stat st {};
-    if (::stat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::lstat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         const int fd = ::open(finished.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {
             takeModeOf(fd, to);

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "os/fd_io.h"
+
 std::string XdgConfigHome() {
     if (const char* xdg = getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
         return xdg;
@@ -153,33 +155,20 @@ int FileSys::moveFile(const std::string& source, const std::string& target) {
 }
 
 int FileSys::copyFile(const std::string& source, const std::string& target) {
-    if (exists(target))
-        return 0;
-    std::FILE* in = std::fopen(toOs(source).c_str(), "rb");
-    if (!in)
+    const int in = ::open(toOs(source).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
         return 1;
-    // fopen creates with 0666 less the umask.
-    std::FILE* out = std::fopen(toOs(target).c_str(), "wb");
-    if (!out) {
-        std::fclose(in);
-        return 1;
+    // Made anew, never opened: an existing target (a symbolic link too, dangling or not, which
+    // would steer the copy onto the file it names) stays as it is.
+    const int out = ::open(toOs(target).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const int failure = errno;
+        ::close(in);
+        return failure == EEXIST ? 0 : 1;
     }
-    char block[8190];
-    bool ok = true;
-    for (;;) {
-        size_t n = std::fread(block, 1, sizeof block, in);
-        if (n && std::fwrite(block, 1, n, out) != n) {
-            ok = false;
-            break;
-        }
-        if (n < sizeof block) {
-            ok = !std::ferror(in);
-            break;
-        }
-    }
-    std::fclose(in);
-    if (std::fclose(out) != 0)
-        ok = false;
+    const bool copied = fpos::copyAll(in, out);
+    ::close(in);
+    const bool ok = ::close(out) == 0 && copied;
     if (!ok) {
         ::unlink(toOs(target).c_str());
         return 1;

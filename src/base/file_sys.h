@@ -44,8 +44,9 @@ public:
     enum class Entries : bool { Folders, Files };
     static std::vector<std::string> list(const std::string& folder, Entries entries);
     static bool compareNames(const std::string& a, const std::string& b);
-    // 0 when copied or the target already exists, 1 when the source cannot be read or the
-    // target cannot be written (a partial target is removed). New files get 0666 less umask.
+    // 0 when copied or the target already exists (a symbolic link there too: never written
+    // through), 1 when the source cannot be read or the target cannot be written (a partial
+    // target is removed). New files get 0666 less umask.
     static int copyFile(const std::string& source, const std::string& target);
     // Moves a file, never over an existing target (EEXIST then, and the file stays); 0 on
     // success, else the errno value.

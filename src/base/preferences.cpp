@@ -375,7 +375,7 @@ bool Preferences::Save() {
     if (serializer)
         serializer->release();
     std::error_code ec;
-    ok = ok && fpos::replaceBy(temp, file);
+    ok = ok && fpos::replaceBy(temp, file, fpos::AtLink::Follow);
     if (!ok) {
         std::filesystem::remove(temp, ec);
         DBG_TRACE(DBG::LEVEL_ERROR, "Preferences::Save", "cannot write " << DBG::narrow(path_));

@@ -449,7 +449,7 @@ void Settings::Save() {
         ok = false;
     }
     if (ok)
-        ok = fpos::replaceBy(temp.nativePath(), real);
+        ok = fpos::replaceBy(temp.nativePath(), real, fpos::AtLink::Follow);
     if (!ok) {
         temp.deleteFile();
         DBG_TRACE(DBG::LEVEL_ERROR, "Settings::Save", "Cannot write " << file.getPath());

@@ -83,9 +83,9 @@ OSPath StagedFiles::stage(const OSPath& target) {
             ::unlink(e.temporary.nativePath().c_str());
             return e.temporary;
         }
-    // A target that is a symbolic link keeps it: the move goes to the file it names, from a
-    // scratch folder beside that file (a rename does not cross file systems).
-    const std::string replaced = fpos::replacedFile(target.nativePath());
+    // A target that is a symbolic link is replaced by the file, never written through: the
+    // files staged are results, whose folder may hold a link left to steer them elsewhere.
+    const std::string replaced = target.nativePath();
     const std::string name = nameOf(replaced);
     if (name.empty())
         return OSPath();
@@ -141,7 +141,7 @@ bool StagedFiles::commit() {
     }
     for (size_t i = 0; i < moves.size(); ++i) {
         // The new file takes the old one's mode: a file a shop keeps group-writable stays so.
-        if (fpos::replaceBy(moves[i].from, moves[i].to))
+        if (fpos::replaceBy(moves[i].from, moves[i].to, fpos::AtLink::Replace))
             continue;
         DBG_TRACE(DBG::LEVEL_ERROR, "StagedFiles::commit",
                   "Unable to move " << moves[i].from.c_str() << " to " << moves[i].to.c_str()

@@ -34,7 +34,7 @@ private:
     struct Entry {
         OSPath temporary;
         OSPath target;
-        std::string replaced; // the file the move replaces: the target, or where its links lead
+        std::string replaced; // the path the move replaces: the target (a link there replaced)
     };
     struct Scratch {
         std::string folder;  // the target folder

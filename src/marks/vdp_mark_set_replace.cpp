@@ -801,9 +801,9 @@ bool VDPMarkSet::replaceToFiles(PDFTool& tool, int32_t first, int32_t last, int3
         target.set((base.narrow() + recordFileSuffix(a, b, last)).c_str());
         // Written beside the target and renamed when whole, so a failed chunk leaves no
         // half-written file and a file of an earlier run stays.
-        // Beside the file its links lead to: the move keeps the link and the file's mode.
+        // A symbolic link at the target's path is replaced, never written through.
         FilePath partial;
-        partial.set((fpos::replacedFile(target.osPath()) + ".part").c_str());
+        partial.set((target.osPath() + ".part").c_str());
         {
             PDFTool out(tool, partial, 0, n - 1, abort, nullptr, true);
             ok = !(tool.getInfo() && tool.getInfo()->hasErrors());
@@ -820,7 +820,7 @@ bool VDPMarkSet::replaceToFiles(PDFTool& tool, int32_t first, int32_t last, int3
             }
         }
         if (ok && !aborted) {
-            ok = fpos::replaceBy(partial.osPath(), target.osPath());
+            ok = fpos::replaceBy(partial.osPath(), target.osPath(), fpos::AtLink::Replace);
             if (!ok)
                 reportVDP(tool, kInfoError, kVDPFileOpen, target.getUtf8());
         }

@@ -58,6 +58,22 @@ TEST(FileSys, CopyFileKeepsExistingTargetsAndUsesOrdinaryPermissions) {
     EXPECT_FALSE(fs::exists(dir / "x"));
 }
 
+// A symbolic link where a copy goes (an export into a folder someone left a link in) counts as
+// a file there: never written through, whether what it names exists or not.
+TEST(FileSys, CopyFileNeverWritesThroughALinkAtTheTarget) {
+    fptest::TempDir dir;
+    fptest::writeFile(dir / "s", "source");
+    fptest::writeFile(dir / "other.txt", "other");
+    fs::create_symlink(dir / "other.txt", dir / "to-other");
+    fs::create_symlink(dir / "absent.txt", dir / "dangling");
+    EXPECT_EQ(FileSys::copyFile((dir / "s").string(), (dir / "to-other").string()), 0);
+    EXPECT_EQ(FileSys::copyFile((dir / "s").string(), (dir / "dangling").string()), 0);
+    EXPECT_EQ(fptest::readFile(dir / "other.txt"), "other");
+    EXPECT_FALSE(fs::exists(dir / "absent.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir / "to-other"));
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+}
+
 TEST(FileSys, MoveFileNeverReplacesAnExistingTarget) {
     fptest::TempDir dir;
     fptest::writeFile(dir / "s", "source");

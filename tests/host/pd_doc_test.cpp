@@ -210,10 +210,10 @@ TEST_F(PDDocs, FailedSaveLeavesTheOldFileWhole) {
     PDDocClose(doc);
 }
 
-// A file kept in a shared folder and given to the user through a symbolic link (a hot folder,
-// a job's folder of links): Save writes the file the link names, whole or appended, with the
-// file's mode, and the link stays. Oracles: stat, readlink, qpdf --check and pdfinfo.
-TEST_F(PDDocs, ASaveThroughALinkWritesTheFileItNamesWithItsMode) {
+// A document opened through a symbolic link (one left in a folder, naming a file elsewhere):
+// Save, whole or appended, replaces the link with the saved file and leaves the file the link
+// named as it was. Oracles: stat, readlink, qpdf --check and pdfinfo.
+TEST_F(PDDocs, ASaveThroughALinkReplacesTheLinkAndLeavesTheFileItNamed) {
     for (const PDSaveFlags flags : {PDSaveFull, PDSaveIncremental}) {
         SCOPED_TRACE(flags == PDSaveFull ? "whole" : "incremental");
         fptest::TempDir t;
@@ -227,18 +227,20 @@ TEST_F(PDDocs, ASaveThroughALinkWritesTheFileItNamesWithItsMode) {
             PDDocClose(made);
         }
         ::chmod(real.c_str(), 0640);
+        const std::string before = fptest::readFile(real);
         std::filesystem::create_symlink("../shared/brochure.pdf", link);
         PDDoc doc = open(link);
         PDDocSetInfo(doc, "Title", "Through the link", 16);
         PDDocSave(doc, flags, nullptr, nullptr, nullptr, nullptr);
         PDDocClose(doc);
-        EXPECT_EQ(fptest::runProgram({"readlink", link}).out, "../shared/brochure.pdf\n");
-        EXPECT_EQ(fptest::runProgram({"stat", "-c", "%a %F", real}).out, "640 regular file\n");
-        EXPECT_TRUE(qpdfChecks(real));
-        EXPECT_NE(fptest::runProgram({"pdfinfo", real}).out.find("Through the link"),
+        EXPECT_EQ(fptest::runProgram({"stat", "-c", "%F", link}).out, "regular file\n");
+        EXPECT_TRUE(qpdfChecks(link));
+        EXPECT_NE(fptest::runProgram({"pdfinfo", link}).out.find("Through the link"),
                   std::string::npos);
+        EXPECT_EQ(fptest::readFile(real), before);
+        EXPECT_EQ(fptest::runProgram({"stat", "-c", "%a %F", real}).out, "640 regular file\n");
         for (auto& e : std::filesystem::directory_iterator(t / "job"))
-            EXPECT_EQ(e.path().filename().string(), "brochure.pdf") << "no file beside the link";
+            EXPECT_EQ(e.path().filename().string(), "brochure.pdf") << "no file beside it";
     }
 }
 

@@ -104,9 +104,10 @@ TEST(StagedFiles, AllTargetsAreReplacedTogetherOnlyWhenEveryMoveSucceeds) {
     }
 }
 
-// A ticket handed on as a symbolic link to a shared folder: the new file goes to the file the
-// link names, with its mode, and the link stays. Oracles: readlink and stat.
-TEST(StagedFiles, ATargetThatIsALinkKeepsItAndTheNamedFileKeepsItsMode) {
+// A target that is a symbolic link (left in a job's folder, naming a file elsewhere): the new
+// file replaces the link, and the file it named keeps its bytes and its mode. Oracles: stat and
+// readlink.
+TEST(StagedFiles, ATargetThatIsALinkIsReplacedAndTheNamedFileStays) {
     fptest::TempDir dir;
     fs::create_directories(dir / "shared");
     fs::create_directories(dir / "job");
@@ -117,19 +118,19 @@ TEST(StagedFiles, ATargetThatIsALinkKeepsItAndTheNamedFileKeepsItsMode) {
         StagedFiles staged;
         const OSPath temp = staged.stage(osPath(dir / "job" / "order.jdf"));
         ASSERT_FALSE(temp.getPath().empty());
-        // Staged beside the named file: the rename stays on its file system.
-        EXPECT_TRUE(fs::equivalent(fs::path(temp.nativePath()).parent_path().parent_path(),
-                                   dir / "shared"));
+        // Staged beside the link: the rename stays in its folder.
+        EXPECT_TRUE(
+            fs::equivalent(fs::path(temp.nativePath()).parent_path().parent_path(), dir / "job"));
         write(temp.nativePath(), "new");
         EXPECT_EQ(staged.targets(), std::vector<OSPath>{osPath(dir / "job" / "order.jdf")});
         ASSERT_TRUE(staged.commit());
     }
-    EXPECT_EQ(fptest::runProgram({"readlink", (dir / "job" / "order.jdf").string()}).out,
-              "../shared/order.jdf\n");
+    EXPECT_EQ(fptest::runProgram({"readlink", (dir / "job" / "order.jdf").string()}).exitCode, 1);
+    EXPECT_EQ(read(dir / "job" / "order.jdf"), "new");
     EXPECT_EQ(fptest::runProgram({"stat", "-c", "%a %F", (dir / "shared" / "order.jdf").string()})
                   .out,
               "640 regular file\n");
-    EXPECT_EQ(read(dir / "shared" / "order.jdf"), "new");
+    EXPECT_EQ(read(dir / "shared" / "order.jdf"), "old");
     EXPECT_EQ(contents(dir / "job").size(), 1u);
     EXPECT_EQ(contents(dir / "shared").size(), 1u);
 }

@@ -220,18 +220,39 @@ TEST(BatchUserRoad, AResultThatCannotBeWrittenFailsSayingWhyAndLeavesNothing) {
     EXPECT_NE(roads.find('c'), std::string::npos);
 }
 
-// A shop keeps its jobs in one shared folder and hands them on as symbolic links (a hot folder,
-// a job's folder of links). In place through the links, a command writes the files they name,
-// keeping their group-only mode, and the links stay links; the spot set "Default" changes none
-// of these files and leaves them byte for byte. Oracles: readlink, stat, sha256sum, qpdf --check.
-TEST(BatchUserRoad, InPlaceThroughLinksWritesTheFilesTheyNameWithTheirModes) {
+// A symbolic link where a result goes is replaced by the result, never written through: one left
+// in the output folder naming another file (a text file, a name not there yet), and the links
+// of a folder of links run over in place. What the links name keeps its bytes and its mode; the
+// spot set "Default" changes nothing, so in place it writes nothing and its links stay. Oracles:
+// stat (links not followed), readlink, sha256sum, qpdf --check.
+TEST(BatchUserRoad, ALinkWhereAResultGoesIsReplacedAndWhatItNamesStays) {
     const OfficeFiles m;
     ASSERT_GE(m.files.size(), 3u);
     for (const Command& c : kCommands) {
         SCOPED_TRACE(c.name);
-        const fs::path base = m.dir.path() / c.name, shared = base / "shared", job = base / "job";
+        const fs::path base = m.dir.path() / c.name, shared = base / "shared", job = base / "job",
+                       out = base / "out", other = base / "other.txt";
         fs::create_directories(shared);
         fs::create_directories(job);
+        fs::create_directories(out);
+        fptest::writeFile(other, "not a result\n");
+        fs::permissions(other, fs::perms(0600));
+        fs::create_symlink("../other.txt", out / m.files[0].filename());
+        fs::create_symlink(base / "absent.pdf", out / m.files[1].filename());
+        const auto byO =
+            batchPlaced(m, c, base / "params", {"-o", out.string()}, {m.files[0], m.files[1]});
+        ASSERT_EQ(byO.exitCode, 0) << byO.out;
+        for (size_t i = 0; i < 2; ++i) {
+            const fs::path result = out / m.files[i].filename();
+            SCOPED_TRACE(result.string());
+            EXPECT_EQ(modeAndKind(result), "644 regular file");
+            const auto check = fptest::runProgram({"qpdf", "--check", result.string()});
+            EXPECT_EQ(check.exitCode, 0) << check.out;
+        }
+        EXPECT_EQ(fptest::readFile(other), "not a result\n");
+        EXPECT_EQ(modeAndKind(other), "600 regular file");
+        EXPECT_FALSE(fs::exists(base / "absent.pdf"));
+
         std::vector<fs::path> real, links;
         for (size_t i = 0; i < 3; ++i) {
             const std::string name = m.files[i].filename().string();
@@ -242,22 +263,23 @@ TEST(BatchUserRoad, InPlaceThroughLinksWritesTheFilesTheyNameWithTheirModes) {
             fs::create_symlink("../shared/" + name, links.back());
         }
         const auto before = digests(real);
-        const auto r = batchPlaced(m, c, base / "params", {"--in-place"}, links);
-        ASSERT_EQ(r.exitCode, 0) << r.out;
-        const auto after = digests(real);
+        const auto inPlace = batchPlaced(m, c, base / "params", {"--in-place"}, links);
+        ASSERT_EQ(inPlace.exitCode, 0) << inPlace.out;
+        EXPECT_EQ(digests(real), before) << "a file a link names was written";
+        const bool changes = std::string(c.name) != "KRVS_BATCH_Spot_21";
         for (size_t i = 0; i < real.size(); ++i) {
-            SCOPED_TRACE(real[i].filename().string());
-            EXPECT_EQ(fptest::runProgram({"readlink", links[i].string()}).out,
-                      "../shared/" + real[i].filename().string() + "\n");
+            SCOPED_TRACE(links[i].string());
             EXPECT_EQ(modeAndKind(real[i]), "640 regular file");
-            const auto check = fptest::runProgram({"qpdf", "--check", real[i].string()});
+            if (!changes) {
+                EXPECT_EQ(fptest::runProgram({"readlink", links[i].string()}).out,
+                          "../shared/" + real[i].filename().string() + "\n");
+                continue;
+            }
+            EXPECT_EQ(modeAndKind(links[i]), "644 regular file");
+            const auto check = fptest::runProgram({"qpdf", "--check", links[i].string()});
             EXPECT_EQ(check.exitCode, 0) << check.out;
-            if (std::string(c.name) == "KRVS_BATCH_Spot_21")
-                EXPECT_EQ(after.at(real[i].string()), before.at(real[i].string()));
         }
-        if (std::string(c.name) != "KRVS_BATCH_Spot_21")
-            EXPECT_NE(after, before) << "the files the links name were not written: " << r.out;
         EXPECT_EQ(std::distance(fs::directory_iterator(job), fs::directory_iterator()), 3)
-            << "nothing is left beside the links";
+            << "nothing is left beside the results";
     }
 }

@@ -223,8 +223,9 @@ bool PDFTool::writePageCFF2(int32_t n, const SColTable& inks, const FilePath& fi
     END_HANDLER
     if (length <= 0)
         return false;
-    // Written beside the target and renamed over it: a failed write keeps the old file.
-    const std::string target = fpos::replacedFile(file.osPath());
+    // Written beside the target and renamed over it: a failed write keeps the old file, and a
+    // symbolic link at the target is replaced, never written through.
+    const std::string target = file.osPath();
     std::string temp = target + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     bool written = fd >= 0;

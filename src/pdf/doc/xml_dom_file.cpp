@@ -125,7 +125,7 @@ bool XMLDomFile::save(const FilePath& path) {
     // The finished file replaces the target in one step; the old file is never deleted first.
     if (isReadOnly(target))
         return false;
-    if (!fpos::replaceBy(temporary, target)) {
+    if (!fpos::replaceBy(temporary, target, fpos::AtLink::Follow)) {
         ::unlink(temporary.c_str());
         return false;
     }

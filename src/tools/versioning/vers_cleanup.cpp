@@ -114,8 +114,9 @@ bool VersEngine::writeCleanupReport(const FilePath& path, const SColTable& inks)
                         versInkList(*perPage[static_cast<size_t>(j)], inks) + "\n";
         }
     }
-    // Written beside its name and moved over it: no half-written report is ever read.
-    const std::string target = fpos::replacedFile(path.getUtf8());
+    // Written beside its name and moved over it: no half-written report is ever read, and a
+    // symbolic link at the name is replaced, never written through.
+    const std::string target = path.getUtf8();
     const size_t slash = target.find_last_of('/');
     std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
                        ".fpvers-XXXXXX";
@@ -131,7 +132,8 @@ bool VersEngine::writeCleanupReport(const FilePath& path, const SColTable& inks)
                 break;
             written += static_cast<size_t>(w);
         }
-        ok = ::close(fd) == 0 && written == text.size() && fpos::replaceBy(temp, target);
+        ok = ::close(fd) == 0 && written == text.size() &&
+             fpos::replaceBy(temp, target, fpos::AtLink::Replace);
         if (!ok)
             FilePath(temp.c_str()).remove();
     }

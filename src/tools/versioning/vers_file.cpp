@@ -64,8 +64,9 @@ bool VersSources::saveChanged() {
             return fail(paths_[i]);
     }
     for (size_t i : changed) {
-        // Beside the file its links lead to, with its mode, so that the move keeps both.
-        const std::string target = fpos::replacedFile(paths_[i].getUtf8());
+        // Beside the file, with its mode; a symbolic link there is replaced, never written
+        // through.
+        const std::string target = paths_[i].getUtf8();
         const size_t slash = target.find_last_of('/');
         std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
                            ".fpvers-XXXXXX";
@@ -86,7 +87,7 @@ bool VersSources::saveChanged() {
             return fail(paths_[i]);
     }
     for (size_t k = 0; k < changed.size(); ++k)
-        if (!fpos::replaceBy(temps[k], paths_[changed[k]].getUtf8()))
+        if (!fpos::replaceBy(temps[k], paths_[changed[k]].getUtf8(), fpos::AtLink::Replace))
             return fail(paths_[changed[k]]);
     for (size_t i : changed)
         changed_[i] = false;

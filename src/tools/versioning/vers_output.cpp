@@ -68,8 +68,8 @@ bool VersEngine::outputPath(const std::string& subfolder, const std::string& nam
 
 bool VersEngine::saveOutput(PDFTool& document, const FilePath& output, int errorsBefore) {
     // Written beside its name and moved over it: a failed save keeps an older file whole.
-    // Beside the file its links lead to, with its mode, so that the move keeps both.
-    const std::string target = fpos::replacedFile(output.getUtf8());
+    // A symbolic link at the name is replaced, never written through.
+    const std::string target = output.getUtf8();
     const size_t slash = target.find_last_of('/');
     std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
                        ".fpvers-XXXXXX";
@@ -87,7 +87,7 @@ bool VersEngine::saveOutput(PDFTool& document, const FilePath& output, int error
     bool ok =
         document.save(PDFTool::Save::Full) && (!messages_ || messages_->errors() <= errorsBefore);
     document.setReportedTargetPath(FilePath());
-    if (ok && !fpos::replaceBy(temp, target)) {
+    if (ok && !fpos::replaceBy(temp, target, fpos::AtLink::Replace)) {
         if (messages_)
             messages_->addMessageUTF8(kInfoError, 57, output.getUtf8().c_str(), kInfoAddNew);
         ok = false;

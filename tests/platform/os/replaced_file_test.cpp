@@ -1,5 +1,6 @@
-// Saving over a file as its owner set it up: through symbolic links to the file they name, and
-// with the file's mode. The oracle is coreutils' stat and readlink.
+// Saving over a file with its mode: the user's own files through their symbolic links to the
+// file they name, results replacing a link at their path and leaving what it names alone. The
+// oracle is coreutils' stat and readlink.
 #include "os/replaced_file.h"
 
 #include <gtest/gtest.h>
@@ -66,16 +67,45 @@ TEST(ReplacedFile, ASaveThroughLinksReplacesTheFileTheyName) {
     }
     // Replaced through the link to a link: both links stay, the file they name has the bytes.
     ASSERT_TRUE(fpos::replaceBy(finishedBeside(dir / "real/job.pdf", "new"),
-                                (dir / "hot/again.pdf").string()));
+                                (dir / "hot/again.pdf").string(), fpos::AtLink::Follow));
     EXPECT_EQ(modeAndKind(dir / "hot/again.pdf").substr(4), "symbolic link");
     EXPECT_EQ(modeAndKind(dir / "hot/job.pdf").substr(4), "symbolic link");
     EXPECT_EQ(fptest::runProgram({"readlink", (dir / "hot/job.pdf").string()}).out,
               "../real/job.pdf\n");
     EXPECT_EQ(contents(dir / "real/job.pdf"), "new");
     ASSERT_TRUE(fpos::replaceBy(finishedBeside(dir / "real/new.pdf", "made"),
-                                (dir / "hot/dangling.pdf").string()));
+                                (dir / "hot/dangling.pdf").string(), fpos::AtLink::Follow));
     EXPECT_EQ(contents(dir / "hot/dangling.pdf"), "made");
     EXPECT_EQ(modeAndKind(dir / "hot/dangling.pdf").substr(4), "symbolic link");
+}
+
+// A result written where a symbolic link stands replaces the link: the file it names keeps its
+// bytes and its mode, and the result is a plain file of the user's usual mode.
+TEST(ReplacedFile, AResultReplacesALinkAtItsPathAndLeavesWhatItNames) {
+    const fptest::TempDir dir;
+    const mode_t mask = ::umask(022);
+    fs::create_directories(dir / "out");
+    std::ofstream(dir / "other.txt") << "keep";
+    ::chmod((dir / "other.txt").c_str(), 0600);
+    fs::create_symlink("../other.txt", dir / "out/x.pdf");
+    fs::create_symlink(dir / "absent.txt", dir / "out/dangling.pdf");
+    for (const char* name : {"x.pdf", "dangling.pdf"}) {
+        SCOPED_TRACE(name);
+        const fs::path target = dir / "out" / name;
+        std::string temp = (dir / "out/.tmp-XXXXXX").string();
+        const int fd = ::mkstemp(temp.data());
+        ASSERT_GE(fd, 0);
+        fpos::takeModeOf(fd, target.string());
+        ASSERT_EQ(::write(fd, "result", 6), 6);
+        ::close(fd);
+        ASSERT_TRUE(fpos::replaceBy(temp, target.string(), fpos::AtLink::Replace));
+        EXPECT_EQ(modeAndKind(target), "644 regular file");
+        EXPECT_EQ(contents(target), "result");
+    }
+    EXPECT_EQ(contents(dir / "other.txt"), "keep");
+    EXPECT_EQ(modeAndKind(dir / "other.txt"), "600 regular file");
+    EXPECT_FALSE(fs::exists(dir / "absent.txt"));
+    ::umask(mask);
 }
 
 TEST(ReplacedFile, TheNewFileTakesTheModeOfTheOneItReplaces) {
@@ -94,7 +124,7 @@ TEST(ReplacedFile, TheNewFileTakesTheModeOfTheOneItReplaces) {
         fpos::takeModeOf(fd, target.string());
         ::write(fd, "new", 3);
         ::close(fd);
-        ASSERT_TRUE(fpos::replaceBy(temp, target.string()));
+        ASSERT_TRUE(fpos::replaceBy(temp, target.string(), fpos::AtLink::Follow));
         char octal[8];
         std::snprintf(octal, sizeof octal, "%o", unsigned(mode));
         EXPECT_EQ(modeAndKind(target), std::string(octal) + " regular file");
@@ -106,7 +136,7 @@ TEST(ReplacedFile, TheNewFileTakesTheModeOfTheOneItReplaces) {
     fpos::takeModeOf(fd, (dir / "fresh.txt").string());
     ::write(fd, "new", 3);
     ::close(fd);
-    ASSERT_TRUE(fpos::replaceBy(temp, (dir / "fresh.txt").string()));
+    ASSERT_TRUE(fpos::replaceBy(temp, (dir / "fresh.txt").string(), fpos::AtLink::Follow));
     EXPECT_EQ(modeAndKind(dir / "fresh.txt"), "644 regular file");
     ::umask(mask);
 }
