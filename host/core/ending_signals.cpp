@@ -11,7 +11,11 @@ namespace fphost {
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// Every signal whose default ends the process without a fault of its own: sent by the user or
+// the system (SIGQUIT, a CPU-time limit, a closed pipe the output goes to, a timer) as much
+// as SIGTERM, and each would leave the temporary file of a save in progress behind.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,
+                                  SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2};
 
 // Fixed slots, as the handler may neither allocate nor lock. A slot is free, being written, or
 // holds a path the handler removes.
@@ -34,6 +38,12 @@ void onEndingSignal(int sig) {
 } // namespace
 
 void installEndingSignals() {
+    // A file-size limit ends the process by SIGXFSZ at the write past it, a partial temporary
+    // file left behind. Ignored, the write fails with EFBIG instead: the save reports the file
+    // as too large and takes its temporary away, and a batch goes on with its next file.
+    struct sigaction size {};
+    if (sigaction(SIGXFSZ, nullptr, &size) == 0 && size.sa_handler == SIG_DFL)
+        std::signal(SIGXFSZ, SIG_IGN);
     for (int sig : kEndingSignals) {
         struct sigaction old {};
         if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)

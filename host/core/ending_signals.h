@@ -1,7 +1,9 @@
-// Ending on a signal as desktop programs end: SIGTERM, SIGHUP and SIGINT end the host at once,
-// asking nothing and saving nothing, with the signal's own exit status. A file being written at
-// that moment is never left half written: the host writes through temporary files renamed once
-// whole, and the ones alive at the signal are removed before the process ends.
+// Ending on a signal as desktop programs end: SIGTERM, SIGHUP, SIGINT and the other signals that
+// end a process by default without a fault (SIGQUIT, SIGPIPE, SIGXCPU, SIGALRM, SIGUSR1,
+// SIGUSR2) end the host at once, asking nothing and saving nothing, with the signal's own exit
+// status. A file being written at that moment is never left half written: the host writes
+// through temporary files renamed once whole, and the ones alive at the signal are removed
+// before the process ends. A file-size limit (SIGXFSZ) fails the write that passes it instead.
 #pragma once
 
 #include <string>

@@ -77,54 +77,93 @@ TEST(EndingSignals, TheHostWithWindowsEndsOnSigtermAskingNothing) {
     }
 }
 
-// A batch run signalled while it saves a result ends there: every result it wrote is whole
-// (qpdf reads it), and the temporary file of the save in progress is not left behind.
-TEST(EndingSignals, ABatchRunEndsOnSigtermLeavingOnlyWholeFiles) {
+// A batch run signalled while it saves a result ends there, by the signal: every result it
+// wrote is whole (qpdf reads it), and the temporary file of the save in progress is not left
+// behind. So for each signal that ends a process without a fault of its own: the user's
+// (SIGTERM, SIGQUIT, SIGUSR1), a CPU-time limit's (SIGXCPU) and a closed pipe's (SIGPIPE).
+TEST(EndingSignals, ABatchRunEndsOnEachEndingSignalLeavingOnlyWholeFiles) {
     if (!fptest::haveProgram("qpdf"))
         GTEST_SKIP() << "needs qpdf";
+    struct Case {
+        const char* name;
+        int signal;
+    } cases[] = {{"SIGTERM", SIGTERM},
+                 {"SIGQUIT", SIGQUIT},
+                 {"SIGUSR1", SIGUSR1},
+                 {"SIGXCPU", SIGXCPU},
+                 {"SIGPIPE", SIGPIPE}};
     fptest::TempDir dir;
-    std::vector<std::string> argv = {"/usr/bin/env",
-                                     "-u",
-                                     "DISPLAY",
-                                     "-u",
-                                     "WAYLAND_DISPLAY",
-                                     fphostProgram(),
-                                     "batch",
-                                     "--plugin",
-                                     viewTestPlugin(),
-                                     "FPTEST_BATCH",
-                                     "-o",
-                                     (dir / "out").string()};
     // Files large enough that a save lasts long enough to be seen under way.
     constexpr int kFiles = 12;
     const std::string first = (dir / "in0.pdf").string();
     fphost_test::writeTestPdf(first, 4000);
-    for (int i = 0; i < kFiles; ++i) {
-        const std::string file = (dir / ("in" + std::to_string(i) + ".pdf")).string();
-        if (i > 0)
-            std::filesystem::copy_file(first, file);
-        argv.push_back(file);
+    std::vector<std::string> inputs = {first};
+    for (int i = 1; i < kFiles; ++i) {
+        inputs.push_back((dir / ("in" + std::to_string(i) + ".pdf")).string());
+        std::filesystem::copy_file(first, inputs.back());
     }
-    fptest::BackgroundRun batch(argv, dir / "output.txt");
-    auto results = [&] {
-        int n = 0;
-        std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(dir / "out", ec))
-            n += e.path().extension() == ".pdf" ? 1 : 0;
-        return n;
-    };
-    ASSERT_TRUE(batch.waitFor([&] {
-        std::error_code ec;
-        return std::filesystem::is_directory(dir / "out", ec) &&
-               !leftTemporaries(dir / "out").empty();
-    })) << batch.output();
-    ASSERT_EQ(kill(batch.pid(), SIGTERM), 0);
-    EXPECT_EQ(batch.endingSignal(), SIGTERM) << batch.output();
-    EXPECT_LT(results(), kFiles); // it ended before the run was done
-    EXPECT_EQ(leftTemporaries(dir / "out"), std::vector<std::string>{});
-    for (const auto& e : std::filesystem::directory_iterator(dir / "out")) {
-        SCOPED_TRACE(e.path().string());
-        auto check = fptest::runProgram({"qpdf", "--check", e.path().string()});
-        EXPECT_EQ(check.exitCode, 0) << check.out;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path out = dir / c.name;
+        // No core file for the signals whose default writes one.
+        std::vector<std::string> argv = {"/bin/sh",
+                                         "-c",
+                                         "ulimit -c 0; exec \"$@\"",
+                                         "sh",
+                                         "/usr/bin/env",
+                                         "-u",
+                                         "DISPLAY",
+                                         "-u",
+                                         "WAYLAND_DISPLAY",
+                                         fphostProgram(),
+                                         "batch",
+                                         "--plugin",
+                                         viewTestPlugin(),
+                                         "FPTEST_BATCH",
+                                         "-o",
+                                         out.string()};
+        argv.insert(argv.end(), inputs.begin(), inputs.end());
+        fptest::BackgroundRun batch(argv, dir / (std::string(c.name) + ".txt"));
+        auto results = [&] {
+            int n = 0;
+            std::error_code ec;
+            for (const auto& e : std::filesystem::directory_iterator(out, ec))
+                n += e.path().extension() == ".pdf" ? 1 : 0;
+            return n;
+        };
+        ASSERT_TRUE(batch.waitFor([&] {
+            std::error_code ec;
+            return std::filesystem::is_directory(out, ec) && !leftTemporaries(out).empty();
+        })) << batch.output();
+        ASSERT_EQ(kill(batch.pid(), c.signal), 0);
+        EXPECT_EQ(batch.endingSignal(), c.signal) << batch.output();
+        EXPECT_LT(results(), kFiles); // it ended before the run was done
+        EXPECT_EQ(leftTemporaries(out), std::vector<std::string>{});
+        for (const auto& e : std::filesystem::directory_iterator(out)) {
+            SCOPED_TRACE(e.path().string());
+            auto check = fptest::runProgram({"qpdf", "--check", e.path().string()});
+            EXPECT_EQ(check.exitCode, 0) << check.out;
+        }
     }
+}
+
+// A file-size limit reached while a result is saved fails that file, saying why, where it would
+// end the process by SIGXFSZ with the save's temporary file left behind: no temporary file
+// stays, no result is written, and the run ends with exit code 1.
+TEST(EndingSignals, AFileSizeLimitFailsTheSaveAndLeavesNoTemporaryFile) {
+    fptest::TempDir dir;
+    const std::string input = (dir / "in.pdf").string();
+    fphost_test::writeTestPdf(input, 400);
+    const std::filesystem::path out = dir / "out";
+    const auto r = fptest::runProgram({"/bin/sh", "-c", "ulimit -f 16; exec \"$@\"", "sh",
+                                       "/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                                       fphostProgram(), "batch", "--plugin", viewTestPlugin(),
+                                       "FPTEST_BATCH", "-o", out.string(), input});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("larger than the system allows"), std::string::npos) << r.out;
+    std::error_code ec;
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(out, ec))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
 }
