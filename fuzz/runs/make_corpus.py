@@ -37,6 +37,8 @@ CONTENTS = {
     "nested_states": "q 0.5 0 0 0.5 0 0 cm q 1 0 0 1 50 50 cm 0 0 0 1 k 0 0 100 100 re f Q Q "
                      "q /Tr gs 1 0 0 0 k 50 50 100 100 re f Q",
     "inline_image": "q 50 0 0 50 75 75 cm BI /W 2 /H 2 /CS /G /BPC 8 ID \x00\x80\xc0\xff EI Q",
+    # Found by colour_run_fuzz: j with two operands, re with one, then a painting of its path.
+    "found_short_re": "/Rgb cs 0.2 0j 6. re b",
 }
 
 PARAMS = [

@@ -304,6 +304,7 @@ AnyInfo* AnyInfo::translate(FPStringTable* table, int page, TextVariant variant,
             }
             break;
         case 200:
+        case 230:
             if (e.wide) {
                 // The page is named once, inside the text, where the page walk names it.
                 std::wstring what = textOr(i, L"");
@@ -313,9 +314,13 @@ AnyInfo* AnyInfo::translate(FPStringTable* table, int page, TextVariant variant,
                         what = named + L" " + what;
                     pageInText = true;
                 }
-                text = composer.part("IDS_PDF_PARSE_ERR_T2", {what});
-            } else
+                text = composer.part(
+                    e.code == 200 ? "IDS_PDF_PARSE_ERR_T2" : "IDS_PDF_OPERANDS_MISFIT", {what});
+            } else if (e.code == 200) {
                 text = composer.part("IDS_PDF_PARSE_ERR_T1");
+            } else {
+                text = composer.part("IDS_PDF_OPERANDS_MISFIT", {L""});
+            }
             break;
         case 306:
             if (pageVariant)

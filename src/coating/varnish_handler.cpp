@@ -590,8 +590,8 @@ LayerColor* VarnishHandler::inkColor(SColor* ink, int32_t fixedTint) {
 // A coating over damaged content would be saved with content that no reader takes as it is
 // (even the whole-page form, which reads nothing of the page): the page is refused instead.
 bool VarnishHandler::contentsRead() {
-    return PageContentsRead::checkPages(tool_->getPDDoc(), pageIndex_, pageIndex_,
-                                        tool_->getInfo());
+    return PageContentsRead::checkPages(tool_->getPDDoc(), pageIndex_, pageIndex_, tool_->getInfo(),
+                                        PageContentsRead::Misfits::Warn);
 }
 
 void VarnishHandler::addInk(SColor* ink) {

@@ -145,8 +145,10 @@ bool CMMPage::contentsRead(int32_t index, CosObj page) {
     reader.keepPageStreams(true);
     const bool whole = reader.readPage(page);
     checkedStreams_ = reader.takeKeptStreams();
-    if (whole)
+    if (whole) {
+        reader.reportMisfits(index, info_);
         return true;
+    }
     checkedStreams_.clear();
     reader.report(index, info_);
     return false;
@@ -418,6 +420,13 @@ bool CMMPage::rewriteStream(StreamRun& run, CosObj stream) {
         const ASAtom a = static_cast<ASAtom>(t.value);
         if (a == o.trueA || a == o.falseA || a == o.nullA)
             continue;
+        // As the interpreter reads them (PDFTokenList::OperandFit): too many operands by their
+        // last ones, missing numbers as 0, an operator missing an operand of another kind
+        // passed over; the page's walk warned of them.
+        if (operands_.fitOperands() == PDFTokenList::OperandFit::Short) {
+            operands_.count = 0;
+            continue;
+        }
         if (a == o.BI) {
             operands_.count -= 1;
             ok = rewriteInlineImage(run, source, &offset);
@@ -734,6 +743,18 @@ bool CMMPage::rewriteColorValues(StreamRun& run, bool stroke) {
         if (n > 0 && !operands_.getFixedArray(side.values, n, 0))
             return operatorFailed(run);
     } else {
+        // Values that do not fit the space's components are read as every walker reads them
+        // (PDFTokenList::OperandFit): the last of too many, missing ones as 0.
+        const int components = side.space.components();
+        if (components > 0 && components <= PDFColorState::kMaxComponents) {
+            const PDFTokenList::OperandFit fit =
+                operands_.fitOperands(components, PDFTokenList::Operands::Numbers);
+            if (fit == PDFTokenList::OperandFit::Short) {
+                operands_.count = 0;
+                return true;
+            }
+            n = operands_.count - 1;
+        }
         if (n != side.space.components()) {
             ++run.changes;
             if (n == 4)

@@ -361,7 +361,8 @@ bool SpotHandler::findUsedInks() {
             seen[i] = seen[i] || walker.watchedFound[i];
         // A damaged page is named with its damage, as the run names it; other refusals of the
         // walker with the page they stopped on.
-        if (!parsed && PageContentsRead::checkPages(doc, p, p, tool_->getInfo())) {
+        if (!parsed && PageContentsRead::checkPages(doc, p, p, tool_->getInfo(),
+                                                    PageContentsRead::Misfits::Quiet)) {
             if (AnyInfo* info = tool_->getInfo()) {
                 const std::string text = "page " + std::to_string(p + 1) + ": " +
                                          walker.errorText();

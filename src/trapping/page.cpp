@@ -480,7 +480,9 @@ bool Page::create(const TrapOptions& reading) {
     if (!fromSaved) {
         int32_t number = -1;
         pdfTry([&] { number = PDPageGetNumber(pdPage_); });
-        if (!PageContentsRead::checkPages(PDPageGetDoc(pdPage_), number, number, info_))
+        // Its run checked the pages before it started, and warned of what reads otherwise.
+        if (!PageContentsRead::checkPages(PDPageGetDoc(pdPage_), number, number, info_,
+                                          PageContentsRead::Misfits::Quiet))
             return false;
         if (number >= 0)
             parser_->pageReadWhole(pdPage_);

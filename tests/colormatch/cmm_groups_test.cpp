@@ -451,11 +451,11 @@ TEST(CMMPageGroups, APageThatKeepsItsContentKeepsItsGroups) {
     CosDictPutKeyString(group, "CS", name(d, "DeviceRGB"));
     CosDictPutKeyString(e.doc.page(1), "Group", group);
     resourcesWith(e.doc, 1, "ExtGState", "GS1", softMask(d, name(d, "DeviceRGB"), {1, 1, 1}));
-    // rg with two operands: the content fails.
-    setContents(e.doc, 1, "/GS1 gs 1 0 rg 0 0 9 9 re f\n");
+    // rg with a string among its operands: the content fails.
+    setContents(e.doc, 1, "/GS1 gs 1 0 (x) rg 0 0 9 9 re f\n");
     EXPECT_FALSE(e.run(0, 1));
     EXPECT_TRUE(hasMessage(e.info, 1007, "Contents")) << messages(e.info);
-    EXPECT_EQ(contentText(e.doc.page(1)), "/GS1 gs 1 0 rg 0 0 9 9 re f\n");
+    EXPECT_EQ(contentText(e.doc.page(1)), "/GS1 gs 1 0 (x) rg 0 0 9 9 re f\n");
     EXPECT_EQ(spaceText(at(at(e.doc.page(1), "Group"), "CS")), "DeviceRGB");
     CosObj mask = maskOf(e.doc.page(1));
     EXPECT_EQ(spaceText(maskSpace(mask)), "DeviceRGB");

@@ -25,7 +25,9 @@ TEST(CMMUnconvertedPages, PagesAfterAFailedContentKeepWhatTheyHad) {
         bool converts;
     };
     const Case cases[] = {
-        {"a colour operator with too few operands", "1 0 rg\n", false},
+        {"a colour operator with a string among its operands", "1 0 (x) rg\n", false},
+        // Read with the missing number as 0, and the page converts.
+        {"a colour operator with too few operands", "1 0 rg\n", true},
         {"control: sound content", "", true},
     };
     for (const Case& c : cases) {
@@ -147,8 +149,8 @@ TEST(CMMUnconvertedPages, ColourSpaceConversionsOfPagesNotConvertedGoBack) {
                     content += spaces[i].paint;
                 }
                 setContents(e.doc, p,
-                            content + "0.2 0.3 0.4 rg " + (p == 1 && damaged ? "1 0 rg\n" : "") +
-                                "40 0 10 10 re f\n");
+                            content + "0.2 0.3 0.4 rg " +
+                                (p == 1 && damaged ? "1 0 (x) rg\n" : "") + "40 0 10 10 re f\n");
             }
             const fs::path before = e.dir / "before.pdf";
             e.doc.save(before);

@@ -103,7 +103,7 @@ TEST(FormsPDFManager, PickColor) {
 }
 
 TEST(FormsPDFManager, PickColorOnAnUnreadablePage) {
-    PickPage p("1 2 3 k\n"); // "k" with three operands
+    PickPage p("1 2 (3) 4 k\n"); // "k" with a string among its operands
     PagePDFManager m(p.tool, 0);
     const double magenta[4] = {0, 1, 0, 0};
     MarkColor color(magenta);

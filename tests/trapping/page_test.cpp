@@ -203,8 +203,8 @@ TEST(TrappingPage, ColoursAtAPoint) {
 
 TEST(TrappingPage, BrokenContentIsAMessage) {
     bindHost();
-    // "k" with three operands: the content cannot be read.
-    ContentPage p("0 0 1 0 k 0 0 10 10 re f 1 2 3 k 0 0 5 5 re f\n");
+    // "k" with a string among its operands: the content cannot be read.
+    ContentPage p("0 0 1 0 k 0 0 10 10 re f 1 2 (3) 4 k 0 0 5 5 re f\n");
     ToolPage page(p.doc.pd());
     EXPECT_TRUE(page.info.hasErrors());
 }

@@ -9,12 +9,14 @@
 #include "pdf/content/pdf_parse_ops.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/page_boxes.h"
+#include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_token_list.h"
 #include "pdf/cos/stream_data.h"
 
 namespace {
 
 constexpr uint16_t kReadContentUnreadable = 200; // "IDS_PDF_PARSE_ERR_T2"
+constexpr uint16_t kReadOperandsMisfit = 230;    // "IDS_PDF_OPERANDS_MISFIT"
 
 // The most tokens of one stream kept for the rewrite that follows the check (some 6 MB).
 constexpr size_t kKeptTokens = size_t(1) << 17;
@@ -142,8 +144,43 @@ void PageContentsRead::report(int32_t page, AnyInfo* info) const {
     info->addMessage(kInfoError, kReadContentUnreadable, text.c_str(), kInfoAddNew);
 }
 
+void PageContentsRead::reportMisfits(int32_t page, AnyInfo* info) const {
+    if (!info || misfits_ == 0)
+        return;
+    std::string text = "page " + std::to_string(page + 1) + ": " + firstMisfit_;
+    if (misfits_ > 1)
+        text += " and " + std::to_string(misfits_ - 1) + " more";
+    // A run walks a page more than once (before it starts and at the page): told once.
+    for (int i = 0; i < info->count(); ++i) {
+        int severity = 0;
+        uint16_t code = 0;
+        const char* said = info->getMessage(i, &severity, &code);
+        if (code == kReadOperandsMisfit && said && text == said)
+            return;
+    }
+    info->addMessage(kInfoWarning, kReadOperandsMisfit, text.c_str(), kInfoMergeEqual);
+}
+
+void PageContentsRead::noteMisfit(const PDFTokenList& list, int taken) {
+    if (misfits_++ > 0)
+        return;
+    char text[208];
+    int length = 0;
+    if (!list.format(text, 160, &length))
+        length = std::min(length, 150);
+    std::string said(text, static_cast<size_t>(std::max(length, 0)));
+    std::replace(said.begin(), said.end(), '\n', ' ');
+    while (!said.empty() && said.back() == ' ')
+        said.pop_back();
+    firstMisfit_ = said + " (" + std::to_string(list.operandCount()) + " operands, it takes " +
+                   std::to_string(taken) + ")";
+}
+
 bool PageContentsRead::readPage(CosObj page) {
     reason_.clear();
+    pageColours_ = {1, 1}; // DeviceGray
+    misfits_ = 0;
+    firstMisfit_.clear();
     dataDamaged_ = false;
     nestingExceeded_ = false;
     kept_.clear();
@@ -307,6 +344,10 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                         kq = ASAtomFromString("q"), kQ = ASAtomFromString("Q"),
                         kTrue = ASAtomFromString("true"), kFalse = ASAtomFromString("false"),
                         kNull = ASAtomFromString("null");
+    // The components of the fill and stroke spaces in force by save level, where the walk
+    // knows them (0 where not: a form drawn from anywhere, a Pattern space): what sc, scn, SC
+    // and SCN take. A page's streams begin in DeviceGray and go on from each other.
+    std::vector<std::array<int, 2>> colours{drawn ? std::array<int, 2>{0, 0} : pageColours_};
     PDFTokenList list(20);
     std::string scratch;
     ASInt32 offset = 0;
@@ -373,6 +414,18 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                         ok = fail(std::string(name) + " (inside an array or dictionary)");
                         break;
                     }
+                    // Operands that do not fit the operator are read as every walker reads
+                    // them (PDFTokenList::OperandFit), and noted for the run's warning.
+                    PDFTokenList::Operands kind = PDFTokenList::Operands::Any;
+                    const int taken = colourOperandCount(op, list, resources, colours, &kind);
+                    const int have = list.operandCount();
+                    if (taken >= 0 && have >= 0 && have != taken) {
+                        noteMisfit(list, taken);
+                        if (list.fitOperands(taken, kind) == PDFTokenList::OperandFit::Short) {
+                            list.count = 0;
+                            continue;
+                        }
+                    }
                     const int count = list.count;
                     const PDFToken* last = count >= 2 ? &list.at(count - 2) : nullptr;
                     const bool named = last && last->kind == PDFToken::kName &&
@@ -422,11 +475,57 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
             }
         },
         &error);
-    if (!drawn)
+    if (!drawn) {
         pageSaves_ = open;
+        pageColours_ = colours.back();
+    }
     if (!read)
         return fail(readHostErrorText(error));
     return ok;
+}
+
+int PageContentsRead::colourOperandCount(ASAtom op, const PDFTokenList& list, CosObj resources,
+                                         std::vector<std::array<int, 2>>& colours,
+                                         PDFTokenList::Operands* kind) {
+    struct Colour {
+        const char* op;
+        int side;       // 0 fill, 1 stroke
+        int components; // a device space's; 0: the operator's own name (cs), -1: the values
+    };
+    static const Colour kColours[] = {
+        {"g", 0, 1},  {"G", 1, 1},  {"rg", 0, 3},  {"RG", 1, 3},  {"k", 0, 4},    {"K", 1, 4},
+        {"cs", 0, 0}, {"CS", 1, 0}, {"sc", 0, -1}, {"SC", 1, -1}, {"scn", 0, -1}, {"SCN", 1, -1},
+    };
+    static const ASAtom kq = ASAtomFromString("q"), kQ = ASAtomFromString("Q");
+    if (op == kq)
+        colours.push_back(colours.back());
+    else if (op == kQ && colours.size() > 1)
+        colours.pop_back();
+    const char* text = ASAtomGetString(op);
+    for (const Colour& c : kColours) {
+        if (std::strcmp(text, c.op) != 0)
+            continue;
+        int& inForce = colours.back()[static_cast<size_t>(c.side)];
+        if (c.components > 0) {
+            inForce = c.components;
+        } else if (c.components == 0) {
+            const int at = list.count - 2;
+            inForce = 0;
+            if (at >= 0 && list.at(at).kind == PDFToken::kName && list.at(at).text.size() > 1 &&
+                list.at(at).text[0] == '/') {
+                PDFCSpace space;
+                space.readFromResources(ASAtomFromString(list.at(at).text.c_str() + 1), resources,
+                                        pageResources_);
+                if (space.kind() != PDFCSpace::kPattern && space.components() > 0)
+                    inForce = space.components();
+            }
+        } else {
+            *kind = PDFTokenList::Operands::Numbers;
+            return inForce > 0 ? inForce : -1;
+        }
+        break;
+    }
+    return pdfContentOperandCount(op, kind);
 }
 
 bool PageContentsRead::namedResourceFound(ASAtom op, const PDFTokenList& list, CosObj resources) {
@@ -508,15 +607,17 @@ bool PageContentsRead::readDrawn(const char* category, const std::string& name, 
     return true;
 }
 
-bool PageContentsRead::checkPages(PDDoc doc, int32_t first, int32_t last, AnyInfo* info) {
+bool PageContentsRead::checkPages(PDDoc doc, int32_t first, int32_t last, AnyInfo* info,
+                                  Misfits misfits) {
     std::vector<int32_t> pages;
     const int32_t count = doc ? PDDocGetNumPages(doc) : 0;
     for (int32_t j = std::max(first, 0); j <= last && j < count; ++j)
         pages.push_back(j);
-    return checkPageList(doc, pages, info);
+    return checkPageList(doc, pages, info, misfits);
 }
 
-bool PageContentsRead::checkPageList(PDDoc doc, const std::vector<int32_t>& pages, AnyInfo* info) {
+bool PageContentsRead::checkPageList(PDDoc doc, const std::vector<int32_t>& pages, AnyInfo* info,
+                                     Misfits misfits) {
     // One reader for all: what the pages share is read once.
     PageContentsRead reader;
     bool ok = true;
@@ -534,8 +635,11 @@ bool PageContentsRead::checkPageList(PDDoc doc, const std::vector<int32_t>& page
                 read = reader.readPage(obj);
             },
             &error);
-        if (had && read)
+        if (had && read) {
+            if (misfits == Misfits::Warn)
+                reader.reportMisfits(j, info);
             continue;
+        }
         ok = false;
         if (!had)
             reader.fail(readHostErrorText(error));
@@ -555,7 +659,7 @@ bool PageContentsRead::reportDamage(PDPage page, AnyInfo* info) {
         }) ||
         !doc || number < 0)
         return false;
-    return !checkPages(doc, number, number, info);
+    return !checkPages(doc, number, number, info, Misfits::Quiet);
 }
 
 bool PageContentsRead::checkNesting(CosObj page, int32_t index, AnyInfo* info) {

@@ -15,9 +15,12 @@
 // it is refused with message 200 instead; so is content that names a resource (a colour space,
 // form, font, graphics state or shading) that neither its resources nor the page's hold, and an
 // array inside an array, which no operator takes. Content a reader may merely frown at (q inside
-// a text object) passes: the runs deal with it themselves. Nothing in the document changes.
+// a text object) passes: the runs deal with it themselves. So does an operator with more or
+// fewer operands than it takes, read as every walker reads it (PDFTokenList::OperandFit) and
+// noted for the run's warning (reportMisfits). Nothing in the document changes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -62,12 +65,22 @@ public:
     bool nestingExceeded() const { return nestingExceeded_; }
     // Adds error 200 with "page N: reason" (page 0-based).
     void report(int32_t page, AnyInfo* info) const;
+    // Operators of the page read whole that stand with more or fewer operands than they take:
+    // read as every walker reads them (PDFTokenList::OperandFit). Adds warning 230 with
+    // "page N: " and the first of them ("0 0 1 0 rg (4 operands, it takes 3)", " and 2 more").
+    void reportMisfits(int32_t page, AnyInfo* info) const;
+    int misfits() const { return misfits_; }
 
+    // Whether a check warns of operators whose operands do not fit (reportMisfits), or leaves
+    // that to the check its run made of the pages before it started.
+    enum class Misfits : bool { Warn, Quiet };
     // Reads pages first to last (0-based) of the document; each that does not read whole adds
-    // error 200 with "page N: reason". False when one did not (also when a page cannot be had).
-    static bool checkPages(PDDoc doc, int32_t first, int32_t last, AnyInfo* info);
+    // error 200 with "page N: reason", each that does with misfitting operators warning 230
+    // (Misfits::Warn). False when one did not (also when a page cannot be had).
+    static bool checkPages(PDDoc doc, int32_t first, int32_t last, AnyInfo* info, Misfits misfits);
     // The same over the pages listed (0-based; pages the document lacks are passed over).
-    static bool checkPageList(PDDoc doc, const std::vector<int32_t>& pages, AnyInfo* info);
+    static bool checkPageList(PDDoc doc, const std::vector<int32_t>& pages, AnyInfo* info,
+                              Misfits misfits);
     // The nesting alone of one page (0-based), for the runs that hand the page to a renderer
     // or read it by roads of their own: false, with error 200 "page N: reason", when what it
     // draws cycles or nests too deep.
@@ -115,6 +128,13 @@ private:
     // it is drawn with nor the page's.
     bool namedResourceFound(ASAtom op, const PDFTokenList& list, CosObj resources);
     bool fail(const std::string& why);
+    void noteMisfit(const PDFTokenList& list, int taken);
+    // The operands the operator on top of list takes and their kind (pdfContentOperandCount),
+    // those of sc, scn, SC and SCN by the space in force where the walk knows it; keeps colours
+    // (the fill and stroke spaces' components by save level) as q, Q and the colour operators
+    // change them.
+    int colourOperandCount(ASAtom op, const PDFTokenList& list, CosObj resources,
+                           std::vector<std::array<int, 2>>& colours, PDFTokenList::Operands* kind);
     // After damage was met: true (the reason cleared) when only the nesting is judged.
     bool damagePasses();
 
@@ -125,7 +145,10 @@ private:
     // (forms and patterns are shared by many pages and drawn many times), with what each takes.
     std::map<std::pair<ASUns64, ASUns64>, Extent> read_;
     int pageSaves_ = 0;
+    std::array<int, 2> pageColours_{1, 1};
     std::string reason_;
+    int misfits_ = 0;
+    std::string firstMisfit_;
     bool dataDamaged_ = false;
     bool nestingExceeded_ = false;
     bool nestingOnly_ = false;

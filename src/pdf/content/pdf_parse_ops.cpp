@@ -30,6 +30,13 @@ bool PDFParse::executeOperator(ASStm stm, ASInt32* offset) {
         operands_.count = 0;
         return false;
     }
+    // Too many operands are read by their last ones, missing numbers as 0, an operator missing
+    // an operand of another kind is passed over (PDFTokenList::OperandFit); the page's walk
+    // warns of them.
+    if (operands_.fitOperands() == PDFTokenList::OperandFit::Short) {
+        operands_.count = 0;
+        return true;
+    }
     if (strayPathPainted(op)) {
         operands_.count = 0;
         return false;
@@ -319,8 +326,16 @@ bool PDFParse::setColor(PaintSide side, int op) {
         c.unsetMask &= ~(fill ? PDFColorState::kUnsetFill : PDFColorState::kUnsetStroke);
         return true;
     }
-    // sc, scn, SC, SCN.
+    // sc, scn, SC, SCN. Outside a Pattern space the values fit the space's components as the
+    // operands of the fixed operators fit theirs: the last of too many, missing ones as 0.
     int count = n;
+    if (space.kind() != PDFCSpace::kPattern && space.components() > 0 &&
+        space.components() <= PDFColorState::kMaxComponents) {
+        if (operands_.fitOperands(space.components(), PDFTokenList::Operands::Numbers) ==
+            PDFTokenList::OperandFit::Short)
+            return true;
+        count = operands_.count - 1;
+    }
     if (space.kind() == PDFCSpace::kPattern && n >= 1) {
         const PDFToken& last = operands_.at(n - 1);
         if (isName(last))

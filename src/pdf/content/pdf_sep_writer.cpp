@@ -293,6 +293,13 @@ bool PDFSepWriter::rewriteContentStream(CosObj stream, CosObj resources) {
         const ASAtom a = static_cast<ASAtom>(t.value);
         if (a == ops.trueKey || a == ops.falseKey || a == ops.nullKey)
             continue;
+        // As the interpreter reads them (PDFTokenList::OperandFit): too many operands by their
+        // last ones, missing numbers as 0, an operator missing an operand of another kind
+        // passed over.
+        if (operands_.fitOperands() == PDFTokenList::OperandFit::Short) {
+            operands_.count = 0;
+            continue;
+        }
         if (a == ops.BI) {
             operands_.count -= 1;
             if (operands_.count > 0) {

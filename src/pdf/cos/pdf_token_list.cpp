@@ -1,9 +1,12 @@
 #include "pdf/cos/pdf_token_list.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/c_locale.h"
 #include "infra/hex_digit.h"
@@ -412,6 +415,115 @@ bool PDFTokenList::format(char* buffer, int room, int* length) const {
 
 void PDFTokenList::pop(int n) {
     count = n >= count ? 0 : count - n;
+}
+
+namespace {
+
+// The index where each operand before the operator on top begins, in order; false when a token
+// there is no operand nor part of one (a delimiter that closes nothing, an array or dictionary
+// left open, a brace).
+bool operandStarts(const PDFTokenList& list, std::vector<int>& starts) {
+    starts.clear();
+    int depth = 0;
+    for (int i = 0; i + 1 < list.count; ++i) {
+        const PDFToken& t = list.at(i);
+        if (depth == 0)
+            starts.push_back(i);
+        if (t.isDelimiter("[") || t.isDelimiter("<<"))
+            ++depth;
+        else if (t.isDelimiter("]") || t.isDelimiter(">>"))
+            --depth;
+        if (depth < 0 || t.isDelimiter("{") || t.isDelimiter("}"))
+            return false;
+    }
+    return depth == 0;
+}
+
+} // namespace
+
+int PDFTokenList::operandCount() const {
+    std::vector<int> starts;
+    return operandStarts(*this, starts) ? static_cast<int>(starts.size()) : -1;
+}
+
+PDFTokenList::OperandFit PDFTokenList::fitOperands(int want, Operands kind) {
+    std::vector<int> starts;
+    // Tokens that are no operands are left for the operator to refuse.
+    if (want < 0 || count == 0 || !operandStarts(*this, starts))
+        return OperandFit::Fits;
+    const int have = static_cast<int>(starts.size());
+    if (have == want)
+        return OperandFit::Fits;
+    if (have < want) {
+        if (kind != Operands::Numbers)
+            return OperandFit::Short;
+        // The zeros go between the operands and the operator.
+        const PDFToken op = at(count - 1);
+        count -= 1;
+        for (int i = have; i < want; ++i) {
+            PDFToken& zero = next(10);
+            zero = PDFToken();
+        }
+        pushCopy(op);
+        return OperandFit::Padded;
+    }
+    // The dropped tokens move behind the count, keeping their buffers for later pushes.
+    const int drop = want == 0 ? count - 1 : starts[static_cast<size_t>(have - want)];
+    std::rotate(entries_.begin(), entries_.begin() + drop, entries_.begin() + count);
+    count -= drop;
+    return OperandFit::Surplus;
+}
+
+PDFTokenList::OperandFit PDFTokenList::fitOperands() {
+    if (count == 0 || at(count - 1).kind != kOperator)
+        return OperandFit::Fits;
+    Operands kind = Operands::Any;
+    const int want = pdfContentOperandCount(static_cast<ASAtom>(at(count - 1).value), &kind);
+    return fitOperands(want, kind);
+}
+
+int pdfContentOperandCount(ASAtom op, PDFTokenList::Operands* kind) {
+    // The operators' operands, n numbers ("4") or of other kinds among them ("2 any").
+    struct Taken {
+        const char* op;
+        int operands;
+        bool numbers;
+    };
+    static const Taken kTaken[] = {
+        {"b", 0, true},  {"B", 0, true},    {"b*", 0, true},  {"B*", 0, true},  {"BDC", 2, false},
+        {"BI", 0, true}, {"BMC", 1, false}, {"BT", 0, true},  {"BX", 0, true},  {"c", 6, true},
+        {"cm", 6, true}, {"CS", 1, false},  {"cs", 1, false}, {"d", 2, false},  {"d0", 2, true},
+        {"d1", 6, true}, {"Do", 1, false},  {"DP", 2, false}, {"EMC", 0, true}, {"ET", 0, true},
+        {"EX", 0, true}, {"f", 0, true},    {"F", 0, true},   {"f*", 0, true},  {"G", 1, true},
+        {"g", 1, true},  {"gs", 1, false},  {"h", 0, true},   {"i", 1, true},   {"J", 1, true},
+        {"j", 1, true},  {"K", 4, true},    {"k", 4, true},   {"l", 2, true},   {"m", 2, true},
+        {"M", 1, true},  {"MP", 1, false},  {"n", 0, true},   {"q", 0, true},   {"Q", 0, true},
+        {"re", 4, true}, {"RG", 3, true},   {"rg", 3, true},  {"ri", 1, false}, {"s", 0, true},
+        {"S", 0, true},  {"sh", 1, false},  {"T*", 0, true},  {"Tc", 1, true},  {"Td", 2, true},
+        {"TD", 2, true}, {"Tf", 2, false},  {"TJ", 1, false}, {"Tj", 1, false}, {"TL", 1, true},
+        {"Tm", 6, true}, {"Tr", 1, true},   {"Ts", 1, true},  {"Tw", 1, true},  {"Tz", 1, true},
+        {"v", 4, true},  {"w", 1, true},    {"W", 0, true},   {"W*", 0, true},  {"y", 4, true},
+        {"'", 1, false}, {"\"", 3, false},
+    };
+    struct Entry {
+        ASAtom op;
+        int operands;
+        bool numbers;
+        bool operator<(const Entry& o) const { return op < o.op; }
+    };
+    static const std::vector<Entry> table = [] {
+        std::vector<Entry> t;
+        for (const Taken& k : kTaken)
+            t.push_back({ASAtomFromString(k.op), k.operands, k.numbers});
+        std::sort(t.begin(), t.end());
+        return t;
+    }();
+    const auto it = std::lower_bound(table.begin(), table.end(), Entry{op, 0, false});
+    if (it == table.end() || it->op != op)
+        return -1;
+    if (kind)
+        *kind = it->numbers ? PDFTokenList::Operands::Numbers : PDFTokenList::Operands::Any;
+    return it->operands;
 }
 
 namespace {

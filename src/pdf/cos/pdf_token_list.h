@@ -112,6 +112,32 @@ public:
     // Removes the top n tokens (no more than there are).
     void pop(int n);
 
+    // The operands before the operator on top (an array or a dictionary counts as one); -1
+    // when a token there is no operand (a delimiter that closes nothing, a brace).
+    int operandCount() const;
+    // How those operands fit the number the operator takes. Readers disagree on operators with
+    // too many or too few: Ghostscript and poppler take the last operands of too many (MuPDF
+    // the first); MuPDF takes missing numbers as 0, Ghostscript passes an operator with too few
+    // over, poppler stops drawing the stream there. The reading kept: the last of too many, as
+    // Ghostscript and poppler; missing numbers as 0, as MuPDF (the engine under the host's
+    // views), which keeps the operator, so that what is written back is complete and every
+    // reader draws it alike (a path whose rectangle was passed over would leave its painting
+    // without a path); an operator missing an operand of another kind passed over.
+    enum class OperandFit {
+        Fits,    // as many as it takes, or an operator of no fixed count
+        Surplus, // more: the first removed, so that its last ones stand before it
+        Padded,  // fewer numbers than it takes: zeros appended after them
+        Short,   // fewer, not only numbers: nothing changes, and the operator is passed over
+    };
+    // What the operator takes: how many operands, and whether all of them are numbers (so that
+    // missing ones may be taken as 0).
+    enum class Operands : bool { Any, Numbers };
+    // For `want` operands (a negative want fits any count; tokens that are no operands fit, for
+    // the operator to refuse).
+    OperandFit fitOperands(int want, Operands kind);
+    // For what the operator on top takes (pdfContentOperandCount).
+    OperandFit fitOperands();
+
     int count = 0;
     int capacity() const { return static_cast<int>(entries_.size()); }
     PDFToken& at(int i) { return entries_[i]; }
@@ -124,6 +150,11 @@ private:
     PDFToken& next(int growBy);
     std::vector<PDFToken> entries_;
 };
+
+// The operands a content operator takes; -1 for one whose count follows from the colour space
+// or its operands (sc, scn, SC, SCN, PS), for true, false and null, and for unknown operators.
+// `kind`, when given, receives whether they are all numbers.
+int pdfContentOperandCount(ASAtom op, PDFTokenList::Operands* kind = nullptr);
 
 // Reads the next content token of source, whose bytes from the token on are text (up to
 // textEnd, NUL counting as a blank; without textEnd up to the first NUL), and pushes it onto

@@ -382,7 +382,7 @@ bool PDFTool::checkPagesRead(const PageRange& pages) {
     std::vector<int32_t> list;
     for (int32_t k = 0; k < pages.count(); ++k)
         list.push_back(pages.pageAt(k));
-    return PageContentsRead::checkPageList(doc_, list, info_);
+    return PageContentsRead::checkPageList(doc_, list, info_, PageContentsRead::Misfits::Warn);
 }
 
 bool PDFTool::checkPagesRead(int32_t first, int32_t last) {
@@ -391,7 +391,7 @@ bool PDFTool::checkPagesRead(int32_t first, int32_t last) {
     std::vector<int32_t> list;
     for (int32_t n = std::max(first, 0); n <= last; ++n)
         list.push_back(n);
-    return PageContentsRead::checkPageList(doc_, list, info_);
+    return PageContentsRead::checkPageList(doc_, list, info_, PageContentsRead::Misfits::Warn);
 }
 
 bool PDFTool::checkPagesNesting(int32_t first, int32_t last) {

@@ -158,7 +158,8 @@ bool CMMColInfo::scanInfo(const PageRange& range, AnyAbort* abort, AnyProgress* 
                     std::string separation;
                     const bool separated = getPageSeparation(page, separation);
                     // A damaged page is named with its damage, as every run names it.
-                    const bool read = PageContentsRead::checkPages(doc_, p, p, info_);
+                    const bool read = PageContentsRead::checkPages(doc_, p, p, info_,
+                                                                   PageContentsRead::Misfits::Warn);
                     PDFPtrnSet patterns(20);
                     if (read)
                         patterns.readPage(page, {});

@@ -131,7 +131,7 @@ TEST(CMYKParse, EarlyStopIsNoErrorButARealErrorStays) {
         EXPECT_EQ(walker.errorCode(), 0);
     }
     {
-        ContentPage page("1 0 0 0 k 0 0 10 10 re f 1 2 3 k 0 0 0 1 k 0 0 5 5 re f");
+        ContentPage page("1 0 0 0 k 0 0 10 10 re f 1 2 (3) 4 k 0 0 0 1 k 0 0 5 5 re f");
         CMYKParse walker(none, 0, false);
         ASSERT_TRUE(walker.setPage(page.page()));
         EXPECT_FALSE(walker.parseContents(page.contents()));

@@ -34,7 +34,17 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"k with three operands", "1 0 0 k", false, 10, "1 0 0 k (operand count or type)"},
+    // Operands that do not fit: the last of too many read, missing numbers as 0, an operator
+    // missing an operand of another kind passed over.
+    {"k with three operands", "1 0 0 k 0 0 5 5 re f", true, 0, nullptr},
+    {"rg with four operands", "0 0 1 0 rg 0 0 5 5 re f", true, 0, nullptr},
+    {"re with five operands", "9 0 0 5 5 re f 1 0 0 1 0 0 9 cm", true, 0, nullptr},
+    {"Tf with three operands", "BT 7 /F1 9 Tf (a) Tj ET", true, 0, nullptr},
+    {"operators of no operands with some", "7 q 0 0 5 5 re (x) f 1 2 Q", true, 0, nullptr},
+    {"re with three operands", "0 0 5 re b", true, 0, nullptr},
+    {"Do without its name", "Do gs 0 g", true, 0, nullptr},
+    {"too many, the last of the wrong kind", "0 0 1 /X rg", false, 10,
+     "0 1 /X rg (operand count or type)"},
     {"unknown operator", "1 2 foo", false, 10, "1 2 foo (unknown operator)"},
     {"unknown operator in BX/EX", "BX 1 2 foo EX 0 g", true, 0, nullptr},
     {"q in a text object", "BT q ET", true, 0, nullptr},
@@ -53,10 +63,15 @@ const Case kCases[] = {
     {"Do of a number", "5 Do", false, 2, "XObject Resource  missing"},
     {"text without a font", "BT (abc) Tj ET", false, 3, "No font defined for text command"},
     {"dash", "[3 2] 1 d [] 0 d", true, 0, nullptr},
-    {"dash without brackets", "3 2 1 d", false, 10, "3 2 1 d (operand count or type)"},
+    {"dash without brackets", "3 2 1 d", false, 10, "2 1 d (operand count or type)"},
+    {"dash after a stray number", "7 [3 2] 1 d", true, 0, nullptr},
     {"too many dash values", "[1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1] 0 d", false, 10, nullptr},
-    {"too many colour components",
-     "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 sc", false, 10, nullptr},
+    {"too many colour components of a pattern",
+     "/Pattern cs 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 /P1 scn", false,
+     10, nullptr},
+    {"more values than the space has", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 sc",
+     true, 0, nullptr},
+    {"fewer values than the space has", "/DeviceRGB cs 0 1 sc", true, 0, nullptr},
     {"numbers beyond 16.16", "40000 -50000 m 1e3 0 l S", true, 0, nullptr},
     {"marked content", "/Tag BMC /Tag <</MCID 0>> BDC EMC EMC /P MP /P /Name DP", true, 0, nullptr},
     {"PS", "(a) (b) PS", true, 0, nullptr},

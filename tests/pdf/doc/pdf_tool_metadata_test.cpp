@@ -410,7 +410,7 @@ TEST(PDFToolMetadata, PDFXLevelFromThePageContent) {
          {}},
         {"RGB", {"0 0 0 1 k 0 0 10 10 re f\n", "1 0 0 rg 0 0 10 10 re f\n"}, "", {}},
         {"unreadable page",
-         {"0 g 0 0 10 10 re f 1 2 3 k 0 0 5 5 re f\n", "0 0 0 1 k 0 0 10 10 re f\n"},
+         {"0 g 0 0 10 10 re f 1 2 (3) 4 k 0 0 5 5 re f\n", "0 0 0 1 k 0 0 10 10 re f\n"},
          "",
          {200}},
     };

@@ -501,7 +501,7 @@ TEST(CMMColInfoScan, DamagedContentIsReportedNotCrashedOn) {
     };
     const Case cases[] = {
         {"an unknown operator", "0.5 0 0 0 k 10 10 50 50 re f\nfoo\n"},
-        {"operands short of their operator", "0.5 0 k 10 10 50 50 re f\n"},
+        {"an operand of the wrong kind", "0.5 0 (x) 0 k 10 10 50 50 re f\n"},
         {"damaged Flate data", ""},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,235 @@
+// Operators with more or fewer operands than they take, as careless producers write them. The
+// readers disagree: MuPDF takes the first of too many operands and the missing ones as 0,
+// poppler the last of too many and stops drawing the stream at one with too few, Ghostscript
+// takes the last of too many and passes over one with too few. Every batch command reads the
+// last of too many, as Ghostscript and poppler draw them, and missing numbers as 0, as MuPDF
+// draws them; it exits 0 and warns once, naming the page and the first such operator. The
+// colour conversion writes them as it read them, so that mutool, pdftoppm and Ghostscript draw
+// its result alike; the commands that leave the page as it was write it so. Oracles: the three
+// renderers' pixels (PPM read here), qpdf --check.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One 100 x 100 pt page per file, its content given; "form" draws its content from a form.
+const char* const kMakeFiles = R"(
+import sys
+d = sys.argv[1]
+def write(name, content, form=None):
+    page_res = '<< /XObject << /Fm 5 0 R >> >>' if form else '<< >>'
+    objs = ['<< /Type /Catalog /Pages 2 0 R >>',
+            '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+            '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R '
+            '/Resources %s >>' % page_res,
+            '<< /Length %d >>\nstream\n%s\nendstream' % (len(content), content)]
+    if form:
+        objs.append('<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << >> '
+                    '/Length %d >>\nstream\n%s\nendstream' % (len(form), form))
+    out = b'%PDF-1.4\n'
+    offsets = []
+    for i, o in enumerate(objs):
+        offsets.append(len(out))
+        out += ('%d 0 obj\n%s\nendobj\n' % (i + 1, o)).encode()
+    xref = len(out)
+    out += ('xref\n0 %d\n0000000000 65535 f \n' % (len(objs) + 1)).encode()
+    for o in offsets:
+        out += ('%010d 00000 n \n' % o).encode()
+    out += ('trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n'
+            % (len(objs) + 1, xref)).encode()
+    open(d + '/' + name, 'wb').write(out)
+write('rg_many.pdf', '1 0 0 rg 0 0 1 0 rg 0 0 100 100 re f')
+write('rg_few.pdf', '1 0 0 rg 0 1 rg 0 0 100 100 re f')
+write('sc_many.pdf', '/DeviceRGB cs 1 0 0 sc 0 0 1 0 sc 0 0 100 100 re f')
+write('re_many.pdf', '0 1 0 rg 9 0 0 100 100 re f')
+write('re_few.pdf', '0 1 0 rg 0 0 100 re b')
+write('form.pdf', '/Fm Do', '1 0 0 rg 0 0 1 0 rg 0 0 100 100 re f')
+)";
+
+enum class Hue { Red, Green };
+
+// Whether the colour conversion's page paints its middle.
+enum class Drawing { Painted, Unpainted };
+
+struct Case {
+    const char* file;
+    const char* first; // the first operator that does not fit, as the warning names it
+    Hue read;          // the colour the commands read (and the converted page shows)
+    Hue ghostscript;   // the colour Ghostscript draws the input in
+    Drawing drawn = Drawing::Painted; // what the converted page shows in its middle
+};
+
+const Case kCases[] = {
+    {"rg_many.pdf", "0 0 1 0 rg (4 operands, it takes 3)", Hue::Green, Hue::Green},
+    {"rg_few.pdf", "0 1 rg (2 operands, it takes 3)", Hue::Green, Hue::Red},
+    {"sc_many.pdf", "0 0 1 0 sc (4 operands, it takes 3)", Hue::Green, Hue::Green},
+    {"re_many.pdf", "9 0 0 100 100 re (5 operands, it takes 4)", Hue::Green, Hue::Green},
+    // A rectangle of no height: nothing painted, and no painting left without its path.
+    {"re_few.pdf", "0 0 100 re (3 operands, it takes 4)", Hue::Green, Hue::Green,
+     Drawing::Unpainted},
+    {"form.pdf", "0 0 1 0 rg (4 operands, it takes 3)", Hue::Green, Hue::Green},
+};
+
+// The colour at the middle of the page as a renderer draws it at 18 dpi, from its PPM output.
+struct Pixel {
+    int r = -1, g = -1, b = -1;
+    bool is(Hue hue) const {
+        const int main = hue == Hue::Red ? r : g, other = hue == Hue::Red ? g : r;
+        return main > 120 && main > other + 60 && main > b + 60;
+    }
+    bool white() const { return r > 240 && g > 240 && b > 240; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Pixel& p) {
+    return out << "(" << p.r << ", " << p.g << ", " << p.b << ")";
+}
+
+Pixel middleOf(const fs::path& ppm) {
+    std::ifstream in(ppm, std::ios::binary);
+    std::string magic;
+    int values[3] = {};
+    in >> magic;
+    for (int& v : values) {
+        while (in >> std::ws && in.peek() == '#')
+            in.ignore(1 << 20, '\n');
+        in >> v;
+    }
+    in.get();
+    const int w = values[0], h = values[1];
+    Pixel p;
+    if (magic != "P6" || w <= 0 || h <= 0)
+        return p;
+    in.seekg(static_cast<std::streamoff>((static_cast<long>(h / 2) * w + w / 2) * 3),
+             std::ios::cur);
+    unsigned char rgb[3] = {};
+    if (in.read(reinterpret_cast<char*>(rgb), 3)) {
+        p.r = rgb[0];
+        p.g = rgb[1];
+        p.b = rgb[2];
+    }
+    return p;
+}
+
+// An error or warning line of mutool's, other than its build's lack of colour management.
+bool complains(const std::string& said) {
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);)
+        if ((line.find("error: ") != std::string::npos ||
+             line.find("warning: ") != std::string::npos) &&
+            line.find("ICC support") == std::string::npos)
+            return true;
+    return false;
+}
+
+struct Drawn {
+    const char* reader;
+    Pixel middle;
+};
+
+std::vector<Drawn> drawnBy(const fs::path& pdf, const fs::path& dir) {
+    const std::string mu = (dir / "mu.ppm").string(), gs = (dir / "gs.ppm").string(),
+                      pp = (dir / "pp").string();
+    fs::remove(mu);
+    fs::remove(gs);
+    fs::remove(pp + ".ppm");
+    fptest::runProgram({"mutool", "draw", "-q", "-r", "18", "-o", mu, pdf.string()});
+    fptest::runProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=ppmraw", "-r18",
+                        "-sOutputFile=" + gs, pdf.string()});
+    fptest::runProgram({"pdftoppm", "-r", "18", "-singlefile", pdf.string(), pp});
+    return {{"mutool", middleOf(mu)},
+            {"pdftoppm", middleOf(pp + ".ppm")},
+            {"Ghostscript", middleOf(gs)}};
+}
+
+struct Command {
+    const char* name;
+    const char* params;
+    bool rewrites; // writes every page's content as it read it
+};
+
+const Command kCommands[] = {
+    {"KRVS_BATCH_CMM_21", "", true},
+    {"KRVS_BATCH_Trap_21", "", false},
+    {"KRVS_BATCH_Spot_21", "", false},
+    {"KRVS_BATCH_Varnish_21", "VarnishCName = Varnish\n", false},
+};
+
+const std::string kWarning =
+    ": warning: Operators with a wrong number of operands were read by their last operands, "
+    "missing numbers taken as 0: page 1: ";
+
+} // namespace
+
+TEST(BatchOperandCounts, EveryCommandReadsThemAsGhostscriptAndWarnsNamingThePage) {
+    fptest::TempDir dir;
+    const auto made = fptest::runPythonScript(kMakeFiles, {dir.path().string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.file);
+        // The input as Ghostscript draws it.
+        const std::vector<Drawn> input = drawnBy(dir / c.file, dir.path());
+        if (c.drawn == Drawing::Painted)
+            EXPECT_TRUE(input.back().middle.is(c.ghostscript)) << input.back().middle;
+    }
+    fs::create_directories(dir / "user");
+    for (const Command& command : kCommands) {
+        SCOPED_TRACE(command.name);
+        const fs::path out = dir / command.name, params = dir / "params.txt";
+        fptest::writeFile(params, command.params);
+        std::vector<std::string> argv = {"env",
+                                         "KV_STD_USERDATA=" + (dir / "user").string(),
+                                         (fptest::binaryDir() / "bin" / "fphost").string(),
+                                         "batch",
+                                         command.name,
+                                         "--params",
+                                         params.string(),
+                                         "-o",
+                                         out.string()};
+        for (const Case& c : kCases)
+            argv.push_back((dir / c.file).string());
+        const auto r = fptest::runProgram(argv);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.file);
+            const std::string file = (dir / c.file).string();
+            const std::string warned = file + kWarning + c.first + "\n";
+            const size_t at = r.out.find(warned);
+            EXPECT_NE(at, std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find(file + kWarning, at + 1), std::string::npos) << "warned twice";
+            EXPECT_NE(r.out.find(file + ": done"), std::string::npos) << r.out;
+            const fs::path written = out / c.file;
+            ASSERT_TRUE(fs::exists(written)) << r.out;
+            const auto check = fptest::runProgram({"qpdf", "--check", written.string()});
+            EXPECT_EQ(check.exitCode, 0) << check.out;
+            for (const Drawn& d : drawnBy(written, dir.path())) {
+                // The coating's form covers the page's middle.
+                if (std::string(command.name) == "KRVS_BATCH_Varnish_21")
+                    break;
+                if (!command.rewrites) {
+                    if (std::string(d.reader) == "Ghostscript" && c.drawn == Drawing::Painted)
+                        EXPECT_TRUE(d.middle.is(c.ghostscript)) << "draws " << d.middle;
+                    continue;
+                }
+                if (c.drawn == Drawing::Unpainted)
+                    EXPECT_TRUE(d.middle.white()) << d.reader << " draws " << d.middle;
+                else
+                    EXPECT_TRUE(d.middle.is(c.read)) << d.reader << " draws " << d.middle;
+            }
+            // What the colour conversion wrote reads in MuPDF without a complaint.
+            if (command.rewrites) {
+                const auto mu = fptest::runProgram(
+                    {"mutool", "draw", "-o", (dir / "check.png").string(), written.string()});
+                EXPECT_FALSE(complains(mu.out)) << mu.out;
+            }
+        }
+    }
+}
