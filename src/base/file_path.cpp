@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -154,7 +156,21 @@ bool FilePath::exists() const {
 FileHandle FilePath::open(bool forReading) const {
     if (empty())
         return nullptr;
-    return FileHandle(std::fopen(osPath().c_str(), forReading ? "rb" : "wb"));
+    const std::string path = osPath();
+    if (forReading)
+        return FileHandle(std::fopen(path.c_str(), "rb"));
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        ::unlink(path.c_str());
+    // A link made meanwhile fails the open (O_NOFOLLOW) rather than steer it.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = ::fdopen(fd, "wb");
+    if (!file)
+        ::close(fd);
+    return FileHandle(file);
 }
 
 std::unique_ptr<char[]> FilePath::readAll(size_t& length) const {

@@ -52,7 +52,9 @@ public:
     bool hasExtension(const char* ext) const;
 
     bool exists() const;
-    // "rb" or "wb"; null when the file cannot be opened.
+    // "rb" or "wb"; null when the file cannot be opened. For writing, a symbolic link at the
+    // path is replaced by the new file, never written through: what is written here (exports,
+    // reports) may go into folders where anyone left a link naming another file.
     FileHandle open(bool forReading) const;
     // The whole file plus a NUL; null (length 0) when it cannot be read completely.
     std::unique_ptr<char[]> readAll(size_t& length) const;

@@ -190,6 +190,28 @@ TEST(FilePath, FailedCopyLeavesNoTarget) {
     EXPECT_FALSE(std::filesystem::exists(dir / "dst.bin"));
 }
 
+// A file written where a symbolic link stands (an export into a folder someone left a link in)
+// replaces the link: the file it names, existing or not, is never written.
+TEST(FilePath, WritingReplacesALinkAndLeavesWhatItNames) {
+    fptest::TempDir dir;
+    fptest::writeFile(dir / "other.txt", "other");
+    std::filesystem::create_symlink(dir / "other.txt", dir / "to-other.icc");
+    std::filesystem::create_symlink(dir / "absent.txt", dir / "dangling.icc");
+    for (const char* name : {"to-other.icc", "dangling.icc"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path target = dir / name;
+        {
+            FileHandle f = FilePath(target.c_str()).open(false);
+            ASSERT_TRUE(f);
+            ASSERT_EQ(std::fwrite("written", 1, 7, f.get()), 7u);
+        }
+        EXPECT_FALSE(std::filesystem::is_symlink(target));
+        EXPECT_EQ(fptest::readFile(target), "written");
+    }
+    EXPECT_EQ(fptest::readFile(dir / "other.txt"), "other");
+    EXPECT_FALSE(std::filesystem::exists(dir / "absent.txt"));
+}
+
 TEST(FilePath, TempDirFollowsTheEnvironment) {
     const char* old = std::getenv("TMPDIR");
     std::string saved = old ? old : "";

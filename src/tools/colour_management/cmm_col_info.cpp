@@ -472,11 +472,12 @@ bool CMMColInfo::writeProfile(int index, const char* path) {
     std::vector<ASUns8> bytes;
     if (space->kind() != PDFCSpace::kICCBased || !space->readProfile(bytes) || bytes.empty())
         return false;
-    FILE* f = std::fopen(path, "wb");
+    // A symbolic link at the path is replaced, never written through (FilePath::open).
+    FileHandle f = FilePath(path).open(false);
     if (!f)
         return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = std::fclose(f) == 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+    const bool closed = std::fclose(f.release()) == 0;
     if (!written || !closed) {
         std::remove(path);
         return false;
