@@ -799,10 +799,16 @@ bool CMMPage::rewritePathStartOrText(StreamRun& run, bool text) {
     const int objectClass = text ? 6 : 5;
     refreshBlack(run, objectClass);
     // A colour pending only to be decided anew waits for a painting that uses it: the
-    // colour in force is what the document has, and a path that does not paint it gains
-    // nothing from it (a later run would write it again).
-    int waiting = text ? 0 : conv.redecide & conv.pending;
-    if (waiting) {
+    // colour in force is what the document has, and a path or text that does not paint it
+    // gains nothing from it (a later run would write it again). Text paints the sides of its
+    // render mode: a trap's stroke colour in force stays unwritten under filled text.
+    int waiting = conv.redecide & conv.pending;
+    if (text) {
+        const int mode = conv.textMode;
+        const bool fills = mode == 0 || mode == 2 || mode == 4 || mode == 6;
+        const bool strokes = mode == 1 || mode == 2 || mode == 5 || mode == 6;
+        waiting &= ~((fills ? 1 : 0) | (strokes ? 2 : 0));
+    } else if (waiting) {
         if (!(run.next && run.next < run.pathEnd))
             run.pathPaint = pathPaints(run.next, run.end, &run.pathEnd);
         waiting &= ~run.pathPaint;
