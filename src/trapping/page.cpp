@@ -39,6 +39,21 @@
 
 namespace {
 
+// The names of the resources' category dictionaries, each with its category.
+std::vector<std::pair<ASAtom, ASAtom>> resourceNames(CosObj resources) {
+    std::vector<std::pair<ASAtom, ASAtom>> names;
+    if (CosObjGetType(resources) != CosDict)
+        return names;
+    for (const PDFEntry& category : pdfEntries(resources)) {
+        if (CosObjGetType(category.value) != CosDict)
+            continue;
+        for (const PDFEntry& e : pdfEntries(category.value))
+            names.emplace_back(CosNameValue(category.key), CosNameValue(e.key));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 ObjRect* micrometreRect(const ASFixedRect& r) {
     const double k = Page::kMicrometresPerPoint / 65536.0;
     return new ObjRect(std::min(r.left, r.right) * k, std::min(r.bottom, r.top) * k,
@@ -488,6 +503,8 @@ bool Page::create(const TrapOptions& reading) {
             parser_->pageReadWhole(pdPage_);
     }
     bool result = false;
+    std::vector<std::pair<ASAtom, ASAtom>> ownNames;
+    pdfTry([&] { ownNames = resourceNames(resources()); });
     try {
         if (!parser_->setPage(pdPage_)) {
             reportParseError(*parser_, info_);
@@ -518,6 +535,7 @@ bool Page::create(const TrapOptions& reading) {
                                   version_ < 200 ? MissingFonts::Reported : MissingFonts::Silent,
                                   UnusableFonts::Reported);
         result = parser_->parseContents(contents);
+        pdfTry([&] { noteParsedResources(ownNames); });
         if (transparency)
             resolveSoftMasks(root_);
         parser_->reset();
@@ -531,6 +549,41 @@ bool Page::create(const TrapOptions& reading) {
     if (!result)
         reportParseError(*parser_, info_);
     return result;
+}
+
+void Page::noteParsedResources(const std::vector<std::pair<ASAtom, ASAtom>>& before) {
+    parsedResources_.clear();
+    CosObj res = resources();
+    if (CosObjGetType(res) != CosDict)
+        return;
+    for (const PDFEntry& category : pdfEntries(res)) {
+        if (CosObjGetType(category.value) != CosDict)
+            continue;
+        const ASAtom key = CosNameValue(category.key);
+        for (const PDFEntry& e : pdfEntries(category.value)) {
+            const std::pair<ASAtom, ASAtom> entry(key, CosNameValue(e.key));
+            if (!std::binary_search(before.begin(), before.end(), entry))
+                parsedResources_.push_back({key, entry.second, e.value});
+        }
+    }
+    std::sort(parsedResources_.begin(), parsedResources_.end(),
+              [](const ParsedResource& a, const ParsedResource& b) {
+                  return std::make_pair(a.category, a.name) < std::make_pair(b.category, b.name);
+              });
+}
+
+void Page::reenterParsedResources() {
+    if (parsedResources_.empty())
+        return;
+    CosObj res = resources();
+    if (CosObjGetType(res) != CosDict)
+        return;
+    CosDoc doc = CosObjGetDoc(res);
+    for (const ParsedResource& r : parsedResources_) {
+        CosObj category = pdfDictGetOrNewDict(doc, res, r.category, {.sizeHint = 4});
+        if (!CosDictKnown(category, r.name))
+            CosDictPut(category, r.name, r.value);
+    }
 }
 
 bool Page::addLayer(Layer* L, const PDFGState& g, CosObj resources, LayerParts parts,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/object.h"
@@ -213,6 +214,17 @@ public:
     // writer asks it which other pages share the page's resources instead of reading them all.
     void setPageReach(PageReach* reach) { pageReach_ = reach; }
 
+    // A resource the parser entered into the page's own resources while it read the page (a
+    // form's font, state or image under its prefixed name, a category made for them): the
+    // layers written back name it, the page's former contents do not.
+    struct ParsedResource {
+        ASAtom category = ASAtomNull;
+        ASAtom name = ASAtomNull;
+        CosObj value{};
+    };
+    // Sorted by category and name.
+    const std::vector<ParsedResource>& parsedResources() const { return parsedResources_; }
+
     int32_t blendMinCount = 0;
     int16_t blendColorDelta = 0;
     int32_t maxMergeDepth = 0;
@@ -224,6 +236,12 @@ private:
               AnyProgress* progress);
     void addPaperLayer();
     void reportError(uint16_t code, const char* text);
+    // The entries of the page's resources that are not among `before` (category, name pairs
+    // read before the parser ran) become parsedResources_.
+    void noteParsedResources(const std::vector<std::pair<ASAtom, ASAtom>>& before);
+    // Puts back a parsed resource that the page's resources lost since (a removal of the
+    // page's traps takes them out while the model is kept).
+    void reenterParsedResources();
 
     AnyInfo* info_ = nullptr;
     AnyAbort* abort_ = nullptr;
@@ -242,6 +260,7 @@ private:
     int32_t version_ = 100000;
     ChokeReach widestChoke_;
     PageReach* pageReach_ = nullptr;
+    std::vector<ParsedResource> parsedResources_;
 };
 
 // The widest choke of the trap run whose page is tidying its layers (set by the page while it

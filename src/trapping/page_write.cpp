@@ -55,8 +55,10 @@ struct ResourceSnapshot {
     // A category dictionary that other trapped pages share also holds what their trap runs
     // added (the names their own saved resources do not hold): those are left out, so that
     // removing the traps of this page does not bring them back.
-    // reach: the document run's record of what the pages hold (null: every page is read).
-    ResourceSnapshot(PDPage page, CosObj pageDict, PageReach* reach) {
+    // reach: the document run's record of what the pages hold (null: every page is read). What
+    // the parser entered for the layers (`parsed`) is no part of the former contents either.
+    ResourceSnapshot(PDPage page, CosObj pageDict, PageReach* reach,
+                     const std::vector<Page::ParsedResource>& parsed) {
         CosObj res = resourcesOf(pageDict);
         std::vector<CosObj> trapped;
         PDDoc doc = PDPageGetDoc(page);
@@ -88,12 +90,30 @@ struct ResourceSnapshot {
         }
         for (const PDFEntry& e : top) {
             Entry k{e.key, e.value, {}, CosObjGetType(e.value) == CosDict};
+            int leftOut = 0;
             if (k.category)
-                for (const PDFEntry& n : pdfEntries(e.value))
-                    if (!addedByOthers(trapped, res, e, CosNameValue(n.key)))
+                for (const PDFEntry& n : pdfEntries(e.value)) {
+                    if (isParsed(parsed, CosNameValue(e.key), CosNameValue(n.key)))
+                        ++leftOut;
+                    else if (!addedByOthers(trapped, res, e, CosNameValue(n.key)))
                         k.names.push_back(n);
+                }
+            // A category the parser made for its own entries was not there before.
+            if (leftOut > 0 && leftOut == pdfDictSize(e.value))
+                continue;
             entries.push_back(std::move(k));
         }
+    }
+
+    // parsed is sorted by category and name.
+    static bool isParsed(const std::vector<Page::ParsedResource>& parsed, ASAtom category,
+                         ASAtom name) {
+        const auto key = std::make_pair(category, name);
+        const auto at = std::lower_bound(parsed.begin(), parsed.end(), key,
+                                         [](const Page::ParsedResource& r, const auto& k) {
+                                             return std::make_pair(r.category, r.name) < k;
+                                         });
+        return at != parsed.end() && at->category == category && at->name == name;
     }
 
     static CosObj resourcesOf(CosObj pageDict) {
@@ -212,7 +232,9 @@ bool Page::writePDF(TrapColor& T, TrapPlacement placement, PageViews views, Trap
             reportError(4, "Page::writePDF");
         ASAtom pattern = ASAtomNull;
         DURING
-        const ResourceSnapshot before(pdPage_, PDPageGetCosObj(pdPage_), pageReach_);
+        reenterParsedResources();
+        const ResourceSnapshot before(pdPage_, PDPageGetCosObj(pdPage_), pageReach_,
+                                      parsedResources_);
         ObjRef<TrapEnter> writer = ObjRef<TrapEnter>::adopt(new TrapEnter(pdPage_, T));
         CosObj dict = PDPageGetCosObj(pdPage_);
         CosDoc doc = CosObjGetDoc(dict);

@@ -721,6 +721,11 @@ bool PDFTrap::removeTraps(int32_t page, Removal removal) {
             for (const char* key : {"TrapInfo", "SaveContents", "TrapContents", "TrapMagicNumber",
                                     "TrapSave", "SaveResource"})
                 pdfDictRemove(tools, key);
+            // The page model makes the reduced images' dictionary when it reads an image; one
+            // that holds none is no record of the page.
+            CosObj thumbs = pdfDictGet(tools, "Thumbs");
+            if (CosObjGetType(thumbs) == CosDict && pdfDictSize(thumbs) == 0)
+                pdfDictRemove(tools, "Thumbs");
             if (interactive)
                 PDPageNotifyContentsDidChange(held.get());
             updateTrapped(trappedFrom(PDDocGetNumPages(doc_)), PagesState::Untrapped);

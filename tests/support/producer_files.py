@@ -145,17 +145,22 @@ open(d + '/pdftex.tex', 'w').write(r'''\documentclass{article}\usepackage{xcolor
 run('pdflatex', '-interaction=batchmode', '-output-directory', d, d + '/pdftex.tex')
 for e in ('aux', 'log', 'tex'):
     os.remove(d + '/pdftex.' + e)
-# A page that places another PDF's page (\includegraphics): the imported page is a form with
+# A page that places another PDF's page (\includegraphics) over a fill of its own, so that the
+# imported page's cyan and black meet the page's magenta: the imported page is a form with
 # resources of its own, one font name the same as the page's for another font.
 open(d + '/pdftex_inner.tex', 'w').write(r'''\documentclass{article}\usepackage{xcolor}
-\pagestyle{empty}\begin{document}\pdfpagewidth=200bp \pdfpageheight=150bp
+\pagestyle{empty}\hoffset=-1in \voffset=-1in \oddsidemargin=0pt \topmargin=0pt \headheight=0pt
+\headsep=0pt \parindent=0pt \textwidth=200bp \textheight=150bp
+\begin{document}\pdfpagewidth=200bp \pdfpageheight=150bp
 \textcolor[cmyk]{1,0,0,0}{\rule{60bp}{40bp}} \textcolor[cmyk]{0,0,0,1}{Imported \textit{page}}
 \end{document}''')
 run('pdflatex', '-interaction=batchmode', '-output-directory', d, d + '/pdftex_inner.tex')
 open(d + '/pdftex_imported.tex', 'w').write(r'''\documentclass{article}\usepackage{graphicx}
-\usepackage{xcolor}\pagestyle{empty}\begin{document}\pdfpagewidth=400bp \pdfpageheight=300bp
-\noindent\textcolor[cmyk]{0,1,0,0}{\rule{150bp}{100bp}}\hspace{-120bp}%
-\includegraphics{pdftex_inner.pdf} \textcolor[cmyk]{0,0,0,1}{Outer text}
+\usepackage{xcolor}\pagestyle{empty}\hoffset=-1in \voffset=-1in \oddsidemargin=20bp
+\topmargin=20bp \headheight=0pt \headsep=0pt \parindent=0pt \textwidth=360bp \textheight=260bp
+\begin{document}\pdfpagewidth=400bp \pdfpageheight=300bp
+\textcolor[cmyk]{0,1,0,0}{\rule{150bp}{100bp}}\hspace{-120bp}%
+\raisebox{-60bp}{\includegraphics{pdftex_inner.pdf}} \textcolor[cmyk]{0,0,0,1}{Outer text}
 \end{document}''')
 # Run in the folder: the form keeps the imported file's name as it was given.
 subprocess.run(['pdflatex', '-interaction=batchmode', 'pdftex_imported.tex'], cwd=d, check=True,

@@ -25,16 +25,21 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/any_info.h"
 #include "base/checked_format.h"
 #include "base/config_file.h"
+#include "base/file_path.h"
 #include "color/cmm_para.h"
 #include "fpsdk/calls.h"
 #include "pdf/cos/support/cos_host.h"
 #include "settings/settings_fixture.h"
 #include "settings/trap_data.h"
+#include "shell/script_files.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "tools/trapping/dlg_trap.h"
@@ -61,6 +66,7 @@
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 #include "toolui/toolui_environment.h"
+#include "trapping/pdf_trap.h"
 #include "trapping/trap_color.h"
 #include "trapping/trap_params.h"
 #include "view/trap_ui_handler.h"
@@ -630,6 +636,96 @@ TEST(TrapWindows, ApplyAndShiftApplyGiveTheBatchCommandsFilesAndRemoveRestoresTh
     const std::string removedPages = fptest::qpdfPages(removed, false, "/CD,/TO");
     EXPECT_EQ(removedPages, fptest::qpdfPages(input));
     EXPECT_NE(fptest::qpdfPages(removed), removedPages) << "the inks' descriptions stay";
+}
+
+// Apply over all pages of each file of the producers' archive (tests/support/producer_files.py:
+// Ghostscript, cairo, ReportLab, pdfTeX placing another PDF's page, Pillow, img2pdf, qpdf, MuPDF;
+// the encrypted copies aside), then Remove, from the panel with the set its first attach makes:
+// every page holds again what it held, as qpdf --json reads it (the inks' descriptions "CD" and
+// "TO" aside, which untrapping keeps for the other tools). With a colour page that converts
+// nothing that is the file as opened; for a new user, whose colour matching turns grey RGB into
+// grey and gives overprinting states their mode, it is the file as that matching alone leaves it.
+TEST(TrapWindows, RemoveGivesBackEveryProducersPagesAsApplyFoundThem) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir files;
+    const std::vector<fs::path> producers =
+        shelltest::unpackedScriptFiles("producer_files.py", files.path());
+    const struct {
+        const char* what;
+        bool newUser;
+    } cases[] = {{"a colour page that converts nothing", false}, {"a new user", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int trapped = 0;
+        for (const fs::path& file : producers) {
+            const std::string name = file.filename().string();
+            if (name.rfind("qpdf_rc4", 0) == 0 || name.rfind("qpdf_aes", 0) == 0)
+                continue;
+            SCOPED_TRACE(name);
+            fptest::TempDir dir;
+            const fs::path expected = dir.path() / "expected.pdf";
+            const fs::path removed = dir.path() / "removed.pdf";
+            std::optional<TrapWinSetup> own;
+            std::optional<fptest::UserData> fresh;
+            std::optional<fptest::OwnEnvironment> installed;
+            std::unique_ptr<settingstest::HostView> view;
+            fptest::MessageLines list;
+            ToolRunContext run(GetStringTable());
+            run.reportList = &list;
+            if (c.newUser) {
+                fresh.emplace();
+                installed.emplace((fptest::binaryDir() / "plug_ins").string());
+                LoadStringTable("ENU");
+                ReadSettings("Folioprep21.prefs");
+                view = std::make_unique<settingstest::HostView>(file);
+                ToolDocument::Follow(view->view());
+            } else {
+                own.emplace(file);
+            }
+            settingstest::HostView& shown = c.newUser ? *view : *own->view;
+            ToolRunContext& context = c.newUser ? run : own->run;
+            bool anyTrapped = false;
+            {
+                TrapPageHost host(&context);
+                ASSERT_TRUE(host.panel->EnterPage());
+                TrapData* model = host.panel->GetData();
+                PnlTrapAuto* page = host.panel->automaticPage();
+                if (c.newUser) {
+                    // What the colour matching alone makes of the file, on a copy of its own.
+                    settingstest::HostView copy(file);
+                    AnyInfo info;
+                    PDFTrap tool(copy.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr,
+                                 FilePath());
+                    ASSERT_TRUE(model->ColorMatchPages(&tool, 0, PDDocGetNumPages(copy.pd()) - 1));
+                    copy.saveCopy(expected);
+                } else {
+                    shown.saveCopy(expected);
+                }
+                fptest::pickChoice(page->m_choiceRange, 1);
+                ASSERT_TRUE(page->m_btnApply->IsEnabled());
+                fptest::clickButton(page->m_btnApply);
+                anyTrapped = model->AnySelectedPageTrapped();
+                if (anyTrapped) {
+                    ASSERT_TRUE(page->m_btnRemove->IsEnabled());
+                    fptest::clickButton(page->m_btnRemove);
+                    EXPECT_FALSE(model->AnySelectedPageTrapped());
+                }
+                shown.saveCopy(removed);
+                host.panel->LeavePage();
+            }
+            if (c.newUser) {
+                ToolDocument::Follow(nullptr);
+                view.reset();
+                WriteSettings();
+            }
+            if (!anyTrapped)
+                continue; // nothing of two inks meets on its pages: Apply left them alone
+            ++trapped;
+            EXPECT_EQ(fptest::qpdfPages(removed, false, "/CD,/TO"), fptest::qpdfPages(expected));
+        }
+        // Ghostscript's, pdfTeX's and (once its RGB greys are grey) cairo's pages trap.
+        EXPECT_GE(trapped, c.newUser ? 7 : 4);
+    }
 }
 
 // Apply tells the host that the current page's contents were replaced: its view draws the page
