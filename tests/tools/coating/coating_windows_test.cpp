@@ -30,6 +30,7 @@
 #include "fpsdk/calls.h"
 #include "settings/coating_data.h"
 #include "settings/settings_fixture.h"
+#include "shell/script_files.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "tools/coating/dlg_coating.h"
@@ -1197,6 +1198,40 @@ TEST(CoatingWindows, ApplyThenUndoOrRemoveGivesThePageBackAsItWas) {
     EXPECT_EQ(coatWinPlate(dir / "removed.pdf", dir.path()), 0);
     EXPECT_EQ(fptest::runProgram({"qpdf", "--check", (dir / "removed.pdf").string()}).exitCode, 0);
     p->LeavePage();
+}
+
+// Apply on the first page of each file of the producers' archive (tests/support/producer_files.py:
+// Ghostscript, cairo, ReportLab, pdfTeX placing another PDF's page, Pillow, img2pdf, qpdf, MuPDF;
+// the encrypted copies aside), then Remove, from the panel: every page holds again what it held
+// when the panel found it, as qpdf --json reads it.
+TEST(CoatingWindows, RemoveGivesBackEveryProducersPagesAsApplyFoundThem) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir files;
+    int coated = 0;
+    for (const fs::path& file : shelltest::unpackedScriptFiles("producer_files.py", files.path())) {
+        const std::string name = file.filename().string();
+        if (name.rfind("qpdf_rc4", 0) == 0 || name.rfind("qpdf_aes", 0) == 0)
+            continue;
+        SCOPED_TRACE(name);
+        fptest::TempDir dir;
+        const fs::path bound = dir / "bound.pdf";
+        fs::copy_file(file, bound);
+        CoatPageSetup s(bound);
+        CoatPageHost host(&s.run);
+        ASSERT_TRUE(host.panel->EnterPage());
+        DlgCoating* p = host.panel;
+        s.view->saveCopy(dir / "before.pdf");
+        fptest::pickChoice(p->m_choicePageRange, 0);
+        fptest::clickButton(p->m_btnApply);
+        if (p->m_btnRemove->IsEnabled()) {
+            ++coated;
+            fptest::clickButton(p->m_btnRemove);
+        }
+        s.view->saveCopy(dir / "removed.pdf");
+        p->LeavePage();
+        EXPECT_EQ(fptest::qpdfPages(dir / "removed.pdf"), fptest::qpdfPages(dir / "before.pdf"));
+    }
+    EXPECT_GE(coated, 25); // of 29 files
 }
 
 // The document window's title marks unsaved changes on each step a user takes: Apply marks

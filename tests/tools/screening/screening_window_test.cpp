@@ -26,6 +26,7 @@
 #include "settings/message_capture.h"
 #include "settings/screening_data.h"
 #include "settings/settings_fixture.h"
+#include "shell/script_files.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "toolui/acrobat_events.h"
@@ -756,6 +757,43 @@ TEST(ScreeningWindows, ApplyThenRemoveGivesThePagesBackAsTheyWere) {
     host.panel->ShowTool(false);
     host.dialog->Destroy();
     fptest::pumpWindows();
+}
+
+// Apply over all pages of each file of the producers' archive (tests/support/producer_files.py:
+// Ghostscript, cairo, ReportLab, pdfTeX placing another PDF's page, Pillow, img2pdf, qpdf, MuPDF;
+// the encrypted copies aside), then Remove, from the panel: every page holds again what it held
+// when the panel found it, as qpdf --json reads it.
+TEST(ScreeningWindows, RemoveGivesBackEveryProducersPagesAsApplyFoundThem) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir files;
+    int screened = 0;
+    for (const fs::path& file : shelltest::unpackedScriptFiles("producer_files.py", files.path())) {
+        const std::string name = file.filename().string();
+        if (name.rfind("qpdf_rc4", 0) == 0 || name.rfind("qpdf_aes", 0) == 0)
+            continue;
+        SCOPED_TRACE(name);
+        WinSetup s;
+        s.reopen(file);
+        const fs::path before = s.dir.path() / "before.pdf";
+        const fs::path removed = s.dir.path() / "removed.pdf";
+        s.view->saveCopy(before);
+        PageHost host(&s.run);
+        ASSERT_TRUE(fptest::showAndSettle(host.dialog));
+        PnlScreenEdit* edit = host.panel->editPage();
+        fptest::pickChoice(edit->m_choiceDefault, 1);
+        ASSERT_TRUE(edit->m_btnApply->IsEnabled());
+        fptest::clickButton(edit->m_btnApply);
+        if (edit->m_btnRemove->IsEnabled()) {
+            ++screened;
+            fptest::clickButton(edit->m_btnRemove);
+        }
+        s.view->saveCopy(removed);
+        host.panel->ShowTool(false);
+        host.dialog->Destroy();
+        fptest::pumpWindows();
+        EXPECT_EQ(fptest::qpdfPages(removed), fptest::qpdfPages(before));
+    }
+    EXPECT_GE(screened, 25); // of 29 files
 }
 
 // A new user: an empty user folder over the installation the build makes. The user's
