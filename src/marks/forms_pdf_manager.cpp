@@ -896,7 +896,14 @@ bool FormsPDFManager::moveHistory(std::vector<UndoEntry>& from, std::vector<Undo
     UndoEntry taken = std::move(from.front());
     list_ = std::move(taken.snapshot);
     if (taken.whole) {
+        // The page's own tag is no form: a page put back whole keeps the tag it has now.
+        char tag[128] = {0};
+        pdfGetTagName(holder.obj(), tag, sizeof tag);
         taken.whole->restore();
+        char restored[128] = {0};
+        pdfGetTagName(holder.obj(), restored, sizeof restored);
+        if (std::strcmp(tag, restored) != 0)
+            pdfSetTagName(holder.obj(), tag);
         prepared_ = taken.prepared;
         original_.reset();
         reparentList();

@@ -209,8 +209,12 @@ void PADestView::Sync() {
             differs = differs || std::abs(a[k] - b[k]) >= 1e-7;
         if (differs)
             o->SetFromPlacement(m);
+        // What the object shows comes from its form as the undo left it: a page's drawing, a
+        // mask's colour (a recolouring has no undo state of its own).
         if (auto* page = dynamic_cast<GOPage*>(o))
             page->RefreshPreview();
+        else if (auto* rect = dynamic_cast<GOMaskRect*>(o))
+            rect->ReadColor();
     }
     for (PAFormObject* o : working) {
         o->SetOwnsForm(false);

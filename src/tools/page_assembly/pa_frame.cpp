@@ -411,6 +411,7 @@ void PAFrame::UndoRedo(UndoStep step) {
         // An undo always changes the page, whether or not the document said so.
         staleBitmaps_ = true;
     }
+    UpdatePageTag();
     UpdateGeometry();
 }
 

@@ -328,10 +328,16 @@ GOMaskRect::GOMaskRect(GEVDeviceContext&, const GEVPoint& origin, const GEVMatri
                                             1.0);
     } else {
         formIndex_ = formIndex;
-        std::unique_ptr<MarkColor> stored(manager_->GetMarkColor(formIndex));
-        if (stored)
-            colour_ = *stored;
+        ReadColor();
     }
+}
+
+void GOMaskRect::ReadColor() {
+    if (!manager_ || formIndex_ < 0)
+        return;
+    std::unique_ptr<MarkColor> stored(manager_->GetMarkColor(formIndex_));
+    const double white[4] = {0, 0, 0, 0};
+    colour_ = stored ? *stored : MarkColor(white);
 }
 
 void GOMaskRect::GetPlacementMatrix(double out[6]) {

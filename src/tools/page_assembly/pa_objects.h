@@ -116,6 +116,8 @@ public:
     // Rebuilds the mask form in the colour; the manager's answer.
     bool SetColor(const MarkColor& colour);
     const MarkColor& Color() const { return colour_; }
+    // Takes the colour its form holds (after an undo or redo).
+    void ReadColor();
 
 protected:
     void DrawContent(GEVDeviceContext& dc, const GEVRect& own, int alpha) override;

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <optional>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "fpsdk/calls.h"
 #include "infra/os_path.h"
 #include "marks/barcode_pdf_manager.h"
+#include "marks/mark_color.h"
 #include "pdf/doc/support/doc_fixture.h"
 #include "support/docs_rows.h"
 #include "support/resize_steps.h"
@@ -551,6 +553,124 @@ TEST_F(PAFrameTest, ATreePageDraggedOntoTheViewIsPlacedAtTheDrop) {
     mouse(wxEVT_LEFT_DOWN, empty);
     mouse(wxEVT_MOTION, empty - wxPoint(20, 20));
     EXPECT_TRUE(carried.empty());
+}
+
+// Undo and redo after the edits that keep no undo state of their own (a mask's colour, the
+// page's tag) and after a change of the forms' order: the view shows what the document then
+// holds, judged on a saved copy read by independent tools (mutool's drawing of the page
+// beside the window's own drawn image, pikepdf's reading of the page's tag), and the next run
+// over the document shows the same tag. The view kept a recoloured mask's colour after the
+// undo of its move, which put the form of the other colour back; the undo of a page's first
+// change put the page back whole, its tag with it, while the tag choice kept the new one.
+TEST_F(PAFrameTest, UndoAndRedoShowWhatTheSavedFileHolds) {
+    const double red[4] = {0, 1, 1, 0};
+    const double blue[4] = {1, 1, 0, 0};
+    // Steps on the frame; the steps end with the undo or redo whose result is judged.
+    struct Case {
+        const char* what;
+        std::function<void(PAFrame*, PADestView*, const GEVRect&)> steps;
+    };
+    auto addMask = [](PAFrame* f, const GEVRect& d, double x, double y) {
+        f->ContextMenuAt(paClientAt(f, {d.x + x, d.y + y}), MenuDisplay::BuiltOnly);
+        f->OnMenuId(QVXProperties::Instance().GetId("IDS_MN_ADDRECT"));
+    };
+    auto recolour = [](PAFrame* f, const double cmyk[4]) {
+        f->Geometry()->SetColour(MarkColor(cmyk));
+        f->Event(L"ColorDidChange", 0, 0, 0);
+    };
+    auto undo = [](PAFrame* f) { f->Event(L"DoUndoRedo", 1, 0, 0); };
+    // The first form of the page alone selected, then brought to the front.
+    auto firstToFront = [](PADestView* v) {
+        v->DeselectAll(v->get_DC());
+        for (PAFormObject* o : v->FormObjects())
+            if (o->FormIndex() == 0)
+                o->Select(v->get_DC());
+        v->BringToFront();
+    };
+    auto redo = [](PAFrame* f) { f->Event(L"DoUndoRedo", 0, 0, 0); };
+    const Case cases[] = {
+        {"a mask moved, then recoloured, the move undone",
+         [&](PAFrame* f, PADestView* v, const GEVRect& d) {
+             addMask(f, d, 0.6, 0.6);
+             v->SetPosition(1.2, 1.2, PADestView::Field::Horizontal);
+             recolour(f, red);
+             undo(f);
+         }},
+        {"the same undo redone",
+         [&](PAFrame* f, PADestView* v, const GEVRect& d) {
+             addMask(f, d, 0.6, 0.6);
+             v->SetPosition(1.2, 1.2, PADestView::Field::Horizontal);
+             recolour(f, red);
+             undo(f);
+             redo(f);
+         }},
+        {"a red and a blue mask, the red one brought to the front, undone",
+         [&](PAFrame* f, PADestView* v, const GEVRect& d) {
+             addMask(f, d, 0.6, 0.6);
+             recolour(f, red);
+             addMask(f, d, 2.2, 3.2);
+             recolour(f, blue);
+             firstToFront(v);
+             undo(f);
+         }},
+        {"a page and a red mask, the page brought to the front, undone",
+         [&](PAFrame* f, PADestView* v, const GEVRect& d) {
+             placeFirstSourcePage(f);
+             addMask(f, d, 0.6, 0.6);
+             recolour(f, red);
+             firstToFront(v);
+             undo(f);
+         }},
+        {"a page placed, the page tagged, the placement undone",
+         [&](PAFrame* f, PADestView*, const GEVRect&) {
+             placeFirstSourcePage(f);
+             fptest::pickChoice(f->TagChoice(), 2);
+             undo(f);
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PAFrame* f = launch();
+        ASSERT_NE(f, nullptr);
+        PADestView* v = f->View();
+        c.steps(f, v, v->GetDestPageRect());
+        v->DeselectAll(v->get_DC());
+        const std::string name = "pa_undone_" + std::to_string(n++);
+        const fs::path saved = dir_ / (name + ".pdf");
+        doctest::saveCopy(*f->Manager()->tool(), saved);
+        // (Read until it does: under load the view may still be drawing.)
+        double share = -1;
+        fptest::waitForWindows([&] {
+            share = patest::destinationDiffers(f, saved, name);
+            return share >= 0 && share < 0.03;
+        });
+        EXPECT_GE(share, 0);
+        // (The view's TrimBox lines are its own.)
+        EXPECT_LT(share, 0.03) << "the view does not show what the file holds";
+        const auto tag =
+            fptest::runProgram({fptest::python3(), patest::paFrameScript("pa_read.py").string(),
+                                "tag", saved.string(), "1"});
+        ASSERT_EQ(tag.exitCode, 0) << tag.out;
+        const char* shown[] = {"none\n", "Security\n", "Register\n"};
+        const int choice = f->TagChoice()->GetSelection();
+        ASSERT_TRUE(choice >= 0 && choice <= 2);
+        EXPECT_EQ(tag.out, shown[choice]);
+        f->CloseFrame();
+        fptest::pumpWindows();
+        // The next run over the document as the undo left it.
+        f = launch();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->TagChoice()->GetSelection(), choice);
+        f->CloseFrame();
+        fptest::pumpWindows();
+        // Each case on the destination as it was made.
+        AVDocClose(dest_, true);
+        fptest::pumpWindows();
+        dest_ = patest::paFrameOpen(dir_ / "dest.pdf");
+        ASSERT_NE(dest_, nullptr);
+        fptest::pumpWindows();
+    }
 }
 
 } // namespace

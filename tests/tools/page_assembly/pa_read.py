@@ -9,6 +9,8 @@
 #                                     the MediaBox, y up) that carries more than half ink
 #   pa_read.py words FILE PAGE        pdftotext -bbox: each word with xMin yMin xMax yMax
 #                                     (points from the CropBox's top-left corner)
+#   pa_read.py tag FILE PAGE          the page's own tag (/PieceInfo /KRVS_Tag /Private /Name),
+#                                     "none" without one
 import subprocess
 import sys
 import tempfile
@@ -27,6 +29,11 @@ if mode == 'matrices':
         tools = x.get('/KRVS_Tools', {})
         ident = x.get('/KRVSID', tools.get('/KRVSID', 0) if hasattr(tools, 'get') else 0)
         print(' '.join('%.4f' % v for v in m), int(ident))
+elif mode == 'tag':
+    pdf = pikepdf.open(path)
+    info = pdf.pages[page - 1].obj.get('/PieceInfo', {})
+    name = info.get('/KRVS_Tag', {}).get('/Private', {}).get('/Name') if hasattr(info, 'get') else None
+    print(str(name)[1:] if name is not None else 'none')
 elif mode == 'inked':
     import glob
     import os
