@@ -240,7 +240,7 @@ void BM_CheckRecords(benchmark::State& state) {
     }
     int found = 0, marks = 0;
     for (auto _ : state) {
-        if (!page.set()->prepareCheck(*page.tool, false)) {
+        if (!page.set()->prepareCheck(*page.tool, VDPMarkSet::CheckMode::Plain)) {
             state.SkipWithError("the check could not be prepared");
             break;
         }

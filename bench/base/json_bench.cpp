@@ -66,7 +66,7 @@ std::unique_ptr<JSONDict> makeParameters(size_t targetBytes) {
 std::string write(const JSONObject& v) {
     const int64_t bound = v.getMaxTextLength();
     auto buf = std::make_unique_for_overwrite<char[]>(size_t(bound));
-    int64_t n = v.write(buf.get(), bound, true);
+    int64_t n = v.write(buf.get(), bound, JSONLayout::LineBreaks);
     return std::string(buf.get(), n < 0 ? 0 : size_t(n));
 }
 

@@ -127,7 +127,7 @@ void BM_ColourBookLookups(benchmark::State& state) {
     fptest::writeFile(path, text);
     ColorBookList books(1, false, false);
     int status = 0;
-    books.add(std::make_unique<ColorBookFile>(path.c_str(), &status), true);
+    books.add(std::make_unique<ColorBookFile>(path.c_str(), &status), ColorBookList::Use::Enabled);
     std::vector<SColor> probes(1000);
     std::mt19937 random(11);
     for (auto& p : probes)

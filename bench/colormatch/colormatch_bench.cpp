@@ -339,26 +339,13 @@ BENCHMARK(BM_GhostscriptConvertPaths300k)
     ->UseRealTime()
     ->Iterations(1);
 
-// Runs Ghostscript with the arguments as a child; its peak memory and processor time are added.
+// Runs Ghostscript with the arguments as a child; its own peak memory and processor time are
+// added.
 bool runGhostscript(const std::vector<std::string>& args, long* peak, double* cpu) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int devNull = ::open("/dev/null", O_WRONLY);
-        if (devNull >= 0)
-            dup2(devNull, 1);
-        execvp("gs", argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    *peak = std::max(*peak, usage.ru_maxrss);
-    *cpu += cpuSeconds(usage);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const fpbench::ChildRun run = fpbench::runMeasured(args);
+    *peak = std::max(*peak, run.usage.ru_maxrss);
+    *cpu += cpuSeconds(run.usage);
+    return run.exitCode == 0;
 }
 
 void BM_ColourUsageScan(benchmark::State& state) {

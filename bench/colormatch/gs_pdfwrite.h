@@ -5,12 +5,12 @@
 #pragma once
 
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+
+#include "child_run.h"
 
 namespace cmmbench {
 
@@ -37,24 +37,18 @@ inline std::filesystem::path ghostscriptProfiles(const std::filesystem::path& di
     return icc;
 }
 
-// One pdfwrite run of source into out as a child; its peak memory (KiB) and processor time are
-// added. False where Ghostscript failed.
+// One pdfwrite run of source into out as a child; its own peak memory (KiB) and processor time
+// are added. False where Ghostscript failed.
 inline bool ghostscriptConvert(const std::filesystem::path& icc, const std::string& source,
                                const std::string& out, long* peak, double* cpu) {
     const std::string dir = "-sICCProfilesDir=" + icc.string() + "/";
-    const pid_t child = fork();
-    if (child == 0) {
-        execlp("gs", "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", dir.c_str(),
-               "-sDEVICE=pdfwrite", "-sColorConversionStrategy=CMYK", "-dRenderIntent=1",
-               "-dBlackPtComp=0", "-o", out.c_str(), source.c_str(), nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    *peak = std::max(*peak, usage.ru_maxrss);
-    *cpu += cpuSeconds(usage);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const fpbench::ChildRun run =
+        fpbench::runMeasured({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", dir,
+                              "-sDEVICE=pdfwrite", "-sColorConversionStrategy=CMYK",
+                              "-dRenderIntent=1", "-dBlackPtComp=0", "-o", out, source});
+    *peak = std::max(*peak, run.usage.ru_maxrss);
+    *cpu += cpuSeconds(run.usage);
+    return run.exitCode == 0;
 }
 
 } // namespace cmmbench

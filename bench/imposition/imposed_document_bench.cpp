@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "imposition/impo_engine.h"
 #include "jobticket/page_distribution.h"
 #include "pdf/cos/support/cos_host.h"
@@ -195,16 +196,19 @@ void pdfjamJob(benchmark::State& state, const std::vector<std::string>& options)
         return;
     }
     const fs::path out = doc.dir / "pdfjam.pdf";
+    double peak = 0;
     for (auto _ : state) {
         std::vector<std::string> cmd = {"pdfjam", "--quiet", "--outfile", out.string()};
         cmd.insert(cmd.end(), options.begin(), options.end());
         cmd.push_back(doc.pdf.string());
-        if (fptest::runProgram(cmd).exitCode != 0) {
+        const fpbench::ChildRun r = fpbench::runMeasured(cmd);
+        if (r.exitCode != 0) {
             state.SkipWithError("pdfjam failed");
             return;
         }
+        peak = std::max(peak, fpbench::peakMiB(r.usage));
     }
-    state.counters["peak_MiB"] = peakMiB(RUSAGE_CHILDREN);
+    state.counters["peak_MiB"] = peak;
 }
 
 void BM_NUp2x2(benchmark::State& state) {

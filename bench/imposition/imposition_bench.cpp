@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "child_run.h"
 #include "imposition/impo_allocate_scheme.h"
 #include "support/test_support.h"
 
@@ -109,18 +110,20 @@ void psbookPeer(benchmark::State& state, int pages) {
                << "100 400 moveto (" << i << ") show showpage\n";
         ps << "%%Trailer\n%%EOF\n";
     }
+    double peak = 0;
     for (auto _ : state) {
-        const fptest::RunResult r =
-            fptest::runProgram({"psbook", "-q", "-s4", in.string(), out.string()});
+        const fpbench::ChildRun r =
+            fpbench::runMeasured({"psbook", "-q", "-s4", in.string(), out.string()});
         if (r.exitCode != 0) {
             state.SkipWithError("psbook failed");
             return;
         }
+        peak = std::max(peak, fpbench::peakMiB(r.usage));
     }
     state.counters["sheets"] = pages / 4.0;
     state.counters["us_per_sheet"] = benchmark::Counter(
         pages / 4.0 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["peak_MiB"] = peakMiB(RUSAGE_CHILDREN);
+    state.counters["peak_MiB"] = peak;
 }
 
 void BM_PsbookPeer16(benchmark::State& state) {

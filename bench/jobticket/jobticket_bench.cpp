@@ -29,9 +29,10 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "jdf/jdf_doc.h"
-#include "jobticket/kvpdf_base.h"
 #include "jobticket/kv_pdf_tool.h"
+#include "jobticket/kvpdf_base.h"
 #include "jobticket/kvpdf_writer.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
@@ -307,13 +308,13 @@ void BM_WriterLayout(benchmark::State& state) {
             w.setJT_Sheet(s % 10, rect, WriterPaperMedia{L"Paper", 5, 5}, 1020, 720,
                           JDF::WString(), s + 1);
             for (int side = 0; side < 2; ++side) {
-                w.setJT_Surface(side == 0, rect, -1);
+                w.setJT_Surface(side == 0 ? SheetSide::Front : SheetSide::Back, rect, -1);
                 for (int o = 0; o < 16; ++o) {
                     const double m[6] = {1, 0, 0, 1, 10.0 * o, 50};
                     const double clip[4] = {0, 0, 90, 150};
                     const double trim[4] = {0, 0, 0, 0};
-                    w.setJT_PlacedObject(0, o, m, 9, 9, clip, true, trim, -1, -1,
-                                         JDF::WString());
+                    w.setJT_PlacedObject(0, o, m, 9, 9, clip, KvPDF_Writer::ClipBox::Given, trim,
+                                         -1, -1, JDF::WString());
                 }
             }
         }
@@ -439,20 +440,20 @@ void BM_QpdfPages(benchmark::State& state) {
     }
     args.push_back("--");
     args.push_back(out.string());
+    double peak = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const fptest::RunResult r = fptest::runProgram(args);
+        const fpbench::ChildRun r = fpbench::runMeasured(args);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         if (r.exitCode != 0) {
             state.SkipWithError("qpdf failed");
             break;
         }
         state.SetIterationTime(took.count());
+        peak = std::max(peak, fpbench::peakMiB(r.usage));
     }
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
     state.counters["MB"] = fs::exists(out) ? static_cast<double>(fs::file_size(out)) / 1e6 : 0;
-    state.counters["peak_MiB"] = static_cast<double>(u.ru_maxrss) / 1024.0; // the child's
+    state.counters["peak_MiB"] = peak;
 }
 
 } // namespace

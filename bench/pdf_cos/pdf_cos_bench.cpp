@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
@@ -301,8 +302,9 @@ void BM_GhostscriptToCMYK(benchmark::State& state) {
         costest::placeImage(doc.cos(), doc.page(0), deviceNImage(doc.cos(), side, false));
         doc.save(in);
     }
+    double peak = 0;
     for (auto _ : state) {
-        const fptest::RunResult r = fptest::runProgram(
+        const fpbench::ChildRun r = fpbench::runMeasured(
             {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
              "-sColorConversionStrategy=CMYK", "-sProcessColorModel=DeviceCMYK",
              // DeviceN spaces of process colorants are otherwise kept as they are.
@@ -312,11 +314,10 @@ void BM_GhostscriptToCMYK(benchmark::State& state) {
             state.SkipWithError("gs failed");
             break;
         }
+        peak = std::max(peak, fpbench::peakMiB(r.usage));
     }
     state.SetItemsProcessed(state.iterations() * side * static_cast<int64_t>(side));
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    state.counters["gs_peak_MB"] = u.ru_maxrss / 1024.0;
+    state.counters["gs_peak_MB"] = peak;
 }
 
 } // namespace

@@ -59,7 +59,8 @@ void BM_CopyThousandPages(benchmark::State& state) {
     PDFTool source(FilePath(pagesFile().c_str()), &info);
     for (auto _ : state) {
         PDFTool target(nullptr, FilePath(), &info, nullptr, nullptr, FilePath());
-        target.insertPages(&source, 0, 999, true, nullptr, nullptr, PDFTool::kOwnCopyCache);
+        target.insertPages(&source, 0, 999, PDFTool::DocumentEntries::Copied, nullptr, nullptr,
+                           PDFTool::kOwnCopyCache);
         benchmark::DoNotOptimize(target.numPages());
     }
 }

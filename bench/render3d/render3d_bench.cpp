@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/file_path.h"
+#include "child_run.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "core/app_run.h"
@@ -232,16 +233,18 @@ BENCHMARK(BM_Varnish3DTexturePerInkSet)->Unit(benchmark::kMillisecond)->UseRealT
 void BM_MutoolDrawSamePage(benchmark::State& state) {
     VarnishPage page;
     const std::string out = (page.dir.path() / "page.ppm").string();
+    long peak = 0;
     for (auto _ : state) {
-        const fptest::RunResult r =
-            fptest::runProgram({"mutool", "draw", "-q", "-w", "1440", "-h", "2037", "-c", "rgb",
-                                "-o", out, page.file.string(), "1"});
+        const fpbench::ChildRun r =
+            fpbench::runMeasured({"mutool", "draw", "-q", "-w", "1440", "-h", "2037", "-c", "rgb",
+                                  "-o", out, page.file.string(), "1"});
         if (r.exitCode != 0) {
             state.SkipWithError("mutool draw failed");
             return;
         }
+        peak = std::max(peak, r.usage.ru_maxrss);
     }
-    state.counters["peak_KiB"] = static_cast<double>(peakKiB(RUSAGE_CHILDREN));
+    state.counters["peak_KiB"] = static_cast<double>(peak);
 }
 BENCHMARK(BM_MutoolDrawSamePage)->Unit(benchmark::kMillisecond)->UseRealTime();
 

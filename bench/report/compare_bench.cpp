@@ -88,7 +88,7 @@ void BM_CompareReport(benchmark::State& state) {
         PDFTool a(FilePath(compareFirst().c_str()), &info1);
         PDFTool b(FilePath(compareSecond().c_str()), &info2);
         CompareJob settings;
-        settings.init(4, 1, kCompareResolution, false, false);
+        settings.init(4, 1, kCompareResolution, IgnoredInks{});
         for (int p = 0; p < kComparePairs; ++p) {
             CompareJob job;
             if (!job.comparePages(a, p, b, p, settings, nullptr, nullptr, nullptr, nullptr,

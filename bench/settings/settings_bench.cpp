@@ -58,11 +58,12 @@ PageRange allPages() {
 void BM_PageBoxSetTrimBoxWithAdjustment(benchmark::State& state) {
     Pages p;
     PageBoxSet set;
-    set.setAdjustFlags(true, true);
+    set.setAdjustFlags(PageBoxSet::MediaAdjust::AroundBleed, PageBoxSet::BleedAdjust::AroundTrim);
     const double trim[4] = {20, 20, 200, 270};
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            set.setBoxOnRange(&p.tool, allPages(), "TrimBox", kUnitMM, trim, false, true));
+        benchmark::DoNotOptimize(set.setBoxOnRange(&p.tool, allPages(), "TrimBox", kUnitMM, trim,
+                                                   PageBoxSet::BoxValue::Given,
+                                                   PageBoxSet::MediaGrowth::Extended));
         set.writeBoxes(&p.tool);
     }
     state.SetItemsProcessed(state.iterations() * kPages);
@@ -206,7 +207,7 @@ void BM_MulticolorOptimize(benchmark::State& state) {
         state.PauseTiming();
         m.Convert({.forward = true, .backward = true, .all = true, .force = true}, &info);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(m.Optimize(true, &info));
+        benchmark::DoNotOptimize(m.Optimize(MulticolorAnalysis::Rows::All, &info));
     }
     state.SetItemsProcessed(state.iterations() * 100);
 }

@@ -1,6 +1,6 @@
 // Peak resident memory of a benchmark's timed step and of a peer program, for the tool
-// benchmarks that set a tool beside an outside program (Linux: /proc and the kernel's child
-// accounting), and the timed loops that read them.
+// benchmarks that set a tool beside an outside program (Linux: /proc, and the kernel's
+// accounting of the peer alone, child_run.h), and the timed loops that read them.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "support/test_support.h"
 
 namespace fpbench {
@@ -30,39 +31,20 @@ inline double peakMemoryMiB() {
     return 0;
 }
 
-// Runs the program to its end; its exit code, and its peak resident memory in MiB.
+// Runs the program to its end; its exit code, and its peak resident memory in MiB (the larger
+// of peakMiB and the child's own, child_run.h); output holds what it printed.
 inline int runPeerWithPeak(const std::vector<std::string>& argv, double& peakMiB,
                            std::string& output) {
-    std::vector<std::string> wrapped = {
-        "/usr/bin/python3", "-c",
-        "import resource, subprocess, sys\n"
-        "r = subprocess.run(sys.argv[1:])\n"
-        "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n"
-        "sys.exit(r.returncode)\n"};
-    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
-    const auto r = fptest::runProgram(wrapped);
-    output = r.out;
-    // The last line is the peak in KiB.
-    const std::string out = r.out.substr(0, r.out.find_last_not_of(" \n") + 1);
-    const size_t line = out.find_last_of('\n');
-    try {
-        peakMiB = std::max(peakMiB, std::stod(out.substr(line == std::string::npos ? 0 : line + 1)) / 1024.0);
-    } catch (const std::exception&) {
-    }
-    return r.exitCode;
+    const ChildRun run = runMeasured(argv, ChildOutput::Kept);
+    output = run.output;
+    peakMiB = std::max(peakMiB, fpbench::peakMiB(run.usage));
+    return run.exitCode;
 }
 
 // This process's peak resident size so far in MiB (it only grows: read it in the order run).
 inline double selfPeakSoFarMiB() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024.0;
-}
-
-// The peak resident size of the largest child waited for so far, in MiB.
-inline double childPeakSoFarMiB() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
     return u.ru_maxrss / 1024.0;
 }
 

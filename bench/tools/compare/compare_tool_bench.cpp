@@ -155,18 +155,20 @@ print(int((d > 0).sum()))
 void BM_PdftoppmAndNumpyDifference(benchmark::State& state) {
     const std::string dpi = std::to_string(state.range(0));
     long changed = 0;
+    double peak = 0;
     for (auto _ : state) {
-        const fptest::RunResult r = fptest::runProgram(
-            {"/usr/bin/python3", "-c", kNumpyDifference, dpi, pairA().string(),
-             pairB().string(), benchFolder().path().string()});
-        if (r.exitCode != 0) {
-            state.SkipWithError(("numpy peer failed: " + r.out).c_str());
+        std::string said;
+        if (fpbench::runPeerWithPeak({"/usr/bin/python3", "-c", kNumpyDifference, dpi,
+                                      pairA().string(), pairB().string(),
+                                      benchFolder().path().string()},
+                                     peak, said) != 0) {
+            state.SkipWithError(("numpy peer failed: " + said).c_str());
             return;
         }
-        changed = std::atol(r.out.c_str());
+        changed = std::atol(said.c_str());
     }
     state.counters["changed_pixels"] = double(changed);
-    state.counters["peak_MiB"] = fpbench::childPeakSoFarMiB();
+    state.counters["peak_MiB"] = peak;
 }
 BENCHMARK(BM_PdftoppmAndNumpyDifference)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -174,22 +176,24 @@ BENCHMARK(BM_PdftoppmAndNumpyDifference)->Arg(150)->Arg(300)->Unit(benchmark::kM
 void BM_PdftoppmAndImageMagickCompare(benchmark::State& state) {
     const std::string dpi = std::to_string(state.range(0));
     const std::string a = (benchFolder() / "im_a").string(), b = (benchFolder() / "im_b").string();
+    double peak = 0;
     for (auto _ : state) {
+        std::string said;
         for (const auto& [src, out] : {std::pair{pairA().string(), a}, {pairB().string(), b}})
-            if (fptest::runProgram({"pdftoppm", "-r", dpi, "-singlefile", src, out})
-                    .exitCode != 0) {
+            if (fpbench::runPeerWithPeak({"pdftoppm", "-r", dpi, "-singlefile", src, out}, peak,
+                                         said) != 0) {
                 state.SkipWithError("pdftoppm failed");
                 return;
             }
         // compare answers 1 when the images differ, as they do here.
-        const fptest::RunResult r =
-            fptest::runProgram({"compare", "-metric", "AE", a + ".ppm", b + ".ppm", "null:"});
-        if (r.exitCode > 1) {
-            state.SkipWithError(("compare failed: " + r.out).c_str());
+        const int code = fpbench::runPeerWithPeak(
+            {"compare", "-metric", "AE", a + ".ppm", b + ".ppm", "null:"}, peak, said);
+        if (code < 0 || code > 1) {
+            state.SkipWithError(("compare failed: " + said).c_str());
             return;
         }
     }
-    state.counters["peak_MiB"] = fpbench::childPeakSoFarMiB();
+    state.counters["peak_MiB"] = peak;
 }
 BENCHMARK(BM_PdftoppmAndImageMagickCompare)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond)
     ->UseRealTime();

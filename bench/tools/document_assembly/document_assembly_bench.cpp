@@ -108,15 +108,16 @@ void BM_QpdfEmptyPages(benchmark::State& state) {
         argv.push_back(f.string());
     argv.push_back("--");
     argv.push_back(out.string());
+    double peak = 0;
     for (auto _ : state) {
-        const auto r = fptest::runProgram(argv);
-        if (r.exitCode != 0) {
-            state.SkipWithError(("qpdf failed: " + r.out).c_str());
+        std::string said;
+        if (fpbench::runPeerWithPeak(argv, peak, said) != 0) {
+            state.SkipWithError(("qpdf failed: " + said).c_str());
             return;
         }
     }
     state.counters["pages"] = pagesOf(out);
-    state.counters["peak_MiB"] = fpbench::childPeakSoFarMiB();
+    state.counters["peak_MiB"] = peak;
 }
 BENCHMARK(BM_QpdfEmptyPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -126,15 +127,16 @@ void BM_MutoolMerge(benchmark::State& state) {
     std::vector<std::string> argv = {"mutool", "merge", "-o", out.string()};
     for (const fs::path& f : files)
         argv.push_back(f.string());
+    double peak = 0;
     for (auto _ : state) {
-        const auto r = fptest::runProgram(argv);
-        if (r.exitCode != 0) {
-            state.SkipWithError(("mutool failed: " + r.out).c_str());
+        std::string said;
+        if (fpbench::runPeerWithPeak(argv, peak, said) != 0) {
+            state.SkipWithError(("mutool failed: " + said).c_str());
             return;
         }
     }
     state.counters["pages"] = pagesOf(out);
-    state.counters["peak_MiB"] = fpbench::childPeakSoFarMiB();
+    state.counters["peak_MiB"] = peak;
 }
 BENCHMARK(BM_MutoolMerge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -227,11 +229,13 @@ void BM_MutoolDraw1000Thumbnails(benchmark::State& state) {
     }
     const fs::path dir = benchFolder() / "thumbs";
     fs::create_directories(dir);
+    double peak = 0;
     for (auto _ : state) {
-        const auto r = fptest::runProgram({"mutool", "draw", "-q", "-w", "250", "-o",
-                                           (dir / "p%d.pnm").string(), file.string()});
-        if (r.exitCode != 0) {
-            state.SkipWithError(("mutool failed: " + r.out).c_str());
+        std::string said;
+        if (fpbench::runPeerWithPeak({"mutool", "draw", "-q", "-w", "250", "-o",
+                                      (dir / "p%d.pnm").string(), file.string()},
+                                     peak, said) != 0) {
+            state.SkipWithError(("mutool failed: " + said).c_str());
             return;
         }
     }
@@ -239,7 +243,7 @@ void BM_MutoolDraw1000Thumbnails(benchmark::State& state) {
     for (const auto& e : fs::directory_iterator(dir))
         made += e.is_regular_file() ? 1 : 0;
     state.counters["nodes"] = made;
-    state.counters["peak_MiB"] = fpbench::childPeakSoFarMiB();
+    state.counters["peak_MiB"] = peak;
     fs::remove_all(dir);
 }
 BENCHMARK(BM_MutoolDraw1000Thumbnails)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -8,7 +8,6 @@
 // Counters: pages made and how many of them draw a form; peak_MiB is this process's peak resident
 // size during the step, for the peers the peak of their largest child.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -54,12 +53,6 @@ int pagesWithForms(const fs::path& pdf, int& pages) {
     if (r.exitCode == 0 && std::sscanf(r.out.c_str(), "%d %d", &forms, &pages) == 2)
         return forms;
     return -1;
-}
-
-double childPeakMegabytes() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return u.ru_maxrss / 1024.0;
 }
 
 // dest.pdf: A4 pages with a TrimBox and a ground; source.pdf: A5 pages with CMYK art and a
@@ -202,17 +195,20 @@ void BM_QpdfOverlayPlacement(benchmark::State& state) {
         return;
     }
     const fs::path out = benchFolder() / "qpdf_placed.pdf";
+    double peak = 0;
     for (auto _ : state) {
-        const auto r =
-            fptest::runProgram({"qpdf", (benchFolder() / "dest.pdf").string(), "--overlay",
-                                (benchFolder() / "source.pdf").string(), "--", out.string()});
-        if (r.exitCode != 0 && r.exitCode != 3) {
-            state.SkipWithError(("qpdf failed: " + r.out).c_str());
+        std::string said;
+        const int code =
+            fpbench::runPeerWithPeak({"qpdf", (benchFolder() / "dest.pdf").string(), "--overlay",
+                                      (benchFolder() / "source.pdf").string(), "--", out.string()},
+                                     peak, said);
+        if (code != 0 && code != 3) {
+            state.SkipWithError(("qpdf failed: " + said).c_str());
             return;
         }
     }
     state.counters["pages"] = kPages;
-    state.counters["peak_MiB"] = childPeakMegabytes();
+    state.counters["peak_MiB"] = peak;
 }
 
 void BM_QpdfOverlaySheets(benchmark::State& state) {
@@ -222,18 +218,21 @@ void BM_QpdfOverlaySheets(benchmark::State& state) {
     }
     const std::string sides = (benchFolder() / "sides.pdf").string();
     const fs::path out = benchFolder() / "qpdf_sheets.pdf";
+    double peak = 0;
     for (auto _ : state) {
         // The odd pages with the even ones over them: one page per pair.
-        const auto r =
-            fptest::runProgram({"qpdf", "--empty", "--pages", sides, "1-z:odd", "--", "--overlay",
-                                sides, "--from=2-z:even", "--", out.string()});
-        if (r.exitCode != 0 && r.exitCode != 3) {
-            state.SkipWithError(("qpdf failed: " + r.out).c_str());
+        std::string said;
+        const int code =
+            fpbench::runPeerWithPeak({"qpdf", "--empty", "--pages", sides, "1-z:odd", "--",
+                                      "--overlay", sides, "--from=2-z:even", "--", out.string()},
+                                     peak, said);
+        if (code != 0 && code != 3) {
+            state.SkipWithError(("qpdf failed: " + said).c_str());
             return;
         }
     }
     state.counters["pages"] = kPages / 2;
-    state.counters["peak_MiB"] = childPeakMegabytes();
+    state.counters["peak_MiB"] = peak;
 }
 
 } // namespace

@@ -139,8 +139,8 @@ void BM_VersCompare72(benchmark::State& state) {
     int differing = -1;
     for (auto _ : state) {
         BenchSet s;
-        differing = s.ok ? s.engine.compare(&s.inks, benchOptions(), 72, "TrimBox", false, false,
-                                            nullptr, nullptr)
+        differing = s.ok ? s.engine.compare(&s.inks, benchOptions(), 72, "TrimBox",
+                                            VersEngine::CompareInputs{}, nullptr, nullptr)
                          : -1;
         if (differing < 0 || !s.engine.hasCompareResults()) {
             state.SkipWithError("the compare failed");
@@ -161,7 +161,7 @@ void BM_VersCombine(benchmark::State& state) {
     for (auto _ : state) {
         BenchSet s;
         if (!s.ok || !s.engine.combine(".Vers", &s.inks, benchOptions(), nullptr, nullptr,
-                                       "Version", false)) {
+                                       "Version", VersEngine::WrittenFiles::Closed)) {
             state.SkipWithError("combine failed");
             return;
         }
@@ -176,19 +176,22 @@ void BM_QpdfOverlay(benchmark::State& state) {
         state.SkipWithError("no saved parts (run BM_VersPrepareParts first)");
         return;
     }
+    double peak = 0;
     for (auto _ : state)
         for (int j = 0; j < kLanguages; ++j) {
             const fs::path version = benchFolder() / "parts" / ("version" + std::to_string(j) + ".pdf");
-            const auto r = fptest::runProgram(
+            std::string said;
+            const int code = fpbench::runPeerWithPeak(
                 {"qpdf", base.string(), "--overlay", version.string(), "--",
-                 (benchFolder() / ("overlay" + std::to_string(j) + ".pdf")).string()});
-            if (r.exitCode != 0 && r.exitCode != 3) {
-                state.SkipWithError(("qpdf failed: " + r.out).c_str());
+                 (benchFolder() / ("overlay" + std::to_string(j) + ".pdf")).string()},
+                peak, said);
+            if (code != 0 && code != 3) {
+                state.SkipWithError(("qpdf failed: " + said).c_str());
                 return;
             }
         }
     state.counters["pages"] = pagesOf(benchFolder() / "overlay5.pdf");
-    state.counters["peak_MiB"] = fpbench::childPeakSoFarMiB();
+    state.counters["peak_MiB"] = peak;
 }
 
 void BM_GhostscriptTiffsep72(benchmark::State& state) {
@@ -198,20 +201,22 @@ void BM_GhostscriptTiffsep72(benchmark::State& state) {
     }
     const fs::path out = benchFolder() / "tiffsep";
     fs::create_directories(out);
+    double peak = 0;
     for (auto _ : state)
         for (int l = 0; l < kLanguages; ++l) {
             char name[48];
             std::snprintf(name, sizeof name, "Leaflet_L%02d.pdf", l);
-            const auto r = fptest::runProgram(
-                {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep", "-r72",
-                 "-sOutputFile=" + (out / "p%03d.tif").string(), (setFolder() / name).string()});
-            if (r.exitCode != 0) {
-                state.SkipWithError(("gs failed: " + r.out).c_str());
+            std::string said;
+            if (fpbench::runPeerWithPeak(
+                    {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep", "-r72",
+                     "-sOutputFile=" + (out / "p%03d.tif").string(), (setFolder() / name).string()},
+                    peak, said) != 0) {
+                state.SkipWithError(("gs failed: " + said).c_str());
                 return;
             }
         }
     state.counters["pages"] = kLanguages * kPages;
-    state.counters["peak_MiB"] = fpbench::childPeakSoFarMiB();
+    state.counters["peak_MiB"] = peak;
 }
 
 } // namespace
