@@ -11,6 +11,7 @@
 #include "jdf/jdf_number_list.h"
 #include "jdf/jdf_values.h"
 #include "jobticket/kvpdf_base.h"
+#include "jobticket/kvpdf_renderer_values.h"
 
 using JDF::JDFResource;
 using JDF::KElement;
@@ -74,12 +75,13 @@ std::vector<KElement> colorantInheritedChildren(const JDFResource& partition, co
 }
 
 // A link Part that names a signature, sheet or side other than the ones asked for.
-bool colorantPartDiffers(const KElement& part, const WString& signatureName,
-                         const WString& sheetName, const WString& side) {
+bool colorantPartDiffers(const KElement& part, const KvRenderer::PartKeys& level) {
     const struct {
         const char* key;
         const WString& value;
-    } keys[] = {{"SignatureName", signatureName}, {"SheetName", sheetName}, {"Side", side}};
+    } keys[] = {{"SignatureName", level.signatureName},
+                {"SheetName", level.sheetName},
+                {"Side", level.side}};
     for (const auto& k : keys)
         if (part.HasAttribute(k.key) && part.GetAttribute(k.key) != k.value)
             return true;
@@ -132,13 +134,6 @@ void colorantAppendAliases(const std::vector<KElement>& aliases,
             out.push_back(colorantAlias(alias));
 }
 
-// The level of the job a colorant control is read for; empty keys are not used.
-struct ColorantLevel {
-    const WString& signatureName;
-    const WString& sheetName;
-    const WString& side;
-};
-
 // What the colorant order puts out: the colour output mode (2 drops "Transparent" pool
 // colours, 3 "DieLine" and "Transparent" ones), "ProofColor" in black when it is alone beside
 // "Black", the dropped colorants as the colorant parameters.
@@ -148,34 +143,15 @@ struct ColorantOrderOutput {
     bool droppedToParams;
 };
 
-// The partition of the level's non-empty keys, as the "Implicit" partition usage gives it; the
-// resource itself when it has none.
-JDFResource colorantPartition(const JDFResource& resource, const WString& signatureName,
-                              const WString& sheetName, const WString& side) {
-    JDF::JDFAttributeMap keys;
-    if (!signatureName.empty())
-        keys.put("SignatureName", signatureName);
-    if (!sheetName.empty())
-        keys.put("SheetName", sheetName);
-    if (!side.empty())
-        keys.put("Side", side);
-    if (!keys.empty()) {
-        const JDFResource partition = resource.GetPartition(keys, JDFResource::PartUsage_Implicit);
-        if (!partition.isNull())
-            return partition;
-    }
-    return resource;
-}
-
 // The first child with a PartVersion that a link Part of this level asks for (its PartVersion
 // tokens, none or "*"); the partition itself without one.
 JDFResource colorantPartVersion(const JDFResource& chosen, const std::vector<KElement>& linkParts,
-                                const ColorantLevel& level) {
+                                const KvRenderer::PartKeys& level) {
     for (const JDFResource& child : chosen.GetPartitions()) {
         if (!child.HasAttribute("PartVersion"))
             continue;
         for (const KElement& part : linkParts) {
-            if (colorantPartDiffers(part, level.signatureName, level.sheetName, level.side))
+            if (colorantPartDiffers(part, level))
                 continue;
             WString versions;
             for (const WString& token : part.GetAttribute("PartVersion").tokenize(" \t\r\n")) {
@@ -347,14 +323,13 @@ int KvPDF_Base::getJT_Renderer_JDFColorantControl(ColorantControlRec& rec,
     if (chosen.isNull())
         return 1;
     // A half-read record must not count as read: a failure puts back what the caller had.
-    const ColorantControlRec before = rec;
-    try {
-        chosen = colorantPartition(chosen, signatureName, sheetName, side);
+    const KvRenderer::PartKeys level{signatureName, sheetName, side};
+    KvRenderer::readOrRestore(rec, kColorantControlScope, "JDFColorantControl", [&] {
+        chosen = KvRenderer::choosePartition(chosen, level);
         rec.present = 1;
-        rec.partitioned = chosen.HasInheritedAttribute("PartIDKeys") ? 1 : 0;
+        rec.partitioned = KvRenderer::isPartitioned(chosen);
 
         // A side of a partitioned resource: the PartVersion child the link's Parts ask for.
-        const ColorantLevel level{signatureName, sheetName, side};
         const bool perSide = !side.empty() && rec.partitioned;
         std::vector<KElement> linkParts;
         if (perSide) {
@@ -385,8 +360,7 @@ int KvPDF_Base::getJT_Renderer_JDFColorantControl(ColorantControlRec& rec,
             std::vector<WString> filter;
             if (perSide)
                 for (const KElement& part : linkParts)
-                    if (!colorantPartDiffers(part, signatureName, sheetName, side) &&
-                        part.HasAttribute("Separation"))
+                    if (!colorantPartDiffers(part, level) && part.HasAttribute("Separation"))
                         filter.push_back(part.GetAttribute("Separation"));
             readColorantOrder(order, filter,
                               ColorantOrderOutput{colorOutputMode,
@@ -396,11 +370,7 @@ int KvPDF_Base::getJT_Renderer_JDFColorantControl(ColorantControlRec& rec,
         }
 
         readColorantAliases(chosen, rec);
-    } catch (...) {
-        rec = before;
-        DBG_TRACE(DBG::LEVEL_ERROR, kColorantControlScope,
-                  "Failed to get Values from JDFColorantControl Resource!");
-    }
+    });
     return 1;
 }
 
@@ -413,13 +383,8 @@ int KvPDF_Base::getJT_Renderer_JDFColorantControl(ColorPoolRec& pool,
     if (chosen.isNull())
         return 1;
     try {
-        if (!signatureName.empty()) {
-            JDF::JDFAttributeMap keys;
-            keys.put("SignatureName", signatureName);
-            const JDFResource partition = chosen.GetPartition(keys, JDFResource::PartUsage_Implicit);
-            if (!partition.isNull())
-                chosen = partition;
-        }
+        const WString none;
+        chosen = KvRenderer::choosePartition(chosen, {signatureName, none, none});
         const KElement colorPool = chosen.GetInheritedElement("ColorPool");
         if (!colorPool.isNull())
             ProcessColorPool(colorPool, pool);

@@ -16,19 +16,14 @@ using JDF::WString;
 
 namespace KvRenderer {
 
-bool anyKey(const WString& signatureName, const WString& sheetName, const WString& side) {
-    return !signatureName.empty() || !sheetName.empty() || !side.empty();
-}
-
-JDFResource choosePartition(const JDFResource& resource, const WString& signatureName,
-                            const WString& sheetName, const WString& side) {
+JDFResource choosePartition(const JDFResource& resource, const PartKeys& keys) {
     JDF::JDFAttributeMap map;
-    if (!signatureName.empty())
-        map.put("SignatureName", signatureName);
-    if (!sheetName.empty())
-        map.put("SheetName", sheetName);
-    if (!side.empty())
-        map.put("Side", side);
+    if (!keys.signatureName.empty())
+        map.put("SignatureName", keys.signatureName);
+    if (!keys.sheetName.empty())
+        map.put("SheetName", keys.sheetName);
+    if (!keys.side.empty())
+        map.put("Side", keys.side);
     if (map.empty())
         return resource;
     JDFResource p = resource.GetPartition(map, JDFResource::PartUsage_Implicit);
@@ -106,8 +101,16 @@ KElement Values::element(const char* name) const {
     return inherit_ ? JDFResource(e_).GetInheritedElement(name) : e_.GetElement(name);
 }
 
-void reportFailure(const char* traceName, const char* text) {
-    DBG_TRACE(DBG::LEVEL_ERROR, traceName, text);
+std::optional<Values> Values::child(const char* name) const {
+    const KElement e = element(name);
+    if (e.isNull())
+        return std::nullopt;
+    return own(e);
+}
+
+void reportFailure(const char* traceName, const char* resourceName) {
+    DBG_TRACE(DBG::LEVEL_ERROR, traceName,
+              "Failed to get Values from " << resourceName << " Resource!");
 }
 
 } // namespace KvRenderer

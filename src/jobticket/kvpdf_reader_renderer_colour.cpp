@@ -7,7 +7,6 @@
 #include "jobticket/kvpdf_renderer_values.h"
 
 using JDF::JDFEnumeration;
-using JDF::JDFResource;
 using JDF::KElement;
 using JDF::WString;
 using KvRenderer::Values;
@@ -93,12 +92,9 @@ int KvPDF_Base::getJT_Renderer_JDFColorSpaceConversionParams(ColorSpaceConversio
                                                              const WString& side) {
     constexpr const char* kName = "KvPDF_Base::getJT_Renderer_JDFColorSpaceConversionParams";
     DBG_TRACE_SCOPE(kName);
-    if (rendererColorSpaceConversionParams.isNull())
-        return 1;
     KvRenderer::readPartition(
-        rec, rendererColorSpaceConversionParams, signatureName, sheetName, side, kName,
-        "Failed to get Values from JDFColorSpaceConversionParams Resource!",
-        [&](const JDFResource& p, const Values& v) {
+        rec, rendererColorSpaceConversionParams, {signatureName, sheetName, side}, kName,
+        "JDFColorSpaceConversionParams", [&](const Values& v) {
             v.readText("ColorManagementSystem", rec.colorManagementSystem);
             cscReadFileSpec(v.elements("FileSpec"), rec.resourceUsage, rec.fileUrl);
             if (v.has("KVX:SpotColorInks")) {
@@ -115,15 +111,8 @@ int KvPDF_Base::getJT_Renderer_JDFColorSpaceConversionParams(ColorSpaceConversio
                 else if (mapping == "MapAllButJob")
                     rec.spotColorMapping = 2;
             }
-            const std::vector<KElement> ops = v.elements("ColorSpaceConversionOp");
-            if (!ops.empty()) {
-                rec.vOperations.clear();
-                for (const KElement& element : ops) {
-                    ColorSpaceConversionOpRec op;
-                    if (cscReadOperation(element, op))
-                        rec.vOperations.push_back(std::move(op));
-                }
-            }
+            KvRenderer::readList(v.elements("ColorSpaceConversionOp"), rec.vOperations,
+                                 cscReadOperation);
         });
     return 1;
 }
@@ -136,23 +125,22 @@ int KvPDF_Base::getJT_Renderer_AbstractProfileParams(AbstractProfileRec& rec) {
     const KElement op = rendererColorCorrectionParams.GetElement("ColorCorrectionOp");
     if (op.isNull())
         return 1;
-    KvRenderer::readOrRestore(
-        rec, kName, "Failed to get Values from JDFColorCorrectionParams Resource!", [&] {
-            rec.present = 0;
-            const Values v = Values::own(op);
-            double* const fields[] = {&rec.adjustLightness, &rec.adjustContrast,
-                                      &rec.adjustHue,       &rec.adjustSaturation,
-                                      &rec.adjustCyanRed,   &rec.adjustMagentaGreen,
-                                      &rec.adjustYellowBlue};
-            const char* const names[] = {"AdjustLightness",  "AdjustContrast", "AdjustHue",
-                                         "AdjustSaturation", "AdjustCyanRed",  "AdjustMagentaGreen",
-                                         "AdjustYellowBlue"};
-            for (std::size_t i = 0; i < std::size(names); ++i)
-                v.readNumber(names[i], *fields[i]);
-            for (double* f : fields)
-                if (*f != 0)
-                    rec.present = 1;
-        });
+    KvRenderer::readOrRestore(rec, kName, "JDFColorCorrectionParams", [&] {
+        rec.present = 0;
+        const Values v = Values::own(op);
+        double* const fields[] = {&rec.adjustLightness, &rec.adjustContrast,
+                                  &rec.adjustHue,       &rec.adjustSaturation,
+                                  &rec.adjustCyanRed,   &rec.adjustMagentaGreen,
+                                  &rec.adjustYellowBlue};
+        const char* const names[] = {"AdjustLightness",  "AdjustContrast", "AdjustHue",
+                                     "AdjustSaturation", "AdjustCyanRed",  "AdjustMagentaGreen",
+                                     "AdjustYellowBlue"};
+        for (std::size_t i = 0; i < std::size(names); ++i)
+            v.readNumber(names[i], *fields[i]);
+        for (double* f : fields)
+            if (*f != 0)
+                rec.present = 1;
+    });
     return 1;
 }
 
@@ -164,23 +152,21 @@ int KvPDF_Base::getJT_Renderer_JDFAutomatedOverprintParams(AutomatedOverprintRec
     DBG_TRACE_SCOPE(kName);
     if (rendererRenderingParams.isNull())
         return 1;
-    KvRenderer::readOrRestore(
-        rec, kName, "Failed to get Values from JDFAutomatedOverprintParams Resource!", [&] {
-            // Only a RenderingParams whose root has the element is read at all.
-            if (rendererRenderingParams.GetElement("AutomatedOverPrintParams").isNull())
-                return;
-            const JDFResource p = KvRenderer::choosePartition(rendererRenderingParams,
-                                                              signatureName, sheetName, side);
-            rec.present = 1;
-            const KElement params = Values::inherited(p).element("AutomatedOverPrintParams");
-            if (params.isNull())
-                return;
-            const Values v = Values::own(params);
-            v.readNumber("LineArtBlackLevel", rec.lineArtBlackLevel);
-            v.readBool("OverPrintBlackLineArt", rec.overPrintBlackLineArt);
-            v.readBool("OverPrintBlackText", rec.overPrintBlackText);
-            v.readNumber("TextBlackLevel", rec.textBlackLevel);
-            v.readInteger("TextSizeThreshold", rec.textSizeThreshold);
-        });
+    KvRenderer::readOrRestore(rec, kName, "JDFAutomatedOverprintParams", [&] {
+        // Only a RenderingParams whose root has the element is read at all.
+        if (rendererRenderingParams.GetElement("AutomatedOverPrintParams").isNull())
+            return;
+        const auto p =
+            KvRenderer::choosePartition(rendererRenderingParams, {signatureName, sheetName, side});
+        rec.present = 1;
+        const std::optional<Values> v = Values::inherited(p).child("AutomatedOverPrintParams");
+        if (!v)
+            return;
+        v->readNumber("LineArtBlackLevel", rec.lineArtBlackLevel);
+        v->readBool("OverPrintBlackLineArt", rec.overPrintBlackLineArt);
+        v->readBool("OverPrintBlackText", rec.overPrintBlackText);
+        v->readNumber("TextBlackLevel", rec.textBlackLevel);
+        v->readInteger("TextSizeThreshold", rec.textSizeThreshold);
+    });
     return 1;
 }

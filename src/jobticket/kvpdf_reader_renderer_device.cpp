@@ -8,7 +8,6 @@
 #include "jobticket/kvpdf_renderer_values.h"
 
 using JDF::JDFEnumeration;
-using JDF::JDFResource;
 using JDF::KElement;
 using JDF::WString;
 using KvRenderer::Values;
@@ -36,10 +35,10 @@ void readDevicePolarity(const Values& v, int32_t& out) {
 
 // Resolution of the first ObjectResolution child; without Resolution, orZero gives 0, 0.
 void readObjectResolution(const Values& v, double out[2], bool orZero) {
-    const KElement first = v.element("ObjectResolution");
-    if (first.isNull())
+    const std::optional<Values> first = v.child("ObjectResolution");
+    if (!first)
         return;
-    if (!Values::own(first).readXY("Resolution", out) && orZero)
+    if (!first->readXY("Resolution", out) && orZero)
         out[0] = out[1] = 0;
 }
 
@@ -48,24 +47,19 @@ void readObjectResolution(const Values& v, double out[2], bool orZero) {
 int KvPDF_Base::getJT_Renderer_JDFFontPolicy(FontPolicyRec& rec) {
     constexpr const char* kName = "KvPDF_Base::getJT_Renderer_JDFFontPolicy";
     DBG_TRACE_SCOPE(kName);
-    if (rendererFontPolicy.isNull())
-        return 1;
-    const JDFResource resource = rendererFontPolicy;
-    KvRenderer::readOrRestore(rec, kName, "Failed to get Values from JDFFontPolicy Resource!", [&] {
-        rec.present = 1;
-        rec.partitioned = KvRenderer::isPartitioned(resource);
-        const Values v = Values::inherited(resource);
-        v.readText("PreferredFont", rec.preferredFont);
-        v.readBool("UseDefaultFont", rec.useDefaultFont);
-        v.readBool("UseFontEmulation", rec.useFontEmulation);
-        const std::vector<KElement> dirs = v.elements("KVX:ReferenceFontDirectory");
-        if (!dirs.empty()) {
-            rec.vReferenceFontDirectories.clear();
-            for (const KElement& d : dirs)
-                if (d.HasAttribute("URL"))
-                    rec.vReferenceFontDirectories.push_back(d.GetAttribute("URL").getWide());
-        }
-    });
+    // The resource root: a job-wide policy has no keys.
+    const WString none;
+    KvRenderer::readPartition(
+        rec, rendererFontPolicy, {none, none, none}, kName, "JDFFontPolicy", [&](const Values& v) {
+            v.readText("PreferredFont", rec.preferredFont);
+            v.readBool("UseDefaultFont", rec.useDefaultFont);
+            v.readBool("UseFontEmulation", rec.useFontEmulation);
+            KvRenderer::readList(v.elements("KVX:ReferenceFontDirectory"),
+                                 rec.vReferenceFontDirectories,
+                                 [](const KElement& d, std::wstring& url) {
+                                     return Values::own(d).readText("URL", url);
+                                 });
+        });
     return 1;
 }
 
@@ -74,12 +68,9 @@ int KvPDF_Base::getJT_Renderer_JDFRenderingParams(RenderingParamsRec& rec,
                                                   const WString& sheetName, const WString& side) {
     constexpr const char* kName = "KvPDF_Base::getJT_Renderer_JDFRenderingParams";
     DBG_TRACE_SCOPE(kName);
-    if (rendererRenderingParams.isNull())
-        return 1;
     KvRenderer::readPartition(
-        rec, rendererRenderingParams, signatureName, sheetName, side, kName,
-        "Failed to get Values from JDFRenderingParams Resource!",
-        [&](const JDFResource& p, const Values& v) {
+        rec, rendererRenderingParams, {signatureName, sheetName, side}, kName, "JDFRenderingParams",
+        [&](const Values& v) {
             readObjectResolution(v, rec.objectResolution, true);
             v.readInteger("ColorantDepth", rec.colorantDepth);
             v.readText("KVX:PaperName", rec.paperName);
@@ -101,12 +92,9 @@ int KvPDF_Base::getJT_Renderer_JDFInterpretingParams(InterpretingParamsRec& rec,
                                                      const WString& side) {
     constexpr const char* kName = "KvPDF_Base::getJT_Renderer_JDFInterpretingParams";
     DBG_TRACE_SCOPE(kName);
-    if (rendererInterpretingParams.isNull())
-        return 1;
     KvRenderer::readPartition(
-        rec, rendererInterpretingParams, signatureName, sheetName, side, kName,
-        "Failed to get Values from JDFInterpretingParams Resource!",
-        [&](const JDFResource& p, const Values& v) {
+        rec, rendererInterpretingParams, {signatureName, sheetName, side}, kName,
+        "JDFInterpretingParams", [&](const Values& v) {
             v.readStrictBool("KVX:AddTrimBoxLines", rec.addTrimBoxLines);
             readObjectResolution(v, rec.objectResolution, false);
             v.readXY("ScalingOrigin", rec.scalingOrigin);
@@ -135,12 +123,9 @@ int KvPDF_Base::getJT_Renderer_JDFImageSetterParams(ImageSetterParamsRec& rec,
                                                     const WString& sheetName, const WString& side) {
     constexpr const char* kName = "KvPDF_Base::getJT_Renderer_JDFImageSetterParams";
     DBG_TRACE_SCOPE(kName);
-    if (rendererImageSetterParams.isNull())
-        return 1;
     KvRenderer::readPartition(
-        rec, rendererImageSetterParams, signatureName, sheetName, side, kName,
-        "Failed to get Values from JDFImageSetterParams Resource!",
-        [&](const JDFResource& p, const Values& v) {
+        rec, rendererImageSetterParams, {signatureName, sheetName, side}, kName,
+        "JDFImageSetterParams", [&](const Values& v) {
             if (v.has("BurnOutArea") && v.has("KVX:AbsolutePrintExposingWindow")) {
                 double burnOut[2] = {0, 0};
                 double window[4] = {0, 0, 0, 0};

@@ -118,14 +118,9 @@ bool screeningForProcess(const JDF::JDFDoc& doc, const WString& processUsage,
     return false;
 }
 
-// The ScreeningParams (partition) itself: its values and selectors.
-void screeningRead(ScreeningParamsRec& rec, const JDFResource& resource,
-                   const WString& signatureName, const WString& sheetName, const WString& side) {
-    const JDFResource p = KvRenderer::choosePartition(resource, signatureName, sheetName, side);
-    rec.present = 1;
-    rec.partitioned = KvRenderer::isPartitioned(p);
+// The values and selectors of the ScreeningParams (partition).
+void screeningRead(ScreeningParamsRec& rec, const Values& v) {
     rec.origin = 2;
-    const Values v = Values::inherited(p);
     v.readStrictBool("KVX:IgnoreSourceFrequency", rec.ignoreSourceFrequency);
     v.readText("KVX:ObjectScreeningPolicy", rec.objectScreeningPolicy);
     v.readInteger("KVX:TrackHalftoneInsideAtomicRegion", rec.trackHalftoneInsideAtomicRegion);
@@ -133,14 +128,13 @@ void screeningRead(ScreeningParamsRec& rec, const JDFResource& resource,
     v.readBool("AbortJobWhenScreenMatchingFails", rec.abortJobWhenScreenMatchingFails);
     v.readText("KVX:FilterTableDirectory", rec.filterTableDirectory);
     const std::vector<KElement> selectors = v.elements("ScreenSelector");
+    KvRenderer::readList(selectors, rec.vScreenSelectors,
+                         [](const KElement& selector, ScreenSelectorRec& s) {
+                             screeningReadSelector(selector, s);
+                             s.set = 1;
+                             return true;
+                         });
     if (!selectors.empty()) {
-        rec.vScreenSelectors.clear();
-        for (const KElement& selector : selectors) {
-            ScreenSelectorRec s;
-            screeningReadSelector(selector, s);
-            s.set = 1;
-            rec.vScreenSelectors.push_back(std::move(s));
-        }
         if (v.has("KVX:ScreenAlignment"))
             rec.screenAlignment = v.text("KVX:ScreenAlignment") == "ScreenAlignedToPage" ? 1 : 2;
         if (v.has("KVX:OptimizeStepAndRepeat"))
@@ -171,20 +165,23 @@ int KvPDF_Base::getJT_Renderer_JDFScreeningParams(ScreeningParamsRec& rec,
         } catch (...) {
         }
     }
-    KvRenderer::readOrRestore(
-        rec, kName, "Failed to get Values from JDFScreeningParams Resource!", [&] {
-            if (!resource.isNull())
-                screeningRead(rec, resource, signatureName, sheetName, side);
-            // The device and the area coverage count also when no ScreeningParams was read.
-            if (!rendererDevice.isNull()) {
-                const JDFResource device =
-                    KvRenderer::choosePartition(rendererDevice, signatureName, sheetName, side);
-                if (Values::inherited(device).readText("DeviceType", rec.deviceType))
-                    rec.deviceTypeGiven = 1;
-            }
-            if (!rendererAreaCoverage.isNull())
-                Values::own(rendererAreaCoverage)
-                    .readNumber("KVX:MaximumAreaCoverage", rec.maximumAreaCoverage);
-        });
+    const KvRenderer::PartKeys keys{signatureName, sheetName, side};
+    KvRenderer::readOrRestore(rec, kName, "JDFScreeningParams", [&] {
+        if (!resource.isNull()) {
+            const JDFResource p = KvRenderer::choosePartition(resource, keys);
+            rec.present = 1;
+            rec.partitioned = KvRenderer::isPartitioned(p);
+            screeningRead(rec, Values::inherited(p));
+        }
+        // The device and the area coverage count also when no ScreeningParams was read.
+        if (!rendererDevice.isNull()) {
+            const JDFResource device = KvRenderer::choosePartition(rendererDevice, keys);
+            if (Values::inherited(device).readText("DeviceType", rec.deviceType))
+                rec.deviceTypeGiven = 1;
+        }
+        if (!rendererAreaCoverage.isNull())
+            Values::own(rendererAreaCoverage)
+                .readNumber("KVX:MaximumAreaCoverage", rec.maximumAreaCoverage);
+    });
     return 1;
 }

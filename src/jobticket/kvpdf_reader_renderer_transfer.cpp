@@ -9,14 +9,13 @@
 #include "jobticket/kvpdf_renderer_values.h"
 
 using JDF::JDFEnumeration;
-using JDF::JDFResource;
 using JDF::KElement;
 using JDF::WString;
 using KvRenderer::Values;
 
 namespace {
 
-void transferReadCurveSet(const KElement& element, TransferCurveSetRec& set) {
+bool transferReadCurveSet(const KElement& element, TransferCurveSetRec& set) {
     if (element.HasAttribute("CTM")) {
         const JDF::JDFMatrix m(element.GetAttribute("CTM"));
         for (std::size_t i = 0; i < 6; ++i)
@@ -24,20 +23,17 @@ void transferReadCurveSet(const KElement& element, TransferCurveSetRec& set) {
     }
     if (element.HasAttribute("Name"))
         set.name = element.GetAttribute("Name").getWide();
-    const std::vector<KElement> curves = element.GetChildElements("TransferCurve");
-    if (!curves.empty()) {
-        set.vCurves.clear();
-        for (const KElement& c : curves) {
-            TransferCurveRec curve;
-            if (c.HasAttribute("Curve")) {
-                const JDF::JDFNumberList values(c.GetAttribute("Curve"));
-                for (double v : values.values())
-                    curve.curve.push_back(std::clamp(v, 0.0, 1.0));
-            }
-            set.vCurves.push_back(std::move(curve));
-        }
-    }
+    KvRenderer::readList(element.GetChildElements("TransferCurve"), set.vCurves,
+                         [](const KElement& c, TransferCurveRec& curve) {
+                             if (c.HasAttribute("Curve")) {
+                                 const JDF::JDFNumberList values(c.GetAttribute("Curve"));
+                                 for (double v : values.values())
+                                     curve.curve.push_back(std::clamp(v, 0.0, 1.0));
+                             }
+                             return true;
+                         });
     set.valid = 1;
+    return true;
 }
 
 } // namespace
@@ -57,73 +53,60 @@ int KvPDF_Base::getJT_Renderer_JDFTransferFunctionControl(TransferFunctionRec& r
         return 1;
     }
     KvRenderer::readPartition(
-        rec, rendererTransferFunctionControl, signatureName, sheetName, side, kName,
-        "Failed to get Values from JDFTransferFunctionControl Resource!",
-        [&](const JDFResource& p, const Values& v) {
+        rec, rendererTransferFunctionControl, {signatureName, sheetName, side}, kName,
+        "JDFTransferFunctionControl", [&](const Values& v) {
             static const JDFEnumeration kSources{"Document", "Device", "Custom"};
             int position = 1;
             v.readEnum("TransferFunctionSource", kSources, position);
             rec.transferFunctionSource = position;
 
-            if (const KElement e = v.element("KVX:Linearization"); !e.isNull()) {
+            if (const std::optional<Values> a = v.child("KVX:Linearization")) {
                 LinearizationRec& r = rec.Linearization;
                 r.present = 1;
-                const Values a = Values::own(e);
-                a.readText("KVX:LinearizationGroup", r.linearizationGroup);
-                a.readText("KVX:LinearizationDefaultRecord", r.linearizationDefaultRecord);
-                a.readText("KVX:LinearizationPolicy", r.linearizationPolicy);
-                a.readText("KVX:LinearizationGroupFile", r.linearizationGroupFile);
-                a.readText("KVX:PlateName", r.plateName);
+                a->readText("KVX:LinearizationGroup", r.linearizationGroup);
+                a->readText("KVX:LinearizationDefaultRecord", r.linearizationDefaultRecord);
+                a->readText("KVX:LinearizationPolicy", r.linearizationPolicy);
+                a->readText("KVX:LinearizationGroupFile", r.linearizationGroupFile);
+                a->readText("KVX:PlateName", r.plateName);
             }
-            if (const KElement e = v.element("KVX:ProcessCalibration"); !e.isNull()) {
+            if (const std::optional<Values> a = v.child("KVX:ProcessCalibration")) {
                 ProcessCalibrationRec& r = rec.ProcessCalibration;
                 r.present = 1;
-                const Values a = Values::own(e);
-                a.readText("KVX:ProcessCalibrationGroup", r.processCalibrationGroup);
-                a.readText("KVX:PaperName", r.paperName);
-                a.readText("KVX:PaperUniqueName", r.paperUniqueName);
-                a.readText("KVX:ColorUsedForUnknownColors", r.colorUsedForUnknownColors);
-                a.readText("KVX:ProcessCalibrationDefaultRecord",
-                           r.processCalibrationDefaultRecord);
-                a.readText("KVX:ProcessCalibrationDefaultRecordForSpotColors",
-                           r.processCalibrationDefaultRecordForSpotColors);
-                a.readText("KVX:InkSetName", r.inkSetName);
-                a.readText("KVX:InkSetUniqueName", r.inkSetUniqueName);
-                a.readText("KVX:ProcessCalibrationPolicy", r.processCalibrationPolicy);
-                a.readText("KVX:PressName", r.pressName);
-                a.readText("KVX:PressUniqueName", r.pressUniqueName);
-                a.readText("KVX:ProcessStandardName", r.processStandardName);
-                a.readText("KVX:ProcessStandardUniqueName", r.processStandardUniqueName);
-                a.readStrictBool("KVX:UseStandardInkSetForSpotColors",
-                                 r.useStandardInkSetForSpotColors);
-                a.readText("KVX:ProcessCalibrationGroupFile", r.processCalibrationGroupFile);
-                a.readText("KVX:PlateName", r.plateName);
+                a->readText("KVX:ProcessCalibrationGroup", r.processCalibrationGroup);
+                a->readText("KVX:PaperName", r.paperName);
+                a->readText("KVX:PaperUniqueName", r.paperUniqueName);
+                a->readText("KVX:ColorUsedForUnknownColors", r.colorUsedForUnknownColors);
+                a->readText("KVX:ProcessCalibrationDefaultRecord",
+                            r.processCalibrationDefaultRecord);
+                a->readText("KVX:ProcessCalibrationDefaultRecordForSpotColors",
+                            r.processCalibrationDefaultRecordForSpotColors);
+                a->readText("KVX:InkSetName", r.inkSetName);
+                a->readText("KVX:InkSetUniqueName", r.inkSetUniqueName);
+                a->readText("KVX:ProcessCalibrationPolicy", r.processCalibrationPolicy);
+                a->readText("KVX:PressName", r.pressName);
+                a->readText("KVX:PressUniqueName", r.pressUniqueName);
+                a->readText("KVX:ProcessStandardName", r.processStandardName);
+                a->readText("KVX:ProcessStandardUniqueName", r.processStandardUniqueName);
+                a->readStrictBool("KVX:UseStandardInkSetForSpotColors",
+                                  r.useStandardInkSetForSpotColors);
+                a->readText("KVX:ProcessCalibrationGroupFile", r.processCalibrationGroupFile);
+                a->readText("KVX:PlateName", r.plateName);
             }
-            if (const KElement e = v.element("KVX:PCACalibration"); !e.isNull()) {
+            if (const std::optional<Values> a = v.child("KVX:PCACalibration")) {
                 rec.PCACalibration.present = 1;
-                Values::own(e).readText("KVX:PCACalibrationFile",
-                                        rec.PCACalibration.calibrationFile);
+                a->readText("KVX:PCACalibrationFile", rec.PCACalibration.calibrationFile);
             }
-            if (const KElement e = v.element("KVX:CalibrationSelection"); !e.isNull()) {
+            if (const std::optional<Values> a = v.child("KVX:CalibrationSelection")) {
                 CalibrationSelectionRec& r = rec.CalibrationSelection;
                 r.present = 1;
-                const Values a = Values::own(e);
-                a.readText("KVX:Category", r.category);
-                a.readStrictBool("KVX:NegativePrint", r.negativePrint);
-                a.readText("KVX:RecorderName", r.recorderName);
-                a.readXY("KVX:Resolution", r.resolution);
+                a->readText("KVX:Category", r.category);
+                a->readStrictBool("KVX:NegativePrint", r.negativePrint);
+                a->readText("KVX:RecorderName", r.recorderName);
+                a->readXY("KVX:Resolution", r.resolution);
             }
-            if (const KElement pool = v.element("TransferCurvePool"); !pool.isNull()) {
-                const std::vector<KElement> sets = pool.GetChildElements("TransferCurveSet");
-                if (!sets.empty()) {
-                    rec.vTransferCurveSets.clear();
-                    for (const KElement& s : sets) {
-                        TransferCurveSetRec set;
-                        transferReadCurveSet(s, set);
-                        rec.vTransferCurveSets.push_back(std::move(set));
-                    }
-                }
-            }
+            if (const KElement pool = v.element("TransferCurvePool"); !pool.isNull())
+                KvRenderer::readList(pool.GetChildElements("TransferCurveSet"),
+                                     rec.vTransferCurveSets, transferReadCurveSet);
         });
     return 1;
 }

@@ -7,7 +7,6 @@
 #include "jobticket/kvpdf_renderer_values.h"
 
 using JDF::JDFEnumeration;
-using JDF::JDFResource;
 using JDF::KElement;
 using JDF::WString;
 using KvRenderer::Values;
@@ -43,20 +42,35 @@ void trappingReadParams(const KElement& element, TrappingParamsRec& t) {
     if (!v.readText("TrapJoinStyle", t.trapJoinStyle))
         t.trapJoinStyle = L"Miter";
     v.readNumber("TrapWidth", t.trapWidth);
-    const std::vector<KElement> zones = element.GetChildElements("ColorantZoneDetails");
-    if (!zones.empty()) {
-        t.vColorantZoneDetails.clear();
-        for (const KElement& z : zones) {
-            ColorantZoneDetailsRec d;
-            d.flag = 1;
-            const Values a = Values::own(z);
-            a.readNumber("StepLimit", d.stepLimit);
-            a.readNumber("TrapColorScaling", d.trapColorScaling);
-            a.readText("Colorant", d.colorant);
-            d.spareText = L"Normal";
-            t.vColorantZoneDetails.push_back(std::move(d));
+    KvRenderer::readList(element.GetChildElements("ColorantZoneDetails"), t.vColorantZoneDetails,
+                         [](const KElement& z, ColorantZoneDetailsRec& d) {
+                             d.flag = 1;
+                             const Values a = Values::own(z);
+                             a.readNumber("StepLimit", d.stepLimit);
+                             a.readNumber("TrapColorScaling", d.trapColorScaling);
+                             a.readText("Colorant", d.colorant);
+                             d.spareText = L"Normal";
+                             return true;
+                         });
+}
+
+// A region without TrappingParams is left out.
+bool trappingReadRegion(const KElement& r, TrapRegionRec& region) {
+    if (r.HasAttribute("Pages")) {
+        const JDF::JDFIntegerRangeList pages(r.GetAttribute("Pages"));
+        for (const JDF::JDFIntegerRange& range : pages.ranges()) {
+            region.pages.push_back(range.GetLeft());
+            region.pages.push_back(range.GetRight());
         }
     }
+    if (r.HasAttribute("TrapZone"))
+        region.trapZone = r.GetAttribute("TrapZone").getWide();
+    const KElement params = r.GetElement("TrappingParams");
+    if (params.isNull())
+        return false;
+    trappingReadParams(params, region.Trapping);
+    region.flag = 1;
+    return true;
 }
 
 } // namespace
@@ -66,45 +80,21 @@ int KvPDF_Base::getJT_Renderer_JDFTrappingDetails(TrappingDetailsRec& rec,
                                                   const WString& sheetName, const WString& side) {
     constexpr const char* kName = "KvPDF_Base::getJT_Renderer_JDFTrappingDetails";
     DBG_TRACE_SCOPE(kName);
-    if (rendererTrappingDetails.isNull())
-        return 1;
     KvRenderer::readPartition(
-        rec, rendererTrappingDetails, signatureName, sheetName, side, kName,
-        "Failed to get Values from JDFTrappingDetails Resource!",
-        [&](const JDFResource& p, const Values& v) {
+        rec, rendererTrappingDetails, {signatureName, sheetName, side}, kName, "JDFTrappingDetails",
+        [&](const Values& v) {
             v.readBool("IgnoreFileParams", rec.ignoreFileParams);
             v.readBool("Trapping", rec.trapping);
             v.readInteger("TrappingType", rec.trappingType);
-            if (const KElement order = v.element("TrappingOrder"); !order.isNull()) {
-                const std::vector<KElement> separationSpecs = order.GetChildElements("SeparationSpec");
-                if (!separationSpecs.empty()) {
-                    rec.vTrappingOrder.clear();
-                    for (const KElement& s : separationSpecs)
-                        if (s.HasAttribute("Name"))
-                            rec.vTrappingOrder.push_back(s.GetAttribute("Name").getWide());
-                }
-            }
+            if (const KElement order = v.element("TrappingOrder"); !order.isNull())
+                KvRenderer::readList(order.GetChildElements("SeparationSpec"), rec.vTrappingOrder,
+                                     [](const KElement& s, std::wstring& name) {
+                                         return Values::own(s).readText("Name", name);
+                                     });
             rec.vTrapRegions.clear();
             const std::vector<KElement> regions = v.elements("TrapRegion");
             if (!regions.empty()) {
-                for (const KElement& r : regions) {
-                    TrapRegionRec region;
-                    if (r.HasAttribute("Pages")) {
-                        const JDF::JDFIntegerRangeList pages(r.GetAttribute("Pages"));
-                        for (const JDF::JDFIntegerRange& range : pages.ranges()) {
-                            region.pages.push_back(range.GetLeft());
-                            region.pages.push_back(range.GetRight());
-                        }
-                    }
-                    if (r.HasAttribute("TrapZone"))
-                        region.trapZone = r.GetAttribute("TrapZone").getWide();
-                    const KElement params = r.GetElement("TrappingParams");
-                    if (params.isNull())
-                        continue;
-                    trappingReadParams(params, region.Trapping);
-                    region.flag = 1;
-                    rec.vTrapRegions.push_back(std::move(region));
-                }
+                KvRenderer::readList(regions, rec.vTrapRegions, trappingReadRegion);
             } else if (v.has("DefaultTrapping") && JDF::JDFToBoolean(v.text("DefaultTrapping"))) {
                 if (const KElement params = v.element("TrappingParams"); !params.isNull())
                     trappingReadParams(params, rec.DefaultTrapping);

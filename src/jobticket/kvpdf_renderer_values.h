@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,14 +13,18 @@
 
 namespace KvRenderer {
 
+// The level of the job a reader reads for: a signature, sheet and side name, an empty one not
+// used.
+struct PartKeys {
+    const JDF::WString& signatureName;
+    const JDF::WString& sheetName;
+    const JDF::WString& side;
+};
+
 // The deepest partition of resource that the non-empty keys select under implicit usage (a
 // key the resource is not partitioned by, or a partition that does not exist, stops at the
 // nearest enclosing partition); the resource itself without keys.
-JDF::JDFResource choosePartition(const JDF::JDFResource& resource,
-                                 const JDF::WString& signatureName, const JDF::WString& sheetName,
-                                 const JDF::WString& side);
-bool anyKey(const JDF::WString& signatureName, const JDF::WString& sheetName,
-            const JDF::WString& side);
+JDF::JDFResource choosePartition(const JDF::JDFResource& resource, const PartKeys& keys);
 // Whether the partition carries PartIDKeys, its own or an enclosing partition's.
 uint8_t isPartitioned(const JDF::JDFResource& partition);
 
@@ -52,6 +57,8 @@ public:
     // that has some (inherited); the element's own otherwise.
     std::vector<JDF::KElement> elements(const char* name) const;
     JDF::KElement element(const char* name) const;
+    // The own values of that child element; none without one.
+    std::optional<Values> child(const char* name) const;
 
 private:
     enum class Source : bool { Own, Inherited };
@@ -60,35 +67,51 @@ private:
     bool inherit_;
 };
 
-// Writes a per-resource reader's failure text at ERROR under its trace name.
-void reportFailure(const char* traceName, const char* text);
+// Writes a per-resource reader's failure, "Failed to get Values from <resourceName> Resource!",
+// at ERROR under its trace name.
+void reportFailure(const char* traceName, const char* resourceName);
 
 // Runs body; when it throws, the record goes back to what it was before the call (present
-// included) and the failure text is written. Nothing escapes.
+// included) and the failure is written. Nothing escapes.
 template <class Rec, class Body>
-void readOrRestore(Rec& rec, const char* traceName, const char* failureText, Body&& body) {
+void readOrRestore(Rec& rec, const char* traceName, const char* resourceName, Body&& body) {
     Rec before = rec;
     try {
         body();
     } catch (...) {
         rec = std::move(before);
-        reportFailure(traceName, failureText);
+        reportFailure(traceName, resourceName);
     }
 }
 
-// The road of a reader of one resource: the partition the keys choose, the record marked read,
-// then body(partition, its values with inheritance), all under readOrRestore's failure rule.
+// The road of a reader of one resource: nothing without it; else the partition the keys
+// choose, the record marked read, then body(the partition's values with inheritance), all
+// under readOrRestore's failure rule.
 template <class Rec, class Body>
-void readPartition(Rec& rec, const JDF::JDFResource& resource, const JDF::WString& signatureName,
-                   const JDF::WString& sheetName, const JDF::WString& side, const char* traceName,
-                   const char* failureText, Body&& body) {
-    readOrRestore(rec, traceName, failureText, [&] {
-        const JDF::JDFResource partition =
-            choosePartition(resource, signatureName, sheetName, side);
+void readPartition(Rec& rec, const JDF::JDFResource& resource, const PartKeys& keys,
+                   const char* traceName, const char* resourceName, Body&& body) {
+    if (resource.isNull())
+        return;
+    readOrRestore(rec, traceName, resourceName, [&] {
+        const JDF::JDFResource partition = choosePartition(resource, keys);
         rec.present = 1;
         rec.partitioned = isPartitioned(partition);
-        body(partition, Values::inherited(partition));
+        body(Values::inherited(partition));
     });
+}
+
+// A list the ticket gives replaces the record's: one entry per element, which read(element,
+// entry) fills and keeps when it answers true. Without elements the record keeps its list.
+template <class Entry, class Read>
+void readList(const std::vector<JDF::KElement>& elements, std::vector<Entry>& out, Read&& read) {
+    if (elements.empty())
+        return;
+    out.clear();
+    for (const JDF::KElement& element : elements) {
+        Entry entry;
+        if (read(element, entry))
+            out.push_back(std::move(entry));
+    }
 }
 
 } // namespace KvRenderer
