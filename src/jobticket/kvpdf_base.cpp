@@ -162,21 +162,8 @@ int KvPDF_Base::openJDF(OSPath path, JDFDoc* doc, IfMissing missing) {
             ownedDoc_ = std::make_unique<JDFDoc>();
             jdfDoc = ownedDoc_.get();
         }
-        bool parsed = false;
-        try {
-            parsed = parseTicket(*ownedDoc_, pathText);
-        } catch (...) {
-            ownedDoc_.reset();
-            jdfDoc = nullptr;
-            pageDocTables.reset();
-            throw;
-        }
-        if (!parsed) {
-            ownedDoc_.reset();
-            jdfDoc = nullptr;
-            pageDocTables.reset();
+        if (!parseOwnedTicket(pathText))
             return 0;
-        }
     }
     if (analyseTicket(RendererResources::Read)) {
         ticketPath = WString(path.getPath());
@@ -265,6 +252,12 @@ int KvPDF_Base::openJDF(WString path) {
     ownedDoc_ = std::make_unique<JDFDoc>();
     jdfDoc = ownedDoc_.get();
     pageDocTables = std::make_unique<PageDocTables>();
+    if (!parseOwnedTicket(path))
+        return 0;
+    return analyseTicket(RendererResources::Skipped) ? 1 : 0;
+}
+
+bool KvPDF_Base::parseOwnedTicket(const WString& path) {
     bool parsed = false;
     try {
         parsed = parseTicket(*ownedDoc_, path);
@@ -278,9 +271,8 @@ int KvPDF_Base::openJDF(WString path) {
         ownedDoc_.reset();
         jdfDoc = nullptr;
         pageDocTables.reset();
-        return 0;
     }
-    return analyseTicket(RendererResources::Skipped) ? 1 : 0;
+    return parsed;
 }
 
 int KvPDF_Base::openJDFText(const WString& xml) {

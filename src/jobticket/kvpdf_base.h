@@ -122,6 +122,10 @@ public:
     checkColorantControlAndUpdateSurfaceUsedColors(const ColorantControlRec& colorantControl,
                                                    const int32_t& spotColorInks,
                                                    std::vector<ImpoColorant>& usedColors);
+    // Appends each CMYK name of process ("Cyan" to "Black") that no used colour has as a
+    // process colorant, full in its own component; other names add nothing.
+    static void addMissingProcessColorants(const std::vector<std::wstring>& process,
+                                           std::vector<ImpoColorant>& usedColors);
 
     // Geometry: m becomes m followed by n.
     static void concatCTM(double m[6], const double n[6]);
@@ -484,4 +488,7 @@ private:
     enum class RendererResources : bool { Skipped, Read };
     // The analysis of an opened ticket; false (ticket closed) when it failed.
     bool analyseTicket(RendererResources rendererResources);
+    // Parses the ticket file path into the owned document. When the parse fails (false) or
+    // throws (passed on), no ticket stays: the document and the page tables are released.
+    bool parseOwnedTicket(const JDF::WString& path);
 };

@@ -21,19 +21,31 @@ std::vector<std::wstring> splitAtCommas(const std::wstring& text) {
     }
 }
 
-ImpoColorant processTemplate(const std::wstring& name, int component) {
-    ImpoColorant c;
-    c.name = name;
-    c.alias = name;
-    c.colorType = 0;
-    c.overprint = 2;
-    c.outputMode = 1;
-    c.componentCount = 4;
-    c.colorValues[component] = 1.0;
-    return c;
-}
-
 } // namespace
+
+void KvPDF_Base::addMissingProcessColorants(const std::vector<std::wstring>& process,
+                                            std::vector<ImpoColorant>& usedColors) {
+    static const wchar_t* const kNames[] = {L"Cyan", L"Magenta", L"Yellow", L"Black"};
+    for (const std::wstring& p : process) {
+        const bool present = std::any_of(usedColors.begin(), usedColors.end(),
+                                         [&](const ImpoColorant& u) { return u.name == p; });
+        if (present)
+            continue;
+        for (int k = 0; k < 4; ++k) {
+            if (p != kNames[k])
+                continue;
+            ImpoColorant c;
+            c.name = p;
+            c.alias = p;
+            c.colorType = 0;
+            c.overprint = 2;
+            c.outputMode = 1;
+            c.componentCount = 4;
+            c.colorValues[k] = 1.0;
+            usedColors.push_back(std::move(c));
+        }
+    }
+}
 
 bool KvPDF_Base::checkColorantControlAndUpdateSurfaceUsedColors(const ColorantControlRec& control,
                                                                 const int32_t& spotColorInks,
@@ -57,18 +69,8 @@ bool KvPDF_Base::checkColorantControlAndUpdateSurfaceUsedColors(const ColorantCo
     const bool nonProcess = std::any_of(used.begin(), used.end(), [&](const ImpoColorant& u) {
         return std::find(process.begin(), process.end(), u.name) == process.end();
     });
-    if (nonProcess && spotColorInks == 2) {
-        static const wchar_t* const kNames[] = {L"Cyan", L"Magenta", L"Yellow", L"Black"};
-        for (const std::wstring& p : process) {
-            const bool present = std::any_of(used.begin(), used.end(),
-                                             [&](const ImpoColorant& u) { return u.name == p; });
-            if (present)
-                continue;
-            for (int k = 0; k < 4; ++k)
-                if (p == kNames[k])
-                    used.push_back(processTemplate(p, k));
-        }
-    }
+    if (nonProcess && spotColorInks == 2)
+        addMissingProcessColorants(process, used);
 
     std::vector<ImpoColorant> result;
     for (const SeparationSpecRec& entry : order) {

@@ -17,23 +17,14 @@ namespace {
 // The content area of a surface: the union of its ContentObjects' own clip boxes widening u;
 // false (u unchanged) when it has none.
 bool widenByContent(const JDFSurface& surface, double u[4], bool& started) {
-    bool any = false;
+    bool none = true;
     for (const KElement& o : surface.GetChildElements("ContentObject")) {
         double c[4];
-        if (!readRect(o, "ClipBox", c))
-            continue;
-        if (!any) {
-            std::copy(c, c + 4, u);
-        } else {
-            u[0] = std::min(u[0], c[0]);
-            u[1] = std::min(u[1], c[1]);
-            u[2] = std::max(u[2], c[2]);
-            u[3] = std::max(u[3], c[3]);
-        }
-        any = true;
+        if (readRect(o, "ClipBox", c))
+            uniteRect(u, c, none);
     }
-    started = started || any;
-    return any;
+    started = started || !none;
+    return !none;
 }
 
 bool isFrontOrBack(const JDFSurface& s) {

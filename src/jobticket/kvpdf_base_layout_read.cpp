@@ -6,6 +6,7 @@
 
 #include "infra/dbg_client.h"
 #include "jobticket/kvjdf_utils.h"
+#include "jobticket/kvpdf_geometry.h"
 #include "jobticket/kvpdf_layout_support.h"
 #include "jobticket/kvx_attributes.h"
 
@@ -47,13 +48,6 @@ WString extensionAttributeName(const KElement& o, const WString& name) {
     if (prefix == "xmlns" || o.GetNamespaceURIFromPrefix(prefix) != kvxNamespace())
         return WString();
     return WString("KVX:") + name.substring(static_cast<std::size_t>(colon) + 1);
-}
-
-void widen(double u[4], const double r[4]) {
-    u[0] = std::min(u[0], r[0]);
-    u[1] = std::min(u[1], r[1]);
-    u[2] = std::max(u[2], r[2]);
-    u[3] = std::max(u[3], r[3]);
 }
 
 } // namespace
@@ -427,13 +421,13 @@ struct SurfaceBoxes {
         if (!anyClip)
             std::copy(P.rect, P.rect + 4, s.allObjectsBox);
         else
-            widen(s.allObjectsBox, P.rect);
+            uniteRect(s.allObjectsBox, P.rect);
         anyClip = true;
         if (!P.markFlag) {
             if (!anyContentClip)
                 std::copy(P.rect, P.rect + 4, s.contentBox);
             else
-                widen(s.contentBox, P.rect);
+                uniteRect(s.contentBox, P.rect);
             anyContentClip = true;
         }
     }

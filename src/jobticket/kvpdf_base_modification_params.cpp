@@ -97,15 +97,8 @@ void lmReadFormatAdjustment(const KvJDF_Leaf& L, LayoutModificationParams& param
             params.adjustmentX = fa.GetAttribute("KVX:AdjustmentX").getWide();
         if (fa.HasAttribute("KVX:AdjustmentY"))
             params.adjustmentY = fa.GetAttribute("KVX:AdjustmentY").getWide();
-        double pair[2];
-        if (readPair(fa, "KVX:OffsetFront", pair)) {
-            params.offsetFrontX = pair[0];
-            params.offsetFrontY = pair[1];
-        }
-        if (readPair(fa, "KVX:OffsetBack", pair)) {
-            params.offsetBackX = pair[0];
-            params.offsetBackY = pair[1];
-        }
+        readPair(fa, "KVX:OffsetFront", params.offsetFrontX, params.offsetFrontY);
+        readPair(fa, "KVX:OffsetBack", params.offsetBackX, params.offsetBackY);
     }
     params.printerMargin =
         fa.GetRealAttribute("KVX:PrinterMargin", WString(), params.printerMargin);
@@ -115,15 +108,8 @@ void lmReadFormatAdjustment(const KvJDF_Leaf& L, LayoutModificationParams& param
 void lmReadShiftAndClipping(const KvJDF_Leaf& L, LayoutModificationParams& params) {
     if (KElement shift = L.GetElement("ImageShift");
         !shift.isNull() && shift.GetAttribute("KVX:OffsetMode") != "Sujetposition") {
-        double pair[2];
-        if (readPair(shift, "ShiftFront", pair)) {
-            params.shiftFrontX = pair[0];
-            params.shiftFrontY = pair[1];
-        }
-        if (readPair(shift, "ShiftBack", pair)) {
-            params.shiftBackX = pair[0];
-            params.shiftBackY = pair[1];
-        }
+        readPair(shift, "ShiftFront", params.shiftFrontX, params.shiftFrontY);
+        readPair(shift, "ShiftBack", params.shiftBackX, params.shiftBackY);
         if (shift.GetAttribute("PositionX") == "Center")
             params.imageShiftCenter = 1;
         if (shift.GetAttribute("PositionY") == "Center")

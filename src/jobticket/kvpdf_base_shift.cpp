@@ -134,18 +134,11 @@ void surfaceContentArea(const JDFSheet& sheet, JDFSurface& surface,
         X[2] = s * mw;
         X[3] = s * mh;
     } else {
-        bool any = false;
+        bool none = true;
         for (const KElement& o : objects) {
             double c[4];
-            if (isMarkObject(o) || !readRect(o, "ClipBox", c))
-                continue;
-            if (!any)
-                std::copy(c, c + 4, X);
-            X[0] = std::min(X[0], c[0]);
-            X[1] = std::min(X[1], c[1]);
-            X[2] = std::max(X[2], c[2]);
-            X[3] = std::max(X[3], c[3]);
-            any = true;
+            if (!isMarkObject(o) && readRect(o, "ClipBox", c))
+                uniteRect(X, c, none);
         }
     }
 }

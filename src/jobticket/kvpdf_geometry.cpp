@@ -38,6 +38,22 @@ bool intersectRect(double o[4], const double a[4], const double b[4]) {
     return llx < urx && lly < ury;
 }
 
+void uniteRect(double box[4], const double r[4]) {
+    box[0] = std::min(box[0], r[0]);
+    box[1] = std::min(box[1], r[1]);
+    box[2] = std::max(box[2], r[2]);
+    box[3] = std::max(box[3], r[3]);
+}
+
+void uniteRect(double box[4], const double r[4], bool& empty) {
+    if (empty) {
+        std::copy(r, r + 4, box);
+        empty = false;
+        return;
+    }
+    uniteRect(box, r);
+}
+
 void KvPDF_Base::concatCTM(double m[6], const double n[6]) {
     DBG_TRACE_SCOPE("KvPDF_Base::concatCTM");
     const double a = m[0] * n[0] + m[1] * n[2];

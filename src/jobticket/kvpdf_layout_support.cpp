@@ -111,11 +111,15 @@ bool readMatrix(const KElement& e, const char* name, double out[6]) {
 }
 
 bool readPair(const KElement& e, const char* name, double out[2]) {
+    return readPair(e, name, out[0], out[1]);
+}
+
+bool readPair(const KElement& e, const char* name, double& x, double& y) {
     if (!e.HasAttribute(name))
         return false;
     JDFXYPair p(e.GetAttribute(name));
-    out[0] = p.GetX();
-    out[1] = p.GetY();
+    x = p.GetX();
+    y = p.GetY();
     return true;
 }
 

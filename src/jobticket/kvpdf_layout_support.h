@@ -41,6 +41,7 @@ bool isPaper(const JDF::JDFResource& media);
 bool readRect(const JDF::KElement& e, const char* name, double out[4]);
 bool readMatrix(const JDF::KElement& e, const char* name, double out[6]);
 bool readPair(const JDF::KElement& e, const char* name, double out[2]);
+bool readPair(const JDF::KElement& e, const char* name, double& x, double& y);
 // The same with partition inheritance.
 bool readInheritedRect(const JDF::JDFResource& e, const char* name, double out[4]);
 void writeRect(JDF::KElement e, const char* name, const double r[4]);

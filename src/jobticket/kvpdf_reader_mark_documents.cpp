@@ -27,8 +27,6 @@
 #include "jobticket/renderer_params_rec.h"
 #include "marks_replacer/marks_replacer.h"
 
-using JDF::JDFResource;
-using JDF::JDFResourceLink;
 using JDF::JDFRunList;
 using JDF::KElement;
 using JDF::WString;
@@ -213,8 +211,8 @@ void KvPDF_Reader::readMarkDocuments(std::vector<ReferencedFileRec>& out) {
     }
 
     for (const KElement& e : *resolvedLinks) {
-        const JDFResourceLink link(e);
-        const JDFResource target = link.GetLinkRoot();
+        const JDF::JDFResourceLink link(e);
+        const JDF::JDFResource target = link.GetLinkRoot();
         if (target.isNull() || KvJDF_ResourceName(target) != "RunList" ||
             !KvJDF_IsMarksRunList(link))
             continue;

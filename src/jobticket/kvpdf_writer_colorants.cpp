@@ -28,20 +28,6 @@ bool isCMYKName(const std::wstring& name) {
            std::end(kProcessNames);
 }
 
-ImpoColorant processColorant(const std::wstring& name) {
-    ImpoColorant c;
-    c.name = name;
-    c.alias = name;
-    c.colorType = 0;
-    c.overprint = 2;
-    c.outputMode = 1;
-    c.density = 0;
-    c.componentCount = 4;
-    for (int k = 0; k < 4; ++k)
-        c.colorValues[k] = name == kProcessNames[k] ? 1.0 : 0.0;
-    return c;
-}
-
 bool contains(const std::vector<std::wstring>& v, const std::wstring& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
 }
@@ -159,11 +145,7 @@ void addProcessColorants(const std::vector<std::wstring>& process, int spotColor
         std::any_of(usedColorants.begin(), usedColorants.end(),
                     [&](const ImpoColorant& c) { return !contains(process, c.name); });
     if (usedColorants.empty() || (spot && spotColorInks == 2))
-        for (const std::wstring& p : process)
-            if (isCMYKName(p) &&
-                std::none_of(usedColorants.begin(), usedColorants.end(),
-                             [&](const ImpoColorant& c) { return c.name == p; }))
-                usedColorants.push_back(processColorant(p));
+        KvPDF_Base::addMissingProcessColorants(process, usedColorants);
 }
 
 } // namespace

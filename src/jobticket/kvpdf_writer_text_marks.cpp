@@ -31,6 +31,36 @@ struct TmMeasure {
     }
 };
 
+// The colour row of a mark page, drawn from x on: each colour's name in its own ink (inkOf),
+// after a blank once the row holds text. Side by side, a name that would pass pageWidth starts
+// the next row; row r (from firstRow) stands on baseline(r).
+template <class Baseline, class InkOf>
+void tmDrawColourRow(KvPDFTool* tool, int32_t page, const TmMeasure& text, double pageWidth,
+                     bool sideBySide, double x, int32_t firstRow,
+                     const std::vector<ImpoColorant>& colours, Baseline&& baseline, InkOf&& inkOf) {
+    int32_t r = firstRow;
+    for (const ImpoColorant& c : colours) {
+        std::wstring name = x > 0 ? L" " + c.name : c.name;
+        double w = 0;
+        if (sideBySide) {
+            w = text(name);
+            if (x + w > pageWidth) {
+                name = c.name;
+                ++r;
+                x = 0;
+            }
+        }
+        const double y = baseline(r);
+        const double one = 1.0;
+        const std::string ink = wideToUtf8(inkOf(c));
+        tool->addTextToContents(page, ink.c_str(), std::max(c.componentCount, 0), c.colorValues,
+                                text.font.c_str(), text.option, &text.size,
+                                tmNarrow(text.font, name).c_str(), &x, &y, &one);
+        if (sideBySide)
+            x += w;
+    }
+}
+
 // trunc() of the layout: towards zero, to a 32-bit integer.
 int32_t tmTrunc(double v) {
     if (!(v == v))
@@ -380,31 +410,16 @@ int KvPDF_Writer::CreateVariableTextMarkPage(
                 ? 0
                 : width(lines[i]);
     }
-    int32_t r = static_cast<int32_t>(lines.size());
-    for (const ImpoColorant& c : colours) {
-        std::wstring text = x > 0 ? L" " + c.name : c.name;
-        double w = 0;
-        if (expandColours) {
-            w = width(text);
-            if (x + w > pageWidth) {
-                text = c.name;
-                ++r;
-                x = 0;
-            }
-        }
-        // The list name carries the suffix; the ink is the colour's own name.
-        std::wstring ink = c.name;
-        if (!c.extraText.empty() && c.extraText.size() <= ink.size())
-            ink.resize(ink.size() - c.extraText.size());
-        const double y = (n - r) * pitch + 3.0;
-        const double one = 1.0;
-        const std::string inkName = wideToUtf8(ink);
-        tool->addTextToContents(page, inkName.c_str(), std::max(c.componentCount, 0),
-                                c.colorValues, font.c_str(), fontOption, &fontSizeD,
-                                tmNarrow(font, text).c_str(), &x, &y, &one);
-        if (expandColours)
-            x += w;
-    }
+    tmDrawColourRow(
+        tool, page, width, pageWidth, expandColours, x, static_cast<int32_t>(lines.size()), colours,
+        [&](int32_t r) { return (n - r) * pitch + 3.0; },
+        [](const ImpoColorant& c) {
+            // The list name carries the suffix; the ink is the colour's own name.
+            std::wstring ink = c.name;
+            if (!c.extraText.empty() && c.extraText.size() <= ink.size())
+                ink.resize(ink.size() - c.extraText.size());
+            return ink;
+        });
     widest = std::max(widest, tmTrunc(pageWidth + 1.0));
     return 1;
 }
@@ -436,28 +451,10 @@ void KvPDF_Writer::CreateVariablePDFMarkPage(double pageWidth, double pageHeight
     }
     if (colourLine < 0 || colourLine >= c)
         return;
-    double x = width(lines[static_cast<std::size_t>(colourLine)]);
-    int32_t r = 1;
-    for (const ImpoColorant& colour : colours) {
-        std::wstring text = x > 0 ? L" " + colour.name : colour.name;
-        double w = 0;
-        if (expand) {
-            w = width(text);
-            if (x + w > pageWidth) {
-                text = colour.name;
-                ++r;
-                x = 0;
-            }
-        }
-        const double y = (c - r - colourLine) * pitch + bottom;
-        const double one = 1.0;
-        const std::string inkName = wideToUtf8(colour.name);
-        tool->addTextToContents(page, inkName.c_str(), std::max(colour.componentCount, 0),
-                                colour.colorValues, font.c_str(), fontOption, &fontSizeD,
-                                tmNarrow(font, text).c_str(), &x, &y, &one);
-        if (expand)
-            x += w;
-    }
+    tmDrawColourRow(
+        tool, page, width, pageWidth, expand, width(lines[static_cast<std::size_t>(colourLine)]), 1,
+        colours, [&](int32_t r) { return (c - r - colourLine) * pitch + bottom; },
+        [](const ImpoColorant& colour) { return colour.name; });
 }
 
 int KvPDF_Writer::CreateVariableTextMark(PageProof proof, ImpoFileRef* record,
