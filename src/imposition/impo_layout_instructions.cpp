@@ -240,19 +240,6 @@ void instrZero(double* r) {
     std::fill(r, r + 4, 0.0);
 }
 
-// Grows box by r; the first rectangle of a pass sets it.
-void instrUnite(double* box, const double* r, bool& first) {
-    if (first) {
-        std::copy(r, r + 4, box);
-        first = false;
-        return;
-    }
-    box[0] = std::min(box[0], r[0]);
-    box[1] = std::min(box[1], r[1]);
-    box[2] = std::max(box[2], r[2]);
-    box[3] = std::max(box[3], r[3]);
-}
-
 double instrWidth(const double* r) {
     return r[2] - r[0];
 }
@@ -428,9 +415,9 @@ void sortSurfaceObjects(ImpoSurfaceRec& surface, int32_t n, bool back, int32_t v
                 }
             }
         } else {
-            instrUnite(surface.contentBox, po.clipRect, firstContent);
+            uniteRect(surface.contentBox, po.clipRect, firstContent);
         }
-        instrUnite(surface.allObjectsBox, po.clipRect, firstObject);
+        uniteRect(surface.allObjectsBox, po.clipRect, firstObject);
         if (po.markFlag != 0) {
             if (kind != 4 && kind != 6)
                 std::copy(po.clipRect, po.clipRect + 4, po.Details.markBox);

@@ -34,20 +34,13 @@ void forSelectedImpoSheets(const ImpoDataRec& params, ImpoOutputRec& result, F v
         walk(sig);
 }
 
-void widenImpoBox(double box[4], const double add[4]) {
-    box[0] = std::min(box[0], add[0]);
-    box[1] = std::min(box[1], add[1]);
-    box[2] = std::max(box[2], add[2]);
-    box[3] = std::max(box[3], add[3]);
-}
-
 void recomputeImpoObjectsBox(ImpoSurfaceRec& half) {
     if (half.vPlacedObjects.empty())
         return;
     std::copy(half.vPlacedObjects.front().clipRect, half.vPlacedObjects.front().clipRect + 4,
               half.allObjectsBox);
     for (const PlacedObjectRec& o : half.vPlacedObjects)
-        widenImpoBox(half.allObjectsBox, o.clipRect);
+        uniteRect(half.allObjectsBox, o.clipRect);
 }
 
 void intersectImpoBox(double box[4], const double with[4]) {
@@ -202,7 +195,7 @@ void impoMoveLayoutForInfoText(ImpoDataRec& params, ImpoOutputRec& result, doubl
                 if (first)
                     std::copy(o.clipRect, o.clipRect + 4, half.allObjectsBox);
                 else
-                    widenImpoBox(half.allObjectsBox, o.clipRect);
+                    uniteRect(half.allObjectsBox, o.clipRect);
                 first = false;
             }
             // A page proof's sheet is its objects with the text beside them. A press sheet keeps
@@ -218,7 +211,7 @@ void impoMoveLayoutForInfoText(ImpoDataRec& params, ImpoOutputRec& result, doubl
                 std::copy(medium ? m : half.allObjectsBox, (medium ? m : half.allObjectsBox) + 4,
                           keep);
                 if (medium && objects)
-                    widenImpoBox(keep, half.allObjectsBox);
+                    uniteRect(keep, half.allObjectsBox);
                 if (medium || objects)
                     intersectImpoBox(half.surfaceRect, keep);
             }
@@ -282,7 +275,7 @@ void impoFitPageProofSheets(ImpoDataRec& params, ImpoOutputRec& result) {
             if (!any)
                 std::copy(c, c + 4, box);
             else
-                widenImpoBox(box, c);
+                uniteRect(box, c);
             any = true;
         }
         return any;

@@ -12,6 +12,7 @@
 #include "imposition/impo_engine.h"
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
+#include "jobticket/kvpdf_geometry.h"
 #include "jobticket/page_distribution.h"
 
 namespace RIRI {
@@ -404,16 +405,7 @@ void phaseContentBox(const ImpoLayoutParams& L, const std::vector<ImpoSheetRec>&
                     box[3] += info.position[1] + (po.Details.markBox[3] - po.Details.markBox[1]);
                 continue;
             }
-            const double* r = po.clipRect;
-            if (first) {
-                std::copy(r, r + 4, box);
-                first = false;
-            } else {
-                box[0] = std::min(box[0], r[0]);
-                box[1] = std::min(box[1], r[1]);
-                box[2] = std::max(box[2], r[2]);
-                box[3] = std::max(box[3], r[3]);
-            }
+            uniteRect(box, po.clipRect, first);
         }
 }
 

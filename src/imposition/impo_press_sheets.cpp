@@ -12,6 +12,7 @@
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
 #include "infra/os_utils.h"
+#include "jobticket/kvpdf_geometry.h"
 
 namespace RIRI {
 
@@ -31,18 +32,6 @@ PlacedObjectRec pressPlace(const PlacedObjectRec& source, const PlacedObjectRec&
     if (po.markFlag != 0)
         po.cutBlockIndex = position;
     return po;
-}
-
-void pressUnite(double* box, const double* r, bool& first) {
-    if (first) {
-        std::copy(r, r + 4, box);
-        first = false;
-        return;
-    }
-    box[0] = std::min(box[0], r[0]);
-    box[1] = std::min(box[1], r[1]);
-    box[2] = std::max(box[2], r[2]);
-    box[3] = std::max(box[3], r[3]);
 }
 
 // The repeat form of a press sheet: its units (rows, columns or cells), which folding sheet
@@ -246,7 +235,7 @@ void ImpoAllocateScheme::putBackOnFront(ImpoSheetRec& sheet, const ImpoLayoutPar
     bool first = true;
     for (const PlacedObjectRec& po : front.vPlacedObjects)
         if (po.markFlag == 0)
-            pressUnite(area, po.clipRect, first);
+            uniteRect(area, po.clipRect, first);
     std::copy(area, area + 4, front.allObjectsBox);
     for (PlacedObjectRec& po : front.vPlacedObjects) {
         if (po.markFlag == 0 || po.Details.markKind != 6)

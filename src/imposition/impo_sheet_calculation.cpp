@@ -7,6 +7,7 @@
 
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
+#include "jobticket/kvpdf_geometry.h"
 
 namespace RIRI {
 
@@ -39,19 +40,9 @@ void templateSheetRect(const ImpoDataRec& params, int32_t j, double out[4]) {
 void unionOfContent(ImpoSurfaceRec& s) {
     double box[4] = {0, 0, 0, 0};
     bool first = true;
-    for (const PlacedObjectRec& po : s.vPlacedObjects) {
-        if (po.markFlag != 0)
-            continue;
-        if (first) {
-            std::copy(po.rect, po.rect + 4, box);
-            first = false;
-        } else {
-            box[0] = std::min(box[0], po.rect[0]);
-            box[1] = std::min(box[1], po.rect[1]);
-            box[2] = std::max(box[2], po.rect[2]);
-            box[3] = std::max(box[3], po.rect[3]);
-        }
-    }
+    for (const PlacedObjectRec& po : s.vPlacedObjects)
+        if (po.markFlag == 0)
+            uniteRect(box, po.rect, first);
     std::copy(box, box + 4, s.contentBox);
     std::copy(box, box + 4, s.contentBox2);
 }

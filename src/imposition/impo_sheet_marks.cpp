@@ -11,6 +11,7 @@
 
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
+#include "jobticket/kvpdf_geometry.h"
 
 namespace RIRI {
 
@@ -68,21 +69,13 @@ double moveMarksToEdge(std::vector<PlacedObjectRec>& objects, std::size_t from, 
     if (wanted == MarkEdge::kKeep)
         wanted = natural;
     double R[4] = {0, 0, 0, 0};
-    bool any = false;
+    bool none = true;
     for (std::size_t i = from; i < objects.size(); ++i) {
         const PlacedObjectRec& o = objects[i];
-        if (o.markFlag != 1 || o.Details.markKind != kind)
-            continue;
-        const double* r = o.rect;
-        if (!any)
-            std::copy(r, r + 4, R);
-        R[0] = std::min(R[0], r[0]);
-        R[1] = std::min(R[1], r[1]);
-        R[2] = std::max(R[2], r[2]);
-        R[3] = std::max(R[3], r[3]);
-        any = true;
+        if (o.markFlag == 1 && o.Details.markKind == kind)
+            uniteRect(R, o.rect, none);
     }
-    if (!any)
+    if (none)
         return 0;
     const double mx1 = media[0], my1 = media[1], mx2 = media[2], my2 = media[3];
     const double h = R[3] - R[1];
@@ -483,17 +476,9 @@ void SheetMarkFrame::pullLays(const PlacedObjectRec& source) const {
 
 // The box round the sheet's cut blocks.
 void cutBlockUnion(const ImpoSheetRec& sheet, double U[4]) {
-    for (std::size_t i = 0; i < sheet.Front.vCutBlocks.size(); ++i) {
-        const ImpoRect& b = sheet.Front.vCutBlocks[i];
-        if (i == 0) {
-            std::copy(b.begin(), b.end(), U);
-        } else {
-            U[0] = std::min(U[0], b[0]);
-            U[1] = std::min(U[1], b[1]);
-            U[2] = std::max(U[2], b[2]);
-            U[3] = std::max(U[3], b[3]);
-        }
-    }
+    bool none = true;
+    for (const ImpoRect& b : sheet.Front.vCutBlocks)
+        uniteRect(U, b.data(), none);
 }
 
 // The layout's marks of the first sheet placed on this side in the phase that places each kind:

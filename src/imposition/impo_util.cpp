@@ -231,6 +231,16 @@ std::vector<TrimBoxGroupRec> utilTrimSizeGroups(const PagesMetaDataRec& pages, d
     return groups;
 }
 
+// The trace of the trim box a job's pages gave (the largest or the predominant one).
+void utilTraceTrimBox(const char* scope, const char* which, const double u[4]) {
+    DBG_TRACE(DBG::LEVEL_TEST, scope,
+              "Determined " << which << " PDF TrimBox values [llx lly urx ury] = [" << u[0] << " "
+                            << u[1] << " " << u[2] << " " << u[3] << "]");
+    DBG_TRACE(DBG::LEVEL_TEST, scope,
+              "-> calculated predominantly PDF TrimSize[TSx TSy] = [" << u[2] - u[0] << " "
+                                                                      << u[3] - u[1] << "]");
+}
+
 } // namespace
 
 bool _DetermineLargestTrimBox(const PagesMetaDataRec& pages, double bleed, double out[4]) {
@@ -241,19 +251,10 @@ bool _DetermineLargestTrimBox(const PagesMetaDataRec& pages, double bleed, doubl
         return false;
     double u[4] = {groups[0].trimBox[0], groups[0].trimBox[1], groups[0].trimBox[2],
                    groups[0].trimBox[3]};
-    for (const TrimBoxGroupRec& g : groups) {
-        u[0] = std::min(u[0], g.trimBox[0]);
-        u[1] = std::min(u[1], g.trimBox[1]);
-        u[2] = std::max(u[2], g.trimBox[2]);
-        u[3] = std::max(u[3], g.trimBox[3]);
-    }
+    for (const TrimBoxGroupRec& g : groups)
+        uniteRect(u, g.trimBox);
     std::copy(u, u + 4, out);
-    DBG_TRACE(DBG::LEVEL_TEST, kName,
-              "Determined largest PDF TrimBox values [llx lly urx ury] = ["
-                  << u[0] << " " << u[1] << " " << u[2] << " " << u[3] << "]");
-    DBG_TRACE(DBG::LEVEL_TEST, kName,
-              "-> calculated predominantly PDF TrimSize[TSx TSy] = [" << u[2] - u[0] << " "
-                                                                       << u[3] - u[1] << "]");
+    utilTraceTrimBox(kName, "largest", u);
     return groups.size() > 1;
 }
 
@@ -270,13 +271,7 @@ bool _DeterminePredominatelyTrimBox(const PagesMetaDataRec& pages, double bleed,
             best = &g;
     std::copy(best->trimBox, best->trimBox + 4, out.trimBox);
     out.vPageNumbers = best->vPageNumbers;
-    const double* u = out.trimBox;
-    DBG_TRACE(DBG::LEVEL_TEST, kName,
-              "Determined predominantly PDF TrimBox values [llx lly urx ury] = ["
-                  << u[0] << " " << u[1] << " " << u[2] << " " << u[3] << "]");
-    DBG_TRACE(DBG::LEVEL_TEST, kName,
-              "-> calculated predominantly PDF TrimSize[TSx TSy] = [" << u[2] - u[0] << " "
-                                                                       << u[3] - u[1] << "]");
+    utilTraceTrimBox(kName, "predominantly", out.trimBox);
     return groups.size() > 1;
 }
 
