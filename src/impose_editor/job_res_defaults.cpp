@@ -188,20 +188,6 @@ void setMarks(ImpoMarksParams& marks) {
     }
 }
 
-void setTemplate(ImpoTemplateRef& t) {
-    t.Template.name.clear();
-    t.Template.identifier.clear();
-    t.Template.path = OSPath();
-    t.secondPath = OSPath();
-    t.creepMode = L"off";
-    t.creepValue = 0;
-    t.Data.vFiles.clear();
-    t.Data.numFiles = 0;
-    t.Data.maxOrd = 0;
-    emptySignature(t.Data.Sig);
-    t.Data.templateType = L"FromT";
-}
-
 } // namespace
 
 void JobRes::setDefault() {
@@ -228,6 +214,6 @@ void JobRes::setDefault() {
     setPagesAndFiles(layout);
     setMarks(layout.Marks);
     impoData.PrintLayout = layout;
-
-    setTemplate(impoData.Template);
+    // No imposition template: the engine's unset one, its signature without a size.
+    emptySignature(impoData.Template.Data.Sig);
 }
