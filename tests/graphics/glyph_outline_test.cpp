@@ -124,6 +124,44 @@ TEST_P(CffGlyphs, MatchFreeTypeAndFontTools) {
     }
 }
 
+// The Type 2 operators no installed font uses (the flex, arithmetic and stack operators, 16.16
+// operands, endchar as seac, masks after implicit stems, nested subroutines), in a font made by
+// tests/graphics/charstring_operators.py; fontTools reads no arithmetic operator.
+TEST(Type2Charstrings, RareOperatorsMatchFreeTypeAndFontTools) {
+    fptest::TempDir dir;
+    const fs::path font = dir.path() / "operators.otf";
+    const fptest::RunResult made = fptest::runProgram(
+        {fptest::python3(),
+         (fptest::sourceDir() / "tests/graphics/charstring_operators.py").string(), font.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const std::vector<uint8_t> program = readBytes(font);
+    bool ok = false;
+    TrueTypeReader reader(program.data(), int64_t(program.size()), &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_NE(reader.cff(), nullptr);
+    CFFReader& cff = *reader.cff();
+    // By name, as a page's simple font holds it: seac finds its base and accent by name.
+    ObjRef<FontStore> store = ObjRef<FontStore>::adopt(new FontStore());
+    store->loadCFF(cff, FontStore::GlyphKeys::ByName);
+    const std::vector<OracleGlyph> oracle = runGlyphOracle(font, 0, 100);
+    ASSERT_EQ(oracle.size(), size_t(std::count(made.out.begin(), made.out.end(), '\n')));
+    for (const OracleGlyph& g : oracle) {
+        const uint8_t* data = nullptr;
+        const int32_t length = cff.charStrings().entry(uint32_t(g.gid), &data);
+        ASSERT_GT(length, 0);
+        bool built = false;
+        ObjRef<ObjChar> ch = ObjRef<ObjChar>::adopt(new ObjChar(
+            uint32_t(g.gid), g.advance, data, length, *store, &built, ObjChar::Outline::AsDrawn));
+        ASSERT_TRUE(built) << g.name;
+        // FreeType's unscaled points are whole units: for 16.16 operands fontTools' exact
+        // area judges.
+        OracleGlyph judged = g;
+        if (!std::isnan(g.toolsArea) && std::fabs(g.ftArea - g.toolsArea) >= 1.0)
+            judged.ftArea = g.toolsArea;
+        expectSameGlyph(*ch, judged, 100.0, true, true);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Fonts, CffGlyphs,
     ::testing::Values(

@@ -1,6 +1,6 @@
-// The Type 1 reader of the font object on real programs (fonts-urw-base35) and their t1utils
-// variants (hexadecimal eexec, PFB segments, lenIV 0 and -1, seac, custom encodings), glyph by
-// glyph against FreeType, and on broken programs.
+// The Type 1 reader of the font object on real programs (fonts-urw-base35, TeX's) and their
+// t1utils variants (hexadecimal eexec, PFB segments, lenIV 0 and -1, seac, custom encodings),
+// glyph by glyph against FreeType, and on broken programs.
 #include "graphics/obj_font.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +159,27 @@ TEST(Type1Font, UrwFilesMatchFreeType) {
         EXPECT_NEAR(font->fontMatrix()->m00, 0.001, 1e-12);
         expectGlyphsMatch(*font, file, 0, 400);
     }
+}
+
+// TeX's fonts carry what the URW programs never use: flex through the other subroutines and
+// div (Computer Modern), div and the three-stem hints in quantity (Latin Modern).
+TEST(Type1Font, TeXFilesMatchFreeType) {
+    const char* const files[] = {
+        "/usr/share/texlive/texmf-dist/fonts/type1/public/amsfonts/cm/cmr10.pfb",
+        "/usr/share/texlive/texmf-dist/fonts/type1/public/amsfonts/cm/cmmi10.pfb",
+        "/usr/share/texmf/fonts/type1/public/lm/lmr10.pfb"};
+    int read = 0;
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        if (!fs::exists(file))
+            continue;
+        ObjRef<ObjFont> font = readFile(file);
+        ASSERT_TRUE(font);
+        expectGlyphsMatch(*font, file, 0, 400);
+        ++read;
+    }
+    if (read == 0)
+        GTEST_SKIP() << "texlive-base and lmodern not installed";
 }
 
 TEST(Type1Font, T1utilsVariantsMatchFreeType) {

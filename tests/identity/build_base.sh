@@ -29,6 +29,7 @@ scripts/configure.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFP_BUILD_BENCH=OF
 cmake --build build -j "${FP_JOBS:-$(nproc)}" --target fphost folioprep21 folioprep21_windows \
     folioprep21_xml fp_sample_pdf tool_report_test marks_replacer_test marks_test \
     tool_colour_management_test graphics_test pdf_doc_test pdf_layers_test tool_optimise_test \
-    tool_versioning_test impose_editor_test tool_compare_test imposition_test jobticket_test > build/identity_build.log \
+    tool_versioning_test impose_editor_test tool_compare_test imposition_test jobticket_test \
+    glyph_outline_dump > build/identity_build.log \
     || { tail -30 build/identity_build.log >&2; exit 1; }
 echo "$PWD/build"

@@ -38,6 +38,12 @@ between the before build's run and a second run of it are listed and left out, b
 files whose pages draw alike in both runs (objects in an order of their own each run): those are
 compared as mutool draws them.
 
+The glyph outlines (with the test programs): each build's tests/graphics/glyph_outline_dump
+prints a digest of every point of every charstring glyph of the installed Type 1 and CFF fonts
+(URW's, TeX's, Noto's CJK) and of fonts made here (tests/graphics/charstring_operators.py, the
+Type 1 variants of tests/graphics/t1_variants.py), and of each glyph changed at one byte a fixed
+number of times; every line is compared.
+
 What differs is printed (for PDF files the objects that differ, from the QDF form of both); the
 exit code is 0 when all is identical, 1 otherwise. Run it with one build folder twice to see the
 masking hold.
@@ -117,6 +123,24 @@ TEST_PROGRAMS = ['tests/tools/report/tool_report_test', 'tests/marks_replacer/ma
                  'tests/impose_editor/impose_editor_test', 'tests/tools/compare/tool_compare_test']
 
 
+# Charstring fonts whose glyph outlines both builds print (tests/graphics/glyph_outline_dump):
+# (path, first glyph, glyph count, changes per glyph); a missing font is left out.
+URW = '/usr/share/fonts/type1/urw-base35/'
+URW_OTF = '/usr/share/fonts/opentype/urw-base35/'
+CM = '/usr/share/texlive/texmf-dist/fonts/type1/public/amsfonts/cm/'
+LM = '/usr/share/texmf/fonts/type1/public/lm/'
+NOTO = '/usr/share/fonts/opentype/noto/'
+GLYPH_FONTS = [(URW + f, 0, 9999, 4) for f in (
+    'NimbusSans-Regular.t1', 'NimbusRoman-Italic.t1', 'StandardSymbolsPS.t1',
+    'Z003-MediumItalic.t1', 'C059-Bold.t1')] + [(CM + f, 0, 9999, 8) for f in (
+    'cmr10.pfb', 'cmmi10.pfb', 'cmsy10.pfb', 'cmex10.pfb')] + [(LM + f, 0, 9999, 4) for f in (
+    'lmr10.pfb', 'lmri10.pfb')] + [(URW_OTF + f, 0, 9999, 4) for f in (
+    'NimbusSans-Regular.otf', 'NimbusRoman-Italic.otf', 'C059-Bold.otf', 'Z003-MediumItalic.otf')
+] + [(NOTO + 'NotoSansCJK-Regular.ttc', 0, 65535, 0), (NOTO + 'NotoSerifCJK-Bold.ttc', 0, 65535, 0),
+     (NOTO + 'NotoSansCJK-Regular.ttc', 20000, 2000, 4)]
+GLYPH_DUMP = 'tests/graphics/glyph_outline_dump'
+
+
 def run(argv, **kw):
     return subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, **kw)
 
@@ -178,6 +202,53 @@ def make_inputs(inputs, before, extra, fixtures):
         if not pdfs:
             del groups[name]
     return groups
+
+
+def make_glyph_fonts(folder):
+    """(font, first, count, changes) of the installed fonts and of those made here."""
+    os.makedirs(folder, exist_ok=True)
+    fonts = [f for f in GLYPH_FONTS if os.path.isfile(f[0])]
+    made = os.path.join(folder, 'charstring_operators.otf')
+    if run([PYTHON, os.path.join(TOP, 'tests/graphics/charstring_operators.py'),
+            made]).returncode == 0:
+        fonts.append((made, 0, 9999, 400))
+    variants = os.path.join(folder, 't1')
+    os.makedirs(variants, exist_ok=True)
+    if os.path.isfile(URW + 'NimbusSans-Regular.t1') and run(
+            [PYTHON, os.path.join(TOP, 'tests/graphics/t1_variants.py'),
+             URW + 'NimbusSans-Regular.t1', variants]).returncode == 0:
+        fonts += [(os.path.join(variants, f), 0, 9999, 2) for f in sorted(os.listdir(variants))]
+    return fonts
+
+
+def type1_names(font, folder):
+    """A file of the Type 1 font's glyph names, one a line, as FreeType reads them."""
+    names = os.path.join(folder, os.path.basename(font) + '.names')
+    if not os.path.exists(names):
+        r = run([PYTHON, '-c', 'import sys, freetype\n'
+                 'f = freetype.Face(sys.argv[1])\n'
+                 'print("\\n".join(f.get_glyph_name(i).decode("latin-1") '
+                 'for i in range(f.num_glyphs)))', font])
+        with open(names, 'wb') as f:
+            f.write(r.stdout if r.returncode == 0 else b'')
+    return names
+
+
+def run_glyph_dumps(build, place, fonts, folder):
+    """Each font's glyph lines into place/messages/glyphs/."""
+    out = os.path.join(place, 'messages', 'glyphs')
+    os.makedirs(out, exist_ok=True)
+    dump = os.path.join(build, GLYPH_DUMP)
+    for font, first, count, changes in fonts:
+        if font.endswith(('.t1', '.pfb', '.pfa')):
+            argv = [dump, 'type1', font, type1_names(font, folder), str(changes)]
+        else:
+            argv = [dump, 'cff', font, str(first), str(count), str(changes)]
+        r = run(argv, timeout=900)
+        label = '%s.%d.txt' % (os.path.relpath(font, folder).replace(os.sep, '_')
+                               if font.startswith(folder) else os.path.basename(font), first)
+        with open(os.path.join(out, label), 'wb') as f:
+            f.write(b'exit code %d\n' % r.returncode + r.stdout)
 
 
 def make_user_folder(user, build):
@@ -618,7 +689,8 @@ def main():
                     help="the producers' files and --inputs only")
     what = ap.add_mutually_exclusive_group()
     what.add_argument('--no-tests', action='store_true', help='the batch commands only')
-    what.add_argument('--no-batch', action='store_true', help='the test programs only')
+    what.add_argument('--no-batch', action='store_true',
+                      help='the test programs and the glyph outlines only')
     ap.add_argument('--program', action='append', metavar='PATH',
                     help='a test program, relative to the builds (instead of TEST_PROGRAMS)')
     ap.add_argument('--test-jobs', '-j', type=int, default=4, help='tests run at once (default 4)')
@@ -629,7 +701,8 @@ def main():
         if not a.no_batch and not os.access(os.path.join(b, 'bin', 'fphost'), os.X_OK):
             sys.exit('%s: no bin/fphost (a build folder is needed)' % b)
         if not a.no_tests:
-            missing = [p for p in programs if not os.access(os.path.join(b, p), os.X_OK)]
+            missing = [p for p in programs + [GLYPH_DUMP]
+                       if not os.access(os.path.join(b, p), os.X_OK)]
             if missing:
                 sys.exit('%s: no %s (cmake --build %s --target %s)' %
                          (b, ', '.join(missing), b,
@@ -644,6 +717,8 @@ def main():
         with open(password, 'w') as f:
             f.write(PASSWORD + '\n')
     shim = None if a.no_tests else make_shim(work)
+    fonts_folder = os.path.join(work, 'fonts')
+    fonts = [] if a.no_tests else make_glyph_fonts(fonts_folder)
     place = os.path.join(work, 'run')
     failed = {}
     for side, build in (('before', a.before), ('after', a.after)):
@@ -654,6 +729,7 @@ def main():
             shutil.rmtree(os.path.join(place, 'build'))
         if not a.no_tests:
             failed[side] = run_tests(build, place, programs, a.test_jobs, shim, a.tests)
+            run_glyph_dumps(build, place, fonts, fonts_folder)
         shutil.rmtree(os.path.join(work, side), ignore_errors=True)
         os.rename(place, os.path.join(work, side))
     unstable, by_drawing = ([], []) if a.no_tests else unstable_files(
@@ -670,6 +746,7 @@ def main():
         tests = len(test_work(a.before, programs, a.tests))
         print('%d test programs, %d tests (failed: %d before, %d after)' %
               (len(programs), tests, failed['before'], failed['after']))
+        print('glyph outlines of %d fonts' % len(fonts))
     print('%d of %d outputs identical' % (same, total))
     if by_drawing:
         print('%d test files compared by their drawn pages: their objects differ between two '
