@@ -1,8 +1,10 @@
 #include "graphics/obj_char.h"
 
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "base/obj_rect.h"
 #include "geometry/kernel_helpers.h"
@@ -249,433 +251,618 @@ bool ObjChar::buildAccented(Run& run, int32_t adx, int32_t ady, int32_t bchar, i
     return true;
 }
 
-// Kept whole (about 400 lines): the interpreter is one dispatch over the Type 1 and Type 2
-// operators, whose cases share the operand stack, the hints and the current point and are a
-// few lines each; split, every case would take the whole run state.
+// --- charstrings ---
+
+// One charstring as the interpreter reads it: its bytes, the place after the operator being
+// run, and how it was called. Each operator is a step of its own, found in a table by its code
+// as font interpreters do; a step answers false when the glyph fails.
+struct ObjChar::Charstring {
+    using Step = bool (Charstring::*)();
+
+    ObjChar& glyph;
+    Run& run;
+    const uint8_t* data;
+    int32_t length;
+    Subroutine subroutine;
+    int depth;
+    int32_t at = 0;
+
+    // The operand stack and its depth, as the formats' descriptions write them.
+    int32_t* s() { return run.stack; }
+    int& n() { return run.n; }
+
+    bool pushOperand();
+    // The step of the operator at the read place (past it), or null when the escape has no
+    // second byte.
+    Step readOperator();
+
+    // Hints: stems count toward the mask bytes, which are skipped.
+    bool stems();
+    bool masks();
+    bool stems3();
+    // Moves, lines and curves.
+    bool moveBy(int64_t dx, int64_t dy);
+    bool rmoveto();
+    bool hmoveto();
+    bool vmoveto();
+    bool rlineto();
+    bool alternateLines(bool horizontal);
+    bool hlineto() { return alternateLines(true); }
+    bool vlineto() { return alternateLines(false); }
+    bool rrcurveto();
+    bool rcurveline();
+    bool rlinecurve();
+    bool straightCurves(bool vertical);
+    bool vvcurveto() { return straightCurves(true); }
+    bool hhcurveto() { return straightCurves(false); }
+    bool alternateCurves(bool horizontal);
+    bool vhcurveto() { return alternateCurves(false); }
+    bool hvcurveto() { return alternateCurves(true); }
+    bool hflex();
+    bool flex();
+    bool hflex1();
+    bool flex1();
+    // The glyph's end, its metrics and accents.
+    bool closepath();
+    bool endchar();
+    bool hsbw();
+    bool sbw();
+    bool seac();
+    // Subroutines and the Type 1 other subroutines (flex and hint replacement).
+    bool callSubroutine(bool global);
+    bool callsubr() { return callSubroutine(false); }
+    bool callgsubr() { return callSubroutine(true); }
+    bool callothersubr();
+    bool flexEnd();
+    // The operand stack and its arithmetic, in hundredths.
+    bool drop();
+    bool random();
+    bool dup();
+    bool exch();
+    bool replaceTop(int64_t v);
+    bool abs();
+    bool neg();
+    bool sqrt();
+    bool replacePair(double r);
+    bool add();
+    bool sub();
+    bool mul();
+    bool div();
+    // Operators that change nothing; blend, which fails the glyph (multiple-master programs are
+    // not read); and the rest, whose operands are dropped.
+    bool nothing() { return true; }
+    bool blend() { return false; }
+    bool clearStack();
+
+    bool needContour() const { return run.contour != nullptr; }
+    // A Type 1 flex point: its moveto is followed, directly or after one operand, by callsubr.
+    bool beforeCallsubr() const;
+};
+
 bool ObjChar::runCharstring(Run& run, const uint8_t* data, int32_t length, Subroutine subroutine,
                             int depth) {
-    const bool localSubr = subroutine == Subroutine::LocalType1;
     if (depth > MAX_SUBR_DEPTH)
         return false;
-    const FontStore& store = *run.store;
-    int32_t* s = run.stack;
-    int& n = run.n;
-    auto bias = [&](int32_t count) {
-        if (run.type == 1)
-            return int32_t(0);
-        return count < 1240 ? int32_t(107) : count < 33900 ? int32_t(1131) : int32_t(32768);
-    };
-    auto needContour = [&] { return run.contour != nullptr; };
-    int32_t i = 0;
-    while (i < length) {
-        const uint8_t b = data[i];
-        // Operands, pushed in hundredths.
+    Charstring cs{*this, run, data, length, subroutine, depth};
+    while (cs.at < length) {
+        const uint8_t b = data[cs.at];
         if (b >= 32 || b == 28) {
-            int64_t v = 0;
-            if (b == 28) {
-                if (i + 2 >= length)
-                    return false;
-                v = int16_t(uint16_t(data[i + 1] << 8 | data[i + 2]));
-                i += 3;
-            } else if (b <= 246) {
-                v = int64_t(b) - 139;
-                i += 1;
-            } else if (b <= 254) {
-                if (i + 1 >= length)
-                    return false;
-                const int64_t w = data[i + 1];
-                v = b <= 250 ? (b - 247) * 256 + w + 108 : -(b - 251) * 256 - w - 108;
-                i += 2;
-            } else {
-                if (i + 4 >= length)
-                    return false;
-                const int32_t raw =
-                    int32_t(uint32_t(data[i + 1]) << 24 | uint32_t(data[i + 2]) << 16 |
-                            uint32_t(data[i + 3]) << 8 | data[i + 4]);
-                i += 5;
-                if (run.type == 1) {
-                    v = raw;
-                } else {
-                    if (!run.push(roundAway(double(raw) / 65536.0 * 100)))
-                        return false;
-                    continue;
-                }
-            }
-            if (!run.push(v * 100))
+            if (!cs.pushOperand())
                 return false;
             continue;
         }
-        int op = b;
-        i += 1;
-        if (b == 12) {
-            if (i >= length)
-                return false;
-            op = 1200 + data[i];
-            i += 1;
-        }
-        switch (op) {
-        case 1:
-        case 3:
-        case 18:
-        case 23: // stems
-            if (n < 1)
-                return false;
-            run.hints += n / 2;
-            n = 0;
-            break;
-        case 19:
-        case 20: { // hintmask, cntrmask
-            run.hints += n / 2;
-            n = 0;
-            const int32_t bytes = (run.hints + 7) / 8;
-            if (bytes > length - i)
-                return false;
-            i += bytes;
-            break;
-        }
-        case 1201:
-        case 1202: // vstem3, hstem3
-            if (n != 6)
-                return false;
-            run.hints += 3;
-            n = 0;
-            break;
-        case 21:
-        case 22:
-        case 4: { // rmoveto, hmoveto, vmoveto
-            if (n < (op == 21 ? 2 : 1))
-                return false;
-            if (op == 21) {
-                run.x += s[n - 2];
-                run.y += s[n - 1];
-            } else if (op == 22) {
-                run.x += s[n - 1];
-            } else {
-                run.y += s[n - 1];
-            }
-            n = 0;
-            bool fresh = true;
-            if (run.type == 1 && run.contour) {
-                // A Type 1 flex point: the moveto is followed, directly or after one operand,
-                // by callsubr.
-                int32_t j = i;
-                if (j < length && data[j] != 10 && data[j] >= 32)
-                    j += data[j] <= 246 ? 1 : data[j] <= 254 ? 2 : 5;
-                const bool flexPoint = localSubr || (j < length && data[j] == 10);
-                fresh = !flexPoint;
-            }
-            if (!moveTo(run, fresh))
-                return false;
-            break;
-        }
-        case 5: // rlineto
-            if (n < 2 || !needContour())
-                return false;
-            for (int k = 0; k + 1 < n; k += 2)
-                if (!run.line(s[k], s[k + 1]))
-                    return false;
-            n = 0;
-            break;
-        case 6:
-        case 7: { // hlineto, vlineto
-            if (n < 1 || !needContour())
-                return false;
-            bool horizontal = op == 6;
-            for (int k = 0; k < n; ++k, horizontal = !horizontal)
-                if (!(horizontal ? run.line(s[k], 0) : run.line(0, s[k])))
-                    return false;
-            n = 0;
-            break;
-        }
-        case 8: // rrcurveto
-            if (n < 6 || n % 6 != 0 || !needContour())
-                return false;
-            for (int k = 0; k < n; k += 6)
-                if (!run.curve(s[k], s[k + 1], s[k + 2], s[k + 3], s[k + 4], s[k + 5]))
-                    return false;
-            n = 0;
-            break;
-        case 24: // rcurveline
-            if (n < 8 || (n - 2) % 6 != 0 || !needContour())
-                return false;
-            for (int k = 0; k + 6 <= n - 2; k += 6)
-                if (!run.curve(s[k], s[k + 1], s[k + 2], s[k + 3], s[k + 4], s[k + 5]))
-                    return false;
-            if (!run.line(s[n - 2], s[n - 1]))
-                return false;
-            n = 0;
-            break;
-        case 25: // rlinecurve
-            if (n < 6 || (n - 6) % 2 != 0 || !needContour())
-                return false;
-            for (int k = 0; k + 1 < n - 6; k += 2)
-                if (!run.line(s[k], s[k + 1]))
-                    return false;
-            if (!run.curve(s[n - 6], s[n - 5], s[n - 4], s[n - 3], s[n - 2], s[n - 1]))
-                return false;
-            n = 0;
-            break;
-        case 26:
-        case 27: { // vvcurveto, hhcurveto
-            if (n < 4 || !needContour())
-                return false;
-            int k = 0;
-            int64_t d1 = 0;
-            if (n % 2 == 1)
-                d1 = s[k++];
-            if ((n - k) % 4 != 0)
-                return false;
-            for (; k + 4 <= n; k += 4) {
-                const bool ok = op == 26 ? run.curve(d1, s[k], s[k + 1], s[k + 2], 0, s[k + 3])
-                                         : run.curve(s[k], d1, s[k + 1], s[k + 2], s[k + 3], 0);
-                if (!ok)
-                    return false;
-                d1 = 0;
-            }
-            n = 0;
-            break;
-        }
-        case 30:
-        case 31: { // vhcurveto, hvcurveto
-            if (n < 4 || !needContour())
-                return false;
-            if (n % 4 != 0 && n % 4 != 1)
-                return false;
-            bool horizontal = op == 31;
-            int k = 0;
-            for (; k + 4 <= n; k += 4, horizontal = !horizontal) {
-                const bool last = k + 4 == n - 1;
-                const int64_t extra = last ? s[n - 1] : 0;
-                const bool ok = horizontal
-                                    ? run.curve(s[k], 0, s[k + 1], s[k + 2], extra, s[k + 3])
-                                    : run.curve(0, s[k], s[k + 1], s[k + 2], s[k + 3], extra);
-                if (!ok)
-                    return false;
-            }
-            n = 0;
-            break;
-        }
-        case 1234: // hflex
-            if (n != 7 || !needContour())
-                return false;
-            if (!run.curve(s[0], 0, s[1], s[2], s[3], 0) ||
-                !run.curve(s[4], 0, s[5], -int64_t(s[2]), s[6], 0))
-                return false;
-            n = 0;
-            break;
-        case 1235: // flex
-            if (n != 13 || !needContour())
-                return false;
-            if (!run.curve(s[0], s[1], s[2], s[3], s[4], s[5]) ||
-                !run.curve(s[6], s[7], s[8], s[9], s[10], s[11]))
-                return false;
-            n = 0;
-            break;
-        case 1236: // hflex1
-            if (n != 9 || !needContour())
-                return false;
-            if (!run.curve(s[0], s[1], s[2], s[3], s[4], 0) ||
-                !run.curve(s[5], 0, s[6], s[7], s[8], -(int64_t(s[1]) + s[3] + s[7])))
-                return false;
-            n = 0;
-            break;
-        case 1237: { // flex1
-            if (n != 11 || !needContour())
-                return false;
-            int64_t dx = 0, dy = 0;
-            for (int k = 0; k < 10; k += 2) {
-                dx += s[k];
-                dy += s[k + 1];
-            }
-            const int64_t x0 = run.x, y0 = run.y;
-            if (!run.curve(s[0], s[1], s[2], s[3], s[4], s[5]))
-                return false;
-            run.x += s[6];
-            run.y += s[7];
-            if (!run.point(PT_CURVE, {}))
-                return false;
-            run.x += s[8];
-            run.y += s[9];
-            if (!run.point(PT_CURVE, {}))
-                return false;
-            if (std::llabs(dx) > std::llabs(dy)) {
-                run.x += s[10];
-                run.y = y0;
-            } else {
-                run.x = x0;
-                run.y += s[10];
-            }
-            if (!run.point(PT_CURVE_END, {.reduce = true}))
-                return false;
-            n = 0;
-            break;
-        }
-        case 9: // closepath
-            if (!needContour() || !closeContour(run))
-                return false;
-            break;
-        case 14: // endchar
-            if (n == 5 || (n == 4 && !run.contour)) {
-                const int32_t* a = s + n - 4;
-                const bool ok = buildAccented(run, a[0], a[1], a[2] / 100, a[3] / 100);
-                n = 0;
-                if (!ok)
-                    return false;
-            } else {
-                n = 0;
-                if (!closeContour(run))
-                    return false;
-            }
-            break;
-        case 13: // hsbw
-            if (n != 2)
-                return false;
-            sideBearingX = s[0];
-            sideBearingY = 0;
-            run.x = s[0];
-            run.y = 0;
-            width = s[1];
-            widthY = 0;
-            n = 0;
-            break;
-        case 1207: // sbw
-            if (n != 4)
-                return false;
-            sideBearingX = s[0];
-            sideBearingY = s[1];
-            run.x = s[0];
-            run.y = s[1];
-            width = s[2];
-            widthY = s[3];
-            n = 0;
-            break;
-        case 1206: // seac
-            if (n != 5 || run.contour)
-                return false;
-            {
-                const bool ok = buildAccented(run, s[1], s[2], s[3] / 100, s[4] / 100);
-                n = 0;
-                if (!ok)
-                    return false;
-            }
-            break;
-        case 10:
-        case 29: { // callsubr, callgsubr
-            if (n < 1)
-                break;
-            const bool global = op == 29;
-            const int32_t count = global ? store.globalSubrCount() : store.localSubrCount(run.code);
-            const int32_t number = s[--n] / 100 + bias(count);
-            const uint8_t* sub = nullptr;
-            const int32_t subLength =
-                global ? store.getGlobalSubr(number, &sub) : store.getSubr(number, &sub, run.code);
-            if (subLength <= 0 || !sub)
-                return false;
-            const Subroutine kind =
-                !global && run.type == 1 ? Subroutine::LocalType1 : Subroutine::Other;
-            if (!runCharstring(run, sub, subLength, kind, depth + 1))
-                return false;
-            break;
-        }
-        case 11: // return
-            break;
-        case 1216: { // callothersubr
-            if (n < 1)
-                break;
-            const int32_t other = s[n - 1] / 100;
-            n = 0;
-            if (other == 0) {
-                if (run.flexCount == 16 && run.contour) {
-                    const int32_t* f = run.flex;
-                    for (int k = 4; k < 16; k += 2) {
-                        run.x = f[k];
-                        run.y = f[k + 1];
-                        const int kind = (k == 8 || k == 14) ? PT_CURVE_END : PT_CURVE;
-                        if (!run.point(kind, {.reduce = kind == PT_CURVE_END}))
-                            return false;
-                    }
-                } else if (run.flexCount >= 2 && run.contour) {
-                    run.x = run.flex[run.flexCount - 2];
-                    run.y = run.flex[run.flexCount - 1];
-                    if (!run.point(PT_CORNER, {.reduce = true}))
-                        return false;
-                }
-                run.flexCount = 0;
-            } else if (other >= 3) {
-                run.flexCount = 0;
-            } else if (run.flexCount < FLEX_LIMIT) {
-                run.flex[run.flexCount++] = int32_t(run.x);
-                run.flex[run.flexCount++] = int32_t(run.y);
-            }
-            break;
-        }
-        case 1217: // pop
-            break;
-        case 1218: // drop
-            if (n > 0)
-                --n;
-            break;
-        case 1223: // random
-            if (!run.push(50))
-                return false;
-            break;
-        case 1227: // dup
-            if (n < 1 || !run.push(s[n - 1]))
-                return false;
-            break;
-        case 1228: // exch
-            if (n < 2)
-                return false;
-            std::swap(s[n - 1], s[n - 2]);
-            break;
-        case 1209:
-        case 1214:
-        case 1226: { // abs, neg, sqrt
-            if (n < 1)
-                return false;
-            int64_t v = s[n - 1];
-            if (op == 1209)
-                v = std::llabs(v);
-            else if (op == 1214)
-                v = -v;
-            else if (v < 0)
-                return false;
-            else
-                v = int64_t(std::floor(std::sqrt(double(v) / 100) * 100 + 0.5));
-            s[n - 1] = int32_t(v);
-            break;
-        }
-        case 1210:
-        case 1211:
-        case 1224:
-        case 1212: { // add, sub, mul, div
-            if (n < 2)
-                return false;
-            const double a = s[n - 2], c = s[n - 1];
-            double r = 0;
-            if (op == 1210)
-                r = a + c;
-            else if (op == 1211)
-                r = a - c;
-            else if (op == 1224)
-                r = double(roundAway(a * c / 100));
-            else if (c == 0)
-                return false;
-            else
-                r = double(roundAway(a / c * 100));
-            if (r > INT32_MAX || r < INT32_MIN)
-                return false;
-            n -= 2;
-            s[n++] = int32_t(r);
-            break;
-        }
-        case 16: // blend
+        const Charstring::Step step = cs.readOperator();
+        if (!step || !(cs.*step)())
             return false;
-        default:
-            n = 0;
-            break;
-        }
     }
+    return true;
+}
+
+// Operands, pushed in hundredths.
+bool ObjChar::Charstring::pushOperand() {
+    const uint8_t b = data[at];
+    int64_t v = 0;
+    if (b == 28) {
+        if (at + 2 >= length)
+            return false;
+        v = int16_t(uint16_t(data[at + 1] << 8 | data[at + 2]));
+        at += 3;
+    } else if (b <= 246) {
+        v = int64_t(b) - 139;
+        at += 1;
+    } else if (b <= 254) {
+        if (at + 1 >= length)
+            return false;
+        const int64_t w = data[at + 1];
+        v = b <= 250 ? (b - 247) * 256 + w + 108 : -(b - 251) * 256 - w - 108;
+        at += 2;
+    } else {
+        if (at + 4 >= length)
+            return false;
+        const int32_t raw = int32_t(uint32_t(data[at + 1]) << 24 | uint32_t(data[at + 2]) << 16 |
+                                    uint32_t(data[at + 3]) << 8 | data[at + 4]);
+        at += 5;
+        // A Type 2 operand of five bytes is 16.16 fixed.
+        if (run.type != 1)
+            return run.push(roundAway(double(raw) / 65536.0 * 100));
+        v = raw;
+    }
+    return run.push(v * 100);
+}
+
+ObjChar::Charstring::Step ObjChar::Charstring::readOperator() {
+    using C = Charstring;
+    // Codes: the operator's byte, or ESCAPE plus the byte after 12.
+    constexpr int ESCAPE = 32;
+    static constexpr std::pair<int, Step> OPERATORS[] = {
+        {1, &C::stems},                   // hstem
+        {3, &C::stems},                   // vstem
+        {4, &C::vmoveto},                 // vmoveto
+        {5, &C::rlineto},                 // rlineto
+        {6, &C::hlineto},                 // hlineto
+        {7, &C::vlineto},                 // vlineto
+        {8, &C::rrcurveto},               // rrcurveto
+        {9, &C::closepath},               // closepath
+        {10, &C::callsubr},               // callsubr
+        {11, &C::nothing},                // return
+        {13, &C::hsbw},                   // hsbw
+        {14, &C::endchar},                // endchar
+        {16, &C::blend},                  // blend
+        {18, &C::stems},                  // hstemhm
+        {19, &C::masks},                  // hintmask
+        {20, &C::masks},                  // cntrmask
+        {21, &C::rmoveto},                // rmoveto
+        {22, &C::hmoveto},                // hmoveto
+        {23, &C::stems},                  // vstemhm
+        {24, &C::rcurveline},             // rcurveline
+        {25, &C::rlinecurve},             // rlinecurve
+        {26, &C::vvcurveto},              // vvcurveto
+        {27, &C::hhcurveto},              // hhcurveto
+        {29, &C::callgsubr},              // callgsubr
+        {30, &C::vhcurveto},              // vhcurveto
+        {31, &C::hvcurveto},              // hvcurveto
+        {ESCAPE + 1, &C::stems3},         // vstem3
+        {ESCAPE + 2, &C::stems3},         // hstem3
+        {ESCAPE + 6, &C::seac},           // seac
+        {ESCAPE + 7, &C::sbw},            // sbw
+        {ESCAPE + 9, &C::abs},            // abs
+        {ESCAPE + 10, &C::add},           // add
+        {ESCAPE + 11, &C::sub},           // sub
+        {ESCAPE + 12, &C::div},           // div
+        {ESCAPE + 14, &C::neg},           // neg
+        {ESCAPE + 16, &C::callothersubr}, // callothersubr
+        {ESCAPE + 17, &C::nothing},       // pop
+        {ESCAPE + 18, &C::drop},          // drop
+        {ESCAPE + 23, &C::random},        // random
+        {ESCAPE + 24, &C::mul},           // mul
+        {ESCAPE + 26, &C::sqrt},          // sqrt
+        {ESCAPE + 27, &C::dup},           // dup
+        {ESCAPE + 28, &C::exch},          // exch
+        {ESCAPE + 34, &C::hflex},         // hflex
+        {ESCAPE + 35, &C::flex},          // flex
+        {ESCAPE + 36, &C::hflex1},        // hflex1
+        {ESCAPE + 37, &C::flex1},         // flex1
+    };
+    static const std::array<Step, ESCAPE + 256> STEPS = [] {
+        std::array<Step, ESCAPE + 256> steps;
+        steps.fill(&C::clearStack);
+        for (const auto& [code, step] : OPERATORS)
+            steps[size_t(code)] = step;
+        return steps;
+    }();
+    const uint8_t b = data[at++];
+    if (b != 12)
+        return STEPS[b];
+    if (at >= length)
+        return nullptr;
+    return STEPS[size_t(ESCAPE + data[at++])];
+}
+
+bool ObjChar::Charstring::stems() {
+    if (n() < 1)
+        return false;
+    run.hints += n() / 2;
+    n() = 0;
+    return true;
+}
+
+bool ObjChar::Charstring::masks() {
+    run.hints += n() / 2;
+    n() = 0;
+    const int32_t bytes = (run.hints + 7) / 8;
+    if (bytes > length - at)
+        return false;
+    at += bytes;
+    return true;
+}
+
+bool ObjChar::Charstring::stems3() {
+    if (n() != 6)
+        return false;
+    run.hints += 3;
+    n() = 0;
+    return true;
+}
+
+bool ObjChar::Charstring::beforeCallsubr() const {
+    int32_t j = at;
+    if (j < length && data[j] != 10 && data[j] >= 32)
+        j += data[j] <= 246 ? 1 : data[j] <= 254 ? 2 : 5;
+    return j < length && data[j] == 10;
+}
+
+bool ObjChar::Charstring::moveBy(int64_t dx, int64_t dy) {
+    run.x += dx;
+    run.y += dy;
+    n() = 0;
+    // The moves between the flex subroutines' calls start no contour.
+    const bool flexPoint =
+        run.type == 1 && run.contour && (subroutine == Subroutine::LocalType1 || beforeCallsubr());
+    return glyph.moveTo(run, !flexPoint);
+}
+
+bool ObjChar::Charstring::rmoveto() {
+    return n() >= 2 && moveBy(s()[n() - 2], s()[n() - 1]);
+}
+
+bool ObjChar::Charstring::hmoveto() {
+    return n() >= 1 && moveBy(s()[n() - 1], 0);
+}
+
+bool ObjChar::Charstring::vmoveto() {
+    return n() >= 1 && moveBy(0, s()[n() - 1]);
+}
+
+bool ObjChar::Charstring::rlineto() {
+    if (n() < 2 || !needContour())
+        return false;
+    for (int k = 0; k + 1 < n(); k += 2)
+        if (!run.line(s()[k], s()[k + 1]))
+            return false;
+    n() = 0;
+    return true;
+}
+
+bool ObjChar::Charstring::alternateLines(bool horizontal) {
+    if (n() < 1 || !needContour())
+        return false;
+    for (int k = 0; k < n(); ++k, horizontal = !horizontal)
+        if (!(horizontal ? run.line(s()[k], 0) : run.line(0, s()[k])))
+            return false;
+    n() = 0;
+    return true;
+}
+
+bool ObjChar::Charstring::rrcurveto() {
+    const int32_t* v = s();
+    if (n() < 6 || n() % 6 != 0 || !needContour())
+        return false;
+    for (int k = 0; k < n(); k += 6)
+        if (!run.curve(v[k], v[k + 1], v[k + 2], v[k + 3], v[k + 4], v[k + 5]))
+            return false;
+    n() = 0;
+    return true;
+}
+
+bool ObjChar::Charstring::rcurveline() {
+    const int32_t* v = s();
+    const int count = n();
+    if (count < 8 || (count - 2) % 6 != 0 || !needContour())
+        return false;
+    for (int k = 0; k + 6 <= count - 2; k += 6)
+        if (!run.curve(v[k], v[k + 1], v[k + 2], v[k + 3], v[k + 4], v[k + 5]))
+            return false;
+    if (!run.line(v[count - 2], v[count - 1]))
+        return false;
+    n() = 0;
+    return true;
+}
+
+bool ObjChar::Charstring::rlinecurve() {
+    const int32_t* v = s();
+    const int count = n();
+    if (count < 6 || (count - 6) % 2 != 0 || !needContour())
+        return false;
+    for (int k = 0; k + 1 < count - 6; k += 2)
+        if (!run.line(v[k], v[k + 1]))
+            return false;
+    if (!run.curve(v[count - 6], v[count - 5], v[count - 4], v[count - 3], v[count - 2],
+                   v[count - 1]))
+        return false;
+    n() = 0;
+    return true;
+}
+
+// vvcurveto and hhcurveto: curves that start and end along one axis, an odd operand first
+// leaning the first one.
+bool ObjChar::Charstring::straightCurves(bool vertical) {
+    const int32_t* v = s();
+    const int count = n();
+    if (count < 4 || !needContour())
+        return false;
+    int k = 0;
+    int64_t lean = 0;
+    if (count % 2 == 1)
+        lean = v[k++];
+    if ((count - k) % 4 != 0)
+        return false;
+    for (; k + 4 <= count; k += 4) {
+        const bool ok = vertical ? run.curve(lean, v[k], v[k + 1], v[k + 2], 0, v[k + 3])
+                                 : run.curve(v[k], lean, v[k + 1], v[k + 2], v[k + 3], 0);
+        if (!ok)
+            return false;
+        lean = 0;
+    }
+    n() = 0;
+    return true;
+}
+
+// vhcurveto and hvcurveto: curves that turn between the axes, an odd operand last leaning the
+// last one.
+bool ObjChar::Charstring::alternateCurves(bool horizontal) {
+    const int32_t* v = s();
+    const int count = n();
+    if (count < 4 || !needContour())
+        return false;
+    if (count % 4 != 0 && count % 4 != 1)
+        return false;
+    for (int k = 0; k + 4 <= count; k += 4, horizontal = !horizontal) {
+        const int64_t lean = k + 4 == count - 1 ? v[count - 1] : 0;
+        const bool ok = horizontal ? run.curve(v[k], 0, v[k + 1], v[k + 2], lean, v[k + 3])
+                                   : run.curve(0, v[k], v[k + 1], v[k + 2], v[k + 3], lean);
+        if (!ok)
+            return false;
+    }
+    n() = 0;
+    return true;
+}
+
+bool ObjChar::Charstring::hflex() {
+    const int32_t* v = s();
+    if (n() != 7 || !needContour())
+        return false;
+    if (!run.curve(v[0], 0, v[1], v[2], v[3], 0) ||
+        !run.curve(v[4], 0, v[5], -int64_t(v[2]), v[6], 0))
+        return false;
+    n() = 0;
+    return true;
+}
+
+bool ObjChar::Charstring::flex() {
+    const int32_t* v = s();
+    if (n() != 13 || !needContour())
+        return false;
+    if (!run.curve(v[0], v[1], v[2], v[3], v[4], v[5]) ||
+        !run.curve(v[6], v[7], v[8], v[9], v[10], v[11]))
+        return false;
+    n() = 0;
+    return true;
+}
+
+bool ObjChar::Charstring::hflex1() {
+    const int32_t* v = s();
+    if (n() != 9 || !needContour())
+        return false;
+    if (!run.curve(v[0], v[1], v[2], v[3], v[4], 0) ||
+        !run.curve(v[5], 0, v[6], v[7], v[8], -(int64_t(v[1]) + v[3] + v[7])))
+        return false;
+    n() = 0;
+    return true;
+}
+
+// The last point returns to the start's height or column, across the larger of the runs.
+bool ObjChar::Charstring::flex1() {
+    const int32_t* v = s();
+    if (n() != 11 || !needContour())
+        return false;
+    int64_t dx = 0, dy = 0;
+    for (int k = 0; k < 10; k += 2) {
+        dx += v[k];
+        dy += v[k + 1];
+    }
+    const int64_t x0 = run.x, y0 = run.y;
+    if (!run.curve(v[0], v[1], v[2], v[3], v[4], v[5]))
+        return false;
+    run.x += v[6];
+    run.y += v[7];
+    if (!run.point(PT_CURVE, {}))
+        return false;
+    run.x += v[8];
+    run.y += v[9];
+    if (!run.point(PT_CURVE, {}))
+        return false;
+    if (std::llabs(dx) > std::llabs(dy)) {
+        run.x += v[10];
+        run.y = y0;
+    } else {
+        run.x = x0;
+        run.y += v[10];
+    }
+    if (!run.point(PT_CURVE_END, {.reduce = true}))
+        return false;
+    n() = 0;
+    return true;
+}
+
+bool ObjChar::Charstring::closepath() {
+    return needContour() && glyph.closeContour(run);
+}
+
+// endchar with four operands (five with a width) is seac of Type 2.
+bool ObjChar::Charstring::endchar() {
+    if (n() == 5 || (n() == 4 && !run.contour)) {
+        const int32_t* a = s() + n() - 4;
+        const bool ok = glyph.buildAccented(run, a[0], a[1], a[2] / 100, a[3] / 100);
+        n() = 0;
+        return ok;
+    }
+    n() = 0;
+    return glyph.closeContour(run);
+}
+
+bool ObjChar::Charstring::hsbw() {
+    if (n() != 2)
+        return false;
+    glyph.sideBearingX = s()[0];
+    glyph.sideBearingY = 0;
+    run.x = s()[0];
+    run.y = 0;
+    glyph.width = s()[1];
+    glyph.widthY = 0;
+    n() = 0;
+    return true;
+}
+
+bool ObjChar::Charstring::sbw() {
+    if (n() != 4)
+        return false;
+    glyph.sideBearingX = s()[0];
+    glyph.sideBearingY = s()[1];
+    run.x = s()[0];
+    run.y = s()[1];
+    glyph.width = s()[2];
+    glyph.widthY = s()[3];
+    n() = 0;
+    return true;
+}
+
+bool ObjChar::Charstring::seac() {
+    if (n() != 5 || run.contour)
+        return false;
+    const int32_t* v = s();
+    const bool ok = glyph.buildAccented(run, v[1], v[2], v[3] / 100, v[4] / 100);
+    n() = 0;
+    return ok;
+}
+
+bool ObjChar::Charstring::callSubroutine(bool global) {
+    if (n() < 1)
+        return true;
+    const FontStore& store = *run.store;
+    const int32_t count = global ? store.globalSubrCount() : store.localSubrCount(run.code);
+    // Type 2 numbers are biased by the count, so that small numbers reach more subroutines.
+    const int32_t bias = run.type == 1 ? 0 : count < 1240 ? 107 : count < 33900 ? 1131 : 32768;
+    const int32_t number = s()[--n()] / 100 + bias;
+    const uint8_t* sub = nullptr;
+    const int32_t subLength =
+        global ? store.getGlobalSubr(number, &sub) : store.getSubr(number, &sub, run.code);
+    if (subLength <= 0 || !sub)
+        return false;
+    const Subroutine kind = !global && run.type == 1 ? Subroutine::LocalType1 : Subroutine::Other;
+    return glyph.runCharstring(run, sub, subLength, kind, depth + 1);
+}
+
+// Other subroutine 0 ends a flex, 1 starts it and 2 adds its points; 3 (hint replacement) and
+// the rest leave the outline alone.
+bool ObjChar::Charstring::callothersubr() {
+    if (n() < 1)
+        return true;
+    const int32_t other = s()[n() - 1] / 100;
+    n() = 0;
+    if (other == 0)
+        return flexEnd();
+    if (other >= 3)
+        run.flexCount = 0;
+    else if (run.flexCount < FLEX_LIMIT) {
+        run.flex[run.flexCount++] = int32_t(run.x);
+        run.flex[run.flexCount++] = int32_t(run.y);
+    }
+    return true;
+}
+
+// The reference point and seven points of a whole flex make two curves; a flex cut short
+// draws a line to its last point.
+bool ObjChar::Charstring::flexEnd() {
+    if (run.flexCount == 16 && run.contour) {
+        const int32_t* f = run.flex;
+        for (int k = 4; k < 16; k += 2) {
+            run.x = f[k];
+            run.y = f[k + 1];
+            const int kind = (k == 8 || k == 14) ? PT_CURVE_END : PT_CURVE;
+            if (!run.point(kind, {.reduce = kind == PT_CURVE_END}))
+                return false;
+        }
+    } else if (run.flexCount >= 2 && run.contour) {
+        run.x = run.flex[run.flexCount - 2];
+        run.y = run.flex[run.flexCount - 1];
+        if (!run.point(PT_CORNER, {.reduce = true}))
+            return false;
+    }
+    run.flexCount = 0;
+    return true;
+}
+
+bool ObjChar::Charstring::drop() {
+    if (n() > 0)
+        --n();
+    return true;
+}
+
+// A fixed one half: outlines do not change between runs.
+bool ObjChar::Charstring::random() {
+    return run.push(50);
+}
+
+bool ObjChar::Charstring::dup() {
+    return n() >= 1 && run.push(s()[n() - 1]);
+}
+
+bool ObjChar::Charstring::exch() {
+    if (n() < 2)
+        return false;
+    std::swap(s()[n() - 1], s()[n() - 2]);
+    return true;
+}
+
+bool ObjChar::Charstring::replaceTop(int64_t v) {
+    s()[n() - 1] = int32_t(v);
+    return true;
+}
+
+bool ObjChar::Charstring::abs() {
+    return n() >= 1 && replaceTop(std::llabs(int64_t(s()[n() - 1])));
+}
+
+bool ObjChar::Charstring::neg() {
+    return n() >= 1 && replaceTop(-int64_t(s()[n() - 1]));
+}
+
+bool ObjChar::Charstring::sqrt() {
+    if (n() < 1 || s()[n() - 1] < 0)
+        return false;
+    const double v = s()[n() - 1];
+    return replaceTop(int64_t(std::floor(std::sqrt(v / 100) * 100 + 0.5)));
+}
+
+bool ObjChar::Charstring::replacePair(double r) {
+    if (r > INT32_MAX || r < INT32_MIN)
+        return false;
+    n() -= 2;
+    s()[n()++] = int32_t(r);
+    return true;
+}
+
+bool ObjChar::Charstring::add() {
+    return n() >= 2 && replacePair(double(s()[n() - 2]) + double(s()[n() - 1]));
+}
+
+bool ObjChar::Charstring::sub() {
+    return n() >= 2 && replacePair(double(s()[n() - 2]) - double(s()[n() - 1]));
+}
+
+bool ObjChar::Charstring::mul() {
+    return n() >= 2 &&
+           replacePair(double(roundAway(double(s()[n() - 2]) * double(s()[n() - 1]) / 100)));
+}
+
+bool ObjChar::Charstring::div() {
+    if (n() < 2 || s()[n() - 1] == 0)
+        return false;
+    return replacePair(double(roundAway(double(s()[n() - 2]) / double(s()[n() - 1]) * 100)));
+}
+
+bool ObjChar::Charstring::clearStack() {
+    n() = 0;
     return true;
 }
 

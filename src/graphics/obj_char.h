@@ -52,6 +52,7 @@ public:
 
 private:
     struct Run;
+    struct Charstring;
     bool buildFromCharstring(uint32_t code, const uint8_t* data, int32_t length,
                              const FontStore& store, Outline shape, int accentDepth);
     // A local subroutine of a Type 1 charstring, or any other run (the glyph's own charstring,
