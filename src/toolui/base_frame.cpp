@@ -26,6 +26,7 @@
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/scrolled_column.h"
 #include "toolui/toolkit_sizes.h"
+#include "view/gev_event_handler.h"
 #include "view/qvx_system.h"
 #include "view/qvx_view.h"
 
@@ -577,6 +578,15 @@ void BaseFrame::OnPrevPage(wxCommandEvent&) {
 
 void BaseFrame::OnNextPage(wxCommandEvent&) {
     if (toolBar_)
+        GoToPage(GetCurrentPage() + 1);
+}
+
+void BaseFrame::TurnPageByKey(int code) {
+    if (!toolBar_)
+        return;
+    if (IsPreviousPageKey(code) && toolBar_->GetToolEnabled(kPrevPage))
+        GoToPage(GetCurrentPage() - 1);
+    else if (IsNextPageKey(code) && toolBar_->GetToolEnabled(kNextPage))
         GoToPage(GetCurrentPage() + 1);
 }
 

@@ -87,6 +87,9 @@ public:
     virtual void CloseFrame() {}
     virtual void OnFrameActivated() {}
     virtual void GoToPage(int page);
+    // A page key of the view (IsPreviousPageKey, IsNextPageKey) turns the page where the
+    // toolbar's page button would; other codes do nothing.
+    void TurnPageByKey(int code);
     // true lets the key go on.
     virtual bool HandleKey(wxKeyEvent& /*event*/) { return false; }
     virtual void OnMouseWheel(wxMouseEvent& event) { event.Skip(); }

@@ -20,6 +20,14 @@ struct GEVKeyRecord {
     int modifiers = 0;
 };
 
+// The page keys among the view's codes: Up and Page Up turn a page back, Down and Page Down on.
+inline bool IsPreviousPageKey(int code) {
+    return code == 3 || code == 14;
+}
+inline bool IsNextPageKey(int code) {
+    return code == 4 || code == 15;
+}
+
 // The string events between views, handlers, panels, frames and their factories. The owner of
 // a handler learns through Event that the handler finished; a frame tells its factory of its
 // closing through Notify; status texts go through the text form of Event. Targets are never

@@ -60,7 +60,7 @@ bool CMPDocsView::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) 
 bool CMPDocsView::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
     if (key.kind != 2)
         return false;
-    if (key.code == 3 || key.code == 4 || key.code == 14 || key.code == 15) {
+    if (IsPreviousPageKey(key.code) || IsNextPageKey(key.code)) {
         notify(L"ChangePageByKey", key.code);
         return true;
     }

@@ -611,12 +611,7 @@ void CMPFrame::Event(const std::wstring& name, int a, int b, int c) {
     } else if (name == L"AddDocByMenu") {
         OnButtonId(kAddDoc);
     } else if (name == L"ChangePageByKey") {
-        wxToolBar* bar = ToolBar();
-        const int current = GetCurrentPage();
-        if ((a == 3 || a == 14) && bar && bar->GetToolEnabled(BaseFrameLayout::kPrevPage))
-            GoToPage(current - 1);
-        else if ((a == 4 || a == 15) && bar && bar->GetToolEnabled(BaseFrameLayout::kNextPage))
-            GoToPage(current + 1);
+        TurnPageByKey(a);
     } else if (name == L"SelectedDocDelete") {
         if (docSet_ && docSet_->pdDocB() && docSet_->pdDocB() == container_.currentDocument) {
             container_.currentDocument = nullptr;

@@ -484,7 +484,7 @@ bool CMPEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
     if (key.kind == 2 && key.modifiers == 20 && ZoomByKey(view, key.code))
         return true;
     if (key.kind == 2 && key.modifiers == 0) {
-        if (key.code == 3 || key.code == 4 || key.code == 14 || key.code == 15) {
+        if (IsPreviousPageKey(key.code) || IsNextPageKey(key.code)) {
             if (owner_)
                 owner_->Event(L"ChangePageByKey", key.code, 0, 0);
             return true;

@@ -344,11 +344,7 @@ void VersFrame::Event(const std::wstring& name, int a, int, int) {
     } else if (name == L"UpdatePageInfo") {
         ShowCurrentPage();
     } else if (name == L"ChangePageByKey") {
-        wxToolBar* bar = ToolBar();
-        if ((a == 3 || a == 14) && bar && bar->GetToolEnabled(BaseFrameLayout::kPrevPage))
-            GoToPage(GetCurrentPage() - 1);
-        else if ((a == 4 || a == 15) && bar && bar->GetToolEnabled(BaseFrameLayout::kNextPage))
-            GoToPage(GetCurrentPage() + 1);
+        TurnPageByKey(a);
         selection_->UpdateLists(VersDlgSelection::MasterList::Kept);
     } else if (name == L"ChangeViewByKey") {
         selection_->OnViewKey(a);

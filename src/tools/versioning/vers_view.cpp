@@ -314,7 +314,7 @@ bool VersEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
     if (key.modifiers == 3 && key.code == 16)
         return send(L"ChangeViewByKey", 16);
     if (key.modifiers == 0) {
-        if (key.code == 3 || key.code == 4 || key.code == 14 || key.code == 15)
+        if (IsPreviousPageKey(key.code) || IsNextPageKey(key.code))
             return send(L"ChangePageByKey", key.code);
         if (key.code == 16 || (key.code >= 49 && key.code <= 56))
             return send(L"ChangeViewByKey", key.code);

@@ -236,6 +236,20 @@ TEST_F(CMPFrameTest, TheWindowPairsTwoDocumentsShowsTheModesAndClosesWithItsDocu
         if (m.display >= 3)
             EXPECT_TRUE(shows(f, 60, 120, cmpWhite)) << std::hex << viewPixel(f, 60, 120);
     }
+    // The page keys as the view reads them: Page Down and Down turn on, Page Up and Up back,
+    // and nothing before the first page.
+    struct Key {
+        int code;
+        int page;
+    } keys[] = {{WXK_PAGEDOWN, 1}, {WXK_DOWN, 2}, {WXK_PAGEUP, 1}, {WXK_UP, 0}, {WXK_UP, 0}};
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.code);
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = k.code;
+        f->HandleKey(key);
+        fptest::pumpWindows();
+        EXPECT_EQ(f->GetCurrentPage(), k.page);
+    }
     // Page keys 2 to 5 as the view sends them.
     f->Event(L"ChangeViewByKey", 51, 0, 0);
     EXPECT_EQ(f->ViewModeIndex(), 2);

@@ -234,6 +234,11 @@ TEST_F(VersFrameTest, ContinueOpensTheWindowOnThePreparedModelWithItsDisplayType
     EXPECT_EQ(f->GetCurrentPage(), 0);
     f->Event(L"ChangePageByKey", 4, 0, 0);
     EXPECT_EQ(f->GetCurrentPage(), 1);
+    // Page Up and Page Down as the view reads them.
+    pressKey(f, WXK_PAGEUP);
+    EXPECT_EQ(f->GetCurrentPage(), 0);
+    pressKey(f, WXK_PAGEDOWN);
+    EXPECT_EQ(f->GetCurrentPage(), 1);
     f->DocumentsView()->CollectPageNodes(marked);
     EXPECT_EQ(marked[L"Ord"], 2);
     ASSERT_TRUE(fptest::waitForWindows([&] {
