@@ -65,12 +65,27 @@ public:
     void CloseAll();
     int Count() const { return static_cast<int>(entries.size()); }
 
+    // The current document and page: of the node last selected in the documents view, or the
+    // document last added there or taken away (so that the owner learns which one went); the
+    // owning frame moves the page with the pages it shows. The document is not held.
+    PDDoc GetCurrentDocument() const { return currentDocument_; }
+    int GetCurrentPage() const { return currentPage_; }
+    // A page node selected (its document and 0-based page), or none (null and -1).
+    void SelectPage(PDDoc doc, int page) {
+        currentDocument_ = doc;
+        currentPage_ = page;
+    }
+    // A document added or taken away, or the current one forgotten (null); the page stays.
+    void SetCurrentDocument(PDDoc doc) { currentDocument_ = doc; }
+    void SetCurrentPage(int page) { currentPage_ = page; }
+
     std::vector<DocInfo> entries;
-    PDDoc currentDocument = nullptr; // written by the documents view
-    int currentPage = -1;
     bool closing = false;
 
 private:
     PDDoc openPdf(const OSPath& path);
     void giveBack(int index);
+
+    PDDoc currentDocument_ = nullptr;
+    int currentPage_ = -1;
 };

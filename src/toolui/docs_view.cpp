@@ -264,7 +264,7 @@ void DocsView::RemoveDoc(AVDoc view) {
         container_->SetOpenFlag(doc, false);
     else
         container_->Release(index);
-    container_->currentDocument = doc;
+    container_->SetCurrentDocument(doc);
     notify(L"SelectedDocDelete");
     UpdateLayout();
 }
@@ -342,7 +342,7 @@ bool DocsView::AddFile(ListedAs listed, const std::wstring& path) {
         if (PDDoc doc = container_->GetPDDoc(index)) {
             if (!openDocs_)
                 expand(node);
-            container_->currentDocument = doc;
+            container_->SetCurrentDocument(doc);
             appendTop(node);
             ApplyPageScale(index);
         } else {
@@ -405,7 +405,7 @@ void DocsView::removeSelectedDocs() {
         const int index = n->Prop(L"Doc");
         removeNode(n);
         // The owner learns which document went.
-        container_->currentDocument = container_->entries[index].document;
+        container_->SetCurrentDocument(container_->entries[index].document);
         container_->Release(index);
         notify(L"SelectedDocDelete");
     }

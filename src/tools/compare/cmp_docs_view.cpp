@@ -39,20 +39,17 @@ bool CMPDocsView::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) 
     if (!container_)
         return true;
     if (knob) {
-        container_->currentDocument = nullptr;
-        container_->currentPage = -1;
+        container_->SelectPage(nullptr, -1);
         notify(L"SelectPageAfterExpand", mode_);
         return true;
     }
     const int doc = hit ? hit->Prop(L"Doc", -1) : -1;
     const int ord = hit ? hit->Prop(L"Ord", 0) : 0;
     if (doc >= 0 && ord > 0 && doc < container_->Count()) {
-        container_->currentDocument = container_->GetPDDoc(doc);
-        container_->currentPage = ord - 1;
+        container_->SelectPage(container_->GetPDDoc(doc), ord - 1);
         notify(L"SelectedPageDidChange", mode_);
     } else {
-        container_->currentDocument = nullptr;
-        container_->currentPage = -1;
+        container_->SelectPage(nullptr, -1);
     }
     return true;
 }

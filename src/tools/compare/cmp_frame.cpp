@@ -127,7 +127,7 @@ bool CMPFrame::LoadResultFile(const FilePath& file, const wxString& title) {
 void CMPFrame::InitFrame(AVDoc doc) {
     container_.Add(docSet_->pdDocA(), HostView::Open);
     if (PDDoc b = docSet_->pdDocB()) {
-        container_.currentDocument = b;
+        container_.SetCurrentDocument(b);
         container_.Add(b, HostView::Open);
     }
     AddPDFOutButton(TemplateTool::Omitted);
@@ -272,11 +272,11 @@ void CMPFrame::OnCheck(wxCommandEvent& event) {
 }
 
 void CMPFrame::AddDestDoc() {
-    PDDoc b = container_.currentDocument;
+    PDDoc b = container_.GetCurrentDocument();
     if (!b || !docSet_)
         return;
     const int page = GetPageCount() == PDDocGetNumPages(b) ? docSet_->pageA() : 0;
-    container_.currentPage = page;
+    container_.SetCurrentPage(page);
     docSet_->PairWith(b, page);
     docsB_->ShowDocPages(b, page);
     if (docSet_->viewMode() != 1)
@@ -290,13 +290,13 @@ void CMPFrame::OnSelectedPageChanged(int mode) {
     const int before = docSet_->viewMode();
     DocContainer& c = mode == 2 ? containerA_ : container_;
     bool refit = false;
-    if (c.currentDocument) {
-        if (c.currentPage < 0)
+    if (c.GetCurrentDocument()) {
+        if (c.GetCurrentPage() < 0)
             return;
         if ((AVSysGetModifiers() & 1) || mode != 2) {
-            docSet_->PairWith(c.currentDocument, c.currentPage);
+            docSet_->PairWith(c.GetCurrentDocument(), c.GetCurrentPage());
         } else {
-            GoToPageAndRefit(c.currentPage);
+            GoToPageAndRefit(c.GetCurrentPage());
             refit = true;
         }
     } else {
@@ -341,7 +341,7 @@ void CMPFrame::OnHostPageChanged(int pageNumber) {
     if (!docSet_ || pageNumber < 0 || suspended_)
         return;
     docSet_->SetPageA(pageNumber);
-    container_.currentPage = pageNumber;
+    container_.SetCurrentPage(pageNumber);
     docsA_->ShowDocPages(docSet_->pdDocA(), docSet_->pageA());
     if (docSet_->pdDocB())
         docsB_->ShowDocPages(docSet_->pdDocB(), docSet_->pageB());
@@ -613,8 +613,8 @@ void CMPFrame::Event(const std::wstring& name, int a, int b, int c) {
     } else if (name == L"ChangePageByKey") {
         TurnPageByKey(a);
     } else if (name == L"SelectedDocDelete") {
-        if (docSet_ && docSet_->pdDocB() && docSet_->pdDocB() == container_.currentDocument) {
-            container_.currentDocument = nullptr;
+        if (docSet_ && docSet_->pdDocB() && docSet_->pdDocB() == container_.GetCurrentDocument()) {
+            container_.SetCurrentDocument(nullptr);
             if (docSet_->viewMode() != 1)
                 OnButtonId(kModeA);
             docSet_->DropB();

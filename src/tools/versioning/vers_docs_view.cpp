@@ -45,8 +45,7 @@ bool VersDocsView::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers)
     const int doc = hit ? hit->Prop(L"Doc", -1) : -1;
     const int ord = hit ? hit->Prop(L"Ord", 0) : 0;
     if (doc >= 0 && ord > 0 && doc < container_->Count()) {
-        container_->currentDocument = container_->GetPDDoc(doc);
-        container_->currentPage = ord - 1;
+        container_->SelectPage(container_->GetPDDoc(doc), ord - 1);
         notify(L"SelectedPageDidChange");
     }
     return true;

@@ -331,8 +331,8 @@ void VersFrame::Event(const std::wstring& name, int a, int, int) {
     } else if (name == L"EnableControls") {
         EnableControls();
     } else if (name == L"SelectedPageDidChange") {
-        if (documents_.currentPage >= 0)
-            GoToPage(documents_.currentPage);
+        if (documents_.GetCurrentPage() >= 0)
+            GoToPage(documents_.GetCurrentPage());
         EnableControls();
         selection_->UpdateLists(VersDlgSelection::MasterList::Kept);
     } else if (name == L"SelectActualPage") {
