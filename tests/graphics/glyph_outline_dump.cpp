@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "graphics/obj_geom.h"
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_path.h"
+#include "graphics/support/cff_program.h"
 #include "graphics/truetype_reader.h"
 
 namespace {
@@ -115,29 +115,9 @@ int dumpCff(const char* path, uint32_t first, uint32_t count, int changes) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> program((std::istreambuf_iterator<char>(in)),
                                        std::istreambuf_iterator<char>());
-    const uint8_t* p = program.data();
-    auto u32 = [&](size_t o) {
-        return uint32_t(p[o]) << 24 | uint32_t(p[o + 1]) << 16 | uint32_t(p[o + 2]) << 8 | p[o + 3];
-    };
-    // A collection's first font: its CFF table read on its own.
-    std::unique_ptr<CFFReader> own;
-    std::unique_ptr<TrueTypeReader> reader;
-    CFFReader* cff = nullptr;
-    bool ok = false;
-    if (program.size() > 16 && std::memcmp(p, "ttcf", 4) == 0) {
-        const size_t dir = u32(12);
-        const uint32_t tables = uint32_t(p[dir + 4] << 8 | p[dir + 5]);
-        for (uint32_t t = 0; t < tables; ++t) {
-            const size_t rec = dir + 12 + 16 * t;
-            if (std::memcmp(p + rec, "CFF ", 4) == 0)
-                own = std::make_unique<CFFReader>(p + u32(rec + 8), int64_t(u32(rec + 12)), &ok);
-        }
-        cff = own.get();
-    } else {
-        reader = std::make_unique<TrueTypeReader>(p, int64_t(program.size()), &ok);
-        cff = reader->cff();
-    }
-    if (!ok || !cff) {
+    const graphicstest::CffProgram found(program);
+    CFFReader* cff = found.cff();
+    if (!found.ok() || !cff) {
         std::printf("unread\n");
         return 0;
     }

@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "graphics/font_store.h"
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_path.h"
+#include "graphics/support/cff_program.h"
 #include "graphics/support/glyph_oracle.h"
 #include "graphics/truetype_reader.h"
 #include "support/test_support.h"
@@ -79,33 +78,10 @@ TEST_P(CffGlyphs, MatchFreeTypeAndFontTools) {
     if (!fs::exists(font))
         GTEST_SKIP() << "font not installed: " << font;
     const std::vector<uint8_t> program = readBytes(font);
-    // A collection's first font: its table directory starts at the offset in the header, and
-    // the CFF table is read on its own.
-    std::unique_ptr<CFFReader> own;
-    std::unique_ptr<TrueTypeReader> reader;
-    CFFReader* found = nullptr;
-    bool ok = false;
-    if (program.size() > 16 && std::memcmp(program.data(), "ttcf", 4) == 0) {
-        const uint8_t* p = program.data();
-        auto u32 = [&](size_t o) {
-            return uint32_t(p[o]) << 24 | uint32_t(p[o + 1]) << 16 | uint32_t(p[o + 2]) << 8 |
-                   p[o + 3];
-        };
-        const size_t dir = u32(12);
-        const uint32_t tables = uint32_t(p[dir + 4] << 8 | p[dir + 5]);
-        for (uint32_t t = 0; t < tables; ++t) {
-            const size_t rec = dir + 12 + 16 * t;
-            if (std::memcmp(p + rec, "CFF ", 4) == 0)
-                own = std::make_unique<CFFReader>(p + u32(rec + 8), int64_t(u32(rec + 12)), &ok);
-        }
-        found = own.get();
-    } else {
-        reader = std::make_unique<TrueTypeReader>(program.data(), int64_t(program.size()), &ok);
-        found = reader->cff();
-    }
-    ASSERT_TRUE(ok);
-    ASSERT_NE(found, nullptr);
-    CFFReader& cff = *found;
+    const CffProgram found(program);
+    ASSERT_TRUE(found.ok());
+    ASSERT_NE(found.cff(), nullptr);
+    CFFReader& cff = *found.cff();
     ObjRef<FontStore> store = ObjRef<FontStore>::adopt(new FontStore());
     store->loadCFF(cff, FontStore::GlyphKeys::ByCode);
     const std::vector<OracleGlyph> oracle = runGlyphOracle(font, c.first, c.count);
