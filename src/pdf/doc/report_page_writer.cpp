@@ -13,6 +13,7 @@
 #include "base/any_info.h"
 #include "base/code_page.h"
 #include "base/fixed_point.h"
+#include "base/mac_roman.h"
 #include "pdf/content/pdf_text_state.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
@@ -24,6 +25,7 @@
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/cjk_font_name.h"
 #include "pdf/fonts/cjk_subset.h"
+#include "pdf/fonts/pdf_cmap.h"
 #include "pdf/fonts/pdf_font_set.h"
 
 namespace {
@@ -56,6 +58,57 @@ bool hasUnicodeCodes(const PDFFont& font) {
         return false;
     std::string ordering;
     return font.getOrdering(ordering) > 0 && ordering == "Identity";
+}
+
+// UTF-8 text as characters; a byte that starts no well-formed sequence is a Windows-1252
+// character of its own.
+std::wstring decodeReportText(const char* text, int length) {
+    std::wstring out;
+    const auto* b = reinterpret_cast<const unsigned char*>(text);
+    for (int i = 0; i < length;) {
+        const unsigned char c = b[i];
+        const int n = c < 0x80                ? 1
+                      : (c & 0xE0) == 0xC0 ? 2
+                      : (c & 0xF0) == 0xE0 ? 3
+                      : (c & 0xF8) == 0xF0 ? 4
+                                           : 0;
+        uint32_t v = n == 1 ? c : n == 2 ? c & 0x1Fu : n == 3 ? c & 0x0Fu : c & 0x07u;
+        bool whole = n > 0 && i + n <= length;
+        for (int k = 1; whole && k < n; ++k) {
+            whole = (b[i + k] & 0xC0) == 0x80;
+            v = (v << 6) | (b[i + k] & 0x3Fu);
+        }
+        const uint32_t least = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
+        if (whole && n > 1 && (v < least || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)))
+            whole = false;
+        if (!whole) {
+            const std::wstring one = languageToWide(0, std::string_view(text + i, 1));
+            out.push_back(one.empty() ? L'?' : one[0]);
+            ++i;
+            continue;
+        }
+        out.push_back(static_cast<wchar_t>(v));
+        i += n;
+    }
+    return out;
+}
+
+// The page of the font file whose fallback font shows a character: 0 Chinese (the ideographs
+// and CJK symbols), 1 Japanese (kana), 2 Korean (Hangul), 3 the Unicode font (the rest).
+int fallbackPageOf(wchar_t c) {
+    const uint32_t u = static_cast<uint32_t>(c);
+    if ((u >= 0x1100 && u <= 0x11FF) || (u >= 0x3130 && u <= 0x318F) ||
+        (u >= 0xAC00 && u <= 0xD7AF))
+        return 2;
+    if ((u >= 0x3040 && u <= 0x30FF) || (u >= 0x31F0 && u <= 0x31FF) ||
+        (u >= 0xFF66 && u <= 0xFF9F))
+        return 1;
+    if ((u >= 0x2E80 && u <= 0x2FDF) || (u >= 0x3000 && u <= 0x303F) ||
+        (u >= 0x3190 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) ||
+        (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFFEF) ||
+        (u >= 0x20000 && u <= 0x2FFFF))
+        return 0;
+    return 3;
 }
 
 } // namespace
@@ -197,8 +250,8 @@ void PDFPageWriter::noteShownCodes(const std::string& codes) {
     if (shown.empty())
         return;
     for (size_t i = 0; i + 1 < codes.size(); i += 2)
-        shown[(static_cast<unsigned char>(codes[i]) << 8) | static_cast<unsigned char>(codes[i + 1])] =
-            true;
+        shown[(static_cast<unsigned char>(codes[i]) << 8) |
+              static_cast<unsigned char>(codes[i + 1])] = true;
 }
 
 int PDFPageWriter::embedShownCJKFonts() {
@@ -231,6 +284,99 @@ void PDFPageWriter::nameFont(PDFFont& font) {
             break;
     }
     font.setName(atom(name));
+}
+
+void PDFPageWriter::setTextBytes(TextBytes bytes, const char* fallbackFontFile) {
+    textBytes_ = bytes;
+    fallbackFile_ = fallbackFontFile ? fallbackFontFile : "";
+}
+
+PDFFont* PDFPageWriter::fallbackFont(wchar_t c) {
+    const int page = fallbackPageOf(c);
+    if (!fallbackTried_[page]) {
+        fallbackTried_[page] = true;
+        std::unique_ptr<PDFFont> font = loadFontFromFile(fallbackFile_.c_str(), page);
+        if (font && font->isType0()) {
+            fallbacks_[page] = font.get();
+            fonts_->addFont(font.release(), PDFFontSet::FontEntry::Adopted);
+        }
+    }
+    return fallbacks_[page];
+}
+
+bool PDFPageWriter::codeOf(PDFFont& font, wchar_t c, std::string& out) {
+    out.clear();
+    if (font.isType0()) {
+        std::u16string utf16;
+        const uint32_t u = static_cast<uint32_t>(c);
+        if (u > 0xFFFF) {
+            utf16.push_back(static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10)));
+            utf16.push_back(static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF)));
+        } else {
+            utf16.push_back(static_cast<char16_t>(u));
+        }
+        if (hasUnicodeCodes(font)) {
+            // Its codes are the characters: it holds those its CIDToGIDMap gives a glyph.
+            const size_t at = 2 * static_cast<size_t>(utf16[0]);
+            if (utf16.size() != 1 || at + 1 >= font.cidToGidMap.size() ||
+                (font.cidToGidMap[at] == 0 && font.cidToGidMap[at + 1] == 0))
+                return false;
+            out.push_back(static_cast<char>(utf16[0] >> 8));
+            out.push_back(static_cast<char>(utf16[0] & 0xFF));
+            return true;
+        }
+        char codes[16];
+        const int bytes = font.encodeUnicode(utf16.data(), static_cast<int>(utf16.size()), codes);
+        if (bytes <= 0)
+            return false;
+        out.assign(codes, static_cast<size_t>(bytes));
+        // A code its CMap takes to no CID of the font's collection shows nothing.
+        if (!font.cmap && font.hasPredefinedCMap())
+            font.loadCMap(defaultCMapFolder().c_str());
+        if (font.cmap) {
+            const auto* code = reinterpret_cast<const uint8_t*>(out.data());
+            const int n = font.cmap->getCodeLength(code, out.size());
+            return n > 0 && font.cmap->mapCode(code, n) != 0;
+        }
+        // Else the font holds the character when its code reads back as it.
+        char16_t back[8] = {};
+        const int n = font.decodeToUnicode(reinterpret_cast<const unsigned char*>(out.data()),
+                                           static_cast<int>(out.size()), back);
+        return n == static_cast<int>(utf16.size()) &&
+               std::equal(utf16.begin(), utf16.end(), back);
+    }
+    // A simple font shows the characters of its code page: the language's for its own font,
+    // else Windows-1252 (as MacRoman for a font of that encoding).
+    const int index = usesLanguageFont(language_) ? languageIndexOfReportLanguage(language_) : 0;
+    const std::wstring one(1, c);
+    std::string narrow = wideToLanguage(index, one);
+    if (narrow.size() != 1 || languageToWide(index, narrow) != one)
+        return false;
+    if (font.encodingName == ASAtomFromString("MacRomanEncoding"))
+        ansiToMacRoman(narrow.c_str(), narrow.data(), narrow.size());
+    out = narrow;
+    return true;
+}
+
+std::vector<PDFPageWriter::TextRun> PDFPageWriter::utf8Runs(const char* text, int length) {
+    std::vector<TextRun> runs;
+    if (!font_)
+        return runs;
+    std::string code;
+    for (wchar_t c : decodeReportText(text, length)) {
+        PDFFont* shown = font_;
+        if (!codeOf(*font_, c, code)) {
+            shown = fallbackFont(c);
+            if (!shown || !codeOf(*shown, c, code)) {
+                shown = font_;
+                codeOf(*font_, L'?', code);
+            }
+        }
+        if (runs.empty() || runs.back().font != shown)
+            runs.push_back({shown, std::string()});
+        runs.back().bytes += code;
+    }
+    return runs;
 }
 
 // ---- resources ----
@@ -521,14 +667,38 @@ bool PDFPageWriter::showText(const char* text, int newLines, int length) {
         return false;
     if (!textOpen_ && !beginText())
         return false;
-    std::string bytes;
-    if (!encode(text, length, bytes))
-        return false;
-    if (!bytes.empty() && !showBytes(bytes))
-        return false;
-    noteShownCodes(bytes);
-    x_ = state_->textMatrix[4];
-    y_ = state_->textMatrix[5];
+    if (textBytes_ == TextBytes::UTF8) {
+        // Each run in its font; the current font is in force again afterwards.
+        PDFFont* current = font_;
+        bool shown = true;
+        for (const TextRun& run : utf8Runs(text, length)) {
+            if (run.font != font_) {
+                font_ = run.font;
+                shown = applyFont();
+            }
+            shown = shown && showBytes(run.bytes);
+            if (!shown)
+                break;
+            noteShownCodes(run.bytes);
+            x_ = state_->textMatrix[4];
+            y_ = state_->textMatrix[5];
+        }
+        if (font_ != current) {
+            font_ = current;
+            shown = applyFont() && shown;
+        }
+        if (!shown)
+            return false;
+    } else {
+        std::string bytes;
+        if (!encode(text, length, bytes))
+            return false;
+        if (!bytes.empty() && !showBytes(bytes))
+            return false;
+        noteShownCodes(bytes);
+        x_ = state_->textMatrix[4];
+        y_ = state_->textMatrix[5];
+    }
     bool ok = true;
     for (int i = 0; i < newLines; ++i)
         ok = newLine() && ok;
@@ -581,6 +751,14 @@ double PDFPageWriter::textWidth(const char* text, int length) {
         return 0;
     if (length <= 0)
         length = static_cast<int>(std::strlen(text));
+    if (textBytes_ == TextBytes::UTF8) {
+        double width = 0;
+        for (const TextRun& run : utf8Runs(text, length))
+            width +=
+                getTextWidth(run.font, reinterpret_cast<const unsigned char*>(run.bytes.data()),
+                             static_cast<int>(run.bytes.size()), fontSize_);
+        return width;
+    }
     std::string bytes;
     if (!encode(text, length, bytes) || bytes.empty())
         return 0;

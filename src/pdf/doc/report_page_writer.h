@@ -60,6 +60,15 @@ public:
     PDFFont* findFont(const char* fontName, const char* encoding);
     bool setFont(const char* fontName, double size, const char* encoding);
 
+    // What showText and textWidth take: narrow text in the code page of the writer's language,
+    // or UTF-8 (bytes that are no UTF-8 read as Windows-1252). UTF-8 text shows each character
+    // in the current font when it holds the character, else in a fallback font of the font
+    // file (its first three pages: the Chinese, Japanese and Korean fonts over UCS-2 CMaps, which
+    // embedShownCJKFonts embeds; its fourth: a Unicode font of the other scripts); a character
+    // no font holds shows as "?".
+    enum class TextBytes : bool { CodePage, UTF8 };
+    void setTextBytes(TextBytes bytes, const char* fallbackFontFile);
+
     // Text.
     bool beginText();
     bool applyFont();
@@ -132,6 +141,15 @@ private:
     // The bytes a text shows in the current font (character codes of a composite font).
     bool encode(const char* text, int length, std::string& out);
     bool showBytes(const std::string& bytes);
+    // A run of characters and the font that shows them.
+    struct TextRun {
+        PDFFont* font = nullptr;
+        std::string bytes;
+    };
+    std::vector<TextRun> utf8Runs(const char* text, int length);
+    // The code of a character in a font; false when the font does not hold it.
+    bool codeOf(PDFFont& font, wchar_t c, std::string& out);
+    PDFFont* fallbackFont(wchar_t c);
     void resetTextState();
     void advanceCursor(double dx);
     void nameFont(PDFFont& font);
@@ -158,6 +176,11 @@ private:
     std::unique_ptr<PDFXObject> icons_[4];
     std::unique_ptr<PDFXObject> background_;
     int language_ = 0;
+    TextBytes textBytes_ = TextBytes::CodePage;
+    std::string fallbackFile_;
+    // The fallback fonts by page of the font file, loaded when first needed (owned by fonts_).
+    PDFFont* fallbacks_[4] = {nullptr, nullptr, nullptr, nullptr};
+    bool fallbackTried_[4] = {false, false, false, false};
     // Per named CJK font of the set, which UCS-2 codes were shown (one flag per code).
     std::vector<std::pair<PDFFont*, std::vector<bool>>> shownCodes_;
 };

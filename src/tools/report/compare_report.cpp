@@ -27,6 +27,7 @@
 #include "pdf/doc/report_page_writer.h"
 #include "pdf/doc/sep_raster.h"
 #include "tools/report/pdf_report.h"
+#include "tools/report/report_text.h"
 
 namespace {
 
@@ -160,6 +161,10 @@ std::unique_ptr<PDFPageWriter> createReportWriter(PDFTool& report, int language,
     const int before = info ? info->count() : 0;
     auto writer = std::make_unique<PDFPageWriter>(&report, a4 ? 595.275 : 612, a4 ? 841.89 : 792,
                                                   50, 50, 50, 85, 36, 62);
+    // The report's texts are UTF-8 (loadReportTable): a letter its font lacks comes from the
+    // font file's fallback fonts.
+    writer->setTextBytes(PDFPageWriter::TextBytes::UTF8,
+                         cjk.exists() ? cjk.getUtf8().c_str() : nullptr);
     if (language >= 5 && language <= 7 && cjk.exists())
         writer->loadCJKFont(cjk.getUtf8().c_str(), language);
     if (isLanguageFontLanguage(language))
@@ -316,11 +321,8 @@ std::u16string reportOutlineTitle(FPStringTable& table, const char* key, int num
     return wideToUtf16(buf);
 }
 
-std::string reportNarrowText(int language, const std::wstring& wide) {
-    std::vector<char> out(wide.size() * 4 + 8);
-    textToNarrowForLanguage(language, wide.c_str(), static_cast<int>(wide.size()), out.data(),
-                            static_cast<int>(out.size()));
-    return out.data();
+std::string reportNarrowText(int, const std::wstring& wide) {
+    return reportTextOf(wide);
 }
 
 // ---- the comparison ----
@@ -638,6 +640,7 @@ bool CompareJob::writeReport(PDFTool& report, const ReportFileOptions& options,
     if (!s.table)
         return false;
     bool ok = writeReportBody(s) && s.writer->finishPage();
+    s.writer->embedShownCJKFonts();
     if (ok && outline == OutlineEntry::Added) {
         const std::u16string title =
             reportOutlineTitle(*s.table, "IDS_PDFR_PAGENUM", page1_ + 1);

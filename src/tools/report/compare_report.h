@@ -35,12 +35,14 @@ struct ReportFileOptions {
 // Report languages 9 to 12 (Russian, Thai, Romanian, Hungarian) write in the language font of
 // the CJK font file.
 bool isLanguageFontLanguage(int language);
-// The report texts of the language from the file, converted through the language's code page;
-// the process keeps its character-type locale. Null when the file cannot be loaded.
+// The report texts of the language from the file, handed out as UTF-8 (report text); the
+// process keeps its character-type locale. Null when the file cannot be loaded.
 std::unique_ptr<FPStringTable> loadReportTable(int language, const char* tablePath);
 // The page writer of a compare or versioning report: A4 or Letter, the fonts of the language,
 // the background page and the icons; files not given are looked for in the report document's
-// resource folder. Messages the set-up adds to the report's list are dropped again.
+// resource folder. It takes UTF-8 text; a letter the language's font lacks is shown in a fallback
+// font of the CJK font file, which embedShownCJKFonts embeds before the report is saved.
+// Messages the set-up adds to the report's list are dropped again.
 std::unique_ptr<PDFPageWriter> createReportWriter(PDFTool& report, int language, bool a4,
                                                   const char* cjkFontFile,
                                                   const char* backgroundFile,
@@ -70,7 +72,7 @@ bool reportStartPage(PDFPageWriter& writer, const char* font, const char* encodi
                      const char* title, const char* date);
 // A table text with one number, as outline titles take it (at most 128 characters).
 std::u16string reportOutlineTitle(FPStringTable& table, const char* key, int number);
-// Wide text in the report language's code page.
+// Wide text as report text (UTF-8), whatever the language.
 std::string reportNarrowText(int language, const std::wstring& wide);
 // The path a report stores for a document: its UNC form when the file has one, else its own.
 std::string reportDocumentPath(PDFTool& doc);

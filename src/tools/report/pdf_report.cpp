@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "base/any_info.h"
@@ -27,6 +28,7 @@
 #include "pdf/fonts/font_encodings.h"
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/fonts/pdf_font_set.h"
+#include "tools/report/report_text.h"
 
 namespace {
 
@@ -47,14 +49,30 @@ void copyText(char* out, size_t size, const char* text) {
     std::snprintf(out, size, "%s", text ? text : "");
 }
 
+// Report text into out (size bytes), cut before a character that does not fit; its length.
+int copyReportText(char* out, size_t size, const std::string& text) {
+    if (size == 0)
+        return 0;
+    size_t n = std::min(text.size(), size - 1);
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+    return static_cast<int>(n);
+}
+
 bool isDBCSLanguage(int language) {
     return language == 5 || language == 6 || language == 7;
 }
 
 } // namespace
 
-int reportTextConversion(int language, const wchar_t* text, int length, char* out, int size) {
-    return textToNarrowForLanguage(language, text, length, out, size);
+int reportTextConversion(int, const wchar_t* text, int length, char* out, int size) {
+    if (!text || size <= 0)
+        return 0;
+    const size_t n = length > 0 ? static_cast<size_t>(length) : std::wcslen(text);
+    return copyReportText(out, static_cast<size_t>(size),
+                          reportTextOf(std::wstring_view(text, n)));
 }
 
 PDFReport::PDFReport(const Options& options)
@@ -109,13 +127,13 @@ std::string PDFReport::text(const char* key) {
 
 const char* PDFReport::format(const char* key, std::initializer_list<FormatArg> args) {
     const std::string fmt = text(key);
-    // Texts given in UTF-8 (ink names as Ghostscript writes them) join the report's text in
-    // its language's code page; the others are that code page's already.
+    // Texts given in another encoding than UTF-8 (a document's names of its own bytes) join
+    // the report's text as their letters.
     std::vector<std::string> converted;
     converted.reserve(args.size());
     std::vector<FormatArg> given(args);
     for (FormatArg& a : given)
-        if (a.kind == FormatArg::kText && isValidUTF8(a.s, std::strlen(a.s))) {
+        if (a.kind == FormatArg::kText && a.s) {
             converted.push_back(reportName(a.s));
             a.s = converted.back().c_str();
         }
@@ -232,8 +250,7 @@ int PDFReport::convertPDFText(const char* text, int length, char* out, size_t si
         }
         if (wide.empty())
             return 0;
-        return textToNarrowForLanguage(language_, wide.c_str(), static_cast<int>(wide.size()), out,
-                                       static_cast<int>(size));
+        return copyReportText(out, size, reportTextOf(wide));
     }
     if (asDate && length >= 6 && text[0] == 'D' && text[1] == ':') {
         int part[6] = {2000, 1, 1, 0, 0, 0};
@@ -263,15 +280,7 @@ int PDFReport::convertPDFText(const char* text, int length, char* out, size_t si
     std::string ansi;
     for (int i = 0; i < n && bytes[i]; ++i)
         ansi.push_back(static_cast<char>(enc.pdfDocToWinAnsi[bytes[i]]));
-    if (std::strcmp(encodingName, "MacRomanEncoding") == 0)
-        ansiToMacRoman(ansi.c_str(), ansi.data(), ansi.size());
-    if (languageIndexOfReportLanguage(language_) != 0 && !isPlainAscii(ansi)) {
-        const std::wstring wide = languageToWide(0, ansi);
-        return textToNarrowForLanguage(language_, wide.c_str(), static_cast<int>(wide.size()), out,
-                                       static_cast<int>(size));
-    }
-    copyText(out, size, ansi.c_str());
-    return static_cast<int>(std::strlen(out));
+    return copyReportText(out, size, reportTextOf(languageToWide(0, ansi)));
 }
 
 void PDFReport::formatPageList(const uint8_t* flags, int count, char* out, size_t size) const {
@@ -324,12 +333,9 @@ bool PDFReport::describeHalftone(PDFHalftone& halftone, int* type) {
         char system[256] = {}, spot[256] = {};
         getScreenSystem(name, system, sizeof system);
         getScreenSpotFunction(name, spot, sizeof spot);
-        const std::wstring wide = utf8ToWide(system);
-        char systemText[256] = {};
-        textToNarrowForLanguage(language_, wide.c_str(), static_cast<int>(wide.size()), systemText,
-                                sizeof systemText);
+        const std::string systemText = reportName(system);
         formatC(textBuffer_, sizeof textBuffer_, "%s  %d / %s / %s",
-                text("IDS_PDFR_SCREENINFOKRVS").c_str(), frequency, systemText, spot);
+                text("IDS_PDFR_SCREENINFOKRVS").c_str(), frequency, systemText.c_str(), spot);
         if (type)
             *type = halftone.getHalftoneType();
         return true;
@@ -379,10 +385,8 @@ void PDFReport::describeICCProfile(char* out, size_t size, PDFCSpace& space) {
         readICCProfileDesc(nullptr, profile.data(), static_cast<uint32_t>(profile.size()), desc,
                            nullptr);
     }
-    // The description is ANSI text; the report shows it in its own code page.
-    const std::wstring wide = ansiToWide(desc);
-    textToNarrowForLanguage(language_, wide.c_str(), static_cast<int>(wide.size()), out,
-                            static_cast<int>(size));
+    // The description is ANSI text.
+    copyReportText(out, size, reportTextOf(ansiToWide(desc)));
     if (cached)
         CosDictPutKeyString(iccDescriptions, key,
                             CosNewString(CosObjGetDoc(iccDescriptions), false, out,
@@ -446,6 +450,7 @@ bool PDFReport::setupWriter(PDFTool& report, const char* iconsFile, const char* 
     writer_ =
         std::make_unique<PDFPageWriter>(&report, paperWidth, paperHeight, kLeftMargin, kRightMargin,
                                         kBottomMargin, kTopMargin, kFooterOffset, kHeaderOffset);
+    writer_->setTextBytes(PDFPageWriter::TextBytes::UTF8, fontFile);
     if (iconsFile && *iconsFile && FilePath(iconsFile).exists())
         writer_->loadIcons(iconsFile);
     if (fontFile && *fontFile && FilePath(fontFile).exists()) {
@@ -566,19 +571,12 @@ bool PDFReport::writeLine(const char* lineText, int mark, const double* color, i
         lineRect[3] = writer_->cursorY() + 0.8 * writer_->fontSize();
     }
     ok = ok && drawMark(mark, color);
-    // Cut by characters, so a double-byte character is never split.
+    // Cut by characters, so a character of several bytes is never split.
     if ((tab >= 0 || mark == 0) && cut >= 0) {
-        std::vector<wchar_t> wide(textCopy.size() + 1);
-        const int n =
-            textToWideForLanguage(language_, textCopy.c_str(), static_cast<int>(textCopy.size()),
-                                  wide.data(), static_cast<int>(wide.size()));
-        if (n > cut + 2) {
-            std::vector<char> narrow(4 * static_cast<size_t>(cut) + 8);
-            const int m = textToNarrowForLanguage(language_, wide.data(), cut, narrow.data(),
-                                                  static_cast<int>(narrow.size()));
-            textCopy.assign(narrow.data(), static_cast<size_t>(m));
-            textCopy += "...";
-        }
+        const std::wstring wide = wideOfReportText(textCopy);
+        if (static_cast<int>(wide.size()) > cut + 2)
+            textCopy = reportTextOf(std::wstring_view(wide).substr(0, static_cast<size_t>(cut))) +
+                       "...";
     }
     if (!ok)
         return false;
@@ -668,25 +666,17 @@ bool PDFReport::writeBoxSizes(PDFTool& doc, int pageCount, const char* box, cons
 
 std::string PDFReport::reportName(const char* name) const {
     std::string out = name ? name : "";
-    // A UTF-8 name is read as UTF-8 and written in the report language's code page.
-    if (isValidUTF8(out.c_str(), out.size()))
-        return wideToLanguage(languageIndexOfReportLanguage(language_), utf8ToWide(out));
-    if (isDBCSLanguage(language_))
-        return out;
+    // A UTF-8 (or plain) name is report text as it stands; another is read in the ANSI code
+    // page, or in MacRoman when its bytes look so.
     const bool plain = std::all_of(out.begin(), out.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);
         return u >= 32 && u <= 127;
     });
-    if (plain)
+    if (plain || isValidUTF8(out.c_str(), out.size()))
         return out;
-    const bool macRoman = looksLikeMacRoman(out.c_str(), out.size());
-    if (std::strcmp(encodingName, "WinAnsiEncoding") == 0) {
-        if (macRoman)
-            macRomanToAnsi(out.c_str(), out.data(), out.size());
-    } else if (!macRoman) {
-        ansiToMacRoman(out.c_str(), out.data(), out.size());
-    }
-    return out;
+    if (looksLikeMacRoman(out.c_str(), out.size()))
+        macRomanToAnsi(out.c_str(), out.data(), out.size());
+    return reportTextOf(ansiToWide(out));
 }
 
 int embedStandardReportFonts(PDFTool& report) {

@@ -4,8 +4,10 @@
 // text, lays out report pages (header, footer, marks, the line writer with its page breaks,
 // cuts and wrapping) and writes the information sections of a preflight report.
 //
-// Report texts are narrow text in the code page of the report language. Every write answers
-// false once the page writer failed; callers stop writing at the first false.
+// Report texts are UTF-8 in every report language (tools/report/report_text.h): the page writer
+// shows each character in the language's font, or in a fallback font of the font file that
+// holds it. Every write answers false once the page writer failed; callers stop writing at the
+// first false.
 #pragma once
 
 #include <array>
@@ -83,7 +85,7 @@ public:
     void setLanguage(int language);
     int language() const { return language_; }
     FPStringTable& texts() { return *texts_; }
-    // The text of a key in the report's code page (a copy).
+    // The text of a key as report text (a copy).
     std::string text(const char* key);
     // The key's text used as a format with the arguments (plain text when its conversions are
     // not those of the arguments), into the text buffer; answers the buffer.
@@ -187,7 +189,8 @@ public:
 protected:
     const double* markColor(int mark) const;
     bool drawMark(int mark, const double* color);
-    // The text converted for the report languages that show names as they are.
+    // A name as report text: UTF-8 as it stands, other bytes read in the ANSI code page (or
+    // MacRoman when they look so).
     std::string reportName(const char* name) const;
     void copyName(char* out, size_t size, ASAtom name) const;
 

@@ -20,20 +20,12 @@
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/report_page_writer.h"
 #include "pdf/fonts/pdf_font_set.h"
+#include "tools/report/report_text.h"
 
 namespace {
 
 const double kProcessColors[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 const char* const kProcessNames[4] = {"Cyan", "Magenta", "Yellow", "Black"};
-
-// UTF-8 text (paths) in the report's code page.
-std::string utf8ToReport(int language, const std::string& utf8) {
-    const std::wstring wide = utf8ToWide(utf8);
-    std::vector<char> out(4 * wide.size() + 1);
-    const int n = textToNarrowForLanguage(language, wide.c_str(), static_cast<int>(wide.size()),
-                                          out.data(), static_cast<int>(out.size()));
-    return std::string(out.data(), static_cast<size_t>(std::max(n, 0)));
-}
 
 // The font's name without its subset tag (when embedded and subset).
 std::string shownFontName(const PDFFont& font) {
@@ -60,21 +52,25 @@ bool PDFReport::writeDocumentInfo(PDFTool& doc, int pageCount, const char* path,
                                   InfoLines pageCountLine, DPartNode* records,
                                   const uint8_t* selection) {
     const FilePath file(path ? path : "");
-    std::string name = utf8ToReport(language_, file.getFileName().getUtf8());
+    std::string name = file.getFileName().getUtf8();
     if (name.empty())
         name = "Filename not codeable";
     bool ok = writeLine(text("IDS_PDFR_FILENAME").c_str(), 0, nullptr, 5, 90, nullptr) &&
               writeLine(name.c_str(), 0, nullptr, -1, 60, nullptr);
-    std::string folder = utf8ToReport(language_, file.getDirectory().getUtf8());
+    std::string folder = file.getDirectory().getUtf8();
     if (ok && showFolder && !folder.empty()) {
         ok = writeLine(text("IDS_PDFR_LOCATION").c_str(), 0, nullptr, 5, 90, nullptr);
         if (language_ < 5 || language_ > 7) {
-            // Pieces of 55 bytes while more than 60 remain (single-byte code pages only).
-            while (ok && folder.size() > 60) {
-                ok = writeLine(folder.substr(0, 55).c_str(), 0, nullptr, -1, 1024, nullptr) &&
+            // Pieces of 55 characters while more than 60 remain (languages of single-byte
+            // code pages).
+            std::wstring rest = wideOfReportText(folder);
+            while (ok && rest.size() > 60) {
+                ok = writeLine(reportTextOf(rest.substr(0, 55)).c_str(), 0, nullptr, -1, 1024,
+                               nullptr) &&
                      writeLine(" ", 0, nullptr, 5, 90, nullptr);
-                folder.erase(0, 55);
+                rest.erase(0, 55);
             }
+            folder = reportTextOf(rest);
         }
         ok = ok && writeLine(folder.c_str(), 0, nullptr, -1, 1024, nullptr);
     }
@@ -155,7 +151,7 @@ bool PDFReport::writeDocumentInfo(PDFTool& doc, int pageCount, const char* path,
 
 void PDFReport::copyName(char* out, size_t size, ASAtom name) const {
     const char* text = ASAtomGetString(name);
-    std::snprintf(out, size, "%s", text ? text : "");
+    std::snprintf(out, size, "%s", reportName(text).c_str());
 }
 
 std::string PDFReport::outputIntentDescription(PDFTool& doc, bool* found, bool* embedded) {

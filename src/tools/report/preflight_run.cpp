@@ -32,6 +32,7 @@
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/report_page_writer.h"
 #include "pdf/fonts/pdf_font_set.h"
+#include "tools/report/report_text.h"
 
 namespace {
 
@@ -124,11 +125,8 @@ void PreflightMaker::addComment(PDFTool& doc, const char* title, const char* pro
     if (doc.numPages() < 1)
         return;
     format("IDS_PDFR_COMMENT", {productName ? productName : ""});
-    std::string contents = textBuffer();
-    // The note's text is read as PDFDocEncoding unless it is UTF-16: languages of another code
-    // page than Windows-1252 store it so.
-    if (codePageOfLanguage(languageIndexOfReportLanguage(language())) != 1252)
-        contents = textToUTF16BE(languageIndexOfReportLanguage(language()), contents.c_str());
+    // The note's text is read as PDFDocEncoding unless it is UTF-16.
+    const std::string contents = noteTextOf(textBuffer());
     doc.removeAnnots(0, "KRVS:Info");
     doc.addNoteBesideCropBox(0, "KRVS:Info", title ? title : "", contents.data(),
                              static_cast<int>(contents.size()), 3, nullptr);
@@ -653,14 +651,9 @@ void PreflightMaker::writeRunAdditionalInfo(Run& run, int nameChanges, bool unif
     ok = linesLeft() < 4 ? beginPage() : writer()->newLine();
     ok = ok && writeHeading(text("IDS_PDFR_ADDITIONAL_INFO").c_str(), 14) && setBodyFont(fontSize);
     if (ok && (flags & PreflightProfile::kFlagSetName) && !profile_.name().empty()) {
-        const std::wstring wide = utf16ToWide(profile_.name());
-        std::vector<char> name(4 * wide.size() + 1);
-        const int n =
-            textToNarrowForLanguage(language(), wide.c_str(), static_cast<int>(wide.size()),
-                                    name.data(), static_cast<int>(name.size()));
-        name[static_cast<size_t>(std::clamp(n, 0, static_cast<int>(name.size()) - 1))] = 0;
-        ok = writeLine(format("IDS_PDFR_PARANAME", {static_cast<const char*>(name.data())}),
-                       kMarkNone, nullptr, -1, 90, nullptr);
+        const std::string name = reportTextOf(utf16ToWide(profile_.name()));
+        ok = writeLine(format("IDS_PDFR_PARANAME", {name.c_str()}), kMarkNone, nullptr, -1, 90,
+                       nullptr);
     }
     if (ok && (flags & PreflightProfile::kFlagSeparations) && separatedPageCount > 0) {
         int total = 0;

@@ -23,6 +23,7 @@
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/report_page_writer.h"
 #include "pdf/doc/sep_raster.h"
+#include "tools/report/report_text.h"
 
 namespace {
 
@@ -244,12 +245,9 @@ bool PreflightMaker::writeJobData(const ReportJobData& job) {
     for (const auto& row : rows) {
         if (!ok || !row.second)
             continue;
-        const std::wstring wide = utf16ToWide(*row.second);
-        std::vector<char> narrow(wide.size() * 4 + 8);
-        textToNarrowForLanguage(language(), wide.c_str(), static_cast<int>(wide.size()),
-                                narrow.data(), static_cast<int>(narrow.size()));
+        const std::string shown = reportTextOf(utf16ToWide(*row.second));
         ok = writeLine(text(row.first).c_str(), kMarkNone, nullptr, 6, 90, nullptr) &&
-             writeLine(narrow.data(), kMarkNone, nullptr, -1, 90, nullptr);
+             writeLine(shown.c_str(), kMarkNone, nullptr, -1, 90, nullptr);
     }
     if (ok && job.winding > 0) {
         ok = writeLine(text("IDS_PDFR_WINDING").c_str(), kMarkNone, nullptr, 6, 90, nullptr);

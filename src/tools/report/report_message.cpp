@@ -12,6 +12,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "tools/report/preflight_profile.h"
+#include "tools/report/report_text.h"
 
 namespace {
 
@@ -25,18 +26,12 @@ ASInt32 storedCoordinate(double v) {
     return static_cast<ASInt32>(r);
 }
 
-std::wstring narrowToWide(int language, const std::string& text) {
-    std::vector<wchar_t> out(text.size() + 1);
-    const int n = textToWideForLanguage(language, text.c_str(), static_cast<int>(text.size()),
-                                        out.data(), static_cast<int>(out.size()));
-    return std::wstring(out.data(), static_cast<size_t>(std::max(n, 0)));
+std::wstring narrowToWide(int, const std::string& text) {
+    return wideOfReportText(text);
 }
 
-std::string wideToNarrow(int language, const std::wstring& text) {
-    std::vector<char> out(4 * text.size() + 1);
-    const int n = textToNarrowForLanguage(language, text.c_str(), static_cast<int>(text.size()),
-                                          out.data(), static_cast<int>(out.size()));
-    return std::string(out.data(), static_cast<size_t>(std::max(n, 0)));
+std::string wideToNarrow(int, const std::wstring& text) {
+    return reportTextOf(text);
 }
 
 bool readInt(CosObj dict, const char* key, int& out) {

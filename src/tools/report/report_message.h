@@ -4,7 +4,7 @@
 // The store is written into the checked document's pages under "KRVS_Tools"/"Report" and read
 // back from there, so the findings travel with the document.
 //
-// Texts: the narrow text is in the code page of the store's language; the wide text is made
+// Texts: the narrow text is report text (UTF-8, tools/report/report_text.h); the wide text is made
 // from it when the message is stored ("T", UTF-8). Rectangles are x0 y0 x1 y1 in page space,
 // normalised.
 #pragma once

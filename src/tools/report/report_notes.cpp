@@ -8,6 +8,7 @@
 
 #include "base/code_page.h"
 #include "pdf/doc/pdf_tool.h"
+#include "tools/report/report_text.h"
 
 namespace {
 
@@ -26,9 +27,6 @@ bool ReportMessageStore::addNotes(PDFTool& doc, int maximum, const uint8_t* grou
                                   const uint8_t* severities) {
     int number = 0;
     bool ok = true;
-    // Languages whose code page is not Windows-1252 store the note as UTF-16 text; the narrow
-    // bytes would be read as PDFDocEncoding.
-    const bool unicode = codePageOfLanguage(languageIndexOfReportLanguage(language_)) != 1252;
     auto passes = [&](const ReportMessage& m, int severity) {
         return m.severity == severity &&
                (!groups || (m.group >= 0 && m.group < 7 && groups[m.group]));
@@ -36,9 +34,8 @@ bool ReportMessageStore::addNotes(PDFTool& doc, int maximum, const uint8_t* grou
     auto place = [&](int page, const ReportMessage& m, const double rect[4]) {
         char name[32];
         std::snprintf(name, sizeof name, "KRVS:Rep%d", ++number);
-        std::string contents = m.text();
-        if (unicode)
-            contents = textToUTF16BE(languageIndexOfReportLanguage(language_), m.text());
+        // Read as PDFDocEncoding unless it is UTF-16.
+        const std::string contents = noteTextOf(m.text());
         const int s = m.severity >= 1 && m.severity <= 4 ? m.severity : 0;
         ok = doc.addNote(page, name, "Korvantis PDF Report", contents.data(),
                          static_cast<int>(contents.size()), kNoteColors[s], rect) &&

@@ -123,6 +123,7 @@ bool VersionJob::writeReport(const char* reportPath, const ReportFileOptions& op
             s.table = loadReportTable(options.language, options.tablePath.c_str());
             ok = s.table && writeReportBody(s, includeEqualPages) &&
                  (s.writer->currentPage() < 0 || s.writer->finishPage());
+            s.writer->embedShownCJKFonts();
         }
         s.writer.reset();
         if (ok && report.numPages() >= 1)

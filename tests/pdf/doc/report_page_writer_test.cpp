@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "pdf/cos/cos_access.h"
@@ -390,6 +391,69 @@ TEST(PDFPageWriter, CJKFontsComeFromTheFontFile) {
     EXPECT_NE(fonts.find("Type 0"), std::string::npos) << fonts;
     const std::string text = pdftotext(file);
     EXPECT_NE(text.find("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e ABC"), std::string::npos) << text;
+}
+
+// UTF-8 text over a Latin font, a Russian report's font and a Japanese one: each letter the
+// font holds in its own font, the others in the font file's fallback fonts (Chinese, Japanese
+// and Korean over their UCS-2 CMaps, embedded as subsets of installed faces; the Unicode font
+// for the other scripts), the line measured as written; pdftotext reads every letter back, and
+// every font but the standard one is embedded (pdffonts). Bytes that are no UTF-8 are read as
+// Windows-1252.
+TEST(PDFPageWriter, UTF8TextShowsEveryLetterInAFontThatHoldsIt) {
+    const fs::path cjk = fptest::binaryDir() / "resources/CJKFonts.pdf";
+    const std::string mixed = "Gr\xC3\xBCn \xD0\x96\xD1\x83\xD0\xBA \xE9\x87\x91\xE8\x89\xB2 "
+                              "\xED\x95\x9C\xEA\xB5\xAD \xE3\x81\x8B\xE3\x81\xAA \xCE\xA9";
+    struct Case {
+        const char* what;
+        int language; // the writer's font: 0 Helvetica, 9 the Russian font, 5 the Japanese
+        int fonts;    // the fonts written, the standard one aside
+    } cases[] = {{"a Latin font", 0, 4},
+                 {"a Russian report's font", 9, 5},
+                 {"a Japanese font", 5, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fptest::TempDir dir;
+        const fs::path file = dir / "utf8.pdf";
+        NewDoc doc(file, dir.path());
+        PDFPageWriter writer(doc.tool.get(), 612, 792, 50, 50, 72, 72, 36, 36);
+        writer.setTextBytes(PDFPageWriter::TextBytes::UTF8, cjk.c_str());
+        if (c.language == 5) {
+            ASSERT_TRUE(writer.loadCJKFont(cjk.c_str(), 5));
+            ASSERT_TRUE(writer.setFont("KozMinPr6N-Regular", 10, "90ms-RKSJ-H"));
+        } else if (c.language == 9) {
+            ASSERT_TRUE(writer.loadLanguageFont(cjk.c_str(), 9));
+            ASSERT_TRUE(writer.setFont(nullptr, 10, nullptr));
+        } else {
+            ASSERT_TRUE(writer.setFont("Helvetica", 10, "WinAnsiEncoding"));
+        }
+        ASSERT_TRUE(writer.newPage(10));
+        const double width = writer.textWidth(mixed.c_str(), 0);
+        const double x = writer.cursorX();
+        ASSERT_TRUE(writer.showText(mixed.c_str(), 0, 0));
+        EXPECT_NEAR(writer.cursorX() - x, width, 0.01);
+        EXPECT_GT(width, 10 * 5);
+        ASSERT_TRUE(writer.newLine());
+        ASSERT_TRUE(writer.showText("Caf\xE9 au lait", 1, 0));
+        ASSERT_TRUE(writer.finishPage());
+        writer.embedShownCJKFonts();
+        ASSERT_TRUE(doc.tool->save(PDFTool::Save::Full)) << messages(doc.info);
+        EXPECT_EQ(checkAll(file), "");
+        const std::string text = pdftotext(file);
+        EXPECT_NE(text.find(mixed), std::string::npos) << text;
+        EXPECT_NE(text.find("Caf\xC3\xA9 au lait"), std::string::npos) << text;
+        const std::string fonts = fptest::runProgram({"pdffonts", file.string()}).out;
+        int rows = 0;
+        std::istringstream in(fonts);
+        for (std::string row; std::getline(in, row);) {
+            // The standard fonts' programs are the report's to embed.
+            if (row.rfind("name", 0) == 0 || row.rfind("---", 0) == 0 || row.empty() ||
+                row.rfind("Helvetica", 0) == 0)
+                continue;
+            ++rows;
+            EXPECT_NE(row.find(" yes "), std::string::npos) << row;
+        }
+        EXPECT_EQ(rows, c.fonts) << fonts;
+    }
 }
 
 TEST(PDFPageWriter, DatesAndReportFonts) {

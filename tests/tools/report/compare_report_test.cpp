@@ -332,6 +332,40 @@ TEST(CompareReport, ReportShowsThePairWithLinksOutlineAndStoredSettings) {
     EXPECT_EQ(documentDump(after), before1);
 }
 
+// A compared document named in Chinese and Korean letters: the report names it in them
+// (pdftotext), in fonts it embeds (pdffonts: only the standard fonts are named alone), where
+// each letter came out as "?".
+TEST(CompareReport, ADocumentNamedInCJKLettersIsNamedInThem) {
+    ComparePair pair;
+    const std::string stem = "\xE6\xA0\xA1\xE6\xAD\xA3\xEA\xB5\x90\xEC\xA0\x95"; // 校正교정
+    const fs::path named = pair.dir / (stem + ".pdf");
+    fs::copy_file(pair.second, named);
+    doctest::ToolOnFile a(pair.first), b(named);
+    CompareJob settings, job;
+    settings.init(4, 1, 72, IgnoredInks{});
+    ASSERT_TRUE(job.comparePages(*a.tool, 0, *b.tool, 0, settings, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr));
+    const fs::path report = pair.dir / "report.pdf";
+    ReportFileOptions options = englishOptions();
+    options.cjkFontFile = (fptest::binaryDir() / "resources" / "CJKFonts.pdf").string();
+    ASSERT_TRUE(job.writeReportFile(report.c_str(), options));
+    EXPECT_EQ(costest::qpdfCheck(report), "");
+    const std::string text = pdfText(report);
+    EXPECT_TRUE(has(text, stem + ".pdf - 1")) << text;
+    const auto fonts = fptest::runProgram({"pdffonts", report.string()});
+    ASSERT_EQ(fonts.exitCode, 0);
+    int embedded = 0;
+    for (const std::string& row : lines(fonts.out)) {
+        if (row.rfind("name", 0) == 0 || row.rfind("---", 0) == 0 || row.empty())
+            continue;
+        if (has(row, " yes "))
+            ++embedded;
+        else
+            EXPECT_TRUE(row.rfind("Helvetica", 0) == 0) << row;
+    }
+    EXPECT_GE(embedded, 2) << fonts.out; // the Chinese and the Korean fallback font
+}
+
 TEST(CompareReport, AnAbortStopsTheComparisonAndLeavesTheDocumentsAlone) {
     ComparePair pair;
     doctest::ToolOnFile a(pair.first), b(pair.second);

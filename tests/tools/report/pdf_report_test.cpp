@@ -96,15 +96,18 @@ TEST(PDFReport, ConvertsPDFTextStringsAndDates) {
     for (int i = 0; i < 149; ++i)
         utf16 += std::string("\0A", 2);
     EXPECT_EQ(pdfString(english, utf16, PDFReport::TextKind::Plain), std::string(127, 'A'));
+    // Report text is UTF-8.
     EXPECT_EQ(pdfString(english, std::string("\xFE\xFF\0J\0\xFC", 6), PDFReport::TextKind::Plain),
-              "J\xFC");
-    // PDFDocEncoding's trademark sign (0x92) is WinAnsi's 0x99; at most 128 bytes.
-    EXPECT_EQ(pdfString(english, "a\x92z", PDFReport::TextKind::Plain), "a\x99z");
+              "J\xC3\xBC");
+    // PDFDocEncoding's trademark sign (0x92) is the trademark sign; at most 128 bytes.
+    EXPECT_EQ(pdfString(english, "a\x92z", PDFReport::TextKind::Plain), "a\xE2\x84\xA2z");
     EXPECT_EQ(pdfString(english, std::string(300, 'b'), PDFReport::TextKind::Plain).size(), 128u);
-    // A Russian report shows an umlaut it cannot hold as "?" and Cyrillic from UTF-16.
+    // Cyrillic from UTF-16 stays Cyrillic in a Russian report, and in an English one.
     TestReport russian(9);
     EXPECT_EQ(pdfString(russian, std::string("\xFE\xFF\x04\x14", 4), PDFReport::TextKind::Plain),
-              "\xC4");
+              "\xD0\x94");
+    EXPECT_EQ(pdfString(english, std::string("\xFE\xFF\x04\x14", 4), PDFReport::TextKind::Plain),
+              "\xD0\x94");
 }
 
 TEST(PDFReport, FormatsPageLists) {

@@ -1960,8 +1960,9 @@ std::string plateName(const std::string& file) {
 } // namespace
 
 // The report names the spot inks of the page as tiffsep separates them, each once ("Gold" is one
-// ink whichever space draws it), the UTF-8 names in their own letters (pdftotext). The report's
-// Latin font has no CJK letters: that name is left out here (README).
+// ink whichever space draws it), the UTF-8 names in their own letters (pdftotext), the CJK one
+// too: its letters are shown in a fallback font, a subset of an installed face embedded as the
+// report's other fonts are (pdffonts). The name came out as "?" for each of its letters.
 TEST(PreflightRun, TheReportNamesTheSpotsOfHandWrittenSeparationsAsTiffsepSeparatesThem) {
     fptest::TempDir dir;
     fptest::writeFile(dir / "spots.tex", kHandWrittenSeparations);
@@ -1985,11 +1986,16 @@ TEST(PreflightRun, TheReportNamesTheSpotsOfHandWrittenSeparationsAsTiffsepSepara
     // The text is black: its plate is the one process ink listed.
     EXPECT_TRUE(has(text, "Separations: " + std::to_string(spots.size() + 1) + "\n")) << text;
     for (const std::string& spot : spots) {
-        if (spot == cjk)
-            continue;
         const std::string line = "\n  " + spot + "\n";
         const size_t at = text.find(line);
         EXPECT_NE(at, std::string::npos) << spot << "\n" << text;
         EXPECT_EQ(text.find(line, at + 1), std::string::npos) << spot << "\n" << text;
     }
+    const std::string fonts = pdffontsRows(reportFile);
+    EXPECT_FALSE(fonts.empty());
+    for (const std::string& row : lines(fonts))
+        if (!row.empty()) {
+            EXPECT_TRUE(has(row, "yes")) << row;
+        }
+    EXPECT_EQ(costest::qpdfCheck(reportFile), "");
 }

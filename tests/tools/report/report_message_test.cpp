@@ -184,7 +184,7 @@ TEST(ReportMessageStore, StoredFormReadsBackAndOutsideToolsSeeIt) {
     ASSERT_TRUE(read.readFromDocument(*back.tool));
     EXPECT_EQ(read.language(), 1);
     EXPECT_EQ(read.countMessages(), 12);
-    EXPECT_EQ(read.documentList().at(0).text(), "PDF 1.3 \xFC"
+    EXPECT_EQ(read.documentList().at(0).text(), "PDF 1.3 \xC3\xBC"
                                                 "ber");
     EXPECT_EQ(read.objectList(2).at(0).rectCount(), 3);
     EXPECT_EQ(read.pageList(1).warnings, 10);
@@ -411,8 +411,8 @@ TEST(ReportMessageStore, NotesOfACyrillicReportAreUTF16) {
     costest::bindHost();
     fptest::TempDir dir;
     const fs::path file = pagesFile(dir, 1);
-    ReportMessageStore store(1, 9); // Russian: Windows-1251 texts
-    store.pageList(0).add(message(4, 2, 0, "\xCF\xF0\xE8", nullptr, 0),
+    ReportMessageStore store(1, 9); // Russian
+    store.pageList(0).add(message(4, 2, 0, "\xD0\x9F\xD1\x80\xD0\xB8", nullptr, 0),
                           ReportMessageList::Merge::Never, 5);
     doctest::ToolOnFile t(file, dir / "ru.pdf");
     ASSERT_TRUE(store.addNotes(*t.tool, 5, nullptr, nullptr));

@@ -448,3 +448,47 @@ TEST(ReportWindows, APagesDefaultButtonIsTheWindowsOnlyWhileItsPageIsCurrent) {
         << s.list.all();
     EXPECT_FALSE(fs::exists(s.reports / "plain_rep1.pdf"));
 }
+
+// A document named in Chinese, Japanese and Korean letters, checked from the report page: the
+// report names it in its own letters (pdftotext), shown in fonts the report embeds, subsets of
+// installed faces (pdffonts: no font only named but the standard ones). Each of those letters
+// came out as "?".
+TEST(ReportWindows, AReportNamesADocumentInItsOwnLettersInEmbeddedFonts) {
+    WINDOWTEST_NEED_HOST();
+    WinSetup s;
+    const std::string stem = "\xE6\xA0\xA1\xE6\xAD\xA3"          // 校正 (Chinese)
+                             "\xE3\x81\x99\xE3\x82\x8A"          // すり (kana)
+                             "\xEA\xB5\x90\xEC\xA0\x95";         // 교정 (Hangul)
+    const fs::path file = s.dir / (stem + ".pdf");
+    ASSERT_EQ(reporttest::python(kWinPages, {file.string()}).exitCode, 0);
+    settingstest::HostView named(file);
+    ToolDocument::Follow(named.view());
+    const fs::path report = s.reports / (stem + "_rep1.pdf");
+    {
+        WinPalette palette(&s.run);
+        ASSERT_EQ(palette.panel->GetSelection(), DlgReport::kReportPage);
+        fptest::clickButton(palette.panel->reportPage()->m_buttonReport);
+        EXPECT_TRUE(fptest::waitForWindows([&] { return fs::exists(report); })) << s.list.all();
+    }
+    ToolDocument::Follow(s.checked->view());
+    ASSERT_TRUE(fs::exists(report)) << s.list.all();
+    EXPECT_EQ(costest::qpdfCheck(report), "");
+    const std::string text = reporttest::pdfText(report);
+    EXPECT_TRUE(reporttest::has(text, stem + ".pdf")) << text;
+    const auto fonts = fptest::runProgram({"pdffonts", report.string()});
+    ASSERT_EQ(fonts.exitCode, 0);
+    int embedded = 0;
+    for (const std::string& row : reporttest::lines(fonts.out)) {
+        if (row.rfind("name", 0) == 0 || row.rfind("---", 0) == 0 || row.empty())
+            continue;
+        const bool standard = row.rfind("Helvetica", 0) == 0 || row.rfind("Times", 0) == 0 ||
+                              row.rfind("Courier", 0) == 0 || row.rfind("Symbol", 0) == 0 ||
+                              row.rfind("ZapfDingbats", 0) == 0;
+        if (reporttest::has(row, " yes "))
+            ++embedded;
+        else
+            EXPECT_TRUE(standard) << row;
+    }
+    // The Chinese, Japanese and Korean fallback fonts at least.
+    EXPECT_GE(embedded, 3) << fonts.out;
+}
