@@ -6,11 +6,13 @@ Usage: make_corpus.py KIND OUT
           page contents that paint over run_page.h's resources, and whole files: the pages the
           trapping and coating tests make with Ghostscript, ReportLab and cairo
           (tests/trapping/make_pages.py, tests/coating/coating_pages.py), rewritten by qpdf
-          with their content uncompressed so that a mutation meets operators, not Flate data
+          with their content uncompressed so that a mutation meets operators, not Flate data,
+          and the files the targets found faults with (fuzz/runs/found)
   params  batch_params_fuzz: a command byte (0 colour, 1 trapping, 2 spot, 3 coating) and a
           parameter file of the keys README and the guide give each command
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -64,6 +66,9 @@ def page_seeds(out):
     for name, content in CONTENTS.items():
         with open(os.path.join(out, "content_" + name), "wb") as f:
             f.write(content.encode("latin-1"))
+    found = os.path.join(HERE, "found")
+    for name in sorted(os.listdir(found)):
+        shutil.copyfile(os.path.join(found, name), os.path.join(out, "found_" + name))
     with tempfile.TemporaryDirectory() as work:
         run(["/usr/bin/python3", os.path.join(TOP, "tests/trapping/make_pages.py"), work])
         run(["/usr/bin/python3", os.path.join(TOP, "tests/coating/coating_pages.py"), "make",

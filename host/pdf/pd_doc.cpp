@@ -363,7 +363,10 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& path, int maj
         const long lostBefore = engineLosses().objects;
         int unreadable = 0;
         if (!incremental)
-            fzCall(pdErrSaveFailed, [&] { unreadable = freeUnreadableStreamObjects(C(), pdf); });
+            fzCall(pdErrSaveFailed, [&] {
+                unreadable = freeUnreadableStreamObjects(C(), pdf);
+                settleStreamLengthReferences(C(), pdf);
+            });
         seedSaveNumbers(pdf, pages);
         saveThroughEngine(pdf, out, &opts);
         progress(90);

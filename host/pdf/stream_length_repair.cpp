@@ -270,24 +270,46 @@ bool streamStartOf(fz_context* ctx, pdf_document* pdf, int num, int64_t* start, 
     return ok != 0;
 }
 
-} // namespace
-
-void checkAllStreamLengths(fz_context* ctx, pdf_document* pdf) {
-    fz_stream* file = pdf->file;
-    if (!file)
-        return;
+// Calls fn(start, dict) for every stream of the document's file, with the offset of its data
+// and its dictionary; objects that do not parse are left to the engine.
+template <typename Fn>
+void forEachFileStream(fz_context* ctx, pdf_document* pdf, Fn fn) {
     for (int num = 1; num < pdf_xref_len(ctx, pdf); ++num) {
         pdf_xref_entry* entry = pdf_get_xref_entry_no_null(ctx, pdf, num);
         if (entry->type != 'n')
             continue;
         int64_t start = 0;
         pdf_obj* dict = nullptr;
-        if (!streamStartOf(ctx, pdf, num, &start, &dict) || start <= 0 || !pdf_is_dict(ctx, dict))
-            continue;
+        if (streamStartOf(ctx, pdf, num, &start, &dict) && start > 0 && pdf_is_dict(ctx, dict))
+            fn(start, dict);
+    }
+}
+
+} // namespace
+
+void checkAllStreamLengths(fz_context* ctx, pdf_document* pdf) {
+    fz_stream* file = pdf->file;
+    if (!file)
+        return;
+    forEachFileStream(ctx, pdf, [&](int64_t start, pdf_obj* dict) {
         pdf_obj* stated = pdf_dict_get(ctx, dict, PDF_NAME(Length));
         checkedStreamLength(ctx, file, start,
                             pdf_is_int(ctx, stated) ? pdf_to_int64(ctx, stated) : -1);
-    }
+    });
+}
+
+int settleStreamLengthReferences(fz_context* ctx, pdf_document* pdf) {
+    int settled = 0;
+    forEachFileStream(ctx, pdf, [&](int64_t start, pdf_obj* dict) {
+        pdf_obj* stated = pdf_dict_get(ctx, dict, PDF_NAME(Length));
+        if (!pdf_is_indirect(ctx, stated) || pdf_is_number(ctx, stated))
+            return;
+        // Where no end is found the engine read no data (a Length that is no number is 0).
+        const int64_t checked = checkedStreamLength(ctx, pdf->file, start, -1);
+        pdf_dict_put_int(ctx, dict, PDF_NAME(Length), checked < 0 ? 0 : checked);
+        ++settled;
+    });
+    return settled;
 }
 
 int streamLengthsChecked(fz_stream* file) {

@@ -39,6 +39,12 @@ void correctStreamLength(fz_context* ctx, pdf_document* pdf, int num);
 // engine's error frame.
 void checkAllStreamLengths(fz_context* ctx, pdf_document* pdf);
 
+// Gives every stream whose Length names an object holding no number (the stream itself, a
+// dictionary) the length of its data: the engine's writer puts what such a reference names in
+// its place, and a stream naming itself would then hold itself. Answers how many were given.
+// Call inside the engine's error frame.
+int settleStreamLengthReferences(fz_context* ctx, pdf_document* pdf);
+
 // How many streams of file were checked, and how many of their lengths were wrong.
 int streamLengthsChecked(fz_stream* file);
 int streamLengthCorrections(fz_stream* file);

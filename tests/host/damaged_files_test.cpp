@@ -306,6 +306,42 @@ TEST_F(DamagedFiles, DataTheEngineDropsIsReported) {
     EXPECT_EQ(streams, 2u) << json.out;
 }
 
+// A stream whose Length names itself or a dictionary, on a page not read before the save: the
+// engine's writer put what the reference names in the Length's place, and a stream naming itself
+// held itself (the save ran out of stack). Saved, the stream keeps its data with its own length.
+TEST_F(DamagedFiles, AStreamLengthNamingNoNumberIsGivenItsDataBeforeTheSave) {
+    fptest::TempDir t;
+    const std::string form = "0 0 1 rg 10 10 50 50 re f";
+    auto formNaming = [&](const std::string& length) {
+        return "<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] /Length " + length +
+               " >>\nstream\n" + form + "\nendstream";
+    };
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 "
+                             "R /Resources << /XObject << /Fm 5 0 R >> >> >>";
+    const std::string readForm = "import pikepdf, sys\n"
+                                 "p = pikepdf.open(sys.argv[1])\n"
+                                 "fm = p.pages[0].Resources.XObject.Fm\n"
+                                 "print(int(fm.Length), fm.read_bytes().decode())\n";
+    for (const char* length : {"5 0 R", "3 0 R", "2 0 R"}) {
+        SCOPED_TRACE(length);
+        const std::string path = (t / "length.pdf").string();
+        fptest::writeFile(path, pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>", kTree, page,
+                                              streamObject("q /Fm Do Q"), formNaming(length)}));
+        PDDoc doc = nullptr;
+        ASSERT_EQ(errorOf([&] { doc = open(path); }), 0);
+        const std::string out = (t / "saved.pdf").string();
+        EXPECT_EQ(errorOf([&] { saveAs(doc, out); }), 0);
+        PDDocClose(doc);
+        EXPECT_TRUE(qpdfChecks(out));
+        EXPECT_EQ(fptest::runPythonScript(readForm, {out}).out,
+                  std::to_string(form.size()) + " " + form + "\n");
+        const auto gs = fptest::runProgram(
+            {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=nullpage", out});
+        EXPECT_EQ(gs.exitCode, 0) << gs.out;
+        EXPECT_EQ(gs.out.find("rror"), std::string::npos) << gs.out;
+    }
+}
+
 // An increment asked of a repaired document is written whole, and says so.
 TEST_F(DamagedFiles, IncrementWrittenWholeIsReported) {
     fptest::TempDir t;
