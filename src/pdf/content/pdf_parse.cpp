@@ -739,6 +739,16 @@ bool PDFParse::parseStream(ASStm stm, ASInt32* consumed) {
             ok = false;
             break;
         }
+        // A bare token that opens or closes nothing (a "~", a brace) is damage, as the page's
+        // walk names it: taken for an operand, the content after it would be read unjudged.
+        if (t.kind == PDFToken::kName && (t.text.empty() || t.text[0] != '/') &&
+            t.text != "[" && t.text != "]" && t.text != "<<" && t.text != ">>") {
+            errorCode_ = 10;
+            std::snprintf(errorText_, sizeof errorText_, "%.60s (a stray token)", t.text.c_str());
+            operands_.count = 0;
+            ok = false;
+            break;
+        }
         if (record.kind == kPDFLexString) {
             if (!collector_.empty()) {
                 t.text.assign(collector_);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/content/page_contents_read.h"
 #include "pdf/content/support/content_page.h"
 #include "pdf/cos/pdf_pattern.h"
 
@@ -414,6 +415,37 @@ TEST(PDFParse, InlineImagesStringsAndHexStrings) {
     run(marks, markParse);
     EXPECT_EQ(markParse.errorCode(), 10);
     EXPECT_NE(std::string(markParse.errorText()).find("(lit) <4344> 2 /Nm PS"), std::string::npos);
+}
+
+// A bare token that opens or closes nothing is refused as the page's walk names it: read as an
+// operand, it hid an inline image of neither depth nor colour space from the walk's judgement
+// (the walk ends its reading at the damage), and the page was stored as an image XObject that
+// no reading takes.
+TEST(PDFParse, AStrayTokenIsRefusedAsThePagesWalkNamesIt) {
+    struct Stray {
+        const char* content;
+        const char* says;
+    } cases[] = {
+        {"~ q BI /W 4 /H 2 ID 01234567 EI Q", "~ (a stray token)"},
+        {"0 0 1 rg ~ 0 0 10 10 re f", "~ (a stray token)"},
+        {"q { 0 0 10 10 re f } Q", "{ (a stray token)"},
+    };
+    for (const Stray& c : cases) {
+        SCOPED_TRACE(c.content);
+        ContentPage page(c.content);
+        PageContentsRead walk;
+        EXPECT_FALSE(walk.readPage(page.pageObj()));
+        EXPECT_EQ(walk.reason(), c.says);
+        RecordingParse parse;
+        const ParseResult r = run(page, parse);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.code, 10);
+        EXPECT_EQ(r.text, c.says);
+    }
+    // Arrays and dictionaries among the operands read as ever.
+    ContentPage sound("[2 1] 0 d /Tag << /A [1 2] >> BDC 0 0 m 10 10 l S EMC");
+    RecordingParse parse;
+    EXPECT_TRUE(run(sound, parse).ok) << parse.errorText();
 }
 
 TEST(PDFParse, TruncatedAndDamagedStreamsStopCleanly) {
