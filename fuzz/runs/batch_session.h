@@ -6,7 +6,7 @@
 // - a run that does not exit 0 leaves no file in the output folder, one that does leaves the
 //   result alone (no temporary file beside it);
 // - a result of an input that MuPDF reads without a repair, an error or a warning (every page
-//   drawn small) reads so too: an engine never writes damage of its own.
+//   drawn small, every object loaded) reads so too: an engine never writes damage of its own.
 #pragma once
 
 #include <cstdint>
@@ -92,6 +92,24 @@ inline bool drawPage(fz_context* ctx, fz_document* doc, int number, std::string&
     return drawn;
 }
 
+// Every object of the file loaded, as a reader that walks the whole file does: an entry of the
+// cross-reference table that misses its object makes the engine repair the file, which drawing
+// the pages alone may never meet. False with the engine's message when one throws.
+inline bool loadsEveryObject(fz_context* ctx, pdf_document* pdf, std::string& why) {
+    bool loaded = true;
+    fz_var(loaded);
+    for (int num = 1; loaded && num < pdf_xref_len(ctx, pdf); ++num) {
+        fz_try(ctx) {
+            pdf_drop_obj(ctx, pdf_load_object(ctx, pdf, num));
+        }
+        fz_catch(ctx) {
+            why = "object " + std::to_string(num) + ": " + fz_caught_message(ctx);
+            loaded = false;
+        }
+    }
+    return loaded;
+}
+
 inline bool readsClean(fz_context* ctx, const char* path, Heard& heard, std::string& why) {
     fz_document* doc = nullptr;
     bool clean = false;
@@ -104,6 +122,8 @@ inline bool readsClean(fz_context* ctx, const char* path, Heard& heard, std::str
         for (int i = 0; i < pages && drawn; ++i)
             drawn = drawPage(ctx, doc, i, why);
         pdf_document* pdf = pdf_specifics(ctx, doc);
+        if (drawn && pdf)
+            drawn = loadsEveryObject(ctx, pdf, why);
         if (drawn && pdf && pdf_was_repaired(ctx, pdf))
             why = "repaired";
         clean = drawn && why.empty() && heard.count == 0;
