@@ -41,6 +41,9 @@ CONTENTS = {
     "inline_image": "q 50 0 0 50 75 75 cm BI /W 2 /H 2 /CS /G /BPC 8 ID \x00\x80\xc0\xff EI Q",
     # Found by colour_run_fuzz: j with two operands, re with one, then a painting of its path.
     "found_short_re": "/Rgb cs 0.2 0j 6. re b",
+    # Found by colour_run_fuzz: a font named without its size (the name "/F1;24"), then text.
+    "found_font_without_size": "BT /F1;24 Tf 0 0 0 1 k 20 95 Td (Folioprep) Tj 3 Tr "
+                               "1 0 0 0 K 0 -30 Td (Trap) Tj ET",
 }
 
 PARAMS = [

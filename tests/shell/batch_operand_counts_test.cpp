@@ -27,6 +27,9 @@ import sys
 d = sys.argv[1]
 def write(name, content, form=None):
     page_res = '<< /XObject << /Fm 5 0 R >> >>' if form else '<< >>'
+    if 'Tf' in content:
+        page_res = ('<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> '
+                    '>>')
     objs = ['<< /Type /Catalog /Pages 2 0 R >>',
             '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
             '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R '
@@ -53,6 +56,8 @@ write('sc_many.pdf', '/DeviceRGB cs 1 0 0 sc 0 0 1 0 sc 0 0 100 100 re f')
 write('re_many.pdf', '0 1 0 rg 9 0 0 100 100 re f')
 write('re_few.pdf', '0 1 0 rg 0 0 100 re b')
 write('form.pdf', '/Fm Do', '1 0 0 rg 0 0 1 0 rg 0 0 100 100 re f')
+write('tf_few.pdf', '0 1 0 rg 0 0 100 100 re f BT /F1 Tf 20 40 Td (Hi) Tj ET')
+write('d_few.pdf', '0 1 0 RG 40 w [4 2] d 0 50 m 100 50 l S')
 )";
 
 enum class Hue { Red, Green };
@@ -77,6 +82,10 @@ const Case kCases[] = {
     {"re_few.pdf", "0 0 100 re (3 operands, it takes 4)", Hue::Green, Hue::Green,
      Drawing::Unpainted},
     {"form.pdf", "0 0 1 0 rg (4 operands, it takes 3)", Hue::Green, Hue::Green},
+    // A font without its size, a dash array without its phase: the size or phase taken as 0
+    // (a text of no size), so that the text still has its font where it is shown.
+    {"tf_few.pdf", "/F1 Tf (1 operands, it takes 2)", Hue::Green, Hue::Green},
+    {"d_few.pdf", "[ 4 2 ] d (1 operands, it takes 2)", Hue::Green, Hue::Green},
 };
 
 // The colour at the middle of the page as a renderer draws it at 18 dpi, from its PPM output.

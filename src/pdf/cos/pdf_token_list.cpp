@@ -455,7 +455,11 @@ PDFTokenList::OperandFit PDFTokenList::fitOperands(int want, Operands kind) {
     if (have == want)
         return OperandFit::Fits;
     if (have < want) {
-        if (kind != Operands::Numbers)
+        // A missing font size or dash phase is a number too, once the name or array stands.
+        const bool numbersMissing =
+            kind == Operands::Numbers ||
+            (kind == Operands::NumbersAfterFirst && have >= 1 && !at(0).isNumber());
+        if (!numbersMissing)
             return OperandFit::Short;
         // The zeros go between the operands and the operator.
         const PDFToken op = at(count - 1);
@@ -483,46 +487,47 @@ PDFTokenList::OperandFit PDFTokenList::fitOperands() {
 }
 
 int pdfContentOperandCount(ASAtom op, PDFTokenList::Operands* kind) {
-    // The operators' operands, n numbers ("4") or of other kinds among them ("2 any").
+    // The operators' operands: n numbers (N), of other kinds among them (A), or numbers after
+    // a first of another kind (F: Tf's font name, d's dash array).
+    using K = PDFTokenList::Operands;
+    constexpr K N = K::Numbers, A = K::Any, F = K::NumbersAfterFirst;
     struct Taken {
         const char* op;
         int operands;
-        bool numbers;
+        K kind;
     };
     static const Taken kTaken[] = {
-        {"b", 0, true},  {"B", 0, true},    {"b*", 0, true},  {"B*", 0, true},  {"BDC", 2, false},
-        {"BI", 0, true}, {"BMC", 1, false}, {"BT", 0, true},  {"BX", 0, true},  {"c", 6, true},
-        {"cm", 6, true}, {"CS", 1, false},  {"cs", 1, false}, {"d", 2, false},  {"d0", 2, true},
-        {"d1", 6, true}, {"Do", 1, false},  {"DP", 2, false}, {"EMC", 0, true}, {"ET", 0, true},
-        {"EX", 0, true}, {"f", 0, true},    {"F", 0, true},   {"f*", 0, true},  {"G", 1, true},
-        {"g", 1, true},  {"gs", 1, false},  {"h", 0, true},   {"i", 1, true},   {"J", 1, true},
-        {"j", 1, true},  {"K", 4, true},    {"k", 4, true},   {"l", 2, true},   {"m", 2, true},
-        {"M", 1, true},  {"MP", 1, false},  {"n", 0, true},   {"q", 0, true},   {"Q", 0, true},
-        {"re", 4, true}, {"RG", 3, true},   {"rg", 3, true},  {"ri", 1, false}, {"s", 0, true},
-        {"S", 0, true},  {"sh", 1, false},  {"T*", 0, true},  {"Tc", 1, true},  {"Td", 2, true},
-        {"TD", 2, true}, {"Tf", 2, false},  {"TJ", 1, false}, {"Tj", 1, false}, {"TL", 1, true},
-        {"Tm", 6, true}, {"Tr", 1, true},   {"Ts", 1, true},  {"Tw", 1, true},  {"Tz", 1, true},
-        {"v", 4, true},  {"w", 1, true},    {"W", 0, true},   {"W*", 0, true},  {"y", 4, true},
-        {"'", 1, false}, {"\"", 3, false},
+        {"b", 0, N},   {"B", 0, N},  {"b*", 0, N}, {"B*", 0, N}, {"BDC", 2, A}, {"BI", 0, N},
+        {"BMC", 1, A}, {"BT", 0, N}, {"BX", 0, N}, {"c", 6, N},  {"cm", 6, N},  {"CS", 1, A},
+        {"cs", 1, A},  {"d", 2, F},  {"d0", 2, N}, {"d1", 6, N}, {"Do", 1, A},  {"DP", 2, A},
+        {"EMC", 0, N}, {"ET", 0, N}, {"EX", 0, N}, {"f", 0, N},  {"F", 0, N},   {"f*", 0, N},
+        {"G", 1, N},   {"g", 1, N},  {"gs", 1, A}, {"h", 0, N},  {"i", 1, N},   {"J", 1, N},
+        {"j", 1, N},   {"K", 4, N},  {"k", 4, N},  {"l", 2, N},  {"m", 2, N},   {"M", 1, N},
+        {"MP", 1, A},  {"n", 0, N},  {"q", 0, N},  {"Q", 0, N},  {"re", 4, N},  {"RG", 3, N},
+        {"rg", 3, N},  {"ri", 1, A}, {"s", 0, N},  {"S", 0, N},  {"sh", 1, A},  {"T*", 0, N},
+        {"Tc", 1, N},  {"Td", 2, N}, {"TD", 2, N}, {"Tf", 2, F}, {"TJ", 1, A},  {"Tj", 1, A},
+        {"TL", 1, N},  {"Tm", 6, N}, {"Tr", 1, N}, {"Ts", 1, N}, {"Tw", 1, N},  {"Tz", 1, N},
+        {"v", 4, N},   {"w", 1, N},  {"W", 0, N},  {"W*", 0, N}, {"y", 4, N},   {"'", 1, A},
+        {"\"", 3, A},
     };
     struct Entry {
         ASAtom op;
         int operands;
-        bool numbers;
+        K kind;
         bool operator<(const Entry& o) const { return op < o.op; }
     };
     static const std::vector<Entry> table = [] {
         std::vector<Entry> t;
         for (const Taken& k : kTaken)
-            t.push_back({ASAtomFromString(k.op), k.operands, k.numbers});
+            t.push_back({ASAtomFromString(k.op), k.operands, k.kind});
         std::sort(t.begin(), t.end());
         return t;
     }();
-    const auto it = std::lower_bound(table.begin(), table.end(), Entry{op, 0, false});
+    const auto it = std::lower_bound(table.begin(), table.end(), Entry{op, 0, A});
     if (it == table.end() || it->op != op)
         return -1;
     if (kind)
-        *kind = it->numbers ? PDFTokenList::Operands::Numbers : PDFTokenList::Operands::Any;
+        *kind = it->kind;
     return it->operands;
 }
 
@@ -532,8 +537,8 @@ namespace {
 const char* skipContentBlanks(const char* p, const char* end) {
     auto more = [&] { return end ? p < end : *p != 0; };
     for (;;) {
-        while (more() && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t' || *p == '\f' ||
-                          *p == 0))
+        while (more() &&
+               (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t' || *p == '\f' || *p == 0))
             ++p;
         if (!more() || *p != '%')
             return p;

@@ -129,9 +129,10 @@ public:
         Padded,  // fewer numbers than it takes: zeros appended after them
         Short,   // fewer, not only numbers: nothing changes, and the operator is passed over
     };
-    // What the operator takes: how many operands, and whether all of them are numbers (so that
-    // missing ones may be taken as 0).
-    enum class Operands : bool { Any, Numbers };
+    // What the operator takes: how many operands, and whether all of them, or all after the
+    // first (Tf's font name, d's dash array), are numbers (so that missing ones may be taken
+    // as 0).
+    enum class Operands { Any, Numbers, NumbersAfterFirst };
     // For `want` operands (a negative want fits any count; tokens that are no operands fit, for
     // the operator to refuse).
     OperandFit fitOperands(int want, Operands kind);
