@@ -7,8 +7,10 @@
 // and 200 pages of fills
 // through `fphost batch`; and Ghostscript documents of 200 and 2,000 simple pages through the
 // batch command beside `mutool draw` of the same pages (the cost per page must stay flat); and
-// the single pages of fills and of mixed objects through `fphost batch` beside `mutool draw -r
-// 300` of them, by turns (and the peak memory of each, from a run of its own).
+// the single pages of fills and of mixed objects, and cairo's pages of 1,000 and 10,000 paths
+// (made by pycairo: RGB fills and strokes of rectangles, discs, curves and triangles), through
+// `fphost batch` beside `mutool draw -r 300` of them, by turns (and the peak memory of each, from
+// a run of its own); FP_BENCH_CPUS (a list as taskset takes it, "0-3") runs both on those cores.
 // Reports time per painted object and the peak resident size so far.
 // Beside it, on the same pages: our content interpreter alone, `mutool draw -F trace`,
 // `gs -sDEVICE=nullpage` and the separation into plates (`gs -sDEVICE=tiffsep`) (wall time, and
@@ -436,18 +438,75 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// A page of n paths as cairo writes it (pycairo; Debian's python3-cairo): RGB fills of
+// rectangles, discs, curved and straight triangles a few points across, every tenth one stroked,
+// overlapping at random (seeded) over an A4 page. Empty when it could not be made.
+std::filesystem::path cairoPage(int n) {
+    static fptest::TempDir dir;
+    const std::filesystem::path out = dir / ("cairo" + std::to_string(n) + ".pdf");
+    if (std::filesystem::exists(out))
+        return out;
+    const char* script =
+        "import cairo, random, sys\n"
+        "n, out = int(sys.argv[1]), sys.argv[2]\n"
+        "random.seed(7)\n"
+        "s = cairo.PDFSurface(out, 595, 842)\n"
+        "c = cairo.Context(s)\n"
+        "colours = [(0, .6, .9), (.9, .1, .4), (1, .85, 0), (.1, .1, .1), (.2, .7, .3), (.95, .5, .1)]\n"
+        "for i in range(n):\n"
+        "    c.set_source_rgb(*colours[i % len(colours)])\n"
+        "    x, y = random.uniform(20, 560), random.uniform(20, 800)\n"
+        "    w, h = random.uniform(6, 40), random.uniform(6, 40)\n"
+        "    k = i % 4\n"
+        "    if k == 0: c.rectangle(x, y, w, h)\n"
+        "    elif k == 1: c.arc(x, y, w / 2, 0, 6.283185)\n"
+        "    elif k == 2:\n"
+        "        c.move_to(x, y); c.curve_to(x + w, y - h, x + 2 * w, y + h, x + w, y + 2 * h)\n"
+        "        c.close_path()\n"
+        "    else:\n"
+        "        c.move_to(x, y); c.line_to(x + w, y + h / 3); c.line_to(x + w / 2, y + h)\n"
+        "        c.close_path()\n"
+        "    if i % 10 == 9:\n"
+        "        c.set_line_width(1.5); c.stroke()\n"
+        "    else:\n"
+        "        c.fill()\n"
+        "s.finish()\n";
+    const auto r = fptest::runProgram(
+        {"/usr/bin/python3", "-c", script, std::to_string(n), out.string()});
+    if (r.exitCode != 0 || !std::filesystem::exists(out))
+        return {};
+    if (const char* keep = std::getenv("FP_BENCH_KEEP"))
+        std::filesystem::copy_file(out, std::filesystem::path(keep) / out.filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    return out;
+}
+
+// The command on the cores FP_BENCH_CPUS names (taskset's list), or as it is without it.
+std::vector<std::string> onBenchCpus(std::vector<std::string> argv) {
+    const char* cpus = std::getenv("FP_BENCH_CPUS");
+    if (cpus && *cpus)
+        argv.insert(argv.begin(), {"taskset", "-c", cpus});
+    return argv;
+}
+
 // The batch command trapping one page, whole process, beside `mutool draw -r 300` of the same
 // page, the two by turns so that both see the same load: medians of their wall and CPU times.
 void besideDraw(benchmark::State& state, const std::string& which) {
     costest::bindHost();
-    const std::string file = saved(which).string();
+    const bool cairo = which.rfind("cairo", 0) == 0;
+    const int cairoPaths = cairo ? std::stoi(which.substr(5)) : 0;
+    const std::string file = cairo ? cairoPage(cairoPaths).string() : saved(which).string();
+    if (file.empty()) {
+        state.SkipWithError("python3-cairo could not make the page");
+        return;
+    }
     static fptest::TempDir work;
     const std::string fphost = (fptest::binaryDir() / "bin" / "fphost").string();
-    const std::vector<std::string> ours = {"env", "KV_STD_USERDATA=" + (work / "user").string(),
-                                           fphost, "batch", "KRVS_BATCH_Trap_21", "-o",
-                                           (work / "out").string(), file};
-    const std::vector<std::string> peer = {"mutool", "draw", "-q", "-r", "300", "-F", "pam",
-                                           "-o", "/dev/null", file};
+    const std::vector<std::string> ours =
+        onBenchCpus({"env", "KV_STD_USERDATA=" + (work / "user").string(), fphost, "batch",
+                     "KRVS_BATCH_Trap_21", "-o", (work / "out").string(), file});
+    const std::vector<std::string> peer = onBenchCpus(
+        {"mutool", "draw", "-q", "-r", "300", "-F", "pam", "-o", "/dev/null", file});
     std::vector<double> wall[2], cpu[2];
     for (auto _ : state) {
         for (int k = 0; k < 2; ++k) {
@@ -477,7 +536,7 @@ void besideDraw(benchmark::State& state, const std::string& which) {
     }
     state.counters["mutool_peak_MiB"] = peaks[0];
     state.counters["fphost_peak_MiB"] = peaks[1];
-    perObject(state, page(which).objects);
+    perObject(state, cairo ? cairoPaths : page(which).objects);
 }
 
 void interpret(benchmark::State& state, const std::string& which) {
@@ -549,7 +608,8 @@ void registerAll() {
     }
     for (const char* which : {"1000", "10000", "50000", "mixed1000", "mixed10000", "mixed50000",
                               "overprint800", "overprint8000", "overprint40000",
-                              "spotoverprint8000", "nooverprint8000"}) {
+                              "spotoverprint8000", "nooverprint8000", "cairo1000",
+                              "cairo10000"}) {
         const std::string w = which;
         const bool large = w.find("50000") != std::string::npos || w.find("40000") != std::string::npos;
         benchmark::RegisterBenchmark(("Page/fphost_batch_beside_mutool_draw_300dpi/" + w).c_str(),
