@@ -9,6 +9,7 @@
 #include <wx/toplevel.h>
 
 #include "toolui/dialog_data.h"
+#include "toolui/scrolled_column.h"
 #include "toolui/tool_environment.h"
 
 namespace {
@@ -55,7 +56,11 @@ wxWindow* DialogCommon::GetPage(int n) const {
         n = book->GetSelection();
     if (n < 0 || n >= static_cast<int>(book->GetPageCount()))
         return nullptr;
-    return book->GetPage(static_cast<size_t>(n));
+    wxWindow* page = book->GetPage(static_cast<size_t>(n));
+    // A page that scrolls is the column its pane holds.
+    if (auto* pane = dynamic_cast<ScrolledColumn*>(page))
+        return pane->Column();
+    return page;
 }
 
 int DialogCommon::GetSelection() const {
@@ -87,7 +92,7 @@ void DialogCommon::ShowPage(int n) {
     if (model && model->refreshPending()) {
         if (wxBookCtrlBase* book = Book())
             for (size_t i = 0; i < book->GetPageCount(); ++i)
-                if (auto* page = dynamic_cast<DialogBasic*>(book->GetPage(i)))
+                if (auto* page = dynamic_cast<DialogBasic*>(GetPage(static_cast<int>(i))))
                     page->UpdatePage(kNoWidthChange, kNotCurrentPage);
         model->SetRefreshView(false);
     }
@@ -198,7 +203,7 @@ void DialogCommon::UpdatePage(int hint, bool propagate) {
         if (wxBookCtrlBase* book = Book()) {
             const int current = book->GetSelection();
             for (size_t i = 0; i < book->GetPageCount(); ++i)
-                if (auto* page = dynamic_cast<DialogBasic*>(book->GetPage(i)))
+                if (auto* page = dynamic_cast<DialogBasic*>(GetPage(static_cast<int>(i))))
                     page->UpdatePage(hint, static_cast<int>(i) == current);
         }
         return;

@@ -67,7 +67,8 @@ public:
 
     // The book: the notebook when there is one, else the second book control, else none.
     wxBookCtrlBase* Book() const;
-    // Page n of the book (-1: its current selection); null without a book.
+    // Page n of the book (-1: its current selection), the column of a page that scrolls (a
+    // ScrolledColumn); null without a book.
     wxWindow* GetPage(int n) const;
     // The book's selection, 0 without a book.
     int GetSelection() const;

@@ -23,7 +23,9 @@
 #include "fpsdk/calls.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/kvfp_message_dlg.h"
+#include "toolui/scrolled_column.h"
 #include "toolui/tool_environment.h"
+#include "toolui/toolkit_sizes.h"
 
 namespace {
 
@@ -382,6 +384,12 @@ int DialogWxBasic::FitPanelToWindow(wxWindow* panel, wxWindow* window, wxWindow*
     wxWindow* top = wxGetTopLevelParent(panel);
     if (!top)
         return 0;
+    // A panel in a scrolled column: the column takes the panel's new rows first.
+    for (wxWindow* w = panel; w && w != top; w = w->GetParent())
+        if (auto* pane = dynamic_cast<ScrolledColumn*>(w)) {
+            pane->Refit();
+            break;
+        }
     auto bottomOf = [&](wxWindow* w) {
         const wxRect r = w->GetScreenRect();
         return top->ScreenToClient(wxPoint(r.x, r.GetBottom())).y;
@@ -390,7 +398,10 @@ int DialogWxBasic::FitPanelToWindow(wxWindow* panel, wxWindow* window, wxWindow*
     if (nextWindow)
         bottom = std::max(bottom, bottomOf(nextWindow));
     constexpr int kFitMargin = 5;
-    const int needed = top->GetSize().y + bottom + kFitMargin - top->GetClientSize().y;
+    int needed = top->GetSize().y + bottom + kFitMargin - top->GetClientSize().y;
+    // Never past the screen's work area: a scrolled column shows the rest.
+    if (const wxSize room = RoomOnItsScreen(dynamic_cast<wxTopLevelWindow*>(top)); room.y > 0)
+        needed = std::min(needed, room.y);
     const int height = top->GetSize().y;
     if (height < needed || (shrink && height > needed))
         top->SetSize(wxDefaultCoord, wxDefaultCoord, wxDefaultCoord, needed);

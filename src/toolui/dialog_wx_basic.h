@@ -99,8 +99,9 @@ public:
     // The sizer under root that directly holds `sizer`; null when none.
     static wxSizer* FindParentSizer(wxSizer* sizer, wxSizer* root);
     // The height the panel's top-level window needs so that window (and nextWindow) shows whole
-    // below the other controls; the top-level window takes it when smaller, or also when
-    // larger. Returns the needed height.
+    // below the other controls, at most its screen's work area (a panel in a scrolled column
+    // shows the rest a scroll away); the top-level window takes it when smaller, or also when
+    // larger. Returns that height.
     enum class PanelFit : bool { GrowOnly, GrowOrShrink };
     static int FitPanelToWindow(wxWindow* panel, wxWindow* window, wxWindow* nextWindow,
                                 PanelFit fit);

@@ -18,11 +18,15 @@ wxSize PaletteNotebookLeast(wxAuiNotebook* notebook, PageMinimums pageMinimums) 
         if (wxSizer* sizer = page->GetSizer())
             least.IncTo(sizer->CalcMin());
     }
+    return least + PaletteNotebookFrame(notebook);
+}
+
+wxSize PaletteNotebookFrame(wxAuiNotebook* notebook) {
     wxSize frame(0, notebook->GetTabCtrlHeight());
     if (const wxWindow* shown = notebook->GetCurrentPage())
         if (shown->GetSize().y > 0)
             frame = notebook->GetSize() - shown->GetSize();
-    return least + frame;
+    return frame;
 }
 
 void FitPaletteNotebook(wxAuiNotebook* notebook, PageMinimums pageMinimums) {

@@ -10,6 +10,10 @@ class wxAuiNotebook;
 // Whether a page's own minimum size counts beside what its sizer asks.
 enum class PageMinimums : bool { Ignored, Counted };
 
+// The room the notebook takes around its pages: its tabs and frame, as it shows its current
+// page (the tabs' height before it is laid out).
+wxSize PaletteNotebookFrame(wxAuiNotebook* notebook);
+
 // The room the notebook needs: its largest page (by the page's sizer and, when counted, by the
 // page's own minimum) and the tabs' frame. The notebook itself asks no room of its pages.
 wxSize PaletteNotebookLeast(wxAuiNotebook* notebook,

@@ -3,9 +3,11 @@
 
 #include <wx/filedlg.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "base/checked_format.h"
 #include "tools/colour_management/cmm_data.h"
@@ -15,6 +17,8 @@
 #include "tools/colour_management/pnl_cmm_para_general.h"
 #include "tools/colour_management/pnl_cmm_para_overprint.h"
 #include "toolui/dialog_wx_file.h"
+#include "toolui/palette_notebook.h"
+#include "toolui/scrolled_column.h"
 #include "toolui/set_editor_steps.h"
 #include "toolui/tool_environment.h"
 #include "toolui/toolkit_sizes.h"
@@ -24,6 +28,26 @@ namespace {
 
 wxString paraDlgText(const char* key) {
     return wxString::FromUTF8(AppText(key));
+}
+
+// The room the notebook needs: its largest page, each as few of its rows as its pane shows at
+// least or whole, and the tabs' frame.
+wxSize paraNotebookNeed(wxAuiNotebook* notebook, bool whole) {
+    wxSize need(0, 0);
+    for (size_t i = 0; i < notebook->GetPageCount(); ++i) {
+        auto* pane = dynamic_cast<ScrolledColumn*>(notebook->GetPage(i));
+        if (!pane)
+            continue;
+        pane->InvalidateBestSize();
+        need.IncTo(whole ? pane->GetBestSize() : pane->GetMinSize());
+    }
+    return need + PaletteNotebookFrame(notebook);
+}
+
+// The window's height capped at its screen's work area.
+int heightOnItsScreen(wxTopLevelWindow* window, int height) {
+    const wxSize room = RoomOnItsScreen(window);
+    return room.y > 0 ? std::min(height, room.y) : height;
 }
 
 } // namespace
@@ -78,55 +102,85 @@ void DlgCmmPara::SetTexts() {
 void DlgCmmPara::CreatePages() {
     if (!model_)
         return;
-    colors_ = new PnlCmmParaColors(m_notebook, model_);
-    m_notebook->AddPage(colors_, paraDlgText("IDS_STAT_COLOR_MGMT"), false);
-    device_ = new PnlCmmParaDevice(m_notebook, model_);
-    m_notebook->AddPage(device_, paraDlgText("IDS_CMM_DeviceTitle"), false);
-    overprint_ = new PnlCmmParaOverPrint(m_notebook, model_);
-    m_notebook->AddPage(overprint_, paraDlgText("IDS_STAT_OVPRINT"), false);
-    general_ = new PnlCmmParaGeneral(m_notebook, model_);
-    m_notebook->AddPage(general_, paraDlgText("IDS_STAT_GENERAL"), false);
+    // Each page scrolls up and down where the dialog is lower than it (a split set at a large
+    // text size on a laptop's screen).
+    ScrolledColumn* panes[4];
+    for (ScrolledColumn*& pane : panes)
+        pane = new ScrolledColumn(m_notebook);
+    colors_ = new PnlCmmParaColors(panes[0], model_);
+    device_ = new PnlCmmParaDevice(panes[1], model_);
+    overprint_ = new PnlCmmParaOverPrint(panes[2], model_);
+    general_ = new PnlCmmParaGeneral(panes[3], model_);
+    const std::pair<wxWindow*, const char*> pages[4] = {{colors_, "IDS_STAT_COLOR_MGMT"},
+                                                        {device_, "IDS_CMM_DeviceTitle"},
+                                                        {overprint_, "IDS_STAT_OVPRINT"},
+                                                        {general_, "IDS_STAT_GENERAL"}};
+    for (int i = 0; i < 4; ++i) {
+        panes[i]->Hold(pages[i].first);
+        m_notebook->AddPage(panes[i], paraDlgText(pages[i].second), false);
+    }
     m_notebook->SetSelection(0);
 }
 
 void DlgCmmPara::SizeInitially() {
-    m_notebook->SetMinSize(CmmNotebookLeastSize(m_notebook));
+    // The pages whole where the screen has room; at least a few of their rows.
+    m_notebook->SetMinSize(paraNotebookNeed(m_notebook, true));
     wxSize laid = ClientToWindowSize(GetSizer()->CalcMin());
-    laid.IncTo(wxSize(545, 440));
+    m_notebook->SetMinSize(paraNotebookNeed(m_notebook, false));
+    const int leastHeight = ClientToWindowSize(GetSizer()->CalcMin()).GetHeight();
+    // The controls are measured in the screen's text size already; only the layout's default
+    // size is one of 96 dpi (scaling the measured size too made a split set's editor 869 px
+    // high at 144 dpi, a third more than its pages need).
     const double s = GetDisplayScale();
+    laid.IncTo(wxSize(static_cast<int>(545 * s), static_cast<int>(440 * s)));
     wxWindow* top = GetParent() ? wxGetTopLevelParent(GetParent()) : nullptr;
-    int width = static_cast<int>(laid.GetWidth() * s);
+    int width = laid.GetWidth();
     if (top) {
         Move(top->GetPosition());
         width = std::max(width, top->GetSize().GetWidth());
     }
-    const wxSize size(width, static_cast<int>((laid.GetHeight() + 10) * s));
-    SetMinSize(size);
-    SetSize(size);
+    const int height = laid.GetHeight() + static_cast<int>(10 * s);
+    SetMinSize(wxSize(width, std::min(height, leastHeight)));
+    SetSize(width, heightOnItsScreen(this, height));
     Layout();
     lastWidth_ = GetSize().GetWidth();
+    wholeHeight_ = paraNotebookNeed(m_notebook, true).y;
 }
 
 void DlgCmmPara::FitNotebook() {
-    // Shown, the pages measure what the toolkit really draws: the dialog grows to show them.
-    const wxSize least = CmmNotebookLeastSize(m_notebook);
+    // Shown, the pages measure what the toolkit really draws: the dialog grows to show them,
+    // whole as far as its screen has room; a user's smaller size stays while they measure alike.
+    const wxSize least = paraNotebookNeed(m_notebook, false);
     const wxSize current = m_notebook->GetMinSize();
-    if (least.x <= current.x && least.y <= current.y)
+    const int whole = paraNotebookNeed(m_notebook, true).y;
+    const bool wider = least.x > current.x || least.y > current.y;
+    if (!wider && whole <= wholeHeight_)
         return;
-    wxSize grown = least;
-    grown.IncTo(current);
-    m_notebook->SetMinSize(grown);
-    const wxSize need = ClientToWindowSize(GetSizer()->CalcMin());
     const wxSize have = GetSize();
-    const wxSize size(std::max(need.x, have.x), std::max(need.y, have.y));
-    SetMinSize(size);
+    wxSize size = have;
+    if (wider) {
+        wxSize grown = least;
+        grown.IncTo(current);
+        m_notebook->SetMinSize(grown);
+        const wxSize need = ClientToWindowSize(GetSizer()->CalcMin());
+        size.IncTo(need);
+        wxSize most = GetMinSize();
+        most.IncTo(need);
+        SetMinSize(most);
+    }
+    if (whole > wholeHeight_) {
+        const int shown = m_notebook->GetSize().y;
+        if (shown > 0 && whole > shown)
+            size.y = std::max(size.y, heightOnItsScreen(this, have.y + whole - shown));
+        wholeHeight_ = whole;
+    }
     if (size != have)
         SetSize(size);
     Layout();
 }
 
 bool DlgCmmPara::EnterPage() {
-    if (auto* page = dynamic_cast<DialogBasic*>(m_notebook->GetCurrentPage()))
+    if (auto* page = dynamic_cast<DialogBasic*>(GetPage(-1)))
         page->EnterPage();
     return true;
 }
@@ -149,7 +203,7 @@ void DlgCmmPara::OnSize(wxSizeEvent& event) {
 void DlgCmmPara::OnButton(wxCommandEvent& event) {
     // The focused entry and the current page hand their values over first.
     CommitFocusedTextCtrl(this);
-    if (auto* page = dynamic_cast<DialogBasic*>(m_notebook->GetCurrentPage()))
+    if (auto* page = dynamic_cast<DialogBasic*>(GetPage(-1)))
         page->LeavePage();
     if (const int result = HandleButton(event.GetId()))
         EndModal(result);

@@ -56,4 +56,6 @@ private:
     PnlCmmParaOverPrint* overprint_ = nullptr;
     PnlCmmParaGeneral* general_ = nullptr;
     int32_t lastWidth_ = -1;
+    // The notebook's height with its pages whole, as last measured.
+    int wholeHeight_ = 0;
 };

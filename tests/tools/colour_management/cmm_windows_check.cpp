@@ -3,6 +3,7 @@
 // sizes; the layouts' controls in tab order; the preferences page and the batch dialog drive the
 // model; Apply on the pages page converts the open document as `fphost batch` does.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/aui/auibook.h>
 #include <wx/dialog.h>
 #include <wx/grid.h>
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -737,6 +739,57 @@ TEST_F(CmmParaWindows, TheEditorWithEachOfItsPagesPassesTheWindowCheck) {
         }
 }
 
+// At 144 dpi a split set's editor opens within what a laptop's screen leaves under a title bar
+// (1366 x 768: about 740 px), in English and German, and asks no more than a few of its pages'
+// rows: held lower than its pages, each passes the window check with its last control reached
+// by scrolling its page, the buttons below the notebook whole. (It opened 869 px high, its
+// measured size scaled once more by the text size, and that was its least height.)
+TEST_F(CmmParaWindows, ASplitSetsEditorAt144DpiFitsALaptopsScreen) {
+    CmmWinSetup s;
+    gint dpi = 0;
+    g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &dpi, nullptr);
+    g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", 144 * 1024, nullptr);
+    fptest::pumpWindows();
+    const char* const names[] = {"colors", "device", "overprint", "general"};
+    for (bool german : {false, true}) {
+        SCOPED_TRACE(german ? "German" : "English");
+        std::unique_ptr<fptest::GermanTexts> texts;
+        if (german)
+            texts = std::make_unique<fptest::GermanTexts>();
+        for (size_t page = 0; page < 4; ++page) {
+            SCOPED_TRACE(names[page]);
+            ObjRef<CmmData> model = cmmParaModel("Standard EURO");
+            cmmParaSplit(*model->paraSet());
+            auto* dialog = new DlgCmmPara(GetAcrobatFrame(), model.get());
+            dialog->m_notebook->SetSelection(page);
+            ASSERT_TRUE(fptest::showAndSettle(dialog));
+            EXPECT_LE(dialog->GetSize().y, 740);
+            EXPECT_LE(dialog->GetMinSize().y, 400);
+            ASSERT_TRUE(fptest::resizeAndSettle(dialog, dialog->GetSize().x, 480));
+            EXPECT_LE(dialog->GetSize().y, 480);
+            auto* pane = dynamic_cast<wxScrolledWindow*>(dialog->m_notebook->GetPage(page));
+            ASSERT_NE(pane, nullptr);
+            const bool lower = pane->GetClientSize().y < pane->GetBestSize().y;
+            // The split device colours are the tallest page.
+            if (page == 1)
+                EXPECT_TRUE(lower);
+            fptest::WindowCheck check;
+            check.name = std::string("dlg_cmm_para_split_144_480_") + (german ? "DEU_" : "") +
+                         names[page];
+            fptest::WindowCheckReport report;
+            fptest::checkShownWindow(dialog, "shown", check, report);
+            const int scrolled =
+                fptest::checkScrolledPanesAtTheirEnds(dialog, "shown", check, report);
+            EXPECT_TRUE(report.ok()) << report.text();
+            EXPECT_EQ(scrolled, lower ? 1 : 0);
+            dialog->Destroy();
+            fptest::pumpWindows();
+        }
+    }
+    g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", dpi, nullptr);
+    fptest::pumpWindows();
+}
+
 TEST_F(CmmParaWindows, TheEditorsLayoutAndItsFixedIds) {
     {
         RCCmmPara layout(GetAcrobatFrame());
@@ -772,10 +825,12 @@ TEST_F(CmmParaWindows, TheEditorsLayoutAndItsFixedIds) {
                         Id{device->m_bmpGray, 2719}, Id{device->m_bmpDevN, 2720},
                         Id{device->m_bmpKeep, 2721}})
         EXPECT_EQ(c.control->GetId(), c.id);
-    // The dialog is at least its default size, and that is its least size.
+    // The dialog is at least its default size and as wide as it can be; lower, its pages
+    // scroll.
     EXPECT_GE(dialog.GetSize().GetWidth(), 545);
     EXPECT_GE(dialog.GetSize().GetHeight(), 440);
-    EXPECT_EQ(dialog.GetMinSize(), dialog.GetSize());
+    EXPECT_EQ(dialog.GetMinSize().GetWidth(), dialog.GetSize().GetWidth());
+    EXPECT_LT(dialog.GetMinSize().GetHeight(), dialog.GetSize().GetHeight());
 }
 
 TEST_F(CmmParaWindows, TheOverprintPageCases) {
