@@ -388,6 +388,18 @@ int CMMPage::findTransform(PDFCSpace& space, int intent, bool image, bool create
         std::fill(positions, positions + 4, -1);
     if (!para_ || !target_)
         return -1;
+    // A profile of another component count than the space's N is no profile of it: the
+    // samples, N of them, convert as N's device space does (as the renderers draw them).
+    if (space.kind() == PDFCSpace::kICCBased && !space.profileFitsComponents()) {
+        const int n = space.components();
+        if (n != 1 && n != 3 && n != 4)
+            return -1;
+        PDFCSpace device(n == 1   ? PDFCSpace::kDeviceGray
+                         : n == 3 ? PDFCSpace::kDeviceRGB
+                                  : PDFCSpace::kDeviceCMYK);
+        return findTransform(device, intent, image, create, throughCMYK, cmykToCMYK, classes,
+                             spotUse, colorants, positions);
+    }
     // The spot engine converts the colorants of a Separation/DeviceN as inks by their Lab values.
     const bool spotEngine = classes && para_->spotProfileOf() && space.IsSeparationOrDeviceN();
     if (spotUse > 0 && !spotEngine)

@@ -135,3 +135,61 @@ TEST(CMMOutsideInput, TemporaryFilesTakeNoNamesFromTheFile) {
     e.doc.save(file);
     EXPECT_EQ(checkAll(file), "");
 }
+
+// An ICC profile of another component count than its space's N (an RGB profile under N 1, a
+// gray one under N 4) is no profile of it: the samples count by N and convert as N's device
+// space does, as the renderers draw them, where the colour module refused the transform.
+TEST(CMMOutsideInput, AProfileOfAnotherComponentCountThanNConvertsAsTheDeviceSpaceOfN) {
+    const std::string srgb = fptest::readFile(kSRGB);
+    const std::string gray = fptest::readFile("/usr/share/color/icc/ghostscript/sgray.icc");
+    struct Case {
+        const char* label;
+        int n;
+        const std::string* profile;
+        const char* device;
+        bool image; // else a fill
+    };
+    const Case cases[] = {
+        {"an image of N 1 with an RGB profile", 1, &srgb, "DeviceGray", true},
+        {"a fill of N 4 with a gray profile", 4, &gray, "DeviceCMYK", false},
+        {"a fill of N 3 with a gray profile", 3, &gray, "DeviceRGB", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string samples;
+        for (int i = 0; i < 16 * 16 * c.n; ++i)
+            samples += char(i * 7);
+        // The converted image or fill of the space: ICCBased of the profile, or the device.
+        auto convert = [&](bool icc, std::string& out) {
+            Engine e;
+            CosDoc d = e.doc.cos();
+            CosObj space = name(d, c.device);
+            if (icc) {
+                CosObj attrs = dict(d);
+                CosDictPutKeyString(attrs, "N", integer(d, c.n));
+                space = CosNewArray(d, false, 2);
+                CosArrayPut(space, 0, name(d, "ICCBased"));
+                CosArrayPut(space, 1, stream(d, *c.profile, attrs));
+            }
+            if (c.image) {
+                resourcesWith(e.doc, 0, "XObject", "Im0", imageStream(d, 16, 16, space, samples));
+                setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q\n");
+            } else {
+                resourcesWith(e.doc, 0, "ColorSpace", "C0", space);
+                setContents(e.doc, 0,
+                            std::string("/C0 cs ") +
+                                (c.n == 4 ? "0.1 0.2 0.3 0.4" : "0.1 0.2 0.3") +
+                                " sc 0 0 50 50 re f\n");
+            }
+            const bool ok = e.run();
+            EXPECT_TRUE(ok) << messages(e.info);
+            EXPECT_FALSE(e.info.hasErrors()) << messages(e.info);
+            out = c.image ? streamData(resourceOf(e.doc, 0, "XObject", "Im0"))
+                          : contentText(e.doc.page(0));
+        };
+        std::string withProfile, device;
+        convert(true, withProfile);
+        convert(false, device);
+        EXPECT_EQ(withProfile, device);
+    }
+}

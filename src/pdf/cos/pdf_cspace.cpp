@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 
 #include <openssl/evp.h>
 
@@ -586,6 +587,26 @@ bool PDFCSpace::readProfileHeader(ASUns8 header[128]) {
         return false;
     std::memcpy(header, data.data(), 128);
     return true;
+}
+
+bool PDFCSpace::profileFitsComponents() {
+    ASUns8 header[128];
+    if (kind_ != kICCBased || !readProfileHeader(header))
+        return true;
+    const std::string sig(reinterpret_cast<const char*>(header) + 16, 4);
+    int n = 0;
+    if (sig == "GRAY")
+        n = 1;
+    else if (sig == "CMYK")
+        n = 4;
+    else if (sig == "RGB " || sig == "Lab " || sig == "XYZ " || sig == "Luv " || sig == "YCbr" ||
+             sig == "Yxy " || sig == "HSV " || sig == "HLS " || sig == "CMY ")
+        n = 3;
+    else if (sig.size() == 4 && sig.compare(1, 3, "CLR") == 0)
+        n = sig[0] >= '2' && sig[0] <= '9'   ? sig[0] - '0'
+            : sig[0] >= 'A' && sig[0] <= 'F' ? sig[0] - 'A' + 10
+                                             : 0;
+    return n == 0 || n == components_;
 }
 
 bool PDFCSpace::getProfileDigest(ASUns8 digest[16]) {

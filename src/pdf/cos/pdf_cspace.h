@@ -69,6 +69,11 @@ public:
     CosObj getProfileStream();
     bool readProfile(std::vector<ASUns8>& out);
     bool readProfileHeader(ASUns8 header[128]);
+    // Whether the embedded profile is of the space's N components. A profile of another count
+    // (an RGB profile under N 1, say) is no profile of the space: every reader then takes the
+    // samples as N says, in the device space of N, as the renderers draw them. True when the
+    // header cannot be read or names no count (the readers of the profile judge it).
+    bool profileFitsComponents();
     // A number of the profile's identity: from the profile ID in its header, or from a digest
     // of the whole profile when the ID is empty. 0 when not ICCBased or unreadable.
     ASInt32 getProfileId();
