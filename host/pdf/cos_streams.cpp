@@ -11,6 +11,7 @@
 #include "core/host_objects.h"
 #include "pdf/cos_doc.h"
 #include "pdf/cos_encoders.h"
+#include "pdf/image_samples.h"
 #include "pdf/stream_length_repair.h"
 
 namespace fphost {
@@ -273,12 +274,15 @@ ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
     if (mode != cosOpenRaw && mode != cosOpenUnfiltered && mode != cosOpenFiltered)
         raise(genErrBadParm);
     fz_stream* fs = nullptr;
+    bool bounded = true;
     fzCall(cosErrBadFilter, [&] {
         fz_context* ctx = C();
         // The dictionary's Length is made true before anyone reads data by it.
         correctStreamLength(ctx, doc->pdf, pdf_to_num(ctx, s));
         if (mode == cosOpenFiltered) {
-            fs = pdf_open_stream(ctx, s);
+            bounded = decoderRowsBounded(ctx, s);
+            if (bounded)
+                fs = pdf_open_stream(ctx, s);
         } else {
             // The engine opens raw data only from the file; new and changed streams live in
             // their xref entry's buffer.
@@ -286,6 +290,9 @@ ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
             fs = e && e->stm_buf ? fz_open_buffer(ctx, e->stm_buf) : pdf_open_raw_stream(ctx, s);
         }
     });
+    // Decoders allocate their rows by these parameters before they read a byte.
+    if (!bounded)
+        raise(cosErrBadFilter);
     auto* stm = new _t_ASStm;
     if (mode == cosOpenFiltered && lastFilterIsJpx(s)) {
         // JPX is an image coder, not a stream filter, to the engine: decode it to samples.

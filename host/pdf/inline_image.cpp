@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/host_entries.h"
 #include "pdf/content_lexer.h"
 #include "pdf/cos_doc.h"
+#include "pdf/image_samples.h"
 
 namespace fphost {
 
@@ -23,6 +25,10 @@ fz_context* C() {
 using ObjPtr = std::unique_ptr<pdf_obj, PdfObjDrop>;
 
 constexpr int kMaxDepth = 32;
+// Inline data whose dictionary does not tell the image's size decode to at most 64 MB, and past
+// them to 50 times their own bytes, as content data do.
+constexpr size_t kInlineDecodedFloor = size_t{64} << 20;
+constexpr size_t kInlineDecodedRatio = 50;
 
 // An object of the image dictionary from its first token (owned result).
 ObjPtr parseObject(StmCursor& cur, const LexToken& tok, pdf_document* pdf, int depth) {
@@ -100,45 +106,6 @@ ObjPtr parseObject(StmCursor& cur, const LexToken& tok, pdf_document* pdf, int d
     raise(cosSynErrInlineImage);
 }
 
-int componentsOfSpace(pdf_obj* cs, pdf_obj* resources, int depth) {
-    if (depth > 4)
-        return 0;
-    int n = 0;
-    pdf_obj* named = nullptr;
-    fzCall(cosErrGeneral, [&] {
-        fz_context* ctx = C();
-        if (pdf_is_name(ctx, cs)) {
-            const char* s = pdf_to_name(ctx, cs);
-            if (!strcmp(s, "G") || !strcmp(s, "DeviceGray") || !strcmp(s, "I") ||
-                !strcmp(s, "Indexed") || !strcmp(s, "CalGray"))
-                n = 1;
-            else if (!strcmp(s, "RGB") || !strcmp(s, "DeviceRGB") || !strcmp(s, "CalRGB") ||
-                     !strcmp(s, "Lab"))
-                n = 3;
-            else if (!strcmp(s, "CMYK") || !strcmp(s, "DeviceCMYK"))
-                n = 4;
-            else
-                named = pdf_dict_gets(ctx, pdf_dict_get(ctx, resources, PDF_NAME(ColorSpace)), s);
-        } else if (pdf_is_array(ctx, cs)) {
-            const char* s = pdf_to_name(ctx, pdf_array_get(ctx, cs, 0));
-            if (!strcmp(s, "Indexed") || !strcmp(s, "I") || !strcmp(s, "Separation") ||
-                !strcmp(s, "CalGray"))
-                n = 1;
-            else if (!strcmp(s, "CalRGB") || !strcmp(s, "Lab"))
-                n = 3;
-            else if (!strcmp(s, "DeviceN"))
-                n = pdf_array_len(ctx, pdf_array_get(ctx, cs, 1));
-            else if (!strcmp(s, "ICCBased"))
-                n = pdf_dict_get_int(ctx, pdf_array_get(ctx, cs, 1), PDF_NAME(N));
-            else if (pdf_array_len(ctx, cs) == 1)
-                named = pdf_array_get(ctx, cs, 0);
-        }
-    });
-    if (!n && named)
-        n = componentsOfSpace(named, nullptr, depth + 1);
-    return n;
-}
-
 // The length of unfiltered image data, or -1 when it cannot be known from the dictionary. A
 // size no 64-bit count can hold (a hostile /W, /H, /BPC or component count) is a syntax error.
 long long rawDataLength(pdf_obj* dict, pdf_obj* resources) {
@@ -162,7 +129,7 @@ long long rawDataLength(pdf_obj* dict, pdf_obj* resources) {
     if (mask) {
         bpc = 1;
     } else {
-        n = componentsOfSpace(cs, resources, 0);
+        fzCall(cosErrGeneral, [&] { n = imageSpaceComponents(C(), cs, resources); });
         if (n <= 0 || bpc <= 0)
             return len;
     }
@@ -263,31 +230,81 @@ ASInt32 CosReadInlineImage(ASStm source, CosDoc doc, CosObj resources, CosLexDat
         return static_cast<ASInt32>(cur.consumed());
     }
 
-    // Decode by the image's own filters (abbreviated names included).
+    // Decode by the image's own filters (abbreviated names included): no further than the
+    // samples the image takes (a filter that decodes to more, a bomb, is not read on), or,
+    // where its dictionary does not tell them, than the bound of content data.
     fz_buffer* decoded = nullptr;
     pdf_obj* d = dict.get();
+    int64_t size = -1;
+    bool bounded = true, filtered = false;
+    fzCall(cosSynErrInlineImage, [&] {
+        fz_context* ctx = C();
+        size = imageSampleBytes(ctx, d, res);
+        bounded = decoderRowsBounded(ctx, d);
+        filtered = pdf_dict_geta(ctx, d, PDF_NAME(Filter), PDF_NAME(F)) != nullptr;
+    });
+    // Inline samples are held whole: a size past the bound of content data is refused, not
+    // read (or padded) into memory.
+    const size_t contentBound = std::max(kInlineDecodedFloor, raw.size() * kInlineDecodedRatio);
+    if (!bounded || (size >= 0 && static_cast<size_t>(size) > contentBound))
+        raise(cosSynErrInlineImage);
+    const size_t cap = size >= 0 ? static_cast<size_t>(size) : contentBound;
+    const long lossesBefore = engineLosses().streamData;
+    bool beyondCap = false;
     fzCall(cosSynErrInlineImage, [&] {
         fz_context* ctx = C();
         fz_stream* mem =
             fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
         fz_stream* stm = nullptr;
         fz_var(stm);
+        fz_var(decoded);
         fz_try(ctx) {
             stm = pdf_open_inline_stream(ctx, doc->pdf, d, static_cast<int>(raw.size()), mem,
                                          nullptr);
-            decoded = fz_read_all(ctx, stm, raw.size() + 1);
+            decoded = fz_new_buffer(ctx, std::min<size_t>(cap, raw.size() + 1) + 1);
+            unsigned char piece[16384];
+            for (;;) {
+                const size_t n = fz_read(ctx, stm, piece, sizeof piece);
+                if (n == 0)
+                    break;
+                const size_t room = cap - decoded->len;
+                fz_append_data(ctx, decoded, piece, n < room ? n : room);
+                if (n >= room) {
+                    beyondCap = n > room || fz_read_byte(ctx, stm) != EOF;
+                    break;
+                }
+            }
         }
         fz_always(ctx) {
             fz_drop_stream(ctx, stm);
             fz_drop_stream(ctx, mem);
         }
         fz_catch(ctx) {
+            fz_drop_buffer(ctx, decoded);
+            decoded = nullptr;
             fz_rethrow(ctx);
         }
     });
+    std::unique_ptr<fz_buffer, FzBufferDrop> holdDecoded(decoded);
+    if (beyondCap && size < 0)
+        raise(cosSynErrInlineImage); // data without a told size that decode past every bound
+    // Filtered data that end (or fail) before the image's size are padded with 0, as the engine
+    // draws them; unfiltered data end where EI stands, and their reader judges them.
+    if (filtered && size >= 0 && decoded->len < static_cast<size_t>(size)) {
+        const size_t missing = static_cast<size_t>(size) - decoded->len;
+        fzCall(cosSynErrInlineImage, [&] {
+            fz_resize_buffer(C(), decoded, static_cast<size_t>(size));
+            std::memset(decoded->data + decoded->len, 0, missing);
+            decoded->len = static_cast<size_t>(size);
+        });
+        if (doc->pd)
+            noteRepair(doc->pd, "inline image data short of the image's size read padded "
+                                "with 0");
+    }
+    if (engineLosses().streamData != lossesBefore && doc->pd)
+        noteRepair(doc->pd, "inline image data damaged (cut short or failing its check)");
     unsigned char* bytes = nullptr;
     size_t n = fz_buffer_storage(C(), decoded, &bytes);
-    std::unique_ptr<fz_buffer, FzBufferDrop> holdDecoded(decoded);
     if (proc)
         for (size_t at = 0; at < n; at += 65536)
             proc(reinterpret_cast<const char*>(bytes) + at,

@@ -135,15 +135,16 @@ int CMMPage::convertInlineImage(StreamRun& run, InlineImage& image) {
         keepPaintingInlineColorants(run, image);
     if (!convertedInlineAttrs(run, image))
         return -1;
-    PDFCSpace& output = image.output(*target_);
+    // Only converted samples take the run's target, which a run of spots alone has none of.
+    PDFCSpace* const output = target_ ? &image.output(*target_) : nullptr;
+    PDFCSpace& painted = image.convert && output ? *output : image.space;
     double scaled[2 * PDFCSpace::kMaxComponents];
-    if (!attrs.imageMask && tintScaledDecode(image.convert ? output : image.space, attrs, scaled)) {
+    if (!attrs.imageMask && tintScaledDecode(painted, attrs, scaled)) {
         attrs.hasDecode = 1;
         for (int i = 0; i < 2 * std::min(image.components, int(PDFCSpace::kMaxComponents)); ++i)
             attrs.decode[i] = static_cast<ASFixed>(std::lround(scaled[i] * 65536));
         ++run.changes;
     }
-    PDFCSpace& painted = image.convert ? output : image.space;
     paintInlineGrayAsBlack(run, image, painted);
     // An image that puts no ink on any plate leaves the content.
     if (!attrs.imageMask &&
@@ -206,7 +207,7 @@ bool CMMPage::readInlineImage(StreamRun& run, ASStm stm, ASInt32* offset, Inline
         if (run.sharedForm)
             sharedFormSpaces_.insert(attrs.colorSpaceAtom);
     }
-    if (!read || image.data.size() < attrs.length) {
+    if (!read || image.data.size() < PDFXImage::samplesNeeded(attrs)) {
         addError(kInfoError, 200, "BI");
         return false;
     }
@@ -437,18 +438,18 @@ void CMMPage::paintInlineGrayAsBlack(StreamRun& run, InlineImage& image, PDFCSpa
 bool CMMPage::writeInlineImageOut(StreamRun& run, InlineImage& image) {
     ImageAttrs& attrs = image.attrs;
     const bool convert = image.convert;
-    PDFCSpace& output = image.output(*target_);
-    const unsigned char* samples = convert               ? image.converted.data()
-                                   : !image.kept.empty() ? image.kept.data()
-                                                         : image.data.data();
-    const bool device = attrs.imageMask || !convert || output.isDevice();
+    const std::vector<uint8_t>& held = convert               ? image.converted
+                                       : !image.kept.empty() ? image.kept
+                                                             : image.data;
+    const unsigned char* samples = held.data();
+    const bool device = attrs.imageMask || !convert || image.output(*target_).isDevice();
     if (attrs.length <= 0x40000 && !image.indexedDone &&
         (image.blackSeparation ||
          (device && (convert || attrs.imageMask || image.space.isDevice() ||
                      CosObjGetType(attrs.colorSpace) == CosNull)))) {
         std::vector<char> text(attrs.length / 4 * 5 + 8192 + 16);
         const size_t n = pdfWriteInlineImage(&attrs, image.components, DecodeValues::Reals, samples,
-                                             text.data(), text.size());
+                                             held.size(), text.data(), text.size());
         if (n > 0)
             return run.buffer.Write(text.data(), static_cast<ASInt32>(n));
     }
@@ -470,7 +471,7 @@ bool CMMPage::writeInlineImageOut(StreamRun& run, InlineImage& image) {
                                     : components == 3 ? "DeviceRGB"
                                                       : "DeviceGray");
     }
-    PDFXImage made(cos_, &attrs, samples, nullptr);
+    PDFXImage made(cos_, &attrs, samples, held.size(), nullptr);
     if (!made.enterInResources(res, "IIma"))
         return false;
     markDone(made.object());

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -204,10 +205,6 @@ public:
 
     SourceRows(CosObj image, int64_t inRow, int64_t rowBytes, int32_t height, bool sixteen)
         : image_(image), inRow_(inRow), rowBytes_(rowBytes), height_(height), sixteen_(sixteen) {}
-    ~SourceRows() {
-        if (stm_)
-            pdfTry([&] { ASStmClose(stm_); });
-    }
     SourceRows(const SourceRows&) = delete;
     SourceRows& operator=(const SourceRows&) = delete;
 
@@ -216,7 +213,12 @@ public:
     bool open() {
         if (!banded()) {
             const int64_t total = inRow_ * height_;
-            if (!pdfReadStreamData(image_, whole_, size_t(total)) || int64_t(whole_.size()) < total)
+            try {
+                whole_.resize(size_t(total));
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            if (!reader_.readFull(whole_.data(), size_t(total)))
                 return false;
             for (int32_t r = 0; r < height_; ++r)
                 reduce(whole_.data() + r * inRow_, whole_.data() + r * rowBytes_);
@@ -228,7 +230,7 @@ public:
         } catch (const std::bad_alloc&) {
             return false;
         }
-        return pdfTry([&] { stm_ = CosStreamOpenStm(image_, cosOpenFiltered); }) && stm_;
+        return reader_.ok();
     }
 
     // Makes rows first .. first + count - 1 readable; false on a short read or a span wider
@@ -267,19 +269,7 @@ private:
         if (rows <= 0)
             return false;
         std::vector<char>& b = bands_[band % 2];
-        const int64_t want = inRow_ * rows;
-        int64_t got = 0;
-        if (!pdfTry([&] {
-                while (got < want) {
-                    const ASTArraySize n =
-                        ASStmRead(b.data() + got, 1,
-                                  ASTArraySize(std::min<int64_t>(want - got, 1 << 20)), stm_);
-                    if (n <= 0)
-                        break;
-                    got += n;
-                }
-            }) ||
-            got < want)
+        if (!reader_.readFull(b.data(), size_t(inRow_ * rows)))
             return false;
         for (int32_t r = 0; r < rows; ++r)
             reduce(b.data() + r * inRow_, b.data() + r * rowBytes_);
@@ -295,7 +285,7 @@ private:
     std::vector<char> bands_[2];
     int32_t loaded_[2] = {-1, -1};
     int32_t next_ = 0;
-    ASStm stm_ = nullptr;
+    ImageStreamReader reader_{image_};
 };
 
 struct ClassSet {

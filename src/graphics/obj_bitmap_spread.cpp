@@ -14,6 +14,7 @@
 #include "graphics/obj_bitmap.h"
 #include "graphics/obj_graphic.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/image_stream_reader.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/cos/temp_file.h"
 
@@ -34,7 +35,7 @@ void warn(AnyInfo* info, uint16_t code, const char* text = nullptr) {
 }
 
 struct MaskReader {
-    ASStm stream = nullptr;
+    ImageStreamReader* stream = nullptr;
     int32_t bytesPerRow = 0;
     int32_t width = 0;
     int32_t rowsRead = -1;
@@ -46,15 +47,7 @@ struct MaskReader {
 bool readMaskRows(int32_t k, uint8_t* buffer, void* data) {
     auto& r = *static_cast<MaskReader*>(data);
     const int64_t want = int64_t(k) * r.bytesPerRow;
-    int64_t got = 0;
-    while (got < want) {
-        const ASTArraySize n =
-            ASStmRead(reinterpret_cast<char*>(buffer) + got, 1, ASTArraySize(want - got), r.stream);
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    const bool complete = got == want;
+    const bool complete = r.stream->readFull(buffer, size_t(want));
     if (complete && r.clip) {
         // Pixels outside the clip take the unpainted value before the edges move.
         const double p = 10000 / r.resolution;
@@ -161,11 +154,10 @@ ObjBitmap* ObjBitmap::offsetPass(AnyInfo* info, const char* folder, LC_Bitmap::P
         }
     }
     ObjBitmap* answer = nullptr;
-    ASStm stm = nullptr;
     try {
-        stm = CosStreamOpenStm(_image, cosOpenFiltered);
+        ImageStreamReader samples(_image);
         MaskReader reader;
-        reader.stream = stm;
+        reader.stream = &samples;
         reader.bytesPerRow = (width + 7) / 8;
         reader.width = width;
         reader.clip = clip.get();
@@ -192,8 +184,6 @@ ObjBitmap* ObjBitmap::offsetPass(AnyInfo* info, const char* folder, LC_Bitmap::P
             if (!spreadOk)
                 warn(info, kSpreadFailed);
         }
-        ASStmClose(stm);
-        stm = nullptr;
         if (!file.finish()) {
             warn(info, kFileReadError, file.path().c_str());
             spreadOk = false;
@@ -238,8 +228,6 @@ ObjBitmap* ObjBitmap::offsetPass(AnyInfo* info, const char* folder, LC_Bitmap::P
             }
         }
     } catch (const std::exception& e) {
-        if (stm)
-            ASStmClose(stm);
         Object::Release(answer);
         answer = nullptr;
         warn(info, dynamic_cast<const ASHostError*>(&e) ? kHostException : kAbnormalState);

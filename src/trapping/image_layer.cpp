@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "base/obj_list.h"
 #include "base/obj_rect.h"
@@ -104,6 +105,10 @@ ObjGraphic* traceImageMask(const unsigned char* rows, int64_t available, int32_t
                 result = nullptr;
             }
         }
+    } catch (const std::bad_alloc&) {
+        // Memory that runs out is the page's error, never a mask quietly left untraced.
+        Object::Release(result);
+        throw;
     } catch (...) {
         Object::Release(result);
         result = nullptr;
@@ -155,8 +160,8 @@ ImageLayer* ImageLayer::fromInline(const ImageAttrs& attrs, const std::vector<un
         if (!pdfImageColorSpace(attrs, *l->colourSpace_))
             l->colourSpace_.reset();
         bool ok = false;
-        auto view =
-            std::make_unique<PDFViewImage>(&l->attrs_, l->samples_.data(), &ok, 100);
+        auto view = std::make_unique<PDFViewImage>(&l->attrs_, l->samples_.data(),
+                                                   l->samples_.size(), &ok, 100);
         if (ok)
             l->view_ = std::move(view);
         if (!l->attrs_.hasDecode && l->colourSpace_) {
@@ -937,7 +942,7 @@ bool ImageLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, Content
         const size_t room = samples_.size() / 4 * 5 + 8192 + 1;
         std::vector<char> text(room);
         const size_t n = pdfWriteInlineImage(&attrs_, comps, DecodeValues::Reals, samples_.data(),
-                                             text.data(), text.size());
+                                             samples_.size(), text.data(), text.size());
         ok = n > 0 && buffer.Write(text.data(), ASInt32(n));
     }
     if (ok && withTraps)

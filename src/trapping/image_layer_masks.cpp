@@ -8,8 +8,9 @@
 #include "graphics/engine_version.h"
 #include "graphics/obj_bitmap.h"
 #include "graphics/obj_graphic.h"
-#include "pdf/cos/stream_data.h"
+#include "pdf/cos/image_stream_reader.h"
 #include "pdf/cos/pdf_ximage.h"
+#include "pdf/cos/stream_data.h"
 #include "pdf/doc/content_buffer.h"
 #include "trapping/color_layer.h"
 #include "trapping/image_layer.h"
@@ -127,11 +128,9 @@ bool ImageLayer::traceMask(Page& page, int32_t v, int32_t maxGeometry, int32_t m
         // Sizes from the file are checked in 64 bits before they size the buffer.
         if (length <= 0 || length > CONTENT_BUFFER_LIMIT || reserveContentBuffer(length) < length)
             return false;
-        std::vector<char> data;
-        if (!pdfReadStreamData(image_->object(), data, size_t(length)) ||
-            int64_t(data.size()) != length)
+        ImageStreamReader reader(image_->object());
+        if (!reader.readFull(contentBuffer(), size_t(length)))
             return false;
-        std::copy(data.begin(), data.end(), contentBuffer());
         rows = contentBuffer();
         available = length;
     } else {

@@ -139,8 +139,8 @@ bool ImageLayer::writeInlineSamples(PDFContentBuf& buffer, const ImageAttrs& a, 
     h.length = ASUns32(data.size());
     const size_t room = data.size() / 4 * 5 + data.size() / 60 * 2 + 16384;
     std::vector<char> text(room);
-    const size_t n =
-        pdfWriteInlineImage(&h, comps, DecodeValues::Reals, data.data(), text.data(), text.size());
+    const size_t n = pdfWriteInlineImage(&h, comps, DecodeValues::Reals, data.data(), data.size(),
+                                         text.data(), text.size());
     return n > 0 && buffer.Write(text.data(), ASInt32(n));
 }
 

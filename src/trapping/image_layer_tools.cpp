@@ -182,7 +182,8 @@ Layer* ImageLayer::tint(int32_t flags, LayerColor* A, LayerColor* B, double dist
         if (image_) {
             made = image_->makeRangeMask(bits.data(), minimum, maximum, colorant);
         } else if (!samples_.empty()) {
-            PDFXImage wrapped(CosObjGetDoc(xobjects_), &attrs_, samples_.data(), nullptr);
+            PDFXImage wrapped(CosObjGetDoc(xobjects_), &attrs_, samples_.data(), samples_.size(),
+                              nullptr);
             made = CosObjGetType(wrapped.object()) == CosStream &&
                    wrapped.makeRangeMask(bits.data(), minimum, maximum, colorant);
         }
@@ -198,7 +199,7 @@ Layer* ImageLayer::tint(int32_t flags, LayerColor* A, LayerColor* B, double dist
         mask.decode[0] = 0x10000;
         mask.decode[1] = 0;
         mask.length = ASUns32(size);
-        PDFXImage stencil(CosObjGetDoc(xobjects_), &mask, bits.data(), nullptr);
+        PDFXImage stencil(CosObjGetDoc(xobjects_), &mask, bits.data(), bits.size(), nullptr);
         if (CosObjGetType(stencil.object()) != CosStream)
             return nullptr;
         return fromMask(stencil.object(), ASAtomNull, *colour, xobjects_, layerTransform(),
@@ -274,7 +275,7 @@ Layer* ImageLayer::extractColorant(PDFCSpace& S, ASAtom colorant, CosObj resourc
         name = std::string(ASAtomGetString(name_ != ASAtomNull ? name_ : ASAtomFromString("Im"))) +
                "i";
     } else {
-        PDFXImage wrapped(doc, &attrs_, samples_.data(), nullptr);
+        PDFXImage wrapped(doc, &attrs_, samples_.data(), samples_.size(), nullptr);
         if (CosObjGetType(wrapped.object()) == CosStream)
             stream =
                 wrapped.extractChannel(channelSpace, PDFXImage::ChannelSpace::OfColorant, &record);

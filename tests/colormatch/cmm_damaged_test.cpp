@@ -1,12 +1,15 @@
 // Damaged content and images: a stream that ends early or whose filter fails, an image whose
 // data is short, badly encoded or of the wrong size or depth. Content whose data cannot be
 // decoded, the page's or a form's it draws, refuses the page as every run refuses it (200 with
-// the page and the damage, said once), the page and the form left as they were;
-// a damaged image is named (1007 with its resource name) and left as it was, the rest of the page
-// still converting.
+// the page and the damage, said once), the page and the form left as they were; an image's
+// short or damaged data are read padded with 0, an image the host cannot decode at all is named
+// (1007 with its resource name) and left as it was, and one of sizes no reader takes refuses the
+// page.
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include <zlib.h>
 
 #include "colormatch/cmm_test_support.h"
 
@@ -147,7 +150,7 @@ TEST(CMMDamaged, ContentEndsOnlyAtItsEnd) {
         {"inline image shorter than its size",
          "1 0 0 rg 0 0 10 10 re f\nBI /W 4 /H 4 /BPC 8 /CS /RGB ID xyz EI\n0 1 0 rg 20 20 5 5 re "
          "f\n",
-         -1, false, false},
+         -1},
         {"stray closing bracket", "1 0 0 rg 0 0 10 10 re f\n) 0 1 0 rg 20 20 5 5 re f\n", -1},
         {"number beyond the host's range",
          "1 0 0 rg 0 0 10 10 re f\n40000 0 m 0 1 0 rg 20 20 5 5 re f\n", 2},
@@ -188,35 +191,41 @@ TEST(CMMDamaged, ContentEndsOnlyAtItsEnd) {
     }
 }
 
-// An image whose data is cut short, fails or lacks its filter, or does not fit its size or
-// depth is reported by its resource name and stays as it was; the page's other image
-// converts.
-TEST(CMMDamaged, DamagedImagesAreNamedAndKept) {
+// An image whose data is cut short or holds fewer samples than its size is read padded with 0
+// and converts as the image whose data hold those zeros; one whose data fail before their first
+// byte, or whose filter the host does not know, is reported by its resource name and stays as
+// it was; one whose sizes or depth no reader takes refuses the page (the page's walk, as every
+// run refuses it). The page's other image converts wherever the page is done.
+TEST(CMMDamaged, DamagedImagesAreReadPaddedNamedOrRefused) {
+    enum class Verdict { Padded, Named, Refused };
     struct Case {
         const char* label;
         Damage damage;
         std::vector<std::pair<const char*, int>> keys; // set, or removed with -1
+        Verdict verdict;
         const char* filter = nullptr;
     };
     const Case cases[] = {
-        {"data cut short", Damage::CutShort, {}},
-        {"filter failing", Damage::FilterFails, {}},
-        {"data decoding to nothing", Damage::DecodesToNone, {}},
-        {"filter unknown to the host", Damage::None, {}, "FooDecode"},
-        {"wider than its data", Damage::None, {{"Width", 40}}},
-        {"taller than its data", Damage::None, {{"Height", 400}}},
-        {"beyond any buffer", Damage::None, {{"Width", 100000}, {"Height", 100000}}},
-        {"7 bits per component", Damage::None, {{"BitsPerComponent", 7}}},
-        {"no width", Damage::None, {{"Width", -1}}},
-        {"zero width", Damage::None, {{"Width", 0}}},
+        {"data cut short", Damage::CutShort, {}, Verdict::Padded},
+        {"filter failing", Damage::FilterFails, {}, Verdict::Named},
+        {"data decoding to nothing", Damage::DecodesToNone, {}, Verdict::Named},
+        {"wider than its data", Damage::None, {{"Width", 40}}, Verdict::Padded},
+        {"taller than its data", Damage::None, {{"Height", 400}}, Verdict::Padded},
+        {"filter unknown to the host", Damage::None, {}, Verdict::Named, "FooDecode"},
+        {"beyond any buffer",
+         Damage::None,
+         {{"Width", 100000}, {"Height", 100000}},
+         Verdict::Refused},
+        {"7 bits per component", Damage::None, {{"BitsPerComponent", 7}}, Verdict::Refused},
+        {"no width", Damage::None, {{"Width", -1}}, Verdict::Refused},
+        {"zero width", Damage::None, {{"Width", 0}}, Verdict::Refused},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        Engine e;
+    std::string samples;
+    for (int i = 0; i < 16 * 16; ++i)
+        samples += std::string{char(i), char(255 - i), char(i * 7)};
+    // The engine's run over the page with the image Im0 of the case's data beside a sound one.
+    auto convert = [&](Engine& e, const Case& c, const std::string& data, CosObj* bad) {
         CosDoc d = e.doc.cos();
-        std::string samples;
-        for (int i = 0; i < 16 * 16; ++i)
-            samples += std::string{char(i), char(255 - i), char(i * 7)};
         CosObj attrs = dict(d);
         CosDictPutKeyString(attrs, "Type", name(d, "XObject"));
         CosDictPutKeyString(attrs, "Subtype", name(d, "Image"));
@@ -232,20 +241,62 @@ TEST(CMMDamaged, DamagedImagesAreNamedAndKept) {
         }
         if (c.filter)
             CosDictPutKeyString(attrs, "Filter", name(d, c.filter));
-        CosObj bad = damagedStream(d, samples, attrs, c.damage);
-        const std::string raw = rawData(bad);
+        *bad = damagedStream(d, data, attrs, c.damage);
         CosObj good = imageStream(d, 2, 1, "DeviceRGB", std::string(6, '\x80'));
-        resourcesWith(e.doc, 0, "XObject", "Im0", bad);
+        resourcesWith(e.doc, 0, "XObject", "Im0", *bad);
         resourcesWith(e.doc, 0, "XObject", "Im1", good);
         setContents(e.doc, 0, "q 100 0 0 100 0 0 cm /Im0 Do Q q 50 0 0 50 200 0 cm /Im1 Do Q\n");
-        EXPECT_TRUE(e.run()) << messages(e.info);
-        EXPECT_TRUE(hasMessage(e.info, 1007, "Im0")) << messages(e.info);
-        EXPECT_EQ(e.images, 1);
+        return e.run();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine e;
+        CosObj bad;
+        const bool ran = convert(e, c, samples, &bad);
+        const std::string raw = rawData(bad);
         CosObj now = resourceOf(e.doc, 0, "XObject", "Im0");
-        EXPECT_TRUE(CosObjEqual(now, bad));
-        EXPECT_EQ(rawData(now), raw);
-        EXPECT_TRUE(pdfNameIs(pdfDictGet(now, "ColorSpace"), "DeviceRGB"));
+        if (c.verdict == Verdict::Refused) {
+            EXPECT_FALSE(ran);
+            EXPECT_TRUE(hasMessage(e.info, 200)) << messages(e.info);
+            EXPECT_TRUE(CosObjEqual(now, bad));
+            continue;
+        }
+        EXPECT_TRUE(ran) << messages(e.info);
         EXPECT_TRUE(pdfNameIs(pdfDictGet(resourceOf(e.doc, 0, "XObject", "Im1"), "ColorSpace"),
                               "DeviceCMYK"));
+        if (c.verdict == Verdict::Named) {
+            EXPECT_TRUE(hasMessage(e.info, 1007, "Im0")) << messages(e.info);
+            EXPECT_EQ(e.images, 1);
+            EXPECT_TRUE(CosObjEqual(now, bad));
+            EXPECT_EQ(rawData(now), raw);
+            EXPECT_TRUE(pdfNameIs(pdfDictGet(now, "ColorSpace"), "DeviceRGB"));
+            continue;
+        }
+        // Padded: as the image whose data hold its decoded bytes (zlib's) and zeros after them.
+        EXPECT_FALSE(hasMessage(e.info, 1007, "Im0")) << messages(e.info);
+        EXPECT_EQ(e.images, 2);
+        EXPECT_TRUE(pdfNameIs(pdfDictGet(now, "ColorSpace"), "DeviceCMYK"));
+        std::string held(200000, '\0');
+        if (c.damage == Damage::None) {
+            held = samples;
+        } else {
+            z_stream z{};
+            inflateInit(&z);
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+            z.avail_in = static_cast<uInt>(raw.size());
+            z.next_out = reinterpret_cast<Bytef*>(held.data());
+            z.avail_out = static_cast<uInt>(held.size());
+            inflate(&z, Z_SYNC_FLUSH);
+            held.resize(z.total_out);
+            inflateEnd(&z);
+        }
+        Engine twin;
+        const int w = c.keys.empty() ? 16 : c.keys[0].first == std::string("Width") ? 40 : 16;
+        const int h = c.keys.empty() ? 16 : c.keys[0].first == std::string("Height") ? 400 : 16;
+        held.resize(static_cast<size_t>(w) * h * 3, '\0');
+        const Case whole{c.label, Damage::None, c.keys, Verdict::Padded};
+        CosObj full;
+        ASSERT_TRUE(convert(twin, whole, held, &full)) << messages(twin.info);
+        EXPECT_EQ(streamData(now), streamData(resourceOf(twin.doc, 0, "XObject", "Im0")));
     }
 }

@@ -687,7 +687,8 @@ TEST(CMMImages, WorkerThreadsWriteTheSingleThreadedBytes) {
 // Samples the set's JPEG encoder is to take are not Flate-encoded first; an image the encoder
 // refuses (wider than JPEG allows) is kept Flate-encoded, with the warning, whole and readable.
 TEST(CMMImages, AnImageTheJPEGEncoderRefusesIsKeptAsFlate) {
-    const int width = 70000;
+    // Wider than JPEG's 65,500 pixels, within the 65,536 an image may have.
+    const int width = 65530;
     std::string rgb;
     for (int x = 0; x < width; ++x)
         rgb += {static_cast<char>(x & 255), static_cast<char>(x >> 8 & 255), '\x40'};
@@ -702,7 +703,7 @@ TEST(CMMImages, AnImageTheJPEGEncoderRefusesIsKeptAsFlate) {
     CosObj converted = resourceOf(e.doc, 0, "XObject", "Im0");
     EXPECT_EQ(atomText(CosDictGetKeyString(converted, "Filter")), "FlateDecode");
     EXPECT_EQ(streamData(converted).size(), size_t(width) * 4);
-    // mutool refuses to draw an image this wide: qpdf decodes every stream.
+    // qpdf decodes every stream.
     const fs::path file = e.dir / "refused.pdf";
     e.doc.save(file);
     const auto check = fptest::runProgram({"qpdf", "--check", file.string()});

@@ -28,9 +28,9 @@ std::vector<std::string> filesBelow(const fs::path& dir) {
 } // namespace
 
 // An Indexed image whose hival and lookup disagree, whose hival is out of range, or whose lookup
-// is longer than the largest valid table (256 entries of 32 components, 8192 bytes) is not
-// converted: the run reports error 201 "Indexed", and the image keeps its space, its lookup and
-// its samples. Sound lookups convert beside an RGB image.
+// is longer than the largest valid table (256 entries of 32 components, 8192 bytes) refuses the
+// page as every run refuses it (the page's walk: error 200 naming the table), and the image keeps
+// its space, its lookup and its samples. Sound lookups convert beside an RGB image.
 TEST(CMMOutsideInput, IndexedLookupsAreCheckedAgainstHivalAndBase) {
     struct Case {
         const char* label;
@@ -75,8 +75,9 @@ TEST(CMMOutsideInput, IndexedLookupsAreCheckedAgainstHivalAndBase) {
         CosObj space = CosDictGetKeyString(now, "ColorSpace");
         EXPECT_EQ(CosObjEqual(space, indexed), c.refused) << messages(e.info);
         if (c.refused) {
-            EXPECT_EQ(messageTexts(e.info, 201), std::vector<std::string>{"Indexed"})
-                << messages(e.info);
+            const std::vector<std::string> said = messageTexts(e.info, 200);
+            ASSERT_EQ(said.size(), 1u) << messages(e.info);
+            EXPECT_EQ(said[0].rfind("page 1: /Im0 Do (an image in an Indexed ", 0), 0u) << said[0];
             EXPECT_EQ(streamData(now), samples);
             CosObj table = CosArrayGet(space, 3);
             EXPECT_EQ(CosObjGetType(table) == CosStream ? streamData(table) : stringValue(table),

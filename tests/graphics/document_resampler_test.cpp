@@ -1137,10 +1137,10 @@ print(im.Filter, got.shape[1], got.shape[0], '%.2f' % np.abs(got.astype(int) - w
 
 TEST(DocumentResampler, ARecompressionThatFailsIsReportedAndKeepsItsImage) {
     // Three unscaled gray images to be re-encoded as JPEG (gray resampling off): a plain one
-    // that encodes, one 66,000 pixels wide (beyond JPEG's size limit, the host's encoder
-    // refuses it) and one whose Flate data are garbage. The run answers false with the
-    // failures in the messages; the failed images keep their streams byte for byte, the good
-    // one is replaced all the same.
+    // that encodes, one 65,530 pixels wide (beyond JPEG's size limit of 65,500, the host's
+    // encoder refuses it) and one whose Flate data are garbage from their first byte. The run
+    // answers false with the failures in the messages; the failed images keep their streams
+    // byte for byte, the good one is replaced all the same.
     fptest::TempDir dir;
     const fs::path source = dir / "encode.pdf", result = dir / "encode-out.pdf";
     const auto made = rasteroracle::runScript(dir, R"(
@@ -1157,9 +1157,9 @@ def image(width, height, data, flate):
     return s
 y, x = np.mgrid[0:100, 0:100]
 plain = ((x + y) * 255 // 198).astype(np.uint8).tobytes()
-wide = zlib.compress((np.arange(66000 * 2) % 251).astype(np.uint8).tobytes())
+wide = zlib.compress((np.arange(65530 * 2) % 251).astype(np.uint8).tobytes())
 page.obj.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(
-    P=image(100, 100, plain, False), W=image(66000, 2, wide, True),
+    P=image(100, 100, plain, False), W=image(65530, 2, wide, True),
     B=image(100, 100, b'\x78\x9c' + bytes(range(7, 250)), True)))
 page.obj.Contents = pdf.make_stream(
     b'q 100 0 0 100 36 600 cm /P Do Q q 540 0 0 20 36 500 cm /W Do Q'
@@ -1182,7 +1182,7 @@ pdf.save(sys.argv[2])
     std::vector<std::string> after;
     for (const ListedImage& i : listImages(result))
         after.push_back(std::to_string(i.width) + " " + i.enc);
-    EXPECT_EQ(after, (std::vector<std::string>{"100 jpeg", "66000 image", "100 image"}));
+    EXPECT_EQ(after, (std::vector<std::string>{"100 jpeg", "65530 image", "100 image"}));
     // The failed images' stored bytes are those of the source.
     const auto raw = rasteroracle::runScript(dir, R"(
 import sys, hashlib, pikepdf
@@ -1693,8 +1693,9 @@ TEST(DocumentResampler, AbsurdSizesAndBrokenStreamsLeaveTheirImages) {
     // Images drawn far above the threshold whose dictionaries claim sizes no data back up, or
     // whose data do not decode, one a page: 100,000 x 100,000 RGB of 16 bits (60 GB of
     // samples, 12 bytes stored), 2^31 - 1 pixels wide, 3,000 x 3,000 gray with 100 bytes,
-    // garbage Flate data, a Height of 0. None gets a buffer of its claimed size or a
-    // replacement; each keeps its stored bytes, the good image on the first page is resampled,
+    // garbage Flate data, a Height of 0. The two of sizes no image has, the broken and the empty
+    // one get no buffer of their claimed size and keep their stored bytes; the short data are
+    // read padded with 0 and resampled as any image is, as is the good image on the first page;
     // no marker is left, and the file passes qpdf --check.
     fptest::TempDir dir;
     const fs::path source = dir / "absurd.pdf", result = dir / "absurd-out.pdf";
@@ -1730,12 +1731,17 @@ pdf.save(sys.argv[1])
     ResampleRun run(source);
     int32_t count = 0;
     run.resample(PDFToolX::ResampleMode::Optimise, &count);
-    EXPECT_EQ(count, 1) << doctest::messages(run.on.info);
+    EXPECT_EQ(count, 2) << doctest::messages(run.on.info);
     const std::string said = doctest::messages(run.on.info);
-    // The content reader refuses the page of the 60 GB image (warning 200, the page is left
-    // out) and records no placement of the too wide and the empty image; the short and the
-    // broken data end their reads (1700, merged into one).
-    EXPECT_EQ(said, "1 200 /H Do (image attributes unusable)\n"
+    // The page's walk refuses the pages of the 60 GB, the too wide and the empty image as
+    // every run refuses them (warning 200, the pages are left out); the broken data end their
+    // read (1700).
+    EXPECT_EQ(said, "1 200 /H Do (an image of 100000 x 100000 pixels, more than the 65,536 on a "
+                    "side that the host's engine draws)\n"
+                    "1 200 /W Do (an image of 2147483647 x 1 pixels, more than the 65,536 on a "
+                    "side that the host's engine draws)\n"
+                    "1 200 /Z Do (an image whose Width and Height are no positive whole "
+                    "numbers)\n"
                     "1 1700 Image Scaler (0)\n");
     doctest::saveCopy(*run.on.tool, result);
     const auto raw = rasteroracle::runScript(dir, std::string(R"(
@@ -1755,7 +1761,20 @@ for f in sys.argv[1:3]:
     std::getline(lines, goodBefore);
     std::getline(lines, after);
     std::getline(lines, goodAfter);
-    EXPECT_EQ(before, after);
+    // H, W, B and Z as they were; S resampled (21 pixels wide).
+    auto words = [](const std::string& line) {
+        std::istringstream in(line);
+        std::vector<std::string> out;
+        for (std::string w; in >> w;)
+            out.push_back(w);
+        return out;
+    };
+    const std::vector<std::string> was = words(before), now = words(after);
+    ASSERT_EQ(was.size(), 5u) << before;
+    ASSERT_EQ(now.size(), 5u) << after;
+    for (size_t k : {0, 1, 3, 4})
+        EXPECT_EQ(now[k], was[k]) << k;
+    EXPECT_EQ(now[2].substr(32), "21");
     EXPECT_EQ(goodBefore, "600");
     EXPECT_EQ(goodAfter, "300");
     EXPECT_EQ(doctest::qpdfJson(result).find("KRVSRes"), std::string::npos);

@@ -346,6 +346,30 @@ TEST_F(InlineImages, SizesBeyondAnyCountAreRefused) {
     EXPECT_EQ(data, "abcdefgh");
 }
 
+// Filtered data that decode to less than the image's size come out padded with 0 to it, noted
+// as a repair; unfiltered data end where EI stands and come out as they are (their reader
+// judges them). Data no read may hold whole are refused: sizes past the bound of content data,
+// and decoder rows past any image's.
+TEST_F(InlineImages, ShortFilteredDataArePaddedWithZeroAndHugeOnesRefused) {
+    std::string data;
+    CosObj dict;
+    read("/W 10 /H 10 /CS /G /BPC 8 /F /AHx ID 4142> EI", data, dict);
+    EXPECT_EQ(data, "AB" + std::string(98, '\0'));
+    EXPECT_TRUE(PDDocGetFlags(pd) & PDDocWasRepaired);
+    data.clear();
+    read("/W 10 /H 10 /CS /G /BPC 8 ID AB EI", data, dict);
+    EXPECT_EQ(data, "AB");
+    const char* const refused[] = {
+        "/W 60000 /H 60000 /CS /G /BPC 8 /F /AHx ID 00> EI",
+        "/W 60000 /H 60000 /CS /G /BPC 8 ID 00 EI",
+        "/W 10 /H 10 /IM true /F /CCF /DP << /K -1 /Columns 2147483647 >> ID 00 EI",
+    };
+    for (const char* text : refused) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(errorOf([&] { read(text, data, dict); }), cosSynErrInlineImage);
+    }
+}
+
 // Abbreviated keys and filters, predictors, masks and indexed spaces: the samples come out
 // decoded and the count runs through EI and one blank.
 TEST_F(InlineImages, AbbreviationsFiltersPredictorsMasksAndIndexedSpaces) {

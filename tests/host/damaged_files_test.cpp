@@ -396,3 +396,38 @@ TEST_F(DamagedFiles, EveryHostErrorHasAText) {
         EXPECT_NE(describeError(c).find(text), std::string::npos);
     }
 }
+
+// Decoder parameters that would size rows past any image (CCITT or predictor Columns of 2^31,
+// Colors beyond 32) are refused before the engine allocates the rows; rows of an image's own
+// width decode.
+TEST_F(DamagedFiles, DecoderRowsPastAnyImageAreRefusedBeforeDecoding) {
+    fptest::TempDir t;
+    std::string rows;
+    for (int i = 0; i < 2 * 101; ++i)
+        rows += static_cast<char>(i % 101 == 0 ? 0 : i % 200);
+    const std::string image = " /Type /XObject /Subtype /Image /Width 100 /Height 2 "
+                              "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode";
+    const std::string path = (t / "rows.pdf").string();
+    fptest::writeFile(
+        path,
+        pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>", kTree, kPage, streamObject("0 0 1 rg"),
+                      streamObject(deflated(rows), image + " /DecodeParms << /Predictor 10 "
+                                                           "/Columns 100 >>"),
+                      streamObject(deflated(rows), image + " /DecodeParms << /Predictor 10 "
+                                                           "/Columns 2147483647 >>"),
+                      streamObject(deflated(rows), image + " /DecodeParms << /Predictor 10 "
+                                                           "/Colors 40 /Columns 100 >>"),
+                      streamObject(std::string(829, '\0'),
+                                   " /Subtype /Image /Width 100 /Height 100 /ImageMask true "
+                                   "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns "
+                                   "2147483647 /Rows 100 >>")}));
+    PDDoc doc = open(path);
+    CosDoc cos = PDDocGetCosDoc(doc);
+    EXPECT_EQ(streamData(CosDocGetObjByID(cos, 5)).size(), 200u);
+    for (int num : {6, 7, 8}) {
+        SCOPED_TRACE(num);
+        EXPECT_EQ(errorOf([&] { CosStreamOpenStm(CosDocGetObjByID(cos, num), cosOpenFiltered); }),
+                  cosErrBadFilter);
+    }
+    PDDocClose(doc);
+}

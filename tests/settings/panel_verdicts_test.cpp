@@ -254,8 +254,10 @@ TEST(PanelVerdicts, SeparationsGiveEveryHostileFileTheBatchCommandsVerdict) {
     fptest::TempDir dir;
     const std::vector<fptest::DamagedPage> pages = fptest::makeEveryHostilePage(dir.path());
     std::vector<std::string> onePage;
+    // The plates take the page's content and resources, not its boxes.
     for (const fptest::DamagedPage& d : pages)
-        if (verdictPage(d.says) == 0 && std::string(d.file) != "cut90small.pdf")
+        if (verdictPage(d.says) == 0 && std::string(d.file) != "cut90small.pdf" &&
+            d.says.find("its MediaBox") == std::string::npos)
             onePage.push_back(d.file);
     ASSERT_EQ(doctest::makeGraftedPlates(dir.path(), onePage), "");
     struct Road {

@@ -42,6 +42,9 @@ struct DamagedPage {
     const char* file;
     std::string says;      // empty: done
     bool repaired = false; // done, with a repair said
+    // Of the pages with hostile resources: one of those every run that reads page content is
+    // given too (makeEveryHostilePage); the others only the batch commands' table.
+    bool everyRun = false;
 };
 
 inline const DamagedPage kDamagedPages[] = {
@@ -53,6 +56,79 @@ inline const DamagedPage kDamagedPages[] = {
     {"xref.pdf", "", true},
     {"cut90small.pdf", "", true},
 };
+
+// The pages of hostile_pages.py ("resources") whose resources are hostile, and the one verdict
+// every run gives each: refused with the page and what stopped the read, or done (short image data
+// read padded with 0, an ICC profile of another count than N read as N's device space).
+inline const DamagedPage kResourcePages[] = {
+    {"short_raw.pdf", "", false, true},
+    {"short_flate.pdf", ""},
+    {"cut_flate.pdf", ""},
+    {"short_rl.pdf", ""},
+    {"short_ahx.pdf", ""},
+    {"short_mask.pdf", ""},
+    {"short_smask.pdf", "", false, true},
+    {"short_stencil_mask.pdf", ""},
+    {"short_inline_flate.pdf", "", true, true},
+    {"short_dct.pdf", ""},
+    {"long_length.pdf", ""},
+    {"icc_n1_rgb_image.pdf", ""},
+    {"icc_n4_rgb_image.pdf", ""},
+    {"icc_n4_gray_fill.pdf", ""},
+    {"icc_n4_rgb_inline.pdf", ""},
+    {"matrix_2_31.pdf", ""},
+    {"matrix_2_31_image.pdf", ""},
+    {"form_matrix_2_31.pdf", ""},
+    {"text_matrix_2_31.pdf", ""},
+    {"line_width_2_31.pdf", ""},
+    {"length_object_damaged.pdf", "", true},
+    {"length_object_negative.pdf", "", true},
+    {"length_object_missing.pdf", "", true},
+    {"objstm_whole.pdf", ""},
+    {"short_inline.pdf",
+     "page 1: BI (the image's data end after 4 of its 10000 bytes, and readers go on from "
+     "different places)",
+     false, true},
+    {"inline_missing_space.pdf", "page 1: BI (ColorSpace Resource /Missing missing)", false, true},
+    {"inline_calcmyk.pdf", "page 1: BI (an image in a colour space of no known kind)"},
+    {"indexed_short_image.pdf",
+     "page 1: /Im1 Do (an image in an Indexed table of 6 bytes, short of the 768 its 256 entries "
+     "take)",
+     false, true},
+    {"indexed_short_fill.pdf",
+     "page 1: /C1 cs (an Indexed table of 8 bytes, short of the 1024 its 256 entries take)", false,
+     true},
+    {"indexed_short_inline.pdf",
+     "page 1: BI (an image in an Indexed table of 3 bytes, short of the 768 its 256 entries take)"},
+    {"media_huge.pdf", "page 1: its MediaBox ["},
+    {"media_2_31.pdf", "page 1: its MediaBox ["},
+    {"media_wide.pdf",
+     "page 1: its MediaBox [0 0 99999.5 99999.5] reaches beyond the 32,767 units the host "
+     "measures a page in",
+     false, true},
+    {"media_negative.pdf", "page 1: its MediaBox ["},
+    {"width_2_31.pdf", "page 1: /Im1 Do (an image"},
+    {"width_2_31_1.pdf", "page 1: /Im1 Do (an image of 2147483647 x 2147483647 pixels, more than "
+                         "the 65,536 on a side that the host's engine draws)"},
+    {"wide_gray.pdf",
+     "page 1: /Im1 Do (an image of 2147483647 x 1 pixels, more than the 65,536 on a side that "
+     "the host's engine draws)",
+     false, true},
+    {"ccitt_columns.pdf", "page 1: /Im1 Do (an image of 2147483647 x 1 pixels, more than"},
+    {"ccitt_columns_narrow.pdf",
+     "page 1: /Im1 Do (its filter's Columns 2147483647 are wider than any image (65,536 "
+     "pixels))",
+     false, true},
+    {"samples_bomb.pdf", "page 1: /Im1 Do (an image of 16000 x 16000 pixels whose ", false, true},
+    {"objstm_cut.pdf", "page 1: ColorSpace Resource /CS2 missing"},
+    {"objstm_flate_cut.pdf", "page 1: ColorSpace Resource /CS"},
+};
+
+// The short images of kResourcePages that each have a twin, NAME_padded.pdf, whose data hold the
+// zeros a reader pads them with.
+inline const char* const kPaddedTwins[] = {"short_raw",          "short_flate",       "short_rl",
+                                           "short_ahx",          "short_mask",        "short_smask",
+                                           "short_stencil_mask", "short_inline_flate"};
 
 // Writes the hostile pages (or, with damaged, the damaged ones) into dir.
 inline RunResult makeHostilePages(const std::filesystem::path& dir, bool damaged = false) {
@@ -69,16 +145,28 @@ inline RunResult makeImageBomb(const std::filesystem::path& dir) {
                        dir.string(), "images"});
 }
 
-// Both sets in dir, and every file of them with its verdict ("page 1: " before a hostile page's
-// text): what every run that reads page content gives.
+// Writes the pages with hostile resources, and the twins, into dir.
+inline RunResult makeHostileResources(const std::filesystem::path& dir) {
+    return runProgram({python3(), (sourceDir() / "tests/support/hostile_pages.py").string(),
+                       dir.string(), "resources"});
+}
+
+// The sets in dir, and every file of them with its verdict ("page 1: " before a hostile page's
+// text): what every run that reads page content gives. Of the hostile resources, those marked
+// for every run.
 inline std::vector<DamagedPage> makeEveryHostilePage(const std::filesystem::path& dir) {
-    const RunResult hostile = makeHostilePages(dir), damaged = makeHostilePages(dir, true);
+    const RunResult hostile = makeHostilePages(dir), damaged = makeHostilePages(dir, true),
+                    resources = makeHostileResources(dir);
     EXPECT_EQ(hostile.exitCode, 0) << hostile.out;
     EXPECT_EQ(damaged.exitCode, 0) << damaged.out;
+    EXPECT_EQ(resources.exitCode, 0) << resources.out;
     std::vector<DamagedPage> all;
     for (const HostilePage& h : kHostilePages)
         all.push_back({h.file, h.says.empty() ? "" : "page 1: " + h.says});
     all.insert(all.end(), std::begin(kDamagedPages), std::end(kDamagedPages));
+    for (const DamagedPage& r : kResourcePages)
+        if (r.everyRun)
+            all.push_back(r);
     return all;
 }
 

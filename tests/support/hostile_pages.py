@@ -12,11 +12,18 @@
 # survives (cut90small.pdf). With "images" as argv[2], a Flate bomb image (imagebomb.pdf): 5,400 x
 # 5,400 RGB pixels (87 MB of samples, 117 MB as CMYK) in 0.1 MB, rows of (200, 30, 30) above ten
 # rows of a gradient (R = x mod 256, G = 255 - R, B = 128) above rows of (30, 120, 200), drawn
-# beside a 256 x 3 image of its three rows (/Ref).
-import subprocess, sys, zlib
+# beside a 256 x 3 image of its three rows (/Ref). With "resources" as argv[2], pages whose
+# resources are hostile (resources()): image data that end before their image's size in every
+# form and filter, each with a twin whose data hold the zeros after them (NAME_padded.pdf), sizes,
+# matrices and page boxes of 2^31 and beyond, decoder rows and samples no data hold, ICC profiles
+# of another component count than N, Indexed tables short of their entries, damaged
+# stream-length objects and object streams cut at 90 %, and an encrypted page of text
+# (secret.pdf).
+import io, subprocess, sys, zlib
 d = sys.argv[1]
 damaged = len(sys.argv) > 2 and sys.argv[2] == 'damaged'
 images = len(sys.argv) > 2 and sys.argv[2] == 'images'
+resources_asked = len(sys.argv) > 2 and sys.argv[2] == 'resources'
 def pdf(name, objs, startxref=None):
     out = b'%PDF-1.6\n'
     offsets = []
@@ -141,4 +148,180 @@ def image_bomb():
                           (rgb + b' /Width %d /Height %d /Filter /FlateDecode' % (side, side), z),
                           (rgb + b' /Width 256 /Height 3', b''.join(rows(256)))])
 
-damage() if damaged else image_bomb() if images else hostile()
+def resources():
+    srgb = open('/usr/share/color/icc/ghostscript/srgb.icc', 'rb').read()
+    sgray = open('/usr/share/color/icc/ghostscript/sgray.icc', 'rb').read()
+    def write(name, content, res=b'', extra=(), media=b'[0 0 200 200]', length=None):
+        """One page drawing content over res; the extra objects are numbered from 5."""
+        box = b'<< /Type /Page /Parent 2 0 R /MediaBox ' + media + b' /Resources << ' + res + \
+            b' >> /Contents 4 0 R >>'
+        body = ((b'', content) if length is None else
+                b'<< /Length ' + length + b' >>\nstream\n' + content + b'\nendstream')
+        pdf(name, [cat, pages, box, body] + list(extra))
+    image = lambda keys, data: (b'/Type /XObject /Subtype /Image ' + keys, data)
+    form = lambda keys, data: (b'/Type /XObject /Subtype /Form ' + keys, data)
+    paint = b'0.2 0.4 0.6 0.1 k 20 20 80 80 re f 0 0 1 0 k 60 60 80 80 re f\n'
+    draw = paint + b'q 100 0 0 100 50 50 cm /Im1 Do Q\n'
+    xobject = b'/XObject << /Im1 5 0 R >>'
+    gray = b'/Width 100 /Height 100 /ColorSpace /DeviceGray /BitsPerComponent 8'
+    mask = b'/Width 100 /Height 100 /ImageMask true'
+    full = bytes(range(100)) * 100
+    def twins(name, content, res, make, data, size):
+        """The file with data short of the image's size, and its twin holding the zeros."""
+        write(name + '.pdf', content, res, make(data))
+        write(name + '_padded.pdf', content, res, make(data + bytes(size - len(data))))
+    twins('short_raw', draw, xobject, lambda s: [image(gray, s)], full[:4], 10000)
+    twins('short_flate', draw, xobject,
+          lambda s: [image(gray + b' /Filter /FlateDecode', zlib.compress(s))], full[:4000],
+          10000)
+    write('cut_flate.pdf', draw, xobject,
+          [image(gray + b' /Filter /FlateDecode', zlib.compress(full)[:300])])
+    twins('short_rl', draw, xobject,
+          lambda s: [image(gray + b' /Filter /RunLengthDecode',
+                           b''.join(bytes([127]) + s[i:i + 128]
+                                    for i in range(0, len(s), 128)) + b'\x80')],
+          full[:1024], 10000)
+    twins('short_ahx', draw, xobject,
+          lambda s: [image(gray + b' /Filter /ASCIIHexDecode', s.hex().encode() + b'>')],
+          full[:500], 10000)
+    # Masks hold whole rows (13 bytes each): mutool draws a mask cut inside a row as painted.
+    twins('short_mask', paint + b'q 100 0 0 100 50 50 cm 0 0 0 1 k /Im1 Do Q\n', xobject,
+          lambda s: [image(mask, s)], b'\xaa' * 260, 1300)
+    twins('short_smask', draw, xobject,
+          lambda s: [image(gray + b' /SMask 6 0 R', full), image(gray, s)], full[:30], 10000)
+    twins('short_stencil_mask', draw, xobject,
+          lambda s: [image(gray + b' /Mask 6 0 R', full), image(mask, s)], b'\x0f' * 390, 1300)
+    for suffix, samples in (('', full[:120]), ('_padded', full[:120] + bytes(10000 - 120))):
+        write('short_inline_flate' + suffix + '.pdf', paint + b'q 100 0 0 100 50 50 cm BI '
+              b'/W 100 /H 100 /CS /G /BPC 8 /F /Fl ID ' + zlib.compress(samples) + b' EI Q\n')
+    from PIL import Image
+    jpeg = io.BytesIO()
+    Image.linear_gradient('L').resize((100, 100)).convert('RGB').save(jpeg, 'JPEG', quality=90)
+    write('short_dct.pdf', draw, xobject,
+          [image(b'/Width 100 /Height 100 /ColorSpace /DeviceRGB /BitsPerComponent 8 '
+                 b'/Filter /DCTDecode', jpeg.getvalue()[:700])])
+    write('long_length.pdf', draw, xobject,
+          [b'<< /Type /XObject /Subtype /Image ' + gray + b' /Length 999999 >>\nstream\n' +
+           full[:5000] + b'\nendstream'])
+    # Unfiltered inline data short of the size: where the image ends is each reader's guess.
+    write('short_inline.pdf', paint + b'q 100 0 0 100 50 50 cm BI /W 100 /H 100 /CS /G /BPC 8 '
+          b'ID ' + full[:4] + b' EI Q\n')
+    write('inline_missing_space.pdf', paint + b'q 100 0 0 100 50 50 cm BI /W 1000 /H 1000 '
+          b'/CS /Missing /BPC 8 ID \x10\x20\x30\x40 EI Q\n')
+    write('inline_calcmyk.pdf', paint + b'q 100 0 0 100 50 50 cm BI /W 1000 /H 1000 '
+          b'/CS [/CalCMYK << >>] /BPC 8 ID \x10\x20\x30\x40 EI Q\n')
+    # ICC profiles of another component count than N: read as N says, in N's device space.
+    icc = b'/Width 100 /Height 100 /ColorSpace [/ICCBased 6 0 R] /BitsPerComponent 8'
+    write('icc_n1_rgb_image.pdf', draw, xobject, [image(icc, full), (b'/N 1', srgb)])
+    write('icc_n4_rgb_image.pdf', draw, xobject, [image(icc, full * 4), (b'/N 4', srgb)])
+    write('icc_n4_gray_fill.pdf', paint + b'/C1 cs 0.5 0.2 0.1 0.3 sc 30 30 100 100 re f\n',
+          b'/ColorSpace << /C1 [/ICCBased 5 0 R] >>', [(b'/N 4', sgray)])
+    write('icc_n4_rgb_inline.pdf', paint + b'q 100 0 0 100 50 50 cm BI /W 10 /H 10 /CS /C1 '
+          b'/BPC 8 ID ' + full[:400] + b' EI Q\n', b'/ColorSpace << /C1 [/ICCBased 5 0 R] >>',
+          [(b'/N 4', srgb)])
+    # Indexed tables short of their entries.
+    write('indexed_short_image.pdf', draw, xobject,
+          [image(b'/Width 100 /Height 100 /ColorSpace [/Indexed /DeviceRGB 255 <FF000000FF00>] '
+                 b'/BitsPerComponent 8', full)])
+    write('indexed_short_fill.pdf', paint + b'/C1 cs 200 sc 30 30 100 100 re f\n',
+          b'/ColorSpace << /C1 [/Indexed /DeviceCMYK 255 <FF00000000FF0000>] >>')
+    write('indexed_short_inline.pdf', paint + b'q 100 0 0 100 50 50 cm BI /W 10 /H 10 '
+          b'/CS [/I /RGB 255 <FF0000>] /BPC 8 ID ' + full[:100] + b' EI Q\n')
+    # Page boxes beyond any measure.
+    write('media_huge.pdf', paint, media=b'[0 0 1' + b'0' * 30 + b' 1' + b'0' * 30 + b']')
+    write('media_2_31.pdf', paint, media=b'[0 0 2147483648 2147483648]')
+    write('media_wide.pdf', paint, media=b'[0 0 99999.5 99999.5]')
+    write('media_negative.pdf', paint,
+          media=b'[-100000000000000000000 -100000000000000000000 200 200]')
+    # Widths, decoder rows and samples no data hold, matrices of 2^31.
+    write('width_2_31.pdf', draw, xobject,
+          [image(b'/Width 2147483648 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8',
+                 full)])
+    write('width_2_31_1.pdf', draw, xobject,
+          [image(b'/Width 2147483647 /Height 2147483647 /ColorSpace /DeviceGray '
+                 b'/BitsPerComponent 8', full)])
+    write('wide_gray.pdf', draw, xobject,
+          [image(b'/Width 2147483647 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 1',
+                 b'\x00' * 829)])
+    write('ccitt_columns.pdf', draw, xobject,
+          [image(b'/Width 2147483647 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 1 '
+                 b'/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 2147483647 /Rows 1 >>',
+                 b'\x00' * 829)])
+    write('ccitt_columns_narrow.pdf', draw, xobject,
+          [image(b'/Width 100 /Height 100 /ColorSpace /DeviceGray /BitsPerComponent 1 '
+                 b'/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 2147483647 '
+                 b'/Rows 100 >>', b'\x00' * 829)])
+    write('samples_bomb.pdf', draw, xobject,
+          [image(b'/Width 16000 /Height 16000 /ColorSpace /DeviceGray /BitsPerComponent 8',
+                 full[:4])])
+    write('matrix_2_31.pdf', paint + b'q 2147483648 0 0 2147483648 0 0 cm 0 0 1 1 re f Q\n')
+    write('matrix_2_31_image.pdf', paint + b'q 2147483648 0 0 2147483648 0 0 cm /Im1 Do Q\n',
+          xobject, [image(gray, full)])
+    write('form_matrix_2_31.pdf', paint + b'/Fm1 Do\n', b'/XObject << /Fm1 5 0 R >>',
+          [form(b'/BBox [0 0 100 100] /Matrix [2147483648 0 0 2147483648 0 0]',
+                b'0 0 1 0 k 0 0 1 1 re f')])
+    write('text_matrix_2_31.pdf', paint + b'BT /F1 12 Tf 2147483648 0 0 2147483648 0 0 Tm '
+          b'(Hi) Tj ET\n', b'/Font << /F1 5 0 R >>', [font])
+    write('line_width_2_31.pdf', paint + b'2147483648 w 0 0 1 0 K 20 20 m 100 100 l S\n')
+    # Damaged stream-length objects.
+    write('length_object_damaged.pdf', paint * 20, length=b'5 0 R', extra=[b'12abc'])
+    write('length_object_negative.pdf', paint * 20, length=b'5 0 R', extra=[b'-40'])
+    write('length_object_missing.pdf', paint * 20, length=b'9 0 R')
+    # An object stream holding the catalog, the page tree, the page and two spot colours whose
+    # calculator functions lie outside it; cut at 90 % it loses the last colour space.
+    calc = b'{ dup 0.2 mul exch dup 0.4 mul exch dup 0.1 mul exch 0.05 mul }'
+    content = (b'0.2 0.4 0.6 0.1 k 20 20 80 80 re f /CS1 cs 1 sc 30 30 140 140 re f '
+               b'/CS2 cs 0.5 sc 40 40 20 20 re f\n')
+    inner = [(1, cat), (2, pages),
+             (3, b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources '
+                 b'<< /ColorSpace << /CS1 6 0 R /CS2 7 0 R >> >> /Contents 8 0 R >>'),
+             (6, b'[/Separation /Gold /DeviceCMYK 4 0 R]'),
+             (7, b'[/Separation /Silver /DeviceCMYK 5 0 R]')]
+    def objstm_file(name, cut, compress):
+        head = body = b''
+        for num, o in inner:
+            head += b'%d %d ' % (num, len(body))
+            body += o + b'\n'
+        data = zlib.compress(head + body) if compress else head + body
+        if cut:
+            n = len(data) * 9 // 10
+            data = data[:n] + (b'' if compress else b' ' * (len(data) - n))
+        function = (b'<< /FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1] /Length %d >>'
+                    b'\nstream\n' % len(calc) + calc + b'\nendstream')
+        objs = {4: function, 5: function,
+                8: b'<< /Length %d >>\nstream\n' % len(content) + content + b'\nendstream',
+                9: b'<< /Type /ObjStm /N %d /First %d %s/Length %d >>\nstream\n' %
+                (len(inner), len(head), b'/Filter /FlateDecode ' if compress else b'',
+                 len(data)) + data + b'\nendstream'}
+        out = b'%PDF-1.7\n'
+        offsets = {}
+        for num in sorted(objs):
+            offsets[num] = len(out)
+            out += b'%d 0 obj\n' % num + objs[num] + b'\nendobj\n'
+        xref = len(out)
+        rows = []
+        for num in range(11):
+            if num in offsets or num == 10:
+                rows.append(b'\x01' + offsets.get(num, xref).to_bytes(4, 'big') + b'\x00')
+            elif num == 0:
+                rows.append(b'\x00\x00\x00\x00\x00\xff')
+            else:
+                at = [n for n, _ in inner].index(num)
+                rows.append(b'\x02' + (9).to_bytes(4, 'big') + bytes([at]))
+        table = b''.join(rows)
+        out += (b'10 0 obj\n<< /Type /XRef /Size 11 /W [1 4 1] /Root 1 0 R /Length %d >>\n'
+                b'stream\n' % len(table) + table + b'\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n'
+                % xref)
+        open(d + '/' + name, 'wb').write(out)
+    objstm_file('objstm_whole.pdf', False, False)
+    objstm_file('objstm_cut.pdf', True, False)
+    objstm_file('objstm_flate_cut.pdf', True, True)
+    # A page of text encrypted (AES-256, owner password "owner"), for a run to decrypt before
+    # the others.
+    write('plain.pdf', b'BT /F1 24 Tf 20 100 Td (Payroll 4711 confidential) Tj ET\n',
+          b'/Font << /F1 5 0 R >>', [font], media=b'[0 0 400 200]')
+    subprocess.run(['qpdf', '--encrypt', 'user', 'owner', '256', '--', d + '/plain.pdf',
+                    d + '/secret.pdf'], check=True)
+
+
+damage() if damaged else image_bomb() if images else resources() if resources_asked else hostile()

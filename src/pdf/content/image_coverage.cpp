@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/image_stream_reader.h"
 #include "pdf/cos/sample_packing.h"
 
 using namespace cosnames;
@@ -180,14 +181,13 @@ double ImageCoverage::measure(double threshold, ASInt32* counterOut) {
         return rows ? measureRows(inline_.data(), static_cast<int>(rows)) : 0.0;
     }
     double best = 0.0;
-    ASStm stm = CosStreamOpenStm(image_, cosOpenFiltered);
-    if (!stm)
+    ImageStreamReader reader(image_);
+    if (!reader.ok())
         return 0.0;
     std::vector<unsigned char> chunk(rowBytes * 64);
     for (int done = 0; done < height;) {
         const int want = std::min(64, height - done);
-        const size_t got = ASStmRead(reinterpret_cast<char*>(chunk.data()), 1,
-                                     static_cast<ASTArraySize>(rowBytes * want), stm);
+        const size_t got = reader.read(chunk.data(), rowBytes * want);
         const int rows = static_cast<int>(got / rowBytes);
         if (rows > 0)
             best = std::max(best, measureRows(chunk.data(), rows));
@@ -195,6 +195,5 @@ double ImageCoverage::measure(double threshold, ASInt32* counterOut) {
             break;
         done += rows;
     }
-    ASStmClose(stm);
     return best;
 }

@@ -11,6 +11,8 @@
 #include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_token_list.h"
+#include "pdf/cos/pdf_ximage.h"
+#include "pdf/cos/resource_faults.h"
 #include "pdf/cos/stream_data.h"
 
 namespace {
@@ -129,8 +131,13 @@ bool PageContentsRead::fail(const std::string& why) {
     return false;
 }
 
+bool PageContentsRead::refuse(const std::string& why) {
+    resourceRefused_ = true;
+    return fail(why);
+}
+
 bool PageContentsRead::damagePasses() {
-    if (!nestingOnly_ || nestingExceeded_)
+    if (!nestingOnly_ || nestingExceeded_ || resourceRefused_)
         return false;
     reason_.clear();
     dataDamaged_ = false;
@@ -183,12 +190,15 @@ bool PageContentsRead::readPage(CosObj page) {
     firstMisfit_.clear();
     dataDamaged_ = false;
     nestingExceeded_ = false;
+    resourceRefused_ = false;
     kept_.clear();
     doc_ = CosObjGetDoc(page);
     pageResources_ = readEntryOf(page, "Resources");
     if (CosObjGetType(pageResources_) != CosDict)
         pageResources_ = pdfGetInheritedKey(page, ASAtomFromString("Resources"));
     const CosObj contents = readEntryOf(page, "Contents");
+    if (const std::string box = pdfPageBoxFault(page); !box.empty())
+        return refuse(box);
     // Saves left open by one stream of the page stay open in the next.
     pageSaves_ = 0;
     Extent extent;
@@ -436,10 +446,13 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                             keptWhole_ = false;
                             keep = nullptr;
                         }
-                        // Stepped over, not decoded: the walks that rewrite the page decode it.
+                        // Its data are counted, not handed out: the walks that rewrite the page
+                        // take them.
                         CosObj dict = CosNewNull();
+                        ASInt32 dataLength = 0;
                         offset += CosReadInlineImage(source, doc_, resources, nullptr, nullptr,
-                                                     &dict, nullptr);
+                                                     &dict, &dataLength);
+                        ok = judgeInlineImage(dict, resources, dataLength);
                         CosObjDestroy(dict);
                     } else if (op == kBX) {
                         ++compat;
@@ -557,9 +570,19 @@ bool PageContentsRead::namedResourceFound(ASAtom op, const PDFTokenList& list, C
                                      name == "/DeviceCMYK" || name == "/Pattern"))
             return true;
         const char* key = name.c_str() + 1;
-        if (CosObjGetType(readEntryOf(readEntryOf(resources, n.category), key)) != CosNull ||
-            CosObjGetType(readEntryOf(readEntryOf(pageResources_, n.category), key)) != CosNull)
-            return true;
+        CosObj found = readEntryOf(readEntryOf(resources, n.category), key);
+        if (CosObjGetType(found) == CosNull)
+            found = readEntryOf(readEntryOf(pageResources_, n.category), key);
+        if (CosObjGetType(found) != CosNull) {
+            // An Indexed table short of its entries paints what each reader makes up.
+            if (n.category[0] != 'C')
+                return true;
+            PDFCSpace space(ASAtomFromString(key), found);
+            if (space.kind() != PDFCSpace::kIndexed)
+                return true;
+            const std::string fault = pdfColorSpaceFault(space, resources, pageResources_);
+            return fault.empty() || refuse(name.substr(0, 200) + " " + text + " (" + fault + ")");
+        }
         char said[320];
         std::snprintf(said, sizeof said, n.missing, name.substr(0, 200).c_str());
         return fail(said);
@@ -579,6 +602,9 @@ bool PageContentsRead::readDrawn(const char* category, const std::string& name, 
     if (!std::strcmp(category, "XObject")) {
         if (CosObjGetType(drawn) == CosStream && pdfNameIs(pdfDictGet(drawn, "Subtype"), "Form"))
             streams.push_back({drawn, label});
+        else if (CosObjGetType(drawn) == CosStream &&
+                 pdfNameIs(pdfDictGet(drawn, "Subtype"), "Image"))
+            return judgeImage(drawn, resources, label + " Do");
     } else if (!std::strcmp(category, "Pattern")) {
         if (CosObjGetType(drawn) == CosStream && pdfGetInt(pdfDictGet(drawn, "PatternType")) == 1)
             streams.push_back({drawn, label});
@@ -605,6 +631,37 @@ bool PageContentsRead::readDrawn(const char* category, const std::string& name, 
         extent->saves = std::max(extent->saves, open + taken.saves);
     }
     return true;
+}
+
+bool PageContentsRead::judgeImage(CosObj image, CosObj resources, const std::string& label) {
+    if (!judgedImages_.insert(image.id).second)
+        return true;
+    std::string fault = pdfImageFault(image, resources, pageResources_, ImageDict::XObject);
+    for (const char* key : {"SMask", "Mask"}) {
+        const CosObj mask = pdfDictGet(image, key);
+        if (fault.empty() && CosObjGetType(mask) == CosStream)
+            if (std::string f = pdfImageFault(mask, resources, pageResources_, ImageDict::XObject);
+                !f.empty())
+                fault = std::string("its ") + key + " " + f;
+    }
+    if (fault.empty())
+        return true;
+    judgedImages_.erase(image.id); // judged again where it is drawn again
+    return refuse(label + " (" + fault + ")");
+}
+
+bool PageContentsRead::judgeInlineImage(CosObj dict, CosObj resources, ASInt32 dataLength) {
+    std::string fault = pdfImageFault(dict, resources, pageResources_, ImageDict::Inline);
+    if (fault.empty() && CosObjGetType(pdfDictGet(dict, "Filter")) == CosNull &&
+        CosObjGetType(pdfDictGet(dict, "F")) == CosNull) {
+        ImageAttrs attrs;
+        pdfReadImageAttrs(dict, pageResources_, resources, ImageDict::Inline, &attrs);
+        const size_t need = PDFXImage::samplesNeeded(attrs);
+        if (size_t(std::max<ASInt32>(dataLength, 0)) < need)
+            fault = "the image's data end after " + std::to_string(dataLength) + " of its " +
+                    std::to_string(need) + " bytes, and readers go on from different places";
+    }
+    return fault.empty() || refuse("BI (" + fault + ")");
 }
 
 bool PageContentsRead::checkPages(PDDoc doc, int32_t first, int32_t last, AnyInfo* info,
@@ -667,7 +724,7 @@ bool PageContentsRead::checkNesting(CosObj page, int32_t index, AnyInfo* info) {
     walk.judgeNestingOnly();
     bool read = true;
     pdfTry([&] { read = walk.readPage(page); });
-    if (read || !walk.nestingExceeded())
+    if (read || !(walk.nestingExceeded() || walk.resourceRefused()))
         return true;
     walk.report(index, info);
     return false;

@@ -14,8 +14,12 @@
 // nothing). Such a page would be written back with whatever part each reader happens to take, so
 // it is refused with message 200 instead; so is content that names a resource (a colour space,
 // form, font, graphics state or shading) that neither its resources nor the page's hold, and an
-// array inside an array, which no operator takes. Content a reader may merely frown at (q inside
-// a text object) passes: the runs deal with it themselves. So does an operator with more or
+// array inside an array, which no operator takes. The resources drawn are judged alike
+// (pdf/cos/resource_faults.h): an image (XObject, its Mask and SMask, or inline) or a colour
+// space that readers take apart or not at all, an unfiltered inline image whose data end before
+// its size (where it ends, and so the content after it, is read differently by each reader),
+// and page boxes beyond the host's measure. Content a reader may merely frown at (q inside a
+// text object) passes: the runs deal with it themselves. So does an operator with more or
 // fewer operands than it takes, read as every walker reads it (PDFTokenList::OperandFit) and
 // noted for the run's warning (reportMisfits). Nothing in the document changes.
 #pragma once
@@ -23,6 +27,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,8 +59,8 @@ public:
 
     // True when the page's content reads whole; else false and reason() says what stopped it.
     bool readPage(CosObj page);
-    // Judges the nesting alone: damaged content ends the reading of its stream without a
-    // verdict (the walkers that read the page stop there with their own).
+    // Judges the nesting (and the resources) alone: damaged content ends the reading of its
+    // stream without a verdict (the walkers that read the page stop there with their own).
     void judgeNestingOnly() { nestingOnly_ = true; }
     const std::string& reason() const { return reason_; }
     // The last failure was data that cannot be decoded (not what the data say).
@@ -63,6 +68,9 @@ public:
     // The last failure was the nesting bound, a cycle, the saves open at once or the decoded
     // size of a stream (the content itself reads whole, or was not decoded past the bound).
     bool nestingExceeded() const { return nestingExceeded_; }
+    // The last failure was a resource the page draws that no reader takes alike (an image, a
+    // colour space, a box): judged in every mode, since the walkers take resources as given.
+    bool resourceRefused() const { return resourceRefused_; }
     // Adds error 200 with "page N: reason" (page 0-based).
     void report(int32_t page, AnyInfo* info) const;
     // Operators of the page read whole that stand with more or fewer operands than they take:
@@ -83,7 +91,7 @@ public:
                               Misfits misfits);
     // The nesting alone of one page (0-based), for the runs that hand the page to a renderer
     // or read it by roads of their own: false, with error 200 "page N: reason", when what it
-    // draws cycles or nests too deep.
+    // draws cycles or nests too deep, or draws a resource no reader takes alike.
     static bool checkNesting(CosObj page, int32_t index, AnyInfo* info);
     // After a walker failed on the page: when the page's walk finds the page damaged (or
     // nesting too deep), adds its error 200 "page N: reason" and answers true, so every walker
@@ -127,6 +135,10 @@ private:
     // False (the reason set) when the resource the operator names is in neither the resources
     // it is drawn with nor the page's.
     bool namedResourceFound(ASAtom op, const PDFTokenList& list, CosObj resources);
+    // An image XObject drawn under the label (its Mask and SMask streams with it), and an
+    // inline image by its dictionary and the bytes its data decoded to; each XObject once.
+    bool judgeImage(CosObj image, CosObj resources, const std::string& label);
+    bool judgeInlineImage(CosObj dict, CosObj resources, ASInt32 dataLength);
     bool fail(const std::string& why);
     void noteMisfit(const PDFTokenList& list, int taken);
     // The operands the operator on top of list takes and their kind (pdfContentOperandCount),
@@ -135,6 +147,8 @@ private:
     // change them.
     int colourOperandCount(ASAtom op, const PDFTokenList& list, CosObj resources,
                            std::vector<std::array<int, 2>>& colours, PDFTokenList::Operands* kind);
+    // A resource refused (resourceRefused), in every mode.
+    bool refuse(const std::string& why);
     // After damage was met: true (the reason cleared) when only the nesting is judged.
     bool damagePasses();
 
@@ -144,6 +158,7 @@ private:
     // Streams drawn and read whole already, by the stream and the resources it was drawn with
     // (forms and patterns are shared by many pages and drawn many times), with what each takes.
     std::map<std::pair<ASUns64, ASUns64>, Extent> read_;
+    std::set<ASUns64> judgedImages_;
     int pageSaves_ = 0;
     std::array<int, 2> pageColours_{1, 1};
     std::string reason_;
@@ -151,6 +166,7 @@ private:
     std::string firstMisfit_;
     bool dataDamaged_ = false;
     bool nestingExceeded_ = false;
+    bool resourceRefused_ = false;
     bool nestingOnly_ = false;
     bool keep_ = false;
     bool keptWhole_ = true; // no inline image in the stream being kept

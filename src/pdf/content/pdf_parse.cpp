@@ -223,12 +223,13 @@ bool PDFParse::setPage(PDPage page) {
 bool PDFParse::nestingAllowed(PDPage page) {
     // The page's walk: what the page draws inside what it draws (glyphs, soft masks and
     // appearances too, which walkers enter by roads of their own, or not at all) cycles or
-    // nests too deep. Damage is left to the walker's own reading, which names it.
+    // nests too deep, or draws resources no reader takes alike. Damage of the content is left
+    // to the walker's own reading, which names it.
     PageContentsRead walk;
     walk.judgeNestingOnly();
     bool read = true;
     pdfTry([&] { read = walk.readPage(PDPageGetCosObj(page)); });
-    if (read || !walk.nestingExceeded())
+    if (read || !(walk.nestingExceeded() || walk.resourceRefused()))
         return true;
     errorCode_ = walk.reason() == PageContentsRead::kSavesText ? 10 : 2;
     copyText(errorText_, sizeof errorText_, walk.reason().c_str());
@@ -824,10 +825,7 @@ bool PDFParse::readInlineImage(ASStm stm, ASInt32* offset) {
                     imageAttrs_.colorSpace = space.object();
                 }
             }
-            // The record counts no samples for a space it cannot count; the image as an
-            // XObject would still read W x H of them: short data fail against the larger.
-            const size_t need =
-                std::max<size_t>(imageAttrs_.length, PDFXImage::recordSamplesLength(imageAttrs_));
+            const size_t need = PDFXImage::samplesNeeded(imageAttrs_);
             if (tolerateShortInlineImages || static_cast<size_t>(inlineLength_) >= need)
                 ok = inlineImage();
             else

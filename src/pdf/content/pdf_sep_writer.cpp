@@ -470,7 +470,7 @@ bool PDFSepWriter::rewriteInlineImageForSeparation(ASStm stm, ASInt32* offset, C
     pdfInitImageAttrs(&attrs);
     const bool read = pdfReadImageAttrs(dict, resources, resources, ImageDict::Inline, &attrs);
     CosObjDestroy(dict);
-    if (!read || inline_.size() < attrs.length) {
+    if (!read || inline_.size() < PDFXImage::samplesNeeded(attrs)) {
         error_ = "inline image unusable";
         return false;
     }
@@ -483,7 +483,7 @@ bool PDFSepWriter::rewriteInlineImageForSeparation(ASStm stm, ASInt32* offset, C
             plateTints(attrs, space, inline_.data(), inline_.size(), tints)) {
             // RGB and CMYK samples go onto the plate as tints, an image XObject in its space.
             makeTintRecord(doc_, attrs, *target_);
-            PDFXImage image(doc_, &attrs, tints.data(), nullptr);
+            PDFXImage image(doc_, &attrs, tints.data(), tints.size(), nullptr);
             if (!image.enterInResources(resources, "IIma"))
                 return false;
             const char* name = pdfNameString(image.name());
@@ -507,14 +507,15 @@ bool PDFSepWriter::rewriteInlineImageForSeparation(ASStm stm, ASInt32* offset, C
     const int components = attrs.imageMask ? 1 : std::max(space.components(), 1);
     if (attrs.length <= 0x40000 && (attrs.imageMask || space.isDevice())) {
         std::vector<char> text(attrs.length / 4 * 5 + 8192 + 16);
-        const size_t n = pdfWriteInlineImage(&attrs, components, DecodeValues::Reals,
-                                             inline_.data(), text.data(), text.size());
+        const size_t n =
+            pdfWriteInlineImage(&attrs, components, DecodeValues::Reals, inline_.data(),
+                                inline_.size(), text.data(), text.size());
         return n > 0 && buffer_->Write(text.data(), static_cast<ASInt32>(n));
     }
     // Large images and images in other spaces become image XObjects.
     if (!attrs.imageMask && !space.isDevice() && CosObjGetType(attrs.colorSpace) == CosNull)
         attrs.colorSpace = space.object();
-    PDFXImage image(doc_, &attrs, inline_.data(), nullptr);
+    PDFXImage image(doc_, &attrs, inline_.data(), inline_.size(), nullptr);
     if (!image.enterInResources(resources, "IIma"))
         return false;
     const char* name = pdfNameString(image.name());

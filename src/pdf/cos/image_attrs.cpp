@@ -155,7 +155,8 @@ bool pdfReadImageAttrs(CosObj image, CosObj res1, CosObj res2, ImageDict dict, I
     if (ok) {
         const int comps = a->imageMask ? 1 : pdfImageComponents(a->colorSpaceAtom, a->colorSpace);
         // Sizes come from the file: refuse what would not fit the record's 32-bit length.
-        if (a->width < 0 || a->height < 0 || a->bits < 0 || a->bits > 32) {
+        if (a->width < 0 || a->height < 0 || a->width > kMaxImageSide ||
+            a->height > kMaxImageSide || a->bits < 0 || a->bits > 32) {
             a->length = 0;
             return false;
         }
@@ -240,7 +241,9 @@ CosObj pdfNewImageDict(CosDoc doc, const ImageAttrs* a, ASAtom name, int compone
 }
 
 size_t pdfWriteInlineImage(const ImageAttrs* a, int components, DecodeValues decodeValues,
-                           const unsigned char* data, char* buffer, size_t size) {
+                           const unsigned char* data, size_t dataSize, char* buffer, size_t size) {
+    if (dataSize < a->length)
+        return 0;
     const size_t bound = static_cast<size_t>(a->length / 4) * 5 + 8192;
     if (size <= bound || size < ascii85EncodedBound(a->length, 60) + 1024)
         return 0;

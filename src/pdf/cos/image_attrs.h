@@ -33,9 +33,13 @@ void pdfInitImageAttrs(ImageAttrs* attrs);
 // What the dictionary read is: an image XObject's, or an inline image's, whose keys may be the
 // abbreviations (W, H, BPC, ...).
 enum class ImageDict : bool { XObject, Inline };
-// True when Width and Height are integers. Sizes are checked: a decoded length beyond 32 bits
-// is refused (false, length 0). A JPX image without ColorSpace keeps the null colour space
-// here: asking the host's page-content layer for the space in its data is not wired yet.
+// The most pixels an image may have on a side: the host's engine draws no image wider or taller,
+// so a larger one is refused wherever its attributes are read.
+constexpr ASInt32 kMaxImageSide = 65536;
+// True when Width and Height are integers. Sizes are checked: a side beyond kMaxImageSide or a
+// decoded length beyond 32 bits is refused (false, length 0). A JPX image without ColorSpace
+// keeps the null colour space here: asking the host's page-content layer for the space in its
+// data is not wired yet.
 bool pdfReadImageAttrs(CosObj image, CosObj resources1, CosObj resources2, ImageDict dict,
                        ImageAttrs* attrs);
 int pdfImageComponents(ASAtom colorSpaceAtom, CosObj colorSpace);
@@ -47,8 +51,10 @@ bool pdfImageColorSpace(const ImageAttrs& attrs, PDFCSpace& out);
 enum class ImageFilter : bool { Omitted, Translated };
 CosObj pdfNewImageDict(CosDoc doc, const ImageAttrs* attrs, ASAtom name, int components,
                        ImageFilter filter);
-// Returns the text length, or 0 when the buffer is not larger than (length / 4) x 5 + 8192.
 // How an inline image's Decode values are written: reals (three decimals) or rounded integers.
 enum class DecodeValues : bool { Reals, Integers };
+// The inline image text of the record's length of samples from data, which holds dataSize
+// bytes. Returns the text length, or 0 when data hold fewer than the record's length or the
+// buffer is not larger than (length / 4) x 5 + 8192.
 size_t pdfWriteInlineImage(const ImageAttrs* attrs, int components, DecodeValues decodeValues,
-                           const unsigned char* data, char* buffer, size_t size);
+                           const unsigned char* data, size_t dataSize, char* buffer, size_t size);

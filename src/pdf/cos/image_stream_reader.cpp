@@ -1,10 +1,54 @@
 #include "pdf/cos/image_stream_reader.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
 
-ImageStreamReader::ImageStreamReader(CosObj stream) {
+#include "pdf/cos/cos_access.h"
+#include "pdf/cos/image_attrs.h"
+#include "pdf/cos/pdf_ximage.h"
+
+namespace {
+
+std::mutex& paddedLock() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<CosDoc, std::set<int32_t>>& paddedByDoc() {
+    static std::map<CosDoc, std::set<int32_t>> padded;
+    return padded;
+}
+
+// The bytes of the image's samples by its own dictionary; 0 when it gives none (a JPX image's
+// codestream tells them, a stream that is no image).
+size_t samplesOf(CosObj stream) {
+    size_t samples = 0;
+    pdfTry([&] {
+        const CosObj filter = pdfDictGet(stream, "Filter");
+        const CosObj last = CosObjGetType(filter) == CosArray && CosArrayLength(filter) > 0
+                                ? CosArrayGet(filter, CosArrayLength(filter) - 1)
+                                : filter;
+        ImageAttrs attrs;
+        if (!pdfNameIs(last, "JPXDecode") &&
+            pdfReadImageAttrs(stream, CosNewNull(), CosNewNull(), ImageDict::XObject, &attrs) &&
+            attrs.width > 0 && attrs.height > 0)
+            samples = PDFXImage::samplesNeeded(attrs);
+    });
+    return samples;
+}
+
+} // namespace
+
+ImageStreamReader::ImageStreamReader(CosObj stream, Samples samples) {
+    // (A stream the host does not open at all has no samples to pad either.)
     if (CosObjGetType(stream) != CosStream)
         return;
+    stream_ = stream;
+    if (samples == Samples::Padded)
+        samples_ = samplesOf(stream);
     ASStm stm = nullptr;
     DURING
     stm = CosStreamOpenStm(stream, cosOpenFiltered);
@@ -19,16 +63,13 @@ ImageStreamReader::~ImageStreamReader() {
         ASStmClose(stm_);
 }
 
-size_t ImageStreamReader::read(void* buffer, size_t count) {
-    if (!stm_)
-        return 0;
+size_t ImageStreamReader::readData(char* out, size_t count) {
     constexpr size_t kPiece = 1 << 20;
-    char* out = static_cast<char*>(buffer);
     size_t done = 0;
-    bool failed = false;
-    while (done < count && !failed) {
+    while (done < count && !ended_) {
         const size_t want = std::min(kPiece, count - done);
         ASTArraySize got = 0;
+        bool failed = false;
         DURING
         got = ASStmRead(out + done, 1, static_cast<ASTArraySize>(want), stm_);
         HANDLER
@@ -36,10 +77,43 @@ size_t ImageStreamReader::read(void* buffer, size_t count) {
         END_HANDLER
         failed_ = failed_ || failed;
         if (failed || got <= 0)
-            break;
-        done += static_cast<size_t>(got);
+            ended_ = true;
+        else
+            done += static_cast<size_t>(got);
     }
     return done;
+}
+
+size_t ImageStreamReader::read(void* buffer, size_t count) {
+    // A stream that does not open (a filter the host lacks) has no samples to pad.
+    if (!stm_)
+        return 0;
+    char* out = static_cast<char*>(buffer);
+    const size_t done = readData(out, count);
+    given_ += done;
+    // Data that fail before their first byte hold no image to pad: they stay unreadable.
+    if (done == count || given_ >= samples_ || (failed_ && given_ == 0))
+        return done;
+    const size_t zeros = std::min(count - done, samples_ - given_);
+    std::memset(out + done, 0, zeros);
+    given_ += zeros;
+    padding_ += zeros;
+    {
+        const std::lock_guard<std::mutex> hold(paddedLock());
+        paddedByDoc()[CosObjGetDoc(stream_)].insert(CosObjGetID(stream_));
+    }
+    return done + zeros;
+}
+
+std::vector<int32_t> ImageStreamReader::paddedImages(CosDoc doc) {
+    const std::lock_guard<std::mutex> hold(paddedLock());
+    auto& all = paddedByDoc();
+    const auto it = all.find(doc);
+    if (it == all.end())
+        return {};
+    std::vector<int32_t> numbers(it->second.begin(), it->second.end());
+    all.erase(it);
+    return numbers;
 }
 
 ASInt32 ImageSampleStream::read(char* data, ASInt32 room, void* client) {

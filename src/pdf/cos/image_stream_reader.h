@@ -1,14 +1,25 @@
 // ImageStreamReader: the decoded data of an image stream read piece by piece, so that image
 // passes can hold a few rows at a time. Host errors end the reading as a short read.
+//
+// Every reader of an image's samples takes them padded: past the end of its data, short or
+// damaged, 0 up to the size the image's dictionary gives (as MuPDF draws a short image), so
+// that every run reads one image alike and no pass meets fewer rows than it was told. Data
+// that the host does not open, or that fail before their first byte, hold no image to pad and
+// stay unreadable (their readers name the image and keep it). Each padded image is noted for
+// the document (paddedImages), for a run to report. A check of the data themselves (the
+// preflight's missing data) reads them as stored.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "fpsdk/calls.h"
 
 class ImageStreamReader {
 public:
-    explicit ImageStreamReader(CosObj stream);
+    enum class Samples : bool { Padded, AsStored };
+    explicit ImageStreamReader(CosObj stream, Samples samples = Samples::Padded);
     ~ImageStreamReader();
     ImageStreamReader(const ImageStreamReader&) = delete;
     ImageStreamReader& operator=(const ImageStreamReader&) = delete;
@@ -18,12 +29,28 @@ public:
     size_t read(void* buffer, size_t count);
     // True when exactly count bytes came.
     bool readFull(void* buffer, size_t count) { return read(buffer, count) == count; }
-    // True once the host failed (damaged data), rather than the data ending.
-    bool failed() const { return failed_; }
+    // True once the host failed (damaged data), rather than the data ending; padded samples
+    // go on after a failure past their first byte, which then only ends the data.
+    bool failed() const { return failed_ && (samples_ == 0 || given_ == 0); }
+    // Zeros handed out past the end of the image's data.
+    size_t padding() const { return padding_; }
+
+    // The numbers of the document's images whose samples were read padded since the last call,
+    // lowest first; the list is emptied.
+    static std::vector<int32_t> paddedImages(CosDoc doc);
 
 private:
+    size_t readData(char* out, size_t count);
+
     ASStm stm_ = nullptr;
     bool failed_ = false;
+    bool ended_ = false;
+    CosObj stream_ = CosNewNull();
+    // The image's samples by its dictionary (0: not padded), how many were handed out, and the
+    // zeros among them.
+    size_t samples_ = 0;
+    size_t given_ = 0;
+    size_t padding_ = 0;
 };
 
 // The first `count` decoded bytes of an image as a host procedure stream, read as the host asks

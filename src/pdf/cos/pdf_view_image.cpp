@@ -52,10 +52,10 @@ PDFViewImage::PDFViewImage(CosObj page, bool* success, bool tryViewImage) {
         *success = ok;
 }
 
-PDFViewImage::PDFViewImage(const ImageAttrs* record, const ASUns8* samples, bool* success,
-                           int maxPix)
+PDFViewImage::PDFViewImage(const ImageAttrs* record, const ASUns8* samples, size_t samplesSize,
+                           bool* success, int maxPix)
     : maxPix_(static_cast<ASInt16>(std::clamp(maxPix, 0, kMaxSide))) {
-    const bool ok = build(record, CosNewNull(), samples);
+    const bool ok = build(record, CosNewNull(), samples, samplesSize);
     if (success)
         *success = ok;
 }
@@ -75,10 +75,10 @@ PDFViewImage::PDFViewImage(const ImageAttrs* record, CosObj image, bool* success
             pdfReadImageAttrs(alt, CosNewNull(), CosNewNull(), ImageDict::XObject, &altRecord) &&
             record->width >= altRecord.width && record->height >= altRecord.height &&
             pdfObjEqual(pdfDictGet(image, "ColorSpace"), pdfDictGet(alt, "ColorSpace")))
-            ok = build(&altRecord, alt, nullptr);
+            ok = build(&altRecord, alt, nullptr, 0);
     }
     if (!ok && record)
-        ok = build(record, image, nullptr);
+        ok = build(record, image, nullptr, 0);
     if (success)
         *success = ok;
 }
@@ -110,108 +110,115 @@ void PDFViewImage::setBackground(const ASUns8* colour) {
         background_.clear();
 }
 
-bool PDFViewImage::build(const ImageAttrs* record, CosObj image, const ASUns8* samples) {
+bool PDFViewImage::build(const ImageAttrs* record, CosObj image, const ASUns8* samples,
+                         size_t samplesSize) {
     clear();
     if (!record || record->imageMask || (!samples && CosObjGetType(image) != CosStream))
         return false;
     const ImageAttrs& a = *record;
     const int w = a.width, h = a.height, bpc = a.bits;
     int vw = 0, vh = 0;
-    if ((bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16) ||
-        !viewSize(w, h, maxPix_, &vw, &vh))
+    // Sizes come from the file: a side beyond what an image may have makes no view.
+    if ((bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16) || w > kMaxImageSide ||
+        h > kMaxImageSide || !viewSize(w, h, maxPix_, &vw, &vh))
         return false;
     bool ok = false;
-    try {
-        pdfTry([&] {
-            PDFCSpace source(a.colorSpaceAtom, a.colorSpace);
-            const int sn = source.components(); // samples per pixel
-            if (sn < 1 || sn > PDFCSpace::kMaxComponents)
+    pdfTry([&] {
+        PDFCSpace source(a.colorSpaceAtom, a.colorSpace);
+        const int sn = source.components(); // samples per pixel
+        if (sn < 1 || sn > PDFCSpace::kMaxComponents)
+            return;
+        const bool indexed = source.kind() == PDFCSpace::kIndexed;
+        std::vector<ASUns8> lookup;
+        int hival = 0;
+        auto space = std::make_unique<PDFCSpace>(source);
+        if (indexed) {
+            lookup.assign(kViewLookupRoom, 0);
+            const int t = source.getLookup(lookup.data());
+            hival = source.getHival();
+            if (!source.getAlternate(*space) || space->kind() == PDFCSpace::kUnset)
                 return;
-            const bool indexed = source.kind() == PDFCSpace::kIndexed;
-            std::vector<ASUns8> lookup;
-            int hival = 0;
-            auto space = std::make_unique<PDFCSpace>(source);
-            if (indexed) {
-                lookup.assign(kViewLookupRoom, 0);
-                const int t = source.getLookup(lookup.data());
-                hival = source.getHival();
-                if (!source.getAlternate(*space) || space->kind() == PDFCSpace::kUnset)
-                    return;
-                const int m = space->components();
-                if (m < 1 || m > PDFCSpace::kMaxComponents)
-                    return;
-                // Entries the table does not hold are never used.
-                hival = std::min(hival, t / m - 1);
-                if (hival < 0)
-                    return;
-            }
-            const int n = space->components();
-            const long long sx = (static_cast<long long>(w) + maxPix_ - 1) / maxPix_;
-            const long long sy = (static_cast<long long>(h) + maxPix_ - 1) / maxPix_;
-            const long long ox = sx / 2, oy = sy / 2;
-            std::vector<ASUns8> pixels(static_cast<size_t>(vh + 1) * (vw + 1) * n, 0);
-            const size_t rowBytes = packedRowBytes(w, sn, bpc);
-            std::vector<ASUns8> row(static_cast<size_t>(w) * sn * (bpc == 16 ? 2 : 1) + 8);
-            const bool lab = space->isLab();
-            ASFixed labDecode[64];
-            if (lab)
-                space->getDefaultDecode(labDecode, 8);
-            const double q = bpc >= 8 ? 1.0 / 255 : bpc == 4 ? 1.0 / 15 : bpc == 2 ? 1.0 / 3 : 1.0;
-            // One sampled source row (packed) into view row vy.
-            auto sampleRow = [&](const ASUns8* packed, int vy) {
-                unpackSamples(packed, row.data(), w, 1, bpc, sn);
-                ASUns8* out = pixels.data() + static_cast<size_t>(vy) * vw * n;
-                for (int vx = 0; vx < vw; ++vx) {
-                    const ASUns8* s = row.data() + static_cast<size_t>(ox + vx * sx) * sn;
-                    ASUns8* p = out + static_cast<size_t>(vx) * n;
-                    if (indexed) {
-                        const int e = pdfIndexedIndex(s[0], a, hival);
-                        std::copy_n(lookup.data() + static_cast<size_t>(e) * n, n, p);
+            const int m = space->components();
+            if (m < 1 || m > PDFCSpace::kMaxComponents)
+                return;
+            // Entries the table does not hold are never used.
+            hival = std::min(hival, t / m - 1);
+            if (hival < 0)
+                return;
+        }
+        const int n = space->components();
+        const size_t viewBytes = static_cast<size_t>(vh + 1) * (vw + 1) * n;
+        const size_t rowBytes = packedRowBytes(w, sn, bpc);
+        // Samples in memory must hold every row the record says.
+        if (viewBytes > kMaxViewBytes || (samples && rowBytes * h > samplesSize))
+            return;
+        const long long sx = (static_cast<long long>(w) + maxPix_ - 1) / maxPix_;
+        const long long sy = (static_cast<long long>(h) + maxPix_ - 1) / maxPix_;
+        const long long ox = sx / 2, oy = sy / 2;
+        std::vector<ASUns8> pixels(viewBytes, 0);
+        std::vector<ASUns8> row(static_cast<size_t>(w) * sn * (bpc == 16 ? 2 : 1) + 8);
+        const bool lab = space->isLab();
+        ASFixed labDecode[64];
+        if (lab)
+            space->getDefaultDecode(labDecode, 8);
+        const double q = bpc >= 8 ? 1.0 / 255 : bpc == 4 ? 1.0 / 15 : bpc == 2 ? 1.0 / 3 : 1.0;
+        // One sampled source row (packed) into view row vy.
+        auto sampleRow = [&](const ASUns8* packed, int vy) {
+            unpackSamples(packed, row.data(), w, 1, bpc, sn);
+            ASUns8* out = pixels.data() + static_cast<size_t>(vy) * vw * n;
+            for (int vx = 0; vx < vw; ++vx) {
+                const ASUns8* s = row.data() + static_cast<size_t>(ox + vx * sx) * sn;
+                ASUns8* p = out + static_cast<size_t>(vx) * n;
+                if (indexed) {
+                    const int e = pdfIndexedIndex(s[0], a, hival);
+                    std::copy_n(lookup.data() + static_cast<size_t>(e) * n, n, p);
+                    continue;
+                }
+                for (int k = 0; k < n; ++k) {
+                    if (!a.hasDecode) {
+                        p[k] = bpc >= 8 ? s[k] : static_cast<ASUns8>(s[k] * q * 255 + 0.5);
                         continue;
                     }
-                    for (int k = 0; k < n; ++k) {
-                        if (!a.hasDecode) {
-                            p[k] = bpc >= 8 ? s[k] : static_cast<ASUns8>(s[k] * q * 255 + 0.5);
-                            continue;
-                        }
-                        const double lo = a.decode[2 * k] / 65536.0,
-                                     hi = a.decode[2 * k + 1] / 65536.0;
-                        const double v = lo + s[k] * (hi - lo) * q;
-                        if (lab) {
-                            const double mn = labDecode[2 * k] / 65536.0,
-                                         mx = labDecode[2 * k + 1] / 65536.0;
-                            p[k] = mx > mn ? toByte((std::clamp(v, mn, mx) - mn) / (mx - mn)) : 0;
-                        } else {
-                            p[k] = toByte(std::clamp(v, 0.0, 1.0));
-                        }
+                    const double lo = a.decode[2 * k] / 65536.0, hi = a.decode[2 * k + 1] / 65536.0;
+                    const double v = lo + s[k] * (hi - lo) * q;
+                    if (lab) {
+                        const double mn = labDecode[2 * k] / 65536.0,
+                                     mx = labDecode[2 * k + 1] / 65536.0;
+                        p[k] = mx > mn ? toByte((std::clamp(v, mn, mx) - mn) / (mx - mn)) : 0;
+                    } else {
+                        p[k] = toByte(std::clamp(v, 0.0, 1.0));
                     }
                 }
-            };
-            if (samples) {
-                for (int vy = 0; vy < vh; ++vy)
-                    sampleRow(samples + static_cast<size_t>(oy + vy * sy) * rowBytes, vy);
-            } else {
-                ImageStreamReader reader(image);
-                std::vector<ASUns8> block(static_cast<size_t>(sy) * rowBytes);
-                for (int vy = 0; vy < vh; ++vy) {
-                    const size_t got = reader.read(block.data(), block.size());
-                    if (got < static_cast<size_t>(oy + 1) * rowBytes)
-                        break;
-                    sampleRow(block.data() + static_cast<size_t>(oy) * rowBytes, vy);
-                    if (got < block.size())
-                        break;
-                }
             }
-            pixels.resize(static_cast<size_t>(vw) * vh * n);
-            pixels_ = std::move(pixels);
-            space_ = std::move(space);
-            width_ = static_cast<ASInt16>(vw);
-            height_ = static_cast<ASInt16>(vh);
-            ok = true;
-        });
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
+        };
+        if (samples) {
+            for (int vy = 0; vy < vh; ++vy)
+                sampleRow(samples + static_cast<size_t>(oy + vy * sy) * rowBytes, vy);
+        } else {
+            // Row by row: the rows between the sampled ones are read through one row's room.
+            ImageStreamReader reader(image);
+            std::vector<ASUns8> packed(rowBytes);
+            for (int vy = 0; vy < vh; ++vy) {
+                const long long first = vy * sy, wanted = first + oy;
+                bool whole = true;
+                for (long long y = first; y <= wanted && whole; ++y)
+                    whole = reader.readFull(packed.data(), rowBytes);
+                if (!whole)
+                    break;
+                sampleRow(packed.data(), vy);
+                for (long long y = wanted + 1; y < first + sy && y < h && whole; ++y)
+                    whole = reader.readFull(packed.data(), rowBytes);
+                if (!whole)
+                    break;
+            }
+        }
+        pixels.resize(static_cast<size_t>(vw) * vh * n);
+        pixels_ = std::move(pixels);
+        space_ = std::move(space);
+        width_ = static_cast<ASInt16>(vw);
+        height_ = static_cast<ASInt16>(vh);
+        ok = true;
+    });
     if (!ok)
         clear();
     return ok;
@@ -257,7 +264,8 @@ bool PDFViewImage::read(CosObj stream) {
         if (expected > kMaxViewBytes)
             return;
         std::vector<ASUns8> data(expected + 1);
-        ImageStreamReader reader(stream);
+        // A view is the tools' own record: one that does not hold its pixels is no view.
+        ImageStreamReader reader(stream, ImageStreamReader::Samples::AsStored);
         if (reader.read(data.data(), expected + 1) != expected)
             return;
         data.resize(expected);

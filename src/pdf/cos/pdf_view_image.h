@@ -17,8 +17,10 @@ public:
 
     // The page's KRVS_Tools ViewThumb, else (with tryViewImage) ViewImage, else its Thumb.
     PDFViewImage(CosObj page, bool* success, bool tryViewImage);
-    // Reduced from a record and samples in memory.
-    PDFViewImage(const ImageAttrs* record, const ASUns8* samples, bool* success, int maxPix);
+    // Reduced from a record and samples in memory, which hold samplesSize bytes (fewer than
+    // the record's rows make no view).
+    PDFViewImage(const ImageAttrs* record, const ASUns8* samples, size_t samplesSize, bool* success,
+                 int maxPix);
     // The view of an image: from its view alternate where that fits, else from the image.
     PDFViewImage(const ImageAttrs* record, CosObj image, bool* success, int maxPix);
     PDFViewImage(const PDFViewImage& other);
@@ -26,8 +28,10 @@ public:
     PDFViewImage& operator=(const PDFViewImage&) = delete;
     ~PDFViewImage();
 
-    // samples null: read from the image's decoded stream.
-    bool build(const ImageAttrs* record, CosObj image, const ASUns8* samples);
+    // samples null: read from the image's decoded stream, a row at a time. The view holds only
+    // the rows and pixels it samples, whatever the image's sizes; running out of memory throws
+    // std::bad_alloc (never a view quietly missing).
+    bool build(const ImageAttrs* record, CosObj image, const ASUns8* samples, size_t samplesSize);
     bool read(CosObj stream);
     // A new indirect stream; the null object after a host error.
     CosObj write(CosDoc doc);

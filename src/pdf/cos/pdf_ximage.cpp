@@ -139,7 +139,12 @@ size_t PDFXImage::recordSamplesLength(const ImageAttrs& record) {
     return length > 0xFFFFFFFFu ? 0 : length;
 }
 
-PDFXImage::PDFXImage(CosDoc doc, const ImageAttrs* record, const ASUns8* samples, ASFile file) {
+size_t PDFXImage::samplesNeeded(const ImageAttrs& record) {
+    return std::max<size_t>(record.length, recordSamplesLength(record));
+}
+
+PDFXImage::PDFXImage(CosDoc doc, const ImageAttrs* record, const ASUns8* samples,
+                     size_t samplesSize, ASFile file) {
     attrs_ = *record;
     int n = 1;
     if (!attrs_.imageMask) {
@@ -156,7 +161,7 @@ PDFXImage::PDFXImage(CosDoc doc, const ImageAttrs* record, const ASUns8* samples
     }
     const size_t length = decodedLength(attrs_, n);
     if (attrs_.width <= 0 || attrs_.height <= 0 || attrs_.bits <= 0 || length > 0xFFFFFFFFu ||
-        (!samples && !file))
+        (!samples && !file) || (samples && samplesSize < length))
         return;
     attrs_.length = static_cast<ASUns32>(length);
     pdfTry([&] {
@@ -206,13 +211,8 @@ bool PDFXImage::enterInResources(CosObj resources, const char* prefix) {
 bool PDFXImage::readSamples(ASUns8* buffer) {
     if (CosObjGetType(object_) != CosStream)
         return false;
-    std::vector<char> data;
-    if (!pdfReadStreamData(object_, data, static_cast<size_t>(attrs_.length)))
-        return false;
-    if (data.size() < attrs_.length)
-        return false;
-    std::copy(data.begin(), data.begin() + attrs_.length, buffer);
-    return true;
+    ImageStreamReader reader(object_);
+    return reader.readFull(buffer, attrs_.length);
 }
 
 bool PDFXImage::recompress(int method, int quality) {
@@ -251,8 +251,8 @@ bool PDFXImage::recompress(int method, int quality) {
         default:
             break;
         }
-        ASStm stm = CosStreamOpenStm(object_, cosOpenFiltered);
-        CosObj s = pdfNewStreamFrom(doc, stm, StreamBytes::Decoded, dict, parms,
+        ImageSampleStream samples(object_, attrs_.length);
+        CosObj s = pdfNewStreamFrom(doc, samples.open(), StreamBytes::Decoded, dict, parms,
                                     static_cast<ASInt64>(attrs_.length));
         object_ = s;
         attrs_.filter = CosDictGetKeyString(dict, "Filter");

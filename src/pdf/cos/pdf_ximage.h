@@ -24,13 +24,19 @@ public:
     // samples are stored inverted (Decode [1 0]).
     PDFXImage(CosDoc doc, int width, int height, const ASUns8* samples, PDFCSpace* space,
               int bitsPerComponent, bool direct, int method, int quality);
-    // From a record and samples in memory, or the open host file when samples is null. The
-    // samples must hold recordSamplesLength(record) bytes.
-    PDFXImage(CosDoc doc, const ImageAttrs* record, const ASUns8* samples, ASFile file);
+    // From a record and samples in memory (samplesSize bytes of them), or the open host file
+    // when samples is null. Samples that hold fewer than recordSamplesLength(record) bytes make
+    // no image (the object stays null).
+    PDFXImage(CosDoc doc, const ImageAttrs* record, const ASUns8* samples, size_t samplesSize,
+              ASFile file);
     // The decoded bytes the record constructor reads: its sizes with the component count of
     // its colour space as this class reads it (1 for masks and spaces it cannot read); 0 for
     // sizes that make no image.
     static size_t recordSamplesLength(const ImageAttrs& record);
+    // The bytes every reader of an image of the record takes: the record's own length and
+    // recordSamplesLength, the larger (a space the record cannot count still makes W x H
+    // samples of one component). Data held in memory that are fewer are short.
+    static size_t samplesNeeded(const ImageAttrs& record);
     ~PDFXImage() override;
 
     // Combines 1 to 32 one-channel Separation images (8 or 1 bits, same size) into one image

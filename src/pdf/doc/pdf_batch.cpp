@@ -4,11 +4,14 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "base/any_abort.h"
 #include "base/any_info.h"
 #include "base/any_progress.h"
 #include "base/file_path.h"
+#include "pdf/cos/image_stream_reader.h"
 #include "pdf/doc/pdf_tool.h"
 
 namespace {
@@ -498,6 +501,25 @@ std::unique_ptr<PDFTool> PDFBatch::makeTool(PDDoc doc, const FilePath& temp, Any
                                      FilePath(hostFolder().c_str()));
 }
 
+namespace {
+
+// Images the run read padded: said once, with their object numbers.
+void reportPaddedImages(const std::vector<int32_t>& numbers, AnyInfo& info) {
+    if (numbers.empty())
+        return;
+    std::string list;
+    for (size_t i = 0; i < numbers.size() && i < 20; ++i)
+        list += (i ? ", " : "") + std::to_string(numbers[i]);
+    if (numbers.size() > 20)
+        list += ", ...";
+    const std::string text = std::string("image data end before their image's size and are read "
+                                         "padded with 0: ") +
+                             (numbers.size() == 1 ? "object " : "objects ") + list;
+    info.addMessage(kInfoWarning, 0, text.c_str(), kInfoAddNew);
+}
+
+} // namespace
+
 bool PDFBatch::runWork(AVCommand command) {
     AnyInfo info;
     PDDoc doc = nullptr;
@@ -519,8 +541,17 @@ bool PDFBatch::runWork(AVCommand command) {
     if (doc) {
         const FilePath temp(tempFolder().c_str());
         std::unique_ptr<PDFTool> tool = makeTool(doc, temp, &info, abort.get(), progress.get());
+        CosDoc cos = nullptr;
+        DURING
+        cos = PDDocGetCosDoc(doc);
+        ImageStreamReader::paddedImages(cos); // what earlier readers of the document noted
+        HANDLER
+        cos = nullptr;
+        END_HANDLER
         if (tool && !info.hasErrors())
             ok = process(*tool, info, command);
+        if (cos)
+            reportPaddedImages(ImageStreamReader::paddedImages(cos), info);
         const ASReportProc target = gReportTarget;
         if (target && hooks_.report && info.count() > 0)
             hooks_.report(-1, &info, hooks_.runContext, target, command);

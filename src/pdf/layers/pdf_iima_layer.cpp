@@ -67,7 +67,7 @@ bool PDFIImaLayer::write(WriteContext& ctx) {
         const ImageAttrs rec = xobjectRecord(attrs_);
         const std::vector<unsigned char> samples =
             inlinePaddedSamples(data_, PDFXImage::recordSamplesLength(rec));
-        PDFXImage image(CosObjGetDoc(ctx.resources), &rec, samples.data(), nullptr);
+        PDFXImage image(CosObjGetDoc(ctx.resources), &rec, samples.data(), samples.size(), nullptr);
         if (!image.enterInResources(ctx.resources, "IIma"))
             return false;
         written_ = image.name();
@@ -81,7 +81,7 @@ bool PDFIImaLayer::writeInline(WriteContext& ctx, int components,
                                const std::vector<unsigned char>& samples) {
     std::vector<char> text(samples.size() / 4 * 5 + 8192 + 16);
     const size_t n = pdfWriteInlineImage(&attrs_, components, DecodeValues::Reals, samples.data(),
-                                         text.data(), text.size());
+                                         samples.size(), text.data(), text.size());
     return n > 0 && ctx.buffer->Write(text.data(), static_cast<ASInt32>(n));
 }
 

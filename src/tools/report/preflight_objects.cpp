@@ -1464,7 +1464,7 @@ void PreflightMaker::checkImageData(PreflightImageCheck& c) {
     if (!imageCheckOn(c, Check::IData) || !c.isXObject || CosObjGetType(c.image) != CosStream)
         return;
     const size_t expected = c.attrs.length;
-    ImageStreamReader reader(c.image);
+    ImageStreamReader reader(c.image, ImageStreamReader::Samples::AsStored);
     std::vector<char> piece(size_t(1) << 16);
     size_t got = 0;
     while (got < expected) {

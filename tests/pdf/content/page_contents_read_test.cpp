@@ -423,3 +423,124 @@ TEST(PageContentsRead, ContentDecodingFarBeyondItsStoredSizeIsRefusedInEveryMode
             EXPECT_EQ(parse.errorText(), says);
     }
 }
+
+// The resources a page draws are judged with its content: images and colour spaces readers take
+// apart or not at all, unfiltered inline data that end before their size, boxes beyond the
+// host's measure. Short data of filtered or XObject images pass: they are read padded with 0.
+TEST(PageContentsRead, ResourcesReadersTakeApartAreNamed) {
+    using costest::integer;
+    using costest::name;
+    // The image Im1's entries besides Subtype, and its data.
+    struct Image {
+        int width = 10, height = 10, bits = 8;
+        const char* space = "DeviceGray"; // null: none; "indexed": a table of 3 bytes for 4
+        const char* columns = nullptr;    // CCITT Columns
+        bool softMask = false;
+        size_t data = 100;
+    };
+    struct Case {
+        const char* name;
+        std::string content;
+        Image image;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"a sound image", "/Im1 Do", {}, ""},
+        {"an image whose data end early", "/Im1 Do", {.data = 2}, ""},
+        {"an image with a soft mask", "/Im1 Do", {.softMask = true}, ""},
+        {"an image wider than any the engine draws",
+         "/Im1 Do",
+         {.width = 65537, .height = 1},
+         "/Im1 Do (an image of 65537 x 1 pixels, more than the 65,536 on a side that the host's "
+         "engine draws)"},
+        {"an image of no width",
+         "/Im1 Do",
+         {.width = 0},
+         "/Im1 Do (an image whose Width and Height are no positive whole numbers)"},
+        {"an image of 3 bits",
+         "/Im1 Do",
+         {.bits = 3},
+         "/Im1 Do (an image of 3 bits per component)"},
+        {"an image without a space",
+         "/Im1 Do",
+         {.space = nullptr},
+         "/Im1 Do (an image without a ColorSpace)"},
+        {"an image whose Indexed table is short",
+         "/Im1 Do",
+         {.space = "indexed"},
+         "/Im1 Do (an image in an Indexed table of 3 bytes, short of the 12 its 4 entries take)"},
+        {"CCITT rows wider than any image",
+         "/Im1 Do",
+         {.columns = "100000"},
+         "/Im1 Do (its filter's Columns 100000 are wider than any image (65,536 pixels))"},
+        {"samples no data hold",
+         "/Im1 Do",
+         {.width = 10000, .height = 10000},
+         "/Im1 Do (an image of 10000 x 10000 pixels whose 100 bytes of data cannot hold its "
+         "100000000 bytes of samples)"},
+        {"unfiltered inline data that end early",
+         "BI /W 10 /H 10 /CS /G /BPC 8 ID xx EI",
+         {},
+         "BI (the image's data end after 2 of its 100 bytes, and readers go on from different "
+         "places)"},
+        {"filtered inline data that end early",
+         "BI /W 10 /H 10 /CS /G /BPC 8 /F /AHx ID 78> EI",
+         {},
+         ""},
+        {"an inline space missing",
+         "BI /W 2 /H 1 /CS /CS9 /BPC 8 ID xy EI",
+         {},
+         "BI (ColorSpace Resource /CS9 missing)"},
+        {"an Indexed fill whose table is short",
+         "/CS0 cs 5 sc",
+         {},
+         "/CS0 cs (an Indexed table of 3 bytes, short of the 18 its 6 entries take)"},
+        {"a MediaBox beyond 32,767 units",
+         "0 0 m",
+         {},
+         "its MediaBox [0 0 40000 200] reaches beyond the 32,767 units the host measures a page "
+         "in"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentPage page(c.content);
+        CosDoc doc = page.cos();
+        const Image& i = c.image;
+        auto indexed = [&](int hival, const char* table) {
+            CosObj a = CosNewArray(doc, false, 4);
+            CosArrayPut(a, 0, name(doc, "Indexed"));
+            CosArrayPut(a, 1, name(doc, "DeviceRGB"));
+            CosArrayPut(a, 2, integer(doc, hival));
+            CosArrayPut(a, 3, CosNewString(doc, false, table, 3));
+            return a;
+        };
+        auto image = [&](const Image& i) {
+            CosObj attrs = CosNewDict(doc, false, 8);
+            CosDictPutKeyString(attrs, "Subtype", name(doc, "Image"));
+            CosDictPutKeyString(attrs, "Width", integer(doc, i.width));
+            CosDictPutKeyString(attrs, "Height", integer(doc, i.height));
+            CosDictPutKeyString(attrs, "BitsPerComponent", integer(doc, i.bits));
+            if (i.space && std::string(i.space) == "indexed")
+                CosDictPutKeyString(attrs, "ColorSpace", indexed(3, "\xff\x00\x00"));
+            else if (i.space)
+                CosDictPutKeyString(attrs, "ColorSpace", name(doc, i.space));
+            if (i.columns) {
+                CosDictPutKeyString(attrs, "Filter", name(doc, "CCITTFaxDecode"));
+                CosObj parms = CosNewDict(doc, false, 1);
+                CosDictPutKeyString(parms, "Columns", integer(doc, std::stoi(i.columns)));
+                CosDictPutKeyString(attrs, "DecodeParms", parms);
+            }
+            return costest::stream(doc, std::string(i.data, 'x'), attrs);
+        };
+        CosObj im = image(i);
+        if (i.softMask)
+            CosDictPutKeyString(CosStreamDict(im), "SMask", image({.data = 5}));
+        CosDictPutKeyString(page.category("XObject"), "Im1", im);
+        CosDictPutKeyString(page.category("ColorSpace"), "CS0", indexed(5, "\xff\x00\xff"));
+        if (std::string(c.name).find("MediaBox") != std::string::npos)
+            CosDictPutKeyString(page.pageObj(), "MediaBox", page.numbers("0 0 40000 200"));
+        PageContentsRead walk;
+        EXPECT_EQ(walk.readPage(page.pageObj()), c.says.empty());
+        EXPECT_EQ(walk.reason(), c.says);
+    }
+}

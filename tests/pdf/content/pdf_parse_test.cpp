@@ -399,16 +399,27 @@ TEST(PDFParse, InlineImagesStringsAndHexStrings) {
     ContentPage page("BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\x02\x03\x04 EI "
                      "BI /W 4 /H 1 /BPC 8 /CS /G /F /AHx ID 01020304> EI "
                      "BI /W 4 /H 4 /BPC 8 /CS /G ID \x01\x02 EI");
+    // Every walker, the one that takes short images as far as they go too, is refused the page
+    // at setPage, as every run refuses it: the third image's data end before its size, and
+    // where it ends is each reader's own guess.
+    for (bool tolerant : {false, true}) {
+        SCOPED_TRACE(tolerant);
+        RecordingParse parse;
+        parse.tolerateShortInlineImages = tolerant;
+        EXPECT_FALSE(parse.setPage(page.page()));
+        EXPECT_EQ(parse.errorCode(), 2);
+        EXPECT_EQ(std::string(parse.errorText()),
+                  "BI (the image's data end after 2 of its 16 bytes, and readers go on from "
+                  "different places)");
+    }
+    // The two sound images read.
+    ContentPage sound("BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\x02\x03\x04 EI "
+                      "BI /W 4 /H 1 /BPC 8 /CS /G /F /AHx ID 01020304> EI ");
     RecordingParse parse;
-    ParseResult r = run(page, parse);
-    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(run(sound, parse).ok);
     ASSERT_EQ(parse.events.size(), 2u);
     EXPECT_EQ(parse.events[0], "inline 4");
     EXPECT_EQ(parse.events[1], "inline 4");
-    EXPECT_EQ(r.code, 10);
-    RecordingParse tolerant;
-    tolerant.tolerateShortInlineImages = true;
-    EXPECT_TRUE(run(page, tolerant).ok);
     // Hexadecimal strings keep their kind through the operand list.
     ContentPage marks("/Tag <</Name <4142>>> BDC (lit) <4344> 2 /Nm PS EMC");
     RecordingParse markParse;

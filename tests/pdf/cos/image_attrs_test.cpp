@@ -100,8 +100,11 @@ TEST(ImageAttrs, WritesDictionariesAndInlineImagesThatRender) {
 
     const unsigned char px[4] = {0, 255, 255, 0};
     std::vector<char> text(9000);
-    EXPECT_EQ(pdfWriteInlineImage(&a, 1, DecodeValues::Reals, px, text.data(), 8192), 0u);
-    const size_t n = pdfWriteInlineImage(&a, 1, DecodeValues::Reals, px, text.data(), text.size());
+    EXPECT_EQ(pdfWriteInlineImage(&a, 1, DecodeValues::Reals, px, 4, text.data(), 8192), 0u);
+    // Data shorter than the record's length are refused, never read past.
+    EXPECT_EQ(pdfWriteInlineImage(&a, 1, DecodeValues::Reals, px, 3, text.data(), text.size()), 0u);
+    const size_t n =
+        pdfWriteInlineImage(&a, 1, DecodeValues::Reals, px, 4, text.data(), text.size());
     ASSERT_GT(n, 0u);
     const std::string content = "q 100 0 0 100 0 0 cm\n" + std::string(text.data(), n) + "Q\n";
     CosDictPutKeyString(d.page(0), "Contents", stream(c, content, CosNewDict(c, false, 1)));

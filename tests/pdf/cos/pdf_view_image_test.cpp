@@ -62,9 +62,14 @@ TEST(PDFViewImage, ReducesByPointSamplingAtBlockMiddles) {
                     << x << "," << y;
         // The same from samples in memory.
         bool ok = false;
-        PDFViewImage mem(&img.attrs(), reinterpret_cast<const ASUns8*>(data.data()), &ok, k.maxPix);
+        PDFViewImage mem(&img.attrs(), reinterpret_cast<const ASUns8*>(data.data()), data.size(),
+                         &ok, k.maxPix);
         ASSERT_TRUE(ok);
         EXPECT_EQ(mem.pixels(), px);
+        // Samples short of the record's rows make no view.
+        PDFViewImage cut(&img.attrs(), reinterpret_cast<const ASUns8*>(data.data()),
+                         data.size() - 1, &ok, k.maxPix);
+        EXPECT_FALSE(ok);
         EXPECT_TRUE(img.isViewImageCurrent(view.get()));
     }
 }

@@ -192,8 +192,8 @@ std::string deflateRows(int rows, Row row) {
 
 // An Indexed image of 4,096 x 4,096 pixels in 50 KB of Flate data becomes 48 MiB of RGB: the
 // expansion goes to the host's encoder a piece at a time, never held whole, and reads back
-// (pikepdf, numpy) as the table gives each index; indexes whose data end early expand to
-// nothing and leave the image as it was.
+// (pikepdf, numpy) as the table gives each index; indexes whose data end early are read with
+// index 0 for the rest, as the host reads a short image.
 TEST(PDFXImageRewrite, IndexedBombExpandsInPiecesAndReadsBack) {
     fptest::TempDir dir;
     TestDoc d;
@@ -245,12 +245,16 @@ print(side, im.ColorSpace, int((got != want).any(axis=2).sum()))
                                           file.string()});
     EXPECT_EQ(read.out, "4096 /DeviceRGB 0\n") << read.out;
 
-    // The same indexes cut at a third: no expansion, the image keeps its stream.
+    // The same indexes cut at a third: the rows past the data take entry 0 (0, 255, 0).
     CosObj cut = imageStream(c, space, side, side, 8, packed.substr(0, packed.size() / 3), flate);
     PDFXImage shortData(ASAtomNull, cut, nullptr);
-    EXPECT_FALSE(shortData.expandIndexed());
-    EXPECT_TRUE(CosObjEqual(shortData.object(), cut));
-    EXPECT_EQ(shortData.colorSpace()->kind(), PDFCSpace::kIndexed);
+    ASSERT_TRUE(shortData.expandIndexed());
+    EXPECT_EQ(atomText(pdfDictGet(shortData.object(), "ColorSpace")), "DeviceRGB");
+    const std::string expanded = streamData(shortData.object());
+    ASSERT_EQ(expanded.size(), size_t(side) * side * 3);
+    EXPECT_EQ(expanded.substr(0, 6), std::string("\x00\xff\x00\x01\xfe\x07", 6));
+    const std::string last = expanded.substr(expanded.size() - 3);
+    EXPECT_EQ(last, std::string("\x00\xff\x00", 3));
 }
 
 TEST(PDFXImageRewrite, RemovingChannelsReusesKRVSExtAndCopiesASharedSMask) {

@@ -144,8 +144,11 @@ TEST(PDFXImageSamples, RangeMasksByColorantOrSum) {
     EXPECT_EQ(two[1], 0x80);
     EXPECT_EQ(two[2], 0);
     EXPECT_EQ(two[3], 0);
+    // Short data are read padded with 0: only the padding lies at 0.
     PDFXImage cut(ASAtomNull, imageStream(c, name(c, "DeviceGray"), 8, 2, 8, "short"s), nullptr);
-    EXPECT_FALSE(cut.makeRangeMask(two, 0, 1, ASAtomNull));
+    ASSERT_TRUE(cut.makeRangeMask(two, 0, 0.001, ASAtomNull));
+    EXPECT_EQ(two[0], 0x07);
+    EXPECT_EQ(two[1], 0xff);
 }
 
 TEST(PDFXImageSamples, UniformColourFromDecodeTablesOrAScan) {
@@ -215,13 +218,13 @@ TEST(PDFXImageSamples, UsedComponentsScanCacheAndShortReads) {
     CosArrayPut(cached, 0, CosNewBoolean(c, false, false));
     ASSERT_TRUE(cmyk.getUsedComponents(used));
     EXPECT_EQ(used[0], 0);
-    // A short read counts the unread as used and caches nothing.
+    // Short data are read padded with 0, which carries no ink: the scan ends and is kept.
     PDFXImage cut(ASAtomNull,
                   imageStream(c, name(c, "DeviceCMYK"), w, h, 8, data.substr(0, 40000 - 8)),
                   nullptr);
     ASSERT_TRUE(cut.getUsedComponents(used));
-    EXPECT_EQ(std::vector<ASUns8>(used, used + 4), (std::vector<ASUns8>{1, 1, 1, 1}));
-    EXPECT_FALSE(CosDictKnownKeyString(CosStreamDict(cut.object()), "KRVSUCOL"));
+    EXPECT_EQ(std::vector<ASUns8>(used, used + 4), (std::vector<ASUns8>{1, 1, 0, 0}));
+    EXPECT_TRUE(CosDictKnownKeyString(CosStreamDict(cut.object()), "KRVSUCOL"));
     // RGB is all used without a scan; no colour space is false.
     PDFXImage rgb(ASAtomNull, imageStream(c, name(c, "DeviceRGB"), 1, 1, 8, ""), nullptr);
     ASSERT_TRUE(rgb.getUsedComponents(used));
@@ -303,9 +306,12 @@ TEST(PDFXImageSamples, ToneCurvesInMemoryAndThroughATemporaryFile) {
             EXPECT_TRUE(fs::is_empty(dir.path()));
         }
     }
-    // Indexed images and short data give nothing.
+    // Indexed images give nothing; short data are toned padded with 0.
     PDFXImage ind(ASAtomNull, imageStream(c, indexedRGB(c), 2, 1, 8, "ab"), nullptr);
     EXPECT_EQ(ind.applyCurves(nullptr, PDFCSpace::CurveSense::Direct, nullptr), nullptr);
     PDFXImage cut(ASAtomNull, imageStream(c, name(c, "DeviceGray"), 4, 4, 8, "abc"), nullptr);
-    EXPECT_EQ(cut.applyCurves(nullptr, PDFCSpace::CurveSense::Direct, nullptr), nullptr);
+    std::unique_ptr<PDFXImage> toned(
+        cut.applyCurves(nullptr, PDFCSpace::CurveSense::Direct, nullptr));
+    ASSERT_NE(toned, nullptr);
+    EXPECT_EQ(streamData(toned->object()), "abc" + std::string(13, '\0'));
 }

@@ -184,7 +184,7 @@ TEST(PDFXImage, JpegTwoThousandDecodesToTheSamples) {
         EXPECT_LE(sum / double(got.size()), k.mean);
     }
 
-    // Samples shorter than the image's size cannot be encoded: false, the image unchanged.
+    // Samples shorter than the image's size are encoded padded with 0, as they read.
     TestDoc d;
     CosDoc c = d.cos();
     CosObj attrs = CosNewDict(c, false, 5);
@@ -196,9 +196,15 @@ TEST(PDFXImage, JpegTwoThousandDecodesToTheSamples) {
     CosDictPutKeyString(attrs, "BitsPerComponent", CosNewInteger(c, false, 8));
     CosObj shortImage = stream(c, std::string(100, '\x40'), attrs);
     PDFXImage img(ASAtomNull, shortImage, nullptr);
-    EXPECT_FALSE(img.recompress(5, 90));
-    EXPECT_TRUE(CosObjEqual(img.object(), shortImage));
-    EXPECT_FALSE(CosDictKnownKeyString(CosStreamDict(shortImage), "Filter"));
+    ASSERT_TRUE(img.recompress(5, 90));
+    EXPECT_EQ(atomText(pdfDictGet(img.object(), "Filter")), "JPXDecode");
+    const std::string back = streamData(img.object());
+    ASSERT_EQ(back.size(), 256u);
+    // Lossy at the step from the data to the padding; on the mean within a few levels.
+    double sum = 0;
+    for (size_t i = 0; i < back.size(); ++i)
+        sum += std::abs(int(ASUns8(back[i])) - (i < 100 ? 0x40 : 0));
+    EXPECT_LE(sum / double(back.size()), 4.0);
 }
 
 TEST(PDFXImage, DecodeMasksIntentsAndRecompression) {
@@ -277,7 +283,7 @@ TEST(PDFXImage, DecodeMasksIntentsAndRecompression) {
 
     // A stencil mask from a record gets CCITT below 65000 pixels of width.
     ImageAttrs a = mask.attrs();
-    PDFXImage fromRecord(c, &a, bits.data(), nullptr);
+    PDFXImage fromRecord(c, &a, bits.data(), bits.size(), nullptr);
     EXPECT_EQ(atomText(CosDictGetKeyString(CosStreamDict(fromRecord.object()), "Filter")),
               "CCITTFaxDecode");
 }

@@ -44,9 +44,10 @@ TEST(PDFPageMutation, MutatedContentIsRefusedOrStoredAndReadBack) {
         ContentPage page(content);
         page.addForm("Fm0", "0 g 0 0 10 10 re f");
         page.addHelvetica("F1");
+        // Refused at setPage (a resource every run refuses, an inline image's cut data among
+        // them) or by the content's reading.
         PDFPage model(nullptr, 1, 1);
-        ASSERT_TRUE(model.setPage(page.page()));
-        if (!model.parseContents(page.contents())) {
+        if (!model.setPage(page.page()) || !model.parseContents(page.contents())) {
             EXPECT_NE(model.errorCode(), 0);
             EXPECT_NE(model.errorText()[0], 0);
             ++refused;

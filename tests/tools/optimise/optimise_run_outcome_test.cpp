@@ -49,8 +49,9 @@ FPStringTable* outcomeEnglish() {
 
 // ReportLab: a 600 x 600 RGB image over 200 x 200 points (216 pixels per inch) and a line of
 // text; then (pikepdf) an output intent, and with broken an RGB image of 400 x 400 over
-// 300 x 100 points (96 per inch, below every threshold) whose ASCIIHex data end after a few
-// bytes, so that re-encoding it to Zip cannot read it.
+// 300 x 100 points (96 per inch, below every threshold) whose ASCIIHex data fail at their
+// first byte (data that end after some bytes are read padded with 0), so that re-encoding it to
+// Zip cannot read it.
 const char* const kOutcomePage = R"(
 from reportlab.lib.utils import ImageReader
 from PIL import Image
@@ -69,12 +70,12 @@ pdf.Root.OutputIntents = pikepdf.Array([pikepdf.Dictionary(Type=N.OutputIntent, 
     OutputConditionIdentifier=pikepdf.String('FOGRA39'))])
 if sys.argv[2] == 'broken':
     page = pdf.pages[0]
-    bad = pdf.make_stream(b'00ff00ff00ff>', Type=N.XObject, Subtype=N.Image, Width=400,
+    bad = pdf.make_stream(b'zz00ff00ff00ff>', Type=N.XObject, Subtype=N.Image, Width=400,
                           Height=400, BitsPerComponent=8, ColorSpace=N.DeviceRGB,
                           Filter=N.ASCIIHexDecode)
     page.Resources.XObject[N('/Broken')] = bad
     page.contents_add(pdf.make_stream(b'q 300 0 0 100 150 300 cm /Broken Do Q'))
-# Written as they are: qpdf would otherwise decode the hex data and store them as Flate.
+# Written as they are: qpdf would otherwise take the data apart.
 pdf.save(sys.argv[1], compress_streams=False, stream_decode_level=pikepdf.StreamDecodeLevel.none)
 print('ok')
 )";
