@@ -219,8 +219,9 @@ r = subprocess.run(sys.argv[1:], capture_output=True, text=True)
 sys.stdout.write(r.stdout + r.stderr)
 print('exit', r.returncode, 'peak', resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
 )";
-    const char* const kClaims[] = {"wide_gray.pdf", "ccitt_columns.pdf", "ccitt_columns_narrow.pdf",
-                                   "samples_bomb.pdf", "width_2_31_1.pdf"};
+    const char* const kClaims[] = {
+        "wide_gray.pdf",    "ccitt_columns.pdf", "ccitt_columns_narrow.pdf", "samples_bomb.pdf",
+        "width_2_31_1.pdf", "jpx_lying.pdf",     "jbig2_lying.pdf"};
     std::vector<fs::path> files;
     for (const char* f : kClaims)
         files.push_back(h.file(f));

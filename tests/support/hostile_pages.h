@@ -71,6 +71,10 @@ inline const DamagedPage kResourcePages[] = {
     {"short_stencil_mask.pdf", ""},
     {"short_inline_flate.pdf", "", true, true},
     {"short_dct.pdf", ""},
+    {"short_lzw.pdf", ""},
+    {"short_a85.pdf", ""},
+    {"short_ccitt.pdf", ""},
+    {"cut_jpx.pdf", ""},
     {"long_length.pdf", ""},
     {"icc_n1_rgb_image.pdf", ""},
     {"icc_n4_rgb_image.pdf", ""},
@@ -120,15 +124,21 @@ inline const DamagedPage kResourcePages[] = {
      "pixels))",
      false, true},
     {"samples_bomb.pdf", "page 1: /Im1 Do (an image of 16000 x 16000 pixels whose ", false, true},
+    {"jpx_lying.pdf", "page 1: /Im1 Do (an image whose "},
+    {"jpx_huge.pdf", "page 1: /Im1 Do (an image whose "},
+    {"jbig2_lying.pdf",
+     "page 1: /Im1 Do (an image whose 41 bytes of JBIG2 data declare a page of 65536 x 65536 "
+     "pixels (536870912 bytes to decode), more than such data hold)",
+     false, true},
     {"objstm_cut.pdf", "page 1: ColorSpace Resource /CS2 missing"},
     {"objstm_flate_cut.pdf", "page 1: ColorSpace Resource /CS"},
 };
 
 // The short images of kResourcePages that each have a twin, NAME_padded.pdf, whose data hold the
 // zeros a reader pads them with.
-inline const char* const kPaddedTwins[] = {"short_raw",          "short_flate",       "short_rl",
-                                           "short_ahx",          "short_mask",        "short_smask",
-                                           "short_stencil_mask", "short_inline_flate"};
+inline const char* const kPaddedTwins[] = {
+    "short_raw",   "short_flate",        "short_rl",           "short_ahx", "short_mask",
+    "short_smask", "short_stencil_mask", "short_inline_flate", "short_lzw", "short_a85"};
 
 // Writes the hostile pages (or, with damaged, the damaged ones) into dir.
 inline RunResult makeHostilePages(const std::filesystem::path& dir, bool damaged = false) {

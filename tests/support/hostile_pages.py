@@ -15,11 +15,11 @@
 # beside a 256 x 3 image of its three rows (/Ref). With "resources" as argv[2], pages whose
 # resources are hostile (resources()): image data that end before their image's size in every
 # form and filter, each with a twin whose data hold the zeros after them (NAME_padded.pdf), sizes,
-# matrices and page boxes of 2^31 and beyond, decoder rows and samples no data hold, ICC profiles
-# of another component count than N, Indexed tables short of their entries, damaged
-# stream-length objects and object streams cut at 90 %, and an encrypted page of text
-# (secret.pdf).
-import io, subprocess, sys, zlib
+# matrices and page boxes of 2^31 and beyond, decoder rows and samples no data hold (also as JPX
+# and JBIG2 data declare them), ICC profiles of another component count than N, Indexed tables
+# short of their entries, damaged stream-length objects and object streams cut at 90 %, and an
+# encrypted page of text (secret.pdf).
+import base64, io, struct, subprocess, sys, zlib
 d = sys.argv[1]
 damaged = len(sys.argv) > 2 and sys.argv[2] == 'damaged'
 images = len(sys.argv) > 2 and sys.argv[2] == 'images'
@@ -148,6 +148,40 @@ def image_bomb():
                           (rgb + b' /Width %d /Height %d /Filter /FlateDecode' % (side, side), z),
                           (rgb + b' /Width 256 /Height 3', b''.join(rows(256)))])
 
+def lzw(data):
+    """LZW with EarlyChange 1, codes of 9 to 12 bits."""
+    table = {bytes([i]): i for i in range(256)}
+    code, width, out, bits, count = 258, 9, bytearray(), 0, 0
+    def emit(c):
+        nonlocal bits, count
+        bits, count = bits << width | c, count + width
+        while count >= 8:
+            count -= 8
+            out.append(bits >> count & 0xff)
+    emit(256)
+    w = b''
+    for c in data:
+        if w + bytes([c]) in table:
+            w += bytes([c])
+            continue
+        emit(table[w])
+        table[w + bytes([c])] = code
+        code += 1
+        if code >= 1 << width and width < 12:
+            width += 1
+        if code >= 4094:
+            emit(256)
+            table = {bytes([i]): i for i in range(256)}
+            code, width = 258, 9
+        w = bytes([c])
+    if w:
+        emit(table[w])
+    emit(257)
+    if count:
+        out.append(bits << (8 - count) & 0xff)
+    return bytes(out)
+
+
 def resources():
     srgb = open('/usr/share/color/icc/ghostscript/srgb.icc', 'rb').read()
     sgray = open('/usr/share/color/icc/ghostscript/sgray.icc', 'rb').read()
@@ -200,6 +234,42 @@ def resources():
     write('short_dct.pdf', draw, xobject,
           [image(b'/Width 100 /Height 100 /ColorSpace /DeviceRGB /BitsPerComponent 8 '
                  b'/Filter /DCTDecode', jpeg.getvalue()[:700])])
+    twins('short_lzw', draw, xobject, lambda s: [image(gray + b' /Filter /LZWDecode', lzw(s))],
+          full[:3000], 10000)
+    twins('short_a85', draw, xobject,
+          lambda s: [image(gray + b' /Filter /ASCII85Decode', base64.a85encode(s) + b'~>')],
+          full[:700], 10000)
+    # A G4 image whose data end a third of the way in.
+    bilevel = io.BytesIO()
+    Image.linear_gradient('L').resize((100, 100)).point(lambda v: 255 * (v > 128)).convert(
+        '1').save(bilevel, 'TIFF', compression='group4')
+    tiff = Image.open(io.BytesIO(bilevel.getvalue()))
+    g4 = bilevel.getvalue()[tiff.tag_v2[273][0]:][:tiff.tag_v2[279][0]]
+    write('short_ccitt.pdf', draw, xobject,
+          [image(b'/Width 100 /Height 100 /ColorSpace /DeviceGray /BitsPerComponent 1 '
+                 b'/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 100 /Rows 100 '
+                 b'/BlackIs1 true >>', g4[:len(g4) // 3])])
+    # JPX and JBIG2 decoders set up the grid their own data declare, whatever the dictionary
+    # says: a JPX codestream cut in half, one whose SIZ marker claims 60,000 pixels a side, and
+    # JBIG2 data of a page information segment claiming 65,536 a side.
+    Image.linear_gradient('L').resize((100, 100)).save(d + '/gradient.pgm')
+    subprocess.run(['opj_compress', '-i', d + '/gradient.pgm', '-o', d + '/gradient.j2k'],
+                   check=True, capture_output=True)
+    j2k = open(d + '/gradient.j2k', 'rb').read()
+    siz = j2k.index(b'\xff\x51') + 6
+    huge = j2k[:siz] + struct.pack('>IIIIII', 60000, 60000, 0, 0, 60000, 60000) + j2k[siz + 24:]
+    jpx = b'/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /JPXDecode'
+    write('cut_jpx.pdf', draw, xobject, [image(b'/Width 100 /Height 100 ' + jpx,
+                                               j2k[:len(j2k) // 2])])
+    write('jpx_lying.pdf', draw, xobject, [image(b'/Width 100 /Height 100 ' + jpx, huge)])
+    write('jpx_huge.pdf', draw, xobject, [image(b'/Width 60000 /Height 60000 ' + jpx, huge)])
+    segment = lambda number, kind, data: struct.pack('>IBBBI', number, kind, 0, 1,
+                                                     len(data)) + data
+    page_info = segment(0, 48, struct.pack('>IIIIBH', 65536, 65536, 0, 0, 0, 0)) + \
+        segment(1, 49, b'')
+    write('jbig2_lying.pdf', draw, xobject,
+          [image(b'/Width 100 /Height 100 /ColorSpace /DeviceGray /BitsPerComponent 1 '
+                 b'/Filter /JBIG2Decode', page_info)])
     write('long_length.pdf', draw, xobject,
           [b'<< /Type /XObject /Subtype /Image ' + gray + b' /Length 999999 >>\nstream\n' +
            full[:5000] + b'\nendstream'])
