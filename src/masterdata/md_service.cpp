@@ -197,6 +197,23 @@ private:
     std::uint32_t t1_ = 0;
 };
 
+// A call of the management service that sends the session ticket alone and reads no answer
+// (binding: the generated soap_call_impl__ function).
+template <class Response, class Binding>
+MDS_SERVICE_ERROR callManagement(const char* name, const std::string& address,
+                                 std::string& sessionTicket, const char* callText,
+                                 Binding binding) {
+    CallFrame f(name, MDSManagementNamespaceTable());
+    MDSManagement::xsd__base64Binary ticket;
+    ticket.__ptr = reinterpret_cast<unsigned char*>(sessionTicket.data());
+    ticket.__size = static_cast<int>(sessionTicket.size());
+    Response out;
+    if (f.run(address, callText, false, MDSRepeat::Always,
+              [&](soap* s) { return binding(s, address.c_str(), "", &ticket, out); }))
+        f.logSucceeded(CallFrame::Next::Done);
+    return f.result;
+}
+
 std::string dataVersion(const std::string& dataTypeID) {
     return MDDataFactory::getInstance()->getDataVersion(dataTypeID);
 }
@@ -829,41 +846,21 @@ MDS_SERVICE_ERROR MDService::changeUserPassword(const std::string& userName,
 MDS_SERVICE_ERROR MDService::lockServer() {
     static const char* const kName = "MDService::lockServer";
     DBG_TRACE_SCOPE(kName);
-    CallFrame f(kName, MDSManagementNamespaceTable());
-    MDSManagement::xsd__base64Binary ticket;
-    ticket.__ptr = reinterpret_cast<unsigned char*>(m_sessionTicket.data());
-    ticket.__size = static_cast<int>(m_sessionTicket.size());
-    MDSManagement::impl__lockServerResponse out;
-    const std::string address = getServiceManagementAddress();
-    if (f.run(address,
-              "MDSManagement::soap_call_impl__lockServer( soap.getSoap(), "
-              "getServiceManagementAddress().c_str(), \"\", &ticket, &out )",
-              false, MDSRepeat::Always, [&](soap* s) {
-                  return MDSManagement::soap_call_impl__lockServer(s, address.c_str(), "", &ticket,
-                                                                   out);
-              }))
-        f.logSucceeded(CallFrame::Next::Done);
-    return f.result;
+    return callManagement<MDSManagement::impl__lockServerResponse>(
+        kName, getServiceManagementAddress(), m_sessionTicket,
+        "MDSManagement::soap_call_impl__lockServer( soap.getSoap(), "
+        "getServiceManagementAddress().c_str(), \"\", &ticket, &out )",
+        MDSManagement::soap_call_impl__lockServer);
 }
 
 MDS_SERVICE_ERROR MDService::unlockServer() {
     static const char* const kName = "MDService::unlockServer";
     DBG_TRACE_SCOPE(kName);
-    CallFrame f(kName, MDSManagementNamespaceTable());
-    MDSManagement::xsd__base64Binary ticket;
-    ticket.__ptr = reinterpret_cast<unsigned char*>(m_sessionTicket.data());
-    ticket.__size = static_cast<int>(m_sessionTicket.size());
-    MDSManagement::impl__unlockServerResponse out;
-    const std::string address = getServiceManagementAddress();
-    if (f.run(address,
-              "MDSManagement::soap_call_impl__unlockServer( soap.getSoap(), "
-              "getServiceManagementAddress().c_str(), \"\", &ticket, &out )",
-              false, MDSRepeat::Always, [&](soap* s) {
-                  return MDSManagement::soap_call_impl__unlockServer(s, address.c_str(), "",
-                                                                     &ticket, out);
-              }))
-        f.logSucceeded(CallFrame::Next::Done);
-    return f.result;
+    return callManagement<MDSManagement::impl__unlockServerResponse>(
+        kName, getServiceManagementAddress(), m_sessionTicket,
+        "MDSManagement::soap_call_impl__unlockServer( soap.getSoap(), "
+        "getServiceManagementAddress().c_str(), \"\", &ticket, &out )",
+        MDSManagement::soap_call_impl__unlockServer);
 }
 
 MDS_SERVICE_ERROR MDService::checkInterfaceVersion() {
