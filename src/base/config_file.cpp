@@ -218,26 +218,27 @@ int ConfigFile::GetString(const char* key, const char** value) const {
     return kOk;
 }
 
-int ConfigFile::GetLong(const char* key, int32_t& value) const {
+int ConfigFile::getInteger(const char* key, long long& value) const {
     const char* text = nullptr;
     if (GetString(key, &text) != kOk)
         return kMissing;
+    return parseInteger(text, value) ? kOk : kNoNumber;
+}
+
+int ConfigFile::GetLong(const char* key, int32_t& value) const {
     long long v = 0;
-    if (!parseInteger(text, v))
-        return kNoNumber;
-    value = static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
-    return kOk;
+    const int status = getInteger(key, v);
+    if (status == kOk)
+        value = static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+    return status;
 }
 
 int ConfigFile::GetLongLong(const char* key, int64_t& value) const {
-    const char* text = nullptr;
-    if (GetString(key, &text) != kOk)
-        return kMissing;
     long long v = 0;
-    if (!parseInteger(text, v))
-        return kNoNumber;
-    value = v;
-    return kOk;
+    const int status = getInteger(key, v);
+    if (status == kOk)
+        value = v;
+    return status;
 }
 
 int ConfigFile::GetDouble(const char* key, double& value) const {

@@ -73,6 +73,8 @@ private:
         std::string value;
     };
     void append(std::string key, std::string value);
+    // The key's value read as an integer (kOk), or kMissing or kNoNumber.
+    int getInteger(const char* key, long long& value) const;
 
     std::vector<std::unique_ptr<Pair>> pairs_;
     int32_t capacity_ = 0;

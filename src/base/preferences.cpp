@@ -18,6 +18,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "base/c_locale.h"
+#include "base/xml_settings_parser.h"
 #include "base/xml_wide_text.h"
 #include "infra/dbg_client.h"
 #include "infra/os_path.h"
@@ -56,26 +57,6 @@ std::u16string utf8ToXml(const std::string& text) {
     XMLString::release(&t);
     return out;
 }
-
-// Collects the parser's errors instead of letting them throw.
-class CollectingErrorHandler : public ErrorHandler {
-public:
-    void warning(const SAXParseException&) override {}
-    void error(const SAXParseException& e) override { record(e); }
-    void fatalError(const SAXParseException& e) override { record(e); }
-    void resetErrors() override { failed = false; }
-
-    bool failed = false;
-    std::wstring message;
-
-private:
-    void record(const SAXParseException& e) {
-        if (!failed)
-            message = L"line " + std::to_wstring(e.getLineNumber()) + L", column " +
-                      std::to_wstring(e.getColumnNumber()) + L": " + XMLTextToWide(e.getMessage());
-        failed = true;
-    }
-};
 
 std::string defaultConfigFolder() {
     if (const char* user = getenv("KV_STD_USERDATA"); user && *user)
@@ -263,13 +244,7 @@ Preferences::Preferences() {
     DBG_TRACE_SCOPE("Preferences::Preferences");
     JDF::xmlInitialize();
     parser_ = std::make_unique<XercesDOMParser>();
-    // Outside input: no DTDs, no external entities, no validation.
-    parser_->setValidationScheme(XercesDOMParser::Val_Never);
-    parser_->setDoNamespaces(false);
-    parser_->setLoadExternalDTD(false);
-    parser_->setSkipDTDValidation(true);
-    parser_->setDisableDefaultEntityResolution(true);
-    parser_->setCreateEntityReferenceNodes(false);
+    GuardSettingsParser(*parser_);
 
     std::string folder = ConfigFolder();
     std::error_code ec;
@@ -284,7 +259,7 @@ Preferences::Preferences() {
     path_ = folder + "/RaviVadero21.prefs";
 
     if (std::filesystem::exists(path_, ec)) {
-        CollectingErrorHandler errors;
+        SettingsParseErrors errors(SettingsParseErrors::Place::LineAndColumn);
         parser_->setErrorHandler(&errors);
         try {
             parser_->parse(path_.c_str());

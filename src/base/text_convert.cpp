@@ -157,6 +157,17 @@ std::string wideToAnsiBytes(std::wstring_view text) {
     return out;
 }
 
+// cp as one UTF-16 unit, or as a surrogate pair beyond the basic plane.
+void appendUtf16(std::u16string& out, char32_t cp) {
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        out += char16_t(0xD800 + (cp >> 10));
+        out += char16_t(0xDC00 + (cp & 0x3FF));
+    } else {
+        out += char16_t(cp);
+    }
+}
+
 } // namespace
 
 bool setAnsiCodePage(const char* iconvName) {
@@ -242,13 +253,7 @@ std::u16string utf8ToUtf16(std::string_view bytes) {
             continue;
         }
         char32_t cp = decodeUtf8(p, end);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += char16_t(0xD800 + (cp >> 10));
-            out += char16_t(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += char16_t(cp);
-        }
+        appendUtf16(out, cp);
     }
     return out;
 }
@@ -260,13 +265,7 @@ std::u16string wideToUtf16(std::wstring_view text) {
         char32_t cp = char32_t(uint32_t(w));
         if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
             cp = kReplacement;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += char16_t(0xD800 + (cp >> 10));
-            out += char16_t(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += char16_t(cp);
-        }
+        appendUtf16(out, cp);
     }
     return out;
 }

@@ -16,6 +16,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "base/c_locale.h"
+#include "base/xml_settings_parser.h"
 #include "base/xml_wide_text.h"
 #include "impose_editor/impo_alert.h"
 #include "infra/dbg_client.h"
@@ -107,24 +108,6 @@ int64_t toMicrometres(double mm) {
     return static_cast<int64_t>(mm * 1000.0);
 }
 
-class SettingsErrorHandler : public ErrorHandler {
-public:
-    void warning(const SAXParseException&) override {}
-    void error(const SAXParseException& e) override { record(e); }
-    void fatalError(const SAXParseException& e) override { record(e); }
-    void resetErrors() override { failed = false; }
-    bool failed = false;
-    std::wstring message;
-
-private:
-    void record(const SAXParseException& e) {
-        if (!failed)
-            message = L"line " + std::to_wstring(e.getLineNumber()) + L": " +
-                      XMLTextToWide(e.getMessage());
-        failed = true;
-    }
-};
-
 } // namespace
 
 Settings* Settings::Instance() {
@@ -149,13 +132,7 @@ Settings::Settings() {
     JDF::xmlInitialize();
     domImplementation_ = DOMImplementationRegistry::getDOMImplementation(u"LS");
     parser_ = std::make_unique<XercesDOMParser>();
-    // Files a user may have edited by hand: no DTDs, no external entities, no validation.
-    parser_->setValidationScheme(XercesDOMParser::Val_Never);
-    parser_->setDoNamespaces(false);
-    parser_->setLoadExternalDTD(false);
-    parser_->setSkipDTDValidation(true);
-    parser_->setDisableDefaultEntityResolution(true);
-    parser_->setCreateEntityReferenceNodes(false);
+    GuardSettingsParser(*parser_);
     fileName_ = kFileName;
     int32_t factoryVersion = 100;
 
@@ -206,7 +183,7 @@ Settings::~Settings() {
 
 DOMDocument* Settings::parse(const std::wstring& path) {
     const std::string narrow = DBG::toNarrow(path);
-    SettingsErrorHandler errors;
+    SettingsParseErrors errors(SettingsParseErrors::Place::Line);
     parser_->setErrorHandler(&errors);
     DOMDocument* doc = nullptr;
     try {
