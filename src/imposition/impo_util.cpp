@@ -406,27 +406,40 @@ void setMasterPageExtraSpace(ImpoMasterPage& page, const double lrbt[4]) {
     page.extraSpace[3] = lrbt[2];
 }
 
-bool _IEHasHomogeneousMasterPageSizes(const ImpoSchemaPart& schema,
-                                      const std::vector<ImpoMasterPage>& masters) {
-    DBG_TRACE_SCOPE("_IEHasHomogeneousMasterPageSizes");
+namespace {
+
+// visit(master page) for each cell of the schema whose master page exists, in the cells' order,
+// until it answers false; false then.
+template <class Visit>
+bool eachCellMasterPage(const ImpoSchemaPart& schema, const std::vector<ImpoMasterPage>& masters,
+                        Visit&& visit) {
     if (!schema.cells)
         return true;
-    const ImpoMasterPage* first = nullptr;
     for (const auto& [number, cell] : *schema.cells) {
         (void)number;
         if (cell.masterPageIndex < 0 ||
             static_cast<std::size_t>(cell.masterPageIndex) >= masters.size())
             continue;
-        const ImpoMasterPage& mp = masters[static_cast<std::size_t>(cell.masterPageIndex)];
-        if (!first) {
-            first = &mp;
-            continue;
-        }
-        if (mp.size[0] != first->size[0] || mp.size[1] != first->size[1] ||
-            !std::equal(mp.extraSpace, mp.extraSpace + 4, first->extraSpace))
+        if (!visit(masters[static_cast<std::size_t>(cell.masterPageIndex)]))
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool _IEHasHomogeneousMasterPageSizes(const ImpoSchemaPart& schema,
+                                      const std::vector<ImpoMasterPage>& masters) {
+    DBG_TRACE_SCOPE("_IEHasHomogeneousMasterPageSizes");
+    const ImpoMasterPage* first = nullptr;
+    return eachCellMasterPage(schema, masters, [&](const ImpoMasterPage& mp) {
+        if (!first) {
+            first = &mp;
+            return true;
+        }
+        return mp.size[0] == first->size[0] && mp.size[1] == first->size[1] &&
+               std::equal(mp.extraSpace, mp.extraSpace + 4, first->extraSpace);
+    });
 }
 
 void IEMasterPagesAverageSizeAndExtraSpace(const ImpoSchemaPart& schema,
@@ -435,21 +448,16 @@ void IEMasterPagesAverageSizeAndExtraSpace(const ImpoSchemaPart& schema,
     DBG_TRACE_SCOPE("IEMasterPagesAverageSizeAndExtraSpace");
     double sum[6] = {0, 0, 0, 0, 0, 0};
     int n = 0;
-    if (schema.cells)
-        for (const auto& [number, cell] : *schema.cells) {
-            (void)number;
-            if (cell.masterPageIndex < 0 ||
-                static_cast<std::size_t>(cell.masterPageIndex) >= masters.size())
-                continue;
-            const ImpoMasterPage& mp = masters[static_cast<std::size_t>(cell.masterPageIndex)];
-            double e[4];
-            masterPageExtraSpace(mp, e);
-            sum[0] += mp.size[0];
-            sum[1] += mp.size[1];
-            for (int i = 0; i < 4; ++i)
-                sum[2 + i] += e[i];
-            ++n;
-        }
+    eachCellMasterPage(schema, masters, [&](const ImpoMasterPage& mp) {
+        double e[4];
+        masterPageExtraSpace(mp, e);
+        sum[0] += mp.size[0];
+        sum[1] += mp.size[1];
+        for (int i = 0; i < 4; ++i)
+            sum[2 + i] += e[i];
+        ++n;
+        return true;
+    });
     for (int i = 0; i < 6; ++i)
         out[i] = n > 0 ? sum[i] / n : 0;
 }
