@@ -171,6 +171,9 @@ private:
     void requestIdleRefresh();
     void cancelIdleRefresh();
     void saveMarksOfPage();
+    // After the forms changed under the view (a paste, an undo or redo): the view takes its
+    // barcodes and selection from them and redraws, the panels show the current barcode.
+    void showChangedForms();
     void deviceToolStates();
     int nonEmptyForm(int line);
 

@@ -229,6 +229,11 @@ void BarcodeFrame::CopyInsert(Clipboard copy) {
     ignoreContent_ = true;
     manager_->Paste();
     ignoreContent_ = false;
+    showChangedForms();
+    Event(L"UpdateBCList", 0, 0, 0);
+}
+
+void BarcodeFrame::showChangedForms() {
     BarcodeData* current = view_->SyncFromForms();
     view_->SyncSelection(BarcodeView::SelectionFrom::Forms);
     view_->InvalidateAll();
@@ -239,7 +244,6 @@ void BarcodeFrame::CopyInsert(Clipboard copy) {
         if (handler_)
             handler_->UpdatePanels(nullptr);
     }
-    Event(L"UpdateBCList", 0, 0, 0);
 }
 
 void BarcodeFrame::UndoRedo(UndoStep step) {
@@ -260,16 +264,7 @@ void BarcodeFrame::UndoRedo(UndoStep step) {
     if (!done)
         return;
     view_->undoEnabled = false;
-    BarcodeData* current = view_->SyncFromForms();
-    view_->SyncSelection(BarcodeView::SelectionFrom::Forms);
-    view_->InvalidateAll();
-    if (current) {
-        if (DlgBarCodeBase* panel = GetPanel(-1))
-            panel->SetBarcodeData(current, DlgBarCodeBase::Retake::WhenChanged,
-                                  DlgBarCodeBase::PanelDefaults::Updated);
-        if (handler_)
-            handler_->UpdatePanels(nullptr);
-    }
+    showChangedForms();
     view_->undoEnabled = true;
     if (present() != before)
         Event(L"UpdateBCList", 0, 0, 0);

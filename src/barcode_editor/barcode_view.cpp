@@ -341,15 +341,23 @@ void BarcodeView::ShowAuxLines(int mode, GridSetList* grids) {
     InvalidateAll();
 }
 
-void BarcodeView::ApplyDataChange(BarcodeData& data, int code) {
+bool BarcodeView::changeSelectedBarcodes(const std::function<void(GEVGraficObject*)>& change) {
     std::vector<GEVGraficObject*> sel;
     GetSelection(sel);
     if (sel.empty())
-        return;
+        return false;
     SaveUndoState();
     for (GEVGraficObject* o : sel)
         if (barcodeViewIs(o, L"Barcode"))
+            change(o);
+    return true;
+}
+
+void BarcodeView::ApplyDataChange(BarcodeData& data, int code) {
+    if (!changeSelectedBarcodes([&](GEVGraficObject* o) {
             static_cast<GOBarcode*>(o)->ApplyChange(get_DC(), data, code);
+        }))
+        return;
     InvalidateAll();
     send(L"UpdateBCManager");
 }
@@ -416,27 +424,16 @@ void BarcodeView::ResizeSelectedImages(const GEVPoint& size) {
 }
 
 void BarcodeView::MirrorSelected(bool horizontal) {
-    std::vector<GEVGraficObject*> sel;
-    GetSelection(sel);
-    if (sel.empty())
+    if (!changeSelectedBarcodes(
+            [&](GEVGraficObject* o) { static_cast<GOBarcode*>(o)->Mirror(get_DC(), horizontal); }))
         return;
-    SaveUndoState();
-    for (GEVGraficObject* o : sel)
-        if (barcodeViewIs(o, L"Barcode"))
-            static_cast<GOBarcode*>(o)->Mirror(get_DC(), horizontal);
     InvalidateAll();
     send(L"UpdateBCManager");
 }
 
 void BarcodeView::RotateSelected(int angle) {
-    std::vector<GEVGraficObject*> sel;
-    GetSelection(sel);
-    if (sel.empty())
+    if (!changeSelectedBarcodes([&](GEVGraficObject* o) { o->SetRotation(get_DC(), angle); }))
         return;
-    SaveUndoState();
-    for (GEVGraficObject* o : sel)
-        if (barcodeViewIs(o, L"Barcode"))
-            o->SetRotation(get_DC(), angle);
     InvalidateAll();
     send(L"UpdateBCManager");
 }
@@ -457,14 +454,7 @@ void BarcodeView::SetTextScalable(bool flag) {
 }
 
 void BarcodeView::DeleteSelectedBarcodes() {
-    std::vector<GEVGraficObject*> sel;
-    GetSelection(sel);
-    if (sel.empty())
-        return;
-    SaveUndoState();
-    for (GEVGraficObject* o : sel)
-        if (barcodeViewIs(o, L"Barcode"))
-            RemoveObject(o);
+    changeSelectedBarcodes([&](GEVGraficObject* o) { RemoveObject(o); });
 }
 
 void BarcodeView::SaveUndoState() {

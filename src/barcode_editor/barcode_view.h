@@ -5,6 +5,7 @@
 // exchanged with the panels are inches from the page's lower-left corner, y up.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,9 @@ private:
     void discardBarcodes();
     double pageHeight();
     void convertPlacement(const double* placement, double out[6]);
+    // change(each selected barcode) after one undo step; false, nothing done, without a
+    // selection.
+    bool changeSelectedBarcodes(const std::function<void(GEVGraficObject*)>& change);
 
     GEVMatrix pageMatrix_;
     GEVPoint margin_{0.5, 0.5};

@@ -598,54 +598,60 @@ void GOAuxLine::DrawTransformed(GEVDeviceContext& dc, const GEVRect& r, const GE
     dc.set_Matrix(saved);
 }
 
-bool GOAuxLine::SnapX(GEVDeviceContext&, GEVAlignHelper& req, SnapLines lines) {
-    const bool centreOnly = lines == SnapLines::CentreOnly;
-    if (horizontal_)
-        return false;
-    const GEVRect b = GetBounds();
-    const double x = b.x + b.width / 2;
-    const GEVRect& d = req.dragged;
-    const double candidates[3] = {d.x + d.width / 2, centreOnly ? d.x + d.width / 2 : d.x,
-                                  centreOnly ? d.x + d.width / 2 : d.x + d.width};
+namespace {
+
+// What one axis of a snap writes into the request.
+struct SnapAxis {
+    int& kind;
+    bool& found;
+    double& snapped;
+    double& tolerance;
+    // The line's extent across the axis.
+    double& spanFrom;
+    double& spanTo;
+};
+
+// A snap to the line at line on one axis: the dragged object (start, size on that axis) offers
+// its centre, start and end (its centre alone with centreOnly); the first within the tolerance
+// that is not on the line already wins, the line's extent from, to going with it.
+bool snapToLine(double line, double start, double size, bool centreOnly, double from, double to,
+                SnapAxis out) {
+    const double candidates[3] = {start + size / 2, centreOnly ? start + size / 2 : start,
+                                  centreOnly ? start + size / 2 : start + size};
     const int kinds[3] = {2, 1, 3};
     for (int i = 0; i < 3; ++i) {
-        const double delta = std::fabs(candidates[i] - x);
-        if (delta < req.xTolerance && candidates[i] != x) {
-            req.xKind = kinds[i];
-            req.xFound = true;
-            req.xSnapped = x;
-            req.xTolerance = delta;
-            req.vFrom = b.y;
-            req.vTo = b.y + b.height;
+        const double delta = std::fabs(candidates[i] - line);
+        if (delta < out.tolerance && candidates[i] != line) {
+            out.kind = kinds[i];
+            out.found = true;
+            out.snapped = line;
+            out.tolerance = delta;
+            out.spanFrom = from;
+            out.spanTo = to;
             return true;
         }
     }
     return false;
 }
 
+} // namespace
+
+bool GOAuxLine::SnapX(GEVDeviceContext&, GEVAlignHelper& req, SnapLines lines) {
+    if (horizontal_)
+        return false;
+    const GEVRect b = GetBounds();
+    return snapToLine(b.x + b.width / 2, req.dragged.x, req.dragged.width,
+                      lines == SnapLines::CentreOnly, b.y, b.y + b.height,
+                      {req.xKind, req.xFound, req.xSnapped, req.xTolerance, req.vFrom, req.vTo});
+}
+
 bool GOAuxLine::SnapY(GEVDeviceContext&, GEVAlignHelper& req, SnapLines lines) {
-    const bool centreOnly = lines == SnapLines::CentreOnly;
     if (!horizontal_)
         return false;
     const GEVRect b = GetBounds();
-    const double y = b.y + b.height / 2;
-    const GEVRect& d = req.dragged;
-    const double candidates[3] = {d.y + d.height / 2, centreOnly ? d.y + d.height / 2 : d.y,
-                                  centreOnly ? d.y + d.height / 2 : d.y + d.height};
-    const int kinds[3] = {2, 1, 3};
-    for (int i = 0; i < 3; ++i) {
-        const double delta = std::fabs(candidates[i] - y);
-        if (delta < req.yTolerance && candidates[i] != y) {
-            req.yKind = kinds[i];
-            req.yFound = true;
-            req.ySnapped = y;
-            req.yTolerance = delta;
-            req.hFrom = b.x;
-            req.hTo = b.x + b.width;
-            return true;
-        }
-    }
-    return false;
+    return snapToLine(b.y + b.height / 2, req.dragged.y, req.dragged.height,
+                      lines == SnapLines::CentreOnly, b.x, b.x + b.width,
+                      {req.yKind, req.yFound, req.ySnapped, req.yTolerance, req.hFrom, req.hTo});
 }
 
 // ---------------------------------------------------------------------------------------------
