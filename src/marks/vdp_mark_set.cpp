@@ -230,6 +230,16 @@ bool VDPMarkSet::mergeFrom(VDPMarkSet& other) {
     return true;
 }
 
+void VDPMarkSet::readEveryPagesForms(PDFTool& tool, PDFXObjSet& set) {
+    DURING
+    for (int32_t p = 0; p < tool.numPages(); ++p) {
+        PageHolder page(tool.getPDDoc(), p);
+        set.readCategory(PDPageGetCosResources(page.get()));
+    }
+    HANDLER
+    END_HANDLER
+}
+
 void VDPMarkSet::removeUnreferenced(BarcodeData* const* barcodes, int32_t number) {
     for (int32_t i = count_ - 1; i >= 0; --i) {
         const VDPMark* m = marks_[size_t(i)];

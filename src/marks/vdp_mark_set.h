@@ -167,6 +167,8 @@ private:
     // What a run of records reads and makes once: the template forms' barcodes, the resources
     // of the forms it makes.
     struct RecordRun;
+    // The forms of every page of the document into set; a page that cannot be read adds none.
+    static void readEveryPagesForms(PDFTool& tool, PDFXObjSet& set);
     // The steps of replaceMarks.
     void readTemplateMarks(PDFTool& tool, PDFXObjSet& forms, int32_t k,
                            std::vector<BarcodeData*>& barcodes,

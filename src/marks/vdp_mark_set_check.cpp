@@ -185,13 +185,7 @@ void VDPMarkSet::clearCheck() {
 bool VDPMarkSet::prepareCheck(PDFTool& tool, CheckMode mode) {
     clearCheck();
     PDFXObjSet set(20);
-    DURING
-    for (int32_t p = 0; p < tool.numPages(); ++p) {
-        PageHolder page(tool.getPDDoc(), p);
-        set.readCategory(PDPageGetCosResources(page.get()));
-    }
-    HANDLER
-    END_HANDLER
+    readEveryPagesForms(tool, set);
     AnyInfo* info = tool.getInfo();
     for (int i = 0; i < set.count(); ++i) {
         BarcodeData* b = BarcodeData::CreateFromXObject(set.at(i)->object());

@@ -404,13 +404,7 @@ int32_t VDPMarkSet::update(PDFTool& tool, const char* const* monthNames) {
     } else if (!hasFieldMarks() || recordCount() == 1) {
         records = 1;
         PDFXObjSet set(20);
-        DURING
-        for (int32_t p = 0; p < tool.numPages(); ++p) {
-            PageHolder page(tool.getPDDoc(), p);
-            set.readCategory(PDPageGetCosResources(page.get()));
-        }
-        HANDLER
-        END_HANDLER
+        readEveryPagesForms(tool, set);
         for (int i = 0; i < set.count(); ++i) {
             BarcodeData* b = BarcodeData::CreateFromXObject(set.at(i)->object());
             if (!b)
