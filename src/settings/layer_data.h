@@ -26,6 +26,7 @@ class PDFImageInfo;
 class PDFLayer;
 class PDFLayerList;
 class PDFPage;
+class PDFPathLayer;
 class PDFShade;
 class PDFToolX;
 class PolygonEditor;
@@ -434,6 +435,9 @@ private:
     void applyColor(int target);
     enum class ShapeKind : bool { Rectangle, Ellipse };
     bool createShape(int x0, int y0, int x1, int y1, ShapeKind kind);
+    // A new shape into the list: inside the clip target as its clip, which ends the target,
+    // or on top in the summary's graphics state without its matrix.
+    void placeNewShape(PDFLayerList& list, PDFPathLayer* shape);
     ASInt32 newShapePaint();
     // Whether the stops held so far are copied into the larger table or it starts empty.
     enum class HeldStops : bool { Dropped, Kept };

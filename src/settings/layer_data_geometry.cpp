@@ -341,6 +341,21 @@ ASInt32 LayerData::newShapePaint() {
     return (fillOn_ ? 0x08 : 0) | (strokeOn_ ? 0x02 : 0);
 }
 
+void LayerData::placeNewShape(PDFLayerList& list, PDFPathLayer* shape) {
+    static const double identity[6] = {1, 0, 0, 1, 0, 0};
+    if (clipTarget_) {
+        shape->setMatrix(identity, PDFLayer::OwnPart::Forced);
+        PDFLayerList* owner = list.findOwner(clipTarget_);
+        clipTarget_->encloseInSaveRestore(owner ? *owner : list, clipTarget_, shape);
+        clipTarget_ = nullptr;
+    } else {
+        list.insert(shape, nullptr);
+        PDFGState g = summary_;
+        std::copy(identity, identity + 6, g.matrix);
+        shape->setGraphicsState(g, tool_->getCosDoc());
+    }
+}
+
 bool LayerData::createShape(int dx0, int dy0, int dx1, int dy1, ShapeKind kind) {
     if (!ready() || !DialogData::pageView())
         return false;
@@ -387,24 +402,12 @@ bool LayerData::createShape(int dx0, int dy0, int dx1, int dy1, ShapeKind kind) 
     list->deselectAll();
     first_ = shape;
     if (clipTarget_) {
-        static const double identity[6] = {1, 0, 0, 1, 0, 0};
-        shape->setMatrix(identity, PDFLayer::OwnPart::Forced);
-        PDFLayerList* owner = list->findOwner(clipTarget_);
-        if (!owner)
-            owner = list;
-        clipTarget_->encloseInSaveRestore(*owner, clipTarget_, shape);
         area[0] = std::min(area[0], targetBox[0]);
         area[1] = std::min(area[1], targetBox[1]);
         area[2] = std::max(area[2], targetBox[2]);
         area[3] = std::max(area[3], targetBox[3]);
-        clipTarget_ = nullptr;
-    } else {
-        list->insert(shape, nullptr);
-        PDFGState g = summary_;
-        static const double identity[6] = {1, 0, 0, 1, 0, 0};
-        std::copy(identity, identity + 6, g.matrix);
-        shape->setGraphicsState(g, tool_->getCosDoc());
     }
+    placeNewShape(*list, shape);
     shape->selected = true;
     selected_ = 1;
     RedrawSelection(area, {.store = true});

@@ -126,19 +126,7 @@ bool LayerData::EndEdit(cPE_App_IF* appIF, EditEnd end) {
                 auto* shape = new PDFPathLayer(codes.data(), codeCount, coords.data(), coordCount,
                                                paint, nullptr, PDFLayer::ClipFit::Bounds);
                 list->deselectAll();
-                if (clip) {
-                    static const double identity[6] = {1, 0, 0, 1, 0, 0};
-                    shape->setMatrix(identity, PDFLayer::OwnPart::Forced);
-                    PDFLayerList* owner = list->findOwner(clipTarget_);
-                    clipTarget_->encloseInSaveRestore(owner ? *owner : *list, clipTarget_, shape);
-                    clipTarget_ = nullptr;
-                } else {
-                    list->insert(shape, nullptr);
-                    PDFGState g = summary_;
-                    static const double identity[6] = {1, 0, 0, 1, 0, 0};
-                    std::copy(identity, identity + 6, g.matrix);
-                    shape->setGraphicsState(g, tool_->getCosDoc());
-                }
+                placeNewShape(*list, shape);
                 static const double identity[6] = {1, 0, 0, 1, 0, 0};
                 std::copy(identity, identity + 6, summary_.matrix);
                 shape->selected = true;

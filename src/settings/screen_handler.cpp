@@ -220,36 +220,29 @@ bool ScreenHandler::isUnusedSet(int index) const {
     return true;
 }
 
-bool ScreenHandler::hasOwnHalftones() const {
+bool ScreenHandler::anyHalftone(ScreenInfo info) const {
     if (!halftones_)
         return false;
     for (int i = 0; i < halftones_->count(); ++i) {
         PDFHalftone ht(ASAtomNull, halftones_->at(i)->object());
-        bool own = false;
+        bool read = false, has = false;
         DURING
-        own = ht.hasScreenInfo();
+        has = ht.hasScreenInfo();
+        read = true;
         HANDLER
         END_HANDLER
-        if (own)
+        if (read && has == (info == ScreenInfo::Carried))
             return true;
     }
     return false;
 }
 
+bool ScreenHandler::hasOwnHalftones() const {
+    return anyHalftone(ScreenInfo::Carried);
+}
+
 bool ScreenHandler::hasForeignHalftones() const {
-    if (!halftones_)
-        return false;
-    for (int i = 0; i < halftones_->count(); ++i) {
-        PDFHalftone ht(ASAtomNull, halftones_->at(i)->object());
-        bool own = true;
-        DURING
-        own = ht.hasScreenInfo();
-        HANDLER
-        END_HANDLER
-        if (!own)
-            return true;
-    }
-    return false;
+    return anyHalftone(ScreenInfo::Lacked);
 }
 
 bool ScreenHandler::hasScreenedSpotInks(int index) const {

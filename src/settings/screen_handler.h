@@ -113,6 +113,10 @@ private:
                     std::unique_ptr<SColTable> inks);
     // Drops trailing "Document-" entries; answers how many.
     int dropDocumentEntries();
+    // Whether a halftone of the document carries this system's screen information, or lacks
+    // it; one that cannot be read counts as neither.
+    enum class ScreenInfo : bool { Carried, Lacked };
+    bool anyHalftone(ScreenInfo info) const;
     bool fromCatalogue(XMLScreening* screening, ScreeningParams& params, SColTable& inks) const;
     void considered(int& first, int& last) const;
 

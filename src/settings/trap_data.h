@@ -235,6 +235,8 @@ private:
     bool editTraps(Edit edit);
     void eraseHighlight();
     void drawHighlight();
+    // While the selection is highlighted: erased and drawn again for a changed selection.
+    void refreshHighlight();
     void previewOff();
 
     std::unique_ptr<PDFTrap> tool_;

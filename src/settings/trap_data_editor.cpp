@@ -51,6 +51,13 @@ void TrapData::drawHighlight() {
     editor_->HighlightTraps(pageView(), rgb[0], rgb[1], rgb[2], highlightMode);
 }
 
+void TrapData::refreshHighlight() {
+    if (editorSwitches[2]) {
+        eraseHighlight();
+        drawHighlight();
+    }
+}
+
 void TrapData::previewOff() {
     if (!tool_ || !workingColors_ || !setParams_)
         return;
@@ -258,10 +265,8 @@ void TrapData::SetHighlightColour(int index, const double rgb[3], double scale, 
 
 void TrapData::SetHighlightMode(int mode) {
     highlightMode = mode;
-    if (editorSwitches[2] && editor_) {
-        eraseHighlight();
-        drawHighlight();
-    }
+    if (editor_)
+        refreshHighlight();
 }
 
 void TrapData::SelectAllTraps() {
@@ -270,10 +275,7 @@ void TrapData::SelectAllTraps() {
     editor_->SelectAll();
     if (!editor_->descr().current)
         editor_->PickTrap(-1, -1);
-    if (editorSwitches[2]) {
-        eraseHighlight();
-        drawHighlight();
-    }
+    refreshHighlight();
 }
 
 void TrapData::SelectTrapAt(int x, int y, int mode) {
@@ -298,10 +300,7 @@ void TrapData::SelectTrapAt(int x, int y, int mode) {
             editor_->PickTrap(px, py);
     }
     lastClickAdded_ = mode == 4;
-    if (editorSwitches[2]) {
-        eraseHighlight();
-        drawHighlight();
-    }
+    refreshHighlight();
 }
 
 void TrapData::SelectTrapsInRect(int x1, int y1, int x2, int y2, int mode) {
@@ -313,54 +312,39 @@ void TrapData::SelectTrapsInRect(int x1, int y1, int x2, int y2, int mode) {
     if (mode != 1)
         editor_->ClearSelection();
     editor_->SelectInRect(ax, ay, bx, by);
-    if (editorSwitches[2]) {
-        eraseHighlight();
-        drawHighlight();
-    }
+    refreshHighlight();
 }
 
 void TrapData::SelectSameColourTraps(bool narrow) {
     if (!editor_)
         return;
     editor_->SelectSameColour(narrow);
-    if (editorSwitches[2]) {
-        eraseHighlight();
-        drawHighlight();
-    }
+    refreshHighlight();
 }
 
 void TrapData::SelectSameTypeTraps(bool narrow) {
     if (!editor_)
         return;
     editor_->SelectSameKind(narrow);
-    if (editorSwitches[2]) {
-        eraseHighlight();
-        drawHighlight();
-    }
+    refreshHighlight();
 }
 
 void TrapData::SelectTrapAbove() {
-    if (editor_ && editor_->NextLayer() && editorSwitches[2]) {
-        eraseHighlight();
-        drawHighlight();
-    }
+    if (editor_ && editor_->NextLayer())
+        refreshHighlight();
 }
 
 void TrapData::SelectTrapBelow() {
-    if (editor_ && editor_->PreviousLayer() && editorSwitches[2]) {
-        eraseHighlight();
-        drawHighlight();
-    }
+    if (editor_ && editor_->PreviousLayer())
+        refreshHighlight();
 }
 
 void TrapData::StepTrap(int variant) {
     if (!editor_)
         return;
     const bool moved = variant == 1 ? editor_->NextTrap() : editor_->PreviousTrap();
-    if (moved && editorSwitches[2]) {
-        eraseHighlight();
-        drawHighlight();
-    }
+    if (moved)
+        refreshHighlight();
 }
 
 void TrapData::SetCurrentLayerFromView() {
