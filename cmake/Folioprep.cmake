@@ -234,6 +234,14 @@ set(FP_TEST_WINDOWS_PCH
 # ones it was made with. The toolkit's flags give the window tests -pthread (_REENTRANT) and
 # _FILE_OFFSET_BITS=64, so every test program and the shared header get both: on 64-bit Linux
 # the threads flag only defines the macro and 64-bit offsets are already the only ones.
+# The target makes a precompiled header: the cache must not hand it another clone's (see
+# FP_PCH_LAUNCHER in the top CMakeLists.txt).
+function(fp_pch_of_this_clone name)
+    if(FP_PCH_LAUNCHER)
+        set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${FP_PCH_LAUNCHER}")
+    endif()
+endfunction()
+
 function(fp_test_pch_flags name)
     target_compile_options(${name} PRIVATE -pthread)
     target_compile_definitions(${name} PRIVATE _FILE_OFFSET_BITS=64)
@@ -314,6 +322,7 @@ function(fp_add_test name)
         # A folder's own support headers (PCH) join the shared ones in a header of its own, and
         # another optimisation level (__OPTIMIZE__) cannot read the shared one.
         target_precompile_headers(${name} PRIVATE ${pch} ${A_PCH})
+        fp_pch_of_this_clone(${name})
     else()
         target_precompile_headers(${name} REUSE_FROM ${pch_target})
     endif()
