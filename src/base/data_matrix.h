@@ -29,7 +29,9 @@ struct DataMatrixSymbol {
     std::vector<uint8_t> modules;     // rows * cols, 1 = dark, row 0 at the top
     std::vector<uint8_t> codewords;   // data and pad codewords
     std::vector<uint8_t> finalStream; // interleaved data and error codewords
-    bool dark(int r, int c) const { return modules[size_t(r) * size_t(cols) + size_t(c)] != 0; }
+    bool dark(int row, int column) const {
+        return modules[size_t(row) * size_t(cols) + size_t(column)] != 0;
+    }
 };
 
 // The ECC 200 core shared by every Data Matrix encoder of the program.

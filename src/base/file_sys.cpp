@@ -120,9 +120,9 @@ std::string FileSys::getSpecialFolder(int csidl) {
     }
 }
 
-bool FileSys::compareNames(const std::string& a, const std::string& b) {
-    int c = ::strcasecmp(a.c_str(), b.c_str());
-    return c != 0 ? c < 0 : a < b;
+bool FileSys::compareNames(const std::string& left, const std::string& right) {
+    int c = ::strcasecmp(left.c_str(), right.c_str());
+    return c != 0 ? c < 0 : left < right;
 }
 
 std::vector<std::string> FileSys::list(const std::string& folder, Entries entries) {

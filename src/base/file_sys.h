@@ -43,7 +43,7 @@ public:
     // empty when the folder cannot be read.
     enum class Entries : bool { Folders, Files };
     static std::vector<std::string> list(const std::string& folder, Entries entries);
-    static bool compareNames(const std::string& a, const std::string& b);
+    static bool compareNames(const std::string& left, const std::string& right);
     // 0 when copied or the target already exists (a symbolic link there too: never written
     // through), 1 when the source cannot be read or the target cannot be written (a partial
     // target is removed). New files get 0666 less umask.

@@ -69,9 +69,9 @@ const char* GetPageBoxName(int kind) {
     return kind >= 0 && kind < 5 ? names[kind] : "";
 }
 
-bool RectEqualWithin(const double a[4], const double b[4], double tolerance) {
+bool RectEqualWithin(const double rect[4], const double other[4], double tolerance) {
     for (int i = 0; i < 4; ++i)
-        if (a[i] < b[i] - tolerance || a[i] > b[i] + tolerance)
+        if (rect[i] < other[i] - tolerance || rect[i] > other[i] + tolerance)
             return false;
     return true;
 }
@@ -152,11 +152,11 @@ void UniteRect(double r[4], const double other[4]) {
     r[3] = std::max(r[3], other[3]);
 }
 
-void ClipRectInPlace(double r[4], const double c[4]) {
-    r[0] = std::max(r[0], c[0]);
-    r[1] = std::max(r[1], c[1]);
-    r[2] = std::min(r[2], c[2]);
-    r[3] = std::min(r[3], c[3]);
+void ClipRectInPlace(double r[4], const double clip[4]) {
+    r[0] = std::max(r[0], clip[0]);
+    r[1] = std::max(r[1], clip[1]);
+    r[2] = std::min(r[2], clip[2]);
+    r[3] = std::min(r[3], clip[3]);
 }
 
 bool RectContains(const double outer[4], const double inner[4], double tolerance) {
@@ -173,9 +173,9 @@ int GetPageBoxKind(const char* name) {
     return 0;
 }
 
-bool FixedRectEqual(const int32_t a[4], const int32_t b[4], int32_t tolerance) {
+bool FixedRectEqual(const int32_t rect[4], const int32_t other[4], int32_t tolerance) {
     for (int i = 0; i < 4; ++i) {
-        const int64_t d = static_cast<int64_t>(a[i]) - b[i];
+        const int64_t d = static_cast<int64_t>(rect[i]) - other[i];
         if (d > tolerance || d < -tolerance)
             return false;
     }

@@ -29,8 +29,8 @@ double ConvertLength(double value, int fromUnit, int toUnit);
 // "MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox" for 0..4; "" for any other kind.
 const char* GetPageBoxName(int kind);
 
-// Rectangles x0 y0 x1 y1; true when each coordinate of a lies within tolerance of b's.
-bool RectEqualWithin(const double a[4], const double b[4], double tolerance);
+// Rectangles x0 y0 x1 y1; true when each coordinate of rect lies within tolerance of other's.
+bool RectEqualWithin(const double rect[4], const double other[4], double tolerance);
 
 // Replaces the box x0 y0 x1 y1 by the bounding box of its corners mapped through the matrix
 // a b c d e f (x' = a x + c y + e, y' = b x + d y + f).
@@ -48,13 +48,13 @@ void MultiplyMatrixReversed(double out[6], const double m1[6], const double m2[6
 bool isAxisAlignedMatrix(const double m[6]);
 // Enlarges the rectangle x0 y0 x1 y1 so that it also covers the second one.
 void UniteRect(double r[4], const double other[4]);
-// Cuts the rectangle x0 y0 x1 y1 to the clip c edge by edge; disjoint rectangles leave r
+// Cuts the rectangle x0 y0 x1 y1 to the clip edge by edge; disjoint rectangles leave r
 // reversed (x0 > x1 or y0 > y1), which callers test where it matters.
-void ClipRectInPlace(double r[4], const double c[4]);
+void ClipRectInPlace(double r[4], const double clip[4]);
 // The outer rectangle covers the inner one, each inner edge allowed to poke out by tolerance.
 bool RectContains(const double outer[4], const double inner[4], double tolerance);
 // The inverse of GetPageBoxName: "CropBox" 1, "BleedBox" 2, "TrimBox" 3, "ArtBox" 4; any other
 // text, "MediaBox" and null included, 0.
 int GetPageBoxKind(const char* name);
 // Host fixed rectangles (left, top, right, bottom): each coordinate within tolerance units.
-bool FixedRectEqual(const int32_t a[4], const int32_t b[4], int32_t tolerance);
+bool FixedRectEqual(const int32_t rect[4], const int32_t other[4], int32_t tolerance);

@@ -33,9 +33,10 @@ public:
     bool subtractRect(const ObjRect& o, double t);
     // Strictly contains o grown by the margin (a negative margin shrinks o).
     bool enclosesWithMargin(const ObjRect& o, double margin) const;
-    // Overlaps o by at least a horizontally and b vertically (edges included).
-    bool overlapsBy(const ObjRect& o, double a, double b) const {
-        return x0 <= o.x1 - a && x1 >= o.x0 + a && y0 <= o.y1 - b && y1 >= o.y0 + b;
+    // Overlaps o by at least horizontal across and vertical up and down (edges included).
+    bool overlapsBy(const ObjRect& o, double horizontal, double vertical) const {
+        return x0 <= o.x1 - horizontal && x1 >= o.x0 + horizontal && y0 <= o.y1 - vertical &&
+               y1 >= o.y0 + vertical;
     }
     bool EqualsWithin(const ObjRect& o, double tolerance) const;
     // Side by side (a vertical edge of one meets the other's, bottoms and tops alike) or

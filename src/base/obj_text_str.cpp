@@ -96,13 +96,13 @@ int ObjTextStr::sheetIdBase(int sheet, int addend, SheetIdDigits digits,
     return int(m);
 }
 
-void ObjTextStr::makeSheetIdDetails(int a, int sheet, int addend, SheetIdFlag flag,
+void ObjTextStr::makeSheetIdDetails(int firstNumber, int sheet, int addend, SheetIdFlag flag,
                                     SheetIdDigits digits, SheetIdVariant variant) {
     const int m = sheetIdBase(sheet, addend, digits, variant);
-    bytes = formatC("%d - %d - %d", m, a, flag == SheetIdFlag::On ? 1 : 0);
+    bytes = formatC("%d - %d - %d", m, firstNumber, flag == SheetIdFlag::On ? 1 : 0);
 }
 
-void ObjTextStr::makeSheetIdCode(int a, int sheet, int addend, SheetIdFlag flag,
+void ObjTextStr::makeSheetIdCode(int firstNumber, int sheet, int addend, SheetIdFlag flag,
                                  SheetIdDigits digits, SheetIdVariant variant) {
     const bool sixDigits = digits == SheetIdDigits::Six;
     const long long m = sheetIdBase(sheet, addend, digits, variant);
@@ -110,7 +110,9 @@ void ObjTextStr::makeSheetIdCode(int a, int sheet, int addend, SheetIdFlag flag,
     const long long f = g / 100;
     const long long mod = sixDigits ? 1000000 : 100000;
     long long code =
-        (((((a + f) % 100) - f) * 100 + (flag == SheetIdFlag::On ? 1 : 0) + g) * 100 + a) % mod;
+        (((((firstNumber + f) % 100) - f) * 100 + (flag == SheetIdFlag::On ? 1 : 0) + g) * 100 +
+         firstNumber) %
+        mod;
     if (code < 0)
         code += mod;
     bytes = formatC(sixDigits ? "%06lld" : "%05lld", code);

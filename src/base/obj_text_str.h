@@ -58,18 +58,18 @@ public:
                        CharCodes twoByte);
 
     // Sheet identification code of the text's value: five or six digits ("%05d"/"%06d"),
-    // or the detail form "m - a - flag". The flag is the placeholder's third number (set when
-    // not 0); the hashed variant hashes a text that is no number and takes its own moduli.
+    // or the detail form "m - firstNumber - flag". The flag is the placeholder's third number (set
+    // when not 0); the hashed variant hashes a text that is no number and takes its own moduli.
     enum class SheetIdFlag : bool { Off, On };
     enum class SheetIdDigits : bool { Five, Six };
     enum class SheetIdVariant : bool { Plain, Hashed };
     static SheetIdFlag sheetIdFlagOf(int third) {
         return third != 0 ? SheetIdFlag::On : SheetIdFlag::Off;
     }
-    void makeSheetIdCode(int a, int sheet, int addend, SheetIdFlag flag, SheetIdDigits digits,
-                         SheetIdVariant variant);
-    void makeSheetIdDetails(int a, int sheet, int addend, SheetIdFlag flag, SheetIdDigits digits,
-                            SheetIdVariant variant);
+    void makeSheetIdCode(int firstNumber, int sheet, int addend, SheetIdFlag flag,
+                         SheetIdDigits digits, SheetIdVariant variant);
+    void makeSheetIdDetails(int firstNumber, int sheet, int addend, SheetIdFlag flag,
+                            SheetIdDigits digits, SheetIdVariant variant);
 
     // Barcode fonts: replace the text by the characters the font draws as the symbol.
     // Code set B takes the text's characters, set C its digits in pairs.

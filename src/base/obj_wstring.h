@@ -57,11 +57,11 @@ public:
 
     static bool isPdfDate(std::wstring_view value);
     static PdfDate parseDate(std::wstring_view value);
-    static int64_t toEpochSeconds(const PdfDate& d);
+    static int64_t toEpochSeconds(const PdfDate& date);
     static bool isLeapYear(int year);
     // ISO 8601 week of a broken-down time.
     static int weekNumber(const std::tm& t);
-    static std::wstring formatPattern(const PdfDate& d, const std::tm& local,
+    static std::wstring formatPattern(const PdfDate& date, const std::tm& local,
                                       std::wstring_view pattern);
 
     std::wstring text;

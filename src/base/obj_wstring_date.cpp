@@ -95,11 +95,12 @@ PdfDate ObjWString::parseDate(std::wstring_view value) {
     return d;
 }
 
-int64_t ObjWString::toEpochSeconds(const PdfDate& d) {
+int64_t ObjWString::toEpochSeconds(const PdfDate& date) {
     // Months outside 1-12 or days outside the month are carried as the arithmetic gives them.
-    int month = d.month < 1 ? 1 : d.month > 12 ? 12 : d.month;
-    int64_t days = daysFromCivil(d.year, month, 1) + (d.day - 1);
-    return (days * 24 * 60 + int64_t(d.hour) * 60 + d.minute - d.offsetMinutes) * 60 + d.second;
+    int month = date.month < 1 ? 1 : date.month > 12 ? 12 : date.month;
+    int64_t days = daysFromCivil(date.year, month, 1) + (date.day - 1);
+    return (days * 24 * 60 + int64_t(date.hour) * 60 + date.minute - date.offsetMinutes) * 60 +
+           date.second;
 }
 
 int ObjWString::weekNumber(const std::tm& t) {
@@ -114,7 +115,7 @@ int ObjWString::weekNumber(const std::tm& t) {
     return b / 7 + (b % 7 > 3 ? 1 : 0);
 }
 
-std::wstring ObjWString::formatPattern(const PdfDate& d, const std::tm& local,
+std::wstring ObjWString::formatPattern(const PdfDate& date, const std::tm& local,
                                        std::wstring_view pat) {
     std::wstring out;
     for (size_t k = 0; k < pat.size();) {
@@ -138,34 +139,34 @@ std::wstring ObjWString::formatPattern(const PdfDate& d, const std::tm& local,
             ++run;
         k += run;
         if (c == L'a') {
-            out += d.hour < 12 ? L"AM" : L"PM";
+            out += date.hour < 12 ? L"AM" : L"PM";
             continue;
         }
         int v = 0;
         switch (c) {
         case L'D':
         case L'd':
-            v = d.day;
+            v = date.day;
             break;
         case L'M':
-            v = d.month;
+            v = date.month;
             break;
         case L'Y':
         case L'y':
-            v = run > 2 ? d.year : d.year % 100;
+            v = run > 2 ? date.year : date.year % 100;
             break;
         case L'H':
-            v = d.hour;
+            v = date.hour;
             break;
         case L'h':
-            v = d.hour % 12 == 0 ? 12 : d.hour % 12;
+            v = date.hour % 12 == 0 ? 12 : date.hour % 12;
             break;
         case L'm':
-            v = d.minute;
+            v = date.minute;
             break;
         case L'S':
         case L's':
-            v = d.second;
+            v = date.second;
             break;
         case L'W':
         case L'w':

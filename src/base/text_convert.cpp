@@ -345,8 +345,8 @@ size_t xmlUnescape(char* bytes, size_t n) {
     return w;
 }
 
-bool IsDigitChar(const wchar_t* c) {
-    return c != nullptr && std::iswdigit(static_cast<wint_t>(*c)) != 0;
+bool IsDigitChar(const wchar_t* character) {
+    return character != nullptr && std::iswdigit(static_cast<wint_t>(*character)) != 0;
 }
 
 void appendXmlEscaped(std::string& out, std::string_view text, XmlEscape escape) {

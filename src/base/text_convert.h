@@ -65,5 +65,6 @@ std::string xmlEscapeName(std::string_view text);
 // Turns the control pictures of xmlEscapeName back into control characters (UTF-8 text).
 void decodeControlPictures(std::string& text);
 
-// True when *c is a decimal digit by the wide-character digit test; false for a null pointer.
-bool IsDigitChar(const wchar_t* c);
+// True when *character is a decimal digit by the wide-character digit test; false for a null
+// pointer.
+bool IsDigitChar(const wchar_t* character);
