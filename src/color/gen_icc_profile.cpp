@@ -81,11 +81,12 @@ bool invertMatrix3(const double m[9], double out[9]) {
     return true;
 }
 
-void multiplyMatrix3(const double a[9], const double b[9], double out[9]) {
+void multiplyMatrix3(const double left[9], const double right[9], double out[9]) {
     double p[9];
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
-            p[r * 3 + c] = a[r * 3] * b[c] + a[r * 3 + 1] * b[3 + c] + a[r * 3 + 2] * b[6 + c];
+            p[r * 3 + c] = left[r * 3] * right[c] + left[r * 3 + 1] * right[3 + c] +
+                           left[r * 3 + 2] * right[6 + c];
     copyMatrix3(p, out);
 }
 

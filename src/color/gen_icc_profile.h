@@ -52,7 +52,7 @@ private:
 bool invertMatrix3(const double m[9], double out[9]);
 double cofactor3(const double m[9], int row, int col);
 double determinant3(const double m[9]);
-void multiplyMatrix3(const double a[9], const double b[9], double out[9]);
+void multiplyMatrix3(const double left[9], const double right[9], double out[9]);
 void transposeMatrix3(const double m[9], double out[9]);
 void multiplyMatrixVector3(const double m[9], const double v[3], double out[3]);
 void copyMatrix3(const double m[9], double out[9]);

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-double inkNeutralDensity(double t, double d) {
+double inkNeutralDensity(double tint, double fullDensity) {
     // Values outside 0..1 would take the logarithm of a non-positive number.
-    const double v = t < 0 ? 0 : t > 1 ? 1 : t;
-    const double density = d < 0 ? 0 : d;
+    const double v = tint < 0 ? 0 : tint > 1 ? 1 : tint;
+    const double density = fullDensity < 0 ? 0 : fullDensity;
     return -1.7 * std::log10(1 - (1 - std::pow(10.0, -0.6 * density)) * v);
 }
 

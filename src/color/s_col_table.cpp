@@ -584,12 +584,12 @@ int byteCompare(const char* a, const char* b) {
 
 } // namespace
 
-int compareInks(const SColor& a, const SColor& b) {
-    int ta = typeRank(a.getType()), tb = typeRank(b.getType());
+int compareInks(const SColor& first, const SColor& second) {
+    int ta = typeRank(first.getType()), tb = typeRank(second.getType());
     if (ta != tb)
         return ta < tb ? -1 : 1;
-    const char* na = a.getName() ? a.getName() : "";
-    const char* nb = b.getName() ? b.getName() : "";
+    const char* na = first.getName() ? first.getName() : "";
+    const char* nb = second.getName() ? second.getName() : "";
     if (!strcmp(na, nb))
         return 0;
     bool la = beginsWith(na, "HKS") || beginsWith(na, "PANTONE");
@@ -638,11 +638,11 @@ int purposeRank(int purpose) {
 
 } // namespace
 
-int compareInksByPurpose(const SColor& a, const SColor& b) {
-    int ra = purposeRank(a.getPurpose()), rb = purposeRank(b.getPurpose());
+int compareInksByPurpose(const SColor& first, const SColor& second) {
+    int ra = purposeRank(first.getPurpose()), rb = purposeRank(second.getPurpose());
     if (ra != rb)
         return ra < rb ? -1 : 1;
-    return compareInks(a, b);
+    return compareInks(first, second);
 }
 
 void SColTable::sort() {

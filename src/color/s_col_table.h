@@ -222,10 +222,10 @@ private:
 // and paper suffix), else nothing.
 std::optional<std::vector<std::string>> alignVariantAliases(const std::vector<std::string>& texts);
 // Makes two variants of one colour name equal.
-void reconcileVariantNames(std::string& a, std::string& b);
+void reconcileVariantNames(std::string& name, std::string& other);
 
 // find for a table that may be null.
 SColor* findColorIn(const SColTable* table, const char* name);
-// Ink orders of the sorts (negative: a first).
-int compareInks(const SColor& a, const SColor& b);
-int compareInksByPurpose(const SColor& a, const SColor& b);
+// Ink orders of the sorts (negative: first before second).
+int compareInks(const SColor& first, const SColor& second);
+int compareInksByPurpose(const SColor& first, const SColor& second);

@@ -226,32 +226,32 @@ std::optional<std::vector<std::string>> alignVariantAliases(const std::vector<st
     return out;
 }
 
-void reconcileVariantNames(std::string& a, std::string& b) {
-    if (a.size() == b.size()) {
-        if (a == b)
+void reconcileVariantNames(std::string& name, std::string& other) {
+    if (name.size() == other.size()) {
+        if (name == other)
             return;
-        if (endsCvPlusOne(a) && endsCvPlusOne(b)) {
+        if (endsCvPlusOne(name) && endsCvPlusOne(other)) {
             // The smaller loses its last character; the longer then takes it (both "... CV").
-            if (a < b)
-                a.pop_back();
+            if (name < other)
+                name.pop_back();
             else
-                b.pop_back();
-        } else if (isHKSWithPaper(a) && isHKSWithPaper(b)) {
-            if (b.back() == 'K')
-                a.back() = 'K';
+                other.pop_back();
+        } else if (isHKSWithPaper(name) && isHKSWithPaper(other)) {
+            if (other.back() == 'K')
+                name.back() = 'K';
             else
-                b.back() = a.back();
+                other.back() = name.back();
             return;
         } else {
-            if (a < b)
-                b = a;
+            if (name < other)
+                other = name;
             else
-                a = b;
+                name = other;
             return;
         }
     }
-    std::string& shorter = a.size() < b.size() ? a : b;
-    std::string& longer = a.size() < b.size() ? b : a;
+    std::string& shorter = name.size() < other.size() ? name : other;
+    std::string& longer = name.size() < other.size() ? other : name;
     if (!shorter.empty() && isDigit(shorter.back()) && longer.size() - shorter.size() <= 4)
         shorter = longer;
     else

@@ -96,7 +96,7 @@ public:
     int getOutput() const { return output_; }
     void setOutput(int code);
     double getNeutralDensity() const { return neutralDensity_; }
-    void setNeutralDensity(double d) { neutralDensity_ = d; }
+    void setNeutralDensity(double density) { neutralDensity_ = density; }
     int getLayer() const { return layer_; }
     void setLayer(int layer) { layer_ = layer; }
     int getIntent() const { return intent_; }
