@@ -57,8 +57,10 @@ public:
     virtual void SetContentRaw(const char* text);
     virtual bool IsValidContentW(const wchar_t* text) const;
     virtual bool IsValidContent(const char* text) const;
-    virtual bool IsValidCharW(wchar_t c) const { return c >= L'0' && c <= L'9'; }
-    virtual bool IsValidChar(char c) const { return c >= '0' && c <= '9'; }
+    virtual bool IsValidCharW(wchar_t character) const {
+        return character >= L'0' && character <= L'9';
+    }
+    virtual bool IsValidChar(char character) const { return character >= '0' && character <= '9'; }
     virtual void GetCharRange(int& first, int& last) const {
         first = '0';
         last = '9';
@@ -149,7 +151,9 @@ public:
     virtual void SetTextDistance(double distance) { textDistance_ = distance; }
     virtual double GetEffectiveTextDistance() const;
     virtual bool IsValidDigitString(const char* text) const;
-    virtual bool IsValidDigit(char c) const { return c >= '0' && c <= '0' + GetMaxDigitValue(); }
+    virtual bool IsValidDigit(char character) const {
+        return character >= '0' && character <= '0' + GetMaxDigitValue();
+    }
     virtual bool GetBinaryText(char* buffer) const {
         buffer[0] = 0;
         return true;
@@ -263,8 +267,8 @@ public:
     void SetBodyColor(const MarkColor& color) { bodyColor_ = color; }
     void CopyFont(const BarcodeData& other) { font_.Assign(other.font_); }
     void SetRecordId(int id) { recordId_ = id; }
-    void SetHorizontalAlignment(int a) { hAlign_ = a; }
-    void SetVerticalAlignment(int a) { vAlign_ = a; }
+    void SetHorizontalAlignment(int alignment) { hAlign_ = alignment; }
+    void SetVerticalAlignment(int alignment) { vAlign_ = alignment; }
     void SetAutoReduceFactor(double f) { autoReduce_ = f; }
     void SetClippingAllowed(bool on) { clipping_ = on; }
     void SetWordWrap(bool on) { wordWrap_ = on; }

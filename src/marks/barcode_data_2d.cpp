@@ -450,13 +450,13 @@ bool BarcodeDataQR::IsEqual(const BarcodeData& other) const {
            symbol_.level() == o.symbol_.level();
 }
 
-bool BarcodeDataQR::IsValidCharW(wchar_t c) const {
-    if (c > 0xFFFF)
+bool BarcodeDataQR::IsValidCharW(wchar_t character) const {
+    if (character > 0xFFFF)
         return encoding_ != 1 && encoding_ != 2;
     if (encoding_ == 1)
-        return encoders_[0]->IsValidCharW(char16_t(c), {});
+        return encoders_[0]->IsValidCharW(char16_t(character), {});
     if (encoding_ == 2)
-        return encoders_[1]->IsValidCharW(char16_t(c), {.ctrl = binaryToText_ == kCtrl});
+        return encoders_[1]->IsValidCharW(char16_t(character), {.ctrl = binaryToText_ == kCtrl});
     return true;
 }
 

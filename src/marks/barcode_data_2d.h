@@ -107,8 +107,10 @@ public:
 
     bool IsEqual(const BarcodeData& other) const override;
     int GetMaxLength() const override { return 7089; }
-    bool IsValidCharW(wchar_t c) const override;
-    bool IsValidChar(char c) const override { return IsValidCharW(static_cast<unsigned char>(c)); }
+    bool IsValidCharW(wchar_t character) const override;
+    bool IsValidChar(char character) const override {
+        return IsValidCharW(static_cast<unsigned char>(character));
+    }
     double GetQuietZone() const override { return 4 * moduleWidth_; }
     double GetSymbolWidth() const override { return symbol_.GetSize() * moduleWidth_; }
     double GetSymbolHeight() const override { return symbol_.GetSize() * moduleWidth_; }
@@ -155,8 +157,10 @@ public:
     BarcodeData* Clone() const override { return new BarcodeDataZentrik(*this); }
 
     int GetMaxLength() const override { return 10; }
-    bool IsValidCharW(wchar_t c) const override { return c >= L'0' && c <= L'9'; }
-    bool IsValidChar(char c) const override { return c >= '0' && c <= '9'; }
+    bool IsValidCharW(wchar_t character) const override {
+        return character >= L'0' && character <= L'9';
+    }
+    bool IsValidChar(char character) const override { return character >= '0' && character <= '9'; }
     void GetCharRange(int& first, int& last) const override {
         first = '0';
         last = '9';

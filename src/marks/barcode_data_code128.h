@@ -14,8 +14,12 @@ public:
     BarcodeDataCode128() : BarcodeDataCode128(6, "0") {}
     BarcodeData* Clone() const override { return new BarcodeDataCode128(*this); }
 
-    bool IsValidCharW(wchar_t c) const override { return (c >= 32 && c <= 126) || c == 7; }
-    bool IsValidChar(char c) const override { return (c >= 32 && c <= 126) || c == 7; }
+    bool IsValidCharW(wchar_t character) const override {
+        return (character >= 32 && character <= 126) || character == 7;
+    }
+    bool IsValidChar(char character) const override {
+        return (character >= 32 && character <= 126) || character == 7;
+    }
     void GetCharRange(int& first, int& last) const override {
         first = 32;
         last = 126;

@@ -16,9 +16,10 @@ bool BarcodeDataCode39::IsEqual(const BarcodeData& other) const {
            showStartStop_ == static_cast<const BarcodeDataCode39&>(other).showStartStop_;
 }
 
-bool BarcodeDataCode39::IsValidCharW(wchar_t c) const {
-    return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') ||
-           (c != 0 && std::wcschr(L" $%*+-./", c) != nullptr);
+bool BarcodeDataCode39::IsValidCharW(wchar_t character) const {
+    return (character >= L'0' && character <= L'9') || (character >= L'A' && character <= L'Z') ||
+           (character >= L'a' && character <= L'z') ||
+           (character != 0 && std::wcschr(L" $%*+-./", character) != nullptr);
 }
 
 bool BarcodeDataCode39::SetContent(const char* text) {

@@ -16,8 +16,10 @@ public:
     bool IsEqual(const BarcodeData& other) const override;
     bool SetContent(const char* text) override;
     bool CheckContent(std::string& refusal) const override;
-    bool IsValidCharW(wchar_t c) const override;
-    bool IsValidChar(char c) const override { return IsValidCharW(static_cast<unsigned char>(c)); }
+    bool IsValidCharW(wchar_t character) const override;
+    bool IsValidChar(char character) const override {
+        return IsValidCharW(static_cast<unsigned char>(character));
+    }
     void GetCharRange(int& first, int& last) const override {
         first = 36;
         last = 122;
@@ -45,7 +47,9 @@ class BarcodeDataCIP39 : public BarcodeDataCode39 {
 public:
     BarcodeDataCIP39() : BarcodeDataCode39(5, "0000000") {}
     BarcodeData* Clone() const override { return new BarcodeDataCIP39(*this); }
-    bool IsValidCharW(wchar_t c) const override { return c >= L'0' && c <= L'9'; }
+    bool IsValidCharW(wchar_t character) const override {
+        return character >= L'0' && character <= L'9';
+    }
     void GetCharRange(int& first, int& last) const override {
         first = 42;
         last = 57;
@@ -62,7 +66,9 @@ public:
     bool SetContent(const char* text) override;
     bool IsValidContent(const char* text) const override;
     bool IsValidContentW(const wchar_t* text) const override;
-    bool IsValidCharW(wchar_t c) const override { return c >= L'0' && c <= L'9'; }
+    bool IsValidCharW(wchar_t character) const override {
+        return character >= L'0' && character <= L'9';
+    }
     void GetCharRange(int& first, int& last) const override {
         first = 32;
         last = 90;

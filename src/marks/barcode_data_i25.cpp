@@ -114,9 +114,10 @@ BarcodeDataCodabar::BarcodeDataCodabar() : BarcodeData(13, "A0A") {
     fontSize_ = 10;
 }
 
-bool BarcodeDataCodabar::IsValidCharW(wchar_t c) const {
-    return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'D') || (c >= L'a' && c <= L'd') ||
-           (c != 0 && std::wcschr(L"$+-./:", c) != nullptr);
+bool BarcodeDataCodabar::IsValidCharW(wchar_t character) const {
+    return (character >= L'0' && character <= L'9') || (character >= L'A' && character <= L'D') ||
+           (character >= L'a' && character <= L'd') ||
+           (character != 0 && std::wcschr(L"$+-./:", character) != nullptr);
 }
 
 bool BarcodeDataCodabar::IsValidContent(const char* text) const {

@@ -58,8 +58,10 @@ public:
     BarcodeDataCodabar();
     BarcodeData* Clone() const override { return new BarcodeDataCodabar(*this); }
 
-    bool IsValidCharW(wchar_t c) const override;
-    bool IsValidChar(char c) const override { return IsValidCharW(static_cast<unsigned char>(c)); }
+    bool IsValidCharW(wchar_t character) const override;
+    bool IsValidChar(char character) const override {
+        return IsValidCharW(static_cast<unsigned char>(character));
+    }
     void GetCharRange(int& first, int& last) const override {
         first = 36;
         last = 100;

@@ -129,42 +129,42 @@ bool BarcodeDMatrixEncBase256::Encode(const uint8_t* b, int n) {
     return true;
 }
 
-bool BarcodeDMatrixEncC40::IsBasic(uint8_t c) const {
-    return c == ' ' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+bool BarcodeDMatrixEncC40::IsBasic(uint8_t byte) const {
+    return byte == ' ' || (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z');
 }
 
-int BarcodeDMatrixEncC40::GetValue(uint8_t c) const {
-    if (c == ' ')
+int BarcodeDMatrixEncC40::GetValue(uint8_t byte) const {
+    if (byte == ' ')
         return 3;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 4;
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A' + 14;
-    if (c < 32)
-        return c;
-    if (c <= 47)
-        return c - 33;
-    if (c <= 64)
-        return c - 58 + 15;
-    if (c <= 95)
-        return c - 91 + 22;
-    return c - 96;
+    if (byte >= '0' && byte <= '9')
+        return byte - '0' + 4;
+    if (byte >= 'A' && byte <= 'Z')
+        return byte - 'A' + 14;
+    if (byte < 32)
+        return byte;
+    if (byte <= 47)
+        return byte - 33;
+    if (byte <= 64)
+        return byte - 58 + 15;
+    if (byte <= 95)
+        return byte - 91 + 22;
+    return byte - 96;
 }
 
-bool BarcodeDMatrixEncText::IsBasic(uint8_t c) const {
-    return c == ' ' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+bool BarcodeDMatrixEncText::IsBasic(uint8_t byte) const {
+    return byte == ' ' || (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z');
 }
 
-int BarcodeDMatrixEncText::GetValue(uint8_t c) const {
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 14;
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A' + 1;
-    if (c == 96)
+int BarcodeDMatrixEncText::GetValue(uint8_t byte) const {
+    if (byte >= 'a' && byte <= 'z')
+        return byte - 'a' + 14;
+    if (byte >= 'A' && byte <= 'Z')
+        return byte - 'A' + 1;
+    if (byte == 96)
         return 0;
-    if (c >= 123)
-        return c - 123 + 27;
-    return BarcodeDMatrixEncC40::GetValue(c);
+    if (byte >= 123)
+        return byte - 123 + 27;
+    return BarcodeDMatrixEncC40::GetValue(byte);
 }
 
 bool BarcodeDMatrixEncC40::Encode(const uint8_t* b, int n) {

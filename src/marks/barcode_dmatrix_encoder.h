@@ -45,7 +45,7 @@ public:
     virtual bool AddPadding(const BarcodeECC200Symbol& symbol);
     virtual bool AddErrorCorrection(const BarcodeECC200Symbol& symbol);
     virtual void SetFNC1Mapping(bool /*on*/) {}
-    void SetRequestedDimension(int d) { requestedDimension_ = d; }
+    void SetRequestedDimension(int dimension) { requestedDimension_ = dimension; }
 
 protected:
     // Appends a codeword; false (nothing written) when no symbol could hold it.
@@ -77,27 +77,28 @@ public:
     BarcodeTextEncoder* Clone() const override { return new BarcodeDMatrixEncC40(*this); }
     int GetEncodingId() const override { return 3; }
     bool Encode(const uint8_t* bytes, int count) override;
-    virtual bool IsBasic(uint8_t c) const;
-    virtual bool IsShift1(uint8_t c) const { return c < 32; }
-    virtual bool IsShift2(uint8_t c) const {
-        return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 95);
+    virtual bool IsBasic(uint8_t byte) const;
+    virtual bool IsShift1(uint8_t byte) const { return byte < 32; }
+    virtual bool IsShift2(uint8_t byte) const {
+        return (byte >= 33 && byte <= 47) || (byte >= 58 && byte <= 64) ||
+               (byte >= 91 && byte <= 95);
     }
-    virtual bool IsShift3(uint8_t c) const { return c >= 96 && c <= 127; }
+    virtual bool IsShift3(uint8_t byte) const { return byte >= 96 && byte <= 127; }
     virtual int GetLatch() const { return 230; }
     virtual int GetUnlatch() const { return 254; }
-    virtual int GetValue(uint8_t c) const;
+    virtual int GetValue(uint8_t byte) const;
 };
 
 class BarcodeDMatrixEncText : public BarcodeDMatrixEncC40 {
 public:
     BarcodeTextEncoder* Clone() const override { return new BarcodeDMatrixEncText(*this); }
     int GetEncodingId() const override { return 4; }
-    bool IsBasic(uint8_t c) const override;
-    bool IsShift3(uint8_t c) const override {
-        return c == 96 || (c >= 'A' && c <= 'Z') || (c >= 123 && c <= 127);
+    bool IsBasic(uint8_t byte) const override;
+    bool IsShift3(uint8_t byte) const override {
+        return byte == 96 || (byte >= 'A' && byte <= 'Z') || (byte >= 123 && byte <= 127);
     }
     int GetLatch() const override { return 239; }
-    int GetValue(uint8_t c) const override;
+    int GetValue(uint8_t byte) const override;
 };
 
 // The module matrix of encoded codewords: placement into a mapping-size matrix, then the

@@ -212,13 +212,13 @@ bool BarcodeFont::LoadFont(PDDoc doc, const char* cjkFontPath, int charSet) {
     return LoadFont(doc, cjkFontPath, 99);
 }
 
-bool BarcodeFont::LoadSystemFont(CosDoc cos, const char* name, int c) {
+bool BarcodeFont::LoadSystemFont(CosDoc cos, const char* name, int charSet) {
     try {
-        auto f = std::make_shared<PDFFont>(cos, name, c, GetWritingMode() != 0);
+        auto f = std::make_shared<PDFFont>(cos, name, charSet, GetWritingMode() != 0);
         if (!f->valid)
             return false;
         // The upper half of a code page takes its widths from the glyphs the font draws there.
-        if (c > 6 && last_ >= 128) {
+        if (charSet > 6 && last_ >= 128) {
             ObjRef<ObjFont> outlines = ObjRef<ObjFont>::adopt(new ObjFont(f.get()));
             if (outlines->loadOutlines(nullptr, nullptr, MissingFonts::Reported,
                                        UnusableFonts::Reported))
@@ -231,21 +231,21 @@ bool BarcodeFont::LoadSystemFont(CosDoc cos, const char* name, int c) {
     return false;
 }
 
-bool BarcodeFont::LoadCJKFont(CosDoc cos, const char* path, int c) {
+bool BarcodeFont::LoadCJKFont(CosDoc cos, const char* path, int charSet) {
     AnyInfo info;
     PDFTool source(FilePath(path), &info);
-    if (!source.getPDDoc() || info.hasErrors() || source.numPages() < c)
+    if (!source.getPDDoc() || info.hasErrors() || source.numPages() < charSet)
         return false;
     std::shared_ptr<PDFFont> font;
     DURING
-    PageHolder page(source.getPDDoc(), c - 1);
+    PageHolder page(source.getPDDoc(), charSet - 1);
     for (const PDFEntry& e : pdfEntries(dictGet(PDPageGetCosResources(page.get()), "Font"))) {
         if (CosObjGetType(e.value) != CosDict)
             continue;
         CosObj copy = pdfCopyObject(cos, e.value);
         // The file's fonts are horizontal; vertical writing takes the CMap's vertical twin.
         const CosObj encoding = dictGet(copy, "Encoding");
-        if (c <= 3 && !IsHorizontal() && CosObjGetType(encoding) == CosName) {
+        if (charSet <= 3 && !IsHorizontal() && CosObjGetType(encoding) == CosName) {
             std::string cmap = ASAtomGetString(CosNameValue(encoding));
             if (cmap.size() > 2 && cmap.compare(cmap.size() - 2, 2, "-H") == 0) {
                 cmap.back() = 'V';

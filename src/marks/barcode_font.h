@@ -82,9 +82,9 @@ public:
 
 private:
     // The first font of the set's page of the CJK font file, copied into the document.
-    bool LoadCJKFont(CosDoc cos, const char* path, int c);
-    // An installed font of that name for the set c becomes the loaded font.
-    bool LoadSystemFont(CosDoc cos, const char* name, int c);
+    bool LoadCJKFont(CosDoc cos, const char* path, int charSet);
+    // An installed font of that name for the character set becomes the loaded font.
+    bool LoadSystemFont(CosDoc cos, const char* name, int charSet);
     // Unicode to code of the loaded two-byte font, from its ToUnicode map (0: none), kept
     // until another font is loaded.
     const std::vector<uint16_t>& InverseToUnicode() const;

@@ -183,14 +183,14 @@ bool BarcodeQREncNumeric::Encode(const uint8_t* b, int n) {
     return true;
 }
 
-bool BarcodeQREncAlphanum::IsValidCharW(char16_t c, CharRules rules) const {
-    if (c == 29)
+bool BarcodeQREncAlphanum::IsValidCharW(char16_t character, CharRules rules) const {
+    if (character == 29)
         return true;
-    if (rules.ctrl && (c == '~' || c == '>'))
+    if (rules.ctrl && (character == '~' || character == '>'))
         return true;
-    if (rules.strict && c >= 'a' && c <= 'z')
+    if (rules.strict && character >= 'a' && character <= 'z')
         return false;
-    return c < 128 && alnumValue(uint8_t(c)) >= 0;
+    return character < 128 && alnumValue(uint8_t(character)) >= 0;
 }
 
 int BarcodeQREncAlphanum::CountValues(const uint8_t* b, int n) const {

@@ -77,7 +77,9 @@ public:
     BarcodeTextEncoder* Clone() const override { return new BarcodeQREncNumeric(*this); }
     int GetEncodingId() const override { return 1; }
     bool SupportsEncoding(int e) const override { return e == 1; }
-    bool IsValidCharW(char16_t c, CharRules) const override { return c >= '0' && c <= '9'; }
+    bool IsValidCharW(char16_t character, CharRules) const override {
+        return character >= '0' && character <= '9';
+    }
     bool Encode(const uint8_t* bytes, int count) override;
 };
 
@@ -86,7 +88,7 @@ public:
     BarcodeTextEncoder* Clone() const override { return new BarcodeQREncAlphanum(*this); }
     int GetEncodingId() const override { return 2; }
     bool SupportsEncoding(int e) const override { return e == 2; }
-    bool IsValidCharW(char16_t c, CharRules rules) const override;
+    bool IsValidCharW(char16_t character, CharRules rules) const override;
     bool Encode(const uint8_t* bytes, int count) override;
     int CountValues(const uint8_t* bytes, int count) const override;
 };

@@ -23,7 +23,9 @@ public:
         bool ctrl = false;
     };
     virtual bool IsValidCharW(char16_t /*c*/, CharRules /*rules*/) const { return true; }
-    virtual bool IsValidChar(uint8_t c, CharRules rules) const { return IsValidCharW(c, rules); }
+    virtual bool IsValidChar(uint8_t character, CharRules rules) const {
+        return IsValidCharW(character, rules);
+    }
     bool IsValidTextW(const char16_t* text, int count, CharRules rules) const;
     bool IsValidText(const uint8_t* text, int count, CharRules rules) const;
 

@@ -122,7 +122,7 @@ public:
                         int32_t nUp);
     PDFXObject* createImageForm(const FilePath& path, PDFTool& tool);
     // The output file name of a chunk (records 0-based, last the run's highest record).
-    static std::string recordFileSuffix(int32_t a, int32_t b, int32_t last);
+    static std::string recordFileSuffix(int32_t firstRecord, int32_t lastRecord, int32_t last);
 
     // Verification configuration and record check.
     bool loadConfig(const FilePath& path);
@@ -173,7 +173,7 @@ private:
     void readTemplateMarks(PDFTool& tool, PDFXObjSet& forms, int32_t k,
                            std::vector<BarcodeData*>& barcodes,
                            std::vector<std::array<double, 6>>& matrices);
-    bool placeMark(PDFTool& tool, BarcodeData& b, PDFXObjSet& forms, int i,
+    bool placeMark(PDFTool& tool, BarcodeData& barcode, PDFXObjSet& forms, int i,
                    const std::array<double, 6>& matrix, int32_t t, PlacedFontNamesScope& fontNames,
                    bool& drawn, bool& changed);
 

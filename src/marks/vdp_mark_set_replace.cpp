@@ -376,12 +376,12 @@ struct VDPMarkSet::RecordRun {
     }
 };
 
-std::string VDPMarkSet::recordFileSuffix(int32_t a, int32_t b, int32_t last) {
+std::string VDPMarkSet::recordFileSuffix(int32_t firstRecord, int32_t lastRecord, int32_t last) {
     char text[64];
-    if (a == b) {
-        std::snprintf(text, sizeof text, "_r%d.pdf", a + 1);
-    } else if (b < 9 || (a == 1 && b == last)) {
-        std::snprintf(text, sizeof text, "_r%d_%d.pdf", a + 1, b + 1);
+    if (firstRecord == lastRecord) {
+        std::snprintf(text, sizeof text, "_r%d.pdf", firstRecord + 1);
+    } else if (lastRecord < 9 || (firstRecord == 1 && lastRecord == last)) {
+        std::snprintf(text, sizeof text, "_r%d_%d.pdf", firstRecord + 1, lastRecord + 1);
     } else {
         const int width = last < 99       ? 2
                           : last < 999    ? 3
@@ -389,7 +389,8 @@ std::string VDPMarkSet::recordFileSuffix(int32_t a, int32_t b, int32_t last) {
                           : last < 99999  ? 5
                           : last < 999999 ? 6
                                           : 7;
-        std::snprintf(text, sizeof text, "_r%0*d_%0*d.pdf", width, a + 1, width, b + 1);
+        std::snprintf(text, sizeof text, "_r%0*d_%0*d.pdf", width, firstRecord + 1, width,
+                      lastRecord + 1);
     }
     return text;
 }
@@ -542,10 +543,10 @@ void reportMarkChecks(PDFTool& tool, BarcodeData& b, int32_t r, bool failed, boo
 
 // One mark drawn on the scratch page t and its new form put in the place of the template form
 // i; false when it could not be drawn or placed. changed: a form was replaced.
-bool VDPMarkSet::placeMark(PDFTool& tool, BarcodeData& b, PDFXObjSet& forms, int i,
+bool VDPMarkSet::placeMark(PDFTool& tool, BarcodeData& barcode, PDFXObjSet& forms, int i,
                            const std::array<double, 6>& matrix, int32_t t,
                            PlacedFontNamesScope& fontNames, bool& drawn, bool& changed) {
-    std::unique_ptr<BarcodeGenerator> generator(BarcodeGenerator::Create(&b));
+    std::unique_ptr<BarcodeGenerator> generator(BarcodeGenerator::Create(&barcode));
     if (generator)
         generator->useScratchPage(t);
     // A run's symbol goes straight into its form: the same form as drawn on the scratch page
