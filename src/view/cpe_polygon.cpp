@@ -481,12 +481,12 @@ bool cPE_Polygon::MoveSelected(const tGT_Point& d) {
     return true;
 }
 
-bool cPE_Polygon::MoveControl(cPE_CtrlPnt* c, const tGT_Point& d) {
-    if (!c || !c->edge) {
+bool cPE_Polygon::MoveControl(cPE_CtrlPnt* control, const tGT_Point& d) {
+    if (!control || !control->edge) {
         return false;
     }
-    selBounds = c->edge->bounds;
-    c->MoveBy(d.x, d.y);
+    selBounds = control->edge->bounds;
+    control->MoveBy(d.x, d.y);
     RecomputeBounds();
     return true;
 }

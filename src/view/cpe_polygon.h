@@ -30,7 +30,7 @@ public:
     virtual double Unused(const tGT_Point&) { return 0.0; }
     virtual void Draw(cPE_DC& dc, const tGT_Rect& clip, bool polygonSelected);
     virtual void MoveBy(double dx, double dy);
-    virtual void MoveBy(const tGT_Point& d) { MoveBy(d.x, d.y); }
+    virtual void MoveBy(const tGT_Point& delta) { MoveBy(delta.x, delta.y); }
 
     // Flags: 4 append after the last vertex, 1 prepend, otherwise split the edge (the last
     // edge when none); 8 keeps a split curve's shape, 16 makes both new edges straight.
@@ -48,7 +48,7 @@ public:
     bool ClearSelection();
     bool IsInSelection(const cPE_Point* p) const;
     bool MoveSelected(const tGT_Point& delta);
-    bool MoveControl(cPE_CtrlPnt* c, const tGT_Point& delta);
+    bool MoveControl(cPE_CtrlPnt* control, const tGT_Point& delta);
     int SetSelectionCoordinates(double x, double y, bool setX, bool setY);
     int CommonCoordinates(double& x, double& y, bool& sameX, bool& sameY) const;
     bool SelectionBounds(tGT_Rect& out) const;

@@ -69,7 +69,7 @@ public:
     void set_Extent(double x, double y, double width, double height);
     const GEVRect& get_Extent() const { return extent_; }
     double get_Zoom() const { return zoom_; }
-    void set_ImageKeyColor(const GEVColor& c) { imageKey_ = c; }
+    void set_ImageKeyColor(const GEVColor& color) { imageKey_ = color; }
     const GEVColor& get_ImageKeyColor() const { return imageKey_; }
     GEVRect& LastVisibleRect() { return lastVisible_; }
     int& RepaintFlags() { return repaintFlags_; }

@@ -35,7 +35,7 @@ inline bool IsNextPageKey(int code) {
 class GEVNotify {
 public:
     virtual ~GEVNotify() = default;
-    virtual void Event(const std::wstring& text, int a, int b, int flag) = 0;
+    virtual void Event(const std::wstring& text, int value, int detail, int flag) = 0;
     // name with its sender (a closing frame, for one); answers 0.
     virtual int Notify(const std::wstring& /*name*/, void* /*sender*/) { return 0; }
     // A text for a field of the target (a status-bar field for "SetStatusText").

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <numbers>
 
-void GEVRect::Inflate(double d) {
-    x -= d;
-    y -= d;
-    width += 2 * d;
-    height += 2 * d;
+void GEVRect::Inflate(double margin) {
+    x -= margin;
+    y -= margin;
+    width += 2 * margin;
+    height += 2 * margin;
 }
 
 void GEVMatrix::Concat(const GEVMatrix& m) {

@@ -19,8 +19,8 @@ struct GEVRect {
 
     // A rectangle with width or height 0 is empty.
     bool IsEmpty() const { return width == 0 || height == 0; }
-    // Grows the rectangle by d on every side.
-    void Inflate(double d);
+    // Grows the rectangle by the margin on every side.
+    void Inflate(double margin);
 };
 
 // (x, y) maps to (a x + c y + e, b x + d y + f).

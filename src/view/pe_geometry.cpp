@@ -6,8 +6,9 @@
 #include "geometry/geometry_helpers.h"
 #include "view/cpe_dc.h"
 
-bool peRectsMeet(const tGT_Rect& a, const tGT_Rect& b) {
-    return a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
+bool peRectsMeet(const tGT_Rect& rect, const tGT_Rect& other) {
+    return rect.xmin <= other.xmax && other.xmin <= rect.xmax && rect.ymin <= other.ymax &&
+           other.ymin <= rect.ymax;
 }
 
 bool peRectContains(const tGT_Rect& r, double x, double y) {

@@ -31,7 +31,7 @@ public:
 };
 
 // Rectangle helpers of the editor (inclusive).
-bool peRectsMeet(const tGT_Rect& a, const tGT_Rect& b);
+bool peRectsMeet(const tGT_Rect& rect, const tGT_Rect& other);
 bool peRectContains(const tGT_Rect& r, double x, double y);
 void peRectUnion(tGT_Rect& acc, const tGT_Rect& r);
 // The box of two points, min <= max.
@@ -78,7 +78,7 @@ public:
         x += dx;
         y += dy;
     }
-    virtual void MoveBy(const tGT_Point& d) { MoveBy(d.x, d.y); }
+    virtual void MoveBy(const tGT_Point& delta) { MoveBy(delta.x, delta.y); }
     virtual double Distance(double px, double py) const;
     virtual bool Difference(const tGT_Point& p, tGT_Point& out) const;
     virtual void Draw(cPE_DC& dc, const tGT_Rect& clip, PESelection selection);
@@ -93,7 +93,7 @@ public:
     void MoveBy(double dx, double dy) override;
     void Draw(cPE_DC& dc, const tGT_Rect& clip, PESelection selection) override;
     void SetPos(const tGT_Point& p) override { SetPos(p.x, p.y); }
-    void MoveBy(const tGT_Point& d) override { MoveBy(d.x, d.y); }
+    void MoveBy(const tGT_Point& delta) override { MoveBy(delta.x, delta.y); }
 
     cPE_Edge* nextEdge = nullptr;
     cPE_Edge* prevEdge = nullptr;
@@ -110,7 +110,7 @@ public:
     void MoveBy(double dx, double dy) override { MoveBy(dx, dy, 1); }
     // With curveBits 0 a straight edge stays straight (its control points go to the thirds).
     void SetPos(const tGT_Point& p) override { SetPos(p.x, p.y, 0); }
-    void MoveBy(const tGT_Point& d) override { MoveBy(d.x, d.y, 0); }
+    void MoveBy(const tGT_Point& delta) override { MoveBy(delta.x, delta.y, 0); }
     virtual void SetPos(double nx, double ny, int curveBits);
     virtual void MoveBy(double dx, double dy, int curveBits);
 

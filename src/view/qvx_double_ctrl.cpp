@@ -10,8 +10,9 @@ QVXDoubleCtrl::QVXDoubleCtrl(wxWindow* parent, wxWindowID id, const wxString& va
                              const wxValidator& validator, const wxString& name)
     : QVXNumberField(parent, id, value, pos, size, style, validator, name) {}
 
-bool QVXDoubleCtrl::Accepts(char c) {
-    return (c >= '0' && c <= '9') || (c != 0 && std::strchr("+,-.Eecimnpt", c));
+bool QVXDoubleCtrl::Accepts(char character) {
+    return (character >= '0' && character <= '9') ||
+           (character != 0 && std::strchr("+,-.Eecimnpt", character));
 }
 
 void QVXDoubleCtrl::SetValue(double value) {

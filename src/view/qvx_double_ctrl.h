@@ -21,7 +21,7 @@ public:
     void SetDecimals(int decimals);
 
 protected:
-    bool Accepts(char c) override;
+    bool Accepts(char character) override;
 
 private:
     void show();

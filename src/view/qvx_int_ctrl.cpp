@@ -12,8 +12,9 @@ QVXIntCtrl::QVXIntCtrl(wxWindow* parent, wxWindowID id, const wxString& value, c
                        const wxString& name)
     : QVXNumberField(parent, id, value, pos, size, style, validator, name) {}
 
-bool QVXIntCtrl::Accepts(char c) {
-    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == 127;
+bool QVXIntCtrl::Accepts(char character) {
+    return (character >= '0' && character <= '9') || character == '+' || character == '-' ||
+           character == 127;
 }
 
 void QVXIntCtrl::SetValue(int value) {

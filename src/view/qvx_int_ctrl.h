@@ -20,7 +20,7 @@ public:
     void SetRange(int minimum, int maximum);
 
 protected:
-    bool Accepts(char c) override;
+    bool Accepts(char character) override;
 
 private:
     void show();

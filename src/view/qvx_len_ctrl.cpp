@@ -18,10 +18,11 @@ QVXLenCtrl::QVXLenCtrl(wxWindow* parent, wxWindowID id, const wxString& value, c
                        const wxString& name)
     : QVXNumberField(parent, id, value, pos, size, style, validator, name) {}
 
-bool QVXLenCtrl::Accepts(char c) {
-    if ((c >= '0' && c <= '9') || (c != 0 && std::strchr(".,eEcmintp", c)))
+bool QVXLenCtrl::Accepts(char character) {
+    if ((character >= '0' && character <= '9') ||
+        (character != 0 && std::strchr(".,eEcmintp", character)))
         return true;
-    if (!isOperator(c))
+    if (!isOperator(character))
         return false;
     // An operator never touches another; at the start only a sign.
     long from = 0, to = 0;
@@ -31,7 +32,7 @@ bool QVXLenCtrl::Accepts(char c) {
     const size_t b = std::min<size_t>(size_t(to), text.size());
     const std::string before = text.substr(0, a), after = text.substr(b);
     if (before.empty())
-        return c == '+' || c == '-';
+        return character == '+' || character == '-';
     return !isOperator(before.back()) && (after.empty() || !isOperator(after.front()));
 }
 

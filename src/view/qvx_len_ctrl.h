@@ -25,7 +25,7 @@ public:
     bool showUnit = false;
 
 protected:
-    bool Accepts(char c) override;
+    bool Accepts(char character) override;
 
 private:
     void show();

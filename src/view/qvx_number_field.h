@@ -20,7 +20,7 @@ public:
 
 protected:
     // The field's test of a typed character.
-    virtual bool Accepts(char c) = 0;
+    virtual bool Accepts(char character) = 0;
     // Replaces the text without a text event; clears the modified flag.
     void ShowText(const wxString& text) {
         ChangeValue(text);

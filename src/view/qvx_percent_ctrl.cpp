@@ -12,14 +12,14 @@ QVXPercentCtrl::QVXPercentCtrl(wxWindow* parent, wxWindowID id, const wxString& 
     SetMinSize(wxSize(60, -1));
 }
 
-bool QVXPercentCtrl::passes(char c) const {
-    if (c >= '0' && c <= '9')
+bool QVXPercentCtrl::passes(char character) const {
+    if (character >= '0' && character <= '9')
         return true;
-    return decimals_ > 0 && c != 0 && std::strchr("+,-.Ee", c);
+    return decimals_ > 0 && character != 0 && std::strchr("+,-.Ee", character);
 }
 
-bool QVXPercentCtrl::Accepts(char c) {
-    return c == '%' || passes(c);
+bool QVXPercentCtrl::Accepts(char character) {
+    return character == '%' || passes(character);
 }
 
 void QVXPercentCtrl::SetValue(double value) {

@@ -21,10 +21,10 @@ public:
     double reference = 100.0;
 
 protected:
-    bool Accepts(char c) override;
+    bool Accepts(char character) override;
 
 private:
-    bool passes(char c) const;
+    bool passes(char character) const;
     void show();
 
     double value_ = 0;

@@ -317,16 +317,16 @@ int32_t TrapUIHandler::PairKind(Layer* upper, Layer* lower) const {
     return 0;
 }
 
-void TrapUIHandler::BuildDecision(TrapDecision& d, Layer* L, Layer* L2,
+void TrapUIHandler::BuildDecision(TrapDecision& decision, Layer* layer, Layer* other,
                                   const TrapEditSettings& s) const {
-    const bool l2Upper = L2 && numberOf(L2) >= numberOf(L);
-    Layer* upper = l2Upper ? L2 : L;
-    Layer* lower = l2Upper ? L : L2;
+    const bool l2Upper = other && numberOf(other) >= numberOf(layer);
+    Layer* upper = l2Upper ? other : layer;
+    Layer* lower = l2Upper ? layer : other;
     const int32_t k = PairKind(upper, lower);
     int32_t m = k == 1 ? 1 : (s.mode == 5 ? 0 : s.mode);
-    d.blackTrap = false;
-    d.widthScale = 1.0f;
-    d.direction = s.direction == 2 ? 2 : (L == upper ? s.direction : 1 - s.direction);
+    decision.blackTrap = false;
+    decision.widthScale = 1.0f;
+    decision.direction = s.direction == 2 ? 2 : (layer == upper ? s.direction : 1 - s.direction);
 
     const size_t n = size_t(table_.count());
     const LayerTrapColor* cu = trapEditColour(upper);
@@ -358,11 +358,11 @@ void TrapUIHandler::BuildDecision(TrapDecision& d, Layer* L, Layer* L2,
             m = X && Y ? 4 : X ? 3 : Y ? 2 : 0;
     }
 
-    d.tints.assign(n, -1);
+    decision.tints.assign(n, -1);
     for (size_t i = 0; i < n; ++i) {
         const int32_t w = wanted(i);
         if (m == 1 || w < 0) {
-            d.tints[i] = int16_t(w < -1 ? -1 : w);
+            decision.tints[i] = int16_t(w < -1 ? -1 : w);
             continue;
         }
         const int32_t u = trapEditTint(cu, i), l = trapEditTint(cl, i);
@@ -382,24 +382,24 @@ void TrapUIHandler::BuildDecision(TrapDecision& d, Layer* L, Layer* L2,
         } else {
             t = m != 3 || trapEditPartial(cu, i) ? 10000 : w;
         }
-        d.tints[i] = int16_t(t);
+        decision.tints[i] = int16_t(t);
     }
-    d.mode = m;
+    decision.mode = m;
 }
 
-ContMod* TrapUIHandler::SetTrap(Layer* L, Layer* L2, ContMod* trap, const TrapDecision* d,
+ContMod* TrapUIHandler::SetTrap(Layer* L, Layer* L2, ContMod* trap, const TrapDecision* decision,
                                 TrapParams& params) {
     AnyInfo* info = page_ ? page_->info() : nullptr;
     const char* temp = page_ ? page_->tempFolder().c_str() : nullptr;
     if (trap) {
-        trap->refresh(&table_, d, params, limit_, info, temp);
+        trap->refresh(&table_, decision, params, limit_, info, temp);
         if (trap->flags != 0)
             return trap;
         if (trap->upper && trap->upper->trapInfo() && trap->upper->trapInfo()->traps)
             trap->upper->trapInfo()->traps->traps().remove(trap);
         return nullptr;
     }
-    if (!d || !L)
+    if (!decision || !L)
         return nullptr;
     Layer* upper = L2 && numberOf(L2) > numberOf(L) ? L2 : L;
     Layer* other = upper == L ? L2 : L;
@@ -407,7 +407,7 @@ ContMod* TrapUIHandler::SetTrap(Layer* L, Layer* L2, ContMod* trap, const TrapDe
     if (!ui)
         return nullptr;
     ObjRef<ContMod> fresh =
-        ObjRef<ContMod>::adopt(new ContMod(*d, table_.count(), upper, other));
+        ObjRef<ContMod>::adopt(new ContMod(*decision, table_.count(), upper, other));
     TrapDecision scratch;
     scratch.tints.assign(size_t(table_.count()), -1);
     fresh->computeShape(&table_, params, scratch, upper->isText() ? upper->fontSize() : 0,

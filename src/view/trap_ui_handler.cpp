@@ -392,26 +392,26 @@ void TrapUIHandler::ClearSelection() {
     descr_->SetCurrent(nullptr);
 }
 
-bool TrapUIHandler::SameKind(Layer* a, Layer* b, KindMatch match) {
-    if (a == b)
+bool TrapUIHandler::SameKind(Layer* layer, Layer* other, KindMatch match) {
+    if (layer == other)
         return true;
-    if (!a || !b || !a->trapInfo() || !b->trapInfo())
+    if (!layer || !other || !layer->trapInfo() || !other->trapInfo())
         return false;
-    const LayerTrapColor& x = a->trapInfo()->tints;
-    const LayerTrapColor& y = b->trapInfo()->tints;
+    const LayerTrapColor& x = layer->trapInfo()->tints;
+    const LayerTrapColor& y = other->trapInfo()->tints;
     if (x.kind != y.kind || x.inkClass != y.inkClass)
         return false;
     return match == KindMatch::ByColour ||
-           (a->isText() == b->isText() && a->isStroke() == b->isStroke());
+           (layer->isText() == other->isText() && layer->isStroke() == other->isStroke());
 }
 
-bool TrapUIHandler::SameColour(Layer* a, Layer* b, ColourMatch match) {
-    if (a == b)
+bool TrapUIHandler::SameColour(Layer* layer, Layer* other, ColourMatch match) {
+    if (layer == other)
         return true;
-    if (!SameKind(a, b, KindMatch::ByColour))
+    if (!SameKind(layer, other, KindMatch::ByColour))
         return false;
-    const auto& x = a->trapInfo()->tints.tints;
-    const auto& y = b->trapInfo()->tints.tints;
+    const auto& x = layer->trapInfo()->tints.tints;
+    const auto& y = other->trapInfo()->tints.tints;
     if (x.size() != y.size())
         return false;
     for (size_t i = 0; i < x.size(); ++i)
@@ -485,18 +485,18 @@ Layer* TrapUIHandler::HitLayer(double x, double y, Layer* start, InkClassOne ink
     return nullptr;
 }
 
-ContMod* TrapUIHandler::FindTrap(Layer* a, Layer* b) const {
-    if (!a)
+ContMod* TrapUIHandler::FindTrap(Layer* first, Layer* second) const {
+    if (!first)
         return nullptr;
-    if (!b) {
-        for (ContMod* t : trapsOf(a))
+    if (!second) {
+        for (ContMod* t : trapsOf(first))
             if (!t->lower)
                 return t;
         return nullptr;
     }
     // The list is ordered by the neighbour's number: walk it from the top neighbour down.
-    Layer* upper = numberOf(b) > numberOf(a) ? b : a;
-    Layer* other = upper == a ? b : a;
+    Layer* upper = numberOf(second) > numberOf(first) ? second : first;
+    Layer* other = upper == first ? second : first;
     const int32_t o = numberOf(other);
     const std::vector<ContMod*> list = trapsOf(upper);
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
@@ -606,38 +606,38 @@ void TrapUIHandler::PickTrap(double x, double y) {
     descr_->SetTrap(c);
 }
 
-ContMod* TrapUIHandler::NextTrapAfter(Layer* A, Layer* B, ContMod* T) {
+ContMod* TrapUIHandler::NextTrapAfter(Layer* layer, Layer* other, ContMod* trap) {
     const int32_t n = int32_t(layers_.size());
-    const int32_t a = A ? numberOf(A) : n;
-    const int32_t b = B ? numberOf(B) : n;
+    const int32_t a = layer ? numberOf(layer) : n;
+    const int32_t b = other ? numberOf(other) : n;
     ContMod* found = nullptr;
     Layer* walk = nullptr;
-    if (B && b < a) {
-        for (ContMod* t : trapsOf(A))
+    if (other && b < a) {
+        for (ContMod* t : trapsOf(layer))
             if (t->lower && numberOf(t->lower) > b) {
                 found = t;
                 break;
             }
-        walk = A->nextLeaf();
-    } else if (B) {
+        walk = layer->nextLeaf();
+    } else if (other) {
         bool past = false;
-        for (ContMod* t : trapsOf(B)) {
+        for (ContMod* t : trapsOf(other)) {
             past = past || (t->lower && numberOf(t->lower) > a);
             if (past && (!t->lower || isSelectedLayer(t->lower))) {
                 found = t;
                 break;
             }
         }
-        walk = B->nextLeaf();
-    } else if (T && A) {
-        for (ContMod* t : trapsOf(A))
+        walk = other->nextLeaf();
+    } else if (trap && layer) {
+        for (ContMod* t : trapsOf(layer))
             if (t->lower) {
                 found = t;
                 break;
             }
-        walk = A->nextLeaf();
+        walk = layer->nextLeaf();
     } else {
-        walk = A;
+        walk = layer;
     }
     // Past the last layer the walk starts again at the first.
     if (!found && !walk && n > 0)
@@ -653,22 +653,22 @@ ContMod* TrapUIHandler::NextTrapAfter(Layer* A, Layer* B, ContMod* T) {
     return found;
 }
 
-ContMod* TrapUIHandler::PreviousTrapBefore(Layer* A, Layer* B, ContMod* T) {
+ContMod* TrapUIHandler::PreviousTrapBefore(Layer* layer, Layer* other, ContMod* trap) {
     const int32_t n = int32_t(layers_.size());
-    const int32_t a = A ? numberOf(A) : n;
-    const int32_t b = B ? numberOf(B) : n;
+    const int32_t a = layer ? numberOf(layer) : n;
+    const int32_t b = other ? numberOf(other) : n;
     ContMod* found = nullptr;
     Layer* walk = nullptr;
-    if (B && b < a) {
-        const std::vector<ContMod*> list = trapsOf(A);
+    if (other && b < a) {
+        const std::vector<ContMod*> list = trapsOf(layer);
         for (auto it = list.rbegin(); it != list.rend(); ++it)
             if (!(*it)->lower || numberOf((*it)->lower) < b) {
                 found = *it;
                 break;
             }
-        walk = A->previousLeaf();
-    } else if (B) {
-        const std::vector<ContMod*> list = trapsOf(B);
+        walk = layer->previousLeaf();
+    } else if (other) {
+        const std::vector<ContMod*> list = trapsOf(other);
         bool past = false;
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
             past = past || !(*it)->lower || numberOf((*it)->lower) < a;
@@ -677,11 +677,11 @@ ContMod* TrapUIHandler::PreviousTrapBefore(Layer* A, Layer* B, ContMod* T) {
                 break;
             }
         }
-        walk = B->previousLeaf();
-    } else if (T && A) {
-        walk = A->previousLeaf();
+        walk = other->previousLeaf();
+    } else if (trap && layer) {
+        walk = layer->previousLeaf();
     } else {
-        walk = A ? A : (n > 0 ? layers_[size_t(n - 1)] : nullptr);
+        walk = layer ? layer : (n > 0 ? layers_[size_t(n - 1)] : nullptr);
     }
     if (!found && !walk && n > 0)
         walk = layers_[size_t(n - 1)];

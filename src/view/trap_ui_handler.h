@@ -158,9 +158,9 @@ public:
     // --- scope: 0 the current trap, 1 the current pair's colours, 2 the selected layers ---
     bool TrapMatches(ContMod* trap, int32_t scope);
     int32_t CountTraps(int32_t scope);
-    // The trap between the two layers (kept in the higher-numbered one's list); without b the
-    // layer's trap against the page. Null when there is none.
-    ContMod* FindTrap(Layer* a, Layer* b) const;
+    // The trap between the two layers (kept in the higher-numbered one's list); without second the
+    // first's trap against the page. Null when there is none.
+    ContMod* FindTrap(Layer* first, Layer* second) const;
 
     // --- changes (each can be undone until the next change) ---
     // Applies the panel's settings to the scope (with wanted tints, scope 2 acts as scope 1);
@@ -185,11 +185,11 @@ public:
     // lower as neighbour, 0 otherwise.
     int32_t PairKind(Layer* upper, Layer* lower) const;
     // The decision the panel's settings make for the pair (layer, other layer or none).
-    void BuildDecision(TrapDecision& d, Layer* layer, Layer* other,
+    void BuildDecision(TrapDecision& decision, Layer* layer, Layer* other,
                        const TrapEditSettings& settings) const;
     // Refreshes the trap (or, without one but with a decision, makes a new one); null when no
     // trap results (the trap is then taken out of its list).
-    ContMod* SetTrap(Layer* layer, Layer* other, ContMod* trap, const TrapDecision* d,
+    ContMod* SetTrap(Layer* layer, Layer* other, ContMod* trap, const TrapDecision* decision,
                      TrapParams& params);
     // The page area (points) the last change touched, for the owner to redraw.
     const ObjRect& changedArea() const { return *changed_; }
@@ -206,10 +206,10 @@ public:
     // Whether two layers of one colour kind and ink class must also agree in being text and
     // being a stroke.
     enum class KindMatch : bool { ByColour, Strict };
-    static bool SameKind(Layer* a, Layer* b, KindMatch match);
+    static bool SameKind(Layer* layer, Layer* other, KindMatch match);
     // Whether two layers' colours agree tint for tint, or only in which inks they use.
     enum class ColourMatch : bool { ByInks, Exact };
-    static bool SameColour(Layer* a, Layer* b, ColourMatch match);
+    static bool SameColour(Layer* layer, Layer* other, ColourMatch match);
 
     int32_t layerCount() const { return int32_t(layers_.size()); }
     Layer* layer(int32_t i) const { return layers_[size_t(i)]; }
@@ -240,8 +240,8 @@ public:
     enum class InkClassOne : bool { Hit, Skipped };
     Layer* HitLayer(double x, double y, Layer* start, InkClassOne inkClassOne);
     ContMod* NearestTrap(Layer* layer, double x, double y);
-    ContMod* NextTrapAfter(Layer* a, Layer* b, ContMod* t);
-    ContMod* PreviousTrapBefore(Layer* a, Layer* b, ContMod* t);
+    ContMod* NextTrapAfter(Layer* layer, Layer* other, ContMod* trap);
+    ContMod* PreviousTrapBefore(Layer* layer, Layer* other, ContMod* trap);
 
 private:
     void RecordUndo(int32_t i);
