@@ -64,7 +64,7 @@ public:
     // The page selection reaches the engine, which rescans the inks' use.
     bool SetPageRangeText(const char* text) override;
     bool SetPageRangeMode(int mode) override;
-    bool SetPageInterval(int a, int b) override;
+    bool SetPageInterval(int first, int last) override;
     bool SetCurrentPage(int n) override;
     bool SetMasterDataServer(const char* name) override;
     bool SetMasterDataUse(bool flag) override;

@@ -263,8 +263,8 @@ bool SpotData::SetPageRangeMode(int mode) {
     return true;
 }
 
-bool SpotData::SetPageInterval(int a, int b) {
-    if (!DialogData::SetPageInterval(a, b))
+bool SpotData::SetPageInterval(int first, int last) {
+    if (!DialogData::SetPageInterval(first, last))
         return false;
     if (engine_ && range_.mode() != PageRange::kCurrentPage) {
         engineStatus(StatusLine::Shown);
