@@ -55,13 +55,13 @@ BarcodeFrame* Barcode::FindFrame(_t_PDDoc* doc) {
     return nullptr;
 }
 
-void Barcode::Event(const std::wstring& name, int, int b, int) {
+void Barcode::Event(const std::wstring& name, int, int detail, int) {
     if (name != L"BarcodeFrameClosed")
         return;
     // Pending window deletions run first; the frame is forgotten by its id.
     if (wxTheApp)
         wxTheApp->ProcessIdle();
-    BCFrameDeleted(uint32_t(b));
+    BCFrameDeleted(uint32_t(detail));
 }
 
 void Barcode::BCFrameDeleted(uint32_t frameId) {

@@ -18,7 +18,7 @@ public:
 
     BarcodeFrame* CreateFrame();
     BarcodeFrame* FindFrame(_t_PDDoc* doc);
-    void Event(const std::wstring& name, int a, int b, int flag) override;
+    void Event(const std::wstring& name, int value, int detail, int flag) override;
     // Forgets the frame of that id; a frame not listed changes nothing.
     void BCFrameDeleted(uint32_t frameId);
     const std::vector<uint32_t>& frames() const { return frames_; }

@@ -208,13 +208,13 @@ bool DlgBarCode::shown(wxWindow* w) const {
     return w && w->IsShown();
 }
 
-void DlgBarCode::Event(const std::wstring& name, int a, int, int code) {
+void DlgBarCode::Event(const std::wstring& name, int value, int, int code) {
     if (name == L"BarcodeDataChanged") {
         UpdatePreview();
         SendDataChanged(code);
     } else if (name == L"DoColorPipette") {
         if (notify_)
-            notify_->Event(name, a, 0, 0);
+            notify_->Event(name, value, 0, 0);
     } else if (name == L"BarcodePositionChanged" || name == L"DoLinePipette") {
         if (notify_)
             notify_->Event(name, 0, 0, 0);

@@ -26,7 +26,7 @@ public:
     ~DlgBarCode() override;
 
     // The settings pages relay their events through here.
-    void Event(const std::wstring& name, int a, int b, int code) override;
+    void Event(const std::wstring& name, int value, int detail, int code) override;
 
     void UpdateControls() override;
     void FitToMeasures() override;

@@ -140,9 +140,9 @@ void MainEventHandler::Draw(QVXView& qv) {
     DrawKnobs(qv.get_DC(), *knob_, box_, box_);
 }
 
-void MainEventHandler::Event(const std::wstring& name, int, int, int c) {
+void MainEventHandler::Event(const std::wstring& name, int, int, int flag) {
     if (name == L"GEVSpreadRect finished") {
-        if (c != 1)
+        if (flag != 1)
             return;
         view_->Select(view_->get_DC(), spread_.Result(), GEVGoList::RectPick::Enclosed);
         view_->SyncSelection(BarcodeView::SelectionFrom::View);

@@ -25,7 +25,7 @@ public:
     bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) override;
     bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
     void Draw(QVXView& view) override;
-    void Event(const std::wstring& name, int a, int b, int c) override;
+    void Event(const std::wstring& name, int value, int detail, int flag) override;
 
     void DeleteSelected();
     void MoveSelection(const std::vector<GEVGraficObject*>& list, double dx, double dy);
