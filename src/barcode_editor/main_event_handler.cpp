@@ -29,9 +29,9 @@ MainEventHandler::MainEventHandler(BarcodeView* view, BarcodeFrame* frame, GEVNo
 
 MainEventHandler::~MainEventHandler() = default;
 
-void MainEventHandler::send(const wchar_t* name, int a) {
+void MainEventHandler::send(const wchar_t* name, int value) {
     if (notify_)
-        notify_->Event(name, a, 0, 0);
+        notify_->Event(name, value, 0, 0);
 }
 
 bool MainEventHandler::OnButtonDown(QVXView& qv, const GEVPoint& p, int modifiers) {

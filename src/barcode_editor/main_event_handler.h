@@ -38,7 +38,7 @@ public:
     const GEVRect& selectionBox() const { return box_; }
 
 private:
-    void send(const wchar_t* name, int a = 0);
+    void send(const wchar_t* name, int value = 0);
     // Exactly one barcode selected, or an auxiliary line selected.
     bool positionShown();
 
