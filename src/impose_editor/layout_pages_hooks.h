@@ -25,10 +25,10 @@ class LayoutPagesDoc {
 public:
     LayoutPagesDoc(AVDoc doc, AnyInfo* messages, const std::string& tempFolder);
 
-    // The document into its layout pages, and back. a, b: the progress and abort of the run
+    // The document into its layout pages, and back. progress, abort: those of the run
     // (none here). A failure clears the record.
-    bool Prepare(int a, int b);
-    bool Restore(int a, int b);
+    bool Prepare(int progress, int abort);
+    bool Restore(int progress, int abort);
     void Clear();
 
     // Notification bookkeeping while converted: a page's contents changed; pages of the

@@ -64,28 +64,28 @@ PDBookmark VPDFHandler::GetVPDFFirstRecord(PDDoc doc) {
     return none;
 }
 
-PDBookmark VPDFHandler::GetVPDFNextRecord(PDBookmark& b) {
+PDBookmark VPDFHandler::GetVPDFNextRecord(PDBookmark& bookmark) {
     constexpr const char* kName = "VPDFHandler::GetVPDFNextRecord";
     DBG_TRACE_SCOPE(kName);
-    b = PDBookmarkGetNext(b);
-    while (valid(b)) {
-        const std::string title = titleOf(b);
+    bookmark = PDBookmarkGetNext(bookmark);
+    while (valid(bookmark)) {
+        const std::string title = titleOf(bookmark);
         if (IsRecordTitle(title)) {
             DBG_TRACE(DBG::LEVEL_TEST, kName, "Found next bookmark = " << DBG::narrow(title));
-            return b;
+            return bookmark;
         }
-        b = PDBookmarkGetNext(b);
+        bookmark = PDBookmarkGetNext(bookmark);
     }
     return PDBookmark{};
 }
 
-int32_t VPDFHandler::GetVPDFRecordDestination(PDDoc doc, PDBookmark b) {
+int32_t VPDFHandler::GetVPDFRecordDestination(PDDoc doc, PDBookmark bookmark) {
     constexpr const char* kName = "VPDFHandler::GetVPDFRecordDestination";
     DBG_TRACE_SCOPE(kName);
     int32_t page = -1;
     bool goTo = false;
     DURING
-    PDAction action = PDBookmarkGetAction(b);
+    PDAction action = PDBookmarkGetAction(bookmark);
     if (PDActionGetSubtype(action) == ASAtomFromString("GoTo")) {
         goTo = true;
         PDViewDest dest = PDViewDestResolve(PDActionGetDest(action), doc);

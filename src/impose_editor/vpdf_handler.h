@@ -17,10 +17,11 @@ public:
     void GetVPDFData(PDDoc doc, int32_t documentNumber, std::vector<PageMetaData>& pages);
     // The first record bookmark among the root's counted children; invalid when none.
     PDBookmark GetVPDFFirstRecord(PDDoc doc);
-    // The next record bookmark after b, to the end of the sibling chain; b ends on it.
-    PDBookmark GetVPDFNextRecord(PDBookmark& b);
+    // The next record bookmark after bookmark, to the end of the sibling chain; bookmark ends
+    // on it.
+    PDBookmark GetVPDFNextRecord(PDBookmark& bookmark);
     // The 0-based page of the bookmark's go-to destination, or -1.
-    int32_t GetVPDFRecordDestination(PDDoc doc, PDBookmark b);
+    int32_t GetVPDFRecordDestination(PDDoc doc, PDBookmark bookmark);
 
     // Whether a title marks a record (prefix compared byte for byte).
     static bool IsRecordTitle(const std::string& title);
