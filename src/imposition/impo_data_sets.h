@@ -212,7 +212,7 @@ public:
     static std::wstring infoTimeText(const std::wstring& format, const std::tm& time);
     // Two tickets read the same but for the time stamps of their audits, which differ between
     // two writes of the same values.
-    static bool sameTicketText(const OSPath& a, const OSPath& b);
+    static bool sameTicketText(const OSPath& ticket, const OSPath& other);
     // The time the info text shows; the current time unless set (tests pin it).
     std::time_t infoTextTime = 0;
 

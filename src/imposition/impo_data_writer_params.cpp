@@ -516,9 +516,9 @@ std::vector<ParameterRow> ImpoDataWriter::parameterRows(const OSPath& path, Impo
     return rows;
 }
 
-bool ImpoDataWriter::sameTicketText(const OSPath& a, const OSPath& b) {
+bool ImpoDataWriter::sameTicketText(const OSPath& ticket, const OSPath& other) {
     std::string ta, tb;
-    return readWithoutTimes(a, ta) && readWithoutTimes(b, tb) && ta == tb;
+    return readWithoutTimes(ticket, ta) && readWithoutTimes(other, tb) && ta == tb;
 }
 
 int32_t ImpoDataWriter::put(const OSPath& path, ImpoDataRec& params, const JobDataRec& job,

@@ -22,9 +22,9 @@
 // m := m followed by n.
 void _concat(double m[6], const double n[6]);
 
-// out = the intersection of a and b; true only when it has a positive width and height.
-inline bool _intersectRects(double out[4], const double a[4], const double b[4]) {
-    return intersectRect(out, a, b);
+// out = the intersection of first and second; true only when it has a positive width and height.
+inline bool _intersectRects(double out[4], const double first[4], const double second[4]) {
+    return intersectRect(out, first, second);
 }
 
 // True when text starts with "file://", "File://" or "FILE://" (no other spelling).
