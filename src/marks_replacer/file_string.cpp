@@ -19,8 +19,8 @@ void FileString::reset() {
     narrow_.reset();
 }
 
-void FileString::setReplacementChar(char c) {
-    replacement_ = c;
+void FileString::setReplacementChar(char character) {
+    replacement_ = character;
     narrow_.reset();
 }
 

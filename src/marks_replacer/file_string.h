@@ -22,7 +22,7 @@ public:
     const char* narrow() const;
     void reset();
     char replacementChar() const { return replacement_; }
-    void setReplacementChar(char c);
+    void setReplacementChar(char character);
 
 private:
     mutable std::unique_ptr<std::string> narrow_;
