@@ -126,8 +126,8 @@ double MulticolorAnalysis::CIEDE2000(const double lab1[3], const double lab2[3])
     return std::sqrt(l * l + c * c + h * h + Rt * c * h);
 }
 
-double MulticolorAnalysis::distance(const double a[3], const double b[3]) const {
-    return useCIEDE2000 ? CIEDE2000(a, b) : CIE76(a, b);
+double MulticolorAnalysis::distance(const double color[3], const double other[3]) const {
+    return useCIEDE2000 ? CIEDE2000(color, other) : CIE76(color, other);
 }
 
 int MulticolorAnalysis::EffectiveIntent() const {

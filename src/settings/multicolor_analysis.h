@@ -105,7 +105,7 @@ public:
     int sortOrder = 0;
 
 private:
-    double distance(const double a[3], const double b[3]) const;
+    double distance(const double color[3], const double other[3]) const;
 
     std::unique_ptr<SColTable> source_;
     std::unique_ptr<SColTable> result_;
