@@ -285,6 +285,9 @@ bool PDFTool::readInks(int32_t n, int32_t* count, std::vector<TrapInk>* inks,
     inks->clear();
     if (!doc_)
         return true;
+    // A read of the page: the Separations made for a DeviceN's colorants are referenced by no
+    // page, and a run that writes nothing gives the file back as it read it.
+    NeedsSaveKept kept(doc_);
     try {
         std::unique_ptr<SColTable> table;
         DURING
