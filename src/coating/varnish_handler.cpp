@@ -156,7 +156,9 @@ void varnishDropTraces(CosDoc doc, CosObj page, const char* ink,
             const std::string name = ASAtomGetString(key);
             return removedNames.count(name) > 0 && kept.count(name) == 0;
         });
-        if (left == 0)
+        // A category object of the producer's (pgf names one empty ExtGState on every page) is
+        // the page's still: dropped, a coating put back would name a new one of its own.
+        if (left == 0 && !CosObjIsIndirect(dict))
             pdfDictRemove(resources, category);
     }
     CosObj tools = dictGet(page, "KRVS_Tools");
