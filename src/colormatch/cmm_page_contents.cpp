@@ -673,7 +673,8 @@ struct ColorSide {
     // The operator replaces the colour: one of a non-device space still waiting to be written
     // (not only to be decided again) makes the stream count as changed.
     template <class Run> void replaced(Run& run) {
-        if ((conv.pending & ~conv.redecide & bit) && !space.isDevice() && run.changes == 0)
+        if ((conv.pending & ~conv.redecide & ~conv.painted & bit) && !space.isDevice() &&
+            run.changes == 0)
             run.changes = 1;
         conv.redecide &= ~bit;
     }
@@ -681,6 +682,7 @@ struct ColorSide {
     void set() {
         conv.pending |= bit;
         conv.own |= bit;
+        conv.painted &= ~bit;
     }
     ConvState& conv;
     PDFCSpace& space;
@@ -1115,7 +1117,11 @@ bool CMMPage::writePendingColors(StreamRun& run, PaintSides sides, int objectCla
     state.color.copy(saved);
     if (ok)
         ok = writeIntent(run, intent);
-    conv.pending = conv.redecide = 0;
+    // The states this one was saved from hold the colours as pending still: once Q restores
+    // them, their colours have been painted.
+    for (int s = 1; s <= run.stack.depth && s < int(run.extras.size()); ++s)
+        run.extras[size_t(s)].painted |= run.extras[size_t(s)].pending & conv.pending;
+    conv.pending = conv.redecide = conv.painted = 0;
     return ok;
 }
 

@@ -140,7 +140,7 @@ bool CMMPage::paintObject(StreamRun& run, CosObj obj, bool* drop) {
     ConvState& conv = run.extras[0];
     PDFGState& state = run.stack.current();
     // A colour of a named space dropped unwritten changes the content.
-    const int unwritten = conv.pending & ~conv.redecide;
+    const int unwritten = conv.pending & ~conv.redecide & ~conv.painted;
     if (unwritten && run.changes == 0 &&
         ((unwritten & 1 && !state.color.fillSpace.isDevice()) ||
          (unwritten & 2 && !state.color.strokeSpace.isDevice())))

@@ -28,6 +28,9 @@ struct ConvState {
     // Of those, colours written already and pending again only to be decided anew (an
     // overprint change): replacing them drops nothing of the content.
     int redecide = 0;
+    // Of those, colours a state inside this one (between q and Q) has written already: the
+    // content painted them there, so replacing them here drops nothing of it either.
+    int painted = 0;
     // Colours the content set itself, bit 0 fill, bit 1 stroke (a form's others are those of
     // wherever it is drawn, written and decided there).
     int own = 3;
