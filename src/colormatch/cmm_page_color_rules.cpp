@@ -103,6 +103,9 @@ void CMMPage::applyProcessColorantRule(ColorDecision& d) {
     if (keptBlack || !space.IsSeparationOrDeviceN() || !space.isProcess() ||
         space.countDuplicateColorants() != 0)
         return;
+    // Each colorant already paints its own plate.
+    if (para_->keepUnmappedSpaces && !d.change)
+        return;
     int idx[4];
     if (!space.getProcessIndices(idx, PDFCSpace::ProcessColorants::Any))
         return;
@@ -359,6 +362,9 @@ void CMMPage::keepRealColorants(StreamRun& run, ColorDecision& d) {
     // beside it by the colour-space step) or a reduced copy carries them.
     PDFCSpace& space = d.space;
     if (space.kind() != PDFCSpace::kDeviceN || space.isAllNone() || space.countNoneColorants() <= 0)
+        return;
+    // Its None colorants paint nothing either.
+    if (para_->keepUnmappedSpaces && !d.change)
         return;
     ASAtom names[PDFCSpace::kMaxComponents];
     if (!space.getColorants(names))

@@ -1056,9 +1056,11 @@ void CMMPage::finalImageColours(CosObj image, CosObj* out, bool* changed) {
             }
         }
     }
-    // A DeviceN image keeps only the channels of the colorants that paint.
+    // A DeviceN image keeps only the channels of the colorants that paint (one the spot tool's
+    // run does not convert keeps them all: they paint the same plates).
     ASInt16 drop[PDFCSpace::kMaxComponents] = {};
-    if (CosObjGetType(made) != CosStream && colorantsToDrop(*space, drop)) {
+    if (CosObjGetType(made) != CosStream && (*changed || !para_->keepUnmappedSpaces) &&
+        colorantsToDrop(*space, drop)) {
         // The channels go on the image the run made, or on the source through a copy of its
         // dictionary, so that pages outside the run keep the source as it was.
         const bool own = *changed;

@@ -366,7 +366,9 @@ bool CMMPage::convertShadingColours(PDFShade& shade, ShadingRoad& road,
     PDFCSpace target(split ? *split->finalTarget() : converted);
     ASInt16 drop[PDFCSpace::kMaxComponents] = {};
     const bool dropping = !grayAsBlack && colorantsToDrop(target, drop);
-    if (!converts && !split && !dropping)
+    // The spot tool's run leaves the colours it does not change in their space, None
+    // colorants and all: they paint the same plates.
+    if (!converts && !split && (!dropping || para_->keepUnmappedSpaces))
         return true;
     auto refused = [&] {
         const char* text = pdfNameString(shade.name());

@@ -154,7 +154,11 @@ struct SpotPreviewPaint {
     PDFCSpace work;
     double v[kPreviewMax] = {};
     ASAtom names[kPreviewMax] = {};
+    // The colour changed (its space or values), and of that what the run changes in the
+    // content (more than the definitions of its colorants); the overprint flag changed.
     bool changed = false;
+    bool mapped = false;
+    bool opChanged = false;
     bool op = false;
     // A vector paint (not an image): create colours and the ink's overprint rule apply.
     const bool vectorPaint;
@@ -204,6 +208,8 @@ void SpotHandler::previewRowDefinitions(SpotPreviewPaint& p) {
                 if (copied && p.work.replaceColorant(p.cos, i, *own))
                     p.changed = true;
             }
+        // The run renames the colorant in the document's own space, as the preview does in
+        // its copy: the content keeps naming that space.
         if (rc->getAlias() || rc->getOutput() == kOutputIgnore) {
             p.changed = true;
             const std::string to =
@@ -230,7 +236,7 @@ void SpotHandler::previewCreateColor(SpotPreviewPaint& p) {
         PDFCSpace* own = p.spaceOf(r.color);
         if (!own)
             return;
-        p.changed = true;
+        p.changed = p.mapped = true;
         p.work.CopyFrom(*own);
         p.v[0] = tint;
         if (p.work.kind() == PDFCSpace::kSeparation &&
@@ -280,7 +286,7 @@ void SpotHandler::previewProcessColorants(SpotPreviewPaint& p) {
     if (mode == 1) {
         p.work.CopyFrom(alternate);
         std::copy(out, out + kPreviewMax, p.v);
-        p.changed = true;
+        p.changed = p.mapped = true;
         return;
     }
     double cmyk[4] = {0, 0, 0, 0};
@@ -303,7 +309,7 @@ void SpotHandler::previewProcessColorants(SpotPreviewPaint& p) {
         p.work.CopyFrom(*makeProcessDeviceN(given, rest));
         std::copy(values, values + kPreviewMax, p.v);
     }
-    p.changed = true;
+    p.changed = p.mapped = true;
 }
 
 // The ink's overprint rule for a vector paint of one colorant (of the given space).
@@ -326,7 +332,7 @@ void SpotHandler::previewOverprint(SpotPreviewPaint& p, PDFCSpace& given) {
     else if (c->getOverprint() == 0 || c->getType() == kColorTransparent ||
              c->getType() == kColorDieline)
         p.op = true;
-    p.changed = p.changed || p.op != before;
+    p.opChanged = p.opChanged || p.op != before;
 }
 
 // Process plates that are aliased or ignored; an overprinting CMYK vector paint only on the
@@ -348,7 +354,7 @@ void SpotHandler::previewProcessMap(SpotPreviewPaint& p) {
     if (PDFCSpace* target = split->finalTarget()) {
         split->convertValues(p.v, p.v);
         p.work.CopyFrom(*target);
-        p.changed = true;
+        p.changed = p.mapped = true;
     }
 }
 
@@ -369,14 +375,15 @@ void SpotHandler::previewDeposit(SpotPreviewPaint& p) {
     if (PDFCSpace* target = split->finalTarget()) {
         split->convertValues(p.v, p.v);
         p.work.CopyFrom(*target);
-        p.changed = true;
+        p.changed = p.mapped = true;
     }
 }
 
-// A DeviceN of one real colorant is a Separation of it.
+// A DeviceN of one real colorant that the run changes is a Separation of it; one it leaves
+// keeps its space, which paints the same plate.
 void SpotHandler::previewSoleSeparation(SpotPreviewPaint& p) {
     p.readNames();
-    if (p.work.kind() != PDFCSpace::kDeviceN || p.work.components() <= 1)
+    if (!p.mapped || p.work.kind() != PDFCSpace::kDeviceN || p.work.components() <= 1)
         return;
     const int sole = previewSoleColorant(p.work, p.names);
     if (sole < 0)
@@ -421,7 +428,7 @@ LayerColor* SpotHandler::mapColor(LayerColor* color, bool* overprint) {
     END_HANDLER
 
     LayerColor* result = nullptr;
-    if (p.changed) {
+    if (p.changed || p.opChanged) {
         ASFixed fixed[kPreviewMax] = {};
         for (int i = 0; i < kPreviewMax; ++i)
             fixed[i] = previewFixed(p.v[i]);

@@ -81,6 +81,7 @@ bool SpotHandler::run(AnyProgress* progress, AnyAbort* abort, const PageRange& r
     para.toGrayRGB = false;
     para.whiteKO = false;
     para.ovpGray = false;
+    para.keepUnmappedSpaces = true;
     if (count >= 4) {
         const SColor* black = rows_[3].color;
         if (black->getOverprint() == 0 && !black->getAlias() && black->IsBlack()) {

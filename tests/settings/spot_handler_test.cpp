@@ -385,13 +385,13 @@ TEST(SpotHandler, ThePreviewGivesTheColourTheRunPaints) {
         const char* mapped;
     } cases[] = {
         // Separate Gold stays; Process Silver in its table values at half tint; ignored Copper
-        // prints nothing; Brass prints as Gold; the DeviceN of one real colorant is a
-        // Separation of it. Outside all objects: the paper.
+        // prints nothing; Brass prints as Gold; the DeviceN of one real colorant, which nothing
+        // maps, stays as it is (it paints Spot1's plate alone). Outside all objects: the paper.
         {90, 450, "8:1.00", "8:1.00"},
         {250, 450, "8:0.50", "0:0.10,0.00,0.00,0.20"},
         {410, 450, "8:1.00", "8:1.00"},
         {90, 250, "8:1.00", "8:1.00"},
-        {250, 250, "9:0.00,0.60,0.00", "8:0.60"},
+        {250, 250, "9:0.00,0.60,0.00", "9:0.00,0.60,0.00"},
         {550, 700, "0:0.00,0.00,0.00,0.00", "0:0.00,0.00,0.00,0.00"},
     };
     for (const Case& k : cases) {
