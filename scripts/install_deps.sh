@@ -25,7 +25,7 @@ TEST_PKGS=(
     # The guide's runs on several machines: an ssh server of the test's own on 127.0.0.1 (the
     # package's own service is the system's to start), and rsync for GNU parallel's transfers.
     openssh-server openssh-client rsync
-    texlive-extra-utils texlive-latex-recommended img2pdf
+    texlive-extra-utils texlive-latex-recommended texlive-luatex img2pdf
     libreoffice-writer-nogui libreoffice-draw-nogui
 )
 

@@ -4,12 +4,18 @@
 // overprint, tiling and shading patterns, transparency groups, blend modes and soft masks, a
 // 200-page file of mixed outlines, text in several render modes, images (a 1-bit fax-encoded
 // scan among them), annotations, and each encryption qpdf writes (RC4 40 and 128, AES-128,
-// AES-256), made by tests/support/producer_files.py. A spot set that keeps every spot gives every
-// file back as it was read, and every file another command wrote (converted, coated, trapped); each
-// command's second run over its own output gives that output back. The oracle is sha256sum of the
-// files read and written; qpdf --check reads every output and says which encryption it keeps, and
-// Ghostscript's tiffsep shows the coating the first run adds over the plates it leaves as they
-// were.
+// AES-256), made by tests/support/producer_files.py. Pages of spot inks in every kind of object
+// (fills, strokes, text, images, an Indexed image over a Separation, a stencil mask, forms,
+// coloured and uncoloured patterns, axial shadings of one and several spots, with None and
+// beside a process colorant, a mesh), black set before text, forms and text in the initial
+// colours, tints of five decimals, a colour space no content names, pages that share one empty
+// ExtGState as pgf writes them, and cairo, ReportLab, pdfTeX and LuaTeX pages of text, forms
+// and images, made by tests/support/spot_objects.py, hold more. A spot set that keeps every
+// spot gives every file back as it was read, and every file another command wrote (converted,
+// coated, trapped with its spots kept and mapped); each command's second run over its own output
+// gives that output back. The oracle is sha256sum of the files read and written; qpdf --check
+// reads every output and says which encryption it keeps, and Ghostscript's tiffsep shows the
+// coating the first run adds over the plates it leaves as they were.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,11 +34,11 @@ namespace {
 
 const char* const kPassword = "user";
 
-// The producers' files (tests/support/producer_files.py, made once per build folder, as one
-// archive), a fresh user folder and the encrypted files' password file.
+// A script's files (made once per build folder, as one archive), a fresh user folder and the
+// encrypted files' password file.
 struct Producers {
-    Producers() {
-        files = shelltest::unpackedScriptFiles("producer_files.py", dir.path());
+    explicit Producers(const char* script = "producer_files.py") {
+        files = shelltest::unpackedScriptFiles(script, dir.path());
         fs::create_directories(user);
         fptest::writeFile(password, std::string(kPassword) + "\n");
     }
@@ -124,10 +130,19 @@ std::string encryptionOf(const fs::path& file) {
 
 } // namespace
 
+// The files of each script.
+class BatchSecondRunFiles : public ::testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Scripts, BatchSecondRunFiles,
+                         ::testing::Values("producer_files.py", "spot_objects.py"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return fs::path(info.param).stem().string();
+                         });
+
 // The installed "Default" set, an empty table: every spot keeps its own plate and nothing is
 // to change.
-TEST(BatchSecondRun, ASpotSetThatKeepsEverySpotGivesEveryFileBackAsItWasRead) {
-    const Producers m;
+TEST_P(BatchSecondRunFiles, ASpotSetThatKeepsEverySpotGivesEveryFileBackAsItWasRead) {
+    const Producers m(GetParam());
     ASSERT_FALSE(m.files.empty());
     const fs::path out = m.dir.path() / "spot";
     const auto r = batch(m, {"KRVS_BATCH_Spot_21", "SpotSet = Default\n"}, out, m.files);
@@ -136,18 +151,20 @@ TEST(BatchSecondRun, ASpotSetThatKeepsEverySpotGivesEveryFileBackAsItWasRead) {
     expectGivenBack(r, m.files, outputsOf(out, m.files));
 }
 
-TEST(BatchSecondRun, EveryCommandsSecondRunGivesItsOwnOutputBack) {
-    const Producers m;
+TEST_P(BatchSecondRunFiles, EveryCommandsSecondRunGivesItsOwnOutputBack) {
+    const Producers m(GetParam());
     ASSERT_FALSE(m.files.empty());
     const Command commands[] = {
         {"KRVS_BATCH_CMM_21", "ColMSet = Standard EURO\n"},
         {"KRVS_BATCH_Spot_21", "SpotSet = Default\n"},
         {"KRVS_BATCH_Varnish_21", "VarnishCName = Varnish\n"},
         {"KRVS_BATCH_Trap_21", ""},
+        {"KRVS_BATCH_Trap_21", "SpotMap = 0\n"},
     };
+    int run = 0;
     for (const Command& c : commands) {
-        SCOPED_TRACE(c.name);
-        const fs::path base = m.dir.path() / c.name;
+        SCOPED_TRACE(std::string(c.name) + " " + c.params);
+        const fs::path base = m.dir.path() / (std::to_string(++run) + "_" + c.name);
         const auto first = batch(m, c, base / "once", m.files);
         ASSERT_EQ(first.exitCode, 0) << first.out;
         const std::vector<fs::path> once = outputsOf(base / "once", m.files);
