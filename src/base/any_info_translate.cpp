@@ -382,6 +382,16 @@ AnyInfo* AnyInfo::translate(FPStringTable* table, int page, TextVariant variant,
                 text = composer.part("IDS_CMM_INFO_MAP_SPOT_PDF", {textOr(i, L"???")});
             }
             break;
+        case 1034:
+            // A spot plate renamed: its old name, and its new one when it follows.
+            if (codeAt(i + 1) == 1035) {
+                text = composer.part("IDS_SPOT_INFO_RENAMED",
+                                     {textOr(i, L"???"), textOr(i + 1, L"???")});
+                last = i + 1;
+            } else {
+                text = composer.part("IDS_SPOT_INFO_RENAMED", {textOr(i, L"???"), L"???"});
+            }
+            break;
         case 1014: {
             int runs = 0;
             while (codeAt(last + 1) == 1014)

@@ -37,6 +37,9 @@ namespace {
 
 // The press profile the Process inks convert into is missing.
 constexpr uint16_t kSpotProfileMissing = 52;
+// A plate of the pages renamed: its old name, then its new one.
+constexpr uint16_t kSpotRenamedFrom = 1034;
+constexpr uint16_t kSpotRenamedTo = 1035;
 
 bool spotRunSameText(const char* a, const char* b) {
     return a && b && std::strcmp(a, b) == 0;
@@ -144,8 +147,16 @@ bool SpotHandler::run(AnyProgress* progress, AnyAbort* abort, const PageRange& r
     }
     bool ok = tool_ != nullptr;
     int mapped = 0;
+    PDFTool::SpotRenames renamed;
     if (ok)
-        ok = tool_->mapSpotNamesForRange(inks, &mapped, range);
+        ok = tool_->mapSpotNamesForRange(inks, &mapped, range, &renamed);
+    // A plate that now has another name (a name correction, an alias) says so: the messages of
+    // the run name the plates by their new names.
+    if (AnyInfo* info = tool_ ? tool_->getInfo() : nullptr)
+        for (const auto& [from, to] : renamed) {
+            info->addMessage(kInfoInformation, kSpotRenamedFrom, from.c_str(), kInfoAddNew);
+            info->addMessage(kInfoInformation, kSpotRenamedTo, to.c_str(), kInfoAddNew);
+        }
     para.setColorTable(inks);
     // Inks the document defines itself and nothing prints onto need no entry of their own.
     for (int i = inks.getCount() - 1; i >= 0; --i) {

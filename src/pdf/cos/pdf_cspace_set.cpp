@@ -197,7 +197,9 @@ void PDFCSpaceSet::sortByKind() {
 }
 
 int PDFCSpaceSet::renameColorants(CosDoc doc, int n, const ASAtom* from, const ASAtom* to,
-                                  SharedSpaces shared) {
+                                  SharedSpaces shared, std::vector<bool>* found) {
+    if (found)
+        found->assign(size_t(std::max(n, 0)), false);
     const ASAtom noneOP = atom("KRVSNoneOP"), noneKO = atom("KRVSNoneKO"), none = atom("None");
     // The spot space of an item: itself, or the Separation/DeviceN base of an Indexed or
     // Pattern item.
@@ -254,6 +256,8 @@ int PDFCSpaceSet::renameColorants(CosDoc doc, int n, const ASAtom* from, const A
                 ++j;
             if (j == n)
                 continue;
+            if (found)
+                (*found)[size_t(j)] = true;
             const ASAtom target = to[j];
             const bool removed = target == noneOP || target == noneKO || target == none;
             const ASAtom written = target == noneOP || target == noneKO ? none : target;

@@ -3,6 +3,8 @@
 // pages, sorting by kind, lookups and the renaming of spot colorants.
 #pragma once
 
+#include <vector>
+
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_obj_set.h"
 
@@ -22,10 +24,11 @@ public:
     // Maps colorants from[j] -> to[j] in every held space (KRVSNoneOP / KRVSNoneKO: removed
     // with overprint kept / knocked out); returns the number of colorant names changed. Indirect
     // spot spaces are edited where they stand, or first replaced by a copy in the resources of
-    // this set that hold them (when only a part of the pages changes).
+    // this set that hold them (when only a part of the pages changes). found (count flags, or
+    // null) tells which names a held space carried.
     enum class SharedSpaces : bool { Edited, Copied };
     int renameColorants(CosDoc doc, int count, const ASAtom* from, const ASAtom* to,
-                        SharedSpaces shared);
+                        SharedSpaces shared, std::vector<bool>* found = nullptr);
 
     PDFCSpace* space(int i) const { return static_cast<PDFCSpace*>(at(i)); }
 

@@ -489,13 +489,17 @@ public:
                       bool* knockout, bool* transparency, const char* box, WhiteLayer whiteLayer);
 
     // Spot-name mapping: old name i becomes new name i; "None", "KRVSNoneOP" and "KRVSNoneKO"
-    // remove the colorant.
+    // remove the colorant. found (n flags, or null) tells which old names a colour space of the
+    // pages carried.
     bool mapSpotNames(int n, const char* const* oldNames, const char* const* newNames,
-                      int32_t first, int32_t last);
+                      int32_t first, int32_t last, std::vector<bool>* found = nullptr);
     bool mapSpotNames(int n, const char* const* oldNames, const char* const* newNames,
-                      const PageRange& range);
-    // Maps the inks with an alias or output Ignore; n receives the number of pairs.
-    bool mapSpotNamesForRange(const SColTable& table, int* n, const PageRange& range);
+                      const PageRange& range, std::vector<bool>* found = nullptr);
+    // Maps the inks with an alias or output Ignore; n receives the number of pairs. renamed (or
+    // null) receives the inks of the pages that now carry another name: old name, new name.
+    using SpotRenames = std::vector<std::pair<std::string, std::string>>;
+    bool mapSpotNamesForRange(const SColTable& table, int* n, const PageRange& range,
+                              SpotRenames* renamed = nullptr);
     bool mapSpotColors(const SColTable& table, int* n, int32_t first, int32_t last);
     // Applies the table's outputs and aliases to the pages: spot inks take their aliases (a
     // process plate's name for the outputs printing onto one) or disappear when ignored

@@ -3,6 +3,7 @@
 // resources shared with pages outside the range are unshared first.
 #include "pdf/doc/pdf_tool.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
@@ -175,7 +176,7 @@ void PDFTool::unshareRenamedResources(int32_t first, int32_t last, int n, const 
 }
 
 bool PDFTool::mapSpotNames(int n, const char* const* oldNames, const char* const* newNames,
-                           int32_t first, int32_t last) {
+                           int32_t first, int32_t last, std::vector<bool>* found) {
     if (!doc_)
         return false;
     bool ok = true;
@@ -205,9 +206,16 @@ bool PDFTool::mapSpotNames(int n, const char* const* oldNames, const char* const
             for (int i = 0; i < halftones.count(); ++i)
                 if (auto* ht = dynamic_cast<PDFHalftone*>(halftones.at(i)))
                     ht->remapColorants(n, from.data(), to.data());
+            std::vector<bool> here;
             spaces.renameColorants(cos, n, from.data(), to.data(),
                                    partial ? PDFCSpaceSet::SharedSpaces::Copied
-                                           : PDFCSpaceSet::SharedSpaces::Edited);
+                                           : PDFCSpaceSet::SharedSpaces::Edited,
+                                   &here);
+            if (found) {
+                found->resize(here.size(), false);
+                for (size_t i = 0; i < here.size(); ++i)
+                    (*found)[i] = (*found)[i] || here[i];
+            }
             for (int32_t p = first; p <= last; ++p) {
                 PageHolder page(doc_, p);
                 rewritePageData(cos, page.obj(), n, from.data(), to.data());
@@ -225,12 +233,18 @@ bool PDFTool::mapSpotNames(int n, const char* const* oldNames, const char* const
 }
 
 bool PDFTool::mapSpotNames(int n, const char* const* oldNames, const char* const* newNames,
-                           const PageRange& range) {
-    return forPageRange(
-        range, [&](int32_t a, int32_t b) { return mapSpotNames(n, oldNames, newNames, a, b); });
+                           const PageRange& range, std::vector<bool>* found) {
+    if (found)
+        found->assign(size_t(std::max(n, 0)), false);
+    return forPageRange(range, [&](int32_t a, int32_t b) {
+        return mapSpotNames(n, oldNames, newNames, a, b, found);
+    });
 }
 
-bool PDFTool::mapSpotNamesForRange(const SColTable& table, int* n, const PageRange& range) {
+bool PDFTool::mapSpotNamesForRange(const SColTable& table, int* n, const PageRange& range,
+                                   SpotRenames* renamed) {
+    if (renamed)
+        renamed->clear();
     *n = 0;
     if (table.getCount() == 0)
         return true;
@@ -257,7 +271,17 @@ bool PDFTool::mapSpotNamesForRange(const SColTable& table, int* n, const PageRan
         from.push_back(oldNames[static_cast<size_t>(i)].c_str());
         to.push_back(newNames[static_cast<size_t>(i)].c_str());
     }
-    return mapSpotNames(*n, from.data(), to.data(), range);
+    std::vector<bool> found;
+    if (!mapSpotNames(*n, from.data(), to.data(), range, &found))
+        return false;
+    // An ignored ink leaves its plate: it is not renamed.
+    for (size_t i = 0; renamed && i < found.size() && i < oldNames.size(); ++i) {
+        const std::string& target = newNames[i];
+        if (found[i] && target != "None" && target != "KRVSNoneOP" && target != "KRVSNoneKO" &&
+            target != oldNames[i])
+            renamed->emplace_back(oldNames[i], target);
+    }
+    return true;
 }
 
 bool PDFTool::mapSpotColors(const SColTable& table, int* n, int32_t first, int32_t last) {

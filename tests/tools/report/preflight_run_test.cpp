@@ -1932,14 +1932,20 @@ const char* const kHandWrittenSeparations = R"TEX(\documentclass{article}\pagest
  /C0 [0 0 0 0] /C1 [0 0.2 0.8 0.1] /N 1 >>]}\edef\csD{\the\pdflastobj}
 \immediate\pdfobj{[/Separation /Gold /DeviceRGB << /FunctionType 2 /Domain [0 1]
  /C0 [1 1 1] /C1 [0.85 0.7 0.2] /N 1 >>]}\edef\csE{\the\pdflastobj}
+\immediate\pdfobj{[/Separation /Gold#2fSilver /DeviceCMYK << /FunctionType 2 /Domain [0 1]
+ /C0 [0 0 0 0] /C1 [0 0.1 0.4 0.3] /N 1 >>]}\edef\csF{\the\pdflastobj}
+\immediate\pdfobj{[/Separation /#20Lead#20and#20trail#20 /DeviceCMYK << /FunctionType 2
+ /Domain [0 1] /C0 [0 0 0 0] /C1 [0.5 0 0 0.5] /N 1 >>]}\edef\csG{\the\pdflastobj}
 \catcode`\#=6
 \edef\x{\noexpand\pdfpageresources{/ColorSpace << /CSa \csA\space 0 R /CSb \csB\space 0 R
- /CSc \csC\space 0 R /CSd \csD\space 0 R /CSe \csE\space 0 R >>}}\x
+ /CSc \csC\space 0 R /CSd \csD\space 0 R /CSe \csE\space 0 R /CSf \csF\space 0 R
+ /CSg \csG\space 0 R >>}}\x
 \begin{document}
 Spot inks by hand.
 \pdfliteral{q /CSa cs 1 scn 0 0 100 40 re f /CSb cs 0.7 scn 110 0 100 40 re f
  /CSc cs 1 scn 0 -50 100 40 re f /CSd cs 0.5 scn 110 -50 100 40 re f
- /CSe cs 0.6 scn 150 -30 100 40 re f Q}
+ /CSe cs 0.6 scn 150 -30 100 40 re f /CSf cs 1 scn 0 -100 100 40 re f
+ /CSg cs 1 scn 110 -100 100 40 re f Q}
 \end{document}
 )TEX";
 
@@ -1978,19 +1984,30 @@ TEST(PreflightRun, TheReportNamesTheSpotsOfHandWrittenSeparationsAsTiffsepSepara
         spots.push_back(plateName(plate));
     std::sort(spots.begin(), spots.end());
     const std::string cjk = "\xE9\x87\x91\xE8\x89\xB2";
-    ASSERT_EQ(spots, (std::vector<std::string>{"Caf\xC3\xA9 Noir", "Gold", "Gr\xC3\xBCn", cjk}));
+    ASSERT_EQ(spots, (std::vector<std::string>{" Lead and trail ", "Caf\xC3\xA9 Noir", "Gold",
+                                               "Gold/Silver", "Gr\xC3\xBCn", cjk}));
     RunOf run(silentProfile());
     const fs::path saved = dir / "saved.pdf", reportFile = dir / "report.pdf";
     ASSERT_TRUE(run.go(file, saved, &reportFile, false)) << run.checkedMessages;
     const std::string text = pdfText(reportFile);
     // The text is black: its plate is the one process ink listed.
-    EXPECT_TRUE(has(text, "Separations: " + std::to_string(spots.size() + 1) + "\n")) << text;
+    EXPECT_TRUE(has(text, "Separations: " + std::to_string(spots.size() + 1) + " ")) << text;
+    // Each ink's line names it as the page has it, blanks and "/" included; one whose name the
+    // spot tool's corrections would change shows the corrected name beside it ("-> NAME").
+    const std::vector<std::string> rows = lines(text);
     for (const std::string& spot : spots) {
-        const std::string line = "\n  " + spot + "\n";
-        const size_t at = text.find(line);
-        EXPECT_NE(at, std::string::npos) << spot << "\n" << text;
-        EXPECT_EQ(text.find(line, at + 1), std::string::npos) << spot << "\n" << text;
+        int found = 0;
+        for (const std::string& row : rows) {
+            if (row.rfind("  " + spot, 0) != 0)
+                continue;
+            const std::string rest = row.substr(spot.size() + 2);
+            const size_t arrow = rest.find_first_not_of(' ');
+            if (arrow == std::string::npos || rest.compare(arrow, 3, "-> ") == 0)
+                ++found;
+        }
+        EXPECT_EQ(found, 1) << "[" << spot << "]\n" << text;
     }
+    EXPECT_TRUE(has(text, "-> Lead and trail\n")) << text;
     const std::string fonts = pdffontsRows(reportFile);
     EXPECT_FALSE(fonts.empty());
     for (const std::string& row : lines(fonts))

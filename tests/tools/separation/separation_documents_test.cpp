@@ -38,7 +38,7 @@ namespace {
 // "single": the same four pages, each with /SeparationInfo of a set of its own.
 // "three": twelve such pages, three sets of Cyan..Black in /SeparationInfo.
 // "gs": two composite pages that Ghostscript wrote from PostScript: Cyan, Gold and Gold at half
-//   tint; Black, Silver and Gold at 70 %.
+//   tint; Black, "Sil/ver" (a "/" in its name) and Gold at 70 %.
 const char* const kDocuments = R"(
 import sys, os, subprocess, tempfile, pikepdf
 from reportlab.pdfgen import canvas
@@ -47,7 +47,7 @@ if kind == 'gs':
     ps = '''%!PS
 << /PageSize [288 216] >> setpagedevice
 /gold [/Separation /Gold /DeviceCMYK {dup 0 exch dup 0.2 mul exch dup 0.8 mul exch 0.1 mul}] def
-/silver [/Separation /Silver /DeviceCMYK {0 exch 0 exch 0 exch 0.3 mul}] def
+/silver [/Separation (Sil/ver) cvn /DeviceCMYK {0 exch 0 exch 0 exch 0.3 mul}] def
 0.6 0 0 0 setcmykcolor 20 60 60 60 rectfill
 gold setcolorspace 1 setcolor 100 60 60 60 rectfill
 gold setcolorspace 0.5 setcolor 180 60 60 60 rectfill
@@ -352,7 +352,8 @@ TEST(SeparationDocuments, AGhostscriptCompositeSeparatesAndComesBackPlateForPlat
     WINDOWTEST_NEED_HOST();
     DocSetup s("gs");
     const fs::path original = s.saved("original.pdf");
-    const std::string inks[2] = {"Cyan Gold", "Black Gold Silver"};
+    // tiffsep names the plate of "Sil/ver" "Sil%2Fver".
+    const std::string inks[2] = {"Cyan Gold", "Black Gold Sil%2Fver"};
     for (int page = 0; page < 2; ++page)
         ASSERT_EQ(trimmed(settingstest::runPython(
                       kPlates, {"inked", original.string(), std::to_string(page + 1)})),
@@ -363,13 +364,15 @@ TEST(SeparationDocuments, AGhostscriptCompositeSeparatesAndComesBackPlateForPlat
     const fs::path separated = s.saved("separated.pdf");
     const std::string members = s.members("separated.pdf");
     const std::string labels = oneLine(settingstest::runPython(kLabels, {separated.string()}));
-    EXPECT_EQ(labels, "1 - Cyan|1 - Gold|2 - Black|2 - Gold|2 - Silver") << members;
-    EXPECT_EQ(members, "Cyan 1,2|Gold 1,2|Black 3,4,5|Gold 3,4,5|Silver 3,4,5");
+    EXPECT_EQ(labels, "1 - Cyan|1 - Gold|2 - Black|2 - Gold|2 - Sil/ver") << members;
+    EXPECT_EQ(members, "Cyan 1,2|Gold 1,2|Black 3,4,5|Gold 3,4,5|Sil/ver 3,4,5");
     std::istringstream names(labels);
     int page = 0;
     for (std::string label; std::getline(names, label, '|');) {
         ++page;
-        const std::string ink = label.substr(label.rfind(' ') + 1);
+        std::string ink = label.substr(label.rfind(' ') + 1);
+        if (ink == "Sil/ver")
+            ink = "Sil%2Fver";
         EXPECT_EQ(trimmed(settingstest::runPython(
                       kPlates, {"inked", separated.string(), std::to_string(page)})),
                   ink)
@@ -381,7 +384,7 @@ TEST(SeparationDocuments, AGhostscriptCompositeSeparatesAndComesBackPlateForPlat
     std::vector<std::string> args;
     const std::vector<std::vector<std::string>> plates = {
         {"Cyan", "Magenta", "Yellow", "Black", "Gold"},
-        {"Cyan", "Magenta", "Yellow", "Black", "Gold", "Silver"}};
+        {"Cyan", "Magenta", "Yellow", "Black", "Gold", "Sil%2Fver"}};
     for (int p = 0; p < 2; ++p)
         for (const std::string& plate : plates[static_cast<size_t>(p)])
             args.insert(args.end(), {again.string(), std::to_string(p + 1), plate,
