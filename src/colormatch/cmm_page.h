@@ -400,6 +400,7 @@ protected:
     bool convertedInlineAttrs(StreamRun& run, InlineImage& image);
     void paintInlineGrayAsBlack(StreamRun& run, InlineImage& image, PDFCSpace& painted);
     bool writeInlineImageOut(StreamRun& run, InlineImage& image);
+    static bool namesIndexedBase(const InlineImage& image);
     void markDone(CosObj obj);
     bool writePendingColors(StreamRun& run, PaintSides sides, int objectClass);
     // A stencil mask paints with the fill colour, written first as for any fill. Answers -1 on a

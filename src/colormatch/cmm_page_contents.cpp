@@ -208,7 +208,8 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
     // The content stays: it names what it named before. Its groups blend in the target's
     // space only once the run converts something (its images, its shadings): a run that
     // converts nothing leaves the page's look, and its group, as they were.
-    if (run.changes == 0 && run.stateLines == 0 && colorSpaceCount_ == spacesBefore) {
+    if (run.changes == 0 && run.stateLines == 0 && run.countedApart == 0 &&
+        colorSpaceCount_ == spacesBefore) {
         noteResourceCleanup(resources, ConvertedEntries::Kept,
                             {.black = run.usedBlack, .all = run.usedAll});
         unconvertedGroups_.push_back(
@@ -429,7 +430,11 @@ bool CMMPage::rewriteStream(StreamRun& run, CosObj stream) {
         }
         if (a == o.BI) {
             operands_.count -= 1;
+            // The image's own bytes follow: one the run leaves goes out as they are.
+            run.next = block.data() + offset;
+            run.end = block.data() + block.size() - 1;
             ok = rewriteInlineImage(run, source, &offset);
+            run.next = run.end = nullptr;
         } else {
             run.next = block.data() + offset;
             run.end = block.data() + block.size() - 1;

@@ -163,7 +163,7 @@ bool CMMPage::convertFormContent(StreamRun& parent, CosObj form, ASAtom name, Fo
         for (int i = 0; i < 4; ++i)
             kept.plates[i] = plates[i] != 0;
     };
-    if (run.changes == 0 && run.stateLines == 0) {
+    if (run.changes == 0 && run.stateLines == 0 && run.countedApart == 0) {
         if (asDocument) {
             keepForDocumentContext(CosNewNull());
             return true;

@@ -104,12 +104,15 @@ struct CMMPage::InlineImage {
     // A DeviceN image's samples of the colorants that paint.
     std::vector<uint8_t> kept;
     bool blackSeparation = false;
+    // Something of the image changed (its samples, space, decoding, or its leaving the content).
+    bool changed = false;
     PDFCSpace& output(PDFCSpace& target) { return plan.mode != 0 ? plan.output(target) : target; }
 };
 
 bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
     if (!writeWaitingOperands(run))
         return false;
+    const ASInt32 start = *offset;
     InlineImage image;
     if (!readInlineImage(run, stm, offset, image))
         return false;
@@ -119,9 +122,37 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
             return fill > 0;
     }
     const int decided = convertInlineImage(run, image);
+    // A changed image counts once, as an image; the content around it is then new too.
+    if (image.changed) {
+        ++run.countedApart;
+        ++imageCount_;
+    }
     if (decided != 0)
         return decided > 0;
+    // An image the run does not change stays as the content has it, inline and byte for byte
+    // (an Indexed one over a resource's space becomes an image XObject, which readers read).
+    if (!image.changed && !namesIndexedBase(image) && run.next && *offset > start &&
+        run.next + (*offset - start) <= run.end)
+        return run.buffer.Write("BI") && run.buffer.Write(run.next, *offset - start) &&
+               run.buffer.Write("\n");
     return writeInlineImageOut(run, image);
+}
+
+// An Indexed array of the image itself whose base is the name of a colour-space resource.
+bool CMMPage::namesIndexedBase(const InlineImage& image) {
+    const CosObj array = image.attrs.colorSpace;
+    if (image.attrs.colorSpaceAtom != ASAtomNull || CosObjGetType(array) != CosArray ||
+        CosArrayLength(array) < 2 || CosObjGetType(CosArrayGet(array, 1)) != CosName)
+        return false;
+    const CosObj family = CosArrayGet(array, 0);
+    if (CosObjGetType(family) != CosName ||
+        (CosNameValue(family) != atom("I") && CosNameValue(family) != atom("Indexed")))
+        return false;
+    const ASAtom name = CosNameValue(CosArrayGet(array, 1));
+    for (const char* device : {"G", "RGB", "CMYK", "DeviceGray", "DeviceRGB", "DeviceCMYK"})
+        if (name == atom(device))
+            return false;
+    return true;
 }
 
 int CMMPage::convertInlineImage(StreamRun& run, InlineImage& image) {
@@ -143,7 +174,7 @@ int CMMPage::convertInlineImage(StreamRun& run, InlineImage& image) {
         attrs.hasDecode = 1;
         for (int i = 0; i < 2 * std::min(image.components, int(PDFCSpace::kMaxComponents)); ++i)
             attrs.decode[i] = static_cast<ASFixed>(std::lround(scaled[i] * 65536));
-        ++run.changes;
+        image.changed = true;
     }
     paintInlineGrayAsBlack(run, image, painted);
     // An image that puts no ink on any plate leaves the content.
@@ -152,7 +183,7 @@ int CMMPage::convertInlineImage(StreamRun& run, InlineImage& image) {
           (painted.isCMYK() || painted.isRGB() || painted.isLab() || painted.isGray())) ||
          (painted.IsSeparationOrDeviceN() && painted.isAllNone()) ||
          (para_->allDelete && painted.isAllSeparation()))) {
-        ++run.changes;
+        image.changed = true;
         return 1;
     }
     if (run.plates && !attrs.imageMask) {
@@ -230,7 +261,7 @@ bool CMMPage::convertInlineSamples(StreamRun& run, InlineImage& image) {
         space.CopyFrom(source);
         image.components = source.components();
         asGraphics = true;
-        ++run.changes;
+        image.changed = true;
     }
     if (PDFCSpace* def = getDefaultSpace(source))
         source.CopyFrom(*def);
@@ -252,8 +283,7 @@ bool CMMPage::convertInlineSamples(StreamRun& run, InlineImage& image) {
             attrs.colorSpace = source.object();
             space.CopyFrom(source);
             image.indexedDone = true;
-            ++run.changes;
-            ++imageCount_;
+            image.changed = true;
         }
     }
     const int bits = attrs.bits;
@@ -356,7 +386,7 @@ void CMMPage::keepPaintingInlineColorants(StreamRun& run, InlineImage& image) {
     attrs.decodeParms = CosNewNull();
     attrs.length = static_cast<ASUns32>(kept.size());
     image.components = m;
-    ++run.changes;
+    image.changed = true;
 }
 
 // The attributes of converted samples: an Indexed space over the output with the samples as
@@ -404,8 +434,7 @@ bool CMMPage::convertedInlineAttrs(StreamRun& run, InlineImage& image) {
             attrs.colorSpace = output.object();
         }
     }
-    ++run.changes;
-    ++imageCount_;
+    image.changed = true;
     run.inTarget = true;
     return true;
 }
@@ -430,7 +459,7 @@ void CMMPage::paintInlineGrayAsBlack(StreamRun& run, InlineImage& image, PDFCSpa
     attrs.colorSpaceAtom = name;
     attrs.colorSpace = CosNewNull();
     image.blackSeparation = true;
-    ++run.changes;
+    image.changed = true;
 }
 
 // The image written back inline where it is small and in a space the content can name, else
@@ -475,7 +504,9 @@ bool CMMPage::writeInlineImageOut(StreamRun& run, InlineImage& image) {
     if (!made.enterInResources(res, "IIma"))
         return false;
     markDone(made.object());
-    ++run.changes;
+    // The content names the image now: it is new where the image was not changed either.
+    if (!image.changed)
+        ++run.changes;
     const char* text = pdfNameString(made.name());
     PDFContentBuf& buf = run.buffer;
     return buf.Write("q ") && buf.Write("/") && buf.Write(text ? text : "") && buf.Write(" Do Q\n");
@@ -567,7 +598,7 @@ bool CMMPage::decideLoneInlineImage(const PDFCSpace& space, const double* values
                                                                     : image.data;
         ok = !samples.empty() && readLoneSamples(painted, attrs, samples.data(), out);
     }
-    out.changed = run.changes > 0 || out.overprint != overprint;
+    out.changed = run.changes > 0 || image.changed || out.overprint != overprint;
     out.converted = image.convert;
     endLoneObject();
     return ok;

@@ -117,6 +117,9 @@ struct CMMPage::StreamRun {
     uint8_t* plates = nullptr;
     int changes = 0;
     int stateLines = 0;
+    // Changes of the content that count elsewhere, not as colour operators: inline images (as
+    // images) and forms now drawn as their converted copies (by the forms' own colours).
+    int countedApart = 0;
     // Something of the content now paints in the target's space: a colour converted or moved
     // into it (in its forms too), or an image, shading or pattern that its own step converts.
     bool inTarget = false;

@@ -59,6 +59,8 @@ TEST(CMMInline, IndexedImagesAndNoneColorantsEndInTheTargetOrTheirSpots) {
         std::vector<std::string> written; // colorants of the written image's space
         // Plate ink at the left and right half.
         std::map<std::string, std::array<double, 2>> plates;
+        // Left inline, as the content had it: nothing of it changes.
+        bool asRead = false;
     };
     const auto red = transicc(kSRGB, fogra(), 1, {1, 0, 0});
     const auto blue = transicc(kSRGB, fogra(), 1, {0, 0, 1});
@@ -76,7 +78,7 @@ TEST(CMMInline, IndexedImagesAndNoneColorantsEndInTheTargetOrTheirSpots) {
          "index",
          {"Indexed", "DeviceCMYK"},
          {{"Magenta", {red[1], blue[1]}}, {"Cyan", {red[0], blue[0]}}}},
-        {"Indexed over CMYK, left as it is",
+        {"Indexed over CMYK, left as it is (inline, as read)",
          std::string("BI /W 2 /H 1 /BPC 8 /CS [/I /CMYK 1 <00990000 66000000>] ID ") +
              std::string("\x00\x01", 2) + " EI",
          false,
@@ -84,7 +86,8 @@ TEST(CMMInline, IndexedImagesAndNoneColorantsEndInTheTargetOrTheirSpots) {
          {},
          "index",
          {"Indexed", "DeviceCMYK"},
-         {{"Magenta", {0.6, 0}}, {"Cyan", {0, 0.4}}}},
+         {{"Magenta", {0.6, 0}}, {"Cyan", {0, 0.4}}},
+         true},
         {"Indexed over a named Separation",
          std::string("BI /W 2 /H 1 /BPC 8 /CS [/I /CSN 1 <ff4c>] ID ") +
              std::string("\x00\x01", 2) + " EI",
@@ -134,23 +137,34 @@ TEST(CMMInline, IndexedImagesAndNoneColorantsEndInTheTargetOrTheirSpots) {
             setContents(e.doc, 0, "q 200 0 0 100 0 0 cm " + c.image + " Q\n");
             ASSERT_TRUE(e.run()) << messages(e.info);
             const std::string out = contentText(e.doc.page(0));
-            EXPECT_EQ(out.find("BI"), std::string::npos) << out;
             const auto images = pageImages(e.doc);
             const fs::path file = e.dir / "inline.pdf";
             e.doc.save(file);
             ASSERT_EQ(checkAll(file), "");
             const auto listed = listedSpaces(file);
+            if (c.asRead) {
+                EXPECT_NE(out.find(c.image), std::string::npos) << out;
+                EXPECT_TRUE(images.empty());
+                EXPECT_EQ(listed, std::vector<std::string>{c.listed});
+            } else {
+                EXPECT_EQ(out.find("BI"), std::string::npos) << out;
+            }
             if (!*c.listed) {
                 EXPECT_TRUE(images.empty());
                 EXPECT_TRUE(listed.empty());
                 EXPECT_EQ(out.find(" Do"), std::string::npos) << out;
                 return;
             }
-            ASSERT_EQ(images.size(), 1u);
-            EXPECT_NE(out.find("/" + images[0].first + " Do"), std::string::npos) << out;
-            EXPECT_EQ(listed, std::vector<std::string>{c.listed});
-            CosObj space = pdfDictGet(images[0].second, "ColorSpace");
-            if (c.written[0] == "Indexed") {
+            CosObj space = CosNewNull();
+            if (!c.asRead) {
+                ASSERT_EQ(images.size(), 1u);
+                EXPECT_NE(out.find("/" + images[0].first + " Do"), std::string::npos) << out;
+                EXPECT_EQ(listed, std::vector<std::string>{c.listed});
+                space = pdfDictGet(images[0].second, "ColorSpace");
+            }
+            if (c.asRead) {
+                // The plates below tell what it paints.
+            } else if (c.written[0] == "Indexed") {
                 // The base a device space or the named space itself.
                 ASSERT_EQ(CosObjGetType(space), CosArray);
                 EXPECT_TRUE(pdfNameIs(CosArrayGet(space, 0), "Indexed"));

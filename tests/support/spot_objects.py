@@ -6,11 +6,13 @@ Ghostscript (hand-written PostScript through pdfwrite) paints a Separation or De
 fill, a stroke, text, an image (an image XObject and, small, inline), an Indexed image over a
 Separation, a stencil mask, a form, a coloured and an uncoloured tiling pattern, axial shadings of
 one and several spots (Separation, DeviceN of one, of two, with a None colorant and beside a
-process colorant; drawn by sh, as a pattern fill, and beside black) and a mesh. Pages written by
-hand hold what a content rewrite would change: black set before BT, forms and text drawn in the
-initial colours, tints of five decimals, a colour space no content names, and pages that share
-one empty ExtGState and one ColorSpace dictionary (as pgf writes them). cairo, ReportLab, pdfTeX
-and LuaTeX write pages of text, forms and images (ReportLab's inline, with spots).
+process colorant; drawn by sh, as a pattern fill, and beside black), a mesh and a DeviceN image
+(inline). Pages written by hand hold what a content rewrite would change: inline images in a
+Separation, in a DeviceN and in an Indexed space over a Separation, black set before BT, forms
+and text drawn in the initial colours, tints of five decimals, a colour space no content names,
+and pages that share one empty ExtGState and one ColorSpace dictionary (as pgf writes them).
+cairo, ReportLab, pdfTeX and LuaTeX write pages of text, forms and images (ReportLab's inline,
+with spots).
 The archive holds the files by name, sorted, and nothing else.
 """
 import os
@@ -72,6 +74,10 @@ gs('gs_image_inline', PANTONE + ' setcolorspace 40 40 translate 120 120 scale 4 
 gs('gs_indexed', '[/Indexed ' + PANTONE + ' 3 <00408dff>] setcolorspace 40 40 translate '
    '120 120 scale 16 16 8 [16 0 0 16 0 0] {<' + ''.join('%02x' % (i % 4) for i in range(256)) +
    '>} image')
+gs('gs_devicen_image', DEVICEN['dn2'][0] + ' setcolorspace 40 40 translate 120 120 scale '
+   '<< /ImageType 1 /Width 8 /Height 8 /BitsPerComponent 8 /Decode [0 1 0 1] '
+   '/ImageMatrix [8 0 0 8 0 0] /DataSource <' +
+   ''.join('%02x%02x' % (i * 4, 255 - i * 4) for i in range(64)) + '> >> image')
 gs('gs_imagemask', PANTONE + ' setcolorspace 1 setcolor 40 40 translate 120 120 scale 8 8 true '
    '[8 0 0 8 0 0] {<ff81bda5a5bd81ff>} imagemask')
 gs('gs_form', '/F << /FormType 1 /BBox [0 0 100 100] /Matrix [1 0 0 1 0 0] /PaintProc { pop ' +
@@ -130,6 +136,22 @@ gold = lambda: separation('Gold', [0, 0.2, 0.8, 0.1])
 spot_space = lambda pdf: {'/ColorSpace': Dictionary(CS0=gold())}
 
 
+def inline_spaces(pdf):
+    sep = gold()
+    return {'/ColorSpace': Dictionary(
+        CS0=sep,
+        CS1=Array([Name.DeviceN, Array([Name('/PANTONE 2728 C'), Name.Gold]), Name.DeviceCMYK,
+                   pdf.make_stream(b'{exch dup 0.9 mul exch 0.7 mul 3 -1 roll dup 0.2 mul exch '
+                                   b'0.8 mul}', FunctionType=4, Domain=[0, 1, 0, 1],
+                                   Range=[0, 1, 0, 1, 0, 1, 0, 1])]),
+        CS2=Array([Name.Indexed, sep, 3, pikepdf.String(b'\x00\x40\x8d\xff')]))}
+
+
+samples = bytes(i * 16 % 256 for i in range(16))
+hand('hand_inline_images', b'q 60 0 0 60 10 10 cm BI /W 4 /H 4 /BPC 8 /CS /CS0 ID ' + samples +
+     b' EI Q q 60 0 0 60 70 70 cm BI /W 2 /H 2 /BPC 8 /CS /CS1 ID ' + bytes(range(0, 240, 30)) +
+     b' EI Q q 60 0 0 60 130 10 cm BI /W 4 /H 4 /BPC 2 /CS /CS2 ID \x1b\xe4\x1b\xe4 EI Q',
+     inline_spaces)
 hand('hand_black_before_text', b'0 0 0 1 k BT /F1 24 Tf 20 100 Td (Black) Tj ET '
      b'/CS0 cs 1 scn 20 20 50 50 re f', spot_space)
 hand('hand_initial_colours', b'q /Fm0 Do Q BT /F1 24 Tf 20 150 Td (Initial) Tj ET '
