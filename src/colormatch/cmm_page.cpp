@@ -157,6 +157,8 @@ bool CMMPage::prepareRange(int32_t first, int32_t last, uint8_t links[9]) {
     rangeFirst_ = first;
     rangeLast_ = last;
     editPage_ = -1;
+    if (ok)
+        noteInputSpaces(first, last);
     // The preparations copy the range's resources and enter spaces into them: whatever stops
     // them, the run ends through the clean-up of endRun, which puts the resources back.
     try {

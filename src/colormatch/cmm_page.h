@@ -769,6 +769,8 @@ protected:
     bool convertShadingColours(PDFShade& shade, ShadingRoad& road,
                                std::unique_ptr<PDFShade>& fresh);
     bool repaintInklessShading(PDFShade& shade, CosObj pattern, std::unique_ptr<PDFShade>& fresh);
+    // The run's count of the shadings it converted, each source shading once.
+    void countShading(CosObj source);
     // The Separation of one plate in which an object that paints no ink is painted again at
     // tint 0 (its "KRVS_OP" decides); false for none.
     bool chooseOverprintInk(PDFCSpace& space, CosObj object, PDFCSpace& ink);
@@ -979,7 +981,18 @@ protected:
     int objectCount_ = 0;
     int imageCount_ = 0;
     int shadingCount_ = 0;
+    std::vector<CosObj> countedShadings_;
+    // Spaces whose colorants the ink table redefined; with colorSpaceCount_ each space once
+    // (countSpace: the resource entry as the run found it, by its value).
     int inkColorantCount_ = 0;
+    struct InputSpace {
+        CosObj object;
+        std::string digest;
+    };
+    std::vector<InputSpace> inputSpaces_;
+    std::vector<size_t> countedSpaces_;
+    void noteInputSpaces(int32_t first, int32_t last);
+    bool countSpace(CosObj entry);
     int colorSpaceCount_ = 0;
     int appearanceCount_ = 0;
     // The inks of the range's spaces that stay on plates of their own, by name.

@@ -105,8 +105,10 @@ bool CMMPage::colorSpaces(int32_t first, int32_t last, SColTable* inks, bool ink
                 if (!convertIndexed(copy, kNoObjectIntent, kForGraphics, &changed))
                     ok = !info_ || !info_->hasErrors();
                 if (changed) {
+                    const CosObj entry = space->object();
                     replaceSpaceFor(p, *space, copy.object());
-                    ++colorSpaceCount_;
+                    if (countSpace(entry))
+                        ++colorSpaceCount_;
                 }
             }
             if (ok) {
@@ -147,9 +149,53 @@ void CMMPage::replaceIgnoredSpace(PDFCSpace& space, int32_t page) {
     } else {
         return;
     }
+    const CosObj entry = space.object();
     replaceSpaceFor(page, space, replacement);
     space.read(space.name(), replacement);
-    ++colorSpaceCount_;
+    if (countSpace(entry))
+        ++colorSpaceCount_;
+}
+
+// The range's colour spaces as the run finds them, before it enters spaces of its own.
+void CMMPage::noteInputSpaces(int32_t first, int32_t last) {
+    inputSpaces_.clear();
+    countedSpaces_.clear();
+    pdfTry([&] {
+        for (int32_t p = first; p <= last; ++p) {
+            PageHolder page(doc_, p);
+            PDFCSpaceSet set(20);
+            set.readPage(page.get(), {.recordUse = true});
+            for (int i = 0; i < set.count(); ++i) {
+                InputSpace in{set.space(i)->object(), {}};
+                if (CosObjGetType(in.object) != CosArray || set.space(i)->parents().empty())
+                    continue;
+                pdfObjDigest(in.object, in.digest);
+                inputSpaces_.push_back(std::move(in));
+            }
+        }
+    });
+}
+
+// A space of the input counts once: converted in more than one way (an Indexed space's base
+// and its lookup), or named by several resource dictionaries (copies of one the pages
+// shared), by what it was. The spaces the run made itself do not count.
+bool CMMPage::countSpace(CosObj entry) {
+    std::string digest;
+    pdfTry([&] { pdfObjDigest(entry, digest); });
+    const auto same = [&](const InputSpace& s) {
+        return CosObjEqual(s.object, entry) || (!digest.empty() && s.digest == digest);
+    };
+    const auto input = std::find_if(inputSpaces_.begin(), inputSpaces_.end(), same);
+    if (input == inputSpaces_.end())
+        return false;
+    const size_t index = size_t(input - inputSpaces_.begin());
+    // Equal spaces of the input are one space.
+    for (size_t i = 0; i < inputSpaces_.size(); ++i)
+        if (inputSpaces_[i].digest == input->digest &&
+            std::find(countedSpaces_.begin(), countedSpaces_.end(), i) != countedSpaces_.end())
+            return false;
+    countedSpaces_.push_back(index);
+    return true;
 }
 
 // ---- Ignored profiles ----

@@ -581,8 +581,12 @@ bool CMMPage::convertResourceColorSpaces(CosObj resources) {
         if (entry.rebuilt)
             changes.push_back({entry.key, patternSpaceOver(entry.space)});
     }
-    // In order: an alternate that then converts into the target goes after all.
+    // In order: an alternate that then converts into the target goes after all. Each space
+    // changed or gone counts as converted, once.
     for (const auto& [key, value] : changes) {
+        const CosObj was = CosDictGet(spaces, key);
+        if (CosObjGetType(was) != CosNull && !pdfObjEqual(was, value) && countSpace(was))
+            ++colorSpaceCount_;
         if (CosObjGetType(value) == CosNull)
             CosDictRemove(spaces, key);
         else

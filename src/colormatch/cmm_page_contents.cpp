@@ -846,10 +846,11 @@ bool CMMPage::rewritePathStartOrText(StreamRun& run, bool text) {
             std::snprintf(line, sizeof line, "%d Tr\n", want);
             if (!buf.Write(line))
                 return false;
-            // A form's content must carry its mode even when nothing else changes in it;
-            // a mode it sets itself is only moved to its text (a converted form run again).
+            // A form's content must carry its mode even when nothing else changes in it (no
+            // colour of it converts: it is no converted operator); a mode it sets itself is
+            // only moved to its text (a converted form run again).
             if (conv.writtenTextMode < 0 && run.form && !conv.textModeGiven)
-                ++run.stateLines;
+                ++run.countedApart;
             conv.writtenTextMode = want;
             if (want != mode || conv.textMode != mode)
                 ++run.changes;
@@ -978,7 +979,7 @@ bool CMMPage::rewriteDrawnObject(StreamRun& run, ASAtom a) {
                     std::string("/") + pdfNameString(nameBeside(where, objName, copy));
             else
                 putForPage(editPage_, where, objName, copy);
-            ++run.changes;
+            ++run.countedApart;
         }
         if (paintsInTarget(obj))
             run.inTarget = true;

@@ -209,6 +209,7 @@ void CMMPage::mapSpotColorant(SpotSpace& spot, int i, SColTable* inks, bool inkO
 // that only the range's resources name: other pages and objects keep the document's definition.
 void CMMPage::redefineSpotColorant(SpotSpace& spot, int i, SColor& ink) {
     PDFCSpace& space = spot.space;
+    const CosObj entry = spot.entry->object();
     bool apply = true;
     if (isMultiChannel(ink) && !spot.privateCopy) {
         // Spaces under an Indexed or Pattern space keep their definition.
@@ -237,7 +238,7 @@ void CMMPage::redefineSpotColorant(SpotSpace& spot, int i, SColor& ink) {
                 space.CopyFrom(under);
         }
     }
-    if (apply && space.replaceColorant(cos_, i, *ink.getColorSpace()))
+    if (apply && space.replaceColorant(cos_, i, *ink.getColorSpace()) && countSpace(entry))
         ++inkColorantCount_;
     // The report describes the space as the ink left it.
     spot.shown.CopyFrom(space);

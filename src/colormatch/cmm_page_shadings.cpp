@@ -215,8 +215,18 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj pattern, CosObj* out, bool*
     if (!fresh)
         return true;
     *out = fresh->object();
-    ++shadingCount_;
+    countShading(shade.object());
     return true;
+}
+
+// A shading that a page names as a resource and through a shading pattern is one shading,
+// converted for each: it counts once.
+void CMMPage::countShading(CosObj source) {
+    if (std::none_of(countedShadings_.begin(), countedShadings_.end(),
+                     [&](CosObj s) { return CosObjEqual(s, source); })) {
+        countedShadings_.push_back(source);
+        ++shadingCount_;
+    }
 }
 
 // An Indexed shading keeps its samples: its lookup converts. A copy names the converted or
@@ -236,7 +246,7 @@ void CMMPage::convertShadingLookup(PDFShade& shade, CosObj pattern, ShadingRoad&
         *out = CosObjGetType(shade.object()) == CosStream ? pdfCopyStream(cos_, shade.object())
                                                           : pdfCopyDict(cos_, shade.object());
         pdfDictPut(*out, "ColorSpace", space.object());
-        ++shadingCount_;
+        countShading(shade.object());
     }
 }
 

@@ -1,0 +1,174 @@
+// What the batch commands count is what a walk of the files finds. Over the pages of spot inks
+// in every kind of object (tests/support/spot_objects.py) and the files of eight producers
+// (tests/support/producer_files.py, the encrypted ones left to the second-run tests), each
+// command runs once: the colour conversion with "Standard EURO", the spot run with a set that
+// takes Gold and PANTONE 2728 C to process, trapping with the installed set and the coating.
+// tests/support/run_counts.py (pikepdf) reads each input and its output: the images, shadings
+// and colour spaces converted (each once), the colours the rewritten contents set anew and their
+// graphics-state lines, the trap marks added and the objects painted in the coating. Each count
+// line a file's run prints says that number, and "N objects converted. M of them images." adds
+// them up; a run that changed nothing says "No objects converted."
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "script_files.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Gold and PANTONE 2728 C to process, by their CMYK.
+const char* const kToProcess = "SCT_VERS=1\nSCT_NUM=2\n"
+                               "SCT_NAME0=Gold\nSCT_VAL0=0 0 1 4 -1 0 0.2 0.8 0.1 0 0 0 0\n"
+                               "SCT_NAME1=PANTONE 2728 C\n"
+                               "SCT_VAL1=0 0 1 4 -1 0.9 0.7 0 0 0 0 0 0\n";
+
+using Counts = std::map<std::string, long>;
+
+// The counts a run printed for each file, by the keys of run_counts.py; "converted" and
+// "ofThem" from the total line, "nothing" when it said no object converted.
+std::map<std::string, Counts> printedCounts(const std::string& out) {
+    struct Line {
+        const char* pattern;
+        const char* key;
+    };
+    const Line lines[] = {
+        {R"(Colours of page content and forms converted: (\d+))", "content"},
+        {R"(Shadings converted: (\d+))", "shadings"},
+        {R"(Colour spaces converted: (\d+))", "spaces"},
+        {R"((\d+) objects? converted\. \d+ of them images)", "converted"},
+        {R"(\d+ objects? converted\. (\d+) of them images)", "images"},
+        {R"((\d+) objects? trapped)", "traps"},
+        {R"(Varnish objects: (\d+))", "varnish"},
+        {R"(No objects converted)", "nothing"},
+    };
+    std::map<std::string, Counts> by;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        const size_t colon = line.find(": note: ");
+        if (colon == std::string::npos)
+            continue;
+        const std::string file = fs::path(line.substr(0, colon)).filename().string();
+        for (const Line& l : lines) {
+            std::smatch m;
+            if (!std::regex_search(line, m, std::regex(l.pattern)))
+                continue;
+            by[file][l.key] += m.size() > 1 ? std::stol(m[1]) : 1;
+        }
+    }
+    return by;
+}
+
+// run_counts.py's counts of each input and output, by the output's file name.
+std::map<std::string, Counts> walkedCounts(const std::vector<fs::path>& inputs,
+                                           const fs::path& out) {
+    std::vector<std::string> argv = {
+        fptest::python3(), (fptest::sourceDir() / "tests/support/run_counts.py").string()};
+    for (const fs::path& f : inputs) {
+        argv.push_back(f.string());
+        argv.push_back((out / f.filename()).string());
+    }
+    const auto r = fptest::runProgram(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::map<std::string, Counts> by;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string file, pair;
+        words >> file;
+        while (words >> pair) {
+            const size_t eq = pair.find('=');
+            if (eq != std::string::npos)
+                by[file][pair.substr(0, eq)] = std::stol(pair.substr(eq + 1));
+        }
+    }
+    return by;
+}
+
+long at(const Counts& c, const char* key) {
+    const auto it = c.find(key);
+    return it == c.end() ? 0 : it->second;
+}
+
+} // namespace
+
+TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
+    fptest::TempDir dir;
+    // The two archives' files, apart: some names are in both.
+    std::vector<std::vector<fs::path>> groups = {
+        shelltest::unpackedScriptFiles("spot_objects.py", dir / "spots"), {}};
+    for (const fs::path& f : shelltest::unpackedScriptFiles("producer_files.py", dir / "producers"))
+        if (f.filename().string().rfind("qpdf_rc4", 0) != 0 &&
+            f.filename().string().rfind("qpdf_aes", 0) != 0)
+            groups[1].push_back(f);
+    ASSERT_FALSE(groups[0].empty());
+    ASSERT_FALSE(groups[1].empty());
+    const fs::path user = dir / "user";
+    fs::create_directories(user / "SpotSets");
+    fptest::writeFile(user / "SpotSets" / "ToProcess", kToProcess);
+    struct Command {
+        const char* name;
+        const char* params;
+        std::vector<const char*> keys; // the walk's counts this command prints
+    };
+    const Command commands[] = {
+        {"KRVS_BATCH_CMM_21",
+         "ColMSet = Standard EURO\n",
+         {"content", "images", "shadings", "spaces"}},
+        {"KRVS_BATCH_Spot_21",
+         "SpotSet = ToProcess\n",
+         {"content", "images", "shadings", "spaces"}},
+        {"KRVS_BATCH_Trap_21", "", {"traps"}},
+        {"KRVS_BATCH_Varnish_21", "VarnishCName = Varnish\n", {"varnish"}},
+    };
+    for (const Command& c : commands)
+        for (size_t g = 0; g < groups.size(); ++g) {
+            SCOPED_TRACE(std::string(c.name) + (g == 0 ? " spots" : " producers"));
+            const std::vector<fs::path>& files = groups[g];
+            const fs::path out = dir / c.name / std::to_string(g);
+            const fs::path params = dir / (std::string(c.name) + ".txt");
+            fptest::writeFile(params, c.params);
+            std::vector<std::string> argv = {"env",
+                                             "KV_STD_USERDATA=" + user.string(),
+                                             (fptest::binaryDir() / "bin" / "fphost").string(),
+                                             "batch",
+                                             c.name,
+                                             "--params",
+                                             params.string(),
+                                             "-o",
+                                             out.string()};
+            for (const fs::path& f : files)
+                argv.push_back(f.string());
+            const auto r = fptest::runProgram(argv);
+            ASSERT_EQ(r.exitCode, 0) << r.out;
+            const auto printed = printedCounts(r.out);
+            const auto walked = walkedCounts(files, out);
+            for (const fs::path& f : files) {
+                const std::string name = f.filename().string();
+                SCOPED_TRACE(name);
+                const auto p = printed.find(name);
+                const Counts said = p == printed.end() ? Counts() : p->second;
+                ASSERT_EQ(walked.count(name), 1u);
+                const Counts& found = walked.at(name);
+                long total = 0;
+                for (const char* key : c.keys) {
+                    EXPECT_EQ(at(said, key), at(found, key)) << key << "\n" << r.out;
+                    total += at(found, key);
+                }
+                // The colour runs' total line adds up what they converted.
+                if (c.keys.size() > 1) {
+                    EXPECT_EQ(at(said, "nothing") == 1, total == 0) << r.out;
+                    if (total > 0) {
+                        EXPECT_EQ(at(said, "converted"), total) << r.out;
+                    }
+                }
+            }
+        }
+}

@@ -1,0 +1,226 @@
+"""What a run changed, as an outside walk of its input and its output finds it (pikepdf).
+
+Usage: run_counts.py IN.pdf OUT.pdf [IN.pdf OUT.pdf ...]
+
+For each pair one line "NAME key=value ...", NAME the output's file name:
+- images: image XObjects of the input, each once, that the output's pages and forms name by the
+  same resource name with other samples or attributes, plus inline images whose bytes changed;
+- shadings: shadings of the input, each once, that the output paints with other contents (by sh,
+  as a resource or through a shading pattern);
+- spaces: colour spaces of the input, each once (by what they are), that a resource entry of the
+  pages, their forms or patterns names and that the output names no longer or with another
+  value;
+- content: in the contents of the pages, their forms, tiling patterns and annotations' printed
+  appearances, the paintings before which the output sets a fill or
+  stroke colour other than the input has in force there (values to three decimals, spaces by
+  what they are), once for each colour the output writes, and the graphics-state lines (gs) the
+  output has beyond the input's;
+- traps: the trap marks (/KRVS_Trap) the output's pages hold beyond the input's;
+- varnish: the objects painted in the output's coating streams (those labelled KRVS_Varnish).
+"""
+import os
+import sys
+
+import pikepdf
+from pikepdf import Name
+
+PATH_ENDS = {'f', 'F', 'f*', 'B', 'B*', 'b', 'b*', 'S', 's', 'n'}
+PAINTINGS = {'Tj', 'TJ', "'", '"', 'Do', 'sh', 'INLINE IMAGE'}
+VARNISH_PAINTINGS = (PATH_ENDS - {'n'}) | PAINTINGS
+
+
+def value(o, depth=0):
+    """An object by what it holds: numbers by their value, dictionaries by their entries
+    (streams without Length, with their data as stored), whether stored apart or not."""
+    if depth > 20:
+        return '...'
+    if isinstance(o, pikepdf.Stream):
+        return ('stream', value(pikepdf.Dictionary({k: v for k, v in o.items() if k != '/Length'}),
+                                depth + 1), o.read_raw_bytes())
+    if isinstance(o, pikepdf.Dictionary):
+        return ('dict', tuple(sorted((k, value(v, depth + 1)) for k, v in o.items())))
+    if isinstance(o, pikepdf.Array):
+        return ('array', tuple(value(v, depth + 1) for v in o))
+    if isinstance(o, (pikepdf.Name, pikepdf.String)):
+        return str(o) if isinstance(o, pikepdf.Name) else ('string', bytes(o))
+    try:
+        return round(float(o), 6)
+    except (TypeError, ValueError):
+        return repr(o)
+
+
+def contents(holder):
+    c = holder.get('/Contents') if isinstance(holder, pikepdf.Dictionary) else None
+    if c is None:
+        return []
+    return list(c) if isinstance(c, pikepdf.Array) else [c]
+
+
+class Walk:
+    def __init__(self, path):
+        self.pdf = pikepdf.open(path)
+        self.images, self.shadings, self.spaces = {}, {}, {}
+        self.streams = {}
+        self.forms = {}
+        self.traps = 0
+        self.varnish = 0
+        for i, page in enumerate(self.pdf.pages):
+            key = 'p%d' % i
+            self.resources(page.obj.get('/Resources'), key, 0)
+            self.streams[key] = (contents(page.obj), page.obj.get('/Resources'))
+            for s in contents(page.obj):
+                self.marks(s)
+            # The printed appearances of annotations are forms of the page too.
+            for j, annot in enumerate(page.obj.get('/Annots') or []):
+                if not isinstance(annot, pikepdf.Dictionary):
+                    continue
+                normal = (annot.get('/AP') or {}).get('/N')
+                states = [normal] if isinstance(normal, pikepdf.Stream) else \
+                    list(normal.values()) if isinstance(normal, pikepdf.Dictionary) else []
+                for k, ap in enumerate(states):
+                    if isinstance(ap, pikepdf.Stream):
+                        self.streams['%s/A%d.%d' % (key, j, k)] = ([ap], ap.get('/Resources'))
+
+    def resources(self, res, key, depth):
+        if not isinstance(res, pikepdf.Dictionary) or depth > 8:
+            return
+        for name, x in (res.get('/XObject') or {}).items():
+            if not isinstance(x, pikepdf.Stream):
+                continue
+            if x.get('/Subtype') == Name.Image:
+                self.images[key + '/X' + name] = x
+            elif x.get('/Subtype') == Name.Form:
+                # A form several pages draw is one content, under the first page's name.
+                if x.objgen not in self.forms:
+                    self.forms[x.objgen] = key + '/X' + name
+                    self.streams[key + '/X' + name] = ([x], x.get('/Resources') or res)
+                self.resources(x.get('/Resources'), key + '/X' + name, depth + 1)
+        for name, s in (res.get('/Shading') or {}).items():
+            self.shadings[key + '/S' + name] = s
+        for name, p in (res.get('/Pattern') or {}).items():
+            if p.get('/PatternType') == 2 and p.get('/Shading') is not None:
+                self.shadings[key + '/P' + name] = p.get('/Shading')
+            elif p.get('/PatternType') == 1 and isinstance(p, pikepdf.Stream):
+                self.streams[key + '/P' + name] = ([p], p.get('/Resources') or res)
+                self.resources(p.get('/Resources'), key + '/P' + name, depth + 1)
+        for name, c in (res.get('/ColorSpace') or {}).items():
+            self.spaces[key + '/C' + name] = c
+
+    def marks(self, stream):
+        label = stream.get('/KRVS_Varnish') if isinstance(stream, pikepdf.Stream) else None
+        for ins in pikepdf.parse_content_stream(stream):
+            op = str(ins.operator)
+            if op == 'BDC' and ins.operands and str(ins.operands[0]) == '/KRVS_Trap':
+                self.traps += 1
+            elif label is not None and op in VARNISH_PAINTINGS:
+                self.varnish += 1
+
+
+def paintings(streams, resources):
+    """Per painting: the fill and stroke colour in force (space by what it is, values to three
+    decimals) and the sides the content set just before it; the gs lines on the way; the inline
+    images' bytes."""
+    spaces = resources.get('/ColorSpace') if isinstance(resources, pikepdf.Dictionary) else None
+
+    def space_of(name):
+        if name in ('/DeviceGray', '/DeviceRGB', '/DeviceCMYK', '/Pattern') or spaces is None:
+            return name
+        s = spaces.get(name)
+        return value(s) if s is not None else name
+
+    def numbers(operands):
+        out = []
+        for o in operands:
+            if isinstance(o, pikepdf.Name):
+                out.append(str(o))
+            else:
+                try:
+                    out.append(round(float(o), 3))
+                except (TypeError, ValueError):
+                    out.append(repr(o))
+        return tuple(out)
+
+    state = {'fill': ('/DeviceGray', (0.0,)), 'stroke': ('/DeviceGray', (0.0,))}
+    stack, out, inline, gs, wrote, in_path = [], [], [], 0, set(), False
+    device = {'g': ('fill', '/DeviceGray'), 'G': ('stroke', '/DeviceGray'),
+              'rg': ('fill', '/DeviceRGB'), 'RG': ('stroke', '/DeviceRGB'),
+              'k': ('fill', '/DeviceCMYK'), 'K': ('stroke', '/DeviceCMYK')}
+    for stream in streams:
+        for ins in pikepdf.parse_content_stream(stream):
+            op = str(ins.operator)
+            if op == 'q':
+                stack.append(dict(state))
+            elif op == 'Q' and stack:
+                state = stack.pop()
+            elif op in device:
+                side, name = device[op]
+                state[side] = (name, numbers(ins.operands))
+                wrote.add(side)
+            elif op in ('cs', 'CS'):
+                side = 'fill' if op == 'cs' else 'stroke'
+                state[side] = (space_of(str(ins.operands[0])), ())
+                wrote.add(side)
+            elif op in ('sc', 'scn', 'SC', 'SCN'):
+                side = 'fill' if op in ('sc', 'scn') else 'stroke'
+                state[side] = (state[side][0], numbers(ins.operands))
+                wrote.add(side)
+            elif op == 'gs':
+                gs += 1
+            elif op in ('m', 're'):
+                # A path is one painting, from its start (where a rewrite writes its colours).
+                if not in_path:
+                    out.append((dict(state), wrote))
+                    wrote = set()
+                in_path = True
+            elif op in PATH_ENDS and in_path:
+                in_path = False
+            elif op == 'INLINE IMAGE' or op in PAINTINGS:
+                if op == 'INLINE IMAGE':
+                    inline.append(bytes(ins.iimage.unparse()))
+                out.append((dict(state), wrote))
+                wrote = set()
+    return out, inline, gs
+
+
+def count(a, b):
+    r = {}
+    # Each input object once, by its object number, where any place that named it changed.
+    def objects(kind):
+        changed = set()
+        for key, x in getattr(a, kind).items():
+            y = getattr(b, kind).get(key)
+            if y is not None and value(y) != value(x):
+                changed.add(x.objgen if x.is_indirect else key)
+        return len(changed)
+    r['images'] = objects('images')
+    r['shadings'] = objects('shadings')
+    # A space converted leaves the resources of the content that named it, or changes there;
+    # one object that several resources name is one space.
+    spaces = set()
+    for key, x in a.spaces.items():
+        if key not in b.spaces or value(b.spaces[key]) != value(x):
+            spaces.add(value(x))
+    r['spaces'] = len(spaces)
+    content = 0
+    for key, (streams, res) in b.streams.items():
+        if key not in a.streams:
+            continue
+        was, was_inline, was_gs = paintings(*a.streams[key])
+        now, now_inline, now_gs = paintings(streams, res)
+        r['images'] += sum(1 for x, y in zip(was_inline, now_inline) if x != y)
+        if [s.objgen for s in streams] == [s.objgen for s in a.streams[key][0]]:
+            continue
+        content += max(0, now_gs - was_gs)
+        for (before, _), (after, wrote) in zip(was, now):
+            if any(before[side] != after[side] for side in wrote):
+                content += 1
+    r['content'] = content
+    r['traps'] = b.traps - a.traps
+    r['varnish'] = b.varnish
+    return r
+
+
+args = sys.argv[1:]
+for i in range(0, len(args) - 1, 2):
+    counts = count(Walk(args[i]), Walk(args[i + 1]))
+    print(os.path.basename(args[i + 1]), ' '.join('%s=%d' % kv for kv in sorted(counts.items())))
