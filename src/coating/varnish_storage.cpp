@@ -260,7 +260,9 @@ bool VarnishHandler::registerColorSpace(SColor* ink) {
                 name = pdfUniqueKey(spaces, "hv", counter);
             }
         } else {
-            spaces = CosNewDict(doc, true, 1);
+            // The page's own, direct: a removal that empties it takes it out again (a category
+            // object of the producer's stays, see varnishDropTraces).
+            spaces = CosNewDict(doc, false, 1);
             pdfDictPut(resources, "ColorSpace", spaces);
             name = atom("hv1");
         }
