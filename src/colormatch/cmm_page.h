@@ -517,6 +517,8 @@ protected:
         bool strokeOP = false;
         // The black rule forced the overprint.
         bool forced = false;
+        // In None, left as it is by the spot tool's run.
+        bool keptNone = false;
     };
     void decidePaintedObject(StreamRun& run, CosObj obj, PaintedObject& p);
     // The overprint mark the image and shading steps read, or drop for an object that paints

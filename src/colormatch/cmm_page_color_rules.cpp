@@ -439,7 +439,11 @@ void CMMPage::applyInvisibleRule(StreamRun& run, ColorDecision& d) {
     d.suppressed = false;
     const bool dropsProcess = para_->colorantMap && para_->colorantMap->dropsAllProcess() &&
                               (space.isCMYK() || space.isRGB() || space.isLab() || space.isGray());
-    const bool allNone = space.IsSeparationOrDeviceN() && space.isAllNone();
+    bool allNone = space.IsSeparationOrDeviceN() && space.isAllNone();
+    // A None colour that nothing maps already reaches no plate: the spot tool's run leaves it.
+    if (allNone && para_->keepUnmappedSpaces && !d.change && !d.mapping.mapped &&
+        space.getMapped() != 1 && space.getMapped() != 2)
+        allNone = false;
     const bool invisible = dropsProcess || allNone || (para_->allDelete && space.isAllSeparation());
     if (invisible) {
         // Nothing of it may reach a plate. Knocking out, it is painted white; overprinting, it

@@ -177,11 +177,13 @@ int CMMPage::convertInlineImage(StreamRun& run, InlineImage& image) {
         image.changed = true;
     }
     paintInlineGrayAsBlack(run, image, painted);
-    // An image that puts no ink on any plate leaves the content.
+    // An image that puts no ink on any plate leaves the content (one in None that the spot
+    // tool's run does not change stays: it paints nothing as it is).
+    const bool keptNone = para_->keepUnmappedSpaces && !image.changed && !image.convert;
     if (!attrs.imageMask &&
         ((para_->colorantMap && para_->colorantMap->dropsAllProcess() &&
           (painted.isCMYK() || painted.isRGB() || painted.isLab() || painted.isGray())) ||
-         (painted.IsSeparationOrDeviceN() && painted.isAllNone()) ||
+         (painted.IsSeparationOrDeviceN() && painted.isAllNone() && !keptNone) ||
          (para_->allDelete && painted.isAllSeparation()))) {
         image.changed = true;
         return 1;

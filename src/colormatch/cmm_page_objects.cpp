@@ -1032,8 +1032,10 @@ void CMMPage::finalImageColours(CosObj image, CosObj* out, bool* changed) {
         const bool dropsProcess =
             para_->colorantMap && para_->colorantMap->dropsAllProcess() &&
             (space->isRGB() || space->isLab() || space->isGray() || space->isCMYK());
+        // One in None that the spot tool's run does not change paints nothing as it is.
+        const bool keptNone = para_->keepUnmappedSpaces && !*changed;
         PDFCSpace ink;
-        if (((space->IsSeparationOrDeviceN() && space->isAllNone()) || dropsProcess) &&
+        if (((space->IsSeparationOrDeviceN() && space->isAllNone() && !keptNone) || dropsProcess) &&
             rec.width > 0 && rec.height > 0 && chooseOverprintInk(*space, current, ink)) {
             const size_t rowBytes = (size_t(rec.width) + 7) / 8;
             std::vector<ASUns8> zero(rowBytes * size_t(rec.height), 0);

@@ -79,6 +79,14 @@ void CMMPage::decidePaintedObject(StreamRun& run, CosObj obj, PaintedObject& p) 
     }
     p.spot = space.IsSeparationOrDeviceN();
     p.allNone = p.spot && space.isAllNone();
+    // A None object the spot tool's run does not change keeps its own overprint and stays: it
+    // paints nothing as it is.
+    if (p.allNone && para_->keepUnmappedSpaces) {
+        p.keptNone = true;
+        p.fillOP = state.ext.fillOverprint;
+        p.strokeOP = state.ext.strokeOverprint;
+        return;
+    }
     bool usesBlack = false;
     const SColor* ink = nullptr;
     if (!p.allNone) {
@@ -122,7 +130,7 @@ void CMMPage::markPaintedOverprint(CosObj obj, const PaintedObject& p, bool* dro
     *drop = false;
     if (!p.fillOP)
         return;
-    if (p.allNone && !p.forced) {
+    if (p.allNone && !p.forced && !p.keptNone) {
         *drop = true;
         return;
     }

@@ -431,6 +431,10 @@ bool CMMPage::repaintInklessShading(PDFShade& shade, CosObj pattern,
                                     std::unique_ptr<PDFShade>& fresh) {
     PDFShade* current = fresh ? fresh.get() : &shade;
     PDFCSpace painted(*current->colorSpace());
+    // One in None that the spot tool's run does not change paints nothing as it is.
+    if (para_->keepUnmappedSpaces && !fresh && painted.IsSeparationOrDeviceN() &&
+        painted.isAllNone())
+        return false;
     bool decision = false, own = false;
     if (pdfIsDictOrStream(pattern)) {
         PDFPattern p(ASAtomNull, pattern);

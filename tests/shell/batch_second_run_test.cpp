@@ -9,8 +9,10 @@
 // coloured and uncoloured patterns, axial shadings of one and several spots, with None and
 // beside a process colorant, a mesh), black set before text, forms and text in the initial
 // colours, tints of five decimals, a colour space no content names, pages that share one empty
-// ExtGState as pgf writes them, and cairo, ReportLab, pdfTeX and LuaTeX pages of text, forms
-// and images, made by tests/support/spot_objects.py, hold more. A spot set that keeps every
+// ExtGState as pgf writes them, spots over Lab and RGB, an NChannel DeviceN, the All and None
+// colorants, an annotation, a soft mask and a group, and cairo, ReportLab, pdfTeX and LuaTeX
+// pages of text, forms and images (inline ones among them), made by
+// tests/support/spot_objects.py, hold more. A spot set that keeps every
 // spot gives every file back as it was read, and every file another command wrote (converted,
 // coated, trapped with its spots kept and mapped); each command's second run over its own output
 // gives that output back. The oracle is sha256sum of the files read and written; qpdf --check

@@ -10,9 +10,13 @@ process colorant; drawn by sh, as a pattern fill, and beside black), a mesh and 
 (inline). Pages written by hand hold what a content rewrite would change: inline images in a
 Separation, in a DeviceN and in an Indexed space over a Separation, black set before BT, forms
 and text drawn in the initial colours, tints of five decimals, a colour space no content names,
-and pages that share one empty ExtGState and one ColorSpace dictionary (as pgf writes them).
-cairo, ReportLab, pdfTeX and LuaTeX write pages of text, forms and images (ReportLab's inline,
-with spots).
+and pages that share one empty ExtGState and one ColorSpace dictionary (as pgf writes them);
+and spots of other alternates and kinds: a Separation over Lab and over RGB, an NChannel DeviceN,
+two Separation shadings on one page, radial and function shadings, the All and None colorants, an
+annotation's appearance, a soft mask and a transparency group, DeviceN images with a None
+channel, a Separation image with a soft mask and a Decode, text stroked and clipped in spots.
+cairo, ReportLab, pdfTeX and LuaTeX write pages of text, forms and images (ReportLab's, pdfTeX's
+and LuaTeX's with inline ones; spots).
 The archive holds the files by name, sorted, and nothing else.
 """
 import os
@@ -117,7 +121,7 @@ def separation(name, cmyk):
     return Array([Name.Separation, Name('/' + name), Name.DeviceCMYK, tint_function(cmyk)])
 
 
-def hand(name, content, resources=None, pages=1, shared=None):
+def hand(name, content, resources=None, pages=1, shared=None, annots=None):
     pdf = pikepdf.new()
     font = pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.Type1,
                                         BaseFont=Name.Helvetica, Encoding=Name.WinAnsiEncoding))
@@ -129,6 +133,8 @@ def hand(name, content, resources=None, pages=1, shared=None):
             res[k] = v
         page.Resources = res
         page.Contents = pdf.make_stream(content)
+        if annots:
+            page.Annots = annots(pdf)
     pdf.save(d + '/' + name + '.pdf', static_id=True)
 
 
@@ -171,6 +177,119 @@ hand('hand_shared_resources', b'0 0 0 1 k 20 20 50 50 re f /CS0 cs 1 scn 100 100
          '/ColorSpace': pdf.make_indirect(Dictionary(CS0=gold(),
                                                      pgfprgb=Array([Name.Pattern,
                                                                     Name.DeviceRGB])))})
+
+
+# Spots of other alternates and kinds, by hand: a Separation over Lab and over RGB, an NChannel
+# DeviceN (its colorants' own Separations in its attributes), two Separation shadings on one page,
+# radial and function shadings, the All and None colorants, an annotation's appearance, a soft
+# mask and a transparency group, DeviceN images with a None channel and a Separation image with
+# a soft mask and a Decode, text in a spot stroked and clipped.
+def function(c0, c1):
+    return Dictionary(FunctionType=2, Domain=[0, 1], C0=c0, C1=c1, N=1)
+
+
+def calculator(pdf, code, inputs, outputs=4):
+    return pdf.make_stream(code, FunctionType=4, Domain=[0, 1] * inputs, Range=[0, 1] * outputs)
+
+
+lab = Array([Name.Lab, Dictionary(WhitePoint=[0.9505, 1, 1.089], Range=[-128, 127, -128, 127])])
+sep_lab = lambda: Array([Name.Separation, Name('/PANTONE 185 C'), lab,
+                         function([100, 0, 0], [48, 74, 38])])
+sep_rgb = lambda: Array([Name.Separation, Name('/Orange'), Name.DeviceRGB,
+                         function([1, 1, 1], [1, 0.5, 0])])
+silver = lambda: separation('Silver', [0, 0, 0, 0.3])
+
+
+def nchannel(pdf):
+    return Array([Name.DeviceN, Array([Name('/PANTONE 2728 C'), Name.Gold]), Name.DeviceCMYK,
+                  calculator(pdf, b'{exch dup 0.9 mul exch 0.7 mul 3 -1 roll dup 0.2 mul exch '
+                             b'0.8 mul}', 2),
+                  Dictionary(Subtype=Name.NChannel, Colorants=Dictionary({
+                      '/PANTONE 2728 C': separation('PANTONE 2728 C', [0.9, 0.7, 0, 0]),
+                      '/Gold': gold()}))])
+
+
+def axial(space, n):
+    return Dictionary(ShadingType=2, ColorSpace=space, Coords=[20, 0, 180, 0],
+                      Function=function([0] * n, [1] * n), Extend=[True, True])
+
+
+hand('hand_separation_lab', b'/CS0 cs 0.6 scn 20 20 80 80 re f q 20 110 160 60 re W n /Sh0 sh Q',
+     lambda pdf: {'/ColorSpace': Dictionary(CS0=sep_lab()),
+                  '/Shading': Dictionary(Sh0=axial(sep_lab(), 1))})
+hand('hand_separation_rgb', b'/CS0 CS 0.6 SCN 4 w 20 20 m 180 180 l S BT /F1 30 Tf /CS0 cs 1 scn '
+     b'20 100 Td (Org) Tj ET', lambda pdf: {'/ColorSpace': Dictionary(CS0=sep_rgb())})
+hand('hand_nchannel', b'/CS0 cs 0.3 0.7 scn 20 20 80 80 re f q 20 110 160 60 re W n /Sh0 sh Q',
+     lambda pdf: {'/ColorSpace': Dictionary(CS0=nchannel(pdf)),
+                  '/Shading': Dictionary(Sh0=axial(nchannel(pdf), 2))})
+hand('hand_two_separation_shadings', b'q 20 20 160 70 re W n /Sh0 sh Q '
+     b'q 20 110 160 70 re W n /Sh1 sh Q',
+     lambda pdf: {'/Shading': Dictionary(Sh0=axial(gold(), 1), Sh1=axial(silver(), 1))})
+hand('hand_radial_function_shadings', b'q 20 20 160 160 re W n /Sh0 sh Q '
+     b'q 0 0 200 40 re W n /Sh1 sh Q', lambda pdf: {'/Shading': Dictionary(
+         Sh0=Dictionary(ShadingType=3, ColorSpace=gold(), Coords=[100, 100, 0, 100, 100, 80],
+                        Function=function([0], [1])),
+         Sh1=Dictionary(ShadingType=1, ColorSpace=silver(), Domain=[0, 1, 0, 1],
+                        Matrix=[200, 0, 0, 40, 0, 0],
+                        Function=calculator(pdf, b'{add 2 div}', 2, 1)))})
+hand('hand_all_and_none', b'/CS0 cs 1 scn 0 0 10 10 re f /CS0 CS 1 SCN 0 20 m 20 20 l S '
+     b'/CS1 cs 1 scn 20 20 50 50 re f /CS2 cs 0.5 scn 100 100 50 50 re f',
+     lambda pdf: {'/ColorSpace': Dictionary(
+         CS0=Array([Name.Separation, Name.All, Name.DeviceCMYK, function([0] * 4, [1] * 4)]),
+         CS1=Array([Name.Separation, Name('/None'), Name.DeviceCMYK, function([0] * 4, [1] * 4)]),
+         CS2=gold())})
+
+
+def square_annotation(pdf):
+    look = pdf.make_stream(b'/CS0 cs 1 scn 0 0 40 40 re f', Type=Name.XObject, Subtype=Name.Form,
+                           BBox=[0, 0, 40, 40], Resources=Dictionary(ColorSpace=Dictionary(
+                               CS0=gold())))
+    return Array([pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Square,
+                                               Rect=[100, 100, 140, 140], F=4,
+                                               AP=Dictionary(N=look)))])
+
+
+hand('hand_annotation', b'/CS0 cs 0.5 scn 20 20 50 50 re f', spot_space, annots=square_annotation)
+
+
+def soft_mask_group(pdf):
+    mask = pdf.make_stream(b'/CS0 cs 1 scn 0 0 100 100 re f', Type=Name.XObject,
+                           Subtype=Name.Form, BBox=[0, 0, 200, 200],
+                           Group=Dictionary(S=Name.Transparency, CS=Name.DeviceGray),
+                           Resources=Dictionary(ColorSpace=Dictionary(CS0=Array([
+                               Name.Separation, Name.Gold, Name.DeviceGray,
+                               function([1], [0])]))))
+    group = pdf.make_stream(b'/CS0 cs 0.8 scn 20 20 160 160 re f', Type=Name.XObject,
+                            Subtype=Name.Form, BBox=[0, 0, 200, 200],
+                            Group=Dictionary(S=Name.Transparency, CS=Name.DeviceCMYK),
+                            Resources=Dictionary(ColorSpace=Dictionary(CS0=gold())))
+    return {'/XObject': Dictionary(G0=group), '/ExtGState': Dictionary(GS0=Dictionary(
+        SMask=Dictionary(S=Name.Luminosity, G=mask), ca=0.8))}
+
+
+hand('hand_soft_mask_group', b'q /GS0 gs /G0 Do Q', soft_mask_group)
+
+
+def spot_images(pdf):
+    dn = Array([Name.DeviceN, Array([Name.Gold, Name('/None'), Name.Silver]), Name.DeviceCMYK,
+                calculator(pdf, b'{pop exch dup 0 mul exch dup 0.2 mul exch 0.8 mul 4 -1 roll '
+                           b'0.3 mul 0.1 add}', 3)])
+    mask = pdf.make_stream(bytes([255, 128, 64, 0] * 4), Type=Name.XObject, Subtype=Name.Image,
+                           Width=4, Height=4, BitsPerComponent=8, ColorSpace=Name.DeviceGray)
+    return {'/XObject': Dictionary(
+        Im0=pdf.make_stream(bytes(range(0, 192, 4)), Type=Name.XObject, Subtype=Name.Image,
+                            Width=4, Height=4, BitsPerComponent=8, ColorSpace=dn),
+        Im1=pdf.make_stream(bytes(range(0, 256, 16)), Type=Name.XObject, Subtype=Name.Image,
+                            Width=4, Height=4, BitsPerComponent=8, ColorSpace=gold(),
+                            Decode=[1, 0], SMask=mask))}
+
+
+hand('hand_spot_images', b'q 80 0 0 80 10 10 cm /Im0 Do Q q 80 0 0 80 110 110 cm /Im1 Do Q',
+     spot_images)
+hand('hand_text_render_modes', b'BT /F1 40 Tf /CS0 CS 1 SCN /CS1 cs 0.5 0.5 scn 1 Tr 2 w '
+     b'10 100 Td (Ab) Tj 2 Tr 0 -60 Td (Cd) Tj 7 Tr 100 0 Td (Ef) Tj ET 20 20 50 50 re f',
+     lambda pdf: {'/ColorSpace': Dictionary(CS0=gold(), CS1=nchannel(pdf))})
+
 
 # cairo: text, a group drawn as a form, an image.
 s = cairo.PDFSurface(d + '/cairo_text_form_image.pdf', 200, 200)
@@ -216,7 +335,8 @@ c.drawInlineImage(im, 120, 120, 40, 40)
 c.showPage()
 c.save()
 
-# pdfTeX and LuaTeX: a spot, text, a form drawn twice, an image, one ExtGState for every page.
+# pdfTeX and LuaTeX: a spot, text, a form drawn twice, an image, inline images (grey and in the
+# spot, written by a literal), one ExtGState for every page.
 png = d + '/tex_image.png'
 Image.new('RGB', (8, 8), (30, 160, 60)).save(png)
 tex = r'''\documentclass{article}\usepackage{xcolor}\pagestyle{empty}
@@ -225,6 +345,8 @@ tex = r'''\documentclass{article}\usepackage{xcolor}\pagestyle{empty}
 \RESOURCES{/ExtGState \LASTOBJ\space 0 R /ColorSpace << /Gold [/Separation /Gold /DeviceCMYK
 << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.2 0.8 0.1] /N 1 >>] >>}
 \LITERAL{q /GS1 gs /Gold cs 0.7 scn 10 10 100 100 re f Q}
+\LITERAL{q 20 0 0 20 150 150 cm BI /W 2 /H 2 /BPC 8 /CS /G /F /AHx ID 00FF8040> EI Q
+q 20 0 0 20 150 120 cm BI /W 2 /H 2 /BPC 8 /CS /Gold /F /AHx ID 20A0FF60> EI Q}
 \setbox0\hbox{\textcolor[cmyk]{0,0,0,1}{Form}}\FORM
 \textcolor[cmyk]{0,0,0,1}{Black text} \IMAGE
 \newpage Second page \FORMAGAIN
