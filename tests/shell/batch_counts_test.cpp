@@ -5,9 +5,10 @@
 // takes Gold and PANTONE 2728 C to process, trapping with the installed set and the coating.
 // tests/support/run_counts.py (pikepdf) reads each input and its output: the images, shadings
 // and colour spaces converted (each once), the colours the rewritten contents set anew and their
-// graphics-state lines, the trap marks added and the objects painted in the coating. Each count
-// line a file's run prints says that number, and "N objects converted. M of them images." adds
-// them up; a run that changed nothing says "No objects converted."
+// graphics-state lines, the annotations whose appearances converted, the trap marks added and
+// the objects painted in the coating. Each count line a file's run prints says that number, and
+// "N objects converted. M of them images." adds them up (the annotations' line aside: their
+// colours count among the content's); a run that changed nothing says "No objects converted."
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,6 +44,7 @@ std::map<std::string, Counts> printedCounts(const std::string& out) {
         {R"(Colours of page content and forms converted: (\d+))", "content"},
         {R"(Shadings converted: (\d+))", "shadings"},
         {R"(Colour spaces converted: (\d+))", "spaces"},
+        {R"(Form-field and annotation appearances converted: (\d+))", "appearances"},
         {R"((\d+) objects? converted\. \d+ of them images)", "converted"},
         {R"(\d+ objects? converted\. (\d+) of them images)", "images"},
         {R"((\d+) objects? trapped)", "traps"},
@@ -117,14 +119,19 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
         const char* name;
         const char* params;
         std::vector<const char*> keys; // the walk's counts this command prints
+        // Those it prints beside its total: the annotations whose appearances converted (their
+        // colours count among the content's).
+        std::vector<const char*> apart = {};
     };
     const Command commands[] = {
         {"KRVS_BATCH_CMM_21",
          "ColMSet = Standard EURO\n",
-         {"content", "images", "shadings", "spaces"}},
+         {"content", "images", "shadings", "spaces"},
+         {"appearances"}},
         {"KRVS_BATCH_Spot_21",
          "SpotSet = ToProcess\n",
-         {"content", "images", "shadings", "spaces"}},
+         {"content", "images", "shadings", "spaces"},
+         {"appearances"}},
         {"KRVS_BATCH_Trap_21", "", {"traps"}},
         {"KRVS_BATCH_Varnish_21", "VarnishCName = Varnish\n", {"varnish"}},
     };
@@ -161,6 +168,9 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
                 for (const char* key : c.keys) {
                     EXPECT_EQ(at(said, key), at(found, key)) << key << "\n" << r.out;
                     total += at(found, key);
+                }
+                for (const char* key : c.apart) {
+                    EXPECT_EQ(at(said, key), at(found, key)) << key << "\n" << r.out;
                 }
                 // The colour runs' total line adds up what they converted.
                 if (c.keys.size() > 1) {

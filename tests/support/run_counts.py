@@ -16,7 +16,9 @@ For each pair one line "NAME key=value ...", NAME the output's file name:
   what they are), once for each colour the output writes, and the graphics-state lines (gs) the
   output has beyond the input's;
 - traps: the trap marks (/KRVS_Trap) the output's pages hold beyond the input's;
-- varnish: the objects painted in the output's coating streams (those labelled KRVS_Varnish).
+- varnish: the objects painted in the output's coating streams (those labelled KRVS_Varnish);
+- appearances: the annotations whose printed appearances (any of their states) the output holds
+  with other contents.
 """
 import os
 import sys
@@ -62,6 +64,7 @@ class Walk:
         self.images, self.shadings, self.spaces = {}, {}, {}
         self.streams = {}
         self.forms = {}
+        self.appearances = {}
         self.traps = 0
         self.varnish = 0
         for i, page in enumerate(self.pdf.pages):
@@ -75,6 +78,8 @@ class Walk:
                 if not isinstance(annot, pikepdf.Dictionary):
                     continue
                 normal = (annot.get('/AP') or {}).get('/N')
+                if normal is not None:
+                    self.appearances['%s/A%d' % (key, j)] = normal
                 states = [normal] if isinstance(normal, pikepdf.Stream) else \
                     list(normal.values()) if isinstance(normal, pikepdf.Dictionary) else []
                 for k, ap in enumerate(states):
@@ -217,6 +222,8 @@ def count(a, b):
     r['content'] = content
     r['traps'] = b.traps - a.traps
     r['varnish'] = b.varnish
+    r['appearances'] = sum(1 for key, x in a.appearances.items()
+                           if key in b.appearances and value(b.appearances[key]) != value(x))
     return r
 
 
