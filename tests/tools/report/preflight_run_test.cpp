@@ -1992,10 +1992,13 @@ TEST(PreflightRun, TheReportNamesTheSpotsOfHandWrittenSeparationsAsTiffsepSepara
     const std::string text = pdfText(reportFile);
     // The text is black: its plate is the one process ink listed.
     EXPECT_TRUE(has(text, "Separations: " + std::to_string(spots.size() + 1) + " ")) << text;
-    // Each ink's line names it as the page has it, blanks and "/" included; one whose name the
-    // spot tool's corrections would change shows the corrected name beside it ("-> NAME").
+    // Each ink's line names it as the page has it, "/" included; one whose name the spot tool's
+    // corrections would change shows the corrected name beside it ("-> NAME"). pdftotext shows
+    // no blank at either end of a name.
     const std::vector<std::string> rows = lines(text);
-    for (const std::string& spot : spots) {
+    for (const std::string& ink : spots) {
+        const size_t first = ink.find_first_not_of(' ');
+        const std::string spot = ink.substr(first, ink.find_last_not_of(' ') - first + 1);
         int found = 0;
         for (const std::string& row : rows) {
             if (row.rfind("  " + spot, 0) != 0)
