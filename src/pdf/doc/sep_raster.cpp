@@ -25,9 +25,16 @@ uint8_t labValue(double d) {
     return d >= 204 ? 255 : static_cast<uint8_t>(std::trunc(d * 1.25 + 0.5));
 }
 
+// The square of the CIE 1976 difference of two 8-bit Lab colours: L* is stored 0..255 for
+// 0..100, so a lightness step counts as much as a step of a* or b*.
+double labDistanceSquared(const uint8_t* p, const uint8_t* q) {
+    const double dl = (double(p[0]) - q[0]) * (100.0 / 255.0);
+    const double da = double(p[1]) - q[1], db = double(p[2]) - q[2];
+    return dl * dl + da * da + db * db;
+}
+
 double labDistance(const uint8_t* p, const uint8_t* q) {
-    const double dl = double(p[0]) - q[0], da = double(p[1]) - q[1], db = double(p[2]) - q[2];
-    return std::sqrt(dl * dl + da * da + db * db);
+    return std::sqrt(labDistanceSquared(p, q));
 }
 
 int channelDistance(const uint8_t* p, const uint8_t* q, int n) {
@@ -86,16 +93,43 @@ SepRaster::SepRaster(const SepRaster& a, const SepRaster& b) {
         channelDifference(a, b);
 }
 
-SepRaster::SepRaster(const SepRaster& raster, EdgeMap) {
-    if (raster.empty() || !allocate(raster.width_, raster.height_, 1))
+SepRaster::SepRaster(const SepRaster& a, const SepRaster& b, ShiftForgiven) {
+    if (a.empty() || b.empty() || a.channelCount_ != b.channelCount_ || a.width_ != b.width_ ||
+        a.height_ != b.height_ || !allocate(a.width_, a.height_, 1))
         return;
     nameOneChannel();
     channelCount_ = 1;
-    std::copy(raster.box_, raster.box_ + 4, box_);
-    if (raster.channelCount_ == kLabChannels)
-        labEdges(raster);
-    else
-        channelEdges(raster);
+    std::copy(a.box_, a.box_ + 4, box_);
+    const bool lab = a.channelCount_ == kLabChannels;
+    const int c = a.channelsPerPixel();
+    const uint8_t* pa = a.data_.get();
+    const uint8_t* pb = b.data_.get();
+    // The distance, as the plain map counts it, of a pixel of one raster to the closest pixel
+    // of the other within one pixel of it.
+    auto closest = [&](const uint8_t* from, const uint8_t* other, int x, int y) {
+        const uint8_t* p = from + size_t(c) * (size_t(y) * width_ + x);
+        double best = -1;
+        for (int dy = -1; dy <= 1 && best != 0; ++dy)
+            for (int dx = -1; dx <= 1 && best != 0; ++dx) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= width_ || ny >= height_)
+                    continue;
+                const uint8_t* q = other + size_t(c) * (size_t(ny) * width_ + nx);
+                const double d = lab ? labDistanceSquared(p, q) : channelDistance(p, q, c);
+                if (best < 0 || d < best)
+                    best = d;
+            }
+        return lab ? double(labValue(std::sqrt(best))) : best;
+    };
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) {
+            const size_t i = size_t(y) * width_ + x;
+            if (std::memcmp(pa + c * i, pb + c * i, size_t(c)) == 0) {
+                data_[i] = 0;
+                continue;
+            }
+            data_[i] = uint8_t(std::max(closest(pa, pb, x, y), closest(pb, pa, x, y)));
+        }
 }
 
 SepRaster::~SepRaster() = default;
@@ -154,41 +188,6 @@ void SepRaster::channelDifference(const SepRaster& a, const SepRaster& b) {
         data_[i] = uint8_t(channelDistance(a.data_.get() + c * i, b.data_.get() + c * i, c));
 }
 
-void SepRaster::labEdges(const SepRaster& r) {
-    for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < width_; ++x) {
-            const uint8_t* p = r.data_.get() + 3 * (size_t(y) * width_ + x);
-            double largest = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    if ((dx || dy) && nx >= 0 && ny >= 0 && nx < width_ && ny < height_)
-                        largest =
-                            std::max(largest, labDistance(p, r.data_.get() +
-                                                                 3 * (size_t(ny) * width_ + nx)));
-                }
-            data_[size_t(y) * width_ + x] = labValue(largest);
-        }
-}
-
-void SepRaster::channelEdges(const SepRaster& r) {
-    const int c = r.channelsPerPixel();
-    for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < width_; ++x) {
-            const uint8_t* p = r.data_.get() + c * (size_t(y) * width_ + x);
-            int largest = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    if ((dx || dy) && nx >= 0 && ny >= 0 && nx < width_ && ny < height_)
-                        largest = std::max(
-                            largest,
-                            channelDistance(p, r.data_.get() + c * (size_t(ny) * width_ + nx), c));
-                }
-            data_[size_t(y) * width_ + x] = uint8_t(largest);
-        }
-}
-
 bool SepRaster::convertToLab(const char* profilePath, int option) {
     if (empty() || channelCount_ == kLabChannels)
         return false;
@@ -223,16 +222,6 @@ bool SepRaster::convertToLab(const char* profilePath, int option) {
     }
     channelCount_ = kLabChannels;
     channels_.reset();
-    return true;
-}
-
-bool SepRaster::subtract(const SepRaster& other) {
-    if (empty() || other.empty() || width_ != other.width_ || height_ != other.height_ ||
-        channelCount_ != other.channelCount_)
-        return false;
-    const size_t n = size_t(width_) * size_t(height_) * size_t(channelsPerPixel());
-    for (size_t i = 0; i < n; ++i)
-        data_[i] = data_[i] > other.data_[i] ? uint8_t(data_[i] - other.data_[i]) : 0;
     return true;
 }
 

@@ -12,9 +12,10 @@ class PDFTool;
 class PDFXImage;
 class SColTable;
 
-// The colour difference of two 8-bit Lab pixels as a map byte: the Euclidean distance d of the
-// three components, 255 from 204 on, else trunc(1.25 d + 0.5). The compare tool's on-screen
-// difference uses the same rule as the reports.
+// The colour difference of two 8-bit Lab pixels (L* 0..100 as 0..255, a* and b* offset by 128)
+// as a map byte: the CIE 1976 difference dE of the two colours, 255 from 204 on, else
+// trunc(1.25 dE + 0.5). The compare tool's on-screen difference uses the same rule as the
+// reports.
 uint8_t labDifferenceByte(const uint8_t* lab1, const uint8_t* lab2);
 
 class SepRaster {
@@ -23,7 +24,7 @@ public:
     // Default cap of the pixel data; larger rasters are not made.
     static constexpr uint64_t kDefaultMaxBytes = uint64_t(1) << 30;
 
-    struct EdgeMap {};
+    struct ShiftForgiven {};
 
     // Empty: no channels, 0 x 0, box (0, 0, -1, -1).
     SepRaster();
@@ -52,8 +53,11 @@ public:
     // The difference map of two rasters of equal channel count and size: one channel "Black",
     // the box of a. Empty when they differ.
     SepRaster(const SepRaster& a, const SepRaster& b);
-    // The edge map of a raster: one channel "Black", same size and box.
-    SepRaster(const SepRaster& raster, EdgeMap);
+    // The same forgiving a pixel of misregister: a pixel's difference is the larger of a's
+    // pixel against the closest of b's pixel and its eight neighbours, and b's pixel against
+    // the closest of a's, so that an object moved by a pixel differs nowhere while a change of
+    // colour counts in full however thin the object (a text's stems, a rule).
+    SepRaster(const SepRaster& a, const SepRaster& b, ShiftForgiven);
     SepRaster(const SepRaster&) = delete;
     SepRaster& operator=(const SepRaster&) = delete;
     ~SepRaster();
@@ -65,9 +69,6 @@ public:
     // Converts into a Lab raster through the profile file (UTF-8 path) or, without one, an RGB
     // raster through the colour module's built-in profile; false (nothing changed) otherwise.
     bool convertToLab(const char* profilePath, int option);
-    // Every byte less the other's, 0 where the other is larger; false (nothing changed) unless
-    // both have data of the same size and channel count.
-    bool subtract(const SepRaster& other);
     // An 8-bit image XObject of the raster in the tool's document: Lab for a Lab raster, a
     // DeviceN (a Separation for one channel) over the channel names with the DeviceCMYK
     // alternates of the channels' CMYK values, or DeviceGray, DeviceRGB or DeviceCMYK without a
@@ -103,8 +104,6 @@ private:
     bool insertChannels(const std::vector<uint8_t>& cmyk, int n);
     void labDifference(const SepRaster& a, const SepRaster& b);
     void channelDifference(const SepRaster& a, const SepRaster& b);
-    void labEdges(const SepRaster& r);
-    void channelEdges(const SepRaster& r);
     void nameOneChannel();
 
     std::unique_ptr<SColTable> channels_;

@@ -368,6 +368,7 @@ void CompareJob::copySettings(const CompareJob& settings) {
         ignoreTransparent_ = settings.ignoreTransparent_;
         ignoreDieline_ = settings.ignoreDieline_;
         keepOutputIntent_ = settings.keepOutputIntent_;
+        pressProfile_ = settings.pressProfile_;
         setStrength(settings.strength_);
         // Thresholds set apart from the strength (a result file's report) travel too.
         warningThreshold_ = settings.warningThreshold_;
@@ -413,8 +414,8 @@ std::unique_ptr<SepRaster> CompareJob::renderPage(PDFTool& doc, int32_t page, co
             if (ignoring)
                 doc.addFullPageCoating(page, &inks, PageViews::Kept);
         }
-        raster = std::make_unique<SepRaster>(doc, page, 3, box, resolution_,
-                                             SepRaster::kRenderSmooth);
+        raster = std::make_unique<SepRaster>(doc, page, pressProfile_.empty() ? 3 : 4, box,
+                                             resolution_, SepRaster::kRenderSmooth);
     }
     if (raster->empty())
         raster.reset();
@@ -462,18 +463,18 @@ bool CompareJob::comparePages(PDFTool& doc1, int32_t page1, PDFTool& doc2, int32
     if (isAborted(abort) || !raster1_ || !raster2_)
         return false;
     keepPictures();
-    const bool lab =
-        raster1_->convertToLab(labProfile, 0) && raster2_->convertToLab(labProfile, 0);
+    // A CMYK rendering is judged as the press profile prints it: a rich black differs from a
+    // black, a spot's tint through its alternate's CMYK.
+    const char* through = pressProfile_.empty() ? labProfile : pressProfile_.c_str();
+    const bool lab = raster1_->convertToLab(through, 0) && raster2_->convertToLab(through, 0);
     compareSetProgress(progress, 83);
     if (lab) {
-        difference_ = std::make_unique<SepRaster>(*raster1_, *raster2_);
-        if (difference_->empty()) {
+        difference_ =
+            std::make_unique<SepRaster>(*raster1_, *raster2_, SepRaster::ShiftForgiven{});
+        if (difference_->empty())
             difference_.reset();
-        } else {
-            const SepRaster edges(*raster1_, SepRaster::EdgeMap{});
-            difference_->subtract(edges);
+        else
             findDifferenceAreas();
-        }
     }
     compareSetProgress(progress, 100);
     return difference_ != nullptr;
@@ -516,9 +517,10 @@ bool CompareJob::compareRegion(PDFTool& doc1, int32_t page1, PDFTool& doc2, int3
 
 void CompareJob::keepPictures() {
     auto copy = [](const std::unique_ptr<SepRaster>& r) -> std::unique_ptr<SepRaster> {
-        if (!r || r->channelCount() != 3)
+        if (!r || (r->channelCount() != 3 && r->channelCount() != 4))
             return nullptr;
-        auto c = std::make_unique<SepRaster>(r->width(), r->height(), 3, r->data(), r->box());
+        auto c = std::make_unique<SepRaster>(r->width(), r->height(), r->channelCount(),
+                                             r->data(), r->box());
         return c->empty() ? nullptr : std::move(c);
     };
     picture1_ = copy(raster1_);

@@ -121,6 +121,11 @@ public:
     int errorThreshold() const { return errorThreshold_; }
     bool keepOutputIntent() const { return keepOutputIntent_; }
     void setKeepOutputIntent(bool keep) { keepOutputIntent_ = keep; }
+    // The CMYK profile (UTF-8 path) the pages are judged through as the press prints them:
+    // both are rendered in CMYK and taken to Lab by it. Empty: RGB renders through the colour
+    // module's built-in RGB profile (or the comparison's own labProfile).
+    void setPressProfile(std::string path) { pressProfile_ = std::move(path); }
+    const std::string& pressProfile() const { return pressProfile_; }
     const SepRaster* raster1() const { return raster1_.get(); }
     const SepRaster* raster2() const { return raster2_.get(); }
     const SepRaster* differenceRaster() const { return difference_.get(); }
@@ -135,6 +140,7 @@ private:
     struct ReportState;
 
     void copySettings(const CompareJob& settings);
+    // Rendered in CMYK with a press profile, else in RGB.
     std::unique_ptr<SepRaster> renderPage(PDFTool& doc, int32_t page, const double box[4],
                                           const SColTable* lookup);
     void findDifferenceAreas();
@@ -158,10 +164,11 @@ private:
     int warningThreshold_ = 36;
     int errorThreshold_ = 79;
     bool keepOutputIntent_ = false;
+    std::string pressProfile_;
     std::unique_ptr<SepRaster> raster1_;
     std::unique_ptr<SepRaster> raster2_;
     std::unique_ptr<SepRaster> difference_;
-    // The RGB renderings the report shows (the rasters themselves become Lab).
+    // The RGB or CMYK renderings the report shows (the rasters themselves become Lab).
     std::unique_ptr<SepRaster> picture1_;
     std::unique_ptr<SepRaster> picture2_;
     DiffRegionList warnings_;

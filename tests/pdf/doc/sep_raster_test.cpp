@@ -93,9 +93,12 @@ TEST(SepRaster, DifferenceMaps) {
         int value;
     };
     const Case cases[] = {
-        {"lab 10 in L", -3, {100, 128, 128}, {110, 128, 128}, 13},
-        {"lab 204 apart", -3, {0, 0, 0}, {204, 0, 0}, 255},
-        {"lab just under", -3, {0, 0, 0}, {203, 0, 0}, 254},
+        // A byte of L* is 100 / 255 of a unit, a byte of a* or b* one unit: dE 3.92, then 10.
+        {"lab 10 in L", -3, {100, 128, 128}, {110, 128, 128}, 5},
+        {"lab 10 in a", -3, {100, 128, 128}, {100, 138, 128}, 13},
+        {"lab 204 apart", -3, {0, 0, 0}, {0, 204, 0}, 255},
+        {"lab just under", -3, {0, 0, 0}, {0, 0, 203}, 254},
+        {"lab all of L", -3, {0, 128, 128}, {255, 128, 128}, 125},
         {"two channels", 2, {200, 0}, {0, 100}, 255},
         {"two channels small", 2, {10, 20}, {15, 10}, 15},
         {"same", 4, {1, 2, 3, 4}, {1, 2, 3, 4}, 0},
@@ -133,72 +136,84 @@ TEST(SepRaster, DifferenceMaps) {
     EXPECT_TRUE(SepRaster(rgb, SepRaster()).empty());
 }
 
-// Edge maps against a straightforward numpy computation over a seeded random raster.
-TEST(SepRaster, EdgeMapsAgreeWithNumpy) {
-    const uint8_t one[3] = {9, 9, 9};
-    SepRaster single(1, 1, 3, one, kBox);
-    SepRaster e1(single, SepRaster::EdgeMap{});
-    ASSERT_FALSE(e1.empty());
-    EXPECT_EQ(e1.data()[0], 0);
+// Maps that forgive a pixel of misregister against a straightforward numpy computation over two
+// seeded random rasters: a pixel's value is the larger of a's pixel against the closest of b's
+// 3 x 3 around it and b's against the closest of a's, for channel and Lab rasters.
+TEST(SepRaster, MisregisterForgivingMapsAgreeWithNumpy) {
+    const uint8_t one[3] = {9, 9, 9}, other[3] = {9, 19, 9};
+    SepRaster single(1, 1, 3, one, kBox), moved(1, 1, 3, other, kBox);
+    SepRaster same(single, single, SepRaster::ShiftForgiven{});
+    ASSERT_FALSE(same.empty());
+    EXPECT_EQ(same.data()[0], 0);
+    EXPECT_EQ(SepRaster(single, moved, SepRaster::ShiftForgiven{}).data()[0], 10);
     if (!fptest::haveProgram(fptest::python3()))
         GTEST_SKIP() << "no python3";
     const int w = 23, h = 17;
     std::mt19937 rng(8214);
-    std::vector<uint8_t> px(size_t(w) * h * 3);
+    std::vector<uint8_t> px(size_t(w) * h * 3), qx(px.size());
     for (uint8_t& v : px)
         v = uint8_t(rng() % 64);
+    // b: a moved by a pixel to the right, with a few pixels changed.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k)
+                qx[(size_t(y) * w + x) * 3 + k] = px[(size_t(y) * w + std::max(0, x - 1)) * 3 + k];
+    for (int i = 0; i < 20; ++i)
+        qx[rng() % qx.size()] = uint8_t(rng() % 256);
     fptest::TempDir dir;
-    std::string raw(px.begin(), px.end());
-    fptest::writeFile(dir / "px.bin", raw);
+    fptest::writeFile(dir / "a.bin", std::string(px.begin(), px.end()));
+    fptest::writeFile(dir / "b.bin", std::string(qx.begin(), qx.end()));
     fptest::writeFile(
         dir / "e.py",
         "import sys, numpy as np\n"
-        "a = np.fromfile(sys.argv[1], dtype=np.uint8).reshape(17, 23, 3)"
-        ".astype(np.int64)\n"
+        "a = np.fromfile(sys.argv[1], dtype=np.uint8).reshape(17, 23, 3).astype(float)\n"
+        "b = np.fromfile(sys.argv[2], dtype=np.uint8).reshape(17, 23, 3).astype(float)\n"
         "h, w, _ = a.shape\n"
+        "def dist(p, q, lab):\n"
+        "    d = p - q\n"
+        "    if lab:\n"
+        "        d[0] *= 100 / 255\n"
+        "        return np.sqrt((d * d).sum())\n"
+        "    return min(abs(d).sum(), 255)\n"
+        "def closest(s, t, y, x, lab):\n"
+        "    return min(dist(s[y, x], t[ny, nx], lab) for ny in range(max(0, y - 1), min(h, y + 2))\n"
+        "               for nx in range(max(0, x - 1), min(w, x + 2)))\n"
         "for lab in (0, 1):\n"
-        "    out = np.zeros((h, w), dtype=np.int64)\n"
+        "    out = []\n"
         "    for y in range(h):\n"
         "        for x in range(w):\n"
-        "            best = 0.0\n"
-        "            for dy in (-1, 0, 1):\n"
-        "                for dx in (-1, 0, 1):\n"
-        "                    ny, nx = y + dy, x + dx\n"
-        "                    if (dx or dy) and 0 <= ny < h and 0 <= nx < w:\n"
-        "                        d = a[y, x] - a[ny, nx]\n"
-        "                        v = np.sqrt((d * d).sum()) if lab else min(abs(d).sum(), 255)\n"
-        "                        best = max(best, v)\n"
-        "            out[y, x] = (255 if best >= 204 else int(best * 1.25 + 0.5)) if lab else "
-        "best\n"
-        "    print(' '.join(map(str, out.flatten())))\n");
+        "            v = [closest(a, b, y, x, lab), closest(b, a, y, x, lab)]\n"
+        "            if lab:\n"
+        "                v = [255 if d >= 204 else int(d * 1.25 + 0.5) for d in v]\n"
+        "            out.append(int(max(v)))\n"
+        "    print(' '.join(map(str, out)))\n");
     const fptest::RunResult r =
-        fptest::runProgram({fptest::python3(), (dir / "e.py").string(), (dir / "px.bin").string()});
+        fptest::runProgram({fptest::python3(), (dir / "e.py").string(), (dir / "a.bin").string(),
+                            (dir / "b.bin").string()});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     std::istringstream in(r.out);
-    SepRaster rgb(w, h, 3, px.data(), kBox);
-    SepRaster lab(w, h, 3, px.data(), kBox);
-    ASSERT_TRUE(lab.convertToLab(nullptr, 0));
-    std::copy(px.begin(), px.end(), lab.data()); // the same bytes, read as Lab
-    SepRaster channelEdges(rgb, SepRaster::EdgeMap{});
-    SepRaster labEdges(lab, SepRaster::EdgeMap{});
-    for (const SepRaster* e : {&channelEdges, &labEdges}) {
+    SepRaster rgbA(w, h, 3, px.data(), kBox), rgbB(w, h, 3, qx.data(), kBox);
+    SepRaster labA(w, h, 3, px.data(), kBox), labB(w, h, 3, qx.data(), kBox);
+    ASSERT_TRUE(labA.convertToLab(nullptr, 0));
+    ASSERT_TRUE(labB.convertToLab(nullptr, 0));
+    std::copy(px.begin(), px.end(), labA.data()); // the same bytes, read as Lab
+    std::copy(qx.begin(), qx.end(), labB.data());
+    const SepRaster channels(rgbA, rgbB, SepRaster::ShiftForgiven{});
+    const SepRaster lab(labA, labB, SepRaster::ShiftForgiven{});
+    int zero = 0;
+    for (const SepRaster* e : {&channels, &lab}) {
         for (int i = 0; i < w * h; ++i) {
             int want = -1;
             in >> want;
             ASSERT_EQ(int(e->data()[i]), want) << "pixel " << i;
+            zero += want == 0 ? 1 : 0;
         }
     }
+    // The shift alone differs nowhere: most pixels are 0.
+    EXPECT_GT(zero, w * h);
 }
 
-TEST(SepRaster, SubtractAndMeans) {
-    const uint8_t a[4] = {10, 200, 0, 255}, b[4] = {20, 100, 0, 5};
-    SepRaster ra(2, 2, a, kBox, nullptr), rb(2, 2, b, kBox, nullptr);
-    ASSERT_TRUE(ra.subtract(rb));
-    EXPECT_EQ(std::vector<uint8_t>(ra.data(), ra.data() + 4),
-              (std::vector<uint8_t>{0, 100, 0, 250}));
-    SepRaster other(4, 1, a, kBox, nullptr);
-    EXPECT_FALSE(ra.subtract(other));
-    EXPECT_EQ(ra.data()[1], 100);
+TEST(SepRaster, ChannelMeans) {
     const uint8_t c[6] = {255, 0, 255, 51, 0, 0};
     SepRaster rgb(2, 1, 3, c, kBox);
     double means[3];

@@ -20,6 +20,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/support/doc_fixture.h"
 #include "toolui/compare_report_service.h"
+#include "toolui/toolui_environment.h"
 #include "trapping/layer_color.h"
 #include "tools/report/support/report_fixture.h"
 #include "support/hostile_pages.h"
@@ -349,8 +350,10 @@ Ppm readPpm(const fs::path& file) {
 }
 
 // Checks our raster (PGM) against the rule applied to transicc's Lab of every distinct colour
-// of the two renders: pixels whose 3 x 3 neighbourhood is one colour in both renders must be
-// within 2 steps, and pixels where the renders agree must be 0.
+// of the two renders, as the window holds it in 8 bits (L* 0..100 as 0..255, a* and b* offset by
+// 128): the CIE 1976 difference of those colours times 1.25. Pixels whose 3 x 3 neighbourhood
+// is one colour in both renders must be within 2 steps, and pixels where the renders agree
+// must be 0.
 const char* kCheckDelta = R"PY(
 import sys, subprocess, numpy as np
 def ppm(path):
@@ -372,7 +375,7 @@ def encode(img):
     flat = img.reshape(-1, 3)
     return enc[[index[tuple(p)] for p in flat]].reshape(img.shape)
 la, lb = encode(a), encode(b)
-d = np.sqrt(((la - lb) ** 2).sum(2))
+d = np.sqrt((((la - lb) * np.array([100 / 255, 1, 1])) ** 2).sum(2))
 expected = np.where(d >= 204, 255, np.trunc(d * 1.25 + 0.5))
 def flat(img):
     ok = np.ones(img.shape[:2], bool)
@@ -436,7 +439,8 @@ TEST_F(CMPDocSetTest, TheColourDifferenceIsTransiccsLabDistanceOnThePdftoppmRend
     double d2 = 0;
     for (int k = 0; k < 3; ++k) {
         const double f = k == 0 ? 255.0 / 100 : 1;
-        const double e = std::round(lab[0][k] * f) - std::round(lab[1][k] * f);
+        const double e = (std::round(lab[0][k] * f) - std::round(lab[1][k] * f)) *
+                         (k == 0 ? 100.0 / 255.0 : 1.0);
         d2 += e * e;
     }
     const double expectedByte = std::trunc(std::sqrt(d2) * 1.25 + 0.5);
@@ -454,6 +458,9 @@ TEST_F(CMPDocSetTest, AReportOverPageRangesPassesQpdfAndItsRecordPairsTheDocumen
     fs::create_directories(folder);
     std::string reportPath;
     {
+        // The plug-in as the build installs it, with its press profile, and a new user's folder.
+        fptest::UserData user;
+        fptest::OwnEnvironment installed((fptest::binaryDir() / "plug_ins").string());
         AVDoc a = open(pair_.a);
         AVDoc b = open(pair_.b);
         CMPDocSet set(3, a);
@@ -478,6 +485,10 @@ TEST_F(CMPDocSetTest, AReportOverPageRangesPassesQpdfAndItsRecordPairsTheDocumen
     }
     ASSERT_TRUE(fs::exists(reportPath));
     EXPECT_EQ(costest::qpdfCheck(reportPath), "");
+    // The window's report judges the pages as the press prints them: rendered in CMYK through
+    // the installed press profile, the pictures of both pages CMYK.
+    const auto images = fptest::runProgram({"pdfimages", "-list", reportPath});
+    EXPECT_NE(images.out.find(" cmyk "), std::string::npos) << images.out;
     const std::string text = reporttest::pdfText(reportPath);
     EXPECT_TRUE(reporttest::has(text, "A.pdf - 1")) << text;
     EXPECT_TRUE(reporttest::has(text, "B.pdf - 3")) << text;

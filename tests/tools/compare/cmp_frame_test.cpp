@@ -288,7 +288,8 @@ TEST_F(CMPFrameTest, ThePatchIsDarkInModeThreeRedInModeFiveAndAnInkSwitchedOffLe
     EXPECT_TRUE(shows(f, 100, 70, darkPatch)) << std::hex << viewPixel(f, 100, 70);
     EXPECT_TRUE(fptest::drawWindow(f).writePng(fptest::windowImageFile("compare_frame_mode3")));
     EXPECT_TRUE(shows(f, 30, 60, cmpWhite));
-    // The readout under the mouse at the patch: transicc's Lab distance in the reports' rule.
+    // The readout under the mouse at the patch: transicc's Lab difference in the reports' rule,
+    // of the colours as the window holds them in 8 bits.
     {
         const auto lab = cmptest::labOf({{pair_.patchA[0], pair_.patchA[1], pair_.patchA[2]},
                                          {pair_.patchB[0], pair_.patchB[1], pair_.patchB[2]}});
@@ -296,7 +297,8 @@ TEST_F(CMPFrameTest, ThePatchIsDarkInModeThreeRedInModeFiveAndAnInkSwitchedOffLe
         double d2 = 0;
         for (int k = 0; k < 3; ++k) {
             const double s = k == 0 ? 255.0 / 100 : 1;
-            const double e = std::round(lab[0][k] * s) - std::round(lab[1][k] * s);
+            const double e = (std::round(lab[0][k] * s) - std::round(lab[1][k] * s)) *
+                             (k == 0 ? 100.0 / 255.0 : 1.0);
             d2 += e * e;
         }
         const double d = std::sqrt(d2);
@@ -308,7 +310,11 @@ TEST_F(CMPFrameTest, ThePatchIsDarkInModeThreeRedInModeFiveAndAnInkSwitchedOffLe
         f->View()->ActiveHandler()->OnButtonDown(*f->View(), at, 0);
         EXPECT_TRUE(f->View()->Readout().Pressed());
         f->View()->DrawHandler();
-        EXPECT_EQ(f->View()->Readout().Readout(), cmpWide(expected));
+        // One step of the map apart at most: the colour module's 8-bit Lab of the view's pixels
+        // may differ from transicc's by a level.
+        const std::wstring shown = f->View()->Readout().Readout();
+        EXPECT_NEAR(std::wcstod(shown.c_str(), nullptr), byte * 100 / 255, 100.0 / 255 + 1e-9)
+            << "readout " << std::string(shown.begin(), shown.end()) << ", " << expected;
         f->View()->ActiveHandler()->OnButtonUp(*f->View(), at, 0);
         EXPECT_FALSE(f->View()->Readout().Pressed());
     }

@@ -27,6 +27,7 @@ namespace {
 
 // Page 1: white 340 x 200 with a mid-gray bar at the bottom; page 2 the same plus a red block
 // (an error at every strength) and a light gray block (a warning at the highest strength only).
+// Compared as RGB renders (no press profile).
 const char* kComparePairScript =
     "import pikepdf,sys\n"
     "def page(pdf, extra):\n"
@@ -36,7 +37,7 @@ const char* kComparePairScript =
     "    p.obj.CropBox = pikepdf.Array([0, 0, 340, 200])\n"
     "a = pikepdf.new(); page(a, b''); a.save(sys.argv[1])\n"
     "b = pikepdf.new()\n"
-    "page(b, b'1 0 0 rg 100 50 40 30 re f 0.88 0.88 0.88 rg 220 120 50 40 re f')\n"
+    "page(b, b'1 0 0 rg 100 50 40 30 re f 0.75 0.75 0.75 rg 220 120 50 40 re f')\n"
     "b.save(sys.argv[2])\n";
 
 struct ComparePair {
@@ -114,8 +115,8 @@ TEST(CompareReport, AreasFrameTheChangedRectanglesByStrength) {
         int errors;
         int warnings;
     };
-    // The light block differs by about 30 on the difference scale: a warning from strength 4's
-    // threshold of 20, nothing at strength 0's 51.
+    // The light block differs by a dE of about 23 (29 on the difference scale): a warning from
+    // strength 4's threshold of 20, nothing at strength 0's 51.
     const Case cases[] = {{4, 1, 1}, {0, 1, 0}};
     for (const Case& c : cases) {
         CompareJob settings, job;
@@ -137,30 +138,71 @@ TEST(CompareReport, AreasFrameTheChangedRectanglesByStrength) {
     }
 }
 
-// argv[1], argv[2]: the two documents, argv[3]: what differs. A 200 x 200 page with a 100 x 100
-// square: "tint N" makes B's square N % cyan more than A's 40 %, "move N" moves B's black square
-// N pt to the right.
-const char* kCompareSizeScript =
-    "import pikepdf,sys\n"
-    "def doc(path, content):\n"
-    "    pdf = pikepdf.new()\n"
-    "    p = pdf.add_blank_page(page_size=(200, 200))\n"
-    "    p.obj.Contents = pdf.make_stream(content.encode())\n"
-    "    pdf.save(path)\n"
-    "what, size = sys.argv[3].split()\n"
-    "size = float(size)\n"
-    "if what == 'move':\n"
-    "    doc(sys.argv[1], '0 0 0 1 k 50 50 100 100 re f')\n"
-    "    doc(sys.argv[2], '0 0 0 1 k %g 50 100 100 re f' % (50 + size))\n"
-    "else:\n"
-    "    doc(sys.argv[1], '0.4 0 0 0 k 50 50 100 100 re f')\n"
-    "    doc(sys.argv[2], '%g 0 0 0 k 50 50 100 100 re f' % (0.4 + size / 100))\n";
+// The press profile a report judges the pages through as the plug-in installs it.
+std::string pressProfile() {
+    return (fptest::binaryDir() / "plug_ins" / "profiles" / "FOGRA39_coated.icc").string();
+}
 
-// What the highest strength ("Maximal": a warning from 20 of 255 on the difference scale, an
-// error from 64) cannot see at 72 dpi, as the guide's page gives it: a 40 % cyan made 5, 10 or
-// 20 % stronger (4, 8 and 15 on the scale) is not reported, 30 % (21) only as a warning; a
-// square moved by 1 pt is not reported at all (the difference allows a pixel's misregister), by
-// 2 pt, or by 1 pt at 144 dpi, it is an error at both edges.
+// argv[1], argv[2]: the two documents, argv[3]: what differs. A 200 x 200 page: "move N" moves
+// B's black 100 x 100 square N pt to the right; "KIND A B" paints one object in A's colour and
+// in B's: "fill" a 100 x 100 square, "text" a 36 pt word, "rule" a 2 pt line, "spot" a square in
+// the Separation Gold (tint transform 0 0.3 0.9 0 at 1), each colour "c,m,y,k" (spot: "t").
+// argv[4], when given, is the press profile: the script then prints the CIE 1976 difference of
+// the two colours through it (Little CMS, absolute colorimetric, as the report judges them).
+const char* kCompareSizeScript = R"PY(
+import sys, math, pikepdf
+def doc(path, content, resources=None):
+    pdf = pikepdf.new()
+    p = pdf.add_blank_page(page_size=(200, 200))
+    p.obj.Contents = pdf.make_stream(content.encode())
+    if resources:
+        p.obj.Resources = pikepdf.Dictionary(resources(pdf))
+    pdf.save(path)
+def gold(pdf):
+    f = pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[0, 0, 0, 0], C1=[0, 0.3, 0.9, 0], N=1)
+    return {"/ColorSpace": pikepdf.Dictionary(CS0=pikepdf.Array([pikepdf.Name.Separation,
+            pikepdf.Name("/Gold"), pikepdf.Name.DeviceCMYK, f]))}
+def font(pdf):
+    return {"/Font": pikepdf.Dictionary(F1=pikepdf.Dictionary(Type=pikepdf.Name.Font,
+            Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica))}
+words = sys.argv[3].split()
+if words[0] == "move":
+    size = float(words[1])
+    doc(sys.argv[1], "0 0 0 1 k 50 50 100 100 re f")
+    doc(sys.argv[2], "0 0 0 1 k %g 50 100 100 re f" % (50 + size))
+    sys.exit(0)
+kind, colours = words[0], [[float(v) for v in w.split(",")] for w in words[1:3]]
+def paint(c):
+    if kind == "spot":
+        return "/CS0 cs %g scn 50 50 100 100 re f" % c[0]
+    k = "%g %g %g %g" % tuple(c)
+    if kind == "fill":
+        return k + " k 50 50 100 100 re f"
+    if kind == "rule":
+        return k + " K 2 w 20 100 m 180 100 l S"
+    return "BT /F1 36 Tf " + k + " k 30 90 Td (Proof) Tj ET"
+res = gold if kind == "spot" else font if kind == "text" else None
+for path, c in zip(sys.argv[1:3], colours):
+    doc(path, paint(c), res)
+if len(sys.argv) > 4:
+    from PIL import Image, ImageCms
+    t = ImageCms.buildTransform(ImageCms.getOpenProfile(sys.argv[4]), ImageCms.createProfile("LAB"),
+                                "CMYK", "LAB", renderingIntent=3)
+    def lab(c):
+        if kind == "spot":
+            c = [0, 0.3 * c[0], 0.9 * c[0], 0]
+        v = ImageCms.applyTransform(Image.new("CMYK", (1, 1), tuple(round(x * 255) for x in c)),
+                                    t).getpixel((0, 0))
+        return (v[0] * 100 / 255, v[1] - 128, v[2] - 128)
+    print("%.3f" % math.dist(lab(colours[0]), lab(colours[1])))
+)PY";
+
+// The highest strength ("Maximal": a warning from 20 of 255 on the difference scale, an error from
+// 64; the scale counts 1.25 a unit of the CIE 1976 difference dE) at 72 dpi, as the guide's page
+// gives it, through the installed press profile: a 40 % cyan made 5, 10 or 20 % stronger (dE 3,
+// 8, 15) is not reported, 30 % (dE 23) as a warning; a square moved by 1 pt is not reported at
+// all (the difference allows a pixel's misregister), by 2 pt, or by 1 pt at 144 dpi, it is an
+// error at both edges.
 TEST(CompareReport, WhatTheHighestStrengthAt72DpiCannotSee) {
     struct Case {
         const char* what;
@@ -168,8 +210,12 @@ TEST(CompareReport, WhatTheHighestStrengthAt72DpiCannotSee) {
         int errors;
         int warnings;
     };
-    const Case cases[] = {{"tint 5", 72, 0, 0},  {"tint 10", 72, 0, 0}, {"tint 20", 72, 0, 0},
-                          {"tint 30", 72, 0, 1}, {"move 1", 72, 0, 0},  {"move 2", 72, 2, 0},
+    const Case cases[] = {{"fill .4,0,0,0 .45,0,0,0", 72, 0, 0},
+                          {"fill .4,0,0,0 .5,0,0,0", 72, 0, 0},
+                          {"fill .4,0,0,0 .6,0,0,0", 72, 0, 0},
+                          {"fill .4,0,0,0 .7,0,0,0", 72, 0, 1},
+                          {"move 1", 72, 0, 0},
+                          {"move 2", 72, 2, 0},
                           {"move 1", 144, 2, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(int(c.resolution)) + " dpi");
@@ -180,6 +226,7 @@ TEST(CompareReport, WhatTheHighestStrengthAt72DpiCannotSee) {
         doctest::ToolOnFile a(dir / "a.pdf"), b(dir / "b.pdf");
         CompareJob settings, job;
         settings.init(4, 1, c.resolution, IgnoredInks{});
+        settings.setPressProfile(pressProfile());
         ASSERT_TRUE(job.comparePages(*a.tool, 0, *b.tool, 0, settings, nullptr, nullptr, nullptr,
                                      nullptr, nullptr))
             << doctest::messages(a.info);
@@ -190,6 +237,55 @@ TEST(CompareReport, WhatTheHighestStrengthAt72DpiCannotSee) {
         EXPECT_EQ(job.errorAreas().count(), c.errors) << "greatest difference " << most;
         EXPECT_EQ(job.warningAreas().count(), c.warnings) << "greatest difference " << most;
     }
+}
+
+// A change is judged by its colour difference alone, whatever it changes: a fill, a text's
+// stems, a thin rule, a spot's tint, black into rich black. The difference each change makes is
+// computed apart (Little CMS through the press profile, from the colours the pages name): the
+// difference map holds 1.25 dE where the object paints in full (a fill's largest value; a
+// text's or a rule's smoothed edges, of other tints, may differ more), and at the highest
+// strength the change is an error from dE 51.2, a warning from dE 16, else not reported, at 72
+// as at 150 dpi (the smoothed edges of a text or rule changed into an error may also warn).
+TEST(CompareReport, LikeChangesAreJudgedByTheirColourDifferenceAlone) {
+    const char* const changes[] = {
+        "fill 0,0,0,.4 0,0,0,.48",   "fill 0,0,0,.4 0,0,0,.7",    "fill 0,0,0,0 1,0,0,0",
+        "spot .5 .6",                "spot .5 .9",                "text 0,0,0,1 .6,.4,.4,1",
+        "text 0,0,0,1 0,0,0,.8",     "text 0,0,0,1 1,0,0,0",      "rule 0,1,0,0 0,.9,0,0",
+        "rule 0,1,0,0 0,.6,0,0",
+    };
+    for (const char* change : changes)
+        for (double resolution : {72.0, 150.0}) {
+            SCOPED_TRACE(std::string(change) + " at " + std::to_string(int(resolution)) + " dpi");
+            fptest::TempDir dir;
+            const auto made = python(kCompareSizeScript, {(dir / "a.pdf").string(),
+                                                          (dir / "b.pdf").string(), change,
+                                                          pressProfile()});
+            ASSERT_EQ(made.exitCode, 0) << made.out;
+            const double dE = std::stod(made.out);
+            // Each change lies clear of the thresholds, so that rounding decides none.
+            ASSERT_GT(std::min(std::abs(dE - 16), std::abs(dE - 51.2)), 2) << dE;
+            doctest::ToolOnFile a(dir / "a.pdf"), b(dir / "b.pdf");
+            CompareJob settings, job;
+            settings.init(4, 1, resolution, IgnoredInks{});
+            settings.setPressProfile(pressProfile());
+            ASSERT_TRUE(job.comparePages(*a.tool, 0, *b.tool, 0, settings, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr))
+                << doctest::messages(a.info);
+            const SepRaster* d = job.differenceRaster();
+            int most = 0;
+            for (int i = 0; i < d->width() * d->height(); ++i)
+                most = std::max(most, int(d->data()[i]));
+            const bool edges = std::string(change).rfind("fill", 0) != 0 &&
+                               std::string(change).rfind("spot", 0) != 0;
+            const double full = std::min(255.0, 1.25 * dE), tolerance = 3 + 0.05 * dE;
+            if (edges)
+                EXPECT_GE(most, full - tolerance) << "dE " << dE;
+            else
+                EXPECT_NEAR(most, full, tolerance) << "dE " << dE;
+            EXPECT_EQ(job.errorAreas().count() > 0, dE >= 51.2) << "dE " << dE;
+            if (!edges || dE < 51.2)
+                EXPECT_EQ(job.warningAreas().count() > 0, dE >= 16 && dE < 51.2) << "dE " << dE;
+        }
 }
 
 // pdftoppm renders both documents at 72 dpi; numpy marks the pixels that differ (any channel
