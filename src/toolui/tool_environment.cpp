@@ -257,3 +257,27 @@ void GetHostLanguageCode(char buffer[4]) {
     buffer[3] = 0;
     MapLanguageCode(buffer);
 }
+
+namespace {
+
+std::string toolEnvProfile(const std::string& userFolder, const std::string& own,
+                           const std::string& installedFolder, const char* installed) {
+    std::error_code ec;
+    if (!own.empty() && std::filesystem::is_regular_file(userFolder + own, ec))
+        return userFolder + own;
+    const std::string shipped = installedFolder + installed;
+    return !installedFolder.empty() && std::filesystem::is_regular_file(shipped, ec)
+               ? shipped
+               : std::string();
+}
+
+} // namespace
+
+std::string ToolEnvironment::PressCMYKProfile() const {
+    return toolEnvProfile(iccFolder_, defaultCmyk_, InstalledICCProfileFolder(),
+                          "FOGRA39_coated.icc");
+}
+
+std::string ToolEnvironment::PressRGBProfile() const {
+    return toolEnvProfile(iccFolder_, defaultRgb_, InstalledICCProfileFolder(), "sRGB.icc");
+}

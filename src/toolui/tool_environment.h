@@ -43,6 +43,11 @@ public:
     // empty when the sub-folder is missing or holds no file.
     const std::string& DefaultRGBProfile() const { return defaultRgb_; }
     const std::string& DefaultCMYKProfile() const { return defaultCmyk_; }
+    // The profiles a tool takes the press to print with where no set names one: the user's
+    // default CMYK (RGB) profile, else the one installed with the plug-in, FOGRA39 coated (sRGB),
+    // the profiles of "Standard EURO"; empty when neither file is there.
+    std::string PressCMYKProfile() const;
+    std::string PressRGBProfile() const;
     // The folder EnsureSubFolder made; empty until then.
     const std::string& OnDemandFolder() const { return onDemandFolder_; }
 

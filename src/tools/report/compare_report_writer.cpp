@@ -3,9 +3,6 @@
 // in one; one VersionJob per versioning report.
 #include "toolui/compare_report_service.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "pdf/doc/pdf_tool.h"
 #include "tools/report/compare_report.h"
 #include "tools/report/version_report.h"
@@ -13,23 +10,6 @@
 #include "toolui/version_report_service.h"
 
 namespace {
-
-// The CMYK profile the compared pages are judged through: the user's default CMYK profile,
-// else the press profile installed with the plug-in (the one "Standard EURO" prints to); empty
-// when neither is there.
-std::string comparePressProfile() {
-    const ToolEnvironment* env = ToolEnvironment::Get();
-    if (!env)
-        return {};
-    std::error_code ec;
-    if (!env->DefaultCMYKProfile().empty()) {
-        const std::string own = env->ICCProfileFolder() + env->DefaultCMYKProfile();
-        if (std::filesystem::is_regular_file(own, ec))
-            return own;
-    }
-    const std::string installed = env->InstalledICCProfileFolder() + "FOGRA39_coated.icc";
-    return std::filesystem::is_regular_file(installed, ec) ? installed : std::string();
-}
 
 ReportFileOptions reportFileOptionsOf(const CompareReportOptions& o) {
     ReportFileOptions r;
@@ -48,7 +28,9 @@ class CompareJobWriter : public CompareReportWriter {
 public:
     void init(int strength, int boxKind, double resolution, IgnoredInks ignored) override {
         settings_.init(strength, boxKind, resolution, ignored);
-        settings_.setPressProfile(comparePressProfile());
+        // The pages are judged as the press prints them.
+        if (const ToolEnvironment* env = ToolEnvironment::Get())
+            settings_.setPressProfile(env->PressCMYKProfile());
     }
     void setThresholds(int warning, int error) override { settings_.setThresholds(warning, error); }
     bool comparePages(PDFTool& a, int32_t pageA, PDFTool& b, int32_t pageB, const SColTable* inks,
