@@ -15,9 +15,11 @@
 #include "color/color_book_list.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "colormatch/press_cmyk.h"
 #include "infra/dbg_loggers.h"
 #include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_tool_x.h"
+#include "settings/list_press.h"
 #include "settings/sep_colour_list.h"
 #include "toolui/report_list.h"
 #include "toolui/tool_environment.h"
@@ -111,7 +113,12 @@ void SeparationData::sortEntries() {
 
 void SeparationData::describeInks(SepPageEntry& entry, int32_t page) {
     SColTable inks(20);
+    // RGB and Lab colours count for the plates the press prints them on.
+    if (!press_)
+        press_ = makeListPress(tool_->getTempFolder().osPath().c_str());
+    tool_->setPressConversion(press_.get());
     tool_->getUsedColors(&inks, page, page);
+    tool_->setPressConversion(nullptr);
     std::string text = inks.getInkSummary();
     for (int i = 0; i < inks.getCount(); ++i) {
         const SColor* ink = inks.at(i);

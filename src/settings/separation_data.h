@@ -14,6 +14,7 @@
 #include "toolui/dialog_data.h"
 
 class PDFToolX;
+class PressCMYK;
 class SepColourList;
 
 struct SepPageEntry {
@@ -97,6 +98,8 @@ private:
     void describeInks(SepPageEntry& entry, int32_t page);
 
     std::unique_ptr<PDFToolX> tool_;
+    // The press the page lists' inks convert RGB and Lab colours for (made on first use).
+    std::unique_ptr<PressCMYK> press_;
     std::unique_ptr<SepColourList> plates_;
     std::vector<SepPageEntry> entries_;
 };

@@ -16,6 +16,7 @@
 #include "color/colorant_map.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "colormatch/press_cmyk.h"
 #include "pdf/content/cmyk_parse.h"
 #include "pdf/content/page_contents_read.h"
 #include "pdf/cos/pdf_obj_set.h"
@@ -24,6 +25,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/font_encodings.h"
+#include "settings/list_press.h"
 #include "trapping/layer_color.h"
 #include "trapping/page.h"
 
@@ -344,6 +346,9 @@ bool SpotHandler::findUsedInks() {
         if (p < 0 || p >= count)
             continue;
         CMYKParse walker(watched.data(), static_cast<int>(watched.size()), false);
+        if (!press_)
+            press_ = makeListPress(tool_->getTempFolder().osPath().c_str());
+        walker.press = press_.get();
         bool parsed = false;
         DURING
         PageHolder page(doc, p);

@@ -30,6 +30,7 @@ class LayerColor;
 class Page;
 class PDFCSpace;
 class PDFTool;
+class PressCMYK;
 struct SpotPreviewPaint;
 class SColor;
 class SColTable;
@@ -215,6 +216,8 @@ private:
     std::vector<int> bookIndex_;
     std::unique_ptr<SColTable> aliasTargets_;
     std::unique_ptr<SColTable> usedInks_;
+    // The press the used-ink walk converts RGB and Lab colours for (made on first use).
+    std::unique_ptr<PressCMYK> press_;
     std::unique_ptr<ColorantMap> processMap_;
 
     ObjRef<Page> page_;

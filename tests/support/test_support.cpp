@@ -352,6 +352,30 @@ std::string sameObjects(const fs::path& a, const fs::path& b) {
         .out;
 }
 
+ColourFamilyPages::ColourFamilyPages() {
+    const std::string profiles = (binaryDir() / "plug_ins" / "profiles").string();
+    const std::string press = profiles + "/FOGRA39_coated.icc", rgb = profiles + "/sRGB.icc";
+    const std::string script = supportScript("colour_families.py").string();
+    const std::string folder = folder_.path().string();
+    const RunResult made = runProgram({python3(), script, "make", folder, press});
+    std::vector<ColourFamilyPage> pages;
+    std::istringstream names(made.exitCode == 0 ? made.out : std::string());
+    why_ = made.exitCode == 0 ? std::string() : made.out;
+    for (std::string name; names >> name;) {
+        const fs::path file = folder_ / (name + ".pdf");
+        const RunResult oracle =
+            runProgram({python3(), script, "plates", file.string(), press, rgb, folder});
+        if (oracle.exitCode != 0) {
+            why_ = oracle.out;
+            return;
+        }
+        pages.push_back(
+            {name, file,
+             name == "calgray" ? "Black" : oracle.out.substr(0, oracle.out.find('\n'))});
+    }
+    pages_ = std::move(pages);
+}
+
 std::map<std::string, std::string> pdffontsEmbedded(const fs::path& file) {
     const RunResult r = runProgram({"pdffonts", file.string()});
     std::map<std::string, std::string> out;

@@ -132,6 +132,31 @@ std::filesystem::path supportScript(const std::string& name);
 // where they differ.
 std::string sameObjects(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// One page of each colour family, written into a folder of its own by
+// tests/support/colour_families.py, and the process plates Ghostscript's tiffsep inks on it
+// printing to the build's installed press profiles (FOGRA39 coated, sRGB), as "Cyan Magenta ..."
+// in that order: what the ink lists answer, but for CalGray, which tiffsep converts into all four
+// inks and the lists put on Black (plates says Black there). No pages, with the script's output
+// in why(), when a step fails.
+struct ColourFamilyPage {
+    std::string name;
+    std::filesystem::path file;
+    std::string plates;
+};
+class ColourFamilyPages {
+public:
+    ColourFamilyPages();
+    const std::vector<ColourFamilyPage>& pages() const { return pages_; }
+    const std::string& why() const { return why_; }
+    // The folder of the pages, where a test may write files of its own.
+    const TempDir& folder() const { return folder_; }
+
+private:
+    TempDir folder_;
+    std::vector<ColourFamilyPage> pages_;
+    std::string why_;
+};
+
 // The "emb" column of pdffonts per font name.
 std::map<std::string, std::string> pdffontsEmbedded(const std::filesystem::path& file);
 

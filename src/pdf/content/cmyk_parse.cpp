@@ -103,9 +103,17 @@ bool CMYKParse::classifyColor(const PDFCSpace& given, Overprint overprint, Overp
     (op ? overprintOn : overprintOff) = true;
     PDFCSpace space(given);
     const ASFixed* v = values;
-    // Resolve Indexed, shading patterns and uncoloured tiling patterns to their spaces.
+    const PlateTints tints;
+    // Resolve Indexed, shading patterns and uncoloured tiling patterns to their spaces: an
+    // Indexed colour's plates are its entry's, a shading's those of its colours.
     if (space.kind() == PDFCSpace::kIndexed) {
         PDFCSpace base;
+        if (space.getAlternate(base) && !base.IsSeparationOrDeviceN()) {
+            usePlates(processPlatesOfFixed(space, v, tints, press));
+            if (knockoutMode)
+                usePlates(processPlatesOf(base, nullptr, nullptr, tints, press));
+            return answered();
+        }
         if (space.getAlternate(base))
             space.CopyFrom(base);
         v = nullptr;
@@ -116,6 +124,10 @@ bool CMYKParse::classifyColor(const PDFCSpace& given, Overprint overprint, Overp
         if (CosObjGetType(type) == CosInteger && CosIntegerValue(type) == 2) {
             CosObj sh = entryOf(pattern, "Shading");
             PDFCSpace s(ASAtomNull, entryOf(sh, "ColorSpace"));
+            if (!s.IsSeparationOrDeviceN()) {
+                usePlates(shadingPlatesOf(sh, tints, press));
+                return answered();
+            }
             space.CopyFrom(s);
         } else if (CosObjGetType(paint) == CosInteger && CosIntegerValue(paint) == 2) {
             PDFCSpace base;
@@ -134,41 +146,24 @@ bool CMYKParse::classifyColor(const PDFCSpace& given, Overprint overprint, Overp
     auto all = [&] { usesCyan = usesMagenta = usesYellow = usesBlack = true; };
     switch (space.kind()) {
     case PDFCSpace::kDeviceCMYK:
-        if (!v) {
-            all();
-        } else {
-            usesCyan = usesCyan || v[0] > 0;
-            usesMagenta = usesMagenta || v[1] > 0;
-            usesYellow = usesYellow || v[2] > 0;
-            usesBlack = usesBlack || v[3] > 0;
-            if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0)
-                whitePaint = true;
-            if (knockoutMode && !(op && opmOne))
-                all();
-        }
-        break;
     case PDFCSpace::kDeviceGray:
-        if (!v || v[0] < 65536)
-            usesBlack = true;
-        else
-            whitePaint = true;
-        if (knockoutMode)
-            all();
-        break;
-    case PDFCSpace::kDeviceRGB: {
-        const bool gray = v && v[0] == v[1] && v[1] == v[2];
-        if (!v || !gray || v[0] < 65536)
-            usesBlack = true;
-        if (!v || !gray)
-            all();
-        break;
-    }
+    case PDFCSpace::kDeviceRGB:
     case PDFCSpace::kCalGray:
     case PDFCSpace::kCalRGB:
     case PDFCSpace::kLab:
-    case PDFCSpace::kICCBased:
-        all();
+    case PDFCSpace::kICCBased: {
+        const InkedPlates plates = processPlatesOfFixed(space, v, tints, press);
+        usePlates(plates);
+        // Device white: a CMYK of no ink, a grey of paper.
+        if (v &&
+            (space.kind() == PDFCSpace::kDeviceCMYK || space.kind() == PDFCSpace::kDeviceGray) &&
+            !plates.plate[0] && !plates.plate[1] && !plates.plate[2] && !plates.plate[3])
+            whitePaint = true;
+        // Knocking out, a colour clears every plate but those overprint mode 1 leaves.
+        if (knockoutMode && !(space.kind() == PDFCSpace::kDeviceCMYK && v && op && opmOne))
+            all();
         break;
+    }
     case PDFCSpace::kSeparation:
     case PDFCSpace::kDeviceN: {
         ASAtom names[PDFCSpace::kMaxComponents];
@@ -209,6 +204,13 @@ bool CMYKParse::classifyColor(const PDFCSpace& given, Overprint overprint, Overp
         break;
     }
     return answered();
+}
+
+void CMYKParse::usePlates(const InkedPlates& plates) {
+    usesCyan = usesCyan || plates.plate[0];
+    usesMagenta = usesMagenta || plates.plate[1];
+    usesYellow = usesYellow || plates.plate[2];
+    usesBlack = usesBlack || plates.plate[3];
 }
 
 bool CMYKParse::classifySide(PaintSide side, OverprintMode mode, CosObj* tiling) {
@@ -265,6 +267,15 @@ bool CMYKParse::show(const unsigned char* bytes, int length) {
 
 bool CMYKParse::shading(PDFResObj* shade) {
     PDFCSpace space(ASAtomNull, entryOf(shade->object(), "ColorSpace"));
+    if (!space.IsSeparationOrDeviceN() && !knockoutMode) {
+        (state().ext.getOverprint(PaintSide::Fill) ? overprintOn : overprintOff) = true;
+        usePlates(shadingPlatesOf(shade->object(), PlateTints{}, press));
+        if (answered()) {
+            stoppedEarly_ = true;
+            return false;
+        }
+        return PDFParse::shading(shade);
+    }
     if (classifyColor(space, overprintOf(state().ext.getOverprint(PaintSide::Fill)),
                       OverprintMode::Zero, CosNewNull(), nullptr)) {
         stoppedEarly_ = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pdf/content/pdf_parse.h"
+#include "pdf/content/process_plates.h"
 #include "pdf/cos/paint_side.h"
 
 class CMYKParse : public PDFParse {
@@ -37,6 +38,9 @@ public:
     bool watchOverprint = false;
     bool overprintOn = false, overprintOff = false, whitePaint = false;
     bool knockoutMode;
+    // The press RGB and Lab colours are converted for (borrowed; null: they count for every
+    // plate, a DeviceRGB grey for Black).
+    PressConversion* press = nullptr;
 
 private:
     bool answered() const;
@@ -44,6 +48,8 @@ private:
     CosObj patternOf(ASAtom name);
     // Classifies the fill or stroke colour; a coloured tiling pattern is remembered instead.
     bool classifySide(PaintSide side, OverprintMode mode, CosObj* tiling);
+    // The process plates (processPlatesOf) are used.
+    void usePlates(const InkedPlates& plates);
 
     std::unique_ptr<PDFCSpace> defaultCMYK_, defaultRGB_, defaultGray_;
     // Forms walked on this page, by object and the colours and overprint they inherit.

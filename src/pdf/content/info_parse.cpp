@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pdf/content/image_coverage.h"
+#include "pdf/content/process_plates.h"
 #include "pdf/content/walker_resources.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_ext_gs_obj_set.h"
@@ -162,6 +163,16 @@ void InfoParse::resolvePaintedSpace(PDFCSpace& space, CosObj pattern, const ASFi
         space.CopyFrom(*defaultGray);
 }
 
+void InfoParse::notePlates(PDFCSpace& space, const ASFixed* v) {
+    // The ink lists' rule: a grey of any kind on Black, the other spaces a press converts on
+    // every plate.
+    const InkedPlates p = processPlatesOfFixed(space, v, PlateTints{}, nullptr);
+    usesCyan = usesCyan || p.plate[0];
+    usesMagenta = usesMagenta || p.plate[1];
+    usesYellow = usesYellow || p.plate[2];
+    usesBlack = usesBlack || p.plate[3];
+}
+
 double InfoParse::noteInks(PDFCSpace& space, bool op, const ASFixed* v) {
     auto all = [&] { usesCyan = usesMagenta = usesYellow = usesBlack = true; };
     const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
@@ -197,7 +208,7 @@ double InfoParse::noteInks(PDFCSpace& space, bool op, const ASFixed* v) {
     }
     case PDFCSpace::kCalGray:
     case PDFCSpace::kCalRGB:
-        all();
+        notePlates(space, v);
         colorOverprint = colorOverprint || op;
         if (v)
             for (int i = 0; i < n; ++i)
@@ -208,7 +219,7 @@ double InfoParse::noteInks(PDFCSpace& space, bool op, const ASFixed* v) {
         colorOverprint = colorOverprint || op;
         break;
     case PDFCSpace::kICCBased:
-        all();
+        notePlates(space, v);
         colorOverprint = colorOverprint || op;
         if (v) {
             if (n == 4) {

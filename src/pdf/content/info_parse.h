@@ -99,6 +99,8 @@ private:
     // they are the space's own), and the inks its values use, answering their sum for the
     // coverage; the process inks of CMYK values and those a Separation or DeviceN names.
     void resolvePaintedSpace(PDFCSpace& space, CosObj pattern, const ASFixed*& values);
+    // The process plates of a colour of a space other than Separation and DeviceN.
+    void notePlates(PDFCSpace& space, const ASFixed* v);
     double noteInks(PDFCSpace& space, bool overprint, const ASFixed* values);
     double noteProcessInks(const ASFixed* values, bool overprint);
     double noteColorantInks(PDFCSpace& space, int n, bool overprint, const ASFixed* values);

@@ -47,6 +47,7 @@ class ConfigFile;
 class DPartNode;
 class PageRange;
 class PageReach;
+class PressConversion;
 class PDFObjSet;
 class PDFFont;
 class PDFParse;
@@ -988,6 +989,10 @@ public:
     // tells it which pages changed (borrowed; null: every run reads the other pages itself).
     virtual void setPageReach(PageReach* reach) { pageReach_ = reach; }
     PageReach* pageReach() const { return pageReach_; }
+    // The press the ink lists convert RGB and Lab colours for, to tell the plates they ink
+    // (getUsedColors, getPageProcessInks; borrowed; null: such colours count for every plate).
+    void setPressConversion(PressConversion* press) { press_ = press; }
+    PressConversion* pressConversion() const { return press_; }
     // Objects a run puts alike on many of the pages it makes (the barcodes' colour spaces,
     // graphics states, group and font), kept under a key their maker derives from what it
     // would write, so each is made once per run. Null once the object is no longer one of the
@@ -1038,6 +1043,7 @@ protected:
     // file (the form cache's keys).
     uint64_t serial_ = 0;
     PageReach* pageReach_ = nullptr;
+    PressConversion* press_ = nullptr;
     FilePath source_;
     FilePath target_;
     FilePath reportedTarget_;

@@ -184,6 +184,7 @@ bool PDFTool::getUsedColors(SColTable* table, int32_t first, int32_t last, bool*
         PageHolder page(doc_, p);
         CMYKParse walker(atoms.data(), static_cast<int>(atoms.size()), mode != 0);
         walker.watchOverprint = watch;
+        walker.press = press_;
         ok = walker.setPage(page.get()) && walker.parseContents(dictGet(page.obj(), "Contents"));
         reportWalkerError(ok, walker);
         cmyk[0] = cmyk[0] || walker.usesCyan;
@@ -239,6 +240,7 @@ bool PDFTool::getPageProcessInks(int32_t n, bool inks[4]) {
     DURING
     PageHolder page(doc_, n);
     CMYKParse walker(nullptr, 0, false);
+    walker.press = press_;
     ok = walker.setPage(page.get()) && walker.parseContents(dictGet(page.obj(), "Contents"));
     reportWalkerError(ok, walker);
     inks[0] = walker.usesCyan;

@@ -1,6 +1,7 @@
 #include "tools/colour_management/cmm_col_info.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -11,8 +12,10 @@
 #include "color/cmm_para.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "colormatch/press_cmyk.h"
 #include "pdf/content/page_contents_read.h"
 #include "pdf/content/parse_error_report.h"
+#include "pdf/content/process_plates.h"
 #include "pdf/content/walker_resources.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace_set.h"
@@ -23,6 +26,7 @@
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/profile_services.h"
 #include "pdf/fonts/font_encodings.h"
+#include "settings/list_press.h"
 #include "tools/colour_management/color_parse.h"
 #include "trapping/page.h"
 
@@ -230,8 +234,10 @@ void CMMColInfo::patternColorUsed(CountAs as, PDFCSpace& space, Overprint overpr
         if (CosObjGetType(shading) == CosDict || CosObjGetType(shading) == CosStream) {
             PDFCSpace shadingSpace(ASAtomNull, CosDictGetKeyString(shading, "ColorSpace"));
             if (shadingSpace.kind() != PDFCSpace::kUnset &&
-                shadingSpace.kind() != PDFCSpace::kPattern)
-                colorUsed(as, shadingSpace, overprint, nullptr, nullptr);
+                shadingSpace.kind() != PDFCSpace::kPattern) {
+                const InkedPlates plates = shadingPlatesOf(shading, PlateTints{}, listPress());
+                colorUsed(as, shadingSpace, overprint, nullptr, nullptr, &plates);
+            }
         }
     } else if (pattern && pattern->getPaintType() == 2) {
         PDFCSpace underlying;
@@ -308,8 +314,19 @@ int CMMColInfo::inkColorUsed(CountAs as, PDFCSpace& space, Overprint overprint,
     return family;
 }
 
+void CMMColInfo::shadingUsed(PDFCSpace& space, Overprint overprint, CosObj shading) {
+    const InkedPlates plates = shadingPlatesOf(shading, PlateTints{}, listPress());
+    colorUsed(CountAs::Graphics, space, overprint, nullptr, nullptr, &plates);
+}
+
+PressCMYK* CMMColInfo::listPress() {
+    if (!press_)
+        press_ = makeListPress(name_.c_str());
+    return press_.get();
+}
+
 void CMMColInfo::colorUsed(CountAs as, PDFCSpace& given, Overprint overprint, const ASFixed* values,
-                           PDFPattern* pattern) {
+                           PDFPattern* pattern, const InkedPlates* plates) {
     const bool forGraphics = as == CountAs::Graphics;
     PDFCSpace space(given);
     if (space.isDevice())
@@ -322,20 +339,27 @@ void CMMColInfo::colorUsed(CountAs as, PDFCSpace& given, Overprint overprint, co
     const bool spot = space.IsSeparationOrDeviceN();
     if (matchInks_ && forGraphics && values && !spot)
         noteMatchedInks(space, v);
+    // The plates of a colour of the process and device-independent families, as every ink list
+    // counts them (a grey image inks Black whatever its samples).
+    auto platesOfColour = [&] {
+        const bool anyColour = !values || (!forGraphics && space.isGray());
+        const InkedPlates p = plates ? *plates
+                                     : processPlatesOf(space, anyColour ? nullptr : v, nullptr,
+                                                       PlateTints{}, listPress());
+        recordPlates(
+            {.cyan = p.plate[0], .magenta = p.plate[1], .yellow = p.plate[2], .black = p.plate[3]});
+    };
     double sum = 0;
     int family = -1;
     switch (space.kind()) {
     case PDFCSpace::kDeviceCMYK:
         family = kFamilyCMYK;
+        platesOfColour();
         if (values) {
-            recordPlates(
-                {.cyan = v[0] > 0, .magenta = v[1] > 0, .yellow = v[2] > 0, .black = v[3] > 0});
             sum = v[0] + v[1] + v[2] + v[3];
             if (forGraphics && overprint == Overprint::On && v[0] == 0 && v[1] == 0 && v[2] == 0 &&
                 v[3] == 0)
                 whiteOverprint_ = 1;
-        } else {
-            markAllPlates();
         }
         break;
     case PDFCSpace::kDeviceRGB:
@@ -343,14 +367,13 @@ void CMMColInfo::colorUsed(CountAs as, PDFCSpace& given, Overprint overprint, co
         if (values && v[0] == v[1] && v[1] == v[2])
             neutralRGB_ = 1;
         sum = values ? (1 - v[0]) + (1 - v[1]) + (1 - v[2]) : 0;
-        markAllPlates();
+        platesOfColour();
         break;
     case PDFCSpace::kDeviceGray:
         family = kFamilyGray;
         if (overprint == Overprint::On)
             grayOverprint_ = 1;
-        if (!forGraphics || !values || v[0] < 1)
-            recordPlates({.black = true});
+        platesOfColour();
         sum = values ? 1 - v[0] : 0;
         break;
     case PDFCSpace::kCalGray:
@@ -358,23 +381,31 @@ void CMMColInfo::colorUsed(CountAs as, PDFCSpace& given, Overprint overprint, co
         if (para_ && para_->ignoreGray && overprint == Overprint::On)
             grayOverprint_ = 1;
         sum = values ? 1 - v[0] : 0;
-        markAllPlates();
+        platesOfColour();
         break;
     case PDFCSpace::kCalRGB:
         family = kFamilyCalRGB;
         if (para_ && para_->ignoreRGB && values && v[0] == v[1] && v[1] == v[2])
             neutralRGB_ = 1;
         sum = values ? (1 - v[0]) + (1 - v[1]) + (1 - v[2]) : 0;
-        markAllPlates();
+        platesOfColour();
         break;
     case PDFCSpace::kLab:
         family = kFamilyLab;
-        markAllPlates();
+        platesOfColour();
         break;
     case PDFCSpace::kIndexed: {
+        // The entry's colour in the base space, or the colours of the table (an image).
         PDFCSpace base;
-        if (space.getAlternate(base) && base.kind() != PDFCSpace::kIndexed)
-            colorUsed(as, base, overprint, nullptr, nullptr);
+        if (space.getAlternate(base) && base.kind() != PDFCSpace::kIndexed) {
+            ASFixed entry[PDFCSpace::kMaxComponents] = {};
+            const bool one = values && space.getIndexedColor(int(std::lround(v[0])), entry);
+            const InkedPlates table =
+                plates || one ? InkedPlates{}
+                              : processPlatesOf(space, nullptr, nullptr, PlateTints{}, listPress());
+            colorUsed(as, base, overprint, one ? entry : nullptr, nullptr,
+                      plates ? plates : (one ? nullptr : &table));
+        }
         return;
     }
     case PDFCSpace::kPattern:
@@ -394,7 +425,7 @@ void CMMColInfo::colorUsed(CountAs as, PDFCSpace& given, Overprint overprint, co
         else if (values && (family == kFamilyICCRGB || family == kFamilyICCGray))
             for (int c = 0; c < n; ++c)
                 sum += 1 - v[c];
-        markAllPlates();
+        platesOfColour();
         break;
     default:
         markAllPlates();

@@ -28,6 +28,8 @@ class PDFCSpaceSet;
 class PDFImageInfo;
 class PDFParse;
 class PDFPattern;
+class PressCMYK;
+struct InkedPlates;
 
 class CMMColInfo : public CMMPage {
 public:
@@ -80,8 +82,13 @@ public:
     void clearStatistics();
     bool scanInfo(const PageRange& range, AnyAbort* abort, AnyProgress* progress);
     // One colour in use; values are 16.16 numbers, or null for images and spaces without values.
+    // plates: the process plates it paints where the caller read them (a shading's colours, an
+    // Indexed image's table), else those of the colour (every plate of its space without values).
     void colorUsed(CountAs as, PDFCSpace& space, Overprint overprint, const ASFixed* values,
-                   PDFPattern* pattern);
+                   PDFPattern* pattern, const InkedPlates* plates = nullptr);
+    // A shading painted (by sh, or as a shading pattern's) in its space: the plates its colours
+    // ink.
+    void shadingUsed(PDFCSpace& space, Overprint overprint, CosObj shading);
     void addProfileSpace(PDFCSpace& space);
     bool collectPageInks(PDPage page);
     int32_t countSpaces(int category) const;
@@ -161,6 +168,8 @@ public:
                                    int32_t* changeLevel, const SColTable* extraInks, int32_t kind);
 
 private:
+    // The press the used plates convert RGB and Lab colours for (made on first use).
+    PressCMYK* listPress();
     // The steps of colorUsed.
     void noteMatchedInks(PDFCSpace& space, const double* v);
     void patternColorUsed(CountAs as, PDFCSpace& space, Overprint overprint, const ASFixed* values,
@@ -226,6 +235,8 @@ private:
     Layer* selected_ = nullptr;
     std::string givenName_;
     std::unique_ptr<PDFCSpaceSet> profileSpaces_;
+    // The press the used plates convert RGB and Lab colours for (made on first use).
+    std::unique_ptr<PressCMYK> press_;
     std::string intentProfilePath_;
     std::string intentProfileName_;
     // The run's ink table of the object page (the engine part's inks_ points to it).

@@ -4,6 +4,7 @@
 
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_pattern.h"
+#include "pdf/cos/pdf_res_obj.h"
 #include "tools/colour_management/cmm_col_info.h"
 
 ColorParse::ColorParse(CMMColInfo* owner) : owner_(owner) {
@@ -59,10 +60,9 @@ bool ColorParse::shading(PDFResObj* shade) {
     PDFCSpace space(shadingSpace());
     if (space.kind() != PDFCSpace::kUnset) {
         space.setName(state().color.fillSpace.name());
-        owner_->colorUsed(
-            CountAs::Graphics, space,
-            (state().ext.getOverprint(PaintSide::Fill) ? Overprint::On : Overprint::Off), nullptr,
-            nullptr);
+        owner_->shadingUsed(
+            space, state().ext.getOverprint(PaintSide::Fill) ? Overprint::On : Overprint::Off,
+            shade->object());
     }
     return PDFParse::shading(shade);
 }

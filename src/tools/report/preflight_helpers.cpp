@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/checked_format.h"
+#include "colormatch/press_cmyk.h"
 #include "pdf/content/cmyk_parse.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
@@ -272,29 +273,30 @@ void PreflightMaker::noteColorSpace(PDFTool& doc, int page, PDFCSpace& given, Ov
     auto& plates = inkedPlates[slot];
     switch (space.kind()) {
     case PDFCSpace::kDeviceCMYK:
-        for (int p = 0; p < 4; ++p)
-            if (values ? values[p] > kInkThreshold : (!inkFlags || inkFlags[p]))
-                plates[static_cast<size_t>(p)] = 1;
-        break;
     case PDFCSpace::kCalGray:
     case PDFCSpace::kCalRGB:
     case PDFCSpace::kLab:
     case PDFCSpace::kICCBased:
-        plates = {1, 1, 1, 1};
-        break;
     case PDFCSpace::kDeviceRGB:
-        if (values && values[0] == values[1] && values[1] == values[2]) {
-            if (values[0] < kWhiteThreshold)
-                plates[3] = 1;
-        } else {
-            plates = {1, 1, 1, 1};
+    case PDFCSpace::kDeviceGray: {
+        // The ink lists' rule, at the report's thresholds; an image's samples say per
+        // component whether it inks (a grey's sample inks as it is below paper).
+        const int m = std::min(n, int(PDFCSpace::kMaxComponents));
+        double v[PDFCSpace::kMaxComponents] = {};
+        bool inked[PDFCSpace::kMaxComponents] = {};
+        for (int i = 0; i < m; ++i) {
+            v[i] = values ? values[i] / 65536.0 : 0;
+            inked[i] = !inkFlags || inkFlags[i];
         }
+        const bool grayFlagged = values && inkFlags && inkFlags[0] && space.isGray();
+        const InkedPlates found = processPlatesOf(
+            space, values && !grayFlagged ? v : nullptr, inked,
+            {.noInk = kInkThreshold / 65536.0, .white = kWhiteThreshold / 65536.0}, press.get());
+        for (size_t p = 0; p < 4; ++p)
+            if (found.plate[p])
+                plates[p] = 1;
         break;
-    case PDFCSpace::kDeviceGray:
-        if (values ? values[0] < kWhiteThreshold || (inkFlags && inkFlags[0])
-                   : (!inkFlags || inkFlags[0]))
-            plates[3] = 1;
-        break;
+    }
     case PDFCSpace::kSeparation:
     case PDFCSpace::kDeviceN:
         for (int i = 0; i < n; ++i) {
@@ -350,6 +352,7 @@ void PreflightMaker::notePatternColors(PDFTool& doc, int page, CosObj pattern) {
     if (allPlates && spots.empty())
         return;
     CMYKParse parse(spots.data(), static_cast<int>(spots.size()), false);
+    parse.press = press.get();
     bool parsed = false;
     DURING
     PageHolder holder(doc.getPDDoc(), page);

@@ -8,6 +8,7 @@
 
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "colormatch/press_cmyk.h"
 #include "graphics/obj_font.h"
 #include "pdf/content/page_annotations.h"
 #include "pdf/cos/cos_access.h"

@@ -64,6 +64,8 @@ struct ReportJobData {
 // Looks an ink up in a colour book: a new definition, or null.
 using ColorBookLookup = std::unique_ptr<SColor> (*)(const char* name, void* data);
 
+class PressCMYK;
+
 class PreflightMaker : public PDFReport {
 public:
     static constexpr size_t kWorkSize = 1024;
@@ -298,6 +300,9 @@ public:
     std::vector<std::unique_ptr<SColTable>> pageInks;
     std::vector<std::unique_ptr<PDFCSpaceSet>> colorSpaceSets;
     std::vector<std::array<uint8_t, 4>> inkedPlates;
+    // The press RGB and Lab colours are converted for to tell the plates they ink (made for the
+    // run).
+    std::unique_ptr<PressCMYK> press;
     std::vector<std::unique_ptr<SepRaster>> coverage;
     std::unique_ptr<SColTable> documentInks;
     double bleedBox[4] = {0, 0, 0, 0};

@@ -23,6 +23,7 @@
 #include "base/text_convert.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "colormatch/press_cmyk.h"
 #include "graphics/obj_font.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace_set.h"
@@ -32,6 +33,7 @@
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/report_page_writer.h"
 #include "pdf/fonts/pdf_font_set.h"
+#include "settings/list_press.h"
 #include "tools/report/report_text.h"
 
 namespace {
@@ -280,6 +282,7 @@ bool PreflightMaker::report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* p
         iccCacheActive = false;
     }
     // 40. Clean-up in every case.
+    checked.setPressConversion(nullptr);
     dropWriter();
     dropFontSets();
     releaseContentPass();
@@ -288,6 +291,10 @@ bool PreflightMaker::report(PDFTool& checked, PDFTool* reportDoc, AnyProgress* p
 
 void PreflightMaker::prepareRun(Run& run, ColorBookLookup lookup, void* lookupData) {
     PDFTool& checked = run.checked;
+    // The report's inks: RGB and Lab colours on the plates the press prints them on.
+    if (!press)
+        press = makeListPress(checked.getTempFolder().osPath().c_str());
+    checked.setPressConversion(press.get());
     // 2. The shared content buffer.
     reserveContentBuffer(kContentBufferBytes);
 

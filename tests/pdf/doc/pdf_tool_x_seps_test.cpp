@@ -221,9 +221,13 @@ TEST(PDFToolXSeparations, HandWrittenShadingsSeparatePlateForPlate) {
         // Every shading here paints yellow, which the cyan square does not.
         ASSERT_TRUE(composite.count("Yellow"));
         EXPECT_FALSE(blank(composite.at("Yellow")));
+        // A plate page for each plate tiffsep inks (the calculator's shading leaves Magenta).
+        int inked = 0;
+        for (const auto& [ink, pixels] : composite)
+            inked += blank(pixels) ? 0 : 1;
         ToolOnFile open(in);
         PDFToolX tool(*open.tool);
-        ASSERT_EQ(tool.CompDocToSeps(nullptr, nullptr), 4) << messages(open.info);
+        ASSERT_EQ(tool.CompDocToSeps(nullptr, nullptr), inked) << messages(open.info);
         EXPECT_FALSE(open.info.hasErrors()) << messages(open.info);
         const fs::path out = dir / (std::string("seps_") + name);
         saveCopy(tool, out);
@@ -231,8 +235,8 @@ TEST(PDFToolXSeparations, HandWrittenShadingsSeparatePlateForPlate) {
         EXPECT_EQ(mutoolWords(out), "");
         const std::vector<SepPlates> pages =
             readTiffsepPlates(out, dir / (std::string("s_") + name), kDpi);
-        ASSERT_EQ(pages.size(), 4u);
-        for (int p = 0; p < 4; ++p) {
+        ASSERT_EQ(int(pages.size()), inked);
+        for (int p = 0; p < inked; ++p) {
             char plate[256] = "";
             ASSERT_TRUE(tool.getPageSeparation(p, plate, nullptr));
             SCOPED_TRACE(plate);
@@ -444,11 +448,16 @@ folder, kind = sys.argv[1], sys.argv[2]
 icc = "/usr/share/color/icc/ghostscript/"
 spaces = {
     "DeviceRGB": (b"", b"1 0 0 rg"),
+    "DeviceGray": (b"", b"0.5 g"),
     "Lab": (b"/ColorSpace << /CS0 [/Lab << /WhitePoint [0.9642 1 0.8249] /Range [-100 100 -100 100] >>] >>",
             b"/CS0 cs 50 60 40 scn"),
     "ICCBased RGB": (b"/ColorSpace << /CS0 [/ICCBased 7 0 R] >>", b"/CS0 cs 1 0 0 scn"),
     "ICCBased CMYK": (b"/ColorSpace << /CS0 [/ICCBased 7 0 R] >>", b"/CS0 cs 0 1 1 0 scn"),
     "ICCBased Gray": (b"/ColorSpace << /CS0 [/ICCBased 7 0 R] >>", b"/CS0 cs 0.5 scn"),
+    "CalGray": (b"/ColorSpace << /CS0 [/CalGray << /WhitePoint [0.9505 1 1.089] /Gamma 2.2 >>] >>",
+                b"/CS0 cs 0.5 scn"),
+    "CalRGB": (b"/ColorSpace << /CS0 [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] >>",
+               b"/CS0 cs 1 0 0 scn"),
 }
 res, paint = spaces[kind]
 profile = {"ICCBased RGB": ("default_rgb.icc", 3), "ICCBased CMYK": ("default_cmyk.icc", 4),
@@ -477,17 +486,20 @@ out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (m + 1
 open(folder + "/in.pdf", "wb").write(out)
 )";
 
-// One 1 x 1 pt square in RGB, Lab or an ICC-based RGB or CMYK space on the last of three pages
-// refuses the whole run (message 229): no page is separated, the document keeps its three pages
-// as they were. An ICC-based gray square is separated as gray is.
+// One 1 x 1 pt square in RGB, calibrated RGB, Lab or an ICC-based RGB or CMYK space on the last of
+// three pages refuses the whole run (message 229): no page is separated, the document keeps its
+// three pages as they were. A square in an ICC-based or calibrated gray is separated as gray is:
+// every plate equals the one tiffsep separates from the same page painting the square in
+// DeviceGray.
 TEST(PDFToolXSeparations, OneSmallDeviceIndependentObjectRefusesTheWholeDocument) {
     struct Case {
         const char* space;
         bool refused;
     };
-    const Case cases[] = {{"DeviceRGB", true},     {"Lab", true},
-                          {"ICCBased RGB", true},  {"ICCBased CMYK", true},
-                          {"ICCBased Gray", false}};
+    const Case cases[] = {{"DeviceRGB", true},      {"Lab", true},
+                          {"ICCBased RGB", true},   {"ICCBased CMYK", true},
+                          {"ICCBased Gray", false}, {"CalGray", false},
+                          {"CalRGB", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.space);
         fptest::TempDir dir;
@@ -501,7 +513,36 @@ TEST(PDFToolXSeparations, OneSmallDeviceIndependentObjectRefusesTheWholeDocument
         const int plates = tool.CompDocToSeps(nullptr, nullptr);
         EXPECT_EQ(hasMessage(open.info, 229), c.refused) << messages(open.info);
         if (!c.refused) {
-            EXPECT_GT(plates, 0);
+            // Each page's plates, the gray square on the last page's black plate, are the plates
+            // tiffsep separates from the composite page.
+            ASSERT_GT(plates, 0);
+            saveCopy(tool, dir / "seps.pdf");
+            // The same pages with the square in DeviceGray: a grey of any kind prints on the
+            // black plate.
+            const fs::path asGray = dir / "gray" / "in.pdf";
+            fs::create_directories(asGray.parent_path());
+            ASSERT_EQ(fptest::runProgram({fptest::python3(), (dir / "pages.py").string(),
+                                          asGray.parent_path().string(), "DeviceGray"})
+                          .exitCode,
+                      0);
+            const auto composite = readTiffsepPlates(asGray, dir / "c", kDpi);
+            const auto pages = readTiffsepPlates(dir / "seps.pdf", dir / "s", kDpi);
+            ASSERT_EQ(int(pages.size()), tool.numPages());
+            size_t source = 0;
+            std::vector<std::string> set;
+            for (int p = 0; p < tool.numPages(); ++p) {
+                char plate[256] = "";
+                ASSERT_TRUE(tool.getPageSeparation(p, plate, nullptr));
+                if (std::find(set.begin(), set.end(), plate) != set.end()) {
+                    set.clear();
+                    ++source;
+                }
+                set.push_back(plate);
+                ASSERT_LT(source, composite.size());
+                SCOPED_TRACE(std::to_string(source + 1) + " " + plate);
+                expectPlates(composite[source], pages[size_t(p)], {plate}, true, 0);
+            }
+            EXPECT_EQ(source, 2u);
             continue;
         }
         EXPECT_EQ(plates, 0);

@@ -23,6 +23,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/support/doc_fixture.h"
 #include "support/test_support.h"
+#include "toolui/toolui_environment.h"
 
 namespace fs = std::filesystem;
 
@@ -55,12 +56,27 @@ std::set<std::string> traceFindings(const fs::path& pdf) {
     return lines;
 }
 
+// A file made elsewhere, which the scan copies.
+struct CopyOf {
+    fs::path source;
+};
+
 // A document open in the host with its tool and scan object.
 struct Scanned {
     explicit Scanned(const std::string& kind)
         : file(makeColourDoc(dir, kind)), doc(file),
           tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath()),
           colInfo(&tool, dir.path().c_str(), &info) {}
+    // A copy of a file made elsewhere.
+    explicit Scanned(const CopyOf& copy)
+        : file(copied(dir, copy.source)), doc(file),
+          tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath()),
+          colInfo(&tool, dir.path().c_str(), &info) {}
+    static fs::path copied(const fptest::TempDir& dir, const fs::path& source) {
+        const fs::path out = dir / source.filename();
+        fs::copy_file(source, out);
+        return out;
+    }
     bool scan() {
         PageRange range(PDDocGetNumPages(doc.pd()), 0);
         return colInfo.scanInfo(range, nullptr, nullptr);
@@ -362,7 +378,38 @@ TEST(CMMColInfoScan, SingleColoursFollowTheFamilyRules) {
         scan.colorUsed(CountAs::Graphics, cal, Overprint::On, &half, nullptr);
         EXPECT_EQ(scan.grayOverprint(), ignore);
         EXPECT_EQ(scan.countSpaces(CMMColInfo::kFamilyCalGray), 1);
-        EXPECT_EQ(scan.plateUsed(), (std::array<int16_t, 4>{1, 1, 1, 1}));
+        // A calibrated grey prints on the black plate, as every grey does.
+        EXPECT_EQ(scan.plateUsed(), (std::array<int16_t, 4>{0, 0, 0, 1}));
+    }
+}
+
+// The process plates the scan finds used, and so its used-ink list, on a page of every colour
+// family are those Ghostscript's tiffsep inks printing to the installed press profiles (a CalGray
+// goes onto the black plate, where tiffsep converts it into all four inks).
+TEST(CMMColInfoScan, UsedPlatesAreThoseTiffsepInksInEveryColourFamily) {
+    costest::bindHost();
+    fptest::UserData user;
+    fptest::OwnEnvironment installed((fptest::binaryDir() / "plug_ins").string());
+    const fptest::ColourFamilyPages families;
+    ASSERT_FALSE(families.pages().empty()) << families.why();
+    for (const auto& page : families.pages()) {
+        SCOPED_TRACE(page.name);
+        const std::string& expected = page.plates;
+        Scanned s(CopyOf{page.file});
+        ASSERT_TRUE(s.scan()) << doctest::messages(s.info);
+        std::string used;
+        const char* const inks[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+        for (int p = 0; p < 4; ++p)
+            if (s.colInfo.plateUsed()[static_cast<size_t>(p)])
+                used += (used.empty() ? "" : " ") + std::string(inks[p]);
+        EXPECT_EQ(used, expected);
+        // The used-ink table lists the same process inks.
+        std::unique_ptr<SColTable> table(s.colInfo.makeUsedInkTable(nullptr));
+        std::string listed;
+        for (const char* ink : inks)
+            if (table->find(ink))
+                listed += (listed.empty() ? "" : " ") + std::string(ink);
+        EXPECT_EQ(listed, expected);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "pdf/doc/support/doc_fixture.h"
 #include "support/hostile_pages.h"
 #include "tools/report/support/report_fixture.h"
+#include "toolui/toolui_environment.h"
 
 namespace fs = std::filesystem;
 using namespace reporttest;
@@ -2018,4 +2020,29 @@ TEST(PreflightRun, TheReportNamesTheSpotsOfHandWrittenSeparationsAsTiffsepSepara
             EXPECT_TRUE(has(row, "yes")) << row;
         }
     EXPECT_EQ(costest::qpdfCheck(reportFile), "");
+}
+
+// The report's process inks ("Separations:", each ink on a line of its own) are the plates
+// Ghostscript's tiffsep inks on a page of every colour family, printing to the installed press
+// profiles (a CalGray goes onto the black plate, where tiffsep converts it into all four inks).
+TEST(PreflightRun, TheReportsProcessInksAreThePlatesTiffsepInksInEveryColourFamily) {
+    fptest::UserData user;
+    fptest::OwnEnvironment installed((fptest::binaryDir() / "plug_ins").string());
+    const fptest::ColourFamilyPages families;
+    ASSERT_FALSE(families.pages().empty()) << families.why();
+    for (const auto& page : families.pages()) {
+        SCOPED_TRACE(page.name);
+        RunOf run(silentProfile());
+        const fs::path saved = families.folder() / (page.name + "-saved.pdf");
+        const fs::path report = families.folder() / (page.name + "-report.pdf");
+        ASSERT_TRUE(run.go(page.file, saved, &report, false)) << run.checkedMessages;
+        const std::string text = pdfText(report);
+        // All four are listed as one "CMYK" line, fewer each on a line.
+        std::string listed;
+        const bool all = std::regex_search(text, std::regex("Separations: [0-9]+\n +CMYK\n"));
+        for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black"})
+            if (all || text.find("\n  " + std::string(ink) + "\n") != std::string::npos)
+                listed += (listed.empty() ? "" : " ") + std::string(ink);
+        EXPECT_EQ(listed, page.plates) << text;
+    }
 }

@@ -10,8 +10,10 @@
 #include <wx/grid.h>
 #include <wx/sizer.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "base/tool_factories.h"
@@ -91,6 +93,15 @@ public:
         fs::create_directories(user_.path() / "Config");
         ReadSettings("Folioprep21.prefs");
         EXPECT_EQ(settingstest::runPython(kSepWinPages, {file.string(), kind}), "");
+        view = std::make_unique<settingstest::HostView>(file);
+        ToolDocument::Follow(view->view());
+    }
+    // A copy of the file, over the plug-in folder given (its installed profiles).
+    SepWinSetup(const fs::path& source, const std::string& pluginFolder) : own_(pluginFolder) {
+        LoadStringTable("ENU");
+        fs::create_directories(user_.path() / "Config");
+        ReadSettings("Folioprep21.prefs");
+        fs::copy_file(source, file, fs::copy_options::overwrite_existing);
         view = std::make_unique<settingstest::HostView>(file);
         ToolDocument::Follow(view->view());
     }
@@ -216,6 +227,33 @@ TEST(SeparationWindows, TheLayoutsHoldTheirControlsInTabOrder) {
     EXPECT_EQ(create.m_btnCancel->GetId(), wxID_CANCEL);
     EXPECT_FALSE(create.m_chkSpot1->GetValue());
     EXPECT_TRUE(create.m_txtSpot1->GetValue().empty());
+}
+
+// The list's inks of a composite page are the process plates Ghostscript's tiffsep inks on a
+// page of every colour family ("C", "M", "Y", "K" in that order), printing to the installed press
+// profiles (a CalGray goes onto the black plate, where tiffsep converts it into all four inks).
+TEST(SeparationWindows, TheListsInksAreThePlatesTiffsepInksInEveryColourFamily) {
+    WINDOWTEST_NEED_HOST();
+    const fptest::ColourFamilyPages families;
+    ASSERT_FALSE(families.pages().empty()) << families.why();
+    for (const auto& page : families.pages()) {
+        SCOPED_TRACE(page.name);
+        std::string expected;
+        std::istringstream plates(page.plates);
+        for (std::string plate; plates >> plate;)
+            expected += plate == "Black" ? 'K' : plate[0];
+        SepWinSetup s(page.file, (fptest::binaryDir() / "plug_ins").string());
+        s.open();
+        const std::string inks = s.cell(0, 1);
+        std::string shown;
+        // The summary leads: the process letters, then "+n" spots and their names.
+        for (char c : inks)
+            if (std::strchr("CMYK", c))
+                shown += c;
+            else
+                break;
+        EXPECT_EQ(shown, expected) << "[" << inks << "]";
+    }
 }
 
 TEST(SeparationWindows, ThePageListsSetsEnablesAndSelects) {

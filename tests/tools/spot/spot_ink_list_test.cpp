@@ -30,6 +30,7 @@
 #include "toolui/acrobat_events.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/ink_set_names.h"
+#include "toolui/kvui_grid.h"
 #include "toolui/settings_file.h"
 #include "toolui/support/message_lines.h"
 #include "toolui/tool_environment.h"
@@ -69,12 +70,24 @@ class InkListSetup {
 public:
     explicit InkListSetup(const std::string& pages = inkListPages())
         : own_(ToolEnvironment::Get()->PluginFolder()) {
+        prepare();
+        EXPECT_TRUE(spottest::writePages(file, pages));
+        bind();
+    }
+    // A copy of the file, over the plug-in folder given (its installed profiles).
+    InkListSetup(const fs::path& source, const std::string& pluginFolder) : own_(pluginFolder) {
+        prepare();
+        fs::copy_file(source, file, fs::copy_options::overwrite_existing);
+        bind();
+    }
+    void prepare() {
         LoadStringTable("ENU");
         fs::create_directories(user_.path() / "Config");
         fs::create_directories(user_.path() / SpotData::kSetFolder);
         ReadSettings("Folioprep21.prefs");
         spottest::installPressProfile();
-        EXPECT_TRUE(spottest::writePages(file, pages));
+    }
+    void bind() {
         view = std::make_unique<settingstest::HostView>(file);
         ToolDocument::Follow(view->view());
         run.reportList = &list;
@@ -159,6 +172,33 @@ TEST(SpotInkList, NamesOfEitherEncodingShowAndKeepTheirBytes) {
     // The UTF-8 ink printed onto the Latin-1 plate, chosen by its shown name.
     p->SetOutput(utf8, wxString::FromUTF8("Gr\xc3\xbcn 2"));
     EXPECT_STREQ(s.engine()->rowColor(s.rowOf("Gr\xc3\xbcn 1"))->getAlias(), "Gr\xfcn 2");
+}
+
+// The process rows mark as used ("+" in the swatch column) the plates Ghostscript's tiffsep inks
+// on a page of every colour family, printing to the installed press profiles (a CalGray goes
+// onto the black plate, where tiffsep converts it into all four inks).
+TEST(SpotInkList, TheProcessRowsAreThePlatesTiffsepInksInEveryColourFamily) {
+    WINDOWTEST_NEED_HOST();
+    const fptest::ColourFamilyPages families;
+    ASSERT_FALSE(families.pages().empty()) << families.why();
+    for (const auto& page : families.pages()) {
+        SCOPED_TRACE(page.name);
+        InkListSetup s(page.file, (fptest::binaryDir() / "plug_ins").string());
+        ASSERT_TRUE(s.attached) << s.list.all();
+        PnlSpotColor* p = s.open();
+        std::string shown;
+        for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black"}) {
+            const int row = s.rowOf(ink);
+            ASSERT_GE(row, 0) << ink;
+            wxGridCellRenderer* r = p->m_gridColors->GetCellRenderer(row, PnlSpotColor::kColSwatch);
+            auto* swatch = dynamic_cast<MyColRenderer*>(r);
+            ASSERT_NE(swatch, nullptr);
+            if (swatch->text() == L"+")
+                shown += (shown.empty() ? "" : " ") + std::string(ink);
+            r->DecRef();
+        }
+        EXPECT_EQ(shown, page.plates);
+    }
 }
 
 TEST(SpotInkList, ThePagePassesTheWindowCheck) {
