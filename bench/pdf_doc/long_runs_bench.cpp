@@ -12,7 +12,8 @@
 // Resources dictionary for every page in one flat node (as LibreOffice writes them). A page
 // paints process and spot fills that overlap (so the trapping has traps to make), grey, RGB and
 // a transparent fill, a stroke, text in a font not embedded, a CMYK and an RGB image, a shading,
-// a form of its own and a form every page shares.
+// a form of its own and a form every page shares. "Retrap" runs the trapping again with
+// `Retrap = 1` over the trapping's own output, so every page's traps are taken off and made anew.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -166,11 +167,14 @@ struct Files {
     fptest::TempDir dir;
     fs::path user = dir / "user";
     fs::path coating = dir / "coating.txt";
+    fs::path retrap = dir / "retrap.txt";
     std::map<std::pair<int, Layout>, fs::path> documents;
+    std::map<std::pair<int, Layout>, fs::path> trappedDocuments;
 
     Files() {
         fs::create_directories(user);
         fptest::writeFile(coating, "VarnishCName = Varnish\n");
+        fptest::writeFile(retrap, "Retrap = 1\n");
     }
     const fs::path& document(int pages, Layout layout) {
         auto key = std::make_pair(pages, layout);
@@ -182,6 +186,8 @@ struct Files {
         writeDocument(file, pages, layout);
         return documents[key] = file;
     }
+    // The document as the trapping leaves it (empty when the run failed).
+    const fs::path& trapped(int pages, Layout layout);
 };
 
 Files& files() {
@@ -202,35 +208,62 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-std::vector<std::string> commandLine(const char* command, const fs::path& input,
-                                     const fs::path& out) {
+// A run of the benchmarks: the batch command, over the generated documents or the trapping's
+// output of them.
+struct Run {
+    const char* name;
+    const char* command;
+    bool retrap;
+};
+
+std::vector<std::string> commandLine(const Run& run, const fs::path& input, const fs::path& out) {
     Files& f = files();
     std::vector<std::string> argv = {"env", "KV_STD_USERDATA=" + f.user.string(),
                                      (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
-                                     command};
-    if (std::string(command) == "KRVS_BATCH_Varnish_21")
+                                     run.command};
+    if (std::string(run.command) == "KRVS_BATCH_Varnish_21")
         argv.insert(argv.end(), {"--params", f.coating.string()});
+    if (run.retrap)
+        argv.insert(argv.end(), {"--params", f.retrap.string()});
     argv.insert(argv.end(), {"-o", out.string(), input.string()});
     return argv;
 }
 
-void runBeside(benchmark::State& state, const char* command, int pages, Layout layout) {
+const fs::path& Files::trapped(int pages, Layout layout) {
+    auto key = std::make_pair(pages, layout);
+    auto it = trappedDocuments.find(key);
+    if (it != trappedDocuments.end())
+        return it->second;
+    const fs::path& input = document(pages, layout);
+    const fs::path out = dir / ("trapped-" + input.stem().string());
+    double cpu = 0;
+    fs::path made;
+    if (runChild(commandLine({"trap", "KRVS_BATCH_Trap_21", false}, input, out), &cpu))
+        made = out / input.filename();
+    return trappedDocuments[key] = made;
+}
+
+void runBeside(benchmark::State& state, const Run& run, int pages, Layout layout) {
     Files& f = files();
-    const fs::path& input = f.document(pages, layout);
-    const fs::path out = f.dir / (std::string(command) + "-" + input.stem().string());
+    const fs::path& input = run.retrap ? f.trapped(pages, layout) : f.document(pages, layout);
+    if (input.empty()) {
+        state.SkipWithError("the trapped input could not be made");
+        return;
+    }
+    const fs::path out = f.dir / (std::string(run.name) + "-" + input.stem().string());
     const fs::path cleaned = f.dir / ("mutool-" + input.filename().string());
     // The first start of the plug-in sets up the user folder: not part of any figure.
     static bool started = false;
     double cpu = 0;
     if (!started) {
-        runChild(commandLine(command, input, out), &cpu);
+        runChild(commandLine(run, input, out), &cpu);
         started = true;
     }
     std::vector<double> times, peers, ratios;
     for (auto _ : state) {
         double peerCpu = 0;
         fs::remove_all(out);
-        if (!runChild(commandLine(command, input, out), &cpu) ||
+        if (!runChild(commandLine(run, input, out), &cpu) ||
             !runChild({"mutool", "clean", input.string(), cleaned.string()}, &peerCpu)) {
             state.SkipWithError("a run failed");
             return;
@@ -246,20 +279,23 @@ void runBeside(benchmark::State& state, const char* command, int pages, Layout l
     state.counters["ratio"] = median(ratios);
 }
 
-const char* const kCommands[] = {"KRVS_BATCH_CMM_21", "KRVS_BATCH_Trap_21", "KRVS_BATCH_Spot_21",
-                                 "KRVS_BATCH_Varnish_21"};
+const Run kRuns[] = {{"KRVS_BATCH_CMM_21", "KRVS_BATCH_CMM_21", false},
+                     {"KRVS_BATCH_Trap_21", "KRVS_BATCH_Trap_21", false},
+                     {"KRVS_BATCH_Spot_21", "KRVS_BATCH_Spot_21", false},
+                     {"KRVS_BATCH_Varnish_21", "KRVS_BATCH_Varnish_21", false},
+                     {"KRVS_BATCH_Trap_21_Retrap", "KRVS_BATCH_Trap_21", true}};
 const int kPages[] = {250, 1000, 4000, 10000};
 
 int registerAll() {
     for (Layout layout : {Layout::Own, Layout::Shared})
-        for (const char* c : kCommands)
+        for (const Run& run : kRuns)
             for (int pages : kPages) {
-                const std::string name = std::string(c) + "/" +
+                const std::string name = std::string(run.name) + "/" +
                                          (layout == Layout::Own ? "own" : "shared") + "/" +
                                          std::to_string(pages);
                 benchmark::RegisterBenchmark(
                     name.c_str(),
-                    [c, pages, layout](benchmark::State& s) { runBeside(s, c, pages, layout); })
+                    [&run, pages, layout](benchmark::State& s) { runBeside(s, run, pages, layout); })
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime()
                     ->Iterations(3);

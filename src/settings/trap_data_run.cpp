@@ -316,13 +316,19 @@ bool TrapData::Run(const char* path, AnyProgress* progress, AnyAbort* abort,
         std::vector<TrapUntrapBackup> kept;
         std::vector<bool> trapped(pages.size(), false);
         const int32_t trappedState = tool->getTrapped();
-        for (size_t k = 0; k < pages.size(); ++k) {
-            trapped[k] = tool->isPageTrapped(pages[k]);
-            if (!removeTrapsFirst || !trapped[k])
-                continue;
-            if (!onFile)
-                kept.emplace_back(tool->getPDDoc(), pages[k]);
-            trapped[k] = !untrapPage(*tool, pages[k], !onFile);
+        {
+            // Each page untrapped asks what the other pages hold: read once for them all.
+            PageReachRun reach(*tool);
+            for (size_t k = 0; k < pages.size(); ++k) {
+                trapped[k] = tool->isPageTrapped(pages[k]);
+                if (!removeTrapsFirst || !trapped[k])
+                    continue;
+                if (!onFile)
+                    kept.emplace_back(tool->getPDDoc(), pages[k]);
+                reach.pageDone(pages[k]);
+                trapped[k] = !untrapPage(*tool, pages[k], !onFile);
+                reach.pageDone(pages[k]);
+            }
         }
         bool matched = true;
         const std::vector<std::pair<int, int>> intervals = trapRunIntervals(selection);
@@ -421,6 +427,7 @@ bool TrapData::RemoveTraps(const char* path, FileRange keepSelection) {
         return false;
     }
     bool ok = true;
+    PageReachRun reach(*tool);
     for (int32_t p = selection.first(); p >= 0 && p < selection.pageCount();
          p = selection.nextPage(p)) {
         if (!tool->isPageTrapped(p))
@@ -428,8 +435,10 @@ bool TrapData::RemoveTraps(const char* path, FileRange keepSelection) {
         int32_t version = 0, layers = 0;
         if (!tool->readTrapInfo(p, &version, &layers) && tool->hasSavedTrapContents(p))
             ok = false;
+        reach.pageDone(p);
         if (!untrapPage(*tool, p, !onFile))
             ok = false;
+        reach.pageDone(p);
     }
     if (onFile) {
         if (!tool->getInfo()->hasErrors()) {

@@ -27,6 +27,7 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/content_buffer.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/font_encodings.h"
 #include "trapping/layer_color.h"
@@ -103,13 +104,34 @@ bool contentsNameResource(CosObj page, const char* name) {
     return names(c);
 }
 
+// A run's record of the pages reads the page again when next asked ("Trapped" among them).
+void pageChanged(PageReach* reach, int32_t page) {
+    if (reach)
+        reach->pageChanged(page);
+}
+
 // Takes out of the page's resources what the trap run added to them: the names of a category
 // that the resources saved before trapping do not hold, and categories left empty. A dictionary
 // that other pages share keeps the names their contents use (their own traps, or what was put there
-// for them since).
-void dropTrapResources(PDDoc doc, int32_t page, CosObj resources, CosObj saved) {
+// for them since). A run's record of the pages (reach) names the pages holding the resources or
+// a category of them, so that untrapping every page reads the others once, not once a page.
+void dropTrapResources(PDDoc doc, int32_t page, CosObj resources, CosObj saved, PageReach* reach) {
+    std::vector<int32_t> candidates;
+    if (reach) {
+        candidates = reach->pagesHolding(doc, resources);
+        for (const PDFEntry& category : pdfEntries(resources))
+            if (CosObjGetType(category.value) == CosDict) {
+                const std::vector<int32_t> more = reach->pagesHolding(doc, category.value);
+                candidates.insert(candidates.end(), more.begin(), more.end());
+            }
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    } else {
+        for (int32_t i = 0; i < PDDocGetNumPages(doc); ++i)
+            candidates.push_back(i);
+    }
     std::vector<CosObj> others;
-    for (int32_t i = 0; i < PDDocGetNumPages(doc); ++i)
+    for (int32_t i : candidates)
         if (i != page)
             others.push_back(PageHolder(doc, i).obj());
     auto resourcesOf = [](CosObj p) {
@@ -395,6 +417,7 @@ bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, 
             if (r.allowed && r.trapped && r.changed && writeTrapInfo(page, kTrapVersion)) {
                 int32_t pages = 1;
                 pages = PDDocGetNumPages(doc_);
+                pageChanged(pageReach(), page);
                 updateTrapped(trappedFrom(pages), PagesState::Trapped);
                 if (setName && *setName)
                     addTrapInfoNote(page, setName);
@@ -667,7 +690,7 @@ bool PDFTrap::removeTraps(int32_t page, Removal removal) {
             if (CosObjGetType(res) == CosDict) {
                 CosObj resources = pdfPageResources(cos, pageObj);
                 pdfMergeResources(cos, resources, res, ASAtomNull, ExistingKeys::Overwritten);
-                dropTrapResources(doc_, page, resources, res);
+                dropTrapResources(doc_, page, resources, res, pageReach());
             }
             ok = true;
         } else {
@@ -728,6 +751,7 @@ bool PDFTrap::removeTraps(int32_t page, Removal removal) {
                 pdfDictRemove(tools, "Thumbs");
             if (interactive)
                 PDPageNotifyContentsDidChange(held.get());
+            pageChanged(pageReach(), page);
             updateTrapped(trappedFrom(PDDocGetNumPages(doc_)), PagesState::Untrapped);
             removeTrapNotes(page);
         }
@@ -897,8 +921,10 @@ bool PDFTrap::saveEditedTraps(PageViews views) {
             if (pageModel_->hasTraps()) {
                 ok = setCount() > 0 ? writeTrapInfo(page, version) : true;
                 // Taking the old traps out marked the document untrapped; it holds traps again.
-                if (ok)
+                if (ok) {
+                    pageChanged(pageReach(), page);
                     updateTrapped(trappedFrom(PDDocGetNumPages(doc_)), PagesState::Trapped);
+                }
             } else {
                 PageHolder held(doc_, page);
                 CosObj tools = pdfDictGet(held.obj(), "KRVS_Tools");

@@ -97,6 +97,11 @@ void PageReach::clear() {
     uncounted_.clear();
     listedUncounted_.clear();
     counted_ = 0;
+    trapStates_.clear();
+    trapForgotten_.clear();
+    trapNext_ = 0;
+    trappedCount_ = 0;
+    untrappedCount_ = 0;
 }
 
 void PageReach::follow(PDDoc doc) {
@@ -108,6 +113,7 @@ void PageReach::follow(PDDoc doc) {
         pages_.resize(size_t(n));
         held_.resize(size_t(n));
         listedUncounted_.assign(size_t(n), 1);
+        trapStates_.assign(size_t(n), TrapState::Unread);
         for (int32_t j = 0; j < n; ++j)
             uncounted_.push_back(j);
         // Read last first, so the pages are read in their order.
@@ -221,6 +227,7 @@ void PageReach::prepare(PDDoc doc, int32_t first, int32_t last) {
 void PageReach::pageChanged(int32_t page) {
     if (page < 0 || size_t(page) >= pages_.size())
         return;
+    forgetTrapState(page);
     Walk& w = pages_[size_t(page)];
     count(w, -1);
     w = Walk();
@@ -236,6 +243,40 @@ void PageReach::pageChanged(int32_t page) {
     }
     unread_.push_back(page);
     h = Held();
+}
+
+void PageReach::forgetTrapState(int32_t page) {
+    TrapState& s = trapStates_[size_t(page)];
+    if (s == TrapState::Unread)
+        return;
+    trappedCount_ -= s == TrapState::Trapped ? 1 : 0;
+    untrappedCount_ -= s == TrapState::Untrapped ? 1 : 0;
+    s = TrapState::Unread;
+    trapForgotten_.push_back(page);
+}
+
+PageReach::TrappedPages PageReach::trappedPages(PDDoc doc,
+                                                const std::function<TrapState(int32_t)>& test) {
+    follow(doc);
+    const int32_t n = int32_t(trapStates_.size());
+    auto known = [this] { return trappedCount_ > 0 && untrappedCount_ > 0; };
+    auto read = [&](int32_t page) {
+        TrapState& s = trapStates_[size_t(page)];
+        if (s != TrapState::Unread)
+            return;
+        s = test(page);
+        trappedCount_ += s == TrapState::Trapped ? 1 : 0;
+        untrappedCount_ += s == TrapState::Untrapped ? 1 : 0;
+    };
+    while (!known() && !trapForgotten_.empty()) {
+        const int32_t page = trapForgotten_.back();
+        trapForgotten_.pop_back();
+        read(page);
+    }
+    // First and last page first: a run over the pages in their order tells them apart soonest.
+    for (; !known() && trapNext_ < n; ++trapNext_)
+        read(trapNext_ == 0 ? 0 : trapNext_ == 1 ? n - 1 : trapNext_ - 1);
+    return {trappedCount_ > 0, untrappedCount_ > 0};
 }
 
 bool PageReach::holds(CosObj obj) const {

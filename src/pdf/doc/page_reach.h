@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -49,6 +50,17 @@ public:
     // dictionary (a page the tree lists twice is one page).
     enum class SamePage : bool { ByNumber, ByDictionary };
     bool heldByOtherPage(PDDoc doc, CosObj obj, int32_t page, SamePage same);
+
+    // What the document's "Trapped" is made of: whether some page is trapped, and whether some
+    // page is not but has inks to trap. A page's state is read by test once, and again only
+    // after it changed (pageChanged); pages are read only until both answers are known. A run
+    // asking after every page so reads each page about once, not every page each time.
+    enum class TrapState : int8_t { Unread, Trapped, Untrapped, Other };
+    struct TrappedPages {
+        bool trapped = false;
+        bool untrapped = false;
+    };
+    TrappedPages trappedPages(PDDoc doc, const std::function<TrapState(int32_t)>& test);
     void clear();
 
 private:
@@ -71,6 +83,8 @@ private:
     };
     // Reads the pages not read since they changed.
     void readHoldings(PDDoc doc);
+    // The page's trap state is read again when next needed.
+    void forgetTrapState(int32_t page);
 
     PDDoc doc_ = nullptr;
     std::vector<Walk> pages_;
@@ -88,6 +102,13 @@ private:
     std::vector<int32_t> unread_;
     std::unordered_map<ASUns64, std::unordered_set<int32_t>> holders_;
     int32_t outside_ = 0;
+    std::vector<TrapState> trapStates_;
+    // Pages whose state was read and forgotten since; the others not read yet are those from
+    // trapNext_ on, in the order first page, last page, then the pages between.
+    std::vector<int32_t> trapForgotten_;
+    int32_t trapNext_ = 0;
+    int32_t trappedCount_ = 0;
+    int32_t untrappedCount_ = 0;
 };
 
 // A run over many pages of one tool: the tool's record while the run lasts, its own when no

@@ -11,6 +11,7 @@
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/layers/pdf_page.h"
 
@@ -196,6 +197,8 @@ bool PDFTool::untrapPage(int32_t n, Thumbnails thumbnails, PageViews views) {
     // A failed untrap changes nothing: the page keeps its trap notes and "Trapped" stays.
     if (!success)
         return false;
+    if (pageReach_)
+        pageReach_->pageChanged(n);
     updateTrapped(trappedFrom(numPages()), PagesState::Untrapped);
     removeAnnots(n, "KRVS:Trap");
     return true;
@@ -221,7 +224,17 @@ void PDFTool::updateTrapped(TrappedFrom from, PagesState state) {
     const bool trapped = state == PagesState::Trapped;
     int t = trapped ? 1 : 0;
     int u = trapped ? 0 : 1;
-    if (from == TrappedFrom::Pages) {
+    if (from == TrappedFrom::Pages && pageReach_) {
+        // A run asks after every page: the kept states of the pages it did not change answer.
+        const PageReach::TrappedPages seen = pageReach_->trappedPages(doc_, [this](int32_t p) {
+                if (isPageTrapped(p))
+                    return PageReach::TrapState::Trapped;
+                return countPageInks(p, InkCount::ColorTable) > 1 ? PageReach::TrapState::Untrapped
+                                                                  : PageReach::TrapState::Other;
+            });
+        t = seen.trapped ? 1 : 0;
+        u = seen.untrapped ? 1 : 0;
+    } else if (from == TrappedFrom::Pages) {
         t = u = 0;
         const int32_t count = numPages();
         auto test = [&](int32_t p) {

@@ -7,6 +7,7 @@
 
 #include "core/host.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/support/doc_fixture.h"
 
 using namespace costest;
@@ -210,19 +211,56 @@ TEST(PDFToolTraps, TrappedFollowsThePages) {
         {"untrapped pages of one ink", false, false, "True"},
         {"untrapped two-ink pages only", false, true, "False"},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        Fixture f(3);
-        for (int p = 0; p < 3; ++p)
-            setUsedCMYK(f.doc, p, {false, false, false, true});
-        if (k.multiInk)
-            setUsedCMYK(f.doc, 2, {true, false, false, true});
-        if (k.trapFirst)
-            trapPage(f.doc, 0, 0);
-        ASSERT_TRUE(f.tool.setTrapped(1));
-        f.tool.updateTrapped(PDFTool::TrappedFrom::Pages, PDFTool::PagesState::Untrapped);
-        EXPECT_EQ(trappedOf(f.doc), k.trapped);
-    }
+    for (const Case& k : cases)
+        for (const bool kept : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (kept ? ", the pages' record kept" : ""));
+            Fixture f(3);
+            PageReach reach;
+            if (kept)
+                f.tool.setPageReach(&reach);
+            for (int p = 0; p < 3; ++p)
+                setUsedCMYK(f.doc, p, {false, false, false, true});
+            if (k.multiInk)
+                setUsedCMYK(f.doc, 2, {true, false, false, true});
+            if (k.trapFirst)
+                trapPage(f.doc, 0, 0);
+            ASSERT_TRUE(f.tool.setTrapped(1));
+            f.tool.updateTrapped(PDFTool::TrappedFrom::Pages, PDFTool::PagesState::Untrapped);
+            EXPECT_EQ(trappedOf(f.doc), k.trapped);
+            f.tool.setPageReach(nullptr);
+        }
+}
+
+// A run that keeps its record of the pages asks after each page it traps: the pages it said
+// changed are read again, the others answer from the record. Each step's "Trapped" is the one
+// read from every page afresh.
+TEST(PDFToolTraps, TrappedFollowsTheChangedPagesOfARun) {
+    Fixture f(4);
+    PageReach reach;
+    f.tool.setPageReach(&reach);
+    for (int p = 0; p < 4; ++p)
+        setUsedCMYK(f.doc, p, {true, false, false, true});
+    auto update = [&](int changed) {
+        reach.pageChanged(changed);
+        f.tool.updateTrapped(PDFTool::TrappedFrom::Pages, PDFTool::PagesState::Trapped);
+        return trappedOf(f.doc);
+    };
+    EXPECT_EQ(update(-1), "False");
+    trapPage(f.doc, 0, 0);
+    EXPECT_EQ(update(0), "");
+    for (int p = 1; p < 4; ++p)
+        trapPage(f.doc, p, 0);
+    // Pages 1 and 2 said changed before, page 3 with the question.
+    reach.pageChanged(1);
+    reach.pageChanged(2);
+    EXPECT_EQ(update(3), "True");
+    // Page 2 given one ink and its traps taken off: neither trapped nor to trap.
+    CosDictRemoveKeyString(f.doc.page(2), "KRVS_Tools");
+    setUsedCMYK(f.doc, 2, {false, false, false, true});
+    EXPECT_EQ(update(2), "True");
+    CosDictRemoveKeyString(f.doc.page(1), "KRVS_Tools");
+    EXPECT_EQ(update(1), "");
+    f.tool.setPageReach(nullptr);
 }
 
 TEST(PDFToolTraps, OldAndNewHostsWriteTrapped) {
