@@ -171,6 +171,9 @@ private:
     // Engine and history for the current page of the bound document.
     void makeEngine();
     void dropEngine();
+    // Undo or redo of the history; the engine reads its pages afresh after a step taken.
+    enum class HistoryStep : bool { Undo, Redo };
+    bool stepHistory(HistoryStep step);
     // The coating forms of a run are made, or removed.
     enum class FormsRun : bool { Create, Remove };
     int32_t runForms(const char* file, AnyProgress* progress, AnyAbort* abort, FileRange keepRange,

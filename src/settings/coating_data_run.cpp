@@ -83,13 +83,9 @@ int32_t CoatingData::runForms(const char* file, AnyProgress* progress, AnyAbort*
     // A damaged page refuses the run before any page is coated.
     if (run && context_ && CheckRun(run) && ink && range.count() > 0 &&
         run->checkPagesRead(range)) {
-        std::unique_ptr<AnyAbort> ownAbort;
-        std::unique_ptr<AnyProgress> ownProgress;
+        OwnRunFeedback own;
         if (!file) {
-            ownAbort.reset(context_->CreateAbort());
-            ownProgress.reset(context_->CreateProgress());
-            abort = ownAbort.get();
-            progress = ownProgress.get();
+            own.take(*context_, abort, progress);
             if (!remove && context_->reportList)
                 context_->reportList->AddMessage(kReportStatus, "IDS_MSG_ParaApply", nullptr);
         }
@@ -241,20 +237,21 @@ bool CoatingData::SaveTemplate(const char* folder, const char* file) {
     return ok;
 }
 
-bool CoatingData::Undo() {
-    if (!history_ || !history_->undo(pageView_))
+bool CoatingData::stepHistory(HistoryStep step) {
+    if (!history_ ||
+        !(step == HistoryStep::Undo ? history_->undo(pageView_) : history_->redo(pageView_)))
         return false;
     if (engine_)
         engine_->releasePages();
     return true;
 }
 
+bool CoatingData::Undo() {
+    return stepHistory(HistoryStep::Undo);
+}
+
 bool CoatingData::Redo() {
-    if (!history_ || !history_->redo(pageView_))
-        return false;
-    if (engine_)
-        engine_->releasePages();
-    return true;
+    return stepHistory(HistoryStep::Redo);
 }
 
 bool CoatingData::CanUndo() const {

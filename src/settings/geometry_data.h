@@ -307,6 +307,12 @@ protected:
     // nothing to run on: no document, context, box set or page.
     PDFTool* beginRunDocument(const char* file, FileRange keepRange, PageRange& range,
                               bool& separate, bool* onBound);
+    // A run drawing into or removing the proof colour: mark(document, pages) on the full
+    // images of the run document when there is one with a box set and pages, the document
+    // finished, the messages shown and doneKey's line with the count mark gave when no error
+    // came. The count.
+    int proofColourRun(const char* file, FileRange keepRange, const char* doneKey,
+                       const std::function<int(PDFTool& document, const PageRange& range)>& mark);
     // Runs that change page geometry work on the full images of a low-resolution view.
     static void restoreFullImages(PDFTool* document);
     // The text of a box run that changed no page: why, where the box set tells it.

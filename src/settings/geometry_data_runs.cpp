@@ -774,21 +774,10 @@ void GeometryData::rotateRange(const PageRange& range, int angle) {
 }
 
 void GeometryData::RemoveProofColor(const char* file, FileRange keepRange) {
-    PageRange range = pageRange();
-    PDFTool* document = OpenRunDocument(file, range, keepRange);
-    const bool separate = document && document != tool_.get();
-    int count = 0;
-    if (document && context_ && boxSet_ && range.count() > 0) {
-        restoreFullImages(document);
-        count = boxSet_->removeProofColour(document, range, GetProofColor(nullptr));
-    }
-    finishRunDocument(document, separate);
-    if (!context_)
-        return;
-    const int errors = context_->info()->errors();
-    ShowMessages({.clearList = !file});
-    if (errors == 0)
-        addLine(kReportInfo, "IDS_GeoRemoveColor", {count});
+    proofColourRun(file, keepRange, "IDS_GeoRemoveColor",
+                   [&](PDFTool& document, const PageRange& range) {
+                       return boxSet_->removeProofColour(&document, range, GetProofColor(nullptr));
+                   });
 }
 
 void GeometryData::RemoveProofColorFiles(const char* const* files, int n, FileRange keepRange) {

@@ -431,6 +431,8 @@ private:
     bool matrixScale(double& s) const;
     void addStatusText(const char* text);
     const char* lookup(const char* key) const;
+    // The same, empty without a text.
+    std::string lookupText(const char* key) const;
     bool colorSpaceOfTarget(int target, PDFCSpace*& space, ASFixed*& values);
     void applyColor(int target);
     enum class ShapeKind : bool { Rectangle, Ellipse };

@@ -172,6 +172,11 @@ const char* LayerData::lookup(const char* key) const {
     return table->GetString(key);
 }
 
+std::string LayerData::lookupText(const char* key) const {
+    const char* t = lookup(key);
+    return std::string(t ? t : "");
+}
+
 void LayerData::addStatusText(const char* text) {
     ReportList* list = context_ ? context_->reportList : nullptr;
     if (list && text)
@@ -183,15 +188,11 @@ void LayerData::ShowObjectInfo(const SelectionSummary* summary, MessageList list
         context_->ClearMessageList();
     if (!context_ || !context_->stringTable())
         return;
-    auto text = [this](const char* key) {
-        const char* t = lookup(key);
-        return std::string(t ? t : "");
-    };
     std::string out;
     if (summary && selected_ > 1) {
         const int values[5] = {summary->images, summary->imageMasks, summary->shadings,
                                summary->formsAndPaths, summary->texts};
-        out = layerFillIntegers(text("IDS_SCR_OBJ_SELECTED"), values, 5);
+        out = layerFillIntegers(lookupText("IDS_SCR_OBJ_SELECTED"), values, 5);
     } else if (first_) {
         PDFLayerList* list = layerList();
         // Enclosing forms drawn with transparency.
@@ -210,23 +211,23 @@ void LayerData::ShowObjectInfo(const SelectionSummary* summary, MessageList list
         }
         const int kind = first_->getKind();
         if (first_->isClip())
-            out = text("IDS_STAT_CLIP_GRAPHIC");
+            out = lookupText("IDS_STAT_CLIP_GRAPHIC");
         else if (kind == PDFLayer::kText)
-            out = text("IDS_STAT_TEXT");
+            out = lookupText("IDS_STAT_TEXT");
         else if (kind == PDFLayer::kPath)
-            out = text("IDS_STAT_GRAPHIC");
+            out = lookupText("IDS_STAT_GRAPHIC");
         else if (kind == PDFLayer::kXIma || kind == PDFLayer::kIIma)
-            out = text("IDS_STAT_IMAGE");
+            out = lookupText("IDS_STAT_IMAGE");
         else if (kind == PDFLayer::kXImaMask || kind == PDFLayer::kIImaMask)
-            out = text("IDS_STAT_BITMAP");
+            out = lookupText("IDS_STAT_BITMAP");
         else if (kind == PDFLayer::kShade)
-            out = text("IDS_STAT_BLEND");
+            out = lookupText("IDS_STAT_BLEND");
         else if (kind == PDFLayer::kForm || kind == PDFLayer::kXObj)
             out = first_->isPostScript()  ? "PostScript"
-                  : first_->hasReplacer() ? text("IDS_STAT_BARCODE")
+                  : first_->hasReplacer() ? lookupText("IDS_STAT_BARCODE")
                                           : "Form";
         out += formatC(" #%d ", counter + 1);
-        out += text("IDS_NumSelectedEnd");
+        out += lookupText("IDS_NumSelectedEnd");
         PDFFont* font = summary_.text.font;
         if (kind == PDFLayer::kText && font) {
             out += "     ";
@@ -236,15 +237,15 @@ void LayerData::ShowObjectInfo(const SelectionSummary* summary, MessageList list
                 out += layerFontBaseName(*font);
                 out += layerFontKind(*font, false);
                 out += formatC(" - %.1lf pt", firstSize_);
-                out += " (" + text(layerEmbeddingKey(*font)) + ")";
+                out += " (" + lookupText(layerEmbeddingKey(*font)) + ")";
             }
         } else if (kind == PDFLayer::kPath) {
             auto* path = static_cast<PDFPathLayer*>(first_);
             int points = 0;
             const int subpaths = path->countSubpathsAndPoints(&points);
             out += formatC("     %d ", subpaths) +
-                   text(subpaths == 1 ? "IDS_STAT_PATH" : "IDS_STAT_PATHS");
-            out += formatC(" - %d ", points) + text("IDS_STAT_DOTS");
+                   lookupText(subpaths == 1 ? "IDS_STAT_PATH" : "IDS_STAT_PATHS");
+            out += formatC(" - %d ", points) + lookupText("IDS_STAT_DOTS");
         }
     }
     addStatusText(out.c_str());
@@ -253,39 +254,35 @@ void LayerData::ShowObjectInfo(const SelectionSummary* summary, MessageList list
 const char* LayerData::GetColorSpaceText(PDFCSpace& input, const double* values) {
     PDFCSpace holder;
     PDFCSpace& s = layerBaseOf(input, holder);
-    auto text = [this](const char* key) {
-        const char* t = lookup(key);
-        return std::string(t ? t : "");
-    };
     std::string out;
     const std::string profile = layerProfileDescription(s);
     double white[3];
     const int kind = s.kind();
     if (kind == PDFCSpace::kICCBased && !profile.empty()) {
         const int n = s.components();
-        out = text(n == 4                 ? "IDS_CMM_UsesICCCMYK"
-                   : n == 3 && !s.isLab() ? "IDS_CMM_UsesICCRGB"
-                   : n == 1               ? "IDS_CMM_UsesICCGray"
-                                          : "IDS_CMM_UsesICCBased");
-        out += " / " + text("IDS_CMM_ObjProfile") + ": " + profile;
+        out = lookupText(n == 4                 ? "IDS_CMM_UsesICCCMYK"
+                         : n == 3 && !s.isLab() ? "IDS_CMM_UsesICCRGB"
+                         : n == 1               ? "IDS_CMM_UsesICCGray"
+                                                : "IDS_CMM_UsesICCBased");
+        out += " / " + lookupText("IDS_CMM_ObjProfile") + ": " + profile;
     } else if ((kind == PDFCSpace::kCalGray || kind == PDFCSpace::kCalRGB ||
                 kind == PDFCSpace::kLab || kind == PDFCSpace::kICCBased) &&
                s.getWhitePoint(white)) {
-        out = text(s.isRGB()    ? "IDS_CMM_UsesCalRGB"
-                   : s.isGray() ? "IDS_CMM_UsesCalGray"
-                                : "IDS_CMM_UsesLab");
-        out += " / " + text("IDS_CMM_ObjWhitePoint") +
+        out = lookupText(s.isRGB()    ? "IDS_CMM_UsesCalRGB"
+                         : s.isGray() ? "IDS_CMM_UsesCalGray"
+                                      : "IDS_CMM_UsesLab");
+        out += " / " + lookupText("IDS_CMM_ObjWhitePoint") +
                formatC(": [%.2lf  %.2lf  %.2lf]", white[0], white[1], white[2]);
     } else if (s.IsSeparationOrDeviceN()) {
         if (s.isAllNone() && !s.isAllSeparation()) {
             if (!values)
-                out = text("IDS_STAT_SPOT_NONE");
+                out = lookupText("IDS_STAT_SPOT_NONE");
         } else if (s.isAllSeparation()) {
             if (!values)
-                out = text("IDS_CMM_UsesAll");
+                out = lookupText("IDS_CMM_UsesAll");
         } else if (values) {
             if (!layerAllProcess(s)) {
-                out = text("IDS_STAT_RECIPE");
+                out = lookupText("IDS_STAT_RECIPE");
                 ASAtom names[PDFCSpace::kMaxComponents];
                 PDFCSpace alternate;
                 PDFFunc* fn = nullptr;
@@ -313,9 +310,9 @@ const char* LayerData::GetColorSpaceText(PDFCSpace& input, const double* values)
                 out += (i ? " - " : "") + names[i];
         }
     } else if (!values && s.isDevice()) {
-        out = text(s.isCMYK()  ? "IDS_CMM_UsesCMYK"
-                   : s.isRGB() ? "IDS_CMM_UsesRGB"
-                               : "IDS_CMM_UsesGray");
+        out = lookupText(s.isCMYK()  ? "IDS_CMM_UsesCMYK"
+                         : s.isRGB() ? "IDS_CMM_UsesRGB"
+                                     : "IDS_CMM_UsesGray");
     }
     return CopyToTextBuffer(out.c_str());
 }
@@ -323,38 +320,34 @@ const char* LayerData::GetColorSpaceText(PDFCSpace& input, const double* values)
 const char* LayerData::GetColorSpaceName(PDFCSpace& input) {
     PDFCSpace holder;
     PDFCSpace& s = layerBaseOf(input, holder);
-    auto text = [this](const char* key) {
-        const char* t = lookup(key);
-        return std::string(t ? t : "");
-    };
     std::string out;
     const int kind = s.kind();
     if (kind == PDFCSpace::kPattern) {
-        out = text("IDS_CMM_CIPattern");
+        out = lookupText("IDS_CMM_CIPattern");
     } else if (s.IsSeparationOrDeviceN()) {
         const std::vector<std::string> names = layerColorantNames(s);
         if (s.isAllSeparation())
-            out = text("IDS_CMM_UsesAll");
+            out = lookupText("IDS_CMM_UsesAll");
         else if (s.isAllNone())
-            out = text("IDS_STAT_SPOT_NONE");
+            out = lookupText("IDS_STAT_SPOT_NONE");
         else if (names.size() == 1)
             out = names[0];
         else if (s.isCMYKOG())
-            out = text("IDS_SpotMulticolor6");
+            out = lookupText("IDS_SpotMulticolor6");
         else if (s.isCMYKOGB())
-            out = text("IDS_SpotMulticolor7");
+            out = lookupText("IDS_SpotMulticolor7");
         else if (layerAllProcess(s))
-            out = text("IDS_STAT_PROC_COL");
+            out = lookupText("IDS_STAT_PROC_COL");
         else
-            out = text("IDS_CMM_UsesDeviceN");
+            out = lookupText("IDS_CMM_UsesDeviceN");
     } else if (s.isCMYK()) {
-        out = text("IDS_CMM_UsesCMYK");
+        out = lookupText("IDS_CMM_UsesCMYK");
     } else if (s.isRGB()) {
-        out = text(kind == PDFCSpace::kCalRGB ? "IDS_CMM_UsesCalRGB" : "IDS_CMM_UsesRGB");
+        out = lookupText(kind == PDFCSpace::kCalRGB ? "IDS_CMM_UsesCalRGB" : "IDS_CMM_UsesRGB");
     } else if (s.isGray()) {
-        out = text(kind == PDFCSpace::kCalGray ? "IDS_CMM_UsesCalGray" : "IDS_CMM_UsesGray");
+        out = lookupText(kind == PDFCSpace::kCalGray ? "IDS_CMM_UsesCalGray" : "IDS_CMM_UsesGray");
     } else if (s.isLab()) {
-        out = text("IDS_CMM_UsesLab");
+        out = lookupText("IDS_CMM_UsesLab");
     }
     const std::string profile = layerProfileDescription(s);
     if (!profile.empty())

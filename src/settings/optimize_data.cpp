@@ -314,17 +314,13 @@ bool OptimizeData::RunDocument(const char* path, AnyProgress* progress, AnyAbort
     bool ok = true;
     bool failed = false;
     if (range.count() > 0) {
-        std::unique_ptr<AnyAbort> ownAbort;
-        std::unique_ptr<AnyProgress> ownProgress;
+        OwnRunFeedback own;
         // The bound document as it was, to be put back when the run does not end well.
         CosSnapshot before;
         PDDoc bound = opened ? nullptr : document->getPDDoc();
         const ASInt32 flagsBefore = bound ? PDDocGetFlags(bound) : 0;
         if (!opened) {
-            ownAbort.reset(context_->CreateAbort());
-            ownProgress.reset(context_->CreateProgress());
-            abort = ownAbort.get();
-            progress = ownProgress.get();
+            own.take(*context_, abort, progress);
             if (bound)
                 before.take(PDDocGetCosDoc(bound));
         }

@@ -286,13 +286,9 @@ int ScreeningData::ApplyToDocument(const char* path, AnyProgress* progress, AnyA
     PDFTool* document = onFile ? static_cast<PDFTool*>(opened.get()) : tool_.get();
     if (!document || !context_ || range.count() <= 0 || !handler_)
         return 0;
-    std::unique_ptr<AnyAbort> ownAbort;
-    std::unique_ptr<AnyProgress> ownProgress;
+    OwnRunFeedback own;
     if (!onFile) {
-        ownAbort.reset(context_->CreateAbort());
-        ownProgress.reset(context_->CreateProgress());
-        abort = ownAbort.get();
-        progress = ownProgress.get();
+        own.take(*context_, abort, progress);
         if (context_->reportList)
             context_->reportList->AddNarrowText(kReportStatus, "IDS_MSG_ParaApply",
                                                 ReportRepeat::Add);

@@ -363,13 +363,9 @@ bool SpotData::Run(const char* file, AnyProgress* progress, AnyAbort* abort, Fil
         if (range.count() <= 0) {
             result = true;
         } else {
-            std::unique_ptr<AnyAbort> ownAbort;
-            std::unique_ptr<AnyProgress> ownProgress;
+            OwnRunFeedback own;
             if (!file) {
-                ownAbort.reset(context_->CreateAbort());
-                ownProgress.reset(context_->CreateProgress());
-                abort = ownAbort.get();
-                progress = ownProgress.get();
+                own.take(*context_, abort, progress);
                 if (context_->reportList)
                     context_->reportList->AddNarrowText(kReportStatus, "IDS_MSG_ParaApply",
                                                         ReportRepeat::Add);

@@ -53,6 +53,22 @@ ToolRunContext::ToolRunContext(FPStringTable* stringTable)
 
 ToolRunContext::~ToolRunContext() = default;
 
+OwnRunFeedback::OwnRunFeedback() = default;
+
+OwnRunFeedback::~OwnRunFeedback() = default;
+
+void OwnRunFeedback::take(ToolRunContext& context, AnyAbort*& abort, AnyProgress*& progress) {
+    abort_.reset(context.CreateAbort());
+    progress_.reset(context.CreateProgress());
+    abort = abort_.get();
+    progress = progress_.get();
+}
+
+void OwnRunFeedback::release() {
+    abort_.reset();
+    progress_.reset();
+}
+
 void ToolRunContext::ClearMessageList() {
     if (reportList)
         reportList->Clear();

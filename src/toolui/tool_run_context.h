@@ -83,6 +83,24 @@ private:
     std::unique_ptr<AnyInfo> info_;
 };
 
+// The abort and progress of a run the window starts on its own document: new objects of the
+// context, held until the run ends (a run over a file keeps its caller's).
+class OwnRunFeedback {
+public:
+    OwnRunFeedback();
+    ~OwnRunFeedback();
+    OwnRunFeedback(const OwnRunFeedback&) = delete;
+    OwnRunFeedback& operator=(const OwnRunFeedback&) = delete;
+    // abort and progress point to the context's new abort and progress from here on.
+    void take(ToolRunContext& context, AnyAbort*& abort, AnyProgress*& progress);
+    // Ends them before the run does (the abort first); the pointers take must not be used after.
+    void release();
+
+private:
+    std::unique_ptr<AnyAbort> abort_;
+    std::unique_ptr<AnyProgress> progress_;
+};
+
 // The report hook of the plug-in's batch commands: the run's messages through the context to the
 // host's report procedure (and into the context's processing log). context: a ToolRunContext.
 void ReportToHost(int page, AnyInfo* info, void* context, ASReportProc reportProcedure,

@@ -652,13 +652,9 @@ bool ReportData::Run(FixUps fixUps, const char* path, AnyProgress* progress, Any
         return false;
     }
 
-    std::unique_ptr<AnyAbort> ownAbort;
-    std::unique_ptr<AnyProgress> ownProgress;
+    OwnRunFeedback own;
     if (attached) {
-        ownAbort.reset(context_->CreateAbort());
-        ownProgress.reset(context_->CreateProgress());
-        abort = ownAbort.get();
-        progress = ownProgress.get();
+        own.take(*context_, abort, progress);
         // The list starts afresh here, so that the summary line stays after the run.
         context_->ClearMessageList();
         if (context_->reportList)
@@ -712,8 +708,7 @@ bool ReportData::Run(FixUps fixUps, const char* path, AnyProgress* progress, Any
         if (result && reportOpened)
             repOpenInHost(FilePath(reportPath.c_str()));
     }
-    ownAbort.reset();
-    ownProgress.reset();
+    own.release();
     // Fix-ups and the stored findings reach a listed file only through a full save.
     if (opened && !aborted && !opened->getInfo()->hasErrors()) {
         opened->setTargetPath(FilePath(path));
