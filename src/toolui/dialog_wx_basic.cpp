@@ -129,6 +129,12 @@ void DialogWxBasic::FillBitmapWithColour(wxBitmap& bitmap, const wxColour& colou
     dc.DrawRectangle(0, 0, bitmap.GetWidth(), bitmap.GetHeight());
 }
 
+wxColour DialogWxBasic::ColourOfRgb(const double rgb[3]) {
+    return wxColour(static_cast<unsigned char>(std::clamp(rgb[0], 0.0, 1.0) * 255),
+                    static_cast<unsigned char>(std::clamp(rgb[1], 0.0, 1.0) * 255),
+                    static_cast<unsigned char>(std::clamp(rgb[2], 0.0, 1.0) * 255));
+}
+
 wxBitmap DialogWxBasic::MakeColourSwatchBitmap(int width, int height, const wxColour& colour) {
     return MakeSwatchBitmap(width, height, colour, wxColour(64, 64, 64));
 }

@@ -56,6 +56,8 @@ public:
     static void SetButtonBitmaps(wxAnyButton* button, int imageId, int disabledImageId,
                                  const char* tooltipKey);
     static void FillBitmapWithColour(wxBitmap& bitmap, const wxColour& colour);
+    // The colour of red, green and blue from 0 to 1 (each held to that range).
+    static wxColour ColourOfRgb(const double rgb[3]);
     // A new bitmap of the colour with a one-pixel frame (grey 64 for MakeColourSwatchBitmap).
     static wxBitmap MakeColourSwatchBitmap(int width, int height, const wxColour& colour);
     static wxBitmap MakeSwatchBitmap(int width, int height, const wxColour& fill,

@@ -17,6 +17,7 @@
 #include "color/s_color.h"
 #include "pdf/cos/color_math.h"
 #include "settings/coating_data.h"
+#include "tools/coating/coating_layout_controls.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/acrobat_frame.h"
 #include "toolui/color_dialogs.h"
@@ -255,9 +256,7 @@ void DlgCoating::UpdateSwatch() {
         for (double& v : cmyk)
             v *= m->amount / 10000.0;
         cmykToRgb(cmyk, rgb);
-        colour = wxColour(static_cast<unsigned char>(std::clamp(rgb[0], 0.0, 1.0) * 255),
-                          static_cast<unsigned char>(std::clamp(rgb[1], 0.0, 1.0) * 255),
-                          static_cast<unsigned char>(std::clamp(rgb[2], 0.0, 1.0) * 255));
+        colour = ColourOfRgb(rgb);
     }
     wxBitmap swatch = MakeColourSwatchBitmap(16, 16, colour);
     m_btnSwatch->SetBitmapPressed(swatch);
@@ -272,15 +271,7 @@ void DlgCoating::UpdateSwatch() {
 }
 
 void DlgCoating::UpdateObjectControls() {
-    const bool on = !m_chkFullPage->GetValue();
-    if (m_chkBackground->IsEnabled() == on)
-        return;
-    for (wxWindow* w : std::initializer_list<wxWindow*>{m_chkBackground, m_chkText, m_chkGraphic,
-                                                        m_chkBitmap, m_chkImage, m_chkBlend,
-                                                        m_lblFrom, m_lblTo, m_pctFrom, m_pctTo})
-        w->Enable(on);
-    m_pctFrom->SetValue(m_pctFrom->heldValue());
-    m_pctTo->SetValue(m_pctTo->heldValue());
+    coatFollowFullPage(*this);
 }
 
 void DlgCoating::UpdateEdgeControls() {

@@ -8,6 +8,7 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "settings/coating_data.h"
+#include "tools/coating/coating_layout_controls.h"
 #include "tools/coating/pdf_batch_varnish.h"
 #include "toolui/ink_name_text.h"
 #include "toolui/tool_environment.h"
@@ -135,25 +136,14 @@ void DlgCoatingBatch::ShowSwatch() {
     SColor* ink = entry != wxNOT_FOUND && inks ? inks->at(entry) : nullptr;
     double rgb[3];
     if (ink && ink->getRGB(rgb))
-        m_bmpColor->SetBackgroundColour(
-            wxColour(static_cast<unsigned char>(std::clamp(rgb[0], 0.0, 1.0) * 255),
-                     static_cast<unsigned char>(std::clamp(rgb[1], 0.0, 1.0) * 255),
-                     static_cast<unsigned char>(std::clamp(rgb[2], 0.0, 1.0) * 255)));
+        m_bmpColor->SetBackgroundColour(ColourOfRgb(rgb));
     else
         m_bmpColor->SetBackgroundColour(wxColour(211, 211, 211));
     m_bmpColor->Refresh();
 }
 
 void DlgCoatingBatch::EnableKinds() {
-    const bool on = !m_chkFullPage->GetValue();
-    if (m_chkBackground->IsEnabled() == on)
-        return;
-    for (wxWindow* w : std::initializer_list<wxWindow*>{m_chkBackground, m_chkText, m_chkGraphic,
-                                                        m_chkBitmap, m_chkImage, m_chkBlend,
-                                                        m_lblFrom, m_lblTo, m_pctFrom, m_pctTo})
-        w->Enable(on);
-    m_pctFrom->SetValue(m_pctFrom->heldValue());
-    m_pctTo->SetValue(m_pctTo->heldValue());
+    coatFollowFullPage(*this);
 }
 
 void DlgCoatingBatch::EnableEdges() {

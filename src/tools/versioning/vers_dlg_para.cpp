@@ -254,9 +254,7 @@ void VersDlgPara::FillInkGrid() {
         WStringAssignMultiByte(name, ink->getName() ? ink->getName() : "");
         double rgb[3] = {1, 1, 1};
         ink->getRGB(rgb);
-        const wxColour colour(static_cast<unsigned char>(std::clamp(rgb[0], 0.0, 1.0) * 255),
-                              static_cast<unsigned char>(std::clamp(rgb[1], 0.0, 1.0) * 255),
-                              static_cast<unsigned char>(std::clamp(rgb[2], 0.0, 1.0) * 255), 255);
+        const wxColour colour = DialogWxBasic::ColourOfRgb(rgb);
         wxGridCellRenderer* current = m_inkGrid->GetCellRenderer(i, 0);
         if (auto* swatch = dynamic_cast<MyColRenderer*>(current)) {
             swatch->SetColour(colour, name);
