@@ -379,8 +379,8 @@ protected:
     bool rewriteColorValues(StreamRun& run, bool stroke);
     bool rewriteTextMode(StreamRun& run);
     bool rewritePathStartOrText(StreamRun& run, bool text);
-    bool rewritePaintingOperator(StreamRun& run, ASAtom a);
-    bool rewriteDrawnObject(StreamRun& run, ASAtom a);
+    bool rewritePaintingOperator(StreamRun& run, ASAtom op);
+    bool rewriteDrawnObject(StreamRun& run, ASAtom op);
     bool rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset);
     // An inline image read whole, its colours converted as its painting asks: 0 it is to be
     // written (writeInlineImageOut), 1 it leaves the content, -1 a write failed.
@@ -413,33 +413,33 @@ protected:
     // The colour rules of one side, in the order they apply (cmm_page_color_rules.cpp); the
     // decision leaves the output alone.
     struct ColorDecision;
-    void decideColor(StreamRun& run, bool stroke, ColorDecision& d);
-    void takeSideColor(StreamRun& run, bool stroke, ColorDecision& d);
+    void decideColor(StreamRun& run, bool stroke, ColorDecision& decision);
+    void takeSideColor(StreamRun& run, bool stroke, ColorDecision& decision);
     // Neutral colours as gray, gray that overprints on the black plate, a black-only spot
     // through the gray profile.
-    void applyNeutralRules(ColorDecision& d);
+    void applyNeutralRules(ColorDecision& decision);
     // A Separation/DeviceN of process colorants as the CMYK it paints.
-    void applyProcessColorantRule(ColorDecision& d);
+    void applyProcessColorantRule(ColorDecision& decision);
     // An ICC black, a black-only CMYK for gray, the CMYK gray, CMY-black and rich-black rules.
-    void applyCMYKBlackRules(ColorDecision& d);
+    void applyCMYKBlackRules(ColorDecision& decision);
     // Whether the colour goes through the target's transform.
-    bool convertsThroughTransform(ColorDecision& d);
-    void convertThroughTransform(ColorDecision& d);
-    void convertProcessColorantsInPlace(ColorDecision& d);
-    void applyColorantMapSplit(ColorDecision& d);
+    bool convertsThroughTransform(ColorDecision& decision);
+    void convertThroughTransform(ColorDecision& decision);
+    void convertProcessColorantsInPlace(ColorDecision& decision);
+    void applyColorantMapSplit(ColorDecision& decision);
     // An overprinting black onto the kept black, black for a gray target, default spaces.
-    void applyBlackPlateRules(ColorDecision& d);
+    void applyBlackPlateRules(ColorDecision& decision);
     // A DeviceN with None colorants as the space of its real ones.
-    void keepRealColorants(StreamRun& run, ColorDecision& d);
+    void keepRealColorants(StreamRun& run, ColorDecision& decision);
     // The minimum dot and the tint scale; the components to write.
-    void applyDotAndTintRules(StreamRun& run, ColorDecision& d);
+    void applyDotAndTintRules(StreamRun& run, ColorDecision& decision);
     // A colour that must reach no plate: white, the kept black at 0, or not painted.
-    void applyInvisibleRule(StreamRun& run, ColorDecision& d);
-    void noteTargetFamily(StreamRun& run, ColorDecision& d);
+    void applyInvisibleRule(StreamRun& run, ColorDecision& decision);
+    void noteTargetFamily(StreamRun& run, ColorDecision& decision);
     // The decided space's resource name (entered when it has none).
-    ASAtom nameDecidedSpace(StreamRun& run, ColorDecision& d);
-    bool writeColorLine(StreamRun& run, const ColorDecision& d, ASAtom csName);
-    void noteVisible(StreamRun& run, ColorDecision& d);
+    ASAtom nameDecidedSpace(StreamRun& run, ColorDecision& decision);
+    bool writeColorLine(StreamRun& run, const ColorDecision& decision, ASAtom csName);
+    void noteVisible(StreamRun& run, ColorDecision& decision);
     // The preserved separations, the colorant map's splits and the replacement inks, made for
     // single colours (decideLoneColor) and entered into no page's resources.
     void prepareLoneColors();

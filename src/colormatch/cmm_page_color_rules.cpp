@@ -22,89 +22,92 @@ using namespace cosnames;
 
 // ---- The rules, in order ----
 
-void CMMPage::takeSideColor(StreamRun& run, bool stroke, ColorDecision& d) {
+void CMMPage::takeSideColor(StreamRun& run, bool stroke, ColorDecision& decision) {
     PDFGState& state = run.stack.current();
-    d.stroke = stroke;
-    d.space.CopyFrom(stroke ? state.color.strokeSpace : state.color.fillSpace);
+    decision.stroke = stroke;
+    decision.space.CopyFrom(stroke ? state.color.strokeSpace : state.color.fillSpace);
     const ASFixed* src = stroke ? state.color.stroke : state.color.fill;
-    d.patternName = stroke ? state.color.strokePattern : state.color.fillPattern;
-    d.overprint = stroke ? run.strokeOP : run.fillOP;
-    d.sideOverprint = stroke ? state.ext.strokeOverprint : state.ext.fillOverprint;
-    d.opm = state.ext.overprintMode;
-    d.blackFlag = stroke ? run.strokeBlack : run.fillBlack;
-    d.blend = run.blended || state.ext.hasBlendMode();
-    d.intent = writtenIntentNumber(run.extras[0]);
-    d.mapping = stroke ? run.strokeMapping : run.fillMapping;
-    d.n = std::min(d.space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
-    for (int i = 0; i < d.n; ++i)
-        d.v[i] = fx(src[i]);
+    decision.patternName = stroke ? state.color.strokePattern : state.color.fillPattern;
+    decision.overprint = stroke ? run.strokeOP : run.fillOP;
+    decision.sideOverprint = stroke ? state.ext.strokeOverprint : state.ext.fillOverprint;
+    decision.opm = state.ext.overprintMode;
+    decision.blackFlag = stroke ? run.strokeBlack : run.fillBlack;
+    decision.blend = run.blended || state.ext.hasBlendMode();
+    decision.intent = writtenIntentNumber(run.extras[0]);
+    decision.mapping = stroke ? run.strokeMapping : run.fillMapping;
+    decision.n = std::min(decision.space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
+    for (int i = 0; i < decision.n; ++i)
+        decision.v[i] = fx(src[i]);
     // An uncoloured pattern's colour is a colour of its underlying space: the rules and the
     // conversion apply to that space, and a colour that changed space is painted through a
     // Pattern space over its new one.
-    if (d.space.kind() == PDFCSpace::kPattern && d.n > 0 && d.space.getAlternate(d.underlying) &&
-        d.underlying.components() == d.n && d.underlying.kind() != PDFCSpace::kPattern &&
-        d.underlying.kind() != PDFCSpace::kUnset) {
-        d.patternSpace.CopyFrom(d.space);
-        if (!d.underlying.isDevice())
-            d.underlying.setName(ASAtomNull);
-        d.space.CopyFrom(d.underlying);
-        d.underPattern = true;
+    if (decision.space.kind() == PDFCSpace::kPattern && decision.n > 0 &&
+        decision.space.getAlternate(decision.underlying) &&
+        decision.underlying.components() == decision.n &&
+        decision.underlying.kind() != PDFCSpace::kPattern &&
+        decision.underlying.kind() != PDFCSpace::kUnset) {
+        decision.patternSpace.CopyFrom(decision.space);
+        if (!decision.underlying.isDevice())
+            decision.underlying.setName(ASAtomNull);
+        decision.space.CopyFrom(decision.underlying);
+        decision.underPattern = true;
     }
-    d.sourceFamily = processFamily(d.space);
+    decision.sourceFamily = processFamily(decision.space);
     // A default colour space stands for the device space.
-    if (PDFCSpace* def = getDefaultSpace(d.space))
-        d.space.CopyFrom(*def);
+    if (PDFCSpace* def = getDefaultSpace(decision.space))
+        decision.space.CopyFrom(*def);
     // What the mapping of a Separation/DeviceN side did (mapSeparationColor).
-    if (d.mapping.mapped)
-        d.change = true;
+    if (decision.mapping.mapped)
+        decision.change = true;
 }
 
-void CMMPage::applyNeutralRules(ColorDecision& d) {
-    PDFCSpace& space = d.space;
-    double* v = d.v;
-    const double neutral = neutralGray(space, v, d.n, d.blend, d.intent, d.mapping.inkConverted);
+void CMMPage::applyNeutralRules(ColorDecision& decision) {
+    PDFCSpace& space = decision.space;
+    double* v = decision.v;
+    const double neutral = neutralGray(space, v, decision.n, decision.blend, decision.intent,
+                                       decision.mapping.inkConverted);
     if (neutral >= 0) {
         space.setDeviceSpace(PDFCSpace::kDeviceGray);
         v[0] = neutral;
-        if (!(target_ && target_->kind() == PDFCSpace::kDeviceGray) && d.overprint &&
+        if (!(target_ && target_->kind() == PDFCSpace::kDeviceGray) && decision.overprint &&
             para_->ovpGray) {
             space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
             v[0] = v[1] = v[2] = 0;
             v[3] = 1 - neutral;
         }
-        d.change = true;
+        decision.change = true;
     }
-    if (space.kind() == PDFCSpace::kDeviceGray && d.overprint && para_->ovpGray &&
+    if (space.kind() == PDFCSpace::kDeviceGray && decision.overprint && para_->ovpGray &&
         (!target_ || (!target_->isGray() && !target_->isRGB()))) {
         const double k = 1 - v[0];
         space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
         v[0] = v[1] = v[2] = 0;
         v[3] = k;
-        d.change = true;
+        decision.change = true;
     }
     // A black-only spot goes through the gray profile when the set gives one.
     if (space.IsSeparationOrDeviceN() && space.components() == 1 && space.isBlackOnly() &&
         para_->profileUse[CmmPara::kGrayGraphic] && para_->profileNameOf(CmmPara::kGrayGraphic) &&
-        (!d.overprint || para_->ovpCMM)) {
+        (!decision.overprint || para_->ovpCMM)) {
         const double t = v[0];
         space.setDeviceSpace(PDFCSpace::kDeviceGray);
         v[0] = 1 - t;
-        d.change = true;
+        decision.change = true;
     }
 }
 
-void CMMPage::applyProcessColorantRule(ColorDecision& d) {
-    PDFCSpace& space = d.space;
-    double* v = d.v;
+void CMMPage::applyProcessColorantRule(ColorDecision& decision) {
+    PDFCSpace& space = decision.space;
+    double* v = decision.v;
     // Separations of process colorants are CMYK; an overprinting black separation is already
     // what the black rule below would make of it.
-    const bool keptBlack = d.overprint && d.blackFlag && blackSeparation_ &&
+    const bool keptBlack = decision.overprint && decision.blackFlag && blackSeparation_ &&
                            space.kind() == PDFCSpace::kSeparation && space.isBlackOnly();
     if (keptBlack || !space.IsSeparationOrDeviceN() || !space.isProcess() ||
         space.countDuplicateColorants() != 0)
         return;
     // Each colorant already paints its own plate.
-    if (para_->keepUnmappedSpaces && !d.change)
+    if (para_->keepUnmappedSpaces && !decision.change)
         return;
     int idx[4];
     if (!space.getProcessIndices(idx, PDFCSpace::ProcessColorants::Any))
@@ -125,39 +128,39 @@ void CMMPage::applyProcessColorantRule(ColorDecision& d) {
                                    cmykProfile && *cmykProfile &&
                                    (para_->grayGraUseCMYK || !space.isBlackOnly());
     bool anyLow = false, allLow = true;
-    for (int i = 0; i < d.n; ++i) {
+    for (int i = 0; i < decision.n; ++i) {
         anyLow = anyLow || v[i] < 1.0 / 256;
         allLow = allLow && v[i] < 1.0 / 256;
     }
     bool becomesCMYK = true;
-    if (d.overprint && d.opm == 1)
+    if (decision.overprint && decision.opm == 1)
         becomesCMYK = !(anyLow && (allLow || !overprintConverts));
-    else if (d.overprint && !overprintConverts)
+    else if (decision.overprint && !overprintConverts)
         becomesCMYK = colorants == 4;
     if (becomesCMYK) {
         space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
         std::copy(cmyk, cmyk + 4, v);
-        d.change = true;
+        decision.change = true;
     }
 }
 
-void CMMPage::applyCMYKBlackRules(ColorDecision& d) {
-    PDFCSpace& space = d.space;
-    double* v = d.v;
+void CMMPage::applyCMYKBlackRules(ColorDecision& decision) {
+    PDFCSpace& space = decision.space;
+    double* v = decision.v;
     // An ICC black of a set that ignores grays is a plain CMYK black.
     if (space.kind() == PDFCSpace::kICCBased && space.components() == 4 && v[0] == 0 && v[1] == 0 &&
         v[2] == 0 && !para_->grayGraUseCMYK && para_->ignoreGray) {
         space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
-        d.change = true;
+        decision.change = true;
     }
     if (target_ && isCMYKDevice(space) && v[0] == 0 && v[1] == 0 && v[2] == 0 &&
         ((target_->kind() == PDFCSpace::kDeviceGray && !para_->grayGraUseCMYK) ||
          (para_->profileUse[CmmPara::kGrayGraphic] && para_->profileNameOf(CmmPara::kGrayGraphic) &&
-          (!d.overprint || d.opm != 1 || para_->ovpCMM)))) {
+          (!decision.overprint || decision.opm != 1 || para_->ovpCMM)))) {
         const double k = v[3];
         space.setDeviceSpace(PDFCSpace::kDeviceGray);
         v[0] = 1 - k;
-        d.change = true;
+        decision.change = true;
     }
     if (!isCMYKDevice(space) || (v[0] == 1 && v[1] == 1 && v[2] == 1 && v[3] == 1))
         return;
@@ -166,22 +169,22 @@ void CMMPage::applyCMYKBlackRules(ColorDecision& d) {
         std::fabs(v[2] - v[0]) <= e) {
         v[3] = v[0];
         v[0] = v[1] = v[2] = 0;
-        d.change = true;
+        decision.change = true;
     } else if (para_->blackCMY && v[0] == 1 && v[1] == 1 && v[2] == 1) {
         v[0] = v[1] = v[2] = 0;
         v[3] = 1;
-        d.change = true;
+        decision.change = true;
     } else if (para_->fatBlack && v[3] == 1 && v[0] > 0 && v[1] > 0 && v[2] > 0 &&
                std::fabs(v[1] - v[0]) <= e && std::fabs(v[2] - v[0]) <= e) {
         v[0] = v[1] = v[2] = 0;
-        d.change = true;
+        decision.change = true;
     }
 }
 
-bool CMMPage::convertsThroughTransform(ColorDecision& d) {
-    PDFCSpace& space = d.space;
-    double* v = d.v;
-    bool convert = target_ && apply_ && !d.mapping.inkConverted &&
+bool CMMPage::convertsThroughTransform(ColorDecision& decision) {
+    PDFCSpace& space = decision.space;
+    double* v = decision.v;
+    bool convert = target_ && apply_ && !decision.mapping.inkConverted &&
                    space.kind() != PDFCSpace::kPattern && !space.IsSeparationOrDeviceN() &&
                    space.kind() != PDFCSpace::kIndexed && space.kind() != PDFCSpace::kUnset;
     if (!convert)
@@ -191,7 +194,7 @@ bool CMMPage::convertsThroughTransform(ColorDecision& d) {
         if (para_->grayGraUseCMYK && para_->toGrayRGB && space.kind() == PDFCSpace::kDeviceGray) {
             space.setDeviceSpace(PDFCSpace::kDeviceRGB);
             v[1] = v[2] = v[0];
-            d.change = true;
+            decision.change = true;
             return false;
         }
         return true;
@@ -200,14 +203,14 @@ bool CMMPage::convertsThroughTransform(ColorDecision& d) {
         return true;
     // Kept black is black however it overprints.
     const bool keptGrayBlack = keepGray_ && isCMYKDevice(space) && v[3] > 0.99;
-    if (d.overprint && isCMYKDevice(space) && !keptGrayBlack && d.opm == 1 && !para_->ovpCMM &&
-        (v[0] == 0 || v[1] == 0 || v[2] == 0 || v[3] == 0))
+    if (decision.overprint && isCMYKDevice(space) && !keptGrayBlack && decision.opm == 1 &&
+        !para_->ovpCMM && (v[0] == 0 || v[1] == 0 || v[2] == 0 || v[3] == 0))
         return false;
     if (para_->grayGraUseCMYK) {
         if (!para_->profileUse[CmmPara::kLab])
             return true;
         bool small = true;
-        for (int i = 0; i < d.n; ++i)
+        for (int i = 0; i < decision.n; ++i)
             small = small && v[i] <= 0.01;
         return !small;
     }
@@ -222,16 +225,16 @@ bool CMMPage::convertsThroughTransform(ColorDecision& d) {
     return true;
 }
 
-void CMMPage::convertThroughTransform(ColorDecision& d) {
-    PDFCSpace& space = d.space;
-    double* v = d.v;
-    if (convertsThroughTransform(d)) {
+void CMMPage::convertThroughTransform(ColorDecision& decision) {
+    PDFCSpace& space = decision.space;
+    double* v = decision.v;
+    if (convertsThroughTransform(decision)) {
         bool throughCMYK = false;
         const int t =
-            findTransform(space, d.intent, kForGraphics, kCreate, &throughCMYK, kCMYKToCMYK);
+            findTransform(space, decision.intent, kForGraphics, kCreate, &throughCMYK, kCMYKToCMYK);
         if (t >= 0) {
             double in[PDFCSpace::kMaxComponents] = {};
-            std::copy(v, v + d.n, in);
+            std::copy(v, v + decision.n, in);
             if (throughCMYK && space.kind() == PDFCSpace::kDeviceGray) {
                 in[3] = 1 - v[0];
                 in[0] = in[1] = in[2] = 0;
@@ -240,92 +243,93 @@ void CMMPage::convertThroughTransform(ColorDecision& d) {
             const bool fromCMYK = isCMYKDevice(space);
             if (convertColor(t, in, out)) {
                 space.CopyFrom(*target_);
-                d.n = space.components();
-                for (int i = 0; i < d.n; ++i)
+                decision.n = space.components();
+                for (int i = 0; i < decision.n; ++i)
                     v[i] = target_->isLab() ? out[i] : std::clamp(out[i], 0.0, 1.0);
-                if (d.overprint && d.opm == 1 && isCMYKDevice(*target_))
+                if (decision.overprint && decision.opm == 1 && isCMYKDevice(*target_))
                     keepOverprintPlates(fromCMYK, in, v);
-                d.change = true;
-                d.converted = true;
+                decision.change = true;
+                decision.converted = true;
             }
         }
     }
-    if (!d.converted)
-        convertProcessColorantsInPlace(d);
+    if (!decision.converted)
+        convertProcessColorantsInPlace(decision);
     // A spot mapped onto gray that no profile converted prints on Black.
-    if (!d.converted && d.change && d.mapping.mapped && d.mapping.fromOne &&
-        space.kind() == PDFCSpace::kDeviceGray && para_->profileUse[CmmPara::kGrayGraphic] &&
-        target_ && target_->kind() != PDFCSpace::kDeviceGray) {
+    if (!decision.converted && decision.change && decision.mapping.mapped &&
+        decision.mapping.fromOne && space.kind() == PDFCSpace::kDeviceGray &&
+        para_->profileUse[CmmPara::kGrayGraphic] && target_ &&
+        target_->kind() != PDFCSpace::kDeviceGray) {
         const double k = 1 - v[0];
         space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
         v[0] = v[1] = v[2] = 0;
         v[3] = k;
-        d.n = 4;
+        decision.n = 4;
     }
 }
 
-void CMMPage::convertProcessColorantsInPlace(ColorDecision& d) {
+void CMMPage::convertProcessColorantsInPlace(ColorDecision& decision) {
     // A DeviceN of process colorants beside spots that stay, over a CMYK alternate: its process
     // values convert in place as CMYK colours do; the spots and the space stay.
-    if (!target_ || !apply_ || d.mapping.inkConverted || d.space.kind() != PDFCSpace::kDeviceN ||
-        target_->kind() != PDFCSpace::kDeviceCMYK)
+    if (!target_ || !apply_ || decision.mapping.inkConverted ||
+        decision.space.kind() != PDFCSpace::kDeviceN || target_->kind() != PDFCSpace::kDeviceCMYK)
         return;
     int at[4];
-    const int t = findTransform(d.space, d.intent, kForGraphics, kCreate, nullptr, kCMYKToCMYK,
-                                nullptr, 0, nullptr, at);
+    const int t = findTransform(decision.space, decision.intent, kForGraphics, kCreate, nullptr,
+                                kCMYKToCMYK, nullptr, 0, nullptr, at);
     if (t < 0 || at[0] < 0)
         return;
     double cmyk[PDFCSpace::kMaxComponents] = {}, out[PDFCSpace::kMaxComponents] = {};
     for (int p = 0; p < 4; ++p)
-        cmyk[p] = at[p] >= 0 && at[p] < d.n ? d.v[at[p]] : 0;
+        cmyk[p] = at[p] >= 0 && at[p] < decision.n ? decision.v[at[p]] : 0;
     if (!convertColor(t, cmyk, out))
         return;
     for (int p = 0; p < 4; ++p)
-        if (at[p] >= 0 && at[p] < d.n)
-            d.v[at[p]] = std::clamp(out[p], 0.0, 1.0);
-    d.change = true;
-    d.converted = true;
+        if (at[p] >= 0 && at[p] < decision.n)
+            decision.v[at[p]] = std::clamp(out[p], 0.0, 1.0);
+    decision.change = true;
+    decision.converted = true;
 }
 
-void CMMPage::applyColorantMapSplit(ColorDecision& d) {
+void CMMPage::applyColorantMapSplit(ColorDecision& decision) {
     // Splits: the colorant map's inks replace the colorants they map. An overprinting CMYK
     // colour under overprint mode 1 keeps to the plates it paints.
-    PDFCSpace& space = d.space;
-    double* v = d.v;
+    PDFCSpace& space = decision.space;
+    double* v = decision.v;
     if (splits_.empty() || space.kind() == PDFCSpace::kPattern || space.kind() == PDFCSpace::kUnset)
         return;
     int mask = 15;
     // Every CMYK colour overprints under a black-overprint limit near zero: it too keeps to its
     // plates. A pattern's colour paints its cells whole.
     const bool allOverprint = para_->blackOvp && para_->blackLimit < 150;
-    if (isCMYKDevice(space) && !d.underPattern &&
-        ((d.sideOverprint && d.opm == 1) || allOverprint)) {
+    if (isCMYKDevice(space) && !decision.underPattern &&
+        ((decision.sideOverprint && decision.opm == 1) || allOverprint)) {
         mask = 0;
         for (int p = 0; p < 4; ++p)
             if (v[p] > 0)
                 mask |= 1 << p;
         if (mask == 0)
-            mask = keepGray_ || d.overprint ? 0 : 15;
+            mask = keepGray_ || decision.overprint ? 0 : 15;
     }
     if (CSSplit* split = mask ? findSplit(space, mask, v) : nullptr) {
         split->convertValues(v, v);
         space.CopyFrom(*split->finalTarget());
-        d.n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
-        d.change = true;
+        decision.n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
+        decision.change = true;
     }
 }
 
-void CMMPage::applyBlackPlateRules(ColorDecision& d) {
-    PDFCSpace& space = d.space;
-    double* v = d.v;
+void CMMPage::applyBlackPlateRules(ColorDecision& decision) {
+    PDFCSpace& space = decision.space;
+    double* v = decision.v;
     // A black that overprints goes onto the Black plate alone, whatever the overprint mode.
-    if (d.overprint && d.blackFlag && blackSeparation_) {
+    if (decision.overprint && decision.blackFlag && blackSeparation_) {
         if (isCMYKDevice(space) && v[0] <= 0.005 && v[1] <= 0.005 && v[2] <= 0.005 &&
-            !(v[3] > 0.005 && d.opm == 1)) {
+            !(v[3] > 0.005 && decision.opm == 1)) {
             const double k = v[3];
             space.CopyFrom(*blackSeparation_);
             v[0] = k;
-            d.change = true;
+            decision.change = true;
         } else if (space.kind() == PDFCSpace::kDeviceN && space.components() > 1) {
             // Its black component: the kept black's own ink (the colour table's black after a
             // split), else Black.
@@ -337,7 +341,7 @@ void CMMPage::applyBlackPlateRules(ColorDecision& d) {
                 const double k = v[b];
                 space.CopyFrom(*blackSeparation_);
                 v[0] = k;
-                d.change = true;
+                decision.change = true;
             }
         }
     }
@@ -346,7 +350,7 @@ void CMMPage::applyBlackPlateRules(ColorDecision& d) {
         const double k = v[3];
         space.setDeviceSpace(PDFCSpace::kDeviceGray);
         v[0] = 1 - k;
-        d.change = true;
+        decision.change = true;
     }
     // A colour left in a default space is written in the device space that default stands for.
     if (defaultCMYK_ && space.kind() == defaultCMYK_->kind() && space.isEqual(*defaultCMYK_))
@@ -357,14 +361,14 @@ void CMMPage::applyBlackPlateRules(ColorDecision& d) {
         space.setDeviceSpace(PDFCSpace::kDeviceGray);
 }
 
-void CMMPage::keepRealColorants(StreamRun& run, ColorDecision& d) {
+void CMMPage::keepRealColorants(StreamRun& run, ColorDecision& decision) {
     // A DeviceN with None colorants paints only its real ones: its companion space (installed
     // beside it by the colour-space step) or a reduced copy carries them.
-    PDFCSpace& space = d.space;
+    PDFCSpace& space = decision.space;
     if (space.kind() != PDFCSpace::kDeviceN || space.isAllNone() || space.countNoneColorants() <= 0)
         return;
     // Its None colorants paint nothing either.
-    if (para_->keepUnmappedSpaces && !d.change)
+    if (para_->keepUnmappedSpaces && !decision.change)
         return;
     ASAtom names[PDFCSpace::kMaxComponents];
     if (!space.getColorants(names))
@@ -372,11 +376,11 @@ void CMMPage::keepRealColorants(StreamRun& run, ColorDecision& d) {
     const ASAtom none = atom("None");
     int first = -1, kept = 0;
     double real[PDFCSpace::kMaxComponents] = {};
-    for (int i = 0; i < d.n; ++i)
+    for (int i = 0; i < decision.n; ++i)
         if (names[i] != none) {
             if (first < 0)
                 first = i;
-            real[kept++] = d.v[i];
+            real[kept++] = decision.v[i];
         }
     PDFCSpace reduced;
     const char* base = pdfNameString(space.name());
@@ -395,25 +399,25 @@ void CMMPage::keepRealColorants(StreamRun& run, ColorDecision& d) {
     }
     if (reduced.IsSeparationOrDeviceN() && reduced.components() == kept) {
         space.CopyFrom(reduced);
-        std::copy(real, real + kept, d.v);
-        d.change = true;
+        std::copy(real, real + kept, decision.v);
+        decision.change = true;
     }
 }
 
-void CMMPage::applyDotAndTintRules(StreamRun& run, ColorDecision& d) {
-    PDFCSpace& space = d.space;
-    double* v = d.v;
-    d.n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
+void CMMPage::applyDotAndTintRules(StreamRun& run, ColorDecision& decision) {
+    PDFCSpace& space = decision.space;
+    double* v = decision.v;
+    decision.n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
     // Minimum dot: tints below it print nothing, lights above its complement print white.
     const double dot = para_->forceZero / 10000.0;
-    if (dot > 0 && !(d.overprint && isCMYKDevice(space) && d.opm == 1)) {
-        for (int i = 0; i < d.n; ++i) {
+    if (dot > 0 && !(decision.overprint && isCMYKDevice(space) && decision.opm == 1)) {
+        for (int i = 0; i < decision.n; ++i) {
             if ((space.IsSeparationOrDeviceN() || space.isCMYK()) && v[i] < dot && v[i] != 0) {
                 v[i] = 0;
-                d.change = true;
+                decision.change = true;
             } else if ((space.isGray() || space.isRGB()) && v[i] > 1 - dot && v[i] != 1) {
                 v[i] = 1;
-                d.change = true;
+                decision.change = true;
             }
         }
     }
@@ -421,27 +425,27 @@ void CMMPage::applyDotAndTintRules(StreamRun& run, ColorDecision& d) {
     const double scale = para_->spotTintScale / 10000.0;
     if (scale < 0.99 && (space.isCMYK() || (space.IsSeparationOrDeviceN() &&
                                             !space.isSingleColorant("ProofColor")))) {
-        for (int i = 0; i < d.n; ++i)
+        for (int i = 0; i < decision.n; ++i)
             v[i] *= scale;
-        d.change = true;
+        decision.change = true;
     }
-    for (int i = 0; i < d.n; ++i)
-        d.written[i] = toFixed(v[i]);
+    for (int i = 0; i < decision.n; ++i)
+        decision.written[i] = toFixed(v[i]);
     if (run.plates)
-        noteUsedPlates(run.plates, space, d.written);
+        noteUsedPlates(run.plates, space, decision.written);
 }
 
-void CMMPage::applyInvisibleRule(StreamRun& run, ColorDecision& d) {
+void CMMPage::applyInvisibleRule(StreamRun& run, ColorDecision& decision) {
     // Invisible colours: nothing of them may reach a plate.
-    PDFCSpace& space = d.space;
+    PDFCSpace& space = decision.space;
     ConvState& conv = run.extras[0];
-    const int sideBit = d.stroke ? 2 : 1;
-    d.suppressed = false;
+    const int sideBit = decision.stroke ? 2 : 1;
+    decision.suppressed = false;
     const bool dropsProcess = para_->colorantMap && para_->colorantMap->dropsAllProcess() &&
                               (space.isCMYK() || space.isRGB() || space.isLab() || space.isGray());
     bool allNone = space.IsSeparationOrDeviceN() && space.isAllNone();
     // A None colour that nothing maps already reaches no plate: the spot tool's run leaves it.
-    if (allNone && para_->keepUnmappedSpaces && !d.change && !d.mapping.mapped &&
+    if (allNone && para_->keepUnmappedSpaces && !decision.change && !decision.mapping.mapped &&
         space.getMapped() != 1 && space.getMapped() != 2)
         allNone = false;
     const bool invisible = dropsProcess || allNone || (para_->allDelete && space.isAllSeparation());
@@ -450,47 +454,47 @@ void CMMPage::applyInvisibleRule(StreamRun& run, ColorDecision& d) {
         // is not painted at all, or, as a black that overprints, painted on the kept black at
         // tint 0. A space whose colorants were all mapped away says which it is; otherwise it
         // knocks out only where white knocks out.
-        bool on = d.overprint;
+        bool on = decision.overprint;
         if (allNone) {
             const int mapped = space.getMapped();
             if (mapped == 1 || mapped == 2)
                 on = mapped == 1;
             else
-                on = d.overprint || !(run.whiteKO && !keepGray_ && !d.mapping.mapped);
+                on = decision.overprint || !(run.whiteKO && !keepGray_ && !decision.mapping.mapped);
         }
-        d.suppressed = on && !d.blackFlag;
-        if (on && d.blackFlag && blackSeparation_) {
+        decision.suppressed = on && !decision.blackFlag;
+        if (on && decision.blackFlag && blackSeparation_) {
             space.CopyFrom(*blackSeparation_);
-            d.written[0] = 0;
+            decision.written[0] = 0;
         } else {
             space.setDeviceSpace(PDFCSpace::kDeviceGray);
-            d.written[0] = 0x10000;
+            decision.written[0] = 0x10000;
         }
-        d.n = 1;
-        d.change = true;
+        decision.n = 1;
+        decision.change = true;
     }
-    if (d.suppressed)
+    if (decision.suppressed)
         conv.suppress |= sideBit;
     else
         conv.suppress &= ~sideBit;
 }
 
-void CMMPage::decideColor(StreamRun& run, bool stroke, ColorDecision& d) {
-    takeSideColor(run, stroke, d);
-    applyNeutralRules(d);
-    applyProcessColorantRule(d);
-    applyCMYKBlackRules(d);
-    convertThroughTransform(d);
-    applyColorantMapSplit(d);
-    applyBlackPlateRules(d);
-    keepRealColorants(run, d);
-    applyDotAndTintRules(run, d);
-    applyInvisibleRule(run, d);
+void CMMPage::decideColor(StreamRun& run, bool stroke, ColorDecision& decision) {
+    takeSideColor(run, stroke, decision);
+    applyNeutralRules(decision);
+    applyProcessColorantRule(decision);
+    applyCMYKBlackRules(decision);
+    convertThroughTransform(decision);
+    applyColorantMapSplit(decision);
+    applyBlackPlateRules(decision);
+    keepRealColorants(run, decision);
+    applyDotAndTintRules(run, decision);
+    applyInvisibleRule(run, decision);
 }
 
 // ---- Writing the decided colour ----
 
-void CMMPage::noteTargetFamily(StreamRun& run, ColorDecision& d) {
+void CMMPage::noteTargetFamily(StreamRun& run, ColorDecision& decision) {
     // Whether the colour now paints in the target's space: converted into it, or moved into its
     // family by a rule or the ink mapping. A colour left in its own space (an RGB that the set
     // does not convert) does not; a coloured pattern paints in what its own step makes of it.
@@ -499,36 +503,39 @@ void CMMPage::noteTargetFamily(StreamRun& run, ColorDecision& d) {
     if (!target_ || !apply_)
         return;
     const int targetFamily = processFamily(*target_);
-    const int family = processFamily(d.space);
+    const int family = processFamily(decision.space);
     if (!run.inTarget)
-        run.inTarget = d.converted ||
-                       (family == targetFamily && (d.sourceFamily != family || d.mapping.mapped));
-    if (d.space.kind() == PDFCSpace::kPattern && !d.underPattern && d.patternName != ASAtomNull)
-        notePatternPainting(run, d.patternName);
-    if (!d.converted && family > 1 && family != targetFamily)
+        run.inTarget =
+            decision.converted || (family == targetFamily &&
+                                   (decision.sourceFamily != family || decision.mapping.mapped));
+    if (decision.space.kind() == PDFCSpace::kPattern && !decision.underPattern &&
+        decision.patternName != ASAtomNull)
+        notePatternPainting(run, decision.patternName);
+    if (!decision.converted && family > 1 && family != targetFamily)
         run.keptForeign = true;
 }
 
-ASAtom CMMPage::nameDecidedSpace(StreamRun& run, ColorDecision& d) {
-    PDFCSpace& space = d.space;
-    if (d.underPattern) {
-        const bool same = space.kind() == d.underlying.kind() &&
-                          (space.isDevice() || CosObjEqual(space.object(), d.underlying.object()));
+ASAtom CMMPage::nameDecidedSpace(StreamRun& run, ColorDecision& decision) {
+    PDFCSpace& space = decision.space;
+    if (decision.underPattern) {
+        const bool same =
+            space.kind() == decision.underlying.kind() &&
+            (space.isDevice() || CosObjEqual(space.object(), decision.underlying.object()));
         if (same) {
-            space.CopyFrom(d.patternSpace);
+            space.CopyFrom(decision.patternSpace);
         } else {
             space.read(ASAtomNull, patternSpaceOver(space));
-            d.change = true;
+            decision.change = true;
         }
-        space.setComponents(d.n);
+        space.setComponents(decision.n);
     }
     // An unnamed non-device result space gets a resource name.
     ASAtom csName = space.name();
-    if (!space.isDevice() && (space.kind() != PDFCSpace::kPattern || d.underPattern) &&
+    if (!space.isDevice() && (space.kind() != PDFCSpace::kPattern || decision.underPattern) &&
         space.kind() != PDFCSpace::kUnset && (csName == ASAtomNull || csName == 0xFFFF)) {
         // A reduced DeviceN still written takes a name made from its source's.
-        const CosObj reduced = d.stroke ? run.strokeReduced : run.fillReduced;
-        const std::string& key = d.stroke ? run.strokeReducedKey : run.fillReducedKey;
+        const CosObj reduced = decision.stroke ? run.strokeReduced : run.fillReduced;
+        const std::string& key = decision.stroke ? run.strokeReducedKey : run.fillReducedKey;
         csName = CosObjGetType(reduced) != CosNull && CosObjEqual(reduced, space.object())
                      ? enterColorSpace(run, space, key.c_str())
                      : enterColorSpace(run, space);
@@ -540,9 +547,9 @@ ASAtom CMMPage::nameDecidedSpace(StreamRun& run, ColorDecision& d) {
     return csName;
 }
 
-bool CMMPage::writeColorLine(StreamRun& run, const ColorDecision& d, ASAtom csName) {
-    const PDFCSpace& space = d.space;
-    const bool stroke = d.stroke;
+bool CMMPage::writeColorLine(StreamRun& run, const ColorDecision& decision, ASAtom csName) {
+    const PDFCSpace& space = decision.space;
+    const bool stroke = decision.stroke;
     PDFContentBuf& buf = run.buffer;
     bool ok = true;
     if (!space.isDevice() && space.kind() != PDFCSpace::kUnset && csName != ASAtomNull) {
@@ -553,10 +560,10 @@ bool CMMPage::writeColorLine(StreamRun& run, const ColorDecision& d, ASAtom csNa
         const std::string line = std::string("/") + (text ? text : "") + (stroke ? " CS " : " cs ");
         ok = buf.Write(line.c_str());
     }
-    for (int i = 0; ok && i < d.n && space.kind() != PDFCSpace::kUnset; ++i)
-        ok = buf.putFixed(d.written[i], 3) && buf.Write(" ");
-    if (ok && space.kind() == PDFCSpace::kPattern && d.patternName != ASAtomNull) {
-        const char* text = pdfNameString(d.patternName);
+    for (int i = 0; ok && i < decision.n && space.kind() != PDFCSpace::kUnset; ++i)
+        ok = buf.putFixed(decision.written[i], 3) && buf.Write(" ");
+    if (ok && space.kind() == PDFCSpace::kPattern && decision.patternName != ASAtomNull) {
+        const char* text = pdfNameString(decision.patternName);
         ok = buf.Write("/") && buf.Write(text ? text : "") && buf.Write(" ");
     }
     if (!ok)
@@ -571,25 +578,25 @@ bool CMMPage::writeColorLine(StreamRun& run, const ColorDecision& d, ASAtom csNa
     case PDFCSpace::kUnset:
         return true;
     default:
-        if (d.n > 0 || d.patternName != ASAtomNull)
+        if (decision.n > 0 || decision.patternName != ASAtomNull)
             return buf.Write(stroke ? "SCN\n" : "scn\n");
         return true;
     }
 }
 
-void CMMPage::noteVisible(StreamRun& run, ColorDecision& d) {
-    PDFCSpace& space = d.space;
-    if (run.visible || d.suppressed)
+void CMMPage::noteVisible(StreamRun& run, ColorDecision& decision) {
+    PDFCSpace& space = decision.space;
+    if (run.visible || decision.suppressed)
         return;
     if (space.IsSeparationOrDeviceN() && space.isAllSeparation()) {
         // Registration colour alone marks no content of the page.
     } else if (space.isCMYK() || space.IsSeparationOrDeviceN()) {
-        for (int i = 0; i < d.n; ++i)
-            if (d.written[i] >= toFixed(0.01))
+        for (int i = 0; i < decision.n; ++i)
+            if (decision.written[i] >= toFixed(0.01))
                 run.visible = true;
     } else if (space.isRGB() || space.isGray()) {
-        for (int i = 0; i < d.n; ++i)
-            if (d.written[i] <= toFixed(0.99))
+        for (int i = 0; i < decision.n; ++i)
+            if (decision.written[i] <= toFixed(0.99))
                 run.visible = true;
     } else if (space.kind() != PDFCSpace::kUnset) {
         run.visible = true;

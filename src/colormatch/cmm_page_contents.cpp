@@ -859,13 +859,13 @@ bool CMMPage::rewritePathStartOrText(StreamRun& run, bool text) {
     return writeTokens(buf, operands_);
 }
 
-bool CMMPage::rewritePaintingOperator(StreamRun& run, ASAtom a) {
+bool CMMPage::rewritePaintingOperator(StreamRun& run, ASAtom op) {
     PDFContentBuf& buf = run.buffer;
     const Ops& o = ops();
     PDFGState& state = run.stack.current();
     ConvState& conv = run.extras[0];
-    const bool strokes = !(a == o.F || a == o.f || a == o.fstar);
-    const bool fills = !(a == o.s || a == o.S);
+    const bool strokes = !(op == o.F || op == o.f || op == o.fstar);
+    const bool fills = !(op == o.s || op == o.S);
     // A side the path does not paint, waiting to be decided anew, goes on waiting.
     const int waiting = conv.redecide & conv.pending & ~((fills ? 1 : 0) | (strokes ? 2 : 0));
     const int writing = conv.pending & ~waiting;
@@ -879,25 +879,25 @@ bool CMMPage::rewritePaintingOperator(StreamRun& run, ASAtom a) {
         if (strokes)
             noteUsedPlates(run.plates, state.color.strokeSpace, state.color.stroke);
     }
-    ASAtom replace = a;
+    ASAtom replace = op;
     if (conv.suppress == 3) {
         replace = o.n;
     } else if (conv.suppress == 1) {
-        if (a == o.f || a == o.F || a == o.fstar)
+        if (op == o.f || op == o.F || op == o.fstar)
             replace = o.n;
-        else if (a == o.b || a == o.bstar)
+        else if (op == o.b || op == o.bstar)
             replace = o.s;
-        else if (a == o.B || a == o.Bstar)
+        else if (op == o.B || op == o.Bstar)
             replace = o.S;
     } else if (conv.suppress == 2) {
-        if (a == o.s || a == o.S)
+        if (op == o.s || op == o.S)
             replace = o.n;
-        else if (a == o.b || a == o.B)
+        else if (op == o.b || op == o.B)
             replace = o.f;
-        else if (a == o.bstar || a == o.Bstar)
+        else if (op == o.bstar || op == o.Bstar)
             replace = o.fstar;
     }
-    if (replace != a) {
+    if (replace != op) {
         ++run.changes;
         operands_.count = 0;
         operands_.pushOperator(replace);
@@ -905,7 +905,7 @@ bool CMMPage::rewritePaintingOperator(StreamRun& run, ASAtom a) {
     return writeTokens(buf, operands_);
 }
 
-bool CMMPage::rewriteDrawnObject(StreamRun& run, ASAtom a) {
+bool CMMPage::rewriteDrawnObject(StreamRun& run, ASAtom op) {
     PDFContentBuf& buf = run.buffer;
     const Ops& o = ops();
     const int count = operands_.count;
@@ -916,9 +916,9 @@ bool CMMPage::rewriteDrawnObject(StreamRun& run, ASAtom a) {
     const ASAtom objName = atom(t.text.c_str() + 1);
     CosObj where = CosNewNull();
     CosObj obj =
-        a == o.sh ? findNamed(run, "Shading", objName, &where) : findXObject(run, objName, &where);
-    const bool isForm = a == o.Do && isFormXObject(obj);
-    const bool isMask = a == o.Do && isImageMaskXObject(obj);
+        op == o.sh ? findNamed(run, "Shading", objName, &where) : findXObject(run, objName, &where);
+    const bool isForm = op == o.Do && isFormXObject(obj);
+    const bool isMask = op == o.Do && isImageMaskXObject(obj);
     if (isMask) {
         const int fill = writeStencilFill(run);
         if (fill < 0)

@@ -89,12 +89,12 @@ inline CosObj deviceName(CosDoc doc, ASInt32 kind) {
                                      : kind == PDFCSpace::kDeviceRGB ? "DeviceRGB"
                                                                      : "DeviceGray"));
 }
-// A new array holding the elements of a, element i replaced by value.
-inline CosObj arrayWith(CosDoc doc, CosObj a, int i, CosObj value) {
-    const int n = CosArrayLength(a);
+// A new array holding the elements of array, element i replaced by value.
+inline CosObj arrayWith(CosDoc doc, CosObj array, int i, CosObj value) {
+    const int n = CosArrayLength(array);
     CosObj copy = CosNewArray(doc, false, n);
     for (int k = 0; k < n; ++k)
-        CosArrayPut(copy, k, k == i ? value : CosArrayGet(a, k));
+        CosArrayPut(copy, k, k == i ? value : CosArrayGet(array, k));
     return copy;
 }
 } // namespace cmmobjects
@@ -106,8 +106,9 @@ inline int processFamily(PDFCSpace& s) {
 }
 
 struct CMMPage::StreamRun {
-    StreamRun(PDFContentBuf& b, PDFGStateStack& s, std::vector<ConvState>& e)
-        : buffer(b), stack(s), extras(e) {}
+    StreamRun(PDFContentBuf& contentBuffer, PDFGStateStack& states,
+              std::vector<ConvState>& stateExtras)
+        : buffer(contentBuffer), stack(states), extras(stateExtras) {}
     PDFContentBuf& buffer;
     PDFGStateStack& stack;
     // extras[0] belongs to the current state, extras[i] to saved state i.
