@@ -353,44 +353,44 @@ void blendSeparable(double* result, const double* backdrop, const double* source
         result[i] = 1 - blendAdditive(1 - backdrop[i], 1 - source[i], mode);
 }
 
-double maxOf3(const double c[3]) {
-    return std::max(c[0], std::max(c[1], c[2]));
+double maxOf3(const double color[3]) {
+    return std::max(color[0], std::max(color[1], color[2]));
 }
 
-double minOf3(const double c[3]) {
-    return std::min(c[0], std::min(c[1], c[2]));
+double minOf3(const double color[3]) {
+    return std::min(color[0], std::min(color[1], color[2]));
 }
 
-double satOf(const double c[3]) {
-    return maxOf3(c) - minOf3(c);
+double satOf(const double color[3]) {
+    return maxOf3(color) - minOf3(color);
 }
 
-void clipColor(double c[3]) {
-    const double l = rgbToGray(c);
-    const double n = minOf3(c), x = maxOf3(c);
+void clipColor(double color[3]) {
+    const double l = rgbToGray(color);
+    const double n = minOf3(color), x = maxOf3(color);
     if (n < 0) {
         for (int i = 0; i < 3; ++i)
-            c[i] = l + (c[i] - l) * l / (l - n);
+            color[i] = l + (color[i] - l) * l / (l - n);
     }
     if (x > 1) {
         for (int i = 0; i < 3; ++i)
-            c[i] = l + (c[i] - l) * (1 - l) / (x - l);
+            color[i] = l + (color[i] - l) * (1 - l) / (x - l);
     }
 }
 
-void setLum(const double c[3], double lum, double out[3]) {
-    const double d = lum - rgbToGray(c);
+void setLum(const double color[3], double lum, double out[3]) {
+    const double d = lum - rgbToGray(color);
     for (int i = 0; i < 3; ++i)
-        out[i] = c[i] + d;
+        out[i] = color[i] + d;
     clipColor(out);
 }
 
-void setSat(const double c[3], double sat, double out[3]) {
+void setSat(const double color[3], double sat, double out[3]) {
     int iMax = 0, iMin = 0;
     for (int i = 1; i < 3; ++i) {
-        if (c[i] > c[iMax])
+        if (color[i] > color[iMax])
             iMax = i;
-        if (c[i] < c[iMin])
+        if (color[i] < color[iMin])
             iMin = i;
     }
     if (iMax == iMin) {
@@ -398,7 +398,7 @@ void setSat(const double c[3], double sat, double out[3]) {
         return;
     }
     const int iMid = 3 - iMax - iMin;
-    const double cMax = c[iMax], cMid = c[iMid], cMin = c[iMin];
+    const double cMax = color[iMax], cMid = color[iMid], cMin = color[iMin];
     double r[3];
     r[iMid] = (cMid - cMin) * sat / (cMax - cMin);
     r[iMax] = sat;

@@ -39,10 +39,10 @@ void blendNonSeparable(double result[4], const double backdrop[4], const double 
                        int mode);
 
 // The ISO 32000-1 helpers of non-separable blending, on additive triples.
-void clipColor(double c[3]);
-void setLum(const double c[3], double lum, double out[3]);
-double satOf(const double c[3]);
-void setSat(const double c[3], double sat, double out[3]);
-double maxOf3(const double c[3]);
-double minOf3(const double c[3]);
+void clipColor(double color[3]);
+void setLum(const double color[3], double lum, double out[3]);
+double satOf(const double color[3]);
+void setSat(const double color[3], double sat, double out[3]);
+double maxOf3(const double color[3]);
+double minOf3(const double color[3]);
 double softLightD(double x);

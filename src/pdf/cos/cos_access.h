@@ -136,10 +136,10 @@ inline ASAtom atom(const char* text) {
     return ASAtomFromString(text);
 }
 // True when the atom is the name of the text; the null atom never is. Makes no new atom.
-inline bool atomIs(ASAtom a, const char* text) {
-    if (a == ASAtomNull)
+inline bool atomIs(ASAtom atom, const char* text) {
+    if (atom == ASAtomNull)
         return false;
-    const char* s = ASAtomGetString(a);
+    const char* s = ASAtomGetString(atom);
     return s && std::strcmp(s, text) == 0;
 }
 // A direct name object.

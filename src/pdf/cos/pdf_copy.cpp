@@ -495,27 +495,27 @@ ASAtom pdfAddResource(CosObj resources, CosObj obj, ASAtom category, const char*
     return key;
 }
 
-bool pdfObjEqual(CosObj a, CosObj b) {
-    if (CosObjEqual(a, b))
+bool pdfObjEqual(CosObj first, CosObj second) {
+    if (CosObjEqual(first, second))
         return true;
-    const CosType ta = CosObjGetType(a);
-    if (ta != CosObjGetType(b))
+    const CosType ta = CosObjGetType(first);
+    if (ta != CosObjGetType(second))
         return false;
     switch (ta) {
     case CosNull:
         return true;
     case CosInteger:
-        return CosInteger64Value(a) == CosInteger64Value(b);
+        return CosInteger64Value(first) == CosInteger64Value(second);
     case CosReal:
-        return CosDoubleValue(a) == CosDoubleValue(b);
+        return CosDoubleValue(first) == CosDoubleValue(second);
     case CosBoolean:
-        return (CosBooleanValue(a) != 0) == (CosBooleanValue(b) != 0);
+        return (CosBooleanValue(first) != 0) == (CosBooleanValue(second) != 0);
     case CosName:
-        return CosNameValue(a) == CosNameValue(b);
+        return CosNameValue(first) == CosNameValue(second);
     case CosString: {
         ASTArraySize la = 0, lb = 0;
-        const char* da = CosStringValue(a, &la);
-        const char* db = CosStringValue(b, &lb);
+        const char* da = CosStringValue(first, &la);
+        const char* db = CosStringValue(second, &lb);
         return la == lb && (la == 0 || std::memcmp(da, db, la) == 0);
     }
     default:
@@ -527,18 +527,18 @@ bool pdfObjEqual(CosObj a, CosObj b) {
     if (owner)
         gComparing = &local;
     bool result = true;
-    const bool tracked = CosObjIsIndirect(a) && CosObjIsIndirect(b);
-    const auto pair = std::make_pair(a.id, b.id);
+    const bool tracked = CosObjIsIndirect(first) && CosObjIsIndirect(second);
+    const auto pair = std::make_pair(first.id, second.id);
     if (tracked && !gComparing->insert(pair).second) {
         result = true; // already being compared further up
     } else {
         try {
             if (ta == CosDict)
-                result = pdfDictsEqual(a, b);
+                result = pdfDictsEqual(first, second);
             else if (ta == CosArray)
-                result = pdfArraysEqual(a, b);
+                result = pdfArraysEqual(first, second);
             else if (ta == CosStream)
-                result = pdfStreamsEqual(a, b);
+                result = pdfStreamsEqual(first, second);
             else
                 result = false;
         } catch (...) {
@@ -576,30 +576,30 @@ bool dictsEqualBut(CosObj a, CosObj b, ASAtom skip) {
 
 } // namespace
 
-bool pdfDictsEqual(CosObj a, CosObj b) {
-    return dictsEqualBut(a, b, ASAtomNull);
+bool pdfDictsEqual(CosObj first, CosObj second) {
+    return dictsEqualBut(first, second, ASAtomNull);
 }
 
-bool pdfArraysEqual(CosObj a, CosObj b) {
-    const ASTArraySize n = CosArrayLength(a);
-    if (n != CosArrayLength(b))
+bool pdfArraysEqual(CosObj first, CosObj second) {
+    const ASTArraySize n = CosArrayLength(first);
+    if (n != CosArrayLength(second))
         return false;
     for (ASTArraySize i = 0; i < n; ++i)
-        if (!pdfObjEqual(CosArrayGet(a, i), CosArrayGet(b, i)))
+        if (!pdfObjEqual(CosArrayGet(first, i), CosArrayGet(second, i)))
             return false;
     return true;
 }
 
-bool pdfStreamsEqual(CosObj a, CosObj b) {
+bool pdfStreamsEqual(CosObj first, CosObj second) {
     // The stored lengths may differ for the same bytes (AES encryption adds 16 to 32 to what
     // it stores): the bytes themselves decide.
-    if (!dictsEqualBut(CosStreamDict(a), CosStreamDict(b), lengthKey()))
+    if (!dictsEqualBut(CosStreamDict(first), CosStreamDict(second), lengthKey()))
         return false;
-    ASStm sa = pdfOpenRawStream(a);
+    ASStm sa = pdfOpenRawStream(first);
     ASStm sb = nullptr;
     bool equal = true;
     DURING
-    sb = pdfOpenRawStream(b);
+    sb = pdfOpenRawStream(second);
     std::vector<char> ba(8192), bb(8192);
     for (;;) {
         const ASTArraySize na = ASStmRead(ba.data(), 1, 8192, sa);
@@ -734,32 +734,32 @@ bool pdfObjDigest(CosObj obj, std::string& digest) {
     return d.add(obj, 0) && d.finish(digest);
 }
 
-bool pdfSameValue(CosObj a, CosObj b) {
-    if (CosObjEqual(a, b))
+bool pdfSameValue(CosObj first, CosObj second) {
+    if (CosObjEqual(first, second))
         return true;
-    if (CosObjIsIndirect(a) || CosObjIsIndirect(b))
+    if (CosObjIsIndirect(first) || CosObjIsIndirect(second))
         return false;
-    const CosType ta = CosObjGetType(a);
-    if (ta != CosObjGetType(b))
+    const CosType ta = CosObjGetType(first);
+    if (ta != CosObjGetType(second))
         return false;
     switch (ta) {
     case CosDict: {
-        const auto ea = pdfEntries(a);
-        if (static_cast<int>(ea.size()) != pdfDictSize(b))
+        const auto ea = pdfEntries(first);
+        if (static_cast<int>(ea.size()) != pdfDictSize(second))
             return false;
         for (const auto& e : ea) {
-            CosObj other = CosDictGet(b, CosNameValue(e.key));
+            CosObj other = CosDictGet(second, CosNameValue(e.key));
             if (CosObjGetType(other) == CosNull || !pdfSameValue(e.value, other))
                 return false;
         }
         return true;
     }
     case CosArray: {
-        const ASTArraySize n = CosArrayLength(a);
-        if (n != CosArrayLength(b))
+        const ASTArraySize n = CosArrayLength(first);
+        if (n != CosArrayLength(second))
             return false;
         for (ASTArraySize i = 0; i < n; ++i)
-            if (!pdfSameValue(CosArrayGet(a, i), CosArrayGet(b, i)))
+            if (!pdfSameValue(CosArrayGet(first, i), CosArrayGet(second, i)))
                 return false;
         return true;
     }
@@ -767,7 +767,7 @@ bool pdfSameValue(CosObj a, CosObj b) {
         return false;
     default:
         // Scalars: direct, so no cycle; compared by value.
-        return pdfObjEqual(a, b);
+        return pdfObjEqual(first, second);
     }
 }
 

@@ -83,10 +83,10 @@ ASAtom pdfAddResource(CosObj resources, CosObj obj, ASAtom category, const char*
 // Deep equality: same types and values, dictionaries with equal entries and sizes, arrays
 // element by element, streams by their dictionaries and raw bytes. Cyclic structures
 // terminate (a pair already under comparison counts as equal).
-bool pdfObjEqual(CosObj a, CosObj b);
-bool pdfDictsEqual(CosObj a, CosObj b);
-bool pdfArraysEqual(CosObj a, CosObj b);
-bool pdfStreamsEqual(CosObj a, CosObj b);
+bool pdfObjEqual(CosObj first, CosObj second);
+bool pdfDictsEqual(CosObj first, CosObj second);
+bool pdfArraysEqual(CosObj first, CosObj second);
+bool pdfStreamsEqual(CosObj first, CosObj second);
 // A digest (SHA-256) of what pdfObjEqual compares, equal for two objects of any documents that
 // hold the same: types and values, dictionaries by their keys in order, arrays element by
 // element, indirect objects within by what they hold (never by number), streams by their
@@ -96,6 +96,6 @@ bool pdfObjDigest(CosObj obj, std::string& digest);
 // The same value as a resource entry: the same object, or direct values equal by value
 // (dictionaries key by key, arrays element by element, numbers, names, strings); an indirect
 // object equals only itself, so nothing is read beyond the entries themselves.
-bool pdfSameValue(CosObj a, CosObj b);
+bool pdfSameValue(CosObj first, CosObj second);
 // First entry whose value is pdfObjEqual to obj: its key (ASAtomNull when none) and value.
 ASAtom pdfDictKeyOfValue(CosObj dict, CosObj obj, CosObj* value);

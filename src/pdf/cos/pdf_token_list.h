@@ -56,7 +56,7 @@ public:
     bool isOperator(ASAtom atom) const {
         return kind == kOperator && value == static_cast<ASInt32>(atom);
     }
-    bool isDelimiter(const char* d) const { return kind == kName && text == d; }
+    bool isDelimiter(const char* delimiter) const { return kind == kName && text == delimiter; }
 
     // Writes the token as content text into buffer (room bytes) and returns the bytes written
     // (not counting the terminating zero); 0 when it does not fit. Numbers are written in the C

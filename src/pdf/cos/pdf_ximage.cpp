@@ -51,9 +51,10 @@ int PDFXImage::components() const {
     return space_ ? std::max(space_->components(), 1) : 1;
 }
 
-size_t PDFXImage::decodedLength(const ImageAttrs& a, int n) {
-    const unsigned long long row = (static_cast<unsigned long long>(a.width) * n * a.bits + 7) / 8;
-    return static_cast<size_t>(row * static_cast<unsigned long long>(a.height));
+size_t PDFXImage::decodedLength(const ImageAttrs& attrs, int n) {
+    const unsigned long long row =
+        (static_cast<unsigned long long>(attrs.width) * n * attrs.bits + 7) / 8;
+    return static_cast<size_t>(row * static_cast<unsigned long long>(attrs.height));
 }
 
 void PDFXImage::makeColorSpace() {
@@ -334,11 +335,11 @@ bool PDFXImage::readAll(std::vector<ASUns8>& out) const {
     return reader.readFull(out.data(), expected);
 }
 
-CosObj PDFXImage::newImageStream(CosDoc doc, const ImageAttrs& a, int n, ImageFilter filter,
+CosObj PDFXImage::newImageStream(CosDoc doc, const ImageAttrs& attrs, int n, ImageFilter filter,
                                  const ASUns8* data, size_t length) {
     CosObj result = CosNewNull();
     pdfTry([&] {
-        CosObj dict = pdfNewImageDict(doc, &a, ASAtomNull, n, filter);
+        CosObj dict = pdfNewImageDict(doc, &attrs, ASAtomNull, n, filter);
         result = pdfNewStreamFromBytes(doc, data, length, StreamBytes::Decoded, dict);
     });
     return result;

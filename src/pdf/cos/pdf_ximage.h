@@ -124,7 +124,7 @@ protected:
     // Decode pair i as doubles.
     double decodeMin(int i) const { return attrs_.decode[2 * i] / 65536.0; }
     double decodeMax(int i) const { return attrs_.decode[2 * i + 1] / 65536.0; }
-    static size_t decodedLength(const ImageAttrs& a, int n);
+    static size_t decodedLength(const ImageAttrs& attrs, int n);
     CosDoc doc() const { return CosObjGetDoc(object_); }
     bool swapGrayInPlace(PDFCSpace* target, bool force);
     // The sample caches (KRVSCCOL, KRVSUCOL) no longer hold once Decode or the colour space of
@@ -143,7 +143,7 @@ protected:
     bool readAll(std::vector<ASUns8>& out) const;
     // A new indirect stream from memory; the dictionary is written from the record (n
     // components, with or without the record's filter translated).
-    static CosObj newImageStream(CosDoc doc, const ImageAttrs& a, int n, ImageFilter filter,
+    static CosObj newImageStream(CosDoc doc, const ImageAttrs& attrs, int n, ImageFilter filter,
                                  const ASUns8* data, size_t length);
 
     ImageAttrs attrs_;

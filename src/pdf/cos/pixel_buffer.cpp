@@ -87,14 +87,14 @@ void resampleNearest(int channels, int srcWidth, int srcHeight, const uint8_t* s
     }
 }
 
-int pixelDiffMap(int width, int rows, int channels, const uint8_t* a, const uint8_t* b,
+int pixelDiffMap(int width, int rows, int channels, const uint8_t* first, const uint8_t* second,
                  uint8_t* map) {
     int changed = 0;
     const size_t pixels = static_cast<size_t>(width) * rows;
     for (size_t p = 0; p < pixels; ++p) {
         int sum = 0;
         for (int k = 0; k < channels; ++k)
-            sum += std::abs(a[p * channels + k] - b[p * channels + k]);
+            sum += std::abs(first[p * channels + k] - second[p * channels + k]);
         if (sum > 255)
             sum = 255;
         map[p] = static_cast<uint8_t>(sum);
@@ -104,7 +104,7 @@ int pixelDiffMap(int width, int rows, int channels, const uint8_t* a, const uint
     return changed;
 }
 
-int pixelDiffMask(int width, int rows, int channels, const uint8_t* a, const uint8_t* b,
+int pixelDiffMask(int width, int rows, int channels, const uint8_t* first, const uint8_t* second,
                   uint8_t* mask, int threshold) {
     const size_t stride = (static_cast<size_t>(width) + 7) / 8;
     std::memset(mask, 0, stride * rows);
@@ -114,7 +114,7 @@ int pixelDiffMask(int width, int rows, int channels, const uint8_t* a, const uin
             const size_t p = (static_cast<size_t>(y) * width + x) * channels;
             int sum = 0;
             for (int k = 0; k < channels; ++k)
-                sum += std::abs(a[p + k] - b[p + k]);
+                sum += std::abs(first[p + k] - second[p + k]);
             if (sum > threshold) {
                 mask[y * stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
                 ++set;

@@ -13,11 +13,11 @@ void resampleNearest(int channels, int srcWidth, int srcHeight, const uint8_t* s
                      int dstHeight, uint8_t* dst);
 
 // One byte per pixel: the summed channel difference capped at 255. Returns the pixels above 0.
-int pixelDiffMap(int width, int rows, int channels, const uint8_t* a, const uint8_t* b,
+int pixelDiffMap(int width, int rows, int channels, const uint8_t* first, const uint8_t* second,
                  uint8_t* map);
 // A 1-bit layer of the inner pixels whose summed difference exceeds the threshold; the border
 // rows and columns are never set. Returns the bits set.
-int pixelDiffMask(int width, int rows, int channels, const uint8_t* a, const uint8_t* b,
+int pixelDiffMask(int width, int rows, int channels, const uint8_t* first, const uint8_t* second,
                   uint8_t* mask, int threshold);
 
 // 256 entries mapping sample values of the depth through the pair low..high (0..range) to
