@@ -28,8 +28,8 @@ std::string ColorEntryBytes(const std::wstring& name) {
     return out;
 }
 
-std::wstring& IntToWString(std::wstring& text, int c) {
-    const char narrow[2] = {static_cast<char>(c), 0};
+std::wstring& IntToWString(std::wstring& text, int code) {
+    const char narrow[2] = {static_cast<char>(code), 0};
     std::wstring wide;
     if (static_cast<unsigned char>(narrow[0]) < 0x80) {
         WStringAssignMultiByte(wide, std::string_view(narrow, 1));

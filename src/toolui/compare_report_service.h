@@ -41,13 +41,14 @@ public:
     virtual void setThresholds(int warning, int error) = 0;
     // inks: the union table whose output modes the renderings take (null: none). False when
     // no comparison came of it.
-    virtual bool comparePages(PDFTool& a, int32_t pageA, PDFTool& b, int32_t pageB,
+    virtual bool comparePages(PDFTool& docA, int32_t pageA, PDFTool& docB, int32_t pageB,
                               const SColTable* inks, AnyProgress* progress, AnyAbort* abort) = 0;
     // The caller's width x height difference bytes (rows from the top) over rect (points of
     // page A) as the comparison.
-    virtual bool compareRaster(PDFTool& a, int32_t pageA, PDFTool& b, int32_t pageB, int width,
-                               int height, const uint8_t* difference, const double rect[4],
-                               const SColTable* inks, AnyProgress* progress, AnyAbort* abort) = 0;
+    virtual bool compareRaster(PDFTool& docA, int32_t pageA, PDFTool& docB, int32_t pageB,
+                               int width, int height, const uint8_t* difference,
+                               const double rect[4], const SColTable* inks, AnyProgress* progress,
+                               AnyAbort* abort) = 0;
     // Appends the report pages of the current comparison; first: this pair opens the report
     // (its first page carries the stored compare record).
     virtual bool writePages(PDFTool& report, const CompareReportOptions& options, bool first) = 0;

@@ -224,12 +224,12 @@ int DialogData::GetNumPages() const {
     return pages;
 }
 
-bool DialogData::SetPageInterval(int a, int b) {
+bool DialogData::SetPageInterval(int first, int last) {
     const int count = range_.pageCount();
     auto clamp = [&](int p) { return std::clamp(p, 0, std::max(count - 1, 0)); };
     const PageRange before = range_;
     const int mode = range_.mode();
-    range_.setRange(mode, clamp(std::min(a, b)), clamp(std::max(a, b)));
+    range_.setRange(mode, clamp(std::min(first, last)), clamp(std::max(first, last)));
     return range_ != before;
 }
 
@@ -454,8 +454,8 @@ void DialogData::ShowMessages(MessageDisplay how) {
         context_->ShowMessages(how.page);
 }
 
-bool DialogData::TextsEqual(const char* a, const char* b) {
-    return std::string(a ? a : "") == std::string(b ? b : "");
+bool DialogData::TextsEqual(const char* first, const char* second) {
+    return std::string(first ? first : "") == std::string(second ? second : "");
 }
 
 void CreateBatchRunContext(FPStringTable* textTable) {

@@ -79,7 +79,7 @@ public:
     virtual bool SetPageRangeMode(int mode);
     // The bound document's page count; 0 without one.
     virtual int GetNumPages() const;
-    virtual bool SetPageInterval(int a, int b);
+    virtual bool SetPageInterval(int first, int last);
     virtual int GetCurrentPage() const { return range_.current(); }
     // The current page (clamped into the document); true when it changed.
     virtual bool SetCurrentPage(int n);
@@ -213,7 +213,7 @@ public:
     std::string logFolder;
 
     // Equal texts; a missing text equals an empty one.
-    static bool TextsEqual(const char* a, const char* b);
+    static bool TextsEqual(const char* first, const char* second);
 
 protected:
     // The host's "KRVSDisableView": the union of the values of the bound models, so that one

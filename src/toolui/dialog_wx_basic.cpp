@@ -567,8 +567,8 @@ wxString DialogWxBasic::PreviewTextAfterKey(int key, wxTextCtrl* textCtrl) {
     return text;
 }
 
-int DialogWxBasic::CompareInts(const void* a, const void* b) {
-    const int x = *static_cast<const int*>(a), y = *static_cast<const int*>(b);
+int DialogWxBasic::CompareInts(const void* first, const void* second) {
+    const int x = *static_cast<const int*>(first), y = *static_cast<const int*>(second);
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 

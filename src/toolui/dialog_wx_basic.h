@@ -134,7 +134,7 @@ public:
     // The text the entry would hold after the key (8 backspace, 127 delete, else the character
     // replacing the selection).
     static wxString PreviewTextAfterKey(int key, wxTextCtrl* textCtrl);
-    static int CompareInts(const void* a, const void* b);
+    static int CompareInts(const void* first, const void* second);
 
     // Pushes a KVFPEvtHandler onto every child window (and their children); Pop takes them off
     // again before the window goes.

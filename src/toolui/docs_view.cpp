@@ -98,11 +98,11 @@ void DocsView::notify(const wchar_t* message, int value) {
         target_->Event(message, value, 0, 0);
 }
 
-void DocsView::Event(const std::wstring& text, int a, int b, int flag) {
+void DocsView::Event(const std::wstring& text, int value, int detail, int flag) {
     DBG_TRACE(DBG::LEVEL_INFO, "DocsView::Event", "message = " << text);
     // A press that the armed tooltip took is still a press on the tree.
     if (text == L"DocsTipButtonDown" || text == L"DocsCompTipButtonDown") {
-        handleClick({a / 1000.0, b / 1000.0}, flag);
+        handleClick({value / 1000.0, detail / 1000.0}, flag);
         notify(L"DocsViewButtDown");
     }
 }

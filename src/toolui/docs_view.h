@@ -95,7 +95,7 @@ public:
     bool OnMenuCommand(const GEVPoint& p, int command) override;
     // The context menu's items for the page point.
     virtual void OnContextMenu(const GEVPoint& p, QVXPopupMenu& menu);
-    void Event(const std::wstring& text, int a, int b, int flag) override;
+    void Event(const std::wstring& text, int value, int detail, int flag) override;
 
     GONodeContext& Context() { return ctx_; }
     GONode* Root() const { return root_; }

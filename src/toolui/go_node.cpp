@@ -169,9 +169,9 @@ void GONode::DeselectRun() {
         next_->DeselectRun();
 }
 
-GONode* GONode::SelectRange(GONodeContext& ctx, GONode* a, GONode* b, const std::wstring& kind,
-                            bool& started, int) {
-    GONodeRangeWalk walk{a, b, kind, a == nullptr, b == nullptr};
+GONode* GONode::SelectRange(GONodeContext& ctx, GONode* endA, GONode* endB,
+                            const std::wstring& kind, bool& started, int) {
+    GONodeRangeWalk walk{endA, endB, kind, endA == nullptr, endB == nullptr};
     GONode* result = nullptr;
     return goNodeRangeStep(this, ctx, walk, started, result) == 1 ? result : nullptr;
 }

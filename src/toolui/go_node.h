@@ -67,8 +67,8 @@ public:
     virtual void DeselectRun();
     // Selects the visible nodes of the kind from end A to end B in tree order; null (the nodes
     // selected so far stay) when a node of another kind lies between them.
-    virtual GONode* SelectRange(GONodeContext& ctx, GONode* a, GONode* b, const std::wstring& kind,
-                                bool& started, int argument);
+    virtual GONode* SelectRange(GONodeContext& ctx, GONode* endA, GONode* endB,
+                                const std::wstring& kind, bool& started, int argument);
     virtual bool StartDrag(GONodeContext& ctx, const GEVPoint& p, int flags, int argument);
     virtual void BuildMenu(QVXView& view, int argument, QVXPopupMenu& menu) {}
     virtual bool OnMenuCommand(QVXView& view, int argument, int command) { return false; }

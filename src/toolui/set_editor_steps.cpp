@@ -25,9 +25,9 @@ SetEditorCancel AskOnSetEditorCancel(wxWindow* editor, bool changed,
     return SetEditorCancel::kSave;
 }
 
-bool IsSameSetFolder(const std::string& a, const std::string& b) {
+bool IsSameSetFolder(const std::string& folder, const std::string& other) {
     char ra[PATH_MAX], rb[PATH_MAX];
-    return realpath(a.c_str(), ra) && realpath(b.c_str(), rb) && std::string(ra) == rb;
+    return realpath(folder.c_str(), ra) && realpath(other.c_str(), rb) && std::string(ra) == rb;
 }
 
 std::string ChooseNewSetName(wxWindow* editor, DialogData* model, const std::string& proposed) {

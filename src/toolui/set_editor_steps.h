@@ -32,4 +32,4 @@ void ShowSetWriteError(wxWindow* editor, const std::string& name);
 
 // Two folders are the same when their canonical paths are; a folder that does not resolve is
 // none.
-bool IsSameSetFolder(const std::string& a, const std::string& b);
+bool IsSameSetFolder(const std::string& folder, const std::string& other);

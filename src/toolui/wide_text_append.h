@@ -4,6 +4,6 @@
 
 #include <string>
 
-// Appends the character c (a byte of the program's narrow text; above 127 a character of the
+// Appends the character code (a byte of the program's narrow text; above 127 a character of the
 // ANSI code page setting) to text and answers text.
-std::wstring& IntToWString(std::wstring& text, int c);
+std::wstring& IntToWString(std::wstring& text, int code);
