@@ -349,8 +349,8 @@ bool CmmData::SetPageRangeMode(int mode) {
     return changed;
 }
 
-bool CmmData::SetPageInterval(int a, int b) {
-    const bool changed = DialogData::SetPageInterval(a, b);
+bool CmmData::SetPageInterval(int first, int last) {
+    const bool changed = DialogData::SetPageInterval(first, last);
     if (changed && range_.mode() != PageRange::kCurrentPage)
         Rescan(ScanMessages::Shown);
     return changed;

@@ -70,7 +70,7 @@ public:
     PDFTool* GetPDFTool() const override;
     bool SetPageRangeText(const char* text) override;
     bool SetPageRangeMode(int mode) override;
-    bool SetPageInterval(int a, int b) override;
+    bool SetPageInterval(int first, int last) override;
     bool SetCurrentPage(int n) override;
     bool OpenProcessingLog() override { return OpenLog(); }
     bool CloseProcessingLog() override { return CloseLog(); }

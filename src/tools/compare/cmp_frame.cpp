@@ -582,7 +582,7 @@ void CMPFrame::CloseFrame() {
     Destroy();
 }
 
-void CMPFrame::Event(const std::wstring& name, int a, int b, int c) {
+void CMPFrame::Event(const std::wstring& name, int value, int detail, int flag) {
     DBG_TRACE_SCOPE("CMPFrame::Event");
     if (name == L"DoClose") {
         CloseFrame();
@@ -591,7 +591,7 @@ void CMPFrame::Event(const std::wstring& name, int a, int b, int c) {
     } else if (name == L"DocsTipButtonDown" || name == L"DocsCompTipButtonDown") {
         CMPDocsView* docs = name == L"DocsTipButtonDown" ? docsA_ : docsB_;
         if (docs && view_)
-            docs->OnButtonDown(*view_, GEVPoint{a / 1000.0, b / 1000.0}, c);
+            docs->OnButtonDown(*view_, GEVPoint{value / 1000.0, detail / 1000.0}, flag);
     } else if (name == L"IgnoreContentDidChange") {
         suspended_ = true;
     } else if (name == L"ConsiderContentDidChange") {
@@ -600,9 +600,9 @@ void CMPFrame::Event(const std::wstring& name, int a, int b, int c) {
         if (grid_)
             grid_->Refresh();
     } else if (name == L"SelectedPageDidChange") {
-        OnSelectedPageChanged(a);
+        OnSelectedPageChanged(value);
     } else if (name == L"SelectPageAfterExpand") {
-        SelectPageAfterExpand(a);
+        SelectPageAfterExpand(value);
     } else if (name == L"AddDestDoc") {
         AddDestDoc();
     } else if (name == L"UpdatePageInfo") {
@@ -611,7 +611,7 @@ void CMPFrame::Event(const std::wstring& name, int a, int b, int c) {
     } else if (name == L"AddDocByMenu") {
         OnButtonId(kAddDoc);
     } else if (name == L"ChangePageByKey") {
-        TurnPageByKey(a);
+        TurnPageByKey(value);
     } else if (name == L"SelectedDocDelete") {
         if (docSet_ && docSet_->pdDocB() && docSet_->pdDocB() == container_.GetCurrentDocument()) {
             container_.SetCurrentDocument(nullptr);
@@ -623,27 +623,27 @@ void CMPFrame::Event(const std::wstring& name, int a, int b, int c) {
             EnableControls();
         }
     } else if (name == L"ChangeViewByKey") {
-        if (a > 49 && !modeButtons_[1]->IsEnabled())
+        if (value > 49 && !modeButtons_[1]->IsEnabled())
             return;
         int id = kModeA;
-        if (a == 50 || a == 326)
+        if (value == 50 || value == 326)
             id = kModeB;
-        else if (a == 51 || a == 327)
+        else if (value == 51 || value == 327)
             id = kModeGrey;
-        else if (a == 52 || a == 328)
+        else if (value == 52 || value == 328)
             id = kModeInverse;
-        else if (a == 53 || a == 329)
+        else if (value == 53 || value == 329)
             id = kModeHighlight;
         OnButtonId(id);
     } else if (name == L"ShowSelPoint") {
-        ShowPointColors(a);
+        ShowPointColors(value);
     } else if (name == L"DocsViewButtDown" || name == L"ExpanderWasHit") {
         // The lists' own clicks need nothing of the window.
     } else if (DBG_IS_ENABLED(DBG::LEVEL_INFO, "CMPFrame::Event")) {
         DBG_TRACE(DBG::LEVEL_INFO, "CMPFrame::Event", "unknown message = " << std::string(name.begin(), name.end()));
     }
-    (void)b;
-    (void)c;
+    (void)detail;
+    (void)flag;
 }
 
 // --- The report ---

@@ -104,7 +104,7 @@ public:
     bool WantsNotification(NSelector selector) override;
 
     // --- GEVNotify ---
-    void Event(const std::wstring& name, int a, int b, int c) override;
+    void Event(const std::wstring& name, int value, int detail, int flag) override;
 
     // The result file was read (a frame without one that was given a file failed).
     bool HasResultFile() const { return resultFile_ != nullptr; }

@@ -100,10 +100,10 @@ bool PAEventHandler::OnMouseMove(QVXView& qv, const GEVPoint& p, int modifiers) 
     return false;
 }
 
-void PAEventHandler::Event(const std::wstring& name, int, int, int c) {
+void PAEventHandler::Event(const std::wstring& name, int, int, int flag) {
     DBG_TRACE_SCOPE("PAFrame::Event");
     if (name == L"GEVSpreadRect finished") {
-        if (c != 1)
+        if (flag != 1)
             return;
         view_->Select(view_->get_DC(), spread_.Result(), GEVGoList::RectPick::Enclosed);
         view_->RedrawAll();

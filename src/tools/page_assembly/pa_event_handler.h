@@ -33,7 +33,7 @@ public:
     bool OnDoubleClick(QVXView&, const GEVPoint&, int) override { return false; }
     void OnTimer(QVXView&) override {}
     void Draw(QVXView& view) override;
-    void Event(const std::wstring& name, int a, int b, int c) override;
+    void Event(const std::wstring& name, int value, int detail, int flag) override;
 
     // The panel shows the selection's position (from the destination page's lower-left corner,
     // y up), size, tag and, for one object, its scale and mask colour; then "EnableControls".

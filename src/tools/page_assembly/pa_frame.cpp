@@ -486,7 +486,7 @@ void PAFrame::CloseFrame() {
     Destroy();
 }
 
-void PAFrame::Event(const std::wstring& name, int a, int, int) {
+void PAFrame::Event(const std::wstring& name, int value, int, int) {
     DBG_TRACE_SCOPE("PAFrame::Event");
     if (name == L"DoClose") {
         CloseFrame();
@@ -500,8 +500,8 @@ void PAFrame::Event(const std::wstring& name, int a, int, int) {
         {
             const SuspendedEdit own(*this);
             view_->SetPosition(geom_->PositionX(), geom_->PositionY(),
-                               a == 1 ? PADestView::Field::Vertical
-                                      : PADestView::Field::Horizontal);
+                               value == 1 ? PADestView::Field::Vertical
+                                          : PADestView::Field::Horizontal);
         }
     } else if (name == L"DoChangeScale") {
         {
@@ -513,7 +513,7 @@ void PAFrame::Event(const std::wstring& name, int a, int, int) {
     } else if (name == L"DoChangeSize") {
         {
             const SuspendedEdit own(*this);
-            view_->SetSize(geom_->Width(), geom_->Height(), a == 1, geom_->Proportional());
+            view_->SetSize(geom_->Width(), geom_->Height(), value == 1, geom_->Proportional());
         }
         UpdateGeometry();
     } else if (name == L"DoChangeElemTag") {
@@ -546,7 +546,7 @@ void PAFrame::Event(const std::wstring& name, int a, int, int) {
         }
         EnableControls();
     } else if (name == L"DoUndoRedo") {
-        UndoRedo(a > 0 ? UndoStep::Undo : UndoStep::Redo);
+        UndoRedo(value > 0 ? UndoStep::Undo : UndoStep::Redo);
     } else if (name == L"NumPagesDidChange") {
         UpdatePageStatus();
         UpdatePageButtons();

@@ -79,7 +79,7 @@ public:
     bool WantsNotification(NSelector selector) override;
 
     // --- GEVNotify ---
-    void Event(const std::wstring& name, int a, int b, int c) override;
+    void Event(const std::wstring& name, int value, int detail, int flag) override;
     void Event(const std::wstring& name, const std::wstring& text, int field) override;
 
     // The first selected page of the documents tree, placed at the view point ((-1, -1): the

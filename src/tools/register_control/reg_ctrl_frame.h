@@ -59,7 +59,7 @@ public:
     bool WantsNotification(NSelector selector) override;
 
     // --- GEVNotify ---
-    void Event(const std::wstring& name, int a, int b, int c) override;
+    void Event(const std::wstring& name, int value, int detail, int flag) override;
     void Event(const std::wstring& name, const std::wstring& text, int field) override;
 
     // The side and turn codes of the choices' texts (0 for any other text).

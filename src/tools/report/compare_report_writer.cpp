@@ -33,18 +33,18 @@ public:
             settings_.setPressProfile(env->PressCMYKProfile());
     }
     void setThresholds(int warning, int error) override { settings_.setThresholds(warning, error); }
-    bool comparePages(PDFTool& a, int32_t pageA, PDFTool& b, int32_t pageB, const SColTable* inks,
-                      AnyProgress* progress, AnyAbort* abort) override {
+    bool comparePages(PDFTool& docA, int32_t pageA, PDFTool& docB, int32_t pageB,
+                      const SColTable* inks, AnyProgress* progress, AnyAbort* abort) override {
         job_.clearResults();
-        return job_.comparePages(a, pageA, b, pageB, settings_, nullptr, inks, nullptr, progress,
-                                 abort);
+        return job_.comparePages(docA, pageA, docB, pageB, settings_, nullptr, inks, nullptr,
+                                 progress, abort);
     }
-    bool compareRaster(PDFTool& a, int32_t pageA, PDFTool& b, int32_t pageB, int width,
+    bool compareRaster(PDFTool& docA, int32_t pageA, PDFTool& docB, int32_t pageB, int width,
                        int height, const uint8_t* difference, const double rect[4],
                        const SColTable* inks, AnyProgress* progress, AnyAbort* abort) override {
         job_.clearResults();
-        return job_.compareRegion(a, pageA, b, pageB, settings_, width, height, difference, rect,
-                                  inks, nullptr, progress, abort);
+        return job_.compareRegion(docA, pageA, docB, pageB, settings_, width, height, difference,
+                                  rect, inks, nullptr, progress, abort);
     }
     bool writePages(PDFTool& report, const CompareReportOptions& options, bool) override {
         return job_.writeReport(report, reportFileOptionsOf(options),

@@ -54,7 +54,7 @@ public:
     bool WantsNotification(NSelector selector) override;
 
     // --- GEVNotify ---
-    void Event(const std::wstring& name, int a, int b, int c) override;
+    void Event(const std::wstring& name, int value, int detail, int flag) override;
 
     // Shows page n without moving the host view.
     void ShowPage(int page);

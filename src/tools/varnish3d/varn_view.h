@@ -57,7 +57,7 @@ public:
     bool Animating() const { return stopwatch_ != nullptr; }
 
     // --- GEVNotify ---
-    void Event(const std::wstring& text, int a, int b, int flag) override;
+    void Event(const std::wstring& text, int value, int detail, int flag) override;
 
     // The mouse mode of the frame's tools: 0 rotate, 1 move, 2 zoom.
     int tool = 0;

@@ -290,7 +290,7 @@ void VersFrame::EnableControls() {
         docsView_->ClearPageStates();
 }
 
-void VersFrame::Event(const std::wstring& name, int a, int, int) {
+void VersFrame::Event(const std::wstring& name, int value, int, int) {
     DBG_TRACE_SCOPE("VersFrame::Event");
     if (closed_)
         return;
@@ -301,7 +301,7 @@ void VersFrame::Event(const std::wstring& name, int a, int, int) {
         if (!data_)
             return;
         PDDoc before = GetPDDoc();
-        data_->SelectBase(a);
+        data_->SelectBase(value);
         PDDoc after = GetPDDoc();
         if (after != before) {
             docsView_->ReplaceDoc(before, after);
@@ -312,7 +312,7 @@ void VersFrame::Event(const std::wstring& name, int a, int, int) {
         if (!data_)
             return;
         PDDoc before = GetPDDoc();
-        data_->SelectMasterRow(a);
+        data_->SelectMasterRow(value);
         PDDoc after = GetPDDoc();
         if (after != before)
             docsView_->ReplaceDoc(before, after);
@@ -344,10 +344,10 @@ void VersFrame::Event(const std::wstring& name, int a, int, int) {
     } else if (name == L"UpdatePageInfo") {
         ShowCurrentPage();
     } else if (name == L"ChangePageByKey") {
-        TurnPageByKey(a);
+        TurnPageByKey(value);
         selection_->UpdateLists(VersDlgSelection::MasterList::Kept);
     } else if (name == L"ChangeViewByKey") {
-        selection_->OnViewKey(a);
+        selection_->OnViewKey(value);
     } else if (name == L"Iconize") {
         if (!IsIconized())
             Iconize(true);

@@ -52,7 +52,7 @@ public:
     bool WantsNotification(NSelector selector) override;
 
     // --- GEVNotify ---
-    void Event(const std::wstring& name, int a, int b, int c) override;
+    void Event(const std::wstring& name, int value, int detail, int flag) override;
 
     // The model goes back to the start dialog (the set read again from its folder); the
     // window closes without asking.
