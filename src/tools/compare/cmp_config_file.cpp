@@ -137,22 +137,23 @@ CMPMask& CMPMask::halfLevel() {
     return *half;
 }
 
-void CMPTolerantDifference(const CMPMask& a, const CMPMask& b, CMPMask& out) {
-    if (a.width != b.width || a.height != b.height) {
-        out.setSize(a.width, a.height, a.pixels.empty() ? nullptr : a.pixels.data());
+void CMPTolerantDifference(const CMPMask& first, const CMPMask& second, CMPMask& out) {
+    if (first.width != second.width || first.height != second.height) {
+        out.setSize(first.width, first.height,
+                    first.pixels.empty() ? nullptr : first.pixels.data());
         return;
     }
-    const int w = a.width, h = a.height;
+    const int w = first.width, h = first.height;
     out.setSize(w, h, nullptr);
     for (int y = 1; y + 1 < h; ++y)
         for (int x = 1; x + 1 < w; ++x) {
-            const int v = a.at(x, y);
-            if (v == b.at(x, y))
+            const int v = first.at(x, y);
+            if (v == second.at(x, y))
                 continue;
             int best = 255;
             for (int dy = -1; dy <= 1 && best > 0; ++dy)
                 for (int dx = -1; dx <= 1 && best > 0; ++dx)
-                    best = std::min(best, std::abs(v - int(b.at(x + dx, y + dy))));
+                    best = std::min(best, std::abs(v - int(second.at(x + dx, y + dy))));
             out.pixels[size_t(y) * size_t(w) + size_t(x)] = uint8_t(best);
         }
 }

@@ -36,10 +36,10 @@ struct CMPMask {
     uint8_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-// The tolerant difference of two tone images of one ink: sizes that differ give a copy of a;
+// The tolerant difference of two tone images of one ink: sizes that differ give a copy of first;
 // else 0 on the border and, for every inner pixel where they differ, the smallest difference to
-// b's 3 x 3 neighbourhood, so a one-pixel misregistration gives 0.
-void CMPTolerantDifference(const CMPMask& a, const CMPMask& b, CMPMask& out);
+// second's 3 x 3 neighbourhood, so a one-pixel misregistration gives 0.
+void CMPTolerantDifference(const CMPMask& first, const CMPMask& second, CMPMask& out);
 // Adds the region x0..x1, y0..y1 (inclusive, source pixels) of the mask, scaled to the
 // target's size, into the target, saturating at 255; the region is clamped on all four sides,
 // and an empty or reversed one adds nothing.

@@ -333,9 +333,9 @@ CMPView::~CMPView() {
     Clear();
 }
 
-void CMPView::send(const wchar_t* name, int a) {
+void CMPView::send(const wchar_t* name, int value) {
     if (owner_)
-        owner_->Event(name, a, 0, 0);
+        owner_->Event(name, value, 0, 0);
 }
 
 void CMPView::SetDocuments(DocContainer* container, CMPDocSet* docSet, CMPConfigFile* resultFile) {

@@ -119,7 +119,7 @@ public:
     void DrawContent(const GEVRect& pending) override;
 
 private:
-    void send(const wchar_t* name, int a = 0);
+    void send(const wchar_t* name, int value = 0);
 
     GEVPoint origin_{0.5, 0.5};
     GoCompPage* page_ = nullptr;

@@ -92,9 +92,9 @@ GONodeDocPart* DAPreView::PartNode(int index) const {
     return nullptr;
 }
 
-double DAPreView::WrapLimitFor(int d) {
+double DAPreView::WrapLimitFor(int widthChange) {
     GEVPoint p;
-    DeviceToPagePoint({double(d), 0}, p);
+    DeviceToPagePoint({double(widthChange), 0}, p);
     GEVRect visible;
     get_VisibleRect(visible);
     // A vertical scroll bar takes room from the client: the row may end a little further out.
@@ -102,8 +102,8 @@ double DAPreView::WrapLimitFor(int d) {
     return p.x + visible.width + (scrollBar ? 0.236 : 0.15);
 }
 
-bool DAPreView::FitPagesToWidth(int d) {
-    const double limit = WrapLimitFor(d);
+bool DAPreView::FitPagesToWidth(int widthChange) {
+    const double limit = WrapLimitFor(widthChange);
     std::vector<GONode*> pages;
     bool anyExpanded = false;
     for (GONode* n = root_; n; n = n->NextSibling()) {

@@ -25,11 +25,11 @@ public:
     bool DeleteDocPart(int index);
     void SelectMarkedParts();
     void SetPreviewScale(double scale);
-    // Gives every page node the wrap limit of the visible width after a change of d pixels;
-    // true when an expanded part made it lay out again.
-    bool FitPagesToWidth(int d);
-    // The wrap limit for a width change of d pixels.
-    double WrapLimitFor(int d);
+    // Gives every page node the wrap limit of the visible width after it changed by widthChange
+    // pixels; true when an expanded part made it lay out again.
+    bool FitPagesToWidth(int widthChange);
+    // The wrap limit for a width change of widthChange pixels.
+    double WrapLimitFor(int widthChange);
 
     bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) override;
     bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;

@@ -51,9 +51,9 @@ PAEventHandler::~PAEventHandler() {
         view_->UnRegisterEventHandler(nullptr);
 }
 
-void PAEventHandler::send(const wchar_t* name, int a) {
+void PAEventHandler::send(const wchar_t* name, int value) {
     if (target_)
-        target_->Event(name, a, 0, 0);
+        target_->Event(name, value, 0, 0);
 }
 
 bool PAEventHandler::OnButtonDown(QVXView& qv, const GEVPoint& p, int modifiers) {

@@ -52,7 +52,7 @@ public:
     const GEVRect& SelectionBox() const { return box_; }
 
 private:
-    void send(const wchar_t* name, int a = 0);
+    void send(const wchar_t* name, int value = 0);
 
     PADestView* view_;
     PnlPAGeom* panel_;

@@ -113,9 +113,9 @@ PnlPAGeom::~PnlPAGeom() {
     messages_.reset();
 }
 
-void PnlPAGeom::send(const wchar_t* name, int a) {
+void PnlPAGeom::send(const wchar_t* name, int value) {
     if (target_)
-        target_->Event(name, a, 0, 0);
+        target_->Event(name, value, 0, 0);
 }
 
 void PnlPAGeom::EnableFields(int n, Tags tags) {
@@ -191,8 +191,8 @@ void PnlPAGeom::SetMessage(int kind, const wxString& text) {
     messages_->AddText(kind, text.wc_str(), ReportRepeat::Add);
 }
 
-void PnlPAGeom::AdjustWidth(int d) {
-    m_listMessages->SetColumnWidth(0, m_listMessages->GetClientSize().x + d);
+void PnlPAGeom::AdjustWidth(int extra) {
+    m_listMessages->SetColumnWidth(0, m_listMessages->GetClientSize().x + extra);
     messages_->Rewrap();
 }
 

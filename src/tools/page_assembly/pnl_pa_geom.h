@@ -42,8 +42,8 @@ public:
     // Shows or hides the colour controls; true when the state changed (the panel was laid out).
     bool ShowColourControls(bool show);
     void SetMessage(int kind, const wxString& text);
-    // The message column becomes the list's client width plus d; messages are wrapped anew.
-    void AdjustWidth(int d);
+    // The message column becomes the list's client width plus extra; messages are wrapped anew.
+    void AdjustWidth(int extra);
 
     double PositionX() const { return x_; }
     double PositionY() const { return y_; }
@@ -69,7 +69,7 @@ public:
 private:
     // What the entry holds goes to the owner, when it was typed into.
     void ApplyField(wxWindow* field);
-    void send(const wchar_t* name, int a = 0);
+    void send(const wchar_t* name, int value = 0);
 
     double x_ = 0, y_ = 0;
     double width_ = 0, height_ = 0;

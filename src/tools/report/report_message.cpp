@@ -330,19 +330,19 @@ int ReportMessageStore::countMessages() const {
     return n;
 }
 
-int compareReportMessages(const ReportMessage& a, const ReportMessage& b) {
-    if (a.severity != b.severity)
-        return a.severity > b.severity ? -1 : 1;
-    if (a.check != b.check)
-        return a.check < b.check ? -1 : 1;
-    const size_t la = a.text().size(), lb = b.text().size();
+int compareReportMessages(const ReportMessage& first, const ReportMessage& second) {
+    if (first.severity != second.severity)
+        return first.severity > second.severity ? -1 : 1;
+    if (first.check != second.check)
+        return first.check < second.check ? -1 : 1;
+    const size_t la = first.text().size(), lb = second.text().size();
     if (la != lb)
         return la < lb ? -1 : 1;
-    const int c = std::memcmp(a.text().data(), b.text().data(), la);
+    const int c = std::memcmp(first.text().data(), second.text().data(), la);
     if (c != 0)
         return c < 0 ? -1 : 1;
-    if (a.page != b.page)
-        return a.page < b.page ? -1 : 1;
+    if (first.page != second.page)
+        return first.page < second.page ? -1 : 1;
     return 0;
 }
 

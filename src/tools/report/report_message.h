@@ -141,4 +141,4 @@ private:
 };
 
 // Severity descending, then check, text length and text bytes ascending, then page.
-int compareReportMessages(const ReportMessage& a, const ReportMessage& b);
+int compareReportMessages(const ReportMessage& first, const ReportMessage& second);

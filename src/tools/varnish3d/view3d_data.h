@@ -111,8 +111,8 @@ public:
     bool IsMaterialUsed(int purpose, int index);
     bool MaterialNameExists(const char* utf8) const;
     bool CanDeleteMaterial(int purpose, int index);
-    bool GetMaterialColor(int purpose, int index, double& r, double& g, double& b);
-    bool SetMaterialColor(int purpose, int index, double r, double g, double b);
+    bool GetMaterialColor(int purpose, int index, double& red, double& green, double& blue);
+    bool SetMaterialColor(int purpose, int index, double red, double green, double blue);
     double GetMaterialHeight(int purpose, int index, int unit) const;
     bool SetMaterialHeight(int purpose, int index, double value, int unit);
     bool SetMaterialDescription(int purpose, int index, const char* text);
@@ -132,8 +132,8 @@ public:
     double GetInkHeight(int ink, int unit);
     bool SetInkHeight(int ink, double value, int unit);
     bool IsInkColorEditable(int ink);
-    void GetInkDisplayColor(int ink, double& r, double& g, double& b);
-    bool SetInkDisplayColor(int ink, double r, double g, double b);
+    void GetInkDisplayColor(int ink, double& red, double& green, double& blue);
+    bool SetInkDisplayColor(int ink, double red, double green, double blue);
 
     // Substrates and environment images.
     double GetSubstrateThickness(int group, int index, int unit) const;

@@ -281,23 +281,24 @@ bool View3DData::CanDeleteMaterial(int purpose, int index) {
     return true;
 }
 
-bool View3DData::GetMaterialColor(int purpose, int index, double& r, double& g, double& b) {
+bool View3DData::GetMaterialColor(int purpose, int index, double& red, double& green,
+                                  double& blue) {
     if (!MaterialHasColor(purpose, index)) {
-        r = g = b = 1;
+        red = green = blue = 1;
         return false;
     }
     const View3DMaterial* m = material(purpose, index);
-    r = m->color[0] / 255.0;
-    g = m->color[1] / 255.0;
-    b = m->color[2] / 255.0;
+    red = m->color[0] / 255.0;
+    green = m->color[1] / 255.0;
+    blue = m->color[2] / 255.0;
     return true;
 }
 
-bool View3DData::SetMaterialColor(int purpose, int index, double r, double g, double b) {
+bool View3DData::SetMaterialColor(int purpose, int index, double red, double green, double blue) {
     if (!IsMaterialCustom(purpose, index))
         return false;
     View3DMaterial* m = material(purpose, index);
-    const double rgb[3] = {r, g, b};
+    const double rgb[3] = {red, green, blue};
     for (int i = 0; i < 3; ++i) {
         const double v = std::trunc(std::clamp(rgb[i], 0.0, 1.0) * 255);
         m->color[i] = static_cast<uint8_t>(v);
@@ -487,14 +488,14 @@ bool View3DData::IsInkColorEditable(int ink) {
     return IsMaterialCustom(c->getPurpose(), FindMaterial(c->getPurpose(), materialNameOf(*c)));
 }
 
-void View3DData::GetInkDisplayColor(int ink, double& r, double& g, double& b) {
-    r = g = b = 1;
+void View3DData::GetInkDisplayColor(int ink, double& red, double& green, double& blue) {
+    red = green = blue = 1;
     const SColor* c = GetInk(ink);
     if (!c)
         return;
     if (inkMaterial(ink)) {
         const int index = FindMaterial(c->getPurpose(), materialNameOf(*c));
-        if (GetMaterialColor(c->getPurpose(), index, r, g, b))
+        if (GetMaterialColor(c->getPurpose(), index, red, green, blue))
             return;
     }
     double rgb[3] = {1, 1, 1};
@@ -502,19 +503,19 @@ void View3DData::GetInkDisplayColor(int ink, double& r, double& g, double& b) {
         cmykToRgb(cmyk, rgb);
     else
         c->getRGB(rgb);
-    r = rgb[0], g = rgb[1], b = rgb[2];
+    red = rgb[0], green = rgb[1], blue = rgb[2];
 }
 
-bool View3DData::SetInkDisplayColor(int ink, double r, double g, double b) {
+bool View3DData::SetInkDisplayColor(int ink, double red, double green, double blue) {
     SColor* c = GetInk(ink);
     if (!c)
         return false;
     if (inkMaterial(ink))
-        return SetMaterialColor(c->getPurpose(), FindMaterial(c->getPurpose(), materialNameOf(*c)), r,
-                                g, b);
+        return SetMaterialColor(c->getPurpose(), FindMaterial(c->getPurpose(), materialNameOf(*c)),
+                                red, green, blue);
     if (c->getPurpose() != kKindMonoPrint)
         return false;
-    const double rgb[3] = {r, g, b};
+    const double rgb[3] = {red, green, blue};
     double cmyk[4];
     rgbToCmyk(rgb, cmyk);
     c->setCMYKBG(cmyk, 0, 1);

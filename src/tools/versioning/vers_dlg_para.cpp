@@ -695,10 +695,10 @@ void VersDlgPara::FitNameColumn(int extra) {
     }
 }
 
-void VersDlgPara::AdjustToHeightChange(int d) {
+void VersDlgPara::AdjustToHeightChange(int heightChange) {
     const int s = m_splitter->GetSashPosition();
     const int m = upperHeight_;
-    if (d > 0) {
+    if (heightChange > 0) {
         const int n = m_inkGrid->GetNumberRows();
         bool hidden = false;
         if (n > 4)
@@ -706,21 +706,21 @@ void VersDlgPara::AdjustToHeightChange(int d) {
                 hidden = !m_inkGrid->IsVisible(r, 0, true);
         const int fill = DialogWxBasic::GetGridFillColumnWidth(m_inkGrid, 0);
         if (hidden || fill + 15 <= m_inkGrid->GetSize().x) {
-            pendingSash_ = s + d < m ? s + d : (s < m ? m : 0);
+            pendingSash_ = s + heightChange < m ? s + heightChange : (s < m ? m : 0);
             if (pendingSash_ > 0) {
                 wxSplitterEvent moved(wxEVT_SPLITTER_SASH_POS_CHANGED, m_splitter);
                 moved.SetSashPosition(pendingSash_);
                 wxPostEvent(this, moved);
             }
         }
-    } else if (d < 0) {
+    } else if (heightChange < 0) {
         const int h = GetSize().y;
         const int l = m_lowerPane->GetMinSize().y;
-        if (h + d <= s + l) {
+        if (h + heightChange <= s + l) {
             // Its own least, not the one its controls add (which stays theirs).
             const wxSize least = m_upperPane->wxWindow::GetMinSize();
             m_upperPane->SetMinSize(wxSize(-1, -1));
-            m_splitter->SetSashPosition(h - l + d);
+            m_splitter->SetSashPosition(h - l + heightChange);
             m_upperPane->SetMinSize(least);
         }
     }

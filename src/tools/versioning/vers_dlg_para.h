@@ -44,9 +44,9 @@ public:
     void InitLayout();
     void EnableControls();
     void ShowBaseFileName();
-    // The window's height changed by d pixels: the ink pane grows while it hides rows, and
-    // shrinks before the message pane would go below its least height.
-    void AdjustToHeightChange(int d);
+    // The window's height changed by heightChange pixels: the ink pane grows while it hides rows,
+    // and shrinks before the message pane would go below its least height.
+    void AdjustToHeightChange(int heightChange);
     void FillInkGrid();
     // Layer index 0 base, 1 version, 2 version put out as black; false when the row has no
     // ink or the ink has that layer already.

@@ -342,9 +342,9 @@ void VersEngine::dropUnselected() {
     }
 }
 
-int VersEngine::firstSelectedOtherThan(int a, int b) const {
+int VersEngine::firstSelectedOtherThan(int skipped, int alsoSkipped) const {
     for (int j = 0; j < count(); ++j)
-        if (j != a && j != b && isSelected(j) && isOpen(j))
+        if (j != skipped && j != alsoSkipped && isSelected(j) && isOpen(j))
             return j;
     return -1;
 }

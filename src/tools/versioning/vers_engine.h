@@ -217,7 +217,7 @@ private:
     bool isOpen(int index) const { return valid(index) && entries_[static_cast<size_t>(index)].document; }
     bool errorPending() const;
     void closeEntry(Entry& e);
-    int firstSelectedOtherThan(int a, int b) const;
+    int firstSelectedOtherThan(int skipped, int alsoSkipped) const;
     void freeEntryParts(Entry& e, PartKinds kinds);
     // The part written to a temporary file and opened from it (the part itself when that
     // fails), its target the entry's path.

@@ -77,16 +77,17 @@ void GoVersionPage::DropDifferenceImages() {
     colourImage_.reset();
 }
 
-void GoVersionPage::ComputeDifference(int width, int height, const uint8_t* a, const uint8_t* b) {
+void GoVersionPage::ComputeDifference(int width, int height, const uint8_t* first,
+                                      const uint8_t* second) {
     diffWidth_ = width;
     diffHeight_ = height;
     const size_t n = size_t(width) * size_t(height);
     if (difference_.size() < n)
         difference_.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        const int d = std::abs(int(a[3 * i]) - int(b[3 * i])) +
-                      std::abs(int(a[3 * i + 1]) - int(b[3 * i + 1])) +
-                      std::abs(int(a[3 * i + 2]) - int(b[3 * i + 2]));
+        const int d = std::abs(int(first[3 * i]) - int(second[3 * i])) +
+                      std::abs(int(first[3 * i + 1]) - int(second[3 * i + 1])) +
+                      std::abs(int(first[3 * i + 2]) - int(second[3 * i + 2]));
         difference_[i] = uint8_t(std::min(d, 255));
     }
 }

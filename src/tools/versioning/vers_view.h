@@ -37,7 +37,7 @@ public:
     void DropCaches(VersEngine::ViewPages sides);
     void DropDifferenceImages();
     // Per pixel the summed RGB difference of the two renders, at most 255.
-    void ComputeDifference(int width, int height, const uint8_t* a, const uint8_t* b);
+    void ComputeDifference(int width, int height, const uint8_t* first, const uint8_t* second);
     // Entries 0 to 6 white, the rest the model's highlight colour.
     void BuildPalette();
     void UpdateBounds();
