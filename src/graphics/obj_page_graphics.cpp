@@ -222,11 +222,11 @@ std::unique_ptr<PageArea> ObjPageGraphics::areaOfRect(const double rect[4], cons
     return areaOfPath(path, m, FillRule::NonZero);
 }
 
-int ObjPageGraphics::combine(const PageArea& a, const PageArea& b, Combine op,
+int ObjPageGraphics::combine(const PageArea& area, const PageArea& other, Combine op,
                              std::unique_ptr<PageArea>& out) {
     out.reset();
-    ObjGraphic* ga = graphicOfArea(a);
-    ObjGraphic* gb = graphicOfArea(b);
+    ObjGraphic* ga = graphicOfArea(area);
+    ObjGraphic* gb = graphicOfArea(other);
     if (ga->itemCount() == 0 || gb->itemCount() == 0) {
         // The kernel is not asked about empty operands.
         const bool keepA = op != kIntersect && ga->itemCount() > 0;
@@ -251,12 +251,12 @@ int ObjPageGraphics::combine(const PageArea& a, const PageArea& b, Combine op,
     return code;
 }
 
-int ObjPageGraphics::offset(const PageArea& a, double distance, OffsetWay way, Corners corners,
+int ObjPageGraphics::offset(const PageArea& area, double distance, OffsetWay way, Corners corners,
                             std::unique_ptr<PageArea>& out) {
     const bool grow = way == OffsetWay::Grow;
     const bool roundCorners = corners == Corners::Round;
     out.reset();
-    ObjGraphic* g = graphicOfArea(a);
+    ObjGraphic* g = graphicOfArea(area);
     if (g->itemCount() == 0)
         return 0;
     const double d = std::abs(distance) * MICRONS_PER_POINT;
@@ -274,20 +274,20 @@ int ObjPageGraphics::offset(const PageArea& a, double distance, OffsetWay way, C
     return code;
 }
 
-int ObjPageGraphics::rasterize(const PageArea& a, double resolution, PageMaskBits& out) {
+int ObjPageGraphics::rasterize(const PageArea& area, double resolution, PageMaskBits& out) {
     out = PageMaskBits();
-    ObjGraphic* g = graphicOfArea(a);
+    ObjGraphic* g = graphicOfArea(area);
     if (!(resolution > 0) || !std::isfinite(resolution))
         return 4;
     if (g->itemCount() == 0)
         return 0;
-    const ObjRect* b = g->bounds();
-    if (!b)
+    const ObjRect* other = g->bounds();
+    if (!other)
         return 4;
     const double perCm = resolution / 2.54;
     const double pixel = 10000 / perCm;
-    const ObjRect window(b->x0 - 2 * pixel, b->y0 - 2 * pixel, b->x1 + 2 * pixel,
-                         b->y1 + 2 * pixel);
+    const ObjRect window(other->x0 - 2 * pixel, other->y0 - 2 * pixel, other->x1 + 2 * pixel,
+                         other->y1 + 2 * pixel);
     // Normalised areas do not overlap themselves: the even-odd rule is exact.
     ObjRef<Mask_2D> mask =
         ObjRef<Mask_2D>::adopt(new Mask_2D(perCm, *g, window, nullptr, Mask_2D::FillRule::EvenOdd));

@@ -14,11 +14,11 @@ public:
     std::unique_ptr<PageArea> areaOfPath(const PagePath& path, const double* m,
                                          FillRule rule) override;
     std::unique_ptr<PageArea> areaOfRect(const double rect[4], const double* m) override;
-    int combine(const PageArea& a, const PageArea& b, Combine op,
+    int combine(const PageArea& area, const PageArea& other, Combine op,
                 std::unique_ptr<PageArea>& out) override;
-    int offset(const PageArea& a, double distance, OffsetWay way, Corners corners,
+    int offset(const PageArea& area, double distance, OffsetWay way, Corners corners,
                std::unique_ptr<PageArea>& out) override;
-    int rasterize(const PageArea& a, double resolution, PageMaskBits& out) override;
+    int rasterize(const PageArea& area, double resolution, PageMaskBits& out) override;
 };
 
 // The area over a graphic (retained), for callers of the object model that hold one.

@@ -26,7 +26,7 @@ public:
     bool XObject(const char* name, CosObj obj) override { return false; }
     // d0: a coloured glyph; d1: a shape only.
     bool setCharWidth(const double* w) override;
-    bool setCacheDevice(const double* d) override;
+    bool setCacheDevice(const double* values) override;
 
     // Runs the procedure as a form whose resources are the font's; false when it cannot be set
     // up or a callback refused an operator.
