@@ -11,12 +11,11 @@ the system shows as they stand (messages and keys it takes from elsewhere).
 
 The comments of the tree's code (C++ `//` and `/* */`, `#` in Python, shell, CMake and layout
 descriptions, and Python's docstrings) name no outside document of requirements the code would
-answer to: the words spec, specs and specification ("file specification", the PDF term, is left
-alone), "the Part" or "the Parts" written with a capital as that document's sections ("as the
-Parts paint", "the Part's wording") and before a number ("Part 12.124"), and numbers shaped as
-such sections where they stand as one ("32.125's table", a list "(2.103, 2.111)"). JDF's Part elements
-("the Part of a link", "the Part elements", "a link Part") are names and are left alone, and so
-are this check and its test, which quote what they look for.
+answer to: the short and long English words for such a document (PDF's "file specification" is
+left alone), its sections written with a capital as sections (alone, possessive, or before a
+section number), and numbers shaped as such sections where they stand as one (a possessive, a
+list in parentheses). JDF's elements of the same name are names and are left alone, and so are
+this check's own pattern and its test, which must hold what they look for.
 
 Usage: check_spelling.py [TOP]   (TOP: the checkout, default: this script's parent folder).
 Prints FILE:LINE: WORD in "TEXT" per finding; exit 1 when there is one, else 0.
