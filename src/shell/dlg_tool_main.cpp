@@ -301,6 +301,16 @@ private:
     wxString name_;
 };
 
+// What a page's rows take as the toolkit measures them now, where the page sets no minimum of
+// its own (the preflight report page's buttons sit at its foot), or its minimum where that is
+// more.
+wxSize measuredPageNeed(wxWindow* page) {
+    page->InvalidateBestSize();
+    wxSize need = page->GetMinSize();
+    need.IncTo(page->GetBestSize());
+    return need;
+}
+
 } // namespace
 
 DlgToolMain* GetToolPalette() {
@@ -577,6 +587,7 @@ void DlgToolMain::OnSelectTool(wxCommandEvent& event) {
     }
     ApplyPageLayout(oldPage, newPage);
     current_ = newPage;
+    pageLaidOut_ = true;
 }
 
 void DlgToolMain::RememberPageLayout() {
@@ -594,11 +605,7 @@ void DlgToolMain::ApplyPageLayout(int oldPage, int newPage) {
     wxSize pageNeeds;
     if (newPage >= 0 && newPage < PaletteGeometry::kPages && pages_[newPage].panel)
         if (wxWindow* page = pages_[newPage].panel->Window()) {
-            // What its rows take as the toolkit measures them, where the page sets no minimum
-            // of its own (the preflight report page's buttons sit at its foot).
-            page->InvalidateBestSize();
-            pageNeeds = page->GetMinSize();
-            pageNeeds.IncTo(page->GetBestSize());
+            pageNeeds = measuredPageNeed(page);
             if (pageWidthNeed_[newPage] <= 0)
                 pageWidthNeed_[newPage] = pageNeeds.x;
             pageNeeds.x = pageWidthNeed_[newPage];
@@ -648,6 +655,52 @@ void DlgToolMain::ApplyPageLayout(int oldPage, int newPage) {
         inApplyLayout_ = false;
     }
     KeepOnScreen();
+}
+
+bool DlgToolMain::Layout() {
+    const bool done = RCToolMain::Layout();
+    KeepPageWhole();
+    return done;
+}
+
+void DlgToolMain::KeepPageWhole() {
+    // Before its first page was laid out the palette is still taking its own size.
+    if (inKeepPageWhole_ || inApplyLayout_ || !pageLaidOut_ || shutDown_ || current_ < 0 ||
+        current_ >= PaletteGeometry::kPages || !pages_[current_].panel || !IsShown())
+        return;
+    wxWindow* page = pages_[current_].panel->Window();
+    if (!page || !page->IsShown())
+        return;
+    inKeepPageWhole_ = true;
+    const int need = measuredPageNeed(page).y;
+    const int sash = m_splitter->GetSashSize();
+    int room = m_splitter->GetClientSize().y - sash - geo_.L0;
+    if (need > room) {
+        // The pages grow the palette to their best size themselves, but that counts the list's
+        // best height too, and the sash kept its place: the list took the growth.
+        const wxRect screen = wxDisplay(this).GetClientArea();
+        const int height = std::min(GetSize().y + need - room, screen.height);
+        if (height > GetSize().y) {
+            inApplyLayout_ = true; // the size handler does not see this resize
+            SetSize(wxDefaultCoord, wxDefaultCoord, GetSize().x, height);
+            inApplyLayout_ = false;
+            RCToolMain::Layout();
+            room = m_splitter->GetClientSize().y - sash - geo_.L0;
+        }
+    }
+    const int upper = std::min(need, room);
+    if (m_splitter->GetSashPosition() < upper) {
+        m_splitter->SetSashPosition(upper, true);
+        // The user's drags keep it too.
+        m_upperPane->SetMinSize(wxSize(-1, upper));
+        const int frame = GetSize().y - m_splitter->GetSize().y + sash;
+        const wxRect screen = wxDisplay(this).GetClientArea();
+        const int least = std::min(upper + frame + geo_.L0, screen.height);
+        if (GetMinSize().y < least)
+            SetMinSize(wxSize(GetMinSize().x, least));
+        KeepOnScreen();
+    }
+    inKeepPageWhole_ = false;
 }
 
 void DlgToolMain::KeepOnScreen() {
@@ -900,11 +953,16 @@ void DlgToolMain::CreateHelpButton() {
     file = wxString::FromUTF8(ImageFile("T18_ShortcutsDis.png"));
     if (wxFileExists(file) && disabled.LoadFile(file, wxBITMAP_TYPE_PNG))
         helpButton_->SetBitmapDisabled(disabled);
+    // As large as GTK draws the button around its picture: at the 24 px it was made with, the
+    // picture and the button's foot were cut.
+    wxSize helpSize = helpButton_->GetBestSize();
+    helpSize.IncTo(wxSize(24, 24));
+    helpButton_->SetInitialSize(helpSize);
     helpButton_->SetToolTip(wxString::FromUTF8(AppText("IDS_STAT_HELP")));
     // The panels keep its tool tip in step with their pages.
     SetPaletteHelpButton(helpButton_);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->AddSpacer(std::max((m_toolBar->GetSize().x - 24) / 2, 0));
+    row->AddSpacer(std::max((m_toolBar->GetSize().x - helpButton_->GetSize().x) / 2, 0));
     row->Add(helpButton_);
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(row);

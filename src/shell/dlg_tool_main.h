@@ -63,6 +63,11 @@ public:
     // Identifies this palette to deferred work: idle procedures carry the id, never the pointer.
     uint32_t id() const { return id_; }
 
+    // Lays the palette out, and gives the current page the height its rows take where they grew
+    // after it was shown (a page measures its controls anew once GTK styled them, and asks the
+    // palette for a layout).
+    bool Layout() override;
+
 private:
     struct PalettePage {
         wxString name;
@@ -80,6 +85,10 @@ private:
     void SaveWindowState();
     void RememberPageLayout();
     void ApplyPageLayout(int oldPage, int newPage);
+    // Moves the sash below the current page's rows where the page needs more than its pane,
+    // taking the room from the message list down to its least height, then growing the palette
+    // as far as the work area allows.
+    void KeepPageWhole();
     // Moves the palette back within the screen's work area where it reaches past it.
     void KeepOnScreen();
     // KeepOnScreen for the frame reports that follow a show.
@@ -118,6 +127,8 @@ private:
     bool notificationsOn_ = false;
     bool sizeRouted_ = false;
     bool inApplyLayout_ = false;
+    bool inKeepPageWhole_ = false;
+    bool pageLaidOut_ = false;
     // Frame reports still to be kept on the screen after the palette was shown: a window
     // manager places and frames a new window itself, and GTK grows it to what its controls ask
     // once they are shown, both after the layout was fitted to the screen.

@@ -2336,8 +2336,10 @@ TEST(ShellUI, TheTallWindowsOpenWholeOnALaptopScreen) {
 // On a laptop's screen (1366 x 768, a window manager framing the windows) the palette stays whole
 // in the work area after each of its ten tools, at 96 and 144 dpi, in English and German: its
 // frame inside the work area, its message list, its help button and every control of the page
-// inside the window. (At 144 dpi the spot and trapping pages grew the palette to 790 px, the list
-// and the button below the screen's foot.) The images are
+// inside the window, each button at the height it asks for and drawn. (At 144 dpi the spot and
+// trapping pages grew the palette to 790 px, the list and the button below the screen's foot; at
+// 96 dpi the coating page's lowest buttons were squeezed, the sash kept above them when the page
+// grew after showing.) The images are
 // build/window_images/laptop_<case>_palette_<tool>.png.
 TEST(ShellUI, ThePaletteStaysWholeOnALaptopScreenAfterEachTool) {
     if (!shelltest::haveDisplay())
@@ -2398,7 +2400,24 @@ TEST(ShellUI, ThePaletteStaysWholeOnALaptopScreenAfterEachTool) {
                 const std::string stem = fptest::binaryDir().string() + "/window_images/laptop_" +
                                          c.name + "_palette_" + key;
                 cairo_surface_t* drawn = drawnWindow(top);
+                // A fresh build folder has no image folder yet.
+                std::error_code madeFolder;
+                fs::create_directories(fs::path(stem).parent_path(), madeFolder);
                 cairo_surface_write_to_png(drawn, (stem + ".png").c_str());
+                // Each button of the page and the palette shows in the window's own drawing, at
+                // the height it asks for (unreachable below): the coating page's lowest row was
+                // squeezed to 22 px at 96 dpi, the palette's help button cut at its foot.
+                std::vector<wxWindow*> controls;
+                shownControls(top, controls);
+                std::string undrawn;
+                for (wxWindow* b : controls) {
+                    if (!dynamic_cast<wxButton*>(b))
+                        continue;
+                    const fptest::WindowRect r = fptest::rectInTopLevel(b);
+                    if (!drawsSomething(drawn, {r.x, r.y, r.width, r.height}))
+                        undrawn += controlName(b) + " (" + rectText(r) + "); ";
+                }
+                out << "undrawn." << key << "=" << undrawn << "\n";
                 cairo_surface_destroy(drawn);
                 // The message list and the help button lie whole in the window.
                 const fptest::WindowRect shown = fptest::rectInTopLevel(top);
@@ -2437,9 +2456,10 @@ TEST(ShellUI, ThePaletteStaysWholeOnALaptopScreenAfterEachTool) {
                         placed.y + placed.height <= area.y + area.height)
                 << r["frame." + key] << " reaches past the work area " << r["area"];
             EXPECT_EQ(r["lower." + key], "");
-            // Every control of the page lies in the window (a list gives up rows and scrolls).
-            EXPECT_EQ(r["unreachable." + key].find("outside the window"), std::string::npos)
-                << r["unreachable." + key];
+            EXPECT_EQ(r["undrawn." + key], "");
+            // Every control of the page lies in the window (a list gives up rows and scrolls),
+            // every button at its height.
+            EXPECT_EQ(r["unreachable." + key], "");
         }
         EXPECT_EQ(titles.size(), 10u);
     }
