@@ -1,12 +1,13 @@
 // Bounded work on hostile content: the four batch commands (`fphost batch`, as a user runs them)
 // beside `mutool draw` of the same file in the same run, on a page drawing a Flate bomb (an RGB
 // image of 18,919 x 18,919 pixels, 1.07 GB of samples in 1 MB of Flate data), on a page whose
-// content is a Flate bomb (1 GB of blanks and a fill in 1 MB) and on a page nesting 200,000
-// saves (q). Reported per run: wall time, the child's processor time and its peak memory (each
-// child's own, by wait4). The commands convert the image bomb (the colour conversion; the others
-// have nothing to do with an RGB image), refuse the content bomb with the page's walk once its
-// data pass 64 MB, and refuse the nesting at the interpreter's 10,000 saves with the walk,
-// mutool drawing all three.
+// content is a Flate bomb (1 GB of blanks and a fill in 1 MB), on a page nesting 200,000
+// saves (q) and on pages of one text line of 8,000 and 32,000 glyphs over a fill (the time
+// trapping such a line takes is to grow with its glyphs, not their square). Reported per run: wall
+// time, the child's processor time and its peak memory (each child's own, by wait4). The commands
+// convert the image bomb (the colour conversion; the others have nothing to do with an RGB image),
+// refuse the content bomb with the page's walk once its data pass 64 MB, and refuse the nesting at
+// the interpreter's 10,000 saves with the walk, mutool drawing all of them.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_run.h"
@@ -92,6 +94,8 @@ struct Files {
     fs::path bomb = dir / "bomb.pdf";
     fs::path saves = dir / "saves.pdf";
     fs::path content = dir / "content.pdf";
+    fs::path line8k = dir / "line8k.pdf";
+    fs::path line32k = dir / "line32k.pdf";
     fs::path user = dir / "user";
     fs::path coating = dir / "coating.txt";
     Files() {
@@ -118,6 +122,15 @@ struct Files {
             "/Filter /FlateDecode",
             deflateRows(std::string(1 << 20, ' '), 1024, "0 0 1 0 k 10 10 80 80 re f"), true};
         writePdf(content, contentObjs);
+        for (const auto& [file, glyphs] : {std::pair{line8k, 8000}, std::pair{line32k, 32000}}) {
+            std::string line;
+            for (int i = 0; i < glyphs / 2; ++i)
+                line += "Ag";
+            writePdf(file, onePage("/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont "
+                                   "/Helvetica >> >>",
+                                   "0 0 1 0 k 0 0 200 200 re f 1 0 0 0 k BT /F1 2 Tf 10 100 Td (" +
+                                       line + ") Tj ET"));
+        }
         fs::create_directories(user);
         fptest::writeFile(coating, "VarnishCName = Varnish\n");
     }
@@ -137,8 +150,11 @@ struct Hostile {
     const char* name;
     fs::path Files::*file;
 };
-const Hostile kFiles[] = {
-    {"FlateBomb", &Files::bomb}, {"ContentBomb", &Files::content}, {"NestedSaves", &Files::saves}};
+const Hostile kFiles[] = {{"FlateBomb", &Files::bomb},
+                          {"ContentBomb", &Files::content},
+                          {"NestedSaves", &Files::saves},
+                          {"TextLine8k", &Files::line8k},
+                          {"TextLine32k", &Files::line32k}};
 
 void batchCommand(benchmark::State& state, const char* command, const Hostile& h) {
     Files& f = files();

@@ -44,6 +44,10 @@ CONTENTS = {
     # Found by colour_run_fuzz: a font named without its size (the name "/F1;24"), then text.
     "found_font_without_size": "BT /F1;24 Tf 0 0 0 1 k 20 95 Td (Folioprep) Tj 3 Tr "
                                "1 0 0 0 K 0 -30 Td (Trap) Tj ET",
+    # Found by trap_run_fuzz: one text line of thousands of glyphs, whose outline was united
+    # glyph by glyph into a growing outline (time growing with the square of the glyphs).
+    "found_long_text_line": "0 0 1 0 k 0 0 200 200 re f 1 0 0 0 k BT /F1 2 Tf 10 100 Td ("
+                            + "Ag" * 8000 + ") Tj ET",
 }
 
 PARAMS = [

@@ -97,7 +97,10 @@ public:
     int32_t glyphCount() const { return int32_t(glyphs.size()); }
     // Bounding box in text space (before the micrometre scale); null when nothing was found.
     ObjRect* bounds(GlyphWalk& walk) const;
-    bool addOutline(ObjGraphic& target, GlyphWalk& walk, const ObjTrfm* pending, bool unite) const;
+    // The outlines of the run's glyphs (pending transform applied), one piece a glyph with items,
+    // added to pieces; false when a code has no glyph.
+    bool glyphOutlines(std::vector<ObjRef<ObjGraphic>>& pieces, GlyphWalk& walk,
+                       const ObjTrfm* pending) const;
     bool containsPoint(double x, double y, GlyphWalk& walk, bool exact) const;
     double distanceTo(double x, double y, GlyphWalk& walk) const;
     void walkPath(TextLineFn line, TextCurveFn curve, void* data, GlyphWalk& walk,

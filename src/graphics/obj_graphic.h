@@ -302,6 +302,11 @@ private:
     std::vector<int32_t> _ranks;
 };
 
+// The union of the pieces, united pairwise round by round: uniting each piece into one growing
+// outline would copy that outline once per piece, time growing with the square of the pieces.
+// Kernel codes as booleanOp; *out is the union, the one piece, or null for none.
+int uniteRoundByRound(std::vector<ObjRef<ObjGraphic>> pieces, ObjGraphic** out);
+
 // The trap colour writing of graphics (overprint states, colour spaces, ink values in order):
 // begin runs after the overprint states, paint writes the shape and its painting operator.
 // fill selects the overprint flag compared and set; the colour goes to the side fill selects,

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/obj_rect.h"
@@ -469,6 +470,29 @@ int ObjGraphic::subtractOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisIte
     result->appendFrom(*aOut, {.items = thisItems, .mergeRanks = keepRanks});
     *out = result;
     return 0;
+}
+
+int uniteRoundByRound(std::vector<ObjRef<ObjGraphic>> pieces, ObjGraphic** out) {
+    *out = nullptr;
+    int code = 0;
+    while (code == 0 && pieces.size() > 1) {
+        std::vector<ObjRef<ObjGraphic>> next;
+        for (size_t k = 0; k < pieces.size() && code == 0; k += 2) {
+            if (k + 1 == pieces.size()) {
+                next.push_back(pieces[k]);
+                break;
+            }
+            ObjGraphic* u = nullptr;
+            code = pieces[k]->booleanOp(*pieces[k + 1], ObjGraphic::kUnion, &u);
+            ObjRef<ObjGraphic> united = ObjRef<ObjGraphic>::adopt(u);
+            if (code == 0 && united)
+                next.push_back(united);
+        }
+        pieces = std::move(next);
+    }
+    if (code == 0 && !pieces.empty())
+        *out = pieces.front().release();
+    return code;
 }
 
 int ObjGraphic::booleanOp(ObjGraphic& other, Combine op, ObjGraphic** out, BooleanOpFlags flags) {

@@ -201,25 +201,8 @@ void ObjStroke::buildOutline() {
             if (code == 0 && p)
                 pieces.push_back(p);
         }
-        // United pairwise, round by round: uniting each piece into one growing outline would
-        // copy that outline once per piece.
-        while (code == 0 && pieces.size() > 1) {
-            std::vector<ObjRef<ObjGraphic>> next;
-            for (size_t k = 0; k < pieces.size() && code == 0; k += 2) {
-                if (k + 1 == pieces.size()) {
-                    next.push_back(pieces[k]);
-                    break;
-                }
-                ObjGraphic* u = nullptr;
-                code = pieces[k]->booleanOp(*pieces[k + 1], ObjGraphic::kUnion, &u);
-                ObjRef<ObjGraphic> united = ObjRef<ObjGraphic>::adopt(u);
-                if (code == 0 && united)
-                    next.push_back(united);
-            }
-            pieces = std::move(next);
-        }
-        if (code == 0 && !pieces.empty())
-            result = pieces.front().release();
+        if (code == 0)
+            code = uniteRoundByRound(std::move(pieces), &result);
     }
     if (code != 0) {
         Object::Release(result);

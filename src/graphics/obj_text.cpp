@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/obj_rect.h"
 #include "base/obj_text_str.h"
@@ -311,8 +312,10 @@ double ObjText::fontSize() const {
     double factor = 1;
     if (_transform) {
         const ObjTrfm& t = *_transform;
-        const double a2 = (t.m00 * a + t.m01 * b) * MICRONS_PER_POINT, b2 = (t.m10 * a + t.m11 * b) * MICRONS_PER_POINT;
-        const double c2 = (t.m00 * c + t.m01 * d) * MICRONS_PER_POINT, d2 = (t.m10 * c + t.m11 * d) * MICRONS_PER_POINT;
+        const double a2 = (t.m00 * a + t.m01 * b) * MICRONS_PER_POINT,
+                     b2 = (t.m10 * a + t.m11 * b) * MICRONS_PER_POINT;
+        const double c2 = (t.m00 * c + t.m01 * d) * MICRONS_PER_POINT,
+                     d2 = (t.m10 * c + t.m11 * d) * MICRONS_PER_POINT;
         a = a2, b = b2, c = c2, d = d2;
         factor = 72.0 / 25400.0;
     }
@@ -337,33 +340,34 @@ ObjGraphic* ObjText::toGraphic(OutlineJoin join) {
             updateBounds();
         return _bounds ? new ObjGraphic(*_bounds) : nullptr;
     }
-    _outline = new ObjGraphic();
-    GlyphWalk w = startWalk();
-    for (int32_t i = 0; i < _strings.count(); ++i) {
-        if (!stringAt(i)->addOutline(*_outline, w, _transform, join == OutlineJoin::Unite)) {
-            Object::Release(_outline);
-            _outline = nullptr;
+    // The glyphs of this object and of the ones chained after it, one piece each, joined at
+    // once: uniting each into a growing outline would copy it once a glyph. A chained object
+    // whose glyphs cannot all be given ends the text there.
+    std::vector<ObjRef<ObjGraphic>> pieces;
+    for (const ObjText* t = this; t; t = t->_next) {
+        const size_t before = pieces.size();
+        GlyphWalk w = t->startWalk();
+        bool whole = true;
+        for (int32_t i = 0; i < t->_strings.count() && whole; ++i)
+            whole = t->stringAt(i)->glyphOutlines(pieces, w, t->_transform);
+        if (!whole && t == this)
             return nullptr;
+        if (!whole) {
+            pieces.resize(before);
+            break;
         }
     }
-    if (_outline->itemCount() == 0) {
+    if (join == OutlineJoin::Unite) {
+        if (uniteRoundByRound(std::move(pieces), &_outline) != 0)
+            return nullptr;
+    } else if (!pieces.empty()) {
+        _outline = new ObjGraphic();
+        for (const ObjRef<ObjGraphic>& g : pieces)
+            _outline->appendFrom(*g, {});
+    }
+    if (_outline && _outline->itemCount() == 0) {
         Object::Release(_outline);
         _outline = nullptr;
-    }
-    if (_next) {
-        if (ObjGraphic* rest = _next->toGraphic(join)) {
-            if (!_outline) {
-                _outline = new ObjGraphic(*rest, ItemCopy::Cloned);
-            } else if (join == OutlineJoin::Append) {
-                _outline->appendFrom(*rest, {.items = ItemCopy::Cloned});
-            } else {
-                ObjGraphic* united = nullptr;
-                _outline->booleanOp(*rest, ObjGraphic::kUnion, &united);
-                Object::Release(_outline);
-                _outline = united;
-            }
-            Object::Release(rest);
-        }
     }
     if (_outline) {
         _outline->updateBounds();

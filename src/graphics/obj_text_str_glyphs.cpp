@@ -257,8 +257,8 @@ ObjRect* ObjTextStr::bounds(GlyphWalk& walk) const {
     return out;
 }
 
-bool ObjTextStr::addOutline(ObjGraphic& target, GlyphWalk& walk, const ObjTrfm* pending,
-                            bool unite) const {
+bool ObjTextStr::glyphOutlines(std::vector<ObjRef<ObjGraphic>>& pieces, GlyphWalk& walk,
+                               const ObjTrfm* pending) const {
     if (!hasGlyphs)
         return false;
     Walker w(*this, walk);
@@ -275,18 +275,8 @@ bool ObjTextStr::addOutline(ObjGraphic& target, GlyphWalk& walk, const ObjTrfm* 
         g->updateBounds();
         if (g->itemCount() > 1)
             g->removeTinyItems(0.0001);
-        if (unite && target.itemCount() > 0 && g->itemCount() > 0) {
-            ObjGraphic* united = nullptr;
-            if (target.booleanOp(*g, ObjGraphic::kUnion, &united) != 0 || !united) {
-                Object::Release(united);
-                return false;
-            }
-            target.clear();
-            target.appendFrom(*united, {});
-            Object::Release(united);
-        } else {
-            target.appendFrom(*g, {});
-        }
+        if (g->itemCount() > 0)
+            pieces.push_back(std::move(g));
         return true;
     });
 }
