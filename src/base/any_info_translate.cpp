@@ -305,6 +305,7 @@ AnyInfo* AnyInfo::translate(FPStringTable* table, int page, TextVariant variant,
             break;
         case 200:
         case 230:
+        case 231:
             if (e.wide) {
                 // The page is named once, inside the text, where the page walk names it.
                 std::wstring what = textOr(i, L"");
@@ -314,12 +315,15 @@ AnyInfo* AnyInfo::translate(FPStringTable* table, int page, TextVariant variant,
                         what = named + L" " + what;
                     pageInText = true;
                 }
-                text = composer.part(
-                    e.code == 200 ? "IDS_PDF_PARSE_ERR_T2" : "IDS_PDF_OPERANDS_MISFIT", {what});
+                text = composer.part(e.code == 200   ? "IDS_PDF_PARSE_ERR_T2"
+                                     : e.code == 230 ? "IDS_PDF_OPERANDS_MISFIT"
+                                                     : "IDS_PDF_PATH_OPEN_AT_TEXT",
+                                     {what});
             } else if (e.code == 200) {
                 text = composer.part("IDS_PDF_PARSE_ERR_T1");
             } else {
-                text = composer.part("IDS_PDF_OPERANDS_MISFIT", {L""});
+                text = composer.part(
+                    e.code == 230 ? "IDS_PDF_OPERANDS_MISFIT" : "IDS_PDF_PATH_OPEN_AT_TEXT", {L""});
             }
             break;
         case 306:

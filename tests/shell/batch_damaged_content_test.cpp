@@ -8,11 +8,12 @@
 // Content that renderers draw without complaint although it breaks the rules (a path inside a
 // text object, painted or not, an ET that closes nothing, a hidden layer that opens the text
 // object its visible part shows in, a save and restore around each glyph inside a text object
-// as cairo writes them), and a hidden string that moves the visible text after it, is read as
-// they draw it by the trapping and spot colour commands: the written page renders as the input
-// does (mutool at 150 dpi, numpy), trapping adding only its trap. Refused: a path left in a
-// text object that a later operator paints, text shown from a position that a Q inside the
-// text object changed, a Q of a state saved before the text object.
+// as cairo writes them, a path still open where a text object begins), and a hidden string that
+// moves the visible text after it, is read as they draw it by the trapping and spot colour
+// commands (the open path with a warning that names the page, by every command): the written page
+// renders as the input does (mutool at 150 dpi, numpy), trapping adding only its trap. Refused: a
+// path left in a text object that a later operator paints, text shown from a position that a Q
+// inside the text object changed, a Q of a state saved before the text object.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -203,6 +204,13 @@ write('saved.pdf', art + b'BT ' + glyph % (0, 20, b'A') + glyph % (16, 36, b'b')
       b'q 0 0 1 0 k Q 1 0 0 1 60 150 Tm /F1 24 Tf (Cd) Tj ET 0 0 1 0 k 250 20 100 100 re f')
 write('movedinsave.pdf', art + text + b'q 1 0 0 1 200 150 Tm (Cd) Tj Q (Ef) Tj ET')
 write('outersave.pdf', art + b'q BT /F1 24 Tf 20 150 Td (Ab) Tj Q (Cd) Tj ET')
+# A path still open where a text object begins (as PStill writes it), painted after the text
+# object, inside it, or never. (Trapping writes a path of lines again a thousandth of a point
+# off: the painted ones are rectangles, which it writes as they stand.)
+opened = b'250 20 100 100 re '
+write('openafter.pdf', art + opened + text + b'ET 0 0 1 0 k f')
+write('openinside.pdf', art + opened + text + b'0 0 1 0 k f (Cd) Tj ET')
+write('opennever.pdf', art + b'250 20 m 350 20 l 350 120 l ' + text + b'ET')
 )";
 
 // Prints the box (in points, left bottom right top) of the pixels where the two files' mutool
@@ -230,6 +238,19 @@ else:
                                    (xs.max() + 1) * s, (a.shape[0] - ys.min()) * s))
 )";
 
+// Each file's warning of a path left open at BT names the page.
+void expectOpenPathsSaid(const std::string& out, const std::vector<const char*>& files) {
+    for (const char* f : files) {
+        SCOPED_TRACE(f);
+        const size_t at = out.find(std::string(f) + ": warning: A path still open where a text "
+                                                    "object begins stays open for the next "
+                                                    "painting operator");
+        ASSERT_NE(at, std::string::npos) << out;
+        const std::string line = out.substr(at, out.find('\n', at) - at);
+        EXPECT_NE(line.find(": page 1: m ... BT"), std::string::npos) << line;
+    }
+}
+
 } // namespace
 
 TEST(BatchDamagedContent, ContentRenderersDrawIsWrittenAsTheyDrawIt) {
@@ -238,8 +259,11 @@ TEST(BatchDamagedContent, ContentRenderersDrawIsWrittenAsTheyDrawIt) {
     ASSERT_EQ(made.exitCode, 0) << made.out;
     const fs::path user = dir.path() / "user";
     fs::create_directories(user);
-    const char* const good[] = {"painted.pdf", "unpainted.pdf",  "clipped.pdf", "strayet.pdf",
-                                "layered.pdf", "hiddentext.pdf", "saved.pdf"};
+    const char* const good[] = {"painted.pdf",    "unpainted.pdf",  "clipped.pdf", "strayet.pdf",
+                                "layered.pdf",    "hiddentext.pdf", "saved.pdf",   "openafter.pdf",
+                                "openinside.pdf", "opennever.pdf"};
+    // Said in a warning that names the page.
+    const std::vector<const char*> opened = {"openafter.pdf", "openinside.pdf", "opennever.pdf"};
     // Read by renderers in different ways: refused with the operator.
     struct Refused {
         const char* file;
@@ -279,6 +303,7 @@ TEST(BatchDamagedContent, ContentRenderersDrawIsWrittenAsTheyDrawIt) {
             EXPECT_NE(line.find(std::string(": ") + f.says), std::string::npos) << line;
             EXPECT_FALSE(fs::exists(out / f.file));
         }
+        expectOpenPathsSaid(r.out, opened);
         for (const char* f : good) {
             SCOPED_TRACE(f);
             EXPECT_NE(r.out.find(std::string(f) + ": done"), std::string::npos) << r.out;
@@ -310,6 +335,40 @@ TEST(BatchDamagedContent, ContentRenderersDrawIsWrittenAsTheyDrawIt) {
             EXPECT_LE(box[2], 122.0) << diff.out;
             EXPECT_GE(box[1], 18.0) << diff.out;
             EXPECT_LE(box[3], 122.0) << diff.out;
+        }
+    }
+}
+
+// The colour and coating commands read a path left open at BT as the other two do: the page is
+// done, with the warning that names it, and the output passes qpdf --check.
+TEST(BatchDamagedContent, APathOpenAtATextObjectIsReadByTheColourAndCoatingCommands) {
+    fptest::TempDir dir;
+    const auto made = fptest::runProgram({fptest::python3(), "-c", kMakeOddPages, dir.path()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const fs::path user = dir.path() / "user";
+    fs::create_directories(user);
+    const fs::path params = dir.path() / "coating.params";
+    fptest::writeFile(params, "VarnishCName = Varnish\n");
+    const std::vector<const char*> opened = {"openafter.pdf", "openinside.pdf", "opennever.pdf"};
+    for (const char* command : {"KRVS_BATCH_CMM_21", "KRVS_BATCH_Varnish_21"}) {
+        SCOPED_TRACE(command);
+        const fs::path out = dir.path() / command;
+        const std::string fphost = (fptest::binaryDir() / "bin" / "fphost").string();
+        std::vector<std::string> argv = {"env", "KV_STD_USERDATA=" + user.string(), fphost, "batch",
+                                         command};
+        if (std::string(command) == "KRVS_BATCH_Varnish_21")
+            argv.insert(argv.end(), {"--params", params.string()});
+        argv.insert(argv.end(), {"-o", out.string()});
+        for (const char* f : opened)
+            argv.push_back((dir.path() / f).string());
+        const auto r = fptest::runProgram(argv);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        expectOpenPathsSaid(r.out, opened);
+        for (const char* f : opened) {
+            SCOPED_TRACE(f);
+            EXPECT_NE(r.out.find(std::string(f) + ": done"), std::string::npos) << r.out;
+            const auto check = fptest::runProgram({"qpdf", "--check", (out / f).string()});
+            EXPECT_EQ(check.exitCode, 0) << check.out;
         }
     }
 }

@@ -19,6 +19,23 @@ namespace {
 
 constexpr uint16_t kReadContentUnreadable = 200; // "IDS_PDF_PARSE_ERR_T2"
 constexpr uint16_t kReadOperandsMisfit = 230;    // "IDS_PDF_OPERANDS_MISFIT"
+constexpr uint16_t kReadPathOpenAtText = 231;    // "IDS_PDF_PATH_OPEN_AT_TEXT"
+
+bool isPathConstruction(const char* op) {
+    static const char* const kOps[] = {"m", "l", "c", "v", "y", "h", "re"};
+    for (const char* o : kOps)
+        if (std::strcmp(op, o) == 0)
+            return true;
+    return false;
+}
+
+bool isPathPainting(const char* op) {
+    static const char* const kOps[] = {"f", "F", "f*", "S", "s", "B", "B*", "b", "b*", "n"};
+    for (const char* o : kOps)
+        if (std::strcmp(op, o) == 0)
+            return true;
+    return false;
+}
 
 // The most tokens of one stream kept for the rewrite that follows the check (some 6 MB).
 constexpr size_t kKeptTokens = size_t(1) << 17;
@@ -151,21 +168,38 @@ void PageContentsRead::report(int32_t page, AnyInfo* info) const {
     info->addMessage(kInfoError, kReadContentUnreadable, text.c_str(), kInfoAddNew);
 }
 
-void PageContentsRead::reportMisfits(int32_t page, AnyInfo* info) const {
-    if (!info || misfits_ == 0)
-        return;
-    std::string text = "page " + std::to_string(page + 1) + ": " + firstMisfit_;
-    if (misfits_ > 1)
-        text += " and " + std::to_string(misfits_ - 1) + " more";
-    // A run walks a page more than once (before it starts and at the page): told once.
+namespace {
+
+// A run walks a page more than once (before it starts and at the page): told once.
+void warnOnce(AnyInfo* info, uint16_t code, const std::string& text) {
     for (int i = 0; i < info->count(); ++i) {
         int severity = 0;
-        uint16_t code = 0;
-        const char* said = info->getMessage(i, &severity, &code);
-        if (code == kReadOperandsMisfit && said && text == said)
+        uint16_t said = 0;
+        const char* t = info->getMessage(i, &severity, &said);
+        if (said == code && t && text == t)
             return;
     }
-    info->addMessage(kInfoWarning, kReadOperandsMisfit, text.c_str(), kInfoMergeEqual);
+    info->addMessage(kInfoWarning, code, text.c_str(), kInfoMergeEqual);
+}
+
+} // namespace
+
+void PageContentsRead::reportMisfits(int32_t page, AnyInfo* info) const {
+    if (!info)
+        return;
+    const std::string named = "page " + std::to_string(page + 1) + ": ";
+    if (misfits_ > 0) {
+        std::string text = named + firstMisfit_;
+        if (misfits_ > 1)
+            text += " and " + std::to_string(misfits_ - 1) + " more";
+        warnOnce(info, kReadOperandsMisfit, text);
+    }
+    if (openPathsAtText_ > 0) {
+        std::string text = named + "m ... BT";
+        if (openPathsAtText_ > 1)
+            text += " (" + std::to_string(openPathsAtText_) + " times)";
+        warnOnce(info, kReadPathOpenAtText, text);
+    }
 }
 
 void PageContentsRead::noteMisfit(const PDFTokenList& list, int taken) {
@@ -187,6 +221,7 @@ bool PageContentsRead::readPage(CosObj page) {
     reason_.clear();
     pageColours_ = {1, 1}; // DeviceGray
     misfits_ = 0;
+    openPathsAtText_ = 0;
     firstMisfit_.clear();
     dataDamaged_ = false;
     nestingExceeded_ = false;
@@ -352,8 +387,8 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                         kScn = ASAtomFromString("scn"), kSCN = ASAtomFromString("SCN"),
                         kTf = ASAtomFromString("Tf"), kGs = ASAtomFromString("gs"),
                         kq = ASAtomFromString("q"), kQ = ASAtomFromString("Q"),
-                        kTrue = ASAtomFromString("true"), kFalse = ASAtomFromString("false"),
-                        kNull = ASAtomFromString("null");
+                        kBT = ASAtomFromString("BT"), kTrue = ASAtomFromString("true"),
+                        kFalse = ASAtomFromString("false"), kNull = ASAtomFromString("null");
     // The components of the fill and stroke spaces in force by save level, where the walk
     // knows them (0 where not: a form drawn from anywhere, a Pattern space): what sc, scn, SC
     // and SCN take. A page's streams begin in DeviceGray and go on from each other.
@@ -362,6 +397,9 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
     std::string scratch;
     ASInt32 offset = 0;
     int arrays = 0, dicts = 0, compat = 0;
+    // A path under construction (m ... until it is painted): open where a text object begins,
+    // it is painted with the next painting operator, which the run's warning says.
+    bool pathOpen = false;
     // Saves open, counted from where the stream is drawn: a drawn stream's own save first, the
     // page's carried over from its stream before; a Q closes none of those of a drawn stream.
     const int floor = drawn ? 1 : 0;
@@ -440,6 +478,14 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                     const PDFToken* last = count >= 2 ? &list.at(count - 2) : nullptr;
                     const bool named = last && last->kind == PDFToken::kName &&
                                        last->text.size() > 1 && last->text[0] == '/';
+                    if (isPathConstruction(name)) {
+                        pathOpen = true;
+                    } else if (isPathPainting(name)) {
+                        pathOpen = false;
+                    } else if (op == kBT && pathOpen) {
+                        ++openPathsAtText_;
+                        pathOpen = false; // told once for the path
+                    }
                     if (op == kBI) {
                         if (keep) {
                             // The samples are read from the data, not as tokens.

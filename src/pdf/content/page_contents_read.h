@@ -75,7 +75,8 @@ public:
     void report(int32_t page, AnyInfo* info) const;
     // Operators of the page read whole that stand with more or fewer operands than they take:
     // read as every walker reads them (PDFTokenList::OperandFit). Adds warning 230 with
-    // "page N: " and the first of them ("0 0 1 0 rg (4 operands, it takes 3)", " and 2 more").
+    // "page N: " and the first of them ("0 0 1 0 rg (4 operands, it takes 3)", " and 2 more");
+    // a text object begun while a path was still open adds warning 231 "page N: m ... BT".
     void reportMisfits(int32_t page, AnyInfo* info) const;
     int misfits() const { return misfits_; }
 
@@ -164,6 +165,8 @@ private:
     std::string reason_;
     int misfits_ = 0;
     std::string firstMisfit_;
+    // Text objects begun while a path was still open (m ... BT): read as renderers draw them.
+    int openPathsAtText_ = 0;
     bool dataDamaged_ = false;
     bool nestingExceeded_ = false;
     bool resourceRefused_ = false;

@@ -181,7 +181,7 @@ bool PDFParse::setPage(PDPage page) {
     errorCode_ = 0;
     errorText_[0] = 0;
     compat_ = false;
-    pathInText_ = textClipShown_ = strayPath_ = strayClip_ = false;
+    pathInText_ = textClipShown_ = strayPath_ = strayClip_ = pathCarried_ = false;
     textMatrixUnsettled_ = lineMatrixUnsettled_ = strayPoint_ = false;
     textSaveBase_ = 0;
     page_ = page;
@@ -242,7 +242,7 @@ bool PDFParse::reset() {
     pageResources_ = CosNewNull();
     xobjectDict_ = CosNewNull();
     compat_ = false;
-    pathInText_ = textClipShown_ = strayPath_ = strayClip_ = false;
+    pathInText_ = textClipShown_ = strayPath_ = strayClip_ = pathCarried_ = false;
     textMatrixUnsettled_ = lineMatrixUnsettled_ = strayPoint_ = false;
     textSaveBase_ = 0;
     for (int i = 0; i <= level_ && i < kLevels; ++i)

@@ -12,7 +12,9 @@
 // it at the same text position) or, left unpainted, leaves no trace; such a path that a later
 // painting operator would paint along stops the parse. A q or Q inside a text object is read
 // the same way (the text position is no part of the saved state); a Q of a state saved before
-// the text object began, and text placed from a position that Q changed, stop the parse.
+// the text object began, and text placed from a position that Q changed, stop the parse. A path
+// still open where a text object begins stays open through it and is painted by the next
+// painting operator, inside the text object or after it, as they paint it.
 #pragma once
 
 #include <deque>
@@ -232,6 +234,10 @@ protected:
     PDFCSpace shadingSpace_;
     // The open path was begun inside a text object.
     bool pathInText_ = false;
+    // The open path was begun before the open text object (m ... BT): renderers keep it
+    // through the text object, go on adding to it, and paint it with the next painting
+    // operator, inside the text object or after it.
+    bool pathCarried_ = false;
     // Text with a clipping render mode was shown in the open text object.
     bool textClipShown_ = false;
     // A path left unpainted in a text object (with a pending clip): renderers keep it for the
@@ -257,6 +263,7 @@ private:
     // Ends a path begun inside a text object that a text operator follows unpainted.
     void leaveTextPath();
     static bool isPaintOperator(int op);
+    static bool isPathConstruction(int op);
     // True (the error set) when op would paint a path left unpainted in a text object.
     bool strayPathPainted(int op);
     // q and Q inside a text object.

@@ -41,6 +41,11 @@ bool PDFParse::executeOperator(ASStm stm, ASInt32* offset) {
         operands_.count = 0;
         return false;
     }
+    // A path carried into the text object goes on where it stands (a path begun inside it).
+    if (pathCarried_ && mode_ == kTextMode && (isPaintOperator(op) || isPathConstruction(op))) {
+        mode_ = kPathMode;
+        pathInText_ = true;
+    }
     bool handled = false;
     bool ok = true;
     if (mode_ == kPathMode)
@@ -61,6 +66,10 @@ bool PDFParse::executeOperator(ASStm stm, ASInt32* offset) {
         if (!ok)
             failOperator(op == kOpUnknown ? "unknown operator" : "not allowed here");
     }
+    if (ok && isPaintOperator(op))
+        pathCarried_ = false;
+    else if (ok && op == kOp_ET && pathCarried_)
+        mode_ = kPathMode; // the path is still open after the text object
     if (!ok) {
         if (errorCode_ == 0)
             failOperator("operand count or type");
@@ -163,6 +172,23 @@ bool PDFParse::isPaintOperator(int op) {
     }
 }
 
+bool PDFParse::isPathConstruction(int op) {
+    switch (op) {
+    case kOp_m:
+    case kOp_l:
+    case kOp_c:
+    case kOp_v:
+    case kOp_y:
+    case kOp_h:
+    case kOp_re:
+    case kOp_W:
+    case kOp_WStar:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool PDFParse::strayPathPainted(int op) {
     // Renderers keep a path left unpainted in a text object and paint (or clip) it with the next
     // path that ends: that path cannot be written as they draw it.
@@ -217,6 +243,12 @@ bool PDFParse::runTextPathOperator(int op, bool* handled) {
 }
 
 void PDFParse::leaveTextPath() {
+    if (pathCarried_) {
+        // Still the path from before the text object: it stays open.
+        pathInText_ = false;
+        mode_ = kTextMode;
+        return;
+    }
     // A text operator ends a path begun in the text object without painting it. Lone points
     // (m with nothing drawn from them) add nothing to the next path painted, unless an h
     // closes them first.
@@ -652,6 +684,8 @@ bool PDFParse::runPageOperator(int op, ASStm stm, ASInt32* offset, bool* handled
     case kOp_re:
         return n == 4 && beginPath() && addSegment(kRectangle, 4);
     case kOp_BT:
+        if (mode_ == kPathMode)
+            pathCarried_ = true;
         textClipShown_ = textMatrixUnsettled_ = lineMatrixUnsettled_ = false;
         textSaveBase_ = stack_.depth;
         return n == 0 && beginText();

@@ -185,6 +185,22 @@ TEST(PDFTraceOracle, PathsInTextObjectsAndStrayEndsAgreeWithMutool) {
          "BT q 0 0 m 0 0 0 rg 12 0 0 -12 72 700 Tm /F1 1 Tf 0 Tr [(A)] TJ Q "
          "q 8 0 m 1 0 0 rg 12 0 0 -12 80 700 Tm /F1 1 Tf 0 Tr [(B)] TJ Q ET "
          "0 0 1 rg 100 100 m 200 100 l 200 200 l f 1 w 10 10 m 50 50 l S"},
+        // A path still open where a text object begins stays open through it.
+        {"path open at BT, painted after ET",
+         "0 0 1 rg 10 10 m 190 10 l 190 100 l BT /F1 12 Tf 72 700 Td (Ab) Tj ET f"},
+        {"path open at BT, painted in the text object",
+         "0 0 1 rg 10 10 m 190 10 l 190 100 l BT /F1 12 Tf 72 700 Td (Ab) Tj 1 0 0 rg f "
+         "/F1 11 Tf (Cd) Tj ET"},
+        {"path open at BT, extended after ET",
+         "1 w 10 10 m 190 10 l BT /F1 12 Tf 72 700 Td (Ab) Tj ET 0 1 0 RG 10 120 m 100 120 l S"},
+        {"path open at BT, extended in the text object",
+         "10 10 m 190 10 l BT /F1 12 Tf 72 700 Td (Ab) Tj 0 0 1 rg 10 120 m 100 120 l "
+         "/F1 11 Tf (Cd) Tj 100 190 l ET b"},
+        {"path open at BT, never painted",
+         "0 0 1 rg 10 10 m 190 10 l 190 100 l BT /F1 12 Tf 72 700 Td (Ab) Tj ET"},
+        {"path open at two text objects",
+         "10 10 m 190 10 l BT /F1 12 Tf 72 700 Td (Ab) Tj ET 190 100 l "
+         "BT /F1 11 Tf 72 600 Td (Cd) Tj ET 0.5 g f 0 0 1 rg 20 20 30 30 re f"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
