@@ -51,6 +51,8 @@ std::map<std::string, Counts> printedCounts(const std::string& out) {
         {R"(Varnish objects: (\d+))", "varnish"},
         {R"(No objects converted)", "nothing"},
     };
+    // The trap run's line of each page it trapped: "traps@N" (0 for no objects trapped).
+    const std::regex trapped(R"(Page (\d+): (?:(\d+) objects? trapped|No objects trapped))");
     std::map<std::string, Counts> by;
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);) {
@@ -64,8 +66,20 @@ std::map<std::string, Counts> printedCounts(const std::string& out) {
                 continue;
             by[file][l.key] += m.size() > 1 ? std::stol(m[1]) : 1;
         }
+        std::smatch m;
+        if (std::regex_search(line, m, trapped))
+            by[file]["traps@" + m[1].str()] += m[2].matched ? std::stol(m[2]) : 0;
     }
     return by;
+}
+
+// The keys of the counts that begin with the prefix, with their counts.
+Counts withPrefix(const Counts& c, const std::string& prefix) {
+    Counts out;
+    for (const auto& [key, n] : c)
+        if (key.rfind(prefix, 0) == 0)
+            out[key] = n;
+    return out;
 }
 
 // run_counts.py's counts of each input and output, by the output's file name.
@@ -172,6 +186,10 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
                 for (const char* key : c.apart) {
                     EXPECT_EQ(at(said, key), at(found, key)) << key << "\n" << r.out;
                 }
+                // The trap run says each page it trapped, with that page's traps.
+                if (std::string(c.name) == "KRVS_BATCH_Trap_21") {
+                    EXPECT_EQ(withPrefix(said, "traps@"), withPrefix(found, "traps@")) << r.out;
+                }
                 // The colour runs' total line adds up what they converted.
                 if (c.keys.size() > 1) {
                     EXPECT_EQ(at(said, "nothing") == 1, total == 0) << r.out;
@@ -181,4 +199,82 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
                 }
             }
         }
+}
+
+// Trapped pages among untrapped ones: a run passes over each page that holds traps, without a
+// word, and says each other page with the traps it added there; with "Retrap" it says every
+// page, with the traps the page holds now (its old ones taken off). Counted by run_counts.py
+// per page.
+TEST(BatchCounts, TheTrapRunSaysEachPageItTrapsWithThatPagesTraps) {
+    fptest::TempDir dir;
+    const char* const make = R"(
+import sys, subprocess, pikepdf
+from reportlab.pdfgen import canvas
+from reportlab.lib.colors import CMYKColor
+d = sys.argv[1]
+c = canvas.Canvas(d + '/fresh.pdf', pagesize=(300, 300))
+# Page n holds n - 1 pairs of abutting cyan and magenta squares, side by side.
+for n in range(4):
+    for i in range(n):
+        c.setFillColor(CMYKColor(1, 0, 0, 0))
+        c.rect(20 + i * 80, 20 + 60 * (i % 2), 40, 40, fill=1, stroke=0)
+        c.setFillColor(CMYKColor(0, 1, 0, 0))
+        c.rect(60 + i * 80, 20 + 60 * (i % 2), 40, 40, fill=1, stroke=0)
+    c.showPage()
+c.save()
+)";
+    const auto made = fptest::runProgram({fptest::python3(), "-c", make, dir.path()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const fs::path user = dir / "user";
+    fs::create_directories(user);
+    const std::string fphost = (fptest::binaryDir() / "bin" / "fphost").string();
+    auto run = [&](const fs::path& input, const char* params, const char* out) {
+        const fs::path file = dir / (std::string(out) + ".txt");
+        fptest::writeFile(file, params);
+        const auto r = fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(), fphost,
+                                           "batch", "KRVS_BATCH_Trap_21", "--params", file.string(),
+                                           "-o", (dir / out).string(), input.string()});
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        return r.out;
+    };
+    run(dir / "fresh.pdf", "", "first");
+    // The trapped pages 2 and 4 beside the untrapped pages 1 and 3, as a file that was trapped
+    // in part and then joined would hold them.
+    const char* const join = R"(
+import sys, pikepdf
+d = sys.argv[1]
+fresh, first = pikepdf.open(d + '/fresh.pdf'), pikepdf.open(d + '/first/fresh.pdf')
+out = pikepdf.new()
+for pdf, page in ((fresh, 1), (first, 2), (fresh, 2), (first, 3)):
+    out.pages.append(pdf.pages[page])
+out.save(d + '/mixed.pdf')
+)";
+    const auto joined = fptest::runProgram({fptest::python3(), "-c", join, dir.path()});
+    ASSERT_EQ(joined.exitCode, 0) << joined.out;
+    struct Case {
+        const char* label;
+        const char* params;
+        const char* out;
+    };
+    for (const Case& c :
+         {Case{"passed over", "", "kept"}, Case{"retrapped", "Retrap = 1\n", "retrapped"}}) {
+        SCOPED_TRACE(c.label);
+        const fs::path input = dir / "mixed.pdf";
+        const std::string out = run(input, c.params, c.out);
+        const Counts said = printedCounts(out)["mixed.pdf"];
+        const Counts found = walkedCounts({input}, dir / c.out)["mixed.pdf"];
+        // Pages 2 and 4 hold traps in the input.
+        ASSERT_EQ(withPrefix(found, "held@"), (Counts{{"held@2", 2}, {"held@4", 3}})) << out;
+        Counts expected = withPrefix(found, "traps@");
+        ASSERT_EQ(expected.size(), 2u) << out;
+        if (std::string(c.out) == "retrapped")
+            for (const auto& [key, n] : withPrefix(found, "now@"))
+                expected["traps@" + key.substr(4)] = n;
+        EXPECT_EQ(withPrefix(said, "traps@"), expected) << out;
+        EXPECT_EQ(at(said, "traps"),
+                  at(found, "traps") + (std::string(c.out) == "retrapped"
+                                            ? at(found, "held@2") + at(found, "held@4")
+                                            : 0))
+            << out;
+    }
 }

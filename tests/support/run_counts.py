@@ -16,6 +16,9 @@ For each pair one line "NAME key=value ...", NAME the output's file name:
   what they are), once for each colour the output writes, and the graphics-state lines (gs) the
   output has beyond the input's;
 - traps: the trap marks (/KRVS_Trap) the output's pages hold beyond the input's;
+- traps@N: the same for page N (from 1), for each page the input holds no trap marks on (a
+  trapped page is passed over by a run that does not trap it again); for a page it holds some
+  on, held@N the input's marks and now@N the output's;
 - varnish: the objects painted in the output's coating streams (those labelled KRVS_Varnish);
 - appearances: the annotations whose printed appearances (any of their states) the output holds
   with other contents.
@@ -66,13 +69,16 @@ class Walk:
         self.forms = {}
         self.appearances = {}
         self.traps = 0
+        self.page_traps = []
         self.varnish = 0
         for i, page in enumerate(self.pdf.pages):
             key = 'p%d' % i
             self.resources(page.obj.get('/Resources'), key, 0)
             self.streams[key] = (contents(page.obj), page.obj.get('/Resources'))
+            before = self.traps
             for s in contents(page.obj):
                 self.marks(s)
+            self.page_traps.append(self.traps - before)
             # The printed appearances of annotations are forms of the page too.
             for j, annot in enumerate(page.obj.get('/Annots') or []):
                 if not isinstance(annot, pikepdf.Dictionary):
@@ -150,9 +156,33 @@ def paintings(streams, resources):
     device = {'g': ('fill', '/DeviceGray'), 'G': ('stroke', '/DeviceGray'),
               'rg': ('fill', '/DeviceRGB'), 'RG': ('stroke', '/DeviceRGB'),
               'k': ('fill', '/DeviceCMYK'), 'K': ('stroke', '/DeviceCMYK')}
+    # A trap's painting (/KRVS_Trap ... EMC) is none of the page's own: passed over, its colour
+    # with it (trapping writes the next object's colour again), and so is the overprint state
+    # (gs of op and OP alone) that trapping sets back after it.
+    states = resources.get('/ExtGState') if isinstance(resources, pikepdf.Dictionary) else None
+
+    def overprint_only(name):
+        g = states.get(name) if states is not None else None
+        return isinstance(g, pikepdf.Dictionary) and \
+            set(g.keys()) <= {'/Type', '/op', '/OP', '/OPM'}
+
+    marks, trap, after_trap = 0, None, False
     for stream in streams:
         for ins in pikepdf.parse_content_stream(stream):
             op = str(ins.operator)
+            if op in ('BDC', 'BMC'):
+                marks += 1
+                if trap is None and op == 'BDC' and ins.operands and \
+                        str(ins.operands[0]) == '/KRVS_Trap':
+                    trap = (marks, dict(state))
+            elif op == 'EMC':
+                if trap is not None and trap[0] == marks:
+                    state, trap, after_trap = trap[1], None, True
+                marks = max(0, marks - 1)
+            if trap is not None:
+                continue
+            if op == 'gs' and after_trap and ins.operands and overprint_only(ins.operands[0]):
+                continue
             if op == 'q':
                 stack.append(dict(state))
             elif op == 'Q' and stack:
@@ -173,6 +203,7 @@ def paintings(streams, resources):
                 gs += 1
             elif op in ('m', 're'):
                 # A path is one painting, from its start (where a rewrite writes its colours).
+                after_trap = False
                 if not in_path:
                     out.append((dict(state), wrote))
                     wrote = set()
@@ -180,6 +211,7 @@ def paintings(streams, resources):
             elif op in PATH_ENDS and in_path:
                 in_path = False
             elif op == 'INLINE IMAGE' or op in PAINTINGS:
+                after_trap = False
                 if op == 'INLINE IMAGE':
                     inline.append(bytes(ins.iimage.unparse()))
                 out.append((dict(state), wrote))
@@ -221,6 +253,12 @@ def count(a, b):
                 content += 1
     r['content'] = content
     r['traps'] = b.traps - a.traps
+    for i, (was, now) in enumerate(zip(a.page_traps, b.page_traps)):
+        if was == 0:
+            r['traps@%d' % (i + 1)] = now
+        else:
+            r['held@%d' % (i + 1)] = was
+            r['now@%d' % (i + 1)] = now
     r['varnish'] = b.varnish
     r['appearances'] = sum(1 for key, x in a.appearances.items()
                            if key in b.appearances and value(b.appearances[key]) != value(x))
