@@ -299,6 +299,9 @@ int TrfmTool::removeProofColour(PDFTool* document, const PageRange& range,
     const char* const from[1] = {colourName};
     const char* const to[1] = {"None"};
     int count = 0;
+    // Each page's renaming asks which of its resources other pages show: one reading of the
+    // pages answers them all, told of every page changed.
+    PageReachRun reach(*document);
     for (int32_t p : collectPages(range)) {
         ++count;
         SColTable used;
@@ -309,6 +312,7 @@ int TrfmTool::removeProofColour(PDFTool* document, const PageRange& range,
             PageFilterParams params{p, true, false, nullptr, false, nullptr, true};
             document->filterPageContents(params);
         }
+        reach.pageDone(p);
     }
     return count;
 }

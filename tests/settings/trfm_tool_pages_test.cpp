@@ -230,18 +230,41 @@ TEST(TrfmPages, PartsAndTilesThatWouldDivideByNothingAreRefused) {
     }
 }
 
+// On the page and inside a form the page draws (whose black stays; the proof colour had
+// stopped the run with a host error there).
 TEST(TrfmPages, TheProofColourLeavesThePagesThatUseIt) {
-    BoxDoc d(2);
-    const double cmyk[4] = {0, 1, 0, 0};
-    doctest::addSeparationSpace(d.doc, 0, "CS0", "FP Proof", cmyk);
-    doctest::setContents(d.doc, 0, "/CS0 cs 1 scn 200 200 100 100 re f 0 g 100 100 50 50 re f\n");
-    TrfmTool t;
-    EXPECT_EQ(t.removeProofColour(&d.tool, pagesOf(2), "FP Proof"), 2);
-    SColTable used;
-    d.tool.getUsedColors(&used, 0, 0);
-    EXPECT_EQ(used.find("FP Proof"), nullptr);
-    const auto gray = doctest::renderGray(d.save("unproofed.pdf"), 1, 72);
-    EXPECT_EQ(gray.at(250, 792 - 250), 255);
-    EXPECT_EQ(gray.at(125, 792 - 125), 0);
-    EXPECT_EQ(t.writeBoxes(&d.tool), 0);
+    for (bool inForm : {false, true}) {
+        SCOPED_TRACE(inForm ? "in a form" : "on the page");
+        BoxDoc d(2);
+        const double cmyk[4] = {0, 1, 0, 0};
+        doctest::addSeparationSpace(d.doc, 0, "CS0", "FP Proof", cmyk);
+        const char* painted =
+            "/CS0 cs 1 scn 200 200 100 100 re f 0 g 100 100 50 50 re f 0 g 300 400 50 50 re f\n";
+        if (inForm) {
+            CosObj res = costest::dict(d.doc.cos());
+            CosObj spaces = costest::dict(d.doc.cos());
+            CosDictPutKeyString(
+                spaces, "CS0",
+                CosDictGetKeyString(
+                    CosDictGetKeyString(CosDictGetKeyString(d.doc.page(0), "Resources"),
+                                        "ColorSpace"),
+                    "CS0"));
+            CosDictPutKeyString(res, "ColorSpace", spaces);
+            doctest::addForm(d.doc, 0, "Fm0", painted, res);
+            doctest::setContents(d.doc, 0, "q /Fm0 Do Q\n");
+        } else {
+            doctest::setContents(d.doc, 0, painted);
+        }
+        TrfmTool t;
+        EXPECT_EQ(t.removeProofColour(&d.tool, pagesOf(2), "FP Proof"), 2);
+        EXPECT_FALSE(d.info.hasErrors()) << doctest::messages(d.info);
+        SColTable used;
+        d.tool.getUsedColors(&used, 0, 0);
+        EXPECT_EQ(used.find("FP Proof"), nullptr);
+        const auto gray = doctest::renderGray(d.save("unproofed.pdf"), 1, 72);
+        EXPECT_EQ(gray.at(250, 792 - 250), 255);
+        EXPECT_EQ(gray.at(125, 792 - 125), 0);
+        EXPECT_EQ(gray.at(325, 792 - 425), 0);
+        EXPECT_EQ(t.writeBoxes(&d.tool), 0);
+    }
 }

@@ -20,6 +20,7 @@
 #include "pdf/cos/pdf_shade_set.h"
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/doc/page_range.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool_util.h"
 
 namespace {
@@ -97,32 +98,56 @@ bool isRemembered(CosObj seen, CosObj obj) {
 void PDFTool::unshareRenamedResources(int32_t first, int32_t last, int n, const ASAtom* names) {
     CosDoc cos = PDDocGetCosDoc(doc_);
     const int32_t count = PDDocGetNumPages(doc_);
+    // The forms and shadings of the range that pages outside it show too.
     CosObj seen = CosNewDict(cos, false, 20);
     // Resource dictionaries shared by reference with pages outside the range.
     CosObj dicts = CosNewDict(cos, false, 20);
     bool any = false;
-    for (int32_t p = 0; p < count; ++p) {
-        if (p >= first && p <= last)
-            continue;
-        PageHolder page(doc_, p);
-        PDFXObjSet xs(20);
-        xs.readPage(page.get(), {.recordUse = true});
-        for (int i = 0; i < xs.count(); ++i) {
-            remember(seen, xs.at(i)->object());
-            any = true;
+    if (pageReach_) {
+        // A run over many pages keeps a record of what the pages reach: asked of the range's
+        // own forms and dictionaries, it answers without reading every other page each time.
+        pageReach_->prepare(doc_, first, last);
+        any = pageReach_->outsideCount() > 0;
+        for (int32_t p = first; p <= last && any; ++p) {
+            PageHolder page(doc_, p);
+            PDFXObjSet xs(20);
+            xs.readPage(page.get(), {.recordUse = true});
+            for (int i = 0; i < xs.count(); ++i)
+                if (pageReach_->holdsIndirect(xs.at(i)->object()))
+                    remember(seen, xs.at(i)->object());
+            PDFShadeSet shades(20);
+            shades.readPage(page.get(), {.recordUse = true});
+            for (int i = 0; i < shades.count(); ++i)
+                if (pageReach_->holdsIndirect(shades.at(i)->object()))
+                    remember(seen, shades.at(i)->object());
         }
-        PDFShadeSet shades(20);
-        shades.readPage(page.get(), {.recordUse = true});
-        for (int i = 0; i < shades.count(); ++i)
-            if (CosObjIsIndirect(shades.at(i)->object())) {
-                remember(seen, shades.at(i)->object());
+    } else {
+        for (int32_t p = 0; p < count; ++p) {
+            if (p >= first && p <= last)
+                continue;
+            PageHolder page(doc_, p);
+            PDFXObjSet xs(20);
+            xs.readPage(page.get(), {.recordUse = true});
+            for (int i = 0; i < xs.count(); ++i) {
+                remember(seen, xs.at(i)->object());
                 any = true;
             }
-        CosObj res = PDPageGetCosResources(page.get());
-        remember(dicts, res);
-        for (const char* key : kResourceCategories)
-            remember(dicts, dictGet(res, key));
+            PDFShadeSet shades(20);
+            shades.readPage(page.get(), {.recordUse = true});
+            for (int i = 0; i < shades.count(); ++i)
+                if (CosObjIsIndirect(shades.at(i)->object())) {
+                    remember(seen, shades.at(i)->object());
+                    any = true;
+                }
+            CosObj res = PDPageGetCosResources(page.get());
+            remember(dicts, res);
+            for (const char* key : kResourceCategories)
+                remember(dicts, dictGet(res, key));
+        }
     }
+    auto sharedDict = [&](CosObj dict) {
+        return pageReach_ ? pageReach_->holdsIndirect(dict) : isRemembered(dicts, dict);
+    };
     // A page of the range whose resources are shared with pages outside it gets its own copies
     // first, or replacing an entry in the shared dictionary would reach those pages too.
     for (int32_t p = first; p <= last; ++p) {
@@ -130,13 +155,13 @@ void PDFTool::unshareRenamedResources(int32_t first, int32_t last, int n, const 
         CosObj res = PDPageGetCosResources(page.get());
         if (CosObjGetType(res) != CosDict)
             continue;
-        if (isRemembered(dicts, res)) {
+        if (sharedDict(res)) {
             res = pdfCopyDict(cos, res);
             pdfDictPut(page.obj(), "Resources", res);
         }
         for (const char* key : kResourceCategories) {
             CosObj category = dictGet(res, key);
-            if (CosObjGetType(category) == CosDict && isRemembered(dicts, category))
+            if (CosObjGetType(category) == CosDict && sharedDict(category))
                 pdfDictPut(res, key, pdfCopyDict(cos, category));
         }
     }

@@ -142,14 +142,12 @@ int PDFLayerList::keepOnlyColorants(CosObj resources, const PDFLayer::ColorantKe
         }
         return knockout.kind() == PDFCSpace::kUnset ? nullptr : &knockout;
     };
-    // Forms' lists get the inks as this list reads them.
-    PDFLayer::ColorantKeep nested = keep;
-    nested.count = n;
-    nested.inks = inks;
     int removed = 0;
     for (PDFLayer* l = first; l;) {
+        // Forms' lists read the inks as given: with none named, each keeps what paints any ink
+        // and knocks nothing out, as this list does (a knock-out needs named inks).
         if (keep.deep)
-            removed += l->keepOnlyColorants(resources, nested, keptBelow);
+            removed += l->keepOnlyColorants(resources, keep, keptBelow);
         bool stays = false;
         for (int i = 0; i < n && !stays; ++i)
             stays = l->putsInkOn(inks[i],

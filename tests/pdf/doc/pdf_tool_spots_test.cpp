@@ -11,6 +11,7 @@
 #include "color/s_color.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/doc/page_range.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/support/doc_fixture.h"
 
 using namespace costest;
@@ -53,13 +54,10 @@ std::set<std::string> tiffsepPlates(const fs::path& file, int page) {
     return plates;
 }
 
-} // namespace
-
-TEST(PDFToolSpots, PartOfTheDocumentRenamedThroughCopiesOfSharedForms) {
-    fptest::TempDir dir;
-    TestDoc doc(10);
+// One form painting Gold (page 1's space "CS0"), shown by pages 3..5 and 8 through their own
+// resource dictionaries.
+CosObj sharedGoldForm(TestDoc& doc) {
     CosDoc c = doc.cos();
-    // One form painting Gold, shown by pages 3..5 and 8 through their own resource dictionaries.
     CosObj formRes = dict(c);
     CosObj formSpaces = dict(c);
     CosDictPutKeyString(formRes, "ColorSpace", formSpaces);
@@ -74,6 +72,15 @@ TEST(PDFToolSpots, PartOfTheDocumentRenamedThroughCopiesOfSharedForms) {
         }
         setContents(doc, p, "/Fm0 Do\n");
     }
+    return form;
+}
+
+} // namespace
+
+TEST(PDFToolSpots, PartOfTheDocumentRenamedThroughCopiesOfSharedForms) {
+    fptest::TempDir dir;
+    TestDoc doc(10);
+    CosObj form = sharedGoldForm(doc);
     AnyInfo info;
     PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
     const char* from[1] = {"Gold"};
@@ -96,6 +103,49 @@ TEST(PDFToolSpots, PartOfTheDocumentRenamedThroughCopiesOfSharedForms) {
     const std::string json = qpdfJson(dir / "out.pdf");
     EXPECT_NE(json.find("/Silver"), std::string::npos);
     EXPECT_NE(json.find("/Gold"), std::string::npos);
+}
+
+// Page by page, as the coating and proof-colour runs rename an ink, under the run's record of
+// what the pages reach: each page of the range gets its own copy of the form the others show
+// (and of a resource dictionary it shares with a page outside), the page outside keeps Gold.
+TEST(PDFToolSpots, PageByPageUnderTheRunsRecordPagesOutsideKeepTheirInk) {
+    fptest::TempDir dir;
+    TestDoc doc(10);
+    CosDoc c = doc.cos();
+    CosObj form = sharedGoldForm(doc);
+    CosObj gold = resource(doc, 0, "ColorSpace", "CS0");
+    // Pages 6 and 7 share one indirect Resources dictionary naming Gold; page 6 is renamed.
+    CosObj shared = CosNewDict(c, true, 2);
+    CosObj spaces = dict(c);
+    CosDictPutKeyString(spaces, "CS0", gold);
+    CosDictPutKeyString(shared, "ColorSpace", spaces);
+    for (int p : {6, 7}) {
+        CosDictPutKeyString(doc.page(p), "Resources", shared);
+        setContents(doc, p, "/CS0 cs 1 scn 0 0 300 300 re f\n");
+    }
+    AnyInfo info;
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    const char* from[1] = {"Gold"};
+    const char* to[1] = {"Silver"};
+    {
+        PageReachRun reach(tool);
+        for (int p : {3, 4, 5, 6}) {
+            ASSERT_TRUE(tool.mapSpotNames(1, from, to, p, p)) << p;
+            reach.pageDone(p);
+        }
+    }
+    EXPECT_EQ(info.count(), 0) << messages(info);
+    for (int p : {3, 4, 5})
+        EXPECT_FALSE(CosObjEqual(resource(doc, p, "XObject", "Fm0"), form)) << p;
+    EXPECT_TRUE(CosObjEqual(resource(doc, 8, "XObject", "Fm0"), form));
+    EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(doc.page(7), "Resources"), shared));
+    EXPECT_FALSE(CosObjEqual(CosDictGetKeyString(doc.page(6), "Resources"), shared));
+    doc.save(dir / "out.pdf");
+    EXPECT_EQ(checkAll(dir / "out.pdf"), "");
+    for (int page : {4, 5, 6, 7})
+        EXPECT_EQ(tiffsepPlates(dir / "out.pdf", page), (std::set<std::string>{"Silver"})) << page;
+    for (int page : {8, 9})
+        EXPECT_EQ(tiffsepPlates(dir / "out.pdf", page), (std::set<std::string>{"Gold"})) << page;
 }
 
 TEST(PDFToolSpots, TheWholeDocumentIsRenamedInPlace) {
