@@ -251,7 +251,8 @@ TEST(TrfmPages, TheProofColourLeavesThePagesThatUseIt) {
                     "CS0"));
             CosDictPutKeyString(res, "ColorSpace", spaces);
             doctest::addForm(d.doc, 0, "Fm0", painted, res);
-            doctest::setContents(d.doc, 0, "q /Fm0 Do Q\n");
+            // Black painted before the form lies below what the form paints.
+            doctest::setContents(d.doc, 0, "0 g 400 600 50 50 re f q /Fm0 Do Q\n");
         } else {
             doctest::setContents(d.doc, 0, painted);
         }
@@ -265,6 +266,8 @@ TEST(TrfmPages, TheProofColourLeavesThePagesThatUseIt) {
         EXPECT_EQ(gray.at(250, 792 - 250), 255);
         EXPECT_EQ(gray.at(125, 792 - 125), 0);
         EXPECT_EQ(gray.at(325, 792 - 425), 0);
+        if (inForm)
+            EXPECT_EQ(gray.at(425, 792 - 625), 0);
         EXPECT_EQ(t.writeBoxes(&d.tool), 0);
     }
 }
