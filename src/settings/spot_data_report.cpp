@@ -11,6 +11,7 @@
 #include "base/code_page.h"
 #include "base/file_path.h"
 #include "base/fp_string_table.h"
+#include "base/text_convert.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "infra/dbg_loggers.h"
@@ -53,12 +54,15 @@ std::unique_ptr<FPStringTable> spotReportTexts(int& language) {
     return table;
 }
 
+// The report's text is UTF-8 (the writer shows each letter in a font that holds it).
 std::string spotReportText(FPStringTable& table, const char* key) {
-    const std::wstring w = table.Lookup(key);
-    std::string out;
-    for (wchar_t c : w)
-        out += c < 256 ? static_cast<char>(c) : '?';
-    return out;
+    return wideToUtf8(table.Lookup(key));
+}
+
+// A name as the report shows it: UTF-8 as it stands, another read in the ANSI code page (an ink
+// name of a document's own bytes, a profile's description).
+std::string spotReportName(const char* name) {
+    return name ? wideToUtf8(nameToWide(name)) : std::string();
 }
 
 // The sum line's format must take a number, then two integers.
@@ -129,7 +133,8 @@ public:
                  writer_.fillRect(writer_.cursorX(), writer_.cursorY(), 9, 9) &&
                  writer_.setFont(f_.font, 12, f_.encoding) && writer_.setFillGray(0) &&
                  writer_.tabTo(3) &&
-                 writer_.showText(analysis_.profileDescription().c_str(), 0, 0) &&
+                 writer_.showText(spotReportName(analysis_.profileDescription().c_str()).c_str(), 0,
+                                  0) &&
                  writer_.newLine();
         }
         if (ok) {
@@ -244,7 +249,7 @@ private:
             writer_.fillRect(writer_.cursorX(), writer_.cursorY(), kSize * 0.75, kSize * 0.75);
         ok = ok && writer_.setFillGray(0) && writer_.setFont(f_.font, kSize, f_.encoding) &&
              writer_.moveTo(writer_.leftLimit() + kSize, writer_.cursorY()) &&
-             writer_.showText(r.getName() ? r.getName() : "", 0, 0) &&
+             writer_.showText(spotReportName(r.getName()).c_str(), 0, 0) &&
              writer_.setFont("Courier", kSize, "WinAnsiEncoding") && writer_.tabTo(6);
         char text[64];
         if (ok && withLab_) {
@@ -294,8 +299,9 @@ bool SpotData::WriteMulticolorReport(LabValues labValues, std::string* written) 
     SColTable* inks = analysis_.profileInks();
     if (!doc_ || !results || results->getCount() == 0 || !inks || inks->getCount() == 0 || !sources)
         return false;
-    const std::string document = spotReportFileName(GetDocumentFilePath());
-    const std::string path = ReportFilePath(GetReportDirectory(), document);
+    const std::string file = spotReportFileName(GetDocumentFilePath());
+    const std::string document = spotReportName(file.c_str());
+    const std::string path = ReportFilePath(GetReportDirectory(), file);
     AnyInfo own;
     AnyInfo* info = context_ ? context_->info() : &own;
     PDFTool report(FilePath(), FilePath(path.c_str()), FilePath(DBG::tempFolder().c_str()), info,
@@ -308,6 +314,7 @@ bool SpotData::WriteMulticolorReport(LabValues labValues, std::string* written) 
     ToolEnvironment* env = ToolEnvironment::Get();
     const std::string cjkPath = (env ? env->ConfigFolder() : std::string()) + "CJKFonts.pdf";
     const FilePath cjk(cjkPath.c_str());
+    writer.setTextBytes(PDFPageWriter::TextBytes::UTF8, cjk.exists() ? cjkPath.c_str() : nullptr);
     if (cjk.exists() && language >= 5 && language <= 7)
         writer.loadCJKFont(cjk.getUtf8().c_str(), language);
     if (cjk.exists() && language >= 9 && language <= 12)
@@ -328,6 +335,8 @@ bool SpotData::WriteMulticolorReport(LabValues labValues, std::string* written) 
     if (pages.rows())
         pages.legend(*texts);
     writer.finishPage();
+    // The CJK fonts shown, embedded as subsets of installed faces.
+    writer.embedShownCJKFonts();
     const bool saved = report.save(PDFTool::Save::Full);
     if (saved) {
         if (written)

@@ -119,8 +119,11 @@ void ToolRunContext::ShowInfoMessages(const AnyInfo& info, int page) {
         if (!text || !*text)
             continue;
         const char* narrow = texts->getMessage(i, nullptr, nullptr);
-        if (processingLog && narrow)
-            processingLog->writeMessage(severity, narrow, BatchLog::Unstarted::Skipped);
+        // The log takes the sentence's letters as they are (its code page would turn a CJK
+        // name into "?").
+        if (processingLog)
+            processingLog->writeMessage(severity, wideToUtf8(text).c_str(),
+                                        BatchLog::Unstarted::Skipped);
         if (collect_) {
             if (severity > highest_)
                 highest_ = static_cast<int16_t>(severity);

@@ -447,3 +447,64 @@ print(len(marks) >= 2, marks[0], set(marks[1:]))
     model.DetachDocument();
     UnloadReportPreferences();
 }
+
+// A document named in CJK letters whose spots are named so too: the report names both in their
+// own letters (pdftotext), each in an embedded font where the report's Latin font lacks them
+// (pdffonts: a CJK subset of an installed face), as a new user's configuration folder holds the
+// font file. (The report narrowed every text to Latin-1: each letter came out as "?".)
+TEST(MulticolorReport, CJKSpotAndFileNamesKeepTheirLetters) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    fptest::TempDir dir;
+    ToolEnvironment* env = ToolEnvironment::Get();
+    const fs::path locale = fs::path(env->PluginFolder()) / "Locale";
+    fs::create_directories(locale);
+    fs::copy_file(fptest::sourceDir() / "resources/Locale/Report_ENU.properties",
+                  locale / "Report_ENU.properties", fs::copy_options::overwrite_existing);
+    const fs::path fonts = fs::path(env->ConfigFolder()) / "CJKFonts.pdf";
+    fs::create_directories(fonts.parent_path());
+    fs::copy_file(fptest::binaryDir() / "resources/CJKFonts.pdf", fonts,
+                  fs::copy_options::overwrite_existing);
+    LoadReportPreferences();
+    SetReportDirectory(dir.path().c_str());
+    // "Sample of gold" in Japanese.
+    const std::string name = "\xE9\x87\x91\xE8\x89\xB2\xE3\x81\xAE\xE8\xA6\x8B\xE6\x9C\xAC";
+    const fs::path file = dir.path() / (name + ".pdf");
+    ASSERT_TRUE(settingstest::makeNumberedPages(file, 1));
+    settingstest::HostView view(file);
+    ToolRunContext run(nullptr);
+    SpotData model;
+    ASSERT_TRUE(model.AttachDocument(&run, view.view()));
+    // Gold (Chinese), silver in kana and Hangul, and a Latin name.
+    const char* spots[] = {"\xE9\x87\x91\xE8\x89\xB2", "\xE3\x81\x8E\xE3\x82\x93",
+                           "\xEC\x9D\x80\xEC\x83\x89", "Gr\xC3\xBCn"};
+    SColTable sources(8);
+    for (int i = 0; i < 4; ++i) {
+        const double white[3] = {0.9642, 1, 0.8249};
+        const double range[4] = {-128, 127, -128, 127};
+        const double black[3] = {0, 0, 0};
+        const double lab[3] = {40 + i * 10.0, 20.0 - i * 10, 10.0};
+        sources.add(std::make_unique<SColor>(spots[i], white, lab, 0, -1, range, black));
+    }
+    MulticolorAnalysis& m = model.analysis();
+    m.CollectSources(sources);
+    AnyInfo info;
+    ASSERT_TRUE(m.SetProfile(mcaProfile(kMcaSix).c_str(), dir.path().c_str(), &info));
+    std::string written;
+    ASSERT_TRUE(model.WriteMulticolorReport(SpotData::LabValues::Listed, &written));
+    EXPECT_EQ(fs::path(written), dir.path() / (name + "_rep1.pdf"));
+    if (AVDoc shown = AVAppGetActiveDoc(); shown && shown != view.view())
+        AVDocClose(shown, true);
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", written}).exitCode, 0);
+    const std::string text = fptest::runProgram({"pdftotext", written, "-"}).out;
+    EXPECT_NE(text.find(name + ".pdf"), std::string::npos) << text;
+    for (const char* spot : spots)
+        EXPECT_NE(text.find(spot), std::string::npos) << spot << "\n" << text;
+    const std::vector<std::string> cjk = fptest::pdffontsRowsOfType(written, "CID TrueType");
+    for (const std::string& row : cjk)
+        EXPECT_NE(row.find(" yes "), std::string::npos) << row;
+    // The Chinese and Japanese letters, and the Korean ones.
+    EXPECT_GE(cjk.size(), 2u);
+    model.DetachDocument();
+    UnloadReportPreferences();
+}

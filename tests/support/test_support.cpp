@@ -41,6 +41,15 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
+std::vector<std::string> pdffontsRowsOfType(const std::string& file, const std::string& type) {
+    std::vector<std::string> rows;
+    std::istringstream listed(runProgram({"pdffonts", file}).out);
+    for (std::string row; std::getline(listed, row);)
+        if (row.find(type) != std::string::npos)
+            rows.push_back(row);
+    return rows;
+}
+
 RunResult runProgram(const std::vector<std::string>& argv) {
     RunResult r;
     if (argv.empty())

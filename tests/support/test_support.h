@@ -36,6 +36,8 @@ struct RunResult {
 
 // Runs argv[0] with arguments, no shell involved; output captured.
 RunResult runProgram(const std::vector<std::string>& argv);
+// The rows of pdffonts' list of the file's fonts whose type is `type` ("CID TrueType").
+std::vector<std::string> pdffontsRowsOfType(const std::string& file, const std::string& type);
 
 // The process's file size limit at `bytes` while the object lives, with the signal of a write
 // past it ignored: such a write fails as it does on a full disk (EFBIG), and the test goes on.

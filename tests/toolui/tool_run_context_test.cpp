@@ -91,6 +91,15 @@ TEST(ToolRunContext, MessagesReachTheListTheLogAndTheHostsReport) {
     }
     ASSERT_EQ(log.lines.size(), 3u);
     EXPECT_EQ(log.lines[0], "0:Help");
+    // The log gets a message's letters in UTF-8, a CJK ink name among them (its code page made
+    // each letter "?").
+    log.lines.clear();
+    run.info()->addMessageUTF8(kInfoWarning, 1015, "Ink \xE9\x87\x91\xE8\x89\xB2 Gr\xC3\xBCn",
+                               kInfoAddNew);
+    run.ShowMessages(-1);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "3:Ink \xE9\x87\x91\xE8\x89\xB2 Gr\xC3\xBCn"); // a detail
+    messages->Clear();
     // With a page, each text names it.
     messages->Clear();
     addKeyMessage(*run.info(), kInfoInformation, "IDS_STAT_HELP");

@@ -8,9 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "base/code_page.h"
-#include "pdf/doc/report_page_writer.h"
+#include "base/text_convert.h"
 #include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/report_page_writer.h"
 
 namespace {
 
@@ -56,39 +60,62 @@ std::string formatted(const char* fmt, ...) {
     return out;
 }
 
-// Whether a byte is a lead byte of a two-byte character in the code page.
-bool isLeadByte(int codePage, unsigned char b) {
-    switch (codePage) {
-    case 932:
-        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-    case 936:
-    case 949:
-    case 950:
-        return b >= 0x81 && b <= 0xFE;
-    default:
-        return false;
-    }
+// A log text as UTF-8: UTF-8 as it stands, any other text read in the code page of the log's
+// language (the tools' own sentences come so, names and file names in UTF-8).
+std::string logTextOf(int language, const char* text) {
+    if (!text || !*text)
+        return std::string();
+    const size_t length = std::strlen(text);
+    if (isValidUTF8(text, length))
+        return text;
+    return wideToUtf8(
+        languageToWide(languageIndexOfReportLanguage(language), std::string_view(text, length)));
 }
 
-// The largest character boundary at or before pos of a text in the code page (the text begins
-// at a boundary).
-size_t characterStart(int codePage, const char* text, size_t pos) {
-    const auto* b = reinterpret_cast<const unsigned char*>(text);
-    if (codePage == 65001) {
-        while (pos > 0 && (b[pos] & 0xC0) == 0x80)
-            --pos;
-        return pos;
-    }
-    if (codePage != 932 && codePage != 936 && codePage != 949 && codePage != 950)
-        return pos;
-    size_t i = 0;
-    while (i < pos) {
-        const size_t step = isLeadByte(codePage, b[i]) && b[i + 1] ? 2 : 1;
-        if (i + step > pos)
+// The columns a character takes in a log line: two for the wide letters of Chinese, Japanese
+// and Korean, one for the rest (as their code pages' bytes count them).
+int logColumnsOf(wchar_t c) {
+    const uint32_t u = static_cast<uint32_t>(c);
+    const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                      (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+                      (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+                      (u >= 0xFFE0 && u <= 0xFFE6) || u >= 0x20000;
+    return wide ? 2 : 1;
+}
+
+// The lines of a message: a line of more than 90 columns is cut at its last blank from column 60
+// to 89, else after the character that ends at column 80 or before; never inside a character.
+std::vector<std::string> logLines(const std::string& text) {
+    const std::wstring wide = utf8ToWide(text);
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < wide.size()) {
+        // Columns before each character of the rest, and the rest's width.
+        std::vector<int> before;
+        int columns = 0;
+        for (size_t i = pos; i < wide.size(); ++i) {
+            before.push_back(columns);
+            columns += logColumnsOf(wide[i]);
+        }
+        if (columns <= 90) {
+            lines.push_back(wideToUtf8(std::wstring_view(wide).substr(pos)));
             break;
-        i += step;
+        }
+        size_t cut = 0;
+        for (size_t i = before.size(); i-- > 0;)
+            if (before[i] >= 60 && before[i] <= 89 && wide[pos + i] == L' ') {
+                cut = i;
+                break;
+            }
+        if (cut == 0) {
+            while (cut + 1 < before.size() && before[cut + 1] <= 80)
+                ++cut;
+            cut = std::max<size_t>(cut, 1);
+        }
+        lines.push_back(wideToUtf8(std::wstring_view(wide).substr(pos, cut)));
+        pos += cut;
     }
-    return i;
+    return lines;
 }
 
 } // namespace
@@ -137,11 +164,15 @@ bool PDFLog::open(const char* iconFile, const char* cjkFontFile) {
         doc_.reset();
         return false;
     }
-    if (writer_)
+    if (writer_) {
         writer_->attach(doc_.get());
-    else
+    } else {
         writer_ = std::make_unique<PDFPageWriter>(doc_.get(), pageWidth_, pageHeight_, 50, 50, 72,
                                                   72, 36, 36);
+        // The log's lines are UTF-8: a letter the log's font lacks comes from the font file's
+        // fallback fonts (the writer keeps the file over the reopenings).
+        writer_->setTextBytes(PDFPageWriter::TextBytes::UTF8, cjkFontFile);
+    }
     struct stat st {};
     if (iconFile && *iconFile && stat(iconFile, &st) == 0 &&
         (!writer_->hasIcon(0) || !writer_->hasIcon(1) || !writer_->hasIcon(2)))
@@ -207,7 +238,8 @@ bool PDFLog::writeTimeLine(const char* label, const char* text, int newLines) {
         text && *text
             ? formatted("%02d:%02d:%02d (%s)  %s", now.tm_hour, now.tm_min, now.tm_sec, label, text)
             : formatted("%02d:%02d:%02d (%s)", now.tm_hour, now.tm_min, now.tm_sec, label);
-    return writer_->showText(line.c_str(), newLines, static_cast<int>(line.size()));
+    const std::string shown = logTextOf(language_, line.c_str());
+    return writer_->showText(shown.c_str(), newLines, static_cast<int>(shown.size()));
 }
 
 bool PDFLog::writeStart(PDDoc doc, const char* text) {
@@ -216,11 +248,8 @@ bool PDFLog::writeStart(PDDoc doc, const char* text) {
         return false;
     std::string display;
     FilePath path;
-    if (doc && getHostDocPath(doc, path)) {
-        std::wstring wide;
-        WStringAssignMultiByte(wide, path.getUtf8());
-        display = wideToLanguage(languageIndexOfReportLanguage(language_), wide);
-    }
+    if (doc && getHostDocPath(doc, path))
+        display = path.getUtf8();
     bool ok = makeRoom(4);
     if (!display.empty()) {
         ok = writer_->setFont(emphasisName_, fontSize_, encoding_) && ok;
@@ -237,8 +266,8 @@ bool PDFLog::writeMessage(int severity, const char* text, Unstarted unstarted) {
         return false;
     if (unstarted == Unstarted::Skipped && !started_)
         return true;
-    const size_t length = text ? std::strlen(text) : 0;
-    makeRoom(static_cast<int>(length / 80) + 1);
+    const std::vector<std::string> lines = logLines(logTextOf(language_, text));
+    makeRoom(std::max<int>(static_cast<int>(lines.size()), 1));
     const double size = 0.75 * fontSize_;
     if (severity >= 0 && severity <= 2) {
         if (writer_->hasIcon(0) && writer_->hasIcon(1) && writer_->hasIcon(2)) {
@@ -254,32 +283,11 @@ bool PDFLog::writeMessage(int severity, const char* text, Unstarted unstarted) {
             writer_->setFillGray(0);
         }
     }
-    if (length == 0)
+    if (lines.empty())
         return writer_->showText("", 1, 0);
-    const int codePage = codePageOfLanguage(languageIndexOfReportLanguage(language_));
-    size_t pos = 0;
     bool ok = true;
-    while (pos < length) {
-        const size_t rest = length - pos;
-        if (rest <= 90)
-            return writer_->showText(text + pos, 1, static_cast<int>(rest));
-        size_t cut = 0;
-        for (size_t i = 89; i >= 60; --i)
-            if (text[pos + i] == ' ') {
-                cut = i;
-                break;
-            }
-        if (cut == 0) {
-            // A two-byte character or UTF-8 sequence is never split.
-            cut = characterStart(codePage, text + pos, 80);
-            if (cut == 0)
-                cut = 80;
-        }
-        ok = writer_->showText(text + pos, 1, static_cast<int>(cut));
-        if (!ok)
-            break;
-        pos += cut;
-    }
+    for (const std::string& line : lines)
+        ok = ok && writer_->showText(line.c_str(), 1, static_cast<int>(line.size()));
     return ok;
 }
 
@@ -301,6 +309,9 @@ bool PDFLog::saveAndReopen() {
         return false;
     if (!writer_->finishPage())
         return false;
+    // The letters shown in fallback fonts since the last opening, embedded from installed faces;
+    // the log's own CJK font stays named, as later runs add letters to it.
+    writer_->embedShownFallbackFonts();
     const bool full = (saves_ + 3) % 5 == 0;
     if (!doc_->save(full ? PDFTool::Save::Full : PDFTool::Save::Incremental))
         return false;

@@ -6,7 +6,9 @@
 // calendar days) are deleted when a log is created.
 //
 // A log whose document did not open has no writer, and every write answers false. Texts are
-// narrow texts in the code page of the log's language. Host user-interface thread only.
+// UTF-8, or narrow texts in the code page of the log's language (text that is no UTF-8 is read
+// so); with the font file, a letter the log's font lacks shows in one of its fallback fonts,
+// embedded from an installed face when the log is saved. Host user-interface thread only.
 #pragma once
 
 #include <cstdint>

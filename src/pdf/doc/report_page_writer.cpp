@@ -67,7 +67,7 @@ std::wstring decodeReportText(const char* text, int length) {
     const auto* b = reinterpret_cast<const unsigned char*>(text);
     for (int i = 0; i < length;) {
         const unsigned char c = b[i];
-        const int n = c < 0x80                ? 1
+        const int n = c < 0x80             ? 1
                       : (c & 0xE0) == 0xC0 ? 2
                       : (c & 0xF0) == 0xE0 ? 3
                       : (c & 0xF8) == 0xF0 ? 4
@@ -150,6 +150,12 @@ void PDFPageWriter::attach(PDFTool* tool) {
     font_ = nullptr;
     fonts_->clear();
     shownCodes_.clear();
+    // The fallback fonts went with the font set: the new document loads its own when it needs
+    // them.
+    for (int i = 0; i < 4; ++i) {
+        fallbacks_[i] = nullptr;
+        fallbackTried_[i] = false;
+    }
     for (auto& icon : icons_)
         icon.reset();
     background_.reset();
@@ -238,9 +244,8 @@ void PDFPageWriter::noteShownCodes(const std::string& codes) {
     if (entry == shownCodes_.end()) {
         // Only a named font over a UCS-2 CMap shows codes that are the characters themselves;
         // other fonts get an empty entry, so the question is asked once.
-        const char* cmap = font_->encodingName != ASAtomNull
-                               ? ASAtomGetString(font_->encodingName)
-                               : "";
+        const char* cmap =
+            font_->encodingName != ASAtomNull ? ASAtomGetString(font_->encodingName) : "";
         const bool named = font_->isType0() && !font_->embedded && font_->hasPredefinedCMap() &&
                            std::strstr(cmap, "UCS2") != nullptr;
         shownCodes_.emplace_back(font_, named ? std::vector<bool>(65536) : std::vector<bool>());
@@ -255,8 +260,19 @@ void PDFPageWriter::noteShownCodes(const std::string& codes) {
 }
 
 int PDFPageWriter::embedShownCJKFonts() {
+    return embedShown(EmbeddedFonts::All);
+}
+
+int PDFPageWriter::embedShownFallbackFonts() {
+    return embedShown(EmbeddedFonts::Fallbacks);
+}
+
+int PDFPageWriter::embedShown(EmbeddedFonts which) {
     int embedded = 0;
     for (auto& [font, shown] : shownCodes_) {
+        if (which == EmbeddedFonts::Fallbacks &&
+            std::find(std::begin(fallbacks_), std::end(fallbacks_), font) == std::end(fallbacks_))
+            continue;
         std::string codes;
         for (size_t c = 0; c < shown.size(); ++c)
             if (shown[c]) {
@@ -342,8 +358,7 @@ bool PDFPageWriter::codeOf(PDFFont& font, wchar_t c, std::string& out) {
         char16_t back[8] = {};
         const int n = font.decodeToUnicode(reinterpret_cast<const unsigned char*>(out.data()),
                                            static_cast<int>(out.size()), back);
-        return n == static_cast<int>(utf16.size()) &&
-               std::equal(utf16.begin(), utf16.end(), back);
+        return n == static_cast<int>(utf16.size()) && std::equal(utf16.begin(), utf16.end(), back);
     }
     // A simple font shows the characters of its code page: the language's for its own font,
     // else Windows-1252 (as MacRoman for a font of that encoding).

@@ -120,6 +120,10 @@ public:
     // faces holding the characters it showed in them; call after the last page. Answers the
     // number of fonts embedded (a font no installed face can serve stays named).
     int embedShownCJKFonts();
+    // The same for the fallback fonts alone: a document that later runs append to (a processing
+    // log) keeps its own font named, since a subset would lack the letters they add; each
+    // opening of the document loads fallback fonts of its own.
+    int embedShownFallbackFonts();
 
     int32_t currentPage() const { return page_; }
     double cursorX() const { return x_; }
@@ -150,6 +154,8 @@ private:
     // The code of a character in a font; false when the font does not hold it.
     bool codeOf(PDFFont& font, wchar_t c, std::string& out);
     PDFFont* fallbackFont(wchar_t c);
+    enum class EmbeddedFonts : bool { All, Fallbacks };
+    int embedShown(EmbeddedFonts which);
     void resetTextState();
     void advanceCursor(double dx);
     void nameFont(PDFFont& font);

@@ -432,3 +432,58 @@ TEST_F(PDFLogTest, ReopenedLogsKeepUsingTheirFont) {
         EXPECT_LE(lines, language == 0 ? 4 : 3) << listed;
     }
 }
+
+// CJK names in logs of other languages (a spot name in a message, a file name in the start
+// line), over two runs of the day, each saved and reopened: pdftotext reads every letter back,
+// and pdffonts lists the fonts that show them embedded (subsets of installed faces). Text in the
+// log language's code page still reads as before. (The log narrowed every text to its code
+// page: each CJK letter came out as "?".)
+TEST_F(PDFLogTest, CJKNamesKeepTheirLettersInLogsOfOtherLanguages) {
+    const fs::path fonts = fptest::binaryDir() / "resources/CJKFonts.pdf";
+    // Gold (Chinese), a Japanese file name, silver in Hangul.
+    const std::string gold = "\xE9\x87\x91\xE8\x89\xB2";
+    const std::string file = "\xE8\xA6\x8B\xE6\x9C\xAC.pdf";
+    const std::string silver = "\xEC\x9D\x80\xEC\x83\x89";
+    struct Case {
+        int language;
+        const char* own;  // a text of the language's code page
+        const char* utf8; // the same as pdftotext gives it
+    } cases[] = {
+        {0, "Caf\xe9", "Caf\xc3\xa9"},
+        {1, "Gr\xfcn", "Gr\xc3\xbcn"},
+        {9, "\xcf\xf0\xe8\xe2\xe5\xf2", "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        fs::remove_all(logs());
+        fs::create_directories(logs());
+        auto log = makeLog(c.language, 30, false, fonts.c_str());
+        ASSERT_TRUE(log->isUsable());
+        ASSERT_TRUE(log->writeStart(nullptr, ("Set " + gold).c_str()));
+        ASSERT_TRUE(log->writeMessage(1, ("Ink " + gold + " in " + file).c_str(),
+                                      BatchLog::Unstarted::Skipped));
+        ASSERT_TRUE(log->writeMessage(0, c.own, BatchLog::Unstarted::Skipped));
+        ASSERT_TRUE(log->writeEnd(BatchLog::LogPage::Closed, nullptr));
+        gNow += 60;
+        // The second run's document lies in a file of that name: the start line names it.
+        const fs::path named = dir_ / file;
+        makePdf(named, 1);
+        ToolOnFile document(named);
+        ASSERT_TRUE(document.tool);
+        ASSERT_TRUE(log->writeStart(document.tool->getPDDoc(), "second"));
+        ASSERT_TRUE(log->writeMessage(0, ("Ink " + silver).c_str(), BatchLog::Unstarted::Skipped));
+        ASSERT_TRUE(log->writeEnd(BatchLog::LogPage::Closed, nullptr));
+        const std::string path = log->filePath();
+        EXPECT_EQ(qpdfCheck(path), "");
+        const std::string text = pdftotext(path);
+        for (const std::string& expected :
+             {"Set " + gold, "Ink " + gold + " in " + file, std::string(c.utf8), "/" + file + "\n",
+              "Ink " + silver})
+            EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+        EXPECT_EQ(text.find('?'), std::string::npos) << text;
+        const std::vector<std::string> cjk = fptest::pdffontsRowsOfType(path, "CID TrueType");
+        for (const std::string& row : cjk)
+            EXPECT_NE(row.find(" yes "), std::string::npos) << row;
+        // The Chinese and Japanese letters of the first run, the Korean ones of the second.
+        EXPECT_GE(cjk.size(), 2u);
+    }
+}

@@ -34,7 +34,7 @@ public:
         fs::create_directories(config());
         for (const char* name : {"Icons.pdf", "Report.pdf", "CJKFonts.pdf", "PfProfile.xml"})
             fs::copy_file(fptest::builtFile((std::string("resources/") + name).c_str()),
-                          config() / name);
+                          config() / name, fs::copy_options::overwrite_existing);
         if (!preferences.empty())
             fptest::writeFile(config() / "PreflightPref21.ini", preferences);
         ReadSettings("Folioprep21.prefs");
