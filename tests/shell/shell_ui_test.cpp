@@ -9,6 +9,7 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/debug.h>
+#include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/event.h>
 #include <wx/listctrl.h>
@@ -1353,6 +1354,19 @@ bool readBox(const std::string& text, Box& b) {
     return std::sscanf(text.c_str(), "%d,%d,%d,%d", &b.x, &b.y, &b.width, &b.height) == 4;
 }
 
+// Shown, and framed by the window manager (its frame higher than the window's own area).
+bool framedOnTheDesktop(GtkWidget* w) {
+    return w && gtk_widget_get_mapped(w) && gtk_widget_get_window(w) &&
+           gdk_window_is_viewable(gtk_widget_get_window(w)) &&
+           frameOf(w).height > gdk_window_get_height(gtk_widget_get_window(w));
+}
+
+// Whether a placed frame lies whole in the area.
+bool wholeIn(const Box& area, const Box& f) {
+    return f.width > 1 && f.x >= area.x && f.y >= area.y && f.x + f.width <= area.x + area.width &&
+           f.y + f.height <= area.y + area.height;
+}
+
 // What is wrong with a tool window's place (its frame with the window manager's decoration),
 // empty when nothing: whole in the work area, its centre on the document's window, and below the
 // host's main window (its menus) where the room under that holds it.
@@ -1998,26 +2012,18 @@ TEST(ShellUI, DocumentAssemblyOpensWholeOnANarrowScreen) {
     fptest::writeFile(pdf, pdfOfSize(2, 595, 842));
     auto body = [&](std::ostream& out) {
         AVDoc doc = fphost::openDocumentThroughTable(pdf);
-        auto framed = [](GtkWidget* w) {
-            return w && gtk_widget_get_mapped(w) && gtk_widget_get_window(w) &&
-                   gdk_window_is_viewable(gtk_widget_get_window(w)) &&
-                   frameOf(w).height > gdk_window_get_height(gtk_widget_get_window(w));
-        };
-        pumpUntil([&] { return doc && framed(doc->window); });
+        pumpUntil([&] { return doc && framedOnTheDesktop(doc->window); });
         pump();
         const GdkRectangle a = workArea();
         const Box area{a.x, a.y, a.width, a.height};
         const std::set<GtkWidget*> before = shownToplevels();
         executeItem("KRVS:DocAssMenu21");
         GtkWidget* w = nullptr;
-        pumpUntil([&] { return framed(w = newToolWindow(before)); }, 20000);
+        pumpUntil([&] { return framedOnTheDesktop(w = newToolWindow(before)); }, 20000);
         // Whole on the screen once the manager framed it and its lists are filled.
-        auto whole = [&] {
-            const Box f = frameOf(w);
-            return f.x >= area.x && f.y >= area.y && f.x + f.width <= area.x + area.width &&
-                   f.y + f.height <= area.y + area.height;
-        };
-        pumpUntil([&] { return w && whole() && !g_main_context_pending(nullptr); }, 20000);
+        pumpUntil(
+            [&] { return w && wholeIn(area, frameOf(w)) && !g_main_context_pending(nullptr); },
+            20000);
         out << "area=" << boxText(area) << "\n";
         if (w)
             out << "window=" << boxText(frameOf(w)) << "\n";
@@ -2240,21 +2246,12 @@ TEST(ShellUI, TheTallWindowsOpenWholeOnALaptopScreen) {
         fptest::writeFile(pdf, pdfOfSize(2, 595, 842));
         auto body = [&](std::ostream& out) {
             AVDoc doc = fphost::openDocumentThroughTable(pdf);
-            auto framed = [](GtkWidget* w) {
-                return w && gtk_widget_get_mapped(w) && gtk_widget_get_window(w) &&
-                       gdk_window_is_viewable(gtk_widget_get_window(w)) &&
-                       frameOf(w).height > gdk_window_get_height(gtk_widget_get_window(w));
-            };
-            pumpUntil([&] { return doc && framed(doc->window); });
+            pumpUntil([&] { return doc && framedOnTheDesktop(doc->window); });
             pump();
             const GdkRectangle a = workArea();
             const Box area{a.x, a.y, a.width, a.height};
             out << "area=" << boxText(area) << "\n";
-            auto whole = [&](GtkWidget* w) {
-                const Box f = frameOf(w);
-                return f.x >= area.x && f.y >= area.y && f.x + f.width <= area.x + area.width &&
-                       f.y + f.height <= area.y + area.height;
-            };
+            auto whole = [&](GtkWidget* w) { return wholeIn(area, frameOf(w)); };
             const std::string imageStem =
                 fptest::binaryDir().string() + "/window_images/laptop_" + c.name + "_";
             // Placed, laid out and whole: what it shows and what a user reaches of it.
@@ -2278,7 +2275,7 @@ TEST(ShellUI, TheTallWindowsOpenWholeOnALaptopScreen) {
                 const std::set<fphost::IdleProcRec*> idleBefore = idleProcsNow();
                 executeItem(item);
                 GtkWidget* w = nullptr;
-                pumpUntil([&] { return framed(w = newToolWindow(before)); }, 20000);
+                pumpUntil([&] { return framedOnTheDesktop(w = newToolWindow(before)); }, 20000);
                 // The tool's work after opening done (the barcode editor's refresh).
                 pumpUntil([&] { return idleWorkDone(idleBefore); }, 20000);
                 if (!w)
@@ -2290,7 +2287,8 @@ TEST(ShellUI, TheTallWindowsOpenWholeOnALaptopScreen) {
                     const std::set<GtkWidget*> withChoice = shownToplevels();
                     pressVersionContinue();
                     GtkWidget* frame = nullptr;
-                    pumpUntil([&] { return framed(frame = newToolWindow(withChoice)); }, 20000);
+                    pumpUntil([&] { return framedOnTheDesktop(frame = newToolWindow(withChoice)); },
+                              20000);
                     if (frame) {
                         look(frame, kVersioningFrame);
                         gtk_window_close(GTK_WINDOW(frame));
@@ -2317,9 +2315,7 @@ TEST(ShellUI, TheTallWindowsOpenWholeOnALaptopScreen) {
             SCOPED_TRACE(item);
             Box placed;
             ASSERT_TRUE(readBox(r["window." + item], placed)) << "no window opened";
-            EXPECT_TRUE(placed.x >= area.x && placed.y >= area.y &&
-                        placed.x + placed.width <= area.x + area.width &&
-                        placed.y + placed.height <= area.y + area.height)
+            EXPECT_TRUE(wholeIn(area, placed))
                 << r["window." + item] << " reaches past the work area " << r["area"];
             EXPECT_EQ(r["settled." + item], "1");
             EXPECT_EQ(r["drawn." + item], "");
@@ -2808,5 +2804,181 @@ TEST(ShellUI, TheBarcodeEditorLaysItselfOutOnlyWhenSomethingChanged) {
         EXPECT_EQ(r.count("settled.page4"), 1u);
         EXPECT_EQ(r["measured.spin"], "1");
         EXPECT_EQ(r["layouts.measured"], "0");
+    }
+}
+
+namespace {
+
+// One window or dialog of the walk: opened from its menu item (a modal one runs its own loop
+// until the walk closes it), or the palette after one of its tools.
+struct WalkEntry {
+    const char* key;
+    const char* item; // the menu item that opens it
+    int paletteTool;  // -1: the window the item opens; else the palette after this tool
+};
+
+// Waits for the window a menu item opens (shown, framed by the window manager, whole on the
+// screen), looks at it while it is open (within its own loop when it is modal) and closes it;
+// false when none opened.
+bool openLookAndClose(const char* item, const std::function<bool(GtkWidget*)>& placed,
+                      const std::function<void(GtkWidget*)>& look) {
+    struct Watch {
+        std::set<GtkWidget*> before;
+        const std::function<bool(GtkWidget*)>* placed;
+        const std::function<void(GtkWidget*)>* look;
+        GtkWidget* window = nullptr;
+        bool done = false;
+        guint source = 0;
+    } watch{shownToplevels(), &placed, &look};
+    watch.source = g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+            auto* w = static_cast<Watch*>(data);
+            GtkWidget* shown = newToolWindow(w->before);
+            if (!shown || !(*w->placed)(shown))
+                return G_SOURCE_CONTINUE;
+            w->window = shown;
+            w->source = 0;
+            (*w->look)(shown);
+            // A modal dialog ends its loop as its Cancel does; another window closes.
+            auto* dialog = dynamic_cast<wxDialog*>(wxOf(shown));
+            if (dialog && dialog->IsModal())
+                dialog->EndModal(wxID_CANCEL);
+            else
+                gtk_window_close(GTK_WINDOW(shown));
+            w->done = true;
+            return G_SOURCE_REMOVE;
+        },
+        &watch);
+    executeItem(item);
+    pumpUntil([&] { return watch.done; }, 30000);
+    if (watch.source)
+        g_source_remove(watch.source);
+    pumpUntil([&] { return !watch.window || !shownToplevels().count(watch.window); }, 20000);
+    return watch.done;
+}
+
+} // namespace
+
+// A walk through every window and dialog of the menus on a laptop's screen (1366 x 768 under a
+// window manager), at 96 and 144 dpi, in English and German: the tool windows, the menus'
+// dialogs (about box, parameter sets, line types, view acceleration), the choice of version
+// files and the palette after each of its ten tools. Each opens in turn, once per session; its
+// frame lies whole in the work area, it settles, its own drawing is written to
+// build/window_images/walk_<case>_<window>.png, and every control lies in the window (or in the
+// area its scrolled pane scrolls over), each button at the height it asks for.
+TEST(ShellUI, EveryWindowAndDialogOpensWholeOnALaptopScreen) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    std::vector<WalkEntry> entries = {
+        {"compare", "KRVS:PDFCompareMenu21", -1},
+        {"document-assembly", "KRVS:DocAssMenu21", -1},
+        {"page-assembly", "KRVS:PageAssMenu21", -1},
+        {"register-control", "KRVS:RegCtrlMenu21", -1},
+        {"preview-3d", "KRVS:PDF3DViewMenu21", -1},
+        {"barcode-editor", "KRVS:BarcodeMenu21", -1},
+        {"imposition-editor", "KRVS:NewLayout21", -1},
+        {"version-files", "KRVS:Versioning21", -1},
+        {"about", "KRVS:FolioprepAbout21", -1},
+        {"parameter-sets", "KRVS:ImExport21", -1},
+        {"line-types", "KRVS:CFF221", -1},
+        {"view-acceleration", "KRVS:ViewAccMenu21", -1},
+    };
+    for (int tool = 0; tool < 10; ++tool)
+        entries.push_back({nullptr, "KRVS:ReportMenu21", tool});
+    auto keyOf = [](const WalkEntry& e) {
+        return e.key ? std::string(e.key) : "palette-" + std::to_string(e.paletteTool);
+    };
+    struct Case {
+        const char* name;
+        double dpi;
+        const char* language;
+    };
+    const Case cases[] = {{"96_ENU", 96, "ENU"},
+                          {"144_ENU", 144, "ENU"},
+                          {"96_DEU", 96, "DEU"},
+                          {"144_DEU", 144, "DEU"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir user, dir;
+        const std::string pdf = (dir / "doc.pdf").string();
+        fptest::writeFile(pdf, pdfOfSize(2, 595, 842));
+        auto body = [&](std::ostream& out) {
+            AVDoc doc = fphost::openDocumentThroughTable(pdf);
+            pumpUntil([&] { return doc && framedOnTheDesktop(doc->window); });
+            pump();
+            const GdkRectangle a = workArea();
+            const Box area{a.x, a.y, a.width, a.height};
+            out << "area=" << boxText(area) << "\n";
+            auto whole = [&](GtkWidget* w) { return wholeIn(area, frameOf(w)); };
+            const std::string stem =
+                fptest::binaryDir().string() + "/window_images/walk_" + c.name + "_";
+            // Placed (the window manager answers as it comes to it: awaited, then read as it
+            // stands), laid out, drawn, and every control in reach.
+            auto look = [&](GtkWidget* w, const std::string& key) {
+                pumpUntil([&] { return whole(w) && !g_main_context_pending(nullptr); }, 20000);
+                out << "frame." << key << "=" << boxText(frameOf(w)) << "\n";
+                wxWindow* top = wxOf(w);
+                out << "toolkit." << key << "=" << (top != nullptr) << "\n";
+                if (!top)
+                    return;
+                out << "settled." << key << "=" << settledText(top) << "\n";
+                out << "drawn." << key << "=" << drawnPngProblem(w, stem + key + ".png") << "\n";
+                out << "unreachable." << key << "=" << unreachable(top) << "\n";
+            };
+            GtkWidget* palette = nullptr;
+            for (const WalkEntry& e : entries) {
+                const std::string key = keyOf(e);
+                if (e.paletteTool < 0) {
+                    const std::set<fphost::IdleProcRec*> idleBefore = idleProcsNow();
+                    const bool opened =
+                        openLookAndClose(e.item, framedOnTheDesktop, [&](GtkWidget* w) {
+                            // The tool's work after opening done (the barcode editor's refresh).
+                            pumpUntil([&] { return idleWorkDone(idleBefore); }, 20000);
+                            look(w, key);
+                        });
+                    out << "opened." << key << "=" << opened << "\n";
+                    fphost::AVDocBringToFront(doc);
+                    pump();
+                    continue;
+                }
+                if (!palette) {
+                    executeItem(e.item);
+                    pumpUntil(
+                        [&] { return framedOnTheDesktop(palette = GTK_WIDGET(findPalette())); },
+                        20000);
+                }
+                if (!palette)
+                    break;
+                const std::string before = windowTitle(GTK_WINDOW(palette));
+                clickTool(GTK_WINDOW(palette), e.paletteTool);
+                pumpUntil(
+                    [&] { return e.paletteTool == 0 || windowTitle(findPalette()) != before; });
+                palette = GTK_WIDGET(findPalette());
+                out << "opened." << key << "=" << (palette != nullptr) << "\n";
+                if (palette)
+                    look(palette, key);
+            }
+        };
+        auto r = runSessionAt(user.path().string(), c.dpi, c.language, body, true, {1366, 768});
+        ASSERT_EQ(r["exit"], "0");
+        ASSERT_EQ(r["desktop"], "1") << "no window manager (openbox) on the screen";
+        for (const auto& [key, value] : r)
+            EXPECT_EQ(key.rfind("assertion.", 0), std::string::npos) << value;
+        Box area;
+        ASSERT_TRUE(readBox(r["area"], area));
+        for (const WalkEntry& e : entries) {
+            const std::string key = keyOf(e);
+            SCOPED_TRACE(key);
+            ASSERT_EQ(r["opened." + key], "1") << "it did not open";
+            Box placed;
+            ASSERT_TRUE(readBox(r["frame." + key], placed)) << r["frame." + key];
+            EXPECT_TRUE(wholeIn(area, placed))
+                << r["frame." + key] << " reaches past the work area " << r["area"];
+            EXPECT_EQ(r["toolkit." + key], "1");
+            EXPECT_EQ(r["settled." + key], "1");
+            EXPECT_EQ(r["drawn." + key], "");
+            EXPECT_EQ(r["unreachable." + key], "");
+        }
     }
 }
