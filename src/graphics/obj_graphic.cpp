@@ -627,6 +627,27 @@ int ObjGraphic::relation(ObjMask& other) {
     return B <= 0.01 ? 0 : 1;
 }
 
+double ObjGraphic::closedArea() const {
+    MemPool pool = scratchPool();
+    LC_PathSet* a = pool.buffer ? toPathSet(&pool, ObjGraphic::OpenItems::LeftOut) : nullptr;
+    return a ? a->area(LC_PathSet::AreaForm::Signed) : 0;
+}
+
+bool ObjGraphic::cannotHold(const ObjGraphic& other, double otherArea) const {
+    // relation holds the other where the intersection keeps 98 % of the other's area. Below
+    // a unit of area it measures both on a finer grid, and there the bound is not taken.
+    if (!_bounds || !other._bounds || !(otherArea >= 1))
+        return false;
+    ObjRect c(*_bounds);
+    if (!c.intersect(*other._bounds))
+        return true;
+    // The same geometry within 10 units holds it too, and rounding to the kernel's grid moves
+    // an outline by half a unit: a margin of 10 units on every side of the shared box, and a
+    // share well under 98 %.
+    const double shared = (c.x1 - c.x0 + 20) / 1000 * ((c.y1 - c.y0 + 20) / 1000);
+    return shared < 0.95 * otherArea;
+}
+
 namespace {
 
 // The share of a rectangle a graphic covers, kept by its operands as the kernel reads them:

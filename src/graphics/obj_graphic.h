@@ -248,6 +248,12 @@ public:
     bool isSmall(double w, double h) override;
     void walkPath(LineWalkFn line, CurveWalkFn curve, void* data, const ObjTrfm* t) override;
     int relation(ObjMask& other) override;
+    // The area of the closed items as relation measures them (the kernel's unit); 0 where
+    // they cannot be measured.
+    double closedArea() const;
+    // Whether relation(other) cannot answer that this holds the other (2 or 3), told from the
+    // boxes and the other's closedArea: what it shares with the other lies in both boxes.
+    bool cannotHold(const ObjGraphic& other, double otherArea) const;
     bool writePath(PDFContentBuf& buffer, Orient orient, OwnOperators forcing) override;
     bool writePainted(PDFContentBuf& buffer, ObjOutputContext& context, ObjLayerColor& color,
                       PaintedOptions how) override;

@@ -5,6 +5,7 @@
 
 #include "base/obj_rect.h"
 #include "graphics/engine_version.h"
+#include "graphics/obj_graphic.h"
 #include "graphics/obj_mask.h"
 #include "trapping/cont_mod.h"
 #include "trapping/layer.h"
@@ -414,6 +415,105 @@ bool TrapInfo::inSeeThroughChain(Layer* layer) const {
     return false;
 }
 
+namespace {
+
+// Whether the layer paints the same inks as its own tints (each set or unset alike), so that it
+// cannot be seen through them.
+bool paintsSameInks(const LayerTrapColor& own, const TrapInfo& li, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        const bool a = size_t(i) < own.tints.size() && own.tints[size_t(i)] >= 0;
+        const bool b = size_t(i) < li.tints.tints.size() && li.tints.tints[size_t(i)] >= 0;
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The see-through partner is the highest layer under this one that holds its shape (relation 2
+// or 3), unless a layer above that partner overlaps it partly (relation 1) in another colour: a
+// partner lower down is always replaced by a higher one. So over layers in rising order the
+// relations of filled outlines are asked from the top down, stopping at the first that holds the
+// shape, and a layer whose box cannot hold it is asked only if it lies over the partner in
+// another colour. Every other question is asked as the bottom-up search asks it, in its order:
+// a shape question may leave a layer a cached shape (a stroke its filled outline) and with it
+// another box, which later questions read; a filled outline's relation to another leaves
+// nothing behind. False where the shape is no filled outline or the numbers do not rise (the
+// caller's search decides then).
+bool TrapInfo::seeThroughFromTop(TrapColor& table, Layer* layer, const std::vector<Layer*>& under,
+                                 Layer** partner) {
+    for (size_t k = 1; k < under.size(); ++k)
+        if (trapNumberOf(under[k]) <= trapNumberOf(under[k - 1]))
+            return false;
+    const int32_t n = table.count();
+    ObjRef<ObjMask> own;
+    ObjGraphic* ownGraphic = nullptr;
+    struct Asked {
+        Layer* layer;
+        ObjRef<ObjMask> shape;
+        ObjGraphic* graphic;
+        int relation;
+    };
+    std::vector<Asked> asked;
+    for (Layer* l : under) {
+        TrapInfo* li = l->trapInfo();
+        if (!li || li->tints.inkClass == 1 || paintsSameInks(tints, *li, n))
+            continue;
+        if (!own) {
+            own = ObjRef<ObjMask>::adopt(layer->getClipShape(ClipCache::Use));
+            if (!own) {
+                *partner = nullptr;
+                return true;
+            }
+            if (!own->bounds())
+                own->updateBounds();
+            ownGraphic = dynamic_cast<ObjGraphic*>(own.get());
+            if (!ownGraphic)
+                return false;
+        }
+        ObjRef<ObjMask> theirs = ObjRef<ObjMask>::adopt(l->getClipShape(ClipCache::Use));
+        if (!theirs)
+            continue;
+        if (!theirs->bounds())
+            theirs->updateBounds();
+        auto* graphic = dynamic_cast<ObjGraphic*>(theirs.get());
+        const int r = graphic ? -1 : theirs->relation(*own);
+        asked.push_back({l, std::move(theirs), graphic, r});
+    }
+    *partner = nullptr;
+    if (asked.empty())
+        return true;
+    const double ownArea = ownGraphic->closedArea();
+    auto relationOf = [&](Asked& a) {
+        if (a.relation < 0)
+            a.relation = a.shape->relation(*own);
+        return a.relation;
+    };
+    std::vector<Asked*> partly, unasked;
+    for (size_t k = asked.size(); k-- > 0;) {
+        Asked& a = asked[k];
+        if (a.relation < 0 && a.graphic->cannotHold(*ownGraphic, ownArea)) {
+            unasked.push_back(&a);
+            continue;
+        }
+        const int r = relationOf(a);
+        if (r == 1) {
+            partly.push_back(&a);
+        } else if (r == 2 || r == 3) {
+            for (Asked* q : partly)
+                if (!a.layer->hasSameColor(q->layer))
+                    return true;
+            for (Asked* q : unasked)
+                if (!a.layer->hasSameColor(q->layer) && relationOf(*q) == 1)
+                    return true;
+            *partner = a.layer;
+            return true;
+        }
+    }
+    return true;
+}
+
 void TrapInfo::findSeeThrough(TrapColor& table, Layer* layer) {
     seeThrough = nullptr;
     const int32_t n = table.count();
@@ -426,7 +526,7 @@ void TrapInfo::findSeeThrough(TrapColor& table, Layer* layer) {
         partner = under[0];
     } else if (layer->isStroke() && isBlack(table)) {
         partner = nullptr;
-    } else {
+    } else if (!seeThroughFromTop(table, layer, under, &partner)) {
         int best = 0;
         int32_t bestNumber = -1;
         ObjRef<ObjMask> own;

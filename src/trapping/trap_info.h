@@ -117,6 +117,8 @@ public:
                         std::vector<std::pair<TrapInfo*, Layer*>>* lateAbove = nullptr);
     static void dropLateAbove(std::vector<std::pair<TrapInfo*, Layer*>>& lateAbove);
     void findSeeThrough(TrapColor& table, Layer* layer);
+    bool seeThroughFromTop(TrapColor& table, Layer* layer, const std::vector<Layer*>& under,
+                           Layer** partner);
 
     int32_t countInks(int32_t n, int32_t level) const;
     int32_t countEffectiveInks(TrapColor& table, int32_t level) const;
