@@ -264,6 +264,50 @@ TEST(LayerColourAt, ASingleInkLeftOverThePageIsNoTrapPartner) {
     }
 }
 
+// An overprinting cyan square (one ink set) shows through onto the highest layer under it
+// that holds it whole, unless a layer over that one meets the square in part in another
+// colour; what lies under the holder does not count.
+TEST(LayerColourAt, TheSeeThroughPartnerIsTheHighestLayerHoldingTheShape) {
+    struct Case {
+        const char* what;
+        const char* below;
+        int partner; // the layer's index, -1 none
+    };
+    const char* const top = " /Op gs 1 0 0 0 k 60 30 40 30 re f";
+    const Case cases[] = {
+        {"one holder", "0 0 1 0 k 10 10 180 80 re f", 0},
+        {"the higher of two holders", "0 0 1 0 k 10 10 180 80 re f 0 1 0 0 k 20 20 160 60 re f", 1},
+        {"a holder under one meeting it in part in another colour",
+         "0 0 1 0 k 10 10 180 80 re f 0 1 0 0 k 90 40 50 40 re f", -1},
+        {"the same in the holder's colour", "0 0 1 0 k 10 10 180 80 re f 0 0 1 0 k 90 40 50 40 re f",
+         0},
+        {"one in another colour beside the square, over the holder",
+         "0 0 1 0 k 10 10 180 80 re f 0 1 0 0 k 150 15 30 20 re f", 0},
+        {"one in another colour meeting it in part, under the holder",
+         "0 1 0 0 k 90 40 105 40 re f 0 0 1 0 k 10 10 180 80 re f", 1},
+        {"a curved holder",
+         "0 0 1 0 k 100 5 m 160 5 190 25 190 50 c 190 75 160 95 100 95 c 40 95 10 75 10 50 c "
+         "10 25 40 5 100 5 c h f",
+         0},
+        {"a curved holder under a curve meeting it in part in another colour",
+         "0 0 1 0 k 10 10 180 80 re f 0 1 0 0 k 90 45 m 130 45 l 130 85 l 110 85 90 70 90 45 c h f",
+         -1},
+        {"only layers meeting it in part", "0 0 1 0 k 10 10 70 80 re f 0 1 0 0 k 90 40 50 40 re f",
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrapColor table;
+        ColourAtPage p(std::string(c.below) + top, table);
+        ASSERT_GE(p.layers.size(), 2u);
+        TrapInfo* cyan = p.layers.back()->trapInfo();
+        ASSERT_TRUE(cyan);
+        EXPECT_EQ(cyan->countInks(4, 0), 1);
+        Layer* expected = c.partner < 0 ? nullptr : p.layers[size_t(c.partner)];
+        EXPECT_EQ(cyan->seeThrough, expected);
+    }
+}
+
 // The mixed trap modes paint from the colours seen on each side, taken afresh when the trap is
 // written: the opaque yellow square (upper) over the half-opaque magenta one (lower) on a cyan
 // tint. The upper keeps its own colour, the lower shows half its magenta over half the cyan.
