@@ -9,6 +9,7 @@
 #include "core/host.h"
 #include "core/host_entries.h"
 #include "core/host_objects.h"
+#include "pdf/coded_grid.h"
 #include "pdf/cos_doc.h"
 #include "pdf/cos_encoders.h"
 #include "pdf/image_samples.h"
@@ -273,6 +274,11 @@ ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
         raise(cosErrExpectedStream);
     if (mode != cosOpenRaw && mode != cosOpenUnfiltered && mode != cosOpenFiltered)
         raise(genErrBadParm);
+    // The decoders of whole images set up the grid their data declare before they hand out a
+    // byte: one that no data hold is refused by name.
+    if (mode == cosOpenFiltered)
+        if (const std::string fault = codedGridFault(C(), doc->pdf, s); !fault.empty())
+            raise(codedGridError(fault));
     fz_stream* fs = nullptr;
     bool bounded = true;
     fzCall(cosErrBadFilter, [&] {
@@ -295,12 +301,16 @@ ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
         raise(cosErrBadFilter);
     auto* stm = new _t_ASStm;
     if (mode == cosOpenFiltered && lastFilterIsJpx(s)) {
-        // JPX is an image coder, not a stream filter, to the engine: decode it to samples.
-        std::string samples = decodeJpx(fs);
-        fz_drop_stream(C(), fs);
-        auto data = std::make_shared<std::string>(std::move(samples));
+        // JPX is an image coder, not a stream filter, to the engine: decoded to samples when
+        // first read, so that an open alone (a check of the image) decodes nothing.
+        auto source = std::make_shared<std::unique_ptr<fz_stream, FzStreamDrop>>(fs);
+        auto data = std::make_shared<std::string>();
         auto pos = std::make_shared<size_t>(0);
-        stm->reader = [data, pos](char* buffer, size_t want) -> size_t {
+        stm->reader = [source, data, pos](char* buffer, size_t want) -> size_t {
+            if (*source) {
+                std::unique_ptr<fz_stream, FzStreamDrop> coded = std::move(*source);
+                *data = decodeJpx(coded.get());
+            }
             size_t n = std::min(want, data->size() - *pos);
             std::memcpy(buffer, data->data() + *pos, n);
             *pos += n;

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "fpsdk/pd_types.h"
+#include "pdf/coded_grid.h"
 #include "pdf/stream_length_repair.h"
 
 namespace fphost {
@@ -115,6 +116,18 @@ extern "C" void __wrap_fz_warn(fz_context* ctx, const char* format, ...) {
     va_start(args, format);
     fz_vwarn(ctx, format, args);
     va_end(args);
+}
+
+extern "C" fz_image* __real_pdf_load_image(fz_context* ctx, pdf_document* doc, pdf_obj* dict);
+
+// Every image the engine draws loads here: one whose JPX or JBIG2 grid no data hold is refused
+// before its decoder sets the grid up, and the drawing goes on without it (a failed load would
+// end the whole page).
+extern "C" fz_image* __wrap_pdf_load_image(fz_context* ctx, pdf_document* doc, pdf_obj* dict) {
+    char refusal[320];
+    if (!fphost::engineMayLoadImage(ctx, doc, dict, refusal, sizeof refusal))
+        return fphost::imagePaintingNothing(ctx);
+    return __real_pdf_load_image(ctx, doc, dict);
 }
 
 extern "C" void __real_fz_decode_tile(fz_context* ctx, fz_pixmap* pix, const float* decode);

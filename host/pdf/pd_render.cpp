@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/host.h"
 #include "core/host_entries.h"
+#include "pdf/coded_grid.h"
 #include "pdf/cos_doc.h"
 
 namespace fphost {
@@ -131,7 +134,14 @@ int renderPage(PDPage page, const PageRenderRequest& request, unsigned char* buf
         request.stride < request.width * request.components)
         raise(genErrBadParm);
     int number = PDPageGetNumber(page);
-    return drawWithEngine(page->doc->cos->pdf, number, request, buffer);
+    takeRefusedImages();
+    const int result = drawWithEngine(page->doc->cos->pdf, number, request, buffer);
+    // The page is drawn without images the engine was kept from loading: said once each.
+    static std::set<std::string> said;
+    for (const std::string& refusal : takeRefusedImages())
+        if (said.insert(refusal).second)
+            std::fprintf(stderr, "fphost: warning: page %d: %s\n", number + 1, refusal.c_str());
+    return result;
 }
 
 ASInt32 PDPageDrawContentsToMemory(PDPage page, CosObj, ASAtom colorSpace, ASInt32,

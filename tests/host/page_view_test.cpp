@@ -6,6 +6,8 @@
 #include <clocale>
 #include <cmath>
 
+#include <sys/resource.h>
+
 #include "pdf/pd_open.h"
 #include "pdf_test_support.h"
 #include "view_test_support.h"
@@ -1504,4 +1506,117 @@ TEST_F(WindowHost, AlertNotesAreSeenAndAnsweredByScript) {
     EXPECT_EQ(
         std::vector<std::string>(v.alertsShown.begin() + before, v.alertsShown.end()),
         (std::vector<std::string>{"The first note.", "The second note.", "Outside.", "Inside."}));
+}
+
+namespace {
+
+std::string bigEndian32(uint32_t v) {
+    return {char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
+}
+
+// A JBIG2 segment (embedded: no file header) of the given number and type, of page `page`.
+std::string jbig2Segment(uint32_t number, char type, char page, const std::string& data) {
+    return bigEndian32(number) + type + '\0' + page + bigEndian32(uint32_t(data.size())) + data;
+}
+
+// A page information segment of w x h pixels.
+std::string jbig2Page(uint32_t w, uint32_t h) {
+    return jbig2Segment(0, 48, 1, bigEndian32(w) + bigEndian32(h) + std::string(11, '\0'));
+}
+
+std::string imageObject(const std::string& keys, const std::string& data) {
+    return "<< /Type /XObject /Subtype /Image /Width 100 /Height 100 /ColorSpace /DeviceGray "
+           "/BitsPerComponent 1 " +
+           keys + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+           "\nendstream";
+}
+
+long peakKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+// Images whose JBIG2 data declare what no data hold: a page of 65,536 pixels a side in 41
+// bytes, bare and behind ASCIIHexDecode, and a JBIG2Globals symbol dictionary of 100,000,000
+// symbols in 45 bytes. The engine set up half a gigabyte for each as the view drew it; the view
+// now draws the page without them (what comes before and after them is there), says each once
+// by object, and its memory follows the data held.
+TEST_F(WindowHost, ImagesWhoseCodedGridsNoDataHoldAreLeftOutOfTheView) {
+    const std::string lying = jbig2Page(65536, 65536) + jbig2Segment(1, 49, 1, "");
+    std::string hex;
+    for (unsigned char c : lying) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02X", c);
+        hex += two;
+    }
+    const std::string symbols = jbig2Segment(0, 0, 0,
+                                             std::string(10, '\0') + bigEndian32(50000000) +
+                                                 bigEndian32(50000000) + std::string(16, '\0'));
+    const std::string content = "0 0 1 rg 10 10 80 80 re f q 100 0 0 100 50 50 cm /Im1 Do /Im2 "
+                                "Do /Im3 Do Q 1 0 0 rg 110 110 80 80 re f\n";
+    const std::string path = (dir_ / "lying_grids.pdf").string();
+    fptest::writeFile(
+        path, fphost_test::pdfOfObjects(
+                  {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << "
+                   "/Im1 5 0 R /Im2 6 0 R /Im3 7 0 R >> >> /Contents 4 0 R >>",
+                   "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                       "endstream",
+                   imageObject("/Filter /JBIG2Decode", lying),
+                   imageObject("/Filter [/ASCIIHexDecode /JBIG2Decode]", hex + ">"),
+                   imageObject("/Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 8 0 R >>",
+                               jbig2Page(100, 100)),
+                   "<< /Length " + std::to_string(symbols.size()) + " >>\nstream\n" + symbols +
+                       "\nendstream"}));
+    const long before = peakKiB();
+    testing::internal::CaptureStderr();
+    AVDoc d = openDocumentThroughTable(path);
+    AVPageView pv = AVDocGetPageView(d);
+    GtkWidget* area = PageView::from(pv).area();
+    gtk_window_resize(GTK_WINDOW(d->window), 500, 400);
+    AVPageViewDrawNow(pv);
+    iterateUntil([&] { return gtk_widget_get_mapped(area) && !g_main_context_pending(nullptr); });
+    // The view's own drawing, as the page's device rectangle holds it.
+    ASFixedRect box{0, 200 * fixedOne, 200 * fixedOne, 0};
+    AVDevRect dr;
+    AVPageViewRectToDevice(pv, &box, &dr);
+    const int aw = gtk_widget_get_allocated_width(area), ah = gtk_widget_get_allocated_height(area);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, aw, ah);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(area, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const std::string said = testing::internal::GetCapturedStderr();
+    int blue = 0, red = 0, dark = 0;
+    const unsigned char* px = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = std::max(dr.top, 0); y < std::min<int>(dr.bottom, ah); ++y)
+        for (int x = std::max(dr.left, 0); x < std::min<int>(dr.right, aw); ++x) {
+            const uint32_t p = *reinterpret_cast<const uint32_t*>(px + y * stride + x * 4);
+            const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+            blue += b > 200 && r < 50 && g < 50;
+            red += r > 200 && g < 50 && b < 50;
+            dark += r < 50 && g < 50 && b < 50;
+        }
+    cairo_surface_destroy(surface);
+    const int side = dr.right - dr.left; // the page's 200 units
+    EXPECT_GT(blue, side * side / 8) << said;
+    EXPECT_GT(red, side * side / 8) << said;
+    EXPECT_EQ(dark, 0) << said; // none of the refused images drawn as black
+    for (const char* refusal :
+         {"page 1: image object 5 not drawn: an image whose 41 bytes of JBIG2 data declare a "
+          "page of 65536 x 65536 pixels (536870912 bytes to decode), more than such data hold",
+          "page 1: image object 6 not drawn: an image whose 83 bytes of JBIG2 data declare a "
+          "page of 65536 x 65536 pixels",
+          "page 1: image object 7 not drawn: an image whose 75 bytes of JBIG2 data declare a "
+          "symbol dictionary of 100000000 symbols (800000000 bytes to decode)"}) {
+        EXPECT_NE(said.find(refusal), std::string::npos) << said;
+        // Once, however often the view draws.
+        EXPECT_EQ(said.find(refusal), said.rfind(refusal)) << said;
+    }
+    EXPECT_LT(peakKiB() - before, 100 * 1024);
+    AVDocClose(d, true);
 }

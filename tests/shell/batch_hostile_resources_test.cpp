@@ -220,8 +220,10 @@ sys.stdout.write(r.stdout + r.stderr)
 print('exit', r.returncode, 'peak', resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
 )";
     const char* const kClaims[] = {
-        "wide_gray.pdf",    "ccitt_columns.pdf", "ccitt_columns_narrow.pdf", "samples_bomb.pdf",
-        "width_2_31_1.pdf", "jpx_lying.pdf",     "jbig2_lying.pdf"};
+        "wide_gray.pdf",          "ccitt_columns.pdf",     "ccitt_columns_narrow.pdf",
+        "samples_bomb.pdf",       "width_2_31_1.pdf",      "jpx_lying.pdf",
+        "jbig2_lying.pdf",        "jbig2_flate_lying.pdf", "jpx_a85_lying.pdf",
+        "jbig2_globals_lying.pdf"};
     std::vector<fs::path> files;
     for (const char* f : kClaims)
         files.push_back(h.file(f));

@@ -130,6 +130,18 @@ inline const DamagedPage kResourcePages[] = {
      "page 1: /Im1 Do (an image whose 41 bytes of JBIG2 data declare a page of 65536 x 65536 "
      "pixels (536870912 bytes to decode), more than such data hold)",
      false, true},
+    {"jbig2_flate_lying.pdf",
+     "page 1: /Im1 Do (an image whose 26 bytes of JBIG2 data declare a page of 65536 x 65536 "
+     "pixels (536870912 bytes to decode), more than such data hold)"},
+    {"jpx_a85_lying.pdf",
+     "page 1: /Im1 Do (an image whose 270 bytes of JPX data declare a codestream of 60000 x "
+     "60000 pixels (14400000000 bytes to decode), more than such data hold)"},
+    {"jbig2_globals_lying.pdf",
+     "page 1: /Im1 Do (an image whose 132 bytes of JBIG2 data declare a symbol dictionary of "
+     "100000000 symbols (800000000 bytes to decode), more than such data hold)",
+     false, true},
+    {"jbig2_sound.pdf", ""},
+    {"jbig2_short.pdf", ""},
     {"objstm_cut.pdf", "page 1: ColorSpace Resource /CS2 missing"},
     {"objstm_flate_cut.pdf", "page 1: ColorSpace Resource /CS"},
 };

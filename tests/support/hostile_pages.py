@@ -270,6 +270,34 @@ def resources():
     write('jbig2_lying.pdf', draw, xobject,
           [image(b'/Width 100 /Height 100 /ColorSpace /DeviceGray /BitsPerComponent 1 '
                  b'/Filter /JBIG2Decode', page_info)])
+    # JPX and JBIG2 behind another filter, and JBIG2 symbol tables set up from a JBIG2Globals
+    # stream: judged as the decoders meet their data. JBIG2 data made here hold a page
+    # information segment and an immediate generic region of MMR (G4) data; one is cut short.
+    write('jbig2_flate_lying.pdf', draw, xobject,
+          [image(b'/Width 100 /Height 100 /ColorSpace /DeviceGray /BitsPerComponent 1 '
+                 b'/Filter [/FlateDecode /JBIG2Decode]', zlib.compress(page_info))])
+    write('jpx_a85_lying.pdf', draw, xobject,
+          [image(b'/Width 100 /Height 100 /ColorSpace /DeviceGray /BitsPerComponent 8 '
+                 b'/Filter [/ASCII85Decode /JPXDecode]', base64.a85encode(huge) + b'~>')])
+    square = Image.new('1', (100, 100), 1)
+    square.paste(0, (20, 20, 80, 80))
+    bilevel = io.BytesIO()
+    square.save(bilevel, 'TIFF', compression='group4')
+    tiff = Image.open(io.BytesIO(bilevel.getvalue()))
+    mmr = bilevel.getvalue()[tiff.tag_v2[273][0]:][:tiff.tag_v2[279][0]]
+    jbig2 = segment(0, 48, struct.pack('>IIIIBH', 100, 100, 0, 0, 0, 0)) + \
+        segment(1, 38, struct.pack('>IIIIBB', 100, 100, 0, 0, 0, 1) + mmr)
+    jbig2_image = b'/Width 100 /Height 100 /ColorSpace /DeviceGray /BitsPerComponent 1 ' \
+        b'/Filter /JBIG2Decode'
+    write('jbig2_sound.pdf', draw, xobject, [image(jbig2_image, jbig2)])
+    write('jbig2_short.pdf', draw, xobject, [image(jbig2_image, jbig2[:len(jbig2) // 2])])
+    # A symbol dictionary (of page 0) claiming 50,000,000 new and exported symbols in 30 bytes
+    # and 16 of coded data.
+    symbols = struct.pack('>IBBBI', 0, 0, 0, 0, 34) + bytes(2) + bytes(8) + \
+        struct.pack('>II', 50000000, 50000000) + bytes(16)
+    write('jbig2_globals_lying.pdf', draw, xobject,
+          [image(jbig2_image + b' /DecodeParms << /JBIG2Globals 6 0 R >>', jbig2),
+           (b'/Filter /FlateDecode', zlib.compress(symbols))])
     write('long_length.pdf', draw, xobject,
           [b'<< /Type /XObject /Subtype /Image ' + gray + b' /Length 999999 >>\nstream\n' +
            full[:5000] + b'\nendstream'])

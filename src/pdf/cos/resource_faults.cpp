@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "pdf/cos/cos_access.h"
@@ -117,148 +115,30 @@ double mostSamplesHeld(CosObj image, const ImageAttrs& attrs) {
     return most;
 }
 
-// What a decoder of whole images (JPX, JBIG2) sets up before it reads a sample, as the head of
-// its coded data declares it: the largest grid and the bytes the decoder holds for it (OpenJPEG
-// keeps an int per sample, jbig2dec a bit per pixel), and the bytes of samples it gives.
-struct CodedGrid {
-    double width = 0, height = 0, held = 0, samples = 0;
-    const char* coder = "";
-    const char* what = "";
-};
-
-// The head of the coded data: where the grids are declared.
-constexpr size_t kCodedHead = 65536;
-
-uint64_t bigEndian(const std::vector<uint8_t>& p, size_t at, int bytes) {
-    uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = v << 8 | (at + i < p.size() ? p[at + i] : 0);
-    return v;
-}
-
-// The codestream's SIZ marker, bare or in a JP2 file's jp2c box.
-bool jpxGrid(const std::vector<uint8_t>& p, CodedGrid& grid) {
-    size_t at = 0;
-    if (p.size() >= 12 && bigEndian(p, 0, 4) == 12 && std::memcmp(p.data() + 4, "jP  ", 4) == 0) {
-        for (at = 12;;) {
-            if (at + 8 > p.size())
-                return false;
-            uint64_t length = bigEndian(p, at, 4), header = 8;
-            if (length == 1) {
-                length = bigEndian(p, at + 8, 8);
-                header = 16;
-            }
-            const char* type = reinterpret_cast<const char*>(p.data() + at + 4);
-            if (!std::memcmp(type, "jp2c", 4)) {
-                at += header;
-                break;
-            }
-            if (!std::memcmp(type, "jp2h", 4)) {
-                at += header; // its boxes are walked as the file's
-                continue;
-            }
-            if (length < header || length > p.size())
-                return false;
-            at += length;
-        }
-    }
-    // SOC, SIZ: Lsiz Rsiz Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz Csiz, then per
-    // component Ssiz XRsiz YRsiz.
-    if (bigEndian(p, at, 2) != 0xFF4F || bigEndian(p, at + 2, 2) != 0xFF51 || at + 42 > p.size())
-        return false;
-    const size_t siz = at + 4;
-    const double x = double(bigEndian(p, siz + 4, 4)), y = double(bigEndian(p, siz + 8, 4));
-    const double x0 = double(bigEndian(p, siz + 12, 4)), y0 = double(bigEndian(p, siz + 16, 4));
-    const int count = int(bigEndian(p, siz + 36, 2));
-    grid.width = std::max(x - x0, 0.0);
-    grid.height = std::max(y - y0, 0.0);
-    for (int c = 0; c < count && siz + 38 + size_t(c) * 3 + 3 <= p.size(); ++c) {
-        const size_t k = siz + 38 + size_t(c) * 3;
-        const double dx = std::max<double>(p[k + 1], 1), dy = std::max<double>(p[k + 2], 1);
-        const double pixels = std::ceil(grid.width / dx) * std::ceil(grid.height / dy);
-        grid.held += pixels * 4;
-        grid.samples += pixels * ((p[k] & 0x7F) >= 8 ? 2 : 1);
-    }
-    grid.coder = "JPX";
-    grid.what = "codestream";
-    return true;
-}
-
-// The page information segment and the regions of JBIG2 data (embedded: segment headers
-// without the file header), as far as the head holds them.
-bool jbig2Grid(const std::vector<uint8_t>& p, double dictHeight, CodedGrid& grid) {
-    static const int kRegions[] = {4, 6, 7, 20, 22, 23, 36, 38, 39, 40, 42, 43};
-    bool found = false;
-    for (size_t at = 0; at + 11 <= p.size();) {
-        const uint64_t number = bigEndian(p, at, 4);
-        const int flags = p[at + 4];
-        size_t k = at + 5;
-        uint64_t referred = p[k] >> 5;
-        if (referred == 7) {
-            referred = bigEndian(p, k, 4) & 0x1FFFFFFF;
-            k += 4 + (referred + 8) / 8;
-        } else {
-            k += 1;
-        }
-        k += referred * (number <= 256 ? 1 : number <= 65536 ? 2 : 4);
-        k += (flags & 0x40) ? 4 : 1;
-        const uint64_t length = bigEndian(p, k, 4);
-        k += 4;
-        const int type = flags & 0x3F;
-        if (k + 8 > p.size())
-            break;
-        if (type == 48 ||
-            std::find(std::begin(kRegions), std::end(kRegions), type) != std::end(kRegions)) {
-            double w = double(bigEndian(p, k, 4)), h = double(bigEndian(p, k + 4, 4));
-            if (type == 48 && h == 0xFFFFFFFF)
-                h = dictHeight; // striped: it grows to the image
-            const double bytes = std::ceil(w / 8) * h;
-            if (bytes > grid.held) {
-                grid.width = w;
-                grid.height = h;
-                grid.held = grid.samples = bytes;
-                grid.what = type == 48 ? "page" : "region";
-            }
-            found = true;
-        }
-        if (length == 0xFFFFFFFF || length > p.size() - k)
-            break; // of a length told only at its end, or beyond the head
-        at = k + length;
-    }
-    grid.coder = "JBIG2";
-    return found;
-}
-
-// The grid of an image whose only filter decodes whole images; false when there is none or
-// its head tells none.
-bool codedGrid(CosObj image, const ImageAttrs& attrs, CodedGrid& grid) {
-    CosObj filter = pdfDictGet(image, "Filter");
-    if (CosObjGetType(filter) == CosArray && CosArrayLength(filter) == 1)
-        filter = CosArrayGet(filter, 0);
-    const bool jpx = pdfNameIs(filter, "JPXDecode"), jbig2 = pdfNameIs(filter, "JBIG2Decode");
-    if (!jpx && !jbig2)
-        return false;
-    std::vector<uint8_t> head(kCodedHead);
-    size_t got = 0;
+// The host judges the grid a decoder of whole images (JPX, JBIG2) sets up before it reads a
+// sample, as the coded data declare it (behind any filters before the image filter, after a
+// JBIG2Globals' segments), when it opens the image's decoded data: its refusal's text names
+// the grid. An open decodes nothing.
+std::string codedGridFault(CosObj image) {
+    const CosObj filter = pdfDictGet(image, "Filter");
+    const CosObj last = CosObjGetType(filter) == CosArray && CosArrayLength(filter) > 0
+                            ? CosArrayGet(filter, CosArrayLength(filter) - 1)
+                            : filter;
+    if (!pdfNameIs(last, "JPXDecode") && !pdfNameIs(last, "JBIG2Decode"))
+        return {};
     ASStm stm = nullptr;
-    if (!pdfTry([&] {
-            stm = CosStreamOpenStm(image, cosOpenUnfiltered);
-            for (ASTArraySize n;
-                 got < head.size() && (n = ASStmRead(reinterpret_cast<char*>(head.data() + got), 1,
-                                                     ASTArraySize(head.size() - got), stm)) > 0;)
-                got += size_t(n);
-        }))
-        got = 0;
-    if (stm)
+    ASErrorCode code = 0;
+    if (pdfTry([&] { stm = CosStreamOpenStm(image, cosOpenFiltered); }, &code)) {
         pdfTry([&] { ASStmClose(stm); });
-    head.resize(got);
-    return jpx ? jpxGrid(head, grid) : jbig2Grid(head, attrs.height, grid);
+        return {};
+    }
+    // Other failures (damaged data) are their readers' to name.
+    if (ErrGetSystem(code) != ErrSysPlugIn)
+        return {};
+    char text[256] = "";
+    pdfTry([&] { ASGetErrorString(code, text, sizeof text); });
+    return text;
 }
-
-// The most bytes of samples one stored byte of JPX or JBIG2 data is taken to decode to: their
-// coders have no bound (a blank region costs a few bits), so past the floor, claims beyond it
-// are taken as bombs.
-constexpr double kCodedExpansion = 2048;
 
 // The largest valid Indexed table: 256 entries of 32 components.
 constexpr size_t kMaxLookupBytes = 8192;
@@ -359,20 +239,8 @@ std::string pdfImageFault(CosObj image, CosObj resources, CosObj pageResources, 
     if (kind == ImageDict::XObject && CosObjGetType(image) == CosStream) {
         // The decoders of whole images take their grid from their own data, whatever the
         // dictionary says.
-        if (CodedGrid grid; codedGrid(image, attrs, grid)) {
-            auto whole = [](double v) { return std::to_string(static_cast<uint64_t>(v)); };
-            const std::string size = whole(grid.width) + " x " + whole(grid.height);
-            if (grid.width > kMaxImageSide || grid.height > kMaxImageSide)
-                return "an image whose " + std::string(grid.coder) + " " + grid.what + " is of " +
-                       size +
-                       " pixels, more than the 65,536 on a side that the host's engine "
-                       "draws";
-            const double stored = double(std::max<ASInt64>(CosStreamLength(image), 0));
-            if (grid.held > kSamplesFloor && grid.samples > stored * kCodedExpansion)
-                return "an image whose " + whole(stored) + " bytes of " + grid.coder +
-                       " data declare a " + grid.what + " of " + size + " pixels (" +
-                       whole(grid.held) + " bytes to decode), more than such data hold";
-        }
+        if (std::string fault = codedGridFault(image); !fault.empty())
+            return fault;
         const double samples = static_cast<double>(PDFXImage::samplesNeeded(attrs));
         const double most = mostSamplesHeld(image, attrs);
         if (samples > kSamplesFloor && most >= 0 && samples > most)
