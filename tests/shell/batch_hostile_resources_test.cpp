@@ -196,17 +196,25 @@ TEST(BatchHostileResources, ShortImagesReadPaddedWithZeroAndHoldNothingOfAnEarli
                                     (out / (std::string(name) + "_padded.pdf")).string()});
             EXPECT_EQ(same.out, "same\n");
         }
-        // The runs that read the images say so.
-        if (std::string(c.name) == "KRVS_BATCH_CMM_21") {
-            EXPECT_NE(r.out.find("short_raw.pdf: warning: image data end before their image's "
-                                 "size and are read padded with 0: object 5"),
-                      std::string::npos)
-                << r.out;
-            EXPECT_NE(r.out.find("short_inline_flate.pdf: warning: repaired: inline image data "
-                                 "short of the image's size read padded with 0"),
-                      std::string::npos)
-                << r.out;
+        // Data stored short without a filter are said by every run, whether it reads them or
+        // leaves the image as it is; their twins holding the zeros are not.
+        for (const auto& [name, object] :
+             std::vector<std::pair<std::string, int>>{{"short_raw", 5},
+                                                      {"short_mask", 5},
+                                                      {"short_smask", 6},
+                                                      {"short_stencil_mask", 6}}) {
+            SCOPED_TRACE(name);
+            const std::string padded = ": warning: image data end before their image's size and "
+                                       "are read padded with 0: object " +
+                                       std::to_string(object);
+            EXPECT_NE(r.out.find(name + ".pdf" + padded), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find(name + "_padded.pdf" + padded), std::string::npos) << r.out;
         }
+        // So is an inline image's data read short.
+        EXPECT_NE(r.out.find("short_inline_flate.pdf: warning: repaired: inline image data "
+                             "short of the image's size read padded with 0"),
+                  std::string::npos)
+            << r.out;
     }
 }
 

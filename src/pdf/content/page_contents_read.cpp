@@ -8,6 +8,7 @@
 #include "base/any_info.h"
 #include "pdf/content/pdf_parse_ops.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/image_stream_reader.h"
 #include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_token_list.h"
@@ -690,8 +691,13 @@ bool PageContentsRead::judgeImage(CosObj image, CosObj resources, const std::str
                 !f.empty())
                 fault = std::string("its ") + key + " " + f;
     }
-    if (fault.empty())
+    if (fault.empty()) {
+        // Short stored data are read padded by whichever run reads them: said by every run.
+        ImageStreamReader::noteStoredShort(image);
+        for (const char* key : {"SMask", "Mask"})
+            ImageStreamReader::noteStoredShort(pdfDictGet(image, key));
         return true;
+    }
     judgedImages_.erase(image.id); // judged again where it is drawn again
     return refuse(label + " (" + fault + ")");
 }

@@ -105,6 +105,22 @@ size_t ImageStreamReader::read(void* buffer, size_t count) {
     return done + zeros;
 }
 
+void ImageStreamReader::noteStoredShort(CosObj stream) {
+    bool shortStored = false;
+    pdfTry([&] {
+        const CosObj filter = pdfDictGet(stream, "Filter");
+        const bool unfiltered = CosObjGetType(filter) == CosNull ||
+                                (CosObjGetType(filter) == CosArray && CosArrayLength(filter) == 0);
+        shortStored =
+            CosObjGetType(stream) == CosStream && unfiltered &&
+            static_cast<size_t>(std::max<ASInt64>(CosStreamLength(stream), 0)) < samplesOf(stream);
+    });
+    if (!shortStored)
+        return;
+    const std::lock_guard<std::mutex> hold(paddedLock());
+    paddedByDoc()[CosObjGetDoc(stream)].insert(CosObjGetID(stream));
+}
+
 std::vector<int32_t> ImageStreamReader::paddedImages(CosDoc doc) {
     const std::lock_guard<std::mutex> hold(paddedLock());
     auto& all = paddedByDoc();

@@ -38,6 +38,9 @@ public:
     // The numbers of the document's images whose samples were read padded since the last call,
     // lowest first; the list is emptied.
     static std::vector<int32_t> paddedImages(CosDoc doc);
+    // Notes an image stored unfiltered in fewer bytes than its samples as read padded, as any
+    // reader of it will: a run that leaves the image unread says so too.
+    static void noteStoredShort(CosObj stream);
 
 private:
     size_t readData(char* out, size_t count);
