@@ -140,6 +140,18 @@ inline const DamagedPage kResourcePages[] = {
      "page 1: /Im1 Do (an image whose 132 bytes of JBIG2 data declare a symbol dictionary of "
      "100000000 symbols (800000000 bytes to decode), more than such data hold)",
      false, true},
+    {"tint_short.pdf",
+     "page 1: /CS0 cs (a DeviceN space whose tint transform is a sampled function whose 10 bytes "
+     "of samples are short of the 16 its Size takes)"},
+    {"tint_length_past_inner_endstream.pdf",
+     "page 1: /CS0 cs (a DeviceN space whose tint transform is a sampled function whose 8 bytes "
+     "of samples are short of the 16 its Size takes)"},
+    {"shading_short.pdf",
+     "page 1: /Sh0 sh (a shading whose function is a sampled function whose 10 bytes of samples "
+     "are short of the 16 its Size takes)"},
+    {"shading_pattern_short.pdf",
+     "page 1: /P0 scn (a shading whose function is a sampled function whose 10 bytes of samples "
+     "are short of the 16 its Size takes)"},
     {"jbig2_sound.pdf", ""},
     {"jbig2_short.pdf", ""},
     {"objstm_cut.pdf", "page 1: ColorSpace Resource /CS2 missing"},

@@ -298,6 +298,28 @@ def resources():
     write('jbig2_globals_lying.pdf', draw, xobject,
           [image(jbig2_image + b' /DecodeParms << /JBIG2Globals 6 0 R >>', jbig2),
            (b'/Filter /FlateDecode', zlib.compress(symbols))])
+    # Sampled functions short of the samples their Size takes (readers disagree on them:
+    # MuPDF fails the page, Ghostscript leaves out what they paint): a DeviceN tint transform,
+    # an axial shading's function, a shading pattern's; and a tint transform whose Length runs
+    # past an "endstream" inside its data, with none after it (the host reads to the inner one,
+    # as qpdf and Ghostscript do; MuPDF reads the Length).
+    sampled = lambda size, data: (b'/FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] '
+                                  b'/Size ' + size + b' /BitsPerSample 8', data)
+    devicen = b'/ColorSpace << /CS0 [/DeviceN [/Orange /Green] /DeviceCMYK 5 0 R] >>'
+    tint = b'/CS0 cs 0.5 0.5 scn 20 20 80 80 re f\n'
+    write('tint_short.pdf', paint + tint, devicen, [sampled(b'[2 2]', bytes(range(10)))])
+    write('tint_length_past_inner_endstream.pdf', paint + tint, devicen,
+          [b'<< /FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] /Size [2 2] '
+           b'/BitsPerSample 8 /Length 40 >>\nstream\n' + bytes(range(8)) + b'\nendstream\n' +
+           bytes(range(21)) + b'\nendobj'])
+    axial = lambda: (b'<< /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [0 0 200 0] '
+                     b'/Function 5 0 R >>')
+    ramp = (b'/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1 0 1] /Size [4] '
+            b'/BitsPerSample 8', bytes(range(10)))
+    write('shading_short.pdf', paint + b'q 20 20 80 80 re W n /Sh0 sh Q\n',
+          b'/Shading << /Sh0 6 0 R >>', [ramp, axial()])
+    write('shading_pattern_short.pdf', paint + b'/Pattern cs /P0 scn 20 20 80 80 re f\n',
+          b'/Pattern << /P0 << /PatternType 2 /Shading 6 0 R >> >>', [ramp, axial()])
     write('long_length.pdf', draw, xobject,
           [b'<< /Type /XObject /Subtype /Image ' + gray + b' /Length 999999 >>\nstream\n' +
            full[:5000] + b'\nendstream'])

@@ -621,14 +621,22 @@ bool PageContentsRead::namedResourceFound(ASAtom op, const PDFTokenList& list, C
         if (CosObjGetType(found) == CosNull)
             found = readEntryOf(readEntryOf(pageResources_, n.category), key);
         if (CosObjGetType(found) != CosNull) {
-            // An Indexed table short of its entries paints what each reader makes up.
-            if (n.category[0] != 'C')
+            // An Indexed table short of its entries, or a tint transform or shading function
+            // short of its samples, paints what each reader makes up: judged once each.
+            if ((n.category[0] != 'C' && n.category[0] != 'S') ||
+                !judgedResources_.insert(found.id).second)
                 return true;
-            PDFCSpace space(ASAtomFromString(key), found);
-            if (space.kind() != PDFCSpace::kIndexed)
+            std::string fault;
+            if (n.category[0] == 'S') {
+                fault = pdfShadingFault(found, resources, pageResources_);
+            } else {
+                PDFCSpace space(ASAtomFromString(key), found);
+                fault = pdfColorSpaceFault(space, resources, pageResources_);
+            }
+            if (fault.empty())
                 return true;
-            const std::string fault = pdfColorSpaceFault(space, resources, pageResources_);
-            return fault.empty() || refuse(name.substr(0, 200) + " " + text + " (" + fault + ")");
+            judgedResources_.erase(found.id);
+            return refuse(name.substr(0, 200) + " " + text + " (" + fault + ")");
         }
         char said[320];
         std::snprintf(said, sizeof said, n.missing, name.substr(0, 200).c_str());
@@ -655,6 +663,15 @@ bool PageContentsRead::readDrawn(const char* category, const std::string& name, 
     } else if (!std::strcmp(category, "Pattern")) {
         if (CosObjGetType(drawn) == CosStream && pdfGetInt(pdfDictGet(drawn, "PatternType")) == 1)
             streams.push_back({drawn, label});
+        if (pdfIsDictOrStream(drawn) && pdfGetInt(pdfDictGet(drawn, "PatternType")) == 2 &&
+            judgedResources_.insert(drawn.id).second) {
+            const std::string fault =
+                pdfShadingFault(pdfDictGet(drawn, "Shading"), resources, pageResources_);
+            if (!fault.empty()) {
+                judgedResources_.erase(drawn.id);
+                return refuse(label + " scn (" + fault + ")");
+            }
+        }
     } else if (!std::strcmp(category, "ExtGState")) {
         const CosObj mask = readEntryOf(drawn, "SMask");
         holder = readEntryOf(mask, "G");

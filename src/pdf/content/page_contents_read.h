@@ -160,6 +160,7 @@ private:
     // (forms and patterns are shared by many pages and drawn many times), with what each takes.
     std::map<std::pair<ASUns64, ASUns64>, Extent> read_;
     std::set<ASUns64> judgedImages_;
+    std::set<ASUns64> judgedResources_; // colour spaces, shadings and patterns that passed
     int pageSaves_ = 0;
     std::array<int, 2> pageColours_{1, 1};
     std::string reason_;

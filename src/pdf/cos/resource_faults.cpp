@@ -157,12 +157,63 @@ size_t lookupBytes(PDFCSpace& indexed) {
     return 0;
 }
 
+// Sample tables past this are the function reader's to refuse by their size.
+constexpr double kMaxFunctionSamples = double(size_t{64} << 20);
+
 } // namespace
+
+std::string pdfFunctionFault(CosObj function, int depth) {
+    if (depth > 8 || !pdfIsDictOrStream(function))
+        return {};
+    const int type = pdfGetInt(pdfDictGet(function, "FunctionType"));
+    if (type == 3) {
+        const CosObj parts = pdfDictGet(function, "Functions");
+        for (int i = 0; CosObjGetType(parts) == CosArray && i < CosArrayLength(parts); ++i)
+            if (std::string fault = pdfFunctionFault(CosArrayGet(parts, i), depth + 1);
+                !fault.empty())
+                return fault;
+        return {};
+    }
+    if (type != 0 || CosObjGetType(function) != CosStream)
+        return {};
+    const CosObj size = pdfDictGet(function, "Size");
+    const CosObj range = pdfDictGet(function, "Range");
+    const int bits = pdfGetInt(pdfDictGet(function, "BitsPerSample"));
+    if (CosObjGetType(size) != CosArray || CosObjGetType(range) != CosArray || bits <= 0 ||
+        bits > 32)
+        return {}; // no table of a known size: the reader's to refuse
+    double samples = CosArrayLength(range) / 2;
+    for (int i = 0; i < CosArrayLength(size); ++i)
+        samples *= std::max(pdfRealValue(CosArrayGet(size, i)), 0.0);
+    const double need = std::ceil(samples * bits / 8);
+    if (need <= 0 || need > kMaxFunctionSamples)
+        return {};
+    std::vector<char> data;
+    // Damaged data are their readers' to name.
+    if (!pdfReadStreamData(function, data, static_cast<size_t>(need)) || data.size() >= need)
+        return {};
+    return "a sampled function whose " + std::to_string(data.size()) +
+           " bytes of samples are short of the " + numberText(need) + " its Size takes";
+}
 
 std::string pdfColorSpaceFault(PDFCSpace& space, CosObj resources, CosObj pageResources) {
     switch (space.kind()) {
     case PDFCSpace::kUnset:
         return "a colour space of no known kind";
+    case PDFCSpace::kSeparation:
+    case PDFCSpace::kDeviceN: {
+        // Renderers disagree on a tint transform short of its samples (MuPDF fails the page,
+        // Ghostscript leaves out what the space paints).
+        const CosObj array = space.object();
+        if (CosObjGetType(array) != CosArray || CosArrayLength(array) < 4)
+            return {};
+        std::string fault = pdfFunctionFault(CosArrayGet(array, 3));
+        return fault.empty()
+                   ? fault
+                   : std::string(space.kind() == PDFCSpace::kSeparation ? "a Separation space"
+                                                                        : "a DeviceN space") +
+                         " whose tint transform is " + fault;
+    }
     case PDFCSpace::kIndexed: {
         const int hival = space.getHival();
         if (hival < 0 || hival > 255)
@@ -190,6 +241,29 @@ std::string pdfColorSpaceFault(PDFCSpace& space, CosObj resources, CosObj pageRe
     default:
         return {};
     }
+}
+
+std::string pdfShadingFault(CosObj shading, CosObj resources, CosObj pageResources) {
+    if (!pdfIsDictOrStream(shading))
+        return {};
+    const CosObj function = pdfDictGet(shading, "Function");
+    const int count = CosObjGetType(function) == CosArray ? CosArrayLength(function) : 1;
+    for (int i = 0; i < count; ++i)
+        if (std::string fault = pdfFunctionFault(
+                CosObjGetType(function) == CosArray ? CosArrayGet(function, i) : function);
+            !fault.empty())
+            return "a shading whose function is " + fault;
+    const CosObj named = pdfDictGet(shading, "ColorSpace");
+    PDFCSpace space;
+    if (CosObjGetType(named) == CosName)
+        space.readFromResources(CosNameValue(named), pageResources, resources);
+    else
+        space.read(ASAtomNull, named);
+    if (space.kind() != PDFCSpace::kSeparation && space.kind() != PDFCSpace::kDeviceN &&
+        space.kind() != PDFCSpace::kIndexed)
+        return {};
+    const std::string fault = pdfColorSpaceFault(space, resources, pageResources);
+    return fault.empty() ? fault : "a shading in " + fault;
 }
 
 std::string pdfImageFault(CosObj image, CosObj resources, CosObj pageResources, ImageDict kind) {

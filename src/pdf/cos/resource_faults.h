@@ -22,6 +22,12 @@ std::string pdfImageFault(CosObj image, CosObj resources, CosObj pageResources, 
 // A colour space as painting or an image takes it; a base named by an inline image's Indexed
 // space is looked up in the resources (the drawing level's first, then the page's).
 std::string pdfColorSpaceFault(PDFCSpace& space, CosObj resources, CosObj pageResources);
+// A function (a colour space's tint transform, a shading's): a sampled function whose stored
+// samples are short of those its Size takes, also inside a stitching function.
+std::string pdfFunctionFault(CosObj function, int depth = 0);
+// A shading: its functions, and the tint transform or table of its colour space (a name of it
+// looked up in the resources, the drawing level's first, then the page's).
+std::string pdfShadingFault(CosObj shading, CosObj resources, CosObj pageResources);
 // The page's boxes (MediaBox inherited, CropBox, BleedBox, TrimBox, ArtBox): numbers within
 // the host's measure of ±32,767 units.
 std::string pdfPageBoxFault(CosObj page);
