@@ -318,9 +318,14 @@ ASErrorCode codedGridError(const std::string& fault) {
     static std::mutex lock;
     static std::map<std::string, ASErrorCode> codes;
     std::lock_guard<std::mutex> hold(lock);
+    // A code is kept while the host still holds its text (a host made anew holds none).
     auto it = codes.find(fault);
-    if (it == codes.end())
-        it = codes.emplace(fault, Host::instance().registerErrorString(ErrAlways, fault.c_str()))
+    const char* held =
+        it == codes.end() ? nullptr : Host::instance().registeredErrorString(it->second);
+    if (!held || fault.compare(0, 255, held) != 0)
+        it = codes
+                 .insert_or_assign(fault,
+                                   Host::instance().registerErrorString(ErrAlways, fault.c_str()))
                  .first;
     return it->second;
 }

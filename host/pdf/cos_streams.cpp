@@ -316,6 +316,12 @@ ASStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode) {
             *pos += n;
             return n;
         };
+        // The coded data are the document's until read: they go with it.
+        stm->onClose = [source, doc, stm] {
+            source->reset();
+            doc->openStreams.erase(stm);
+        };
+        doc->openStreams.insert(stm);
         return stm;
     }
     // The engine ends damaged data (a Flate check that fails, data cut short) with a warning
