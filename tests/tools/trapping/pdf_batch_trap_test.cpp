@@ -1166,6 +1166,10 @@ TEST(PDFBatchTrap, RunsWriteTheProcessingLogWhenTheSettingsAskForIt) {
         fptest::runProgram({"pdftotext", "-layout", files[0].string(), "-"}).out;
     EXPECT_NE(text.find("Setting: defaultSet"), std::string::npos) << text;
     EXPECT_NE(text.find("1 object trapped"), std::string::npos) << text;
+    // The marks of its lines are the images of the installation's "Icons.pdf", which a new
+    // user's configuration folder starts with; without it the log draws none.
+    const std::string images = fptest::runProgram({"pdfimages", "-list", files[0].string()}).out;
+    EXPECT_NE(images.find(" image "), std::string::npos) << images;
 }
 
 // Layers of a PDF 1.5 document are flattened as they print before trapping (warning 226).
