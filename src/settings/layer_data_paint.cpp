@@ -375,7 +375,7 @@ bool LayerData::SetColorSpace(int target, PDFCSpace& s, const double* v) {
 bool LayerData::SetFillValues(const double* v) {
     const int n = std::clamp(summary_.color.fillSpace.components(), 0, 32);
     for (int i = 0; i < n; ++i)
-        summary_.color.fill[i] = DoubleToFixed(v[i]);
+        summary_.color.fill.edit()[i] = DoubleToFixed(v[i]);
     masks_.color &= ~0x1;
     applyColor(0);
     return true;
@@ -384,7 +384,7 @@ bool LayerData::SetFillValues(const double* v) {
 bool LayerData::SetStrokeValues(const double* v) {
     const int n = std::clamp(summary_.color.strokeSpace.components(), 0, 32);
     for (int i = 0; i < n; ++i)
-        summary_.color.stroke[i] = DoubleToFixed(v[i]);
+        summary_.color.stroke.edit()[i] = DoubleToFixed(v[i]);
     masks_.color &= ~0x2;
     applyColor(1);
     return true;

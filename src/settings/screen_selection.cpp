@@ -189,7 +189,7 @@ PDFColorState screenSideAsFill(const PDFColorState& c, bool stroke) {
         return out;
     }
     out.fillSpace.CopyFrom(const_cast<PDFCSpace&>(c.strokeSpace));
-    std::copy(c.stroke, c.stroke + PDFColorState::kMaxComponents, out.fill);
+    out.fill = c.stroke;
     out.fillPattern = c.strokePattern;
     return out;
 }

@@ -28,7 +28,7 @@ CosObj entryOf(CosObj obj, const char* key) {
 // What a form inherits that decides what it paints: colours and overprint.
 std::string inheritedKey(CosObj form, const PDFGState& s) {
     std::string key = std::to_string(CosObjGetID(form)) + ":";
-    auto side = [&](const PDFCSpace& space, const ASFixed* v, ASAtom pattern) {
+    auto side = [&](const PDFCSpace& space, const PDFColorValues& v, ASAtom pattern) {
         char text[64];
         std::snprintf(text, sizeof text, "%d/%d/%u/%u/", space.kind(), space.components(),
                       unsigned(space.name()), unsigned(pattern));

@@ -151,6 +151,138 @@ bool PDFLineState::write(PDFContentBuf& buf, const PDFLineState* l) {
     return ok;
 }
 
+// ---- PDFColorValues ----
+
+void PDFColorValues::setBlock(ASFixed* b) {
+    static_assert(sizeof b <= sizeof(ASFixed) * (kSlots - 1));
+    std::memcpy(slots_, &b, sizeof b);
+    slots_[kSlots - 1] = kInBlock;
+}
+
+void PDFColorValues::take(const PDFColorValues& o) {
+    const ASFixed* from = o.block();
+    if (!from) {
+        std::memcpy(slots_, o.slots_, sizeof slots_);
+        return;
+    }
+    int used = kMax;
+    while (used > 0 && from[used - 1] == 0)
+        --used;
+    if (used < kSlots || (used == kSlots && from[kSlots - 1] != kInBlock)) {
+        std::memset(slots_, 0, sizeof slots_);
+        std::memcpy(slots_, from, sizeof(ASFixed) * static_cast<size_t>(used));
+        return;
+    }
+    auto* b = new ASFixed[kMax];
+    std::memcpy(b, from, sizeof(ASFixed) * kMax);
+    setBlock(b);
+}
+
+PDFColorValues::PDFColorValues(PDFColorValues&& o) noexcept {
+    std::memcpy(slots_, o.slots_, sizeof slots_);
+    std::memset(o.slots_, 0, sizeof o.slots_);
+}
+
+PDFColorValues& PDFColorValues::operator=(const PDFColorValues& o) {
+    if (this == &o)
+        return *this;
+    // A block already held stays: a working state written again and again keeps its room.
+    if (ASFixed* b = block()) {
+        o.copyTo(b, kMax);
+        return *this;
+    }
+    take(o);
+    return *this;
+}
+
+PDFColorValues& PDFColorValues::operator=(PDFColorValues&& o) noexcept {
+    if (this != &o) {
+        delete[] block();
+        std::memcpy(slots_, o.slots_, sizeof slots_);
+        std::memset(o.slots_, 0, sizeof o.slots_);
+    }
+    return *this;
+}
+
+ASFixed* PDFColorValues::edit() {
+    if (ASFixed* b = block())
+        return b;
+    auto* b = new ASFixed[kMax]();
+    std::memcpy(b, slots_, sizeof slots_);
+    setBlock(b);
+    return b;
+}
+
+std::array<ASFixed, PDFColorValues::kMax> PDFColorValues::values() const {
+    std::array<ASFixed, kMax> out;
+    copyTo(out.data(), kMax);
+    return out;
+}
+
+void PDFColorValues::copyTo(ASFixed* out, int count) const {
+    count = std::clamp(count, 0, kMax);
+    if (const ASFixed* b = block()) {
+        std::memcpy(out, b, sizeof(ASFixed) * static_cast<size_t>(count));
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        out[i] = i < kSlots ? slots_[i] : 0;
+}
+
+void PDFColorValues::assign(const ASFixed* v, int count) {
+    count = std::clamp(count, 0, kMax);
+    if (ASFixed* b = block()) {
+        std::memcpy(b, v, sizeof(ASFixed) * static_cast<size_t>(count));
+        std::memset(b + count, 0, sizeof(ASFixed) * static_cast<size_t>(kMax - count));
+        return;
+    }
+    if (count < kSlots || (count == kSlots && v[kSlots - 1] != kInBlock)) {
+        std::memset(slots_, 0, sizeof slots_);
+        std::memcpy(slots_, v, sizeof(ASFixed) * static_cast<size_t>(count));
+        return;
+    }
+    ASFixed* b = edit();
+    std::memcpy(b, v, sizeof(ASFixed) * static_cast<size_t>(count));
+}
+
+void PDFColorValues::setFirst(const ASFixed* v, int count) {
+    count = std::clamp(count, 0, kMax);
+    if (!block() && (count < kSlots || (count == kSlots && v[kSlots - 1] != kInBlock))) {
+        std::memcpy(slots_, v, sizeof(ASFixed) * static_cast<size_t>(count));
+        return;
+    }
+    std::memcpy(edit(), v, sizeof(ASFixed) * static_cast<size_t>(count));
+}
+
+void PDFColorValues::clear() {
+    if (ASFixed* b = block())
+        std::memset(b, 0, sizeof(ASFixed) * kMax);
+    else
+        std::memset(slots_, 0, sizeof slots_);
+}
+
+bool PDFColorValues::operator==(const PDFColorValues& o) const {
+    return sameFirst(o, kMax);
+}
+
+bool PDFColorValues::sameFirst(const PDFColorValues& o, int count) const {
+    count = std::clamp(count, 0, kMax);
+    const ASFixed* a = block();
+    const ASFixed* b = o.block();
+    if (a && b)
+        return std::memcmp(a, b, sizeof(ASFixed) * static_cast<size_t>(count)) == 0;
+    if (!a && !b)
+        return std::memcmp(slots_, o.slots_, sizeof(ASFixed) * std::min<size_t>(count, kSlots)) ==
+               0;
+    // One side in its block, the other in the object: values past the object's four are 0.
+    const ASFixed* wide = a ? a : b;
+    const ASFixed* narrow = a ? o.slots_ : slots_;
+    for (int i = 0; i < count; ++i)
+        if (wide[i] != (i < kSlots ? narrow[i] : 0))
+            return false;
+    return true;
+}
+
 // ---- PDFColorState ----
 
 namespace {
@@ -196,8 +328,8 @@ bool PDFColorState::resolveIndexed(CosDoc doc, CosObj resources) {
 void PDFColorState::reset() {
     fillSpace.setDeviceSpace(PDFCSpace::kDeviceGray);
     strokeSpace.setDeviceSpace(PDFCSpace::kDeviceGray);
-    std::memset(fill, 0, sizeof fill);
-    std::memset(stroke, 0, sizeof stroke);
+    fill.clear();
+    stroke.clear();
     fillPattern = strokePattern = ASAtomNull;
     static const ASAtom relative = ASAtomFromString("RelativeColorimetric");
     intent = relative;
@@ -215,13 +347,13 @@ void PDFColorState::copy(const PDFColorState& o) {
 
 void PDFColorState::copyFill(const PDFColorState& o) {
     fillSpace.CopyFrom(o.fillSpace);
-    std::memcpy(fill, o.fill, sizeof fill);
+    fill = o.fill;
     fillPattern = o.fillPattern;
 }
 
 void PDFColorState::copyStroke(const PDFColorState& o) {
     strokeSpace.CopyFrom(o.strokeSpace);
-    std::memcpy(stroke, o.stroke, sizeof stroke);
+    stroke = o.stroke;
     strokePattern = o.strokePattern;
 }
 
@@ -240,10 +372,8 @@ bool sameSpace(const PDFCSpace& a, const PDFCSpace& b) {
     return a.name() == b.name() && CosObjEqual(a.object(), b.object());
 }
 
-bool sameValues(const ASFixed* a, const ASFixed* b, int n) {
-    if (n > PDFColorState::kMaxComponents)
-        n = PDFColorState::kMaxComponents;
-    return std::memcmp(a, b, sizeof(ASFixed) * static_cast<size_t>(n < 0 ? 0 : n)) == 0;
+bool sameValues(const PDFColorValues& a, const PDFColorValues& b, int n) {
+    return a.sameFirst(b, n);
 }
 
 } // namespace
@@ -269,8 +399,7 @@ bool identicalSpace(const PDFCSpace& a, const PDFCSpace& b) {
 
 bool PDFColorState::isIdentical(const PDFColorState& o) const {
     return identicalSpace(fillSpace, o.fillSpace) && identicalSpace(strokeSpace, o.strokeSpace) &&
-           std::memcmp(fill, o.fill, sizeof fill) == 0 &&
-           std::memcmp(stroke, o.stroke, sizeof stroke) == 0 && fillPattern == o.fillPattern &&
+           fill == o.fill && stroke == o.stroke && fillPattern == o.fillPattern &&
            strokePattern == o.strokePattern && intent == o.intent &&
            intentNumber == o.intentNumber && unsetMask == o.unsetMask;
 }

@@ -4,6 +4,8 @@
 // not be in force, which the writers treat as stale.
 #pragma once
 
+#include <array>
+#include <cstring>
 #include <memory>
 
 #include "pdf/content/pdf_text_state.h"
@@ -56,9 +58,70 @@ public:
     ASUns16 unsetMask;
 };
 
+// The component values of one side of a colour state: up to 32 (a DeviceN's), those past the
+// last one stored reading 0. Up to four sit in the object itself and more in a block of 32 of
+// their own: a page of paths each in its own colour keeps a colour state per layer, and room for
+// 32 on both sides was most of a layer's memory. Readers take a value or a copy; a writer takes
+// room for all 32 (edit(), which moves the values into a block first). A copy keeps the values
+// bit for bit, in the object again when they fit.
+class PDFColorValues {
+public:
+    static constexpr int kMax = 32;
+
+    PDFColorValues() = default;
+    PDFColorValues(const PDFColorValues& other) { take(other); }
+    PDFColorValues(PDFColorValues&& other) noexcept;
+    PDFColorValues& operator=(const PDFColorValues& other);
+    PDFColorValues& operator=(PDFColorValues&& other) noexcept;
+    ~PDFColorValues() { delete[] block(); }
+
+    ASFixed operator[](int i) const {
+        if (i < 0 || i >= kMax)
+            return 0;
+        if (const ASFixed* b = block())
+            return b[i];
+        return i < kSlots ? slots_[i] : 0;
+    }
+    // Room for all kMax values, to write.
+    ASFixed* edit();
+    operator ASFixed*() { return edit(); }
+    // All kMax values.
+    std::array<ASFixed, kMax> values() const;
+    // The first count values (at most kMax) into out.
+    void copyTo(ASFixed* out, int count) const;
+    // The first count values from v (at most kMax), the others 0.
+    void assign(const ASFixed* v, int count);
+    // The first count values from v (at most kMax), the others kept.
+    void setFirst(const ASFixed* v, int count);
+    void clear();
+    // Every value bit for bit the same.
+    bool operator==(const PDFColorValues& other) const;
+    bool operator!=(const PDFColorValues& other) const { return !(*this == other); }
+    // The first count values the same.
+    bool sameFirst(const PDFColorValues& other, int count) const;
+
+private:
+    static constexpr int kSlots = 4;
+    // The last slot holds this while the first two hold the block's address; values whose
+    // fourth is this bit pattern go to a block too.
+    static constexpr ASFixed kInBlock = static_cast<ASFixed>(0x80000000u);
+
+    ASFixed* block() const {
+        if (slots_[kSlots - 1] != kInBlock)
+            return nullptr;
+        ASFixed* b;
+        std::memcpy(&b, slots_, sizeof b);
+        return b;
+    }
+    void setBlock(ASFixed* b);
+    void take(const PDFColorValues& other);
+
+    ASFixed slots_[kSlots] = {};
+};
+
 class PDFColorState {
 public:
-    static constexpr int kMaxComponents = 32;
+    static constexpr int kMaxComponents = PDFColorValues::kMax;
     enum : ASUns16 { kUnsetFill = 1, kUnsetStroke = 2, kUnsetIntent = 4, kUnsetAll = 7 };
 
     PDFColorState() { reset(); }
@@ -86,8 +149,8 @@ public:
 
     PDFCSpace fillSpace;
     PDFCSpace strokeSpace;
-    ASFixed fill[kMaxComponents];
-    ASFixed stroke[kMaxComponents];
+    PDFColorValues fill;
+    PDFColorValues stroke;
     ASAtom fillPattern;
     ASAtom strokePattern;
     ASAtom intent;

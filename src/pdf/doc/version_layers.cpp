@@ -316,7 +316,7 @@ bool paintsNothing(PDFLayer& l) {
     if (!c || l.isClip() || l.innerList() || l.hasOwnColors())
         return false;
     const PDFGSExtParams* e = l.findGSExtParams();
-    auto blank = [&](PDFCSpace space, const ASFixed* v, bool fill) {
+    auto blank = [&](PDFCSpace space, const PDFColorValues& v, bool fill) {
         if (space.isAllNone())
             return true;
         return space.kind() == PDFCSpace::kDeviceCMYK && e &&

@@ -381,11 +381,8 @@ bool PDFLayer::setColor(PaintSide side, PDFCSpace& space, const ASFixed* values)
     }
     PDFColorState* own = editParts().color.edit();
     PDFCSpace& target = fill ? own->fillSpace : own->strokeSpace;
-    ASFixed* v = fill ? own->fill : own->stroke;
     target.CopyFrom(space);
-    const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
-    for (int i = 0; i < n; ++i)
-        v[i] = values[i];
+    (fill ? own->fill : own->stroke).setFirst(values, space.components());
     return true;
 }
 

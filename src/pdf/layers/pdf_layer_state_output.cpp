@@ -309,8 +309,8 @@ bool PDFLayer::writeColorState(WriteContext& ctx, PaintSides sides) {
     // new resource name is kept in this layer's own part.
     if (fill && !(c.unsetMask & PDFColorState::kUnsetFill)) {
         PDFCSpace space(c.fillSpace);
-        const int r = writeColour(*ctx.buffer, ctx.resources, csDict, space, c.fill, c.fillPattern,
-                                  o.fillSpace, o.fill, o.fillPattern,
+        const int r = writeColour(*ctx.buffer, ctx.resources, csDict, space, c.fill.values().data(),
+                                  c.fillPattern, o.fillSpace, o.fill, o.fillPattern,
                                   o.unsetMask & PDFColorState::kUnsetFill, kFillOps);
         if (space.name() != c.fillSpace.name())
             editParts().color.edit()->fillSpace.setName(space.name());
@@ -321,9 +321,10 @@ bool PDFLayer::writeColorState(WriteContext& ctx, PaintSides sides) {
     }
     if (stroke && !(c.unsetMask & PDFColorState::kUnsetStroke)) {
         PDFCSpace space(c.strokeSpace);
-        const int r = writeColour(*ctx.buffer, ctx.resources, csDict, space, c.stroke,
-                                  c.strokePattern, o.strokeSpace, o.stroke, o.strokePattern,
-                                  o.unsetMask & PDFColorState::kUnsetStroke, kStrokeOps);
+        const int r =
+            writeColour(*ctx.buffer, ctx.resources, csDict, space, c.stroke.values().data(),
+                        c.strokePattern, o.strokeSpace, o.stroke, o.strokePattern,
+                        o.unsetMask & PDFColorState::kUnsetStroke, kStrokeOps);
         if (space.name() != c.strokeSpace.name())
             editParts().color.edit()->strokeSpace.setName(space.name());
         if (r < 0)

@@ -66,8 +66,8 @@ void PDFLayer::setGraphicsState(const PDFGState& g, CosDoc doc) {
             PDFColorState* own = editParts().color.edit();
             own->fillSpace.CopyFrom(g.color.fillSpace);
             own->strokeSpace.CopyFrom(g.color.strokeSpace);
-            std::copy(g.color.fill, g.color.fill + PDFCSpace::kMaxComponents, own->fill);
-            std::copy(g.color.stroke, g.color.stroke + PDFCSpace::kMaxComponents, own->stroke);
+            own->fill = g.color.fill;
+            own->stroke = g.color.stroke;
             own->fillPattern = g.color.fillPattern;
             own->strokePattern = g.color.strokePattern;
             own->intent = g.color.intent;

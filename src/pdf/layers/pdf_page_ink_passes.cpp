@@ -52,8 +52,7 @@ void insertKnockout(PDFLayerList& list, PDFLayer* image, const PDFColorConversio
         rect->setGSExtParams(image->ownGSExtParams(), PDFLayer::OwnPart::IfGiven);
     PDFCSpace& space = rect->ownColorState()->fillSpace;
     space.CopyFrom(*cv.keptSpace);
-    for (ASFixed& v : rect->ownColorState()->fill)
-        v = 0;
+    rect->ownColorState()->fill.clear();
     PDFLayer::registerColorSpace(cv.doc, cv.resources, space);
     list.insert(rect, image);
 }

@@ -61,8 +61,8 @@ bool PDFPage::writeWireframe(PDPage page, const char* folder, PageViews views) {
         bottom.line.width = 0;
         bottom.color.fillSpace.setDeviceSpace(PDFCSpace::kDeviceRGB);
         bottom.color.strokeSpace.setDeviceSpace(PDFCSpace::kDeviceRGB);
-        std::fill(bottom.color.fill, bottom.color.fill + 3, 0);
-        std::fill(bottom.color.stroke, bottom.color.stroke + 3, 0);
+        std::fill_n(bottom.color.fill.edit(), 3, 0);
+        std::fill_n(bottom.color.stroke.edit(), 3, 0);
     }
     PDFLayer::WriteContext ctx{resources, &buffer, &output, folder};
     ok = main_->writeWireframe(ctx) && storeWritten(page, buffer, views);
@@ -103,7 +103,7 @@ bool PDFPage::writeSilhouette(PDPage page, const char* folder, const double* val
         for (int i = 0; i < n; ++i) {
             const double v =
                 std::clamp(std::round(values[i] * 65536.0), -32767.0 * 65536, 32767.0 * 65536);
-            c.fill[i] = c.stroke[i] = static_cast<ASFixed>(v);
+            c.fill.edit()[i] = c.stroke.edit()[i] = static_cast<ASFixed>(v);
         }
     }
     PDFLayer::WriteContext ctx{writableResources(page), &buffer, &output, folder};

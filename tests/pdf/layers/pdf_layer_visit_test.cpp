@@ -69,8 +69,8 @@ TEST(PDFLayerVisit, SetGraphicsStateChangesOneLayerOnly) {
             PDFGState g;
             second->getGraphicsState(g);
             g.color.fillSpace.setDeviceSpace(PDFCSpace::kDeviceRGB);
-            g.color.fill[0] = 65536;
-            g.color.fill[1] = g.color.fill[2] = 0;
+            g.color.fill.edit()[0] = 65536;
+            g.color.fill.edit()[1] = g.color.fill.edit()[2] = 0;
             g.line.width = 1;
             second->setGraphicsState(g, nullptr);
             return true;
@@ -83,8 +83,8 @@ TEST(PDFLayerVisit, SharedStatePartsChangeAtOneLayerOnly) {
     // state). A change at one layer copies the part first: the others keep their look.
     auto green = [](PDFGState& g) {
         g.color.fillSpace.setDeviceSpace(PDFCSpace::kDeviceRGB);
-        g.color.fill[0] = g.color.fill[2] = 0;
-        g.color.fill[1] = 65536;
+        g.color.fill.edit()[0] = g.color.fill.edit()[2] = 0;
+        g.color.fill.edit()[1] = 65536;
     };
     struct Case {
         const char* name;

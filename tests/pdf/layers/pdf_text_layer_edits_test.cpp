@@ -147,7 +147,7 @@ TEST(PDFTextLayerEdits, StringsOfOneLineComeBackAsOneTJ) {
             if (c.recolour) {
                 PDFColorState colour;
                 colour.fillSpace.setDeviceSpace(PDFCSpace::kDeviceCMYK);
-                colour.fill[0] = 0x10000;
+                colour.fill.edit()[0] = 0x10000;
                 colour.unsetMask = 0;
                 t[1]->setColorState(&colour, PDFLayer::OwnPart::Forced);
             }
