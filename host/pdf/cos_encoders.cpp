@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <jpeglib.h>
@@ -146,17 +147,25 @@ std::string flate(const std::string& data) {
     return out;
 }
 
-// Output grows as the encoder fills it: a stream that packs well never touches the room its
-// bound would take.
-std::string flateStreamed(const std::function<size_t(char*, size_t)>& read) {
+// The output goes straight into the engine's buffer that the document takes, so the packed bytes
+// are never held twice. Its first room is a quarter of the source when the length is known (a
+// page's content packs to about that), and it grows by half as the encoder fills it: a stream
+// that packs well never touches the room its bound would take, and the last step leaves little
+// unused.
+fz_buffer* flateStreamed(const std::function<size_t(char*, size_t)>& read, long long length) {
     thread_local Deflater d;
     const int init = d.ready ? deflateReset(&d.z) : deflateInit(&d.z, kFlateLevel);
     if (init != Z_OK)
         raise(init == Z_MEM_ERROR ? ASErrorCode{genErrNoMemory} : ASErrorCode{cosErrBadFilter});
     d.ready = true;
-    std::string out;
+    constexpr size_t kFirstRoom = size_t{1} << 16;
+    const size_t first =
+        length > 0 ? std::max(kFirstRoom, static_cast<size_t>(length / 4) + 4096) : kFirstRoom;
+    fz_buffer* made = nullptr;
+    fzCall(cosErrGeneral, [&] { made = fz_new_buffer(fzContext(), first); });
+    std::unique_ptr<fz_buffer, void (*)(fz_buffer*)> out(
+        made, [](fz_buffer* b) { fz_drop_buffer(fzContext(), b); });
     std::vector<char> block(size_t{1} << 16);
-    size_t used = 0;
     int rc = Z_OK;
     bool last = false;
     while (rc == Z_OK) {
@@ -166,19 +175,22 @@ std::string flateStreamed(const std::function<size_t(char*, size_t)>& read) {
             d.z.next_in = reinterpret_cast<Bytef*>(block.data());
             d.z.avail_in = static_cast<uInt>(got);
         }
-        if (out.size() - used < 4096)
-            out.resize(std::max<size_t>(out.size() * 2, size_t{1} << 16));
-        d.z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
-        d.z.avail_out = static_cast<uInt>(out.size() - used);
+        fz_buffer* b = out.get();
+        if (b->cap - b->len < 4096)
+            fzCall(genErrNoMemory, [&] { fz_resize_buffer(fzContext(), b, b->cap + b->cap / 2); });
+        // zlib counts in 32 bits.
+        const size_t room = std::min<size_t>(b->cap - b->len, size_t{1} << 30);
+        d.z.next_out = b->data + b->len;
+        d.z.avail_out = static_cast<uInt>(room);
         rc = deflate(&d.z, last ? Z_FINISH : Z_NO_FLUSH);
-        used = out.size() - d.z.avail_out;
+        b->len += room - d.z.avail_out;
         if (rc == Z_BUF_ERROR && !last)
             rc = Z_OK; // no progress until more input comes
     }
     if (rc != Z_STREAM_END)
         raise(rc == Z_MEM_ERROR ? ASErrorCode{genErrNoMemory} : ASErrorCode{cosErrBadFilter});
-    out.resize(used);
-    return out;
+    fzCall(genErrNoMemory, [&] { fz_trim_buffer(fzContext(), out.get()); });
+    return out.release();
 }
 
 std::string asciiHex(const std::string& data) {
@@ -568,8 +580,9 @@ EncodeParams readEncodeParams(pdf_obj* params) {
     return p;
 }
 
-std::string flateFrom(const std::function<size_t(char* buffer, size_t room)>& read) {
-    return flateStreamed(read);
+fz_buffer* flateFrom(const std::function<size_t(char* buffer, size_t room)>& read,
+                     long long length) {
+    return flateStreamed(read, length);
 }
 
 std::string dctFrom(const std::function<size_t(char* buffer, size_t room)>& read,

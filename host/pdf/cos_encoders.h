@@ -30,8 +30,10 @@ struct EncodeParams {
 EncodeParams readEncodeParams(pdf_obj* params);
 
 // Flate at the host's level of the bytes read(buffer, room) hands over until it hands over 0:
-// the bytes encodeWithFilter("FlateDecode", ...) gives for all of them, without holding them.
-std::string flateFrom(const std::function<size_t(char* buffer, size_t room)>& read);
+// the bytes encodeWithFilter("FlateDecode", ...) gives for all of them, without holding them, in
+// a new engine buffer the caller drops. length: the bytes read will hand over (< 0: unknown).
+fz_buffer* flateFrom(const std::function<size_t(char* buffer, size_t room)>& read,
+                     long long length);
 
 // DCT of the samples read(buffer, room) hands over, a band of rows at a time: the bytes
 // encodeWithFilter("DCTDecode", ...) gives for them, without holding the image. Raises

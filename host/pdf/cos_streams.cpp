@@ -173,6 +173,7 @@ CosObj CosNewStream(CosDoc doc, ASBool, ASStm stm, ASInt64 stmStartPos, ASBool s
     std::unique_ptr<pdf_obj, PdfObjDrop> holdDict(dict);
 
     std::string data;
+    fz_buffer* packed = nullptr;
     if (stmDataIsDecoded) {
         std::vector<std::string> filters = filterNames(dict);
         pdf_obj* paramSource = encode;
@@ -188,7 +189,7 @@ CosObj CosNewStream(CosDoc doc, ASBool, ASStm stm, ASInt64 stmStartPos, ASBool s
         const bool dctOnly = filters.size() == 1 && isDctFilter(filters[0].c_str());
         if (flateOnly) {
             skipSource(stm, stmStartPos);
-            data = flateFrom(SourcePieces{stm, stmLength});
+            packed = flateFrom(SourcePieces{stm, stmLength}, stmLength);
         } else if (dctOnly) {
             skipSource(stm, stmStartPos);
             data = dctFrom(SourcePieces{stm, stmLength},
@@ -218,6 +219,8 @@ CosObj CosNewStream(CosDoc doc, ASBool, ASStm stm, ASInt64 stmStartPos, ASBool s
             fzCall(cosErrGeneral, [&] { fz_append_data(C(), buf, block, got); });
         fzCall(cosErrGeneral, [&] { fz_trim_buffer(C(), buf); });
         holdBuf.release();
+    } else if (packed) {
+        buf = packed;
     } else {
         fzCall(cosErrGeneral, [&] {
             buf = fz_new_buffer_from_copied_data(
