@@ -2217,6 +2217,42 @@ std::string scrolledEnds(wxWindow* top, const std::string& imageStem, int& panes
     return found;
 }
 
+// The cases of the laptop walks: both scales in both languages.
+struct LaptopCase {
+    const char* name;
+    double dpi;
+    const char* language;
+};
+constexpr LaptopCase kLaptopCases[] = {
+    {"96_ENU", 96, "ENU"}, {"144_ENU", 144, "ENU"}, {"96_DEU", 96, "DEU"}, {"144_DEU", 144, "DEU"}};
+
+// One session on a laptop's screen (1366 x 768, a window manager framing the windows) with a
+// user folder of its own and a document of two A4 pages open and framed; body looks on, given
+// the document and the work area. The record comes back once the session ended cleanly without
+// a toolkit assertion, with the work area it wrote read into area.
+void runOnALaptop(const LaptopCase& c,
+                  const std::function<void(std::ostream&, AVDoc, const Box&)>& body,
+                  std::map<std::string, std::string>& r, Box& area) {
+    fptest::TempDir user, dir;
+    const std::string pdf = (dir / "doc.pdf").string();
+    fptest::writeFile(pdf, pdfOfSize(2, 595, 842));
+    auto session = [&](std::ostream& out) {
+        AVDoc doc = fphost::openDocumentThroughTable(pdf);
+        pumpUntil([&] { return doc && framedOnTheDesktop(doc->window); });
+        pump();
+        const GdkRectangle a = workArea();
+        const Box shown{a.x, a.y, a.width, a.height};
+        out << "area=" << boxText(shown) << "\n";
+        body(out, doc, shown);
+    };
+    r = runSessionAt(user.path().string(), c.dpi, c.language, session, true, {1366, 768});
+    ASSERT_EQ(r["exit"], "0");
+    ASSERT_EQ(r["desktop"], "1") << "no window manager (openbox) on the screen";
+    for (const auto& [key, value] : r)
+        EXPECT_EQ(key.rfind("assertion.", 0), std::string::npos) << value;
+    ASSERT_TRUE(readBox(r["area"], area));
+}
+
 } // namespace
 
 // On a laptop's screen (1366 x 768, a window manager framing the windows) the tall tool windows
@@ -2233,24 +2269,9 @@ TEST(ShellUI, TheTallWindowsOpenWholeOnALaptopScreen) {
     const char* const kVersioningFrame = "KRVS:Versioning21.window";
     const char* items[] = {"KRVS:PDF3DViewMenu21", "KRVS:PageAssMenu21", "KRVS:DocAssMenu21",
                            "KRVS:BarcodeMenu21",   "KRVS:NewLayout21",   "KRVS:Versioning21"};
-    struct Case {
-        const char* name;
-        double dpi;
-        const char* language;
-    };
-    const Case cases[] = {{"96_ENU", 96, "ENU"}, {"144_DEU", 144, "DEU"}};
-    for (const Case& c : cases) {
+    for (const LaptopCase& c : {kLaptopCases[0], kLaptopCases[3]}) {
         SCOPED_TRACE(c.name);
-        fptest::TempDir user, dir;
-        const std::string pdf = (dir / "doc.pdf").string();
-        fptest::writeFile(pdf, pdfOfSize(2, 595, 842));
-        auto body = [&](std::ostream& out) {
-            AVDoc doc = fphost::openDocumentThroughTable(pdf);
-            pumpUntil([&] { return doc && framedOnTheDesktop(doc->window); });
-            pump();
-            const GdkRectangle a = workArea();
-            const Box area{a.x, a.y, a.width, a.height};
-            out << "area=" << boxText(area) << "\n";
+        auto body = [&](std::ostream& out, AVDoc doc, const Box& area) {
             auto whole = [&](GtkWidget* w) { return wholeIn(area, frameOf(w)); };
             const std::string imageStem =
                 fptest::binaryDir().string() + "/window_images/laptop_" + c.name + "_";
@@ -2302,13 +2323,9 @@ TEST(ShellUI, TheTallWindowsOpenWholeOnALaptopScreen) {
                 pump();
             }
         };
-        auto r = runSessionAt(user.path().string(), c.dpi, c.language, body, true, {1366, 768});
-        ASSERT_EQ(r["exit"], "0");
-        ASSERT_EQ(r["desktop"], "1") << "no window manager (openbox) on the screen";
-        for (const auto& [key, value] : r)
-            EXPECT_EQ(key.rfind("assertion.", 0), std::string::npos) << value;
+        std::map<std::string, std::string> r;
         Box area;
-        ASSERT_TRUE(readBox(r["area"], area));
+        ASSERT_NO_FATAL_FAILURE(runOnALaptop(c, body, r, area));
         std::vector<std::string> shown(std::begin(items), std::end(items) - 1);
         shown.push_back(kVersioningFrame);
         for (const std::string& item : shown) {
@@ -2340,23 +2357,9 @@ TEST(ShellUI, TheTallWindowsOpenWholeOnALaptopScreen) {
 TEST(ShellUI, ThePaletteStaysWholeOnALaptopScreenAfterEachTool) {
     if (!shelltest::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    struct Case {
-        const char* name;
-        double dpi;
-        const char* language;
-    };
-    const Case cases[] = {{"96_ENU", 96, "ENU"},
-                          {"144_ENU", 144, "ENU"},
-                          {"96_DEU", 96, "DEU"},
-                          {"144_DEU", 144, "DEU"}};
-    for (const Case& c : cases) {
+    for (const LaptopCase& c : kLaptopCases) {
         SCOPED_TRACE(c.name);
-        fptest::TempDir user, dir;
-        const std::string pdf = (dir / "doc.pdf").string();
-        fptest::writeFile(pdf, pdfOfSize(2, 595, 842));
-        auto body = [&](std::ostream& out) {
-            AVDoc doc = fphost::openDocumentThroughTable(pdf);
-            pumpUntil([&] { return doc && doc->window && gtk_widget_get_mapped(doc->window); });
+        auto body = [&](std::ostream& out, AVDoc, const Box& area) {
             executeItem("KRVS:ReportMenu21");
             GtkWidget* palette = nullptr;
             pumpUntil(
@@ -2369,9 +2372,6 @@ TEST(ShellUI, ThePaletteStaysWholeOnALaptopScreenAfterEachTool) {
                 20000);
             if (!palette)
                 return;
-            const GdkRectangle a = workArea();
-            const Box area{a.x, a.y, a.width, a.height};
-            out << "area=" << boxText(area) << "\n";
             auto whole = [&] {
                 const Box f = frameOf(palette);
                 return f.width > 1 && f.x >= area.x && f.y >= area.y &&
@@ -2433,13 +2433,9 @@ TEST(ShellUI, ThePaletteStaysWholeOnALaptopScreenAfterEachTool) {
                 out << "unreachable." << key << "=" << unreachable(top) << "\n";
             }
         };
-        auto r = runSessionAt(user.path().string(), c.dpi, c.language, body, true, {1366, 768});
-        ASSERT_EQ(r["exit"], "0");
-        ASSERT_EQ(r["desktop"], "1") << "no window manager (openbox) on the screen";
-        for (const auto& [key, value] : r)
-            EXPECT_EQ(key.rfind("assertion.", 0), std::string::npos) << value;
+        std::map<std::string, std::string> r;
         Box area;
-        ASSERT_TRUE(readBox(r["area"], area));
+        ASSERT_NO_FATAL_FAILURE(runOnALaptop(c, body, r, area));
         std::set<std::string> titles;
         for (int tool = 0; tool < 10; ++tool) {
             const std::string key = std::to_string(tool);
@@ -2889,27 +2885,9 @@ TEST(ShellUI, EveryWindowAndDialogOpensWholeOnALaptopScreen) {
     auto keyOf = [](const WalkEntry& e) {
         return e.key ? std::string(e.key) : "palette-" + std::to_string(e.paletteTool);
     };
-    struct Case {
-        const char* name;
-        double dpi;
-        const char* language;
-    };
-    const Case cases[] = {{"96_ENU", 96, "ENU"},
-                          {"144_ENU", 144, "ENU"},
-                          {"96_DEU", 96, "DEU"},
-                          {"144_DEU", 144, "DEU"}};
-    for (const Case& c : cases) {
+    for (const LaptopCase& c : kLaptopCases) {
         SCOPED_TRACE(c.name);
-        fptest::TempDir user, dir;
-        const std::string pdf = (dir / "doc.pdf").string();
-        fptest::writeFile(pdf, pdfOfSize(2, 595, 842));
-        auto body = [&](std::ostream& out) {
-            AVDoc doc = fphost::openDocumentThroughTable(pdf);
-            pumpUntil([&] { return doc && framedOnTheDesktop(doc->window); });
-            pump();
-            const GdkRectangle a = workArea();
-            const Box area{a.x, a.y, a.width, a.height};
-            out << "area=" << boxText(area) << "\n";
+        auto body = [&](std::ostream& out, AVDoc doc, const Box& area) {
             auto whole = [&](GtkWidget* w) { return wholeIn(area, frameOf(w)); };
             const std::string stem =
                 fptest::binaryDir().string() + "/window_images/walk_" + c.name + "_";
@@ -2960,13 +2938,9 @@ TEST(ShellUI, EveryWindowAndDialogOpensWholeOnALaptopScreen) {
                     look(palette, key);
             }
         };
-        auto r = runSessionAt(user.path().string(), c.dpi, c.language, body, true, {1366, 768});
-        ASSERT_EQ(r["exit"], "0");
-        ASSERT_EQ(r["desktop"], "1") << "no window manager (openbox) on the screen";
-        for (const auto& [key, value] : r)
-            EXPECT_EQ(key.rfind("assertion.", 0), std::string::npos) << value;
+        std::map<std::string, std::string> r;
         Box area;
-        ASSERT_TRUE(readBox(r["area"], area));
+        ASSERT_NO_FATAL_FAILURE(runOnALaptop(c, body, r, area));
         for (const WalkEntry& e : entries) {
             const std::string key = keyOf(e);
             SCOPED_TRACE(key);
