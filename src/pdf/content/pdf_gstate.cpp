@@ -30,13 +30,13 @@ void PDFLineState::reset() {
     unsetMask = 0;
 }
 
-void PDFLineState::setDashFromArray(CosObj d) {
-    if (CosObjGetType(d) != CosArray || CosArrayLength(d) != 2)
+void PDFLineState::setDashFromArray(CosObj dashEntry) {
+    if (CosObjGetType(dashEntry) != CosArray || CosArrayLength(dashEntry) != 2)
         return;
-    CosObj entries = CosArrayGet(d, 0);
+    CosObj entries = CosArrayGet(dashEntry, 0);
     if (CosObjGetType(entries) != CosArray)
         return;
-    dashPhase = pdfRealValue(CosArrayGet(d, 1));
+    dashPhase = pdfRealValue(CosArrayGet(dashEntry, 1));
     const int n = CosArrayLength(entries);
     // A longer array keeps its first 20 values: the dash array has no more room.
     dashCount = static_cast<ASInt16>(n < kMaxDash ? n : kMaxDash);

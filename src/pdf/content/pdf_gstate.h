@@ -35,7 +35,7 @@ public:
     void reset();
     void copy(const PDFLineState& other) { *this = other; }
     // D of an ExtGState: [array phase]; the first 20 dash values are kept (fixed array).
-    void setDashFromArray(CosObj d);
+    void setDashFromArray(CosObj dashEntry);
     void setDash(double phase, int count, const double* entries);
     bool hasDash(double phase, int count, const double* entries) const;
     bool isEqual(const PDFLineState& other) const;

@@ -104,7 +104,7 @@ public:
     virtual bool XForm(const char* name, CosObj form);
     virtual bool XObject(const char* name, CosObj obj);
     virtual bool setCharWidth(const double* w);
-    virtual bool setCacheDevice(const double* d);
+    virtual bool setCacheDevice(const double* values);
     virtual bool beginMarked(bool withProperties);
     virtual bool endMarked();
     // Walks a coloured tiling pattern's cell (a stream; anything else is skipped) as "/Pattern"

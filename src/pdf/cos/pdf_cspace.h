@@ -151,10 +151,10 @@ public:
     // True when the colorant's own definition was used; false when its tint transform could not
     // be evaluated and a tint of 0.5 on every alternate component stands in for it.
     bool makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int colorant);
-    // A Separation (n = 1) or DeviceN over DeviceCMYK whose colorant i contributes c[i], m[i],
-    // y[i], k[i] at full tint.
-    void makeDeviceN(CosDoc doc, ASAtom name, int n, const ASAtom* colorants, const double* c,
-                     const double* m, const double* y, const double* k);
+    // A Separation (n = 1) or DeviceN over DeviceCMYK whose colorant i contributes cyan[i],
+    // magenta[i], yellow[i], black[i] at full tint.
+    void makeDeviceN(CosDoc doc, ASAtom name, int n, const ASAtom* colorants, const double* cyan,
+                     const double* magenta, const double* yellow, const double* black);
     // mask bits: 1 Cyan, 2 Magenta, 4 Yellow, 8 Black; names: four atoms for C, M, Y, K or null.
     void makeProcess(CosDoc doc, ASAtom name, int mask, const ASAtom* names);
     void makeMerged(CosDoc doc, ASAtom name, PDFCSpace& first, PDFCSpace& second);
@@ -175,10 +175,10 @@ public:
     bool setNChannelProcess(CosDoc doc, PDFCSpace* process, const ASAtom* components);
 
     // Tint transforms; each returns the new function object.
-    CosObj makeExponentialTint(CosDoc doc, const double* c, const double* m, const double* y,
-                               const double* k);
-    CosObj makeCalculatorTint(CosDoc doc, int n, const double* c, const double* m, const double* y,
-                              const double* k);
+    CosObj makeExponentialTint(CosDoc doc, const double* cyan, const double* magenta,
+                               const double* yellow, const double* black);
+    CosObj makeCalculatorTint(CosDoc doc, int n, const double* cyan, const double* magenta,
+                              const double* yellow, const double* black);
     CosObj makeProcessTint(CosDoc doc, int mask);
     CosObj makeSampledTint(CosDoc doc, PDFCSpace& first, PDFCSpace& second);
 

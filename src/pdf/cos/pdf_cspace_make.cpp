@@ -197,7 +197,8 @@ bool PDFCSpace::makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int i
 }
 
 void PDFCSpace::makeDeviceN(CosDoc doc, ASAtom name, int n, const ASAtom* colorants,
-                            const double* c, const double* m, const double* y, const double* k) {
+                            const double* cyan, const double* magenta, const double* yellow,
+                            const double* black) {
     unset();
     name_ = name;
     if (n < 1 || n > kMaxComponents)
@@ -207,7 +208,7 @@ void PDFCSpace::makeDeviceN(CosDoc doc, ASAtom name, int n, const ASAtom* colora
         CosArrayPut(arr, 0, newName(doc, "Separation"));
         CosArrayPut(arr, 1, CosNewName(doc, false, colorants[0]));
         CosArrayPut(arr, 2, newName(doc, "DeviceCMYK"));
-        CosArrayPut(arr, 3, makeExponentialTint(doc, c, m, y, k));
+        CosArrayPut(arr, 3, makeExponentialTint(doc, cyan, magenta, yellow, black));
         kind_ = kSeparation;
     } else {
         CosObj names = CosNewArray(doc, false, n);
@@ -216,7 +217,7 @@ void PDFCSpace::makeDeviceN(CosDoc doc, ASAtom name, int n, const ASAtom* colora
         CosArrayPut(arr, 0, newName(doc, "DeviceN"));
         CosArrayPut(arr, 1, names);
         CosArrayPut(arr, 2, newName(doc, "DeviceCMYK"));
-        CosArrayPut(arr, 3, makeCalculatorTint(doc, n, c, m, y, k));
+        CosArrayPut(arr, 3, makeCalculatorTint(doc, n, cyan, magenta, yellow, black));
         kind_ = kDeviceN;
     }
     object_ = arr;
@@ -470,19 +471,19 @@ bool PDFCSpace::setNChannelProcess(CosDoc doc, PDFCSpace* process, const ASAtom*
     return true;
 }
 
-CosObj PDFCSpace::makeExponentialTint(CosDoc doc, const double* c, const double* m, const double* y,
-                                      const double* k) {
+CosObj PDFCSpace::makeExponentialTint(CosDoc doc, const double* cyan, const double* magenta,
+                                      const double* yellow, const double* black) {
     const double unit[2] = {0, 1}, c0[4] = {0, 0, 0, 0};
-    const double c1[4] = {c[0], m[0], y[0], k[0]};
+    const double c1[4] = {cyan[0], magenta[0], yellow[0], black[0]};
     PDFFunc2 f(doc, unit, nullptr, c0, c1, 4, 1.0);
     return f.object();
 }
 
-CosObj PDFCSpace::makeCalculatorTint(CosDoc doc, int n, const double* c, const double* m,
-                                     const double* y, const double* k) {
+CosObj PDFCSpace::makeCalculatorTint(CosDoc doc, int n, const double* cyan, const double* magenta,
+                                     const double* yellow, const double* black) {
     if (n < 1 || n > kMaxComponents)
         return CosNewNull();
-    const double* const channels[4] = {c, m, y, k};
+    const double* const channels[4] = {cyan, magenta, yellow, black};
     std::string code = "{ ";
     char piece[64];
     for (int h = 0; h < 4; ++h) {

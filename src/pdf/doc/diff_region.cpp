@@ -80,24 +80,26 @@ void DiffRegion::fromBitmask(const uint8_t* mask, int width, int height, const d
     });
 }
 
-bool DiffRegion::isAdjacent(const DiffRegion& b, double tx, double ty, Adjacency adjacency) const {
-    if (isEmpty() || b.isEmpty())
+bool DiffRegion::isAdjacent(const DiffRegion& other, double tx, double ty,
+                            Adjacency adjacency) const {
+    if (isEmpty() || other.isEmpty())
         return false;
     if (adjacency == Adjacency::SideBySide)
-        return x1 - tx < b.x0 && b.x0 < x1 + tx && y0 - tx < b.y0 && b.y0 < y0 + tx &&
-               y1 - ty < b.y1 && b.y1 < y1 + ty;
-    const bool vertical = b.y0 < y1 + ty && b.y1 > y0 - ty;
-    const bool inside = (x0 - tx < b.x0 && b.x1 < x1 + tx) || (b.x0 - tx < x0 && x1 < b.x1 + tx);
+        return x1 - tx < other.x0 && other.x0 < x1 + tx && y0 - tx < other.y0 &&
+               other.y0 < y0 + tx && y1 - ty < other.y1 && other.y1 < y1 + ty;
+    const bool vertical = other.y0 < y1 + ty && other.y1 > y0 - ty;
+    const bool inside =
+        (x0 - tx < other.x0 && other.x1 < x1 + tx) || (other.x0 - tx < x0 && x1 < other.x1 + tx);
     return vertical && inside;
 }
 
-void DiffRegion::unite(const DiffRegion& b) {
-    count += b.count;
-    examined += b.examined;
-    x0 = std::min(x0, b.x0);
-    y0 = std::min(y0, b.y0);
-    x1 = std::max(x1, b.x1);
-    y1 = std::max(y1, b.y1);
+void DiffRegion::unite(const DiffRegion& other) {
+    count += other.count;
+    examined += other.examined;
+    x0 = std::min(x0, other.x0);
+    y0 = std::min(y0, other.y0);
+    x1 = std::max(x1, other.x1);
+    y1 = std::max(y1, other.y1);
 }
 
 bool DiffRegion::trim(const DiffRegion& b) {

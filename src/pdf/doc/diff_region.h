@@ -26,11 +26,11 @@ struct DiffRegion {
     void fromBitmask(const uint8_t* mask, int width, int height, const double maskBox[4],
                      const double clip[4], int minCount);
 
-    // Stacked: b meets this region's rows (within ty) and one holds the other's columns (within
-    // tx). SideBySide: b starts at this region's right edge with the same top and bottom.
+    // Stacked: other meets this region's rows (within ty) and one holds the other's columns (within
+    // tx). SideBySide: other starts at this region's right edge with the same top and bottom.
     enum class Adjacency : bool { Stacked, SideBySide };
-    bool isAdjacent(const DiffRegion& b, double tx, double ty, Adjacency adjacency) const;
-    void unite(const DiffRegion& b);
+    bool isAdjacent(const DiffRegion& other, double tx, double ty, Adjacency adjacency) const;
+    void unite(const DiffRegion& other);
     // Removes what the cover hides; true when this region became empty.
     bool trim(const DiffRegion& cover);
 };

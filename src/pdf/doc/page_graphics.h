@@ -92,18 +92,18 @@ public:
                                                  FillRule rule) = 0;
     // A rectangle x0 y0 x1 y1 under a matrix (null: identity), e.g. an image's unit square.
     virtual std::unique_ptr<PageArea> areaOfRect(const double rect[4], const double* m) = 0;
-    // a combined with b; 0 with the result (null when empty), else the model's code.
-    virtual int combine(const PageArea& a, const PageArea& b, Combine op,
+    // area combined with other; 0 with the result (null when empty), else the model's code.
+    virtual int combine(const PageArea& area, const PageArea& other, Combine op,
                         std::unique_ptr<PageArea>& out) = 0;
     enum class OffsetWay : bool { Shrink, Grow };
     enum class Corners : bool { Mitred, Round };
     // The area grown or shrunk by the distance in points, corners rounded or mitred;
     // 0 with the result (null when nothing is left), else the model's code.
-    virtual int offset(const PageArea& a, double distance, OffsetWay way, Corners corners,
+    virtual int offset(const PageArea& area, double distance, OffsetWay way, Corners corners,
                        std::unique_ptr<PageArea>& out) = 0;
     // The pixels of the area at the resolution (pixels per inch) whose centres it covers;
     // 0 with the mask (empty when nothing is covered), else the model's code.
-    virtual int rasterize(const PageArea& a, double resolution, PageMaskBits& out) = 0;
+    virtual int rasterize(const PageArea& area, double resolution, PageMaskBits& out) = 0;
 };
 
 // Null unregisters. The registered object lives as long as the process (or the test).

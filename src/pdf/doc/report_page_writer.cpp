@@ -873,18 +873,21 @@ bool PDFPageWriter::drawTriangle(double s) {
     return ok;
 }
 
-bool PDFPageWriter::drawCircle(double d) {
+bool PDFPageWriter::drawCircle(double diameter) {
     if (!endText())
         return false;
     const double x = x_, y = y_;
     const char* curve = "%.2lf %.2lf %.2lf %.2lf %.2lf %.2lf c\n";
-    const bool ok = format("%.2lf %.2lf m\n", x, y + 0.5 * d) &&
-                    format(curve, x, y + 0.775 * d, x + 0.225 * d, y + d, x + 0.5 * d, y + d) &&
-                    format(curve, x + 0.775 * d, y + d, x + d, y + 0.775 * d, x + d, y + 0.5 * d) &&
-                    format(curve, x + d, y + 0.225 * d, x + 0.775 * d, y, x + 0.5 * d, y) &&
-                    format("%.2lf %.2lf %.2lf %.2lf %.2lf %.2lf c\nf\n", x + 0.225 * d, y, x,
-                           y + 0.225 * d, x, y + 0.5 * d);
-    x_ += 1.4 * d;
+    const bool ok = format("%.2lf %.2lf m\n", x, y + 0.5 * diameter) &&
+                    format(curve, x, y + 0.775 * diameter, x + 0.225 * diameter, y + diameter,
+                           x + 0.5 * diameter, y + diameter) &&
+                    format(curve, x + 0.775 * diameter, y + diameter, x + diameter,
+                           y + 0.775 * diameter, x + diameter, y + 0.5 * diameter) &&
+                    format(curve, x + diameter, y + 0.225 * diameter, x + 0.775 * diameter, y,
+                           x + 0.5 * diameter, y) &&
+                    format("%.2lf %.2lf %.2lf %.2lf %.2lf %.2lf c\nf\n", x + 0.225 * diameter, y, x,
+                           y + 0.225 * diameter, x, y + 0.5 * diameter);
+    x_ += 1.4 * diameter;
     return ok;
 }
 

@@ -91,7 +91,7 @@ public:
     bool strokeRect(double x, double y, double w, double h, double lineWidth);
     bool drawBullet(double s);
     bool drawTriangle(double s);
-    bool drawCircle(double d);
+    bool drawCircle(double diameter);
     bool drawIcon0(double s) { return drawXObject(s, icons_[0].get()); }
     bool drawIcon1(double s) { return drawXObject(s, icons_[1].get()); }
     bool drawIcon2(double s) { return drawXObject(s, icons_[2].get()); }

@@ -80,30 +80,32 @@ SepRaster::SepRaster(int width, int height, int channelCount, const uint8_t* pix
         std::copy(box, box + 4, box_);
 }
 
-SepRaster::SepRaster(const SepRaster& a, const SepRaster& b) {
-    if (a.empty() || b.empty() || a.channelCount_ != b.channelCount_ || a.width_ != b.width_ ||
-        a.height_ != b.height_ || !allocate(a.width_, a.height_, 1))
+SepRaster::SepRaster(const SepRaster& first, const SepRaster& second) {
+    if (first.empty() || second.empty() || first.channelCount_ != second.channelCount_ ||
+        first.width_ != second.width_ || first.height_ != second.height_ ||
+        !allocate(first.width_, first.height_, 1))
         return;
     nameOneChannel();
     channelCount_ = 1;
-    std::copy(a.box_, a.box_ + 4, box_);
-    if (a.channelCount_ == kLabChannels)
-        labDifference(a, b);
+    std::copy(first.box_, first.box_ + 4, box_);
+    if (first.channelCount_ == kLabChannels)
+        labDifference(first, second);
     else
-        channelDifference(a, b);
+        channelDifference(first, second);
 }
 
-SepRaster::SepRaster(const SepRaster& a, const SepRaster& b, ShiftForgiven) {
-    if (a.empty() || b.empty() || a.channelCount_ != b.channelCount_ || a.width_ != b.width_ ||
-        a.height_ != b.height_ || !allocate(a.width_, a.height_, 1))
+SepRaster::SepRaster(const SepRaster& first, const SepRaster& second, ShiftForgiven) {
+    if (first.empty() || second.empty() || first.channelCount_ != second.channelCount_ ||
+        first.width_ != second.width_ || first.height_ != second.height_ ||
+        !allocate(first.width_, first.height_, 1))
         return;
     nameOneChannel();
     channelCount_ = 1;
-    std::copy(a.box_, a.box_ + 4, box_);
-    const bool lab = a.channelCount_ == kLabChannels;
-    const int c = a.channelsPerPixel();
-    const uint8_t* pa = a.data_.get();
-    const uint8_t* pb = b.data_.get();
+    std::copy(first.box_, first.box_ + 4, box_);
+    const bool lab = first.channelCount_ == kLabChannels;
+    const int c = first.channelsPerPixel();
+    const uint8_t* pa = first.data_.get();
+    const uint8_t* pb = second.data_.get();
     // The distance, as the plain map counts it, of a pixel of one raster to the closest pixel
     // of the other within one pixel of it.
     auto closest = [&](const uint8_t* from, const uint8_t* other, int x, int y) {
@@ -175,17 +177,18 @@ void SepRaster::reset() {
     box_[2] = box_[3] = -1;
 }
 
-void SepRaster::labDifference(const SepRaster& a, const SepRaster& b) {
+void SepRaster::labDifference(const SepRaster& first, const SepRaster& second) {
     const size_t n = size_t(width_) * size_t(height_);
     for (size_t i = 0; i < n; ++i)
-        data_[i] = labValue(labDistance(a.data_.get() + 3 * i, b.data_.get() + 3 * i));
+        data_[i] = labValue(labDistance(first.data_.get() + 3 * i, second.data_.get() + 3 * i));
 }
 
-void SepRaster::channelDifference(const SepRaster& a, const SepRaster& b) {
-    const int c = a.channelsPerPixel();
+void SepRaster::channelDifference(const SepRaster& first, const SepRaster& second) {
+    const int c = first.channelsPerPixel();
     const size_t n = size_t(width_) * size_t(height_);
     for (size_t i = 0; i < n; ++i)
-        data_[i] = uint8_t(channelDistance(a.data_.get() + c * i, b.data_.get() + c * i, c));
+        data_[i] =
+            uint8_t(channelDistance(first.data_.get() + c * i, second.data_.get() + c * i, c));
 }
 
 bool SepRaster::convertToLab(const char* profilePath, int option) {

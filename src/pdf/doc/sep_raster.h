@@ -51,13 +51,13 @@ public:
     SepRaster(PDFTool& tool, int32_t page, const SColTable& inks, const double box[4],
               double resolution, int flags);
     // The difference map of two rasters of equal channel count and size: one channel "Black",
-    // the box of a. Empty when they differ.
-    SepRaster(const SepRaster& a, const SepRaster& b);
-    // The same forgiving a pixel of misregister: a pixel's difference is the larger of a's
-    // pixel against the closest of b's pixel and its eight neighbours, and b's pixel against
-    // the closest of a's, so that an object moved by a pixel differs nowhere while a change of
-    // colour counts in full however thin the object (a text's stems, a rule).
-    SepRaster(const SepRaster& a, const SepRaster& b, ShiftForgiven);
+    // the box of first. Empty when they differ.
+    SepRaster(const SepRaster& first, const SepRaster& second);
+    // The same forgiving a pixel of misregister: a pixel's difference is the larger of first's
+    // pixel against the closest of second's pixel and its eight neighbours, and second's pixel
+    // against the closest of first's, so that an object moved by a pixel differs nowhere while a
+    // change of colour counts in full however thin the object (a text's stems, a rule).
+    SepRaster(const SepRaster& first, const SepRaster& second, ShiftForgiven);
     SepRaster(const SepRaster&) = delete;
     SepRaster& operator=(const SepRaster&) = delete;
     ~SepRaster();
@@ -102,8 +102,8 @@ private:
     bool buildChannels(const SColTable& inks, bool used[4]);
     bool keepProcessChannels(const std::vector<uint8_t>& cmyk, const bool used[4]);
     bool insertChannels(const std::vector<uint8_t>& cmyk, int n);
-    void labDifference(const SepRaster& a, const SepRaster& b);
-    void channelDifference(const SepRaster& a, const SepRaster& b);
+    void labDifference(const SepRaster& first, const SepRaster& second);
+    void channelDifference(const SepRaster& first, const SepRaster& second);
     void nameOneChannel();
 
     std::unique_ptr<SColTable> channels_;

@@ -20,15 +20,15 @@ int compareSheetOrders(int32_t a1, int32_t a2, int32_t b1, int32_t b2) {
     return 0;
 }
 
-int compareSheetPages(const SheetPageRecord& a, const SheetPageRecord& b) {
-    if (a.lowest != b.lowest)
-        return a.lowest < b.lowest ? -1 : 1;
-    if (a.fold != b.fold)
-        return a.fold < b.fold ? -1 : 1;
-    if (a.front != b.front)
-        return a.front ? -1 : 1;
-    if (a.position != b.position)
-        return a.position < b.position ? -1 : 1;
+int compareSheetPages(const SheetPageRecord& first, const SheetPageRecord& second) {
+    if (first.lowest != second.lowest)
+        return first.lowest < second.lowest ? -1 : 1;
+    if (first.fold != second.fold)
+        return first.fold < second.fold ? -1 : 1;
+    if (first.front != second.front)
+        return first.front ? -1 : 1;
+    if (first.position != second.position)
+        return first.position < second.position ? -1 : 1;
     return 0;
 }
 
@@ -193,33 +193,33 @@ int mergeCoincidentItems(SheetItem* items, int count) {
     return highest;
 }
 
-void dropDuplicateSheetItems(SheetItem* a, int countA, SheetItem* b, int countB) {
+void dropDuplicateSheetItems(SheetItem* itemsA, int countA, SheetItem* itemsB, int countB) {
     for (int i = 0; i < countA; ++i) {
-        for (int j = 0; j < countB && a[i].order >= 0; ++j) {
-            if (b[j].order != a[i].order)
+        for (int j = 0; j < countB && itemsA[i].order >= 0; ++j) {
+            if (itemsB[j].order != itemsA[i].order)
                 continue;
-            if (a[i].files != b[j].files)
-                (a[i].files < b[j].files ? a[i] : b[j]).order = -1;
-            else if (a[i].layer != b[j].layer)
-                (a[i].layer < b[j].layer ? a[i] : b[j]).order = -1;
+            if (itemsA[i].files != itemsB[j].files)
+                (itemsA[i].files < itemsB[j].files ? itemsA[i] : itemsB[j]).order = -1;
+            else if (itemsA[i].layer != itemsB[j].layer)
+                (itemsA[i].layer < itemsB[j].layer ? itemsA[i] : itemsB[j]).order = -1;
         }
     }
 }
 
-bool testSpreadPair(const SheetItem& a, const SheetItem& b, double clip[4], double trim[4],
+bool testSpreadPair(const SheetItem& itemA, const SheetItem& itemB, double clip[4], double trim[4],
                     int32_t lowest, int32_t highest, int kind, PairTurns turns) {
     const bool halfTurn = turns == PairTurns::HalfTurnToo;
     (void)lowest;
     (void)highest;
-    unite(clip, a.clip, b.clip);
-    unite(trim, a.trim, b.trim);
-    if ((a.order + b.order) % 2 == 0 || a.fold != b.fold)
+    unite(clip, itemA.clip, itemB.clip);
+    unite(trim, itemA.trim, itemB.trim);
+    if ((itemA.order + itemB.order) % 2 == 0 || itemA.fold != itemB.fold)
         return false;
-    const int turn = a.rotate - b.rotate;
+    const int turn = itemA.rotate - itemB.rotate;
     if (turn != 0 && !(halfTurn && (turn == 180 || turn == -180)))
         return false;
-    const SheetItem& low = a.order < b.order ? a : b;
-    const SheetItem& high = a.order < b.order ? b : a;
+    const SheetItem& low = itemA.order < itemB.order ? itemA : itemB;
+    const SheetItem& high = itemA.order < itemB.order ? itemB : itemA;
     const bool odd = low.order % 2 != 0;
     const double lx = low.clip[0], ly = low.clip[1], hx = high.clip[0], hy = high.clip[1];
     const int r = low.rotate;
@@ -249,11 +249,11 @@ bool testSpreadPair(const SheetItem& a, const SheetItem& b, double clip[4], doub
     }
     if (!direction)
         return false;
-    return (area(a.clip) + area(b.clip)) * 1.25 >= area(clip);
+    return (area(itemA.clip) + area(itemB.clip)) * 1.25 >= area(clip);
 }
 
-void storePairBoxes(SheetItem& b, int indexB, SheetItem& a, int indexA, const double clip[4],
-                    const double trim[4]) {
+void storePairBoxes(SheetItem& itemB, int indexB, SheetItem& itemA, int indexA,
+                    const double clip[4], const double trim[4]) {
     auto store = [&](SheetItem& item, int other) {
         if (item.partner1 < 0) {
             item.partner1 = static_cast<int16_t>(other);
@@ -265,8 +265,8 @@ void storePairBoxes(SheetItem& b, int indexB, SheetItem& a, int indexA, const do
             std::copy(trim, trim + 4, item.pair2Trim);
         }
     };
-    store(b, indexA);
-    store(a, indexB);
+    store(itemB, indexA);
+    store(itemA, indexB);
 }
 
 void growBoxByMargins(double box[4], int rotation, double m1, double m2, double m3, double m4) {

@@ -38,14 +38,14 @@ std::unique_ptr<SheetItem[]> readSheetItems(CosObj page, int* count, bool* ok, b
 // highest layer of all items.
 int mergeCoincidentItems(SheetItem* items, int count);
 // Of two sheets placing one order, the placement with fewer files (else the lower layer) goes.
-void dropDuplicateSheetItems(SheetItem* a, int countA, SheetItem* b, int countB);
-// Whether a and b form a reader spread of the kind; the joined boxes are written out always.
-// The two must be turned alike, or may also differ by a half turn.
+void dropDuplicateSheetItems(SheetItem* itemsA, int countA, SheetItem* itemsB, int countB);
+// Whether itemA and itemB form a reader spread of the kind; the joined boxes are written out
+// always. The two must be turned alike, or may also differ by a half turn.
 enum class PairTurns : bool { Equal, HalfTurnToo };
-bool testSpreadPair(const SheetItem& a, const SheetItem& b, double clip[4], double trim[4],
+bool testSpreadPair(const SheetItem& itemA, const SheetItem& itemB, double clip[4], double trim[4],
                     int32_t lowest, int32_t highest, int kind, PairTurns turns);
-void storePairBoxes(SheetItem& b, int indexB, SheetItem& a, int indexA, const double clip[4],
-                    const double trim[4]);
+void storePairBoxes(SheetItem& itemB, int indexB, SheetItem& itemA, int indexA,
+                    const double clip[4], const double trim[4]);
 // Grows the box by the margins of an upright page (left, right, bottom, top) turned by rotation.
 void growBoxByMargins(double box[4], int rotation, double m1, double m2, double m3, double m4);
 // Clears the front flag of the front items of index's fold that lie beyond the one cut line of
@@ -62,7 +62,7 @@ struct SheetPageRecord {
     bool front;
 };
 // By lowest order, fold group, front pages first, position before sorting.
-int compareSheetPages(const SheetPageRecord& a, const SheetPageRecord& b);
+int compareSheetPages(const SheetPageRecord& first, const SheetPageRecord& second);
 
 // Copies of the page dictionaries without "Parent" (pages 0 .. count - 1, in page order).
 std::vector<CosObj> pdfCopyPageDicts(PDDoc doc);

@@ -115,11 +115,11 @@ void PDFLayer::setLineState(const PDFLineState* l, OwnPart own) {
         editParts().line.edit()->reset();
 }
 
-void PDFLayer::setColorState(const PDFColorState* c, OwnPart own) {
-    if (!c && own == OwnPart::IfGiven)
+void PDFLayer::setColorState(const PDFColorState* colors, OwnPart own) {
+    if (!colors && own == OwnPart::IfGiven)
         return;
-    if (c)
-        editParts().color.assign(*c);
+    if (colors)
+        editParts().color.assign(*colors);
     else
         editParts().color.edit()->reset();
 }

@@ -435,7 +435,7 @@ public:
     enum class OwnPart { IfGiven, Forced };
     void setMatrix(const double* m, OwnPart own);
     void setLineState(const PDFLineState* l, OwnPart own);
-    void setColorState(const PDFColorState* c, OwnPart own);
+    void setColorState(const PDFColorState* colors, OwnPart own);
     void setTextState(const PDFTextState* t, OwnPart own);
     void setGSExtParams(const PDFGSExtParams* e, OwnPart own);
 

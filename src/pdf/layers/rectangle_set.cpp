@@ -22,11 +22,11 @@ bool near(double a, double b, double t) {
 
 } // namespace
 
-bool isAdjacentRect(const double a[4], const double b[4], double t) {
-    const bool sameX = near(a[0], b[0], t) && near(a[2], b[2], t);
-    const bool sameY = near(a[1], b[1], t) && near(a[3], b[3], t);
-    return (sameX && (near(a[3], b[1], t) || near(b[3], a[1], t))) ||
-           (sameY && (near(a[2], b[0], t) || near(b[2], a[0], t)));
+bool isAdjacentRect(const double rect[4], const double other[4], double tolerance) {
+    const bool sameX = near(rect[0], other[0], tolerance) && near(rect[2], other[2], tolerance);
+    const bool sameY = near(rect[1], other[1], tolerance) && near(rect[3], other[3], tolerance);
+    return (sameX && (near(rect[3], other[1], tolerance) || near(other[3], rect[1], tolerance))) ||
+           (sameY && (near(rect[2], other[0], tolerance) || near(other[2], rect[0], tolerance)));
 }
 
 RectangleSet::RectangleSet(const double area[4], int capacity)

@@ -30,4 +30,4 @@ private:
 };
 
 // Equal x-extent and touching in y, or equal y-extent and touching in x (within tolerance).
-bool isAdjacentRect(const double a[4], const double b[4], double tolerance);
+bool isAdjacentRect(const double rect[4], const double other[4], double tolerance);
