@@ -1,6 +1,6 @@
 // Helpers the preflight checks share: adding findings, the bleed box, the record of the colour
 // spaces and process plates each page uses, PDF/X levels of a space, process plates of a
-// space, name lists and information texts.
+// space, name lists, information texts and the names of fonts in messages.
 #include "tools/report/preflight_maker.h"
 
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "pdf/cos/pdf_cspace_set.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/fonts/pdf_font.h"
 
 namespace {
 
@@ -125,6 +126,17 @@ int pdfxLevelsOfSpace(PDFCSpace& space, int depth) {
 }
 
 } // namespace
+
+// The font's name for messages: BaseFont without its subset tag, else "Type3" or "No name".
+std::string fontNameOf(const PDFFont& font) {
+    if (font.baseName && font.baseName[0]) {
+        std::string name = font.baseName.get();
+        if (name.size() > 7 && name[6] == '+')
+            name = name.substr(7);
+        return name;
+    }
+    return font.isType3() ? "Type3" : "No name";
+}
 
 int PreflightMaker::pdfxLevelsOf(PDFCSpace& space) {
     return pdfxLevelsOfSpace(space, 0);

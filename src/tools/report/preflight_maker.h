@@ -27,6 +27,7 @@ class ObjFontSet;
 class PDFContentBuf;
 class PDFFontSet;
 class PDFCSpace;
+class PDFFont;
 class PDFGStateStack;
 class PDFLayer;
 class PDFLayerList;
@@ -150,7 +151,7 @@ public:
     bool checkImage(PDFTool& doc, PDFLayer& layer, int page, bool fix, const double box[4],
                     ReportMessage& scratch, CosObj resources, bool onPage, bool inOwnMarks,
                     bool report);
-    // The steps of checkImage over one image.
+    // The steps of checkImage over one image (preflight_images.cpp).
     bool imageCheckOn(PreflightImageCheck& image, int check);
     void sayImage(PreflightImageCheck& image, int group, int check, int severity,
                   const char* message);
@@ -204,7 +205,8 @@ public:
     bool applyResourceFixes(PDFTool& doc, const uint8_t* selection);
     void checkFont(PDFTool& doc, PDFLayer& layer, int page, bool fix, const double box[4],
                    ReportMessage& scratch, bool visible, bool onPage, bool inOwnMarks, bool report);
-    // The steps of checkFont, over the state of one text object's font checks.
+    // The steps of checkFont, over the state of one text object's font checks
+    // (preflight_fonts.cpp).
     struct FontCheck;
     void checkFontEmbedding(FontCheck& fc);
     void checkFontKind(FontCheck& fc);
@@ -399,3 +401,5 @@ void fixedToDoubles(double* out, const int32_t* values, int count);
 // Separation or DeviceN or null. False when no name was written.
 bool listProcessPlates(char* out, size_t size, PDFCSpace& space, const CheckItem& check,
                        const int32_t* values, const ASAtom* colorants);
+// The font's name for messages: BaseFont without its subset tag, else "Type3" or "No name".
+std::string fontNameOf(const PDFFont& font);
