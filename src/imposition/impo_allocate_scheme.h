@@ -415,7 +415,8 @@ private:
     void placePageInCell(PlacedObjectRec& po, const double cell[4], const double box[4], double w,
                          double h, int32_t rotation, int32_t t);
     void applyCellCreep(int32_t o, bool reversed);
-    void applyImplicitTrimBox(double box[4], const PageMetaData& page, double b, int64_t X) const;
+    void applyImplicitTrimBox(double box[4], const PageMetaData& page, double signatureBleed,
+                              int64_t X) const;
     void describePlacedPage(PlacedObjectRec& po, const PageMetaData& page,
                             const PagesMetaDataRec& pages, int64_t X);
     // Steps of PushBackPo: a content object's page taken (false when an unpopulated embedded

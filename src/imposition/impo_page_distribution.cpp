@@ -220,19 +220,19 @@ void ImpoAllocateScheme::placePageInCell(PlacedObjectRec& po, const double cell[
 
 // A page whose trim box is its bleed box gets the trim box the signature's bleed implies, when
 // the page size drives the layout.
-void ImpoAllocateScheme::applyImplicitTrimBox(double box[4], const PageMetaData& page, double b,
-                                              int64_t X) const {
+void ImpoAllocateScheme::applyImplicitTrimBox(double box[4], const PageMetaData& page,
+                                              double signatureBleed, int64_t X) const {
     const double* bleed = page.bleedBox;
-    if (pageSizeDriven && b > 0 && box[0] - bleed[0] <= 0.01 && box[1] - bleed[1] <= 0.01 &&
-        bleed[2] - box[2] <= 0.01 && bleed[3] - box[3] <= 0.01) {
-        box[0] += b;
-        box[1] += b;
-        box[2] -= b;
-        box[3] -= b;
+    if (pageSizeDriven && signatureBleed > 0 && box[0] - bleed[0] <= 0.01 &&
+        box[1] - bleed[1] <= 0.01 && bleed[2] - box[2] <= 0.01 && bleed[3] - box[3] <= 0.01) {
+        box[0] += signatureBleed;
+        box[1] += signatureBleed;
+        box[2] -= signatureBleed;
+        box[3] -= signatureBleed;
         DBG_TRACE(DBG::LEVEL_VERBOSE, kNUpName,
                   "Page " << (X + absoluteOrd) << ":\n              Calculated implicit TrimBox: ["
                           << box[0] << ", " << box[1] << ", " << box[2] << ", " << box[3]
-                          << "] using Bleed value: " << b << " (-> TrimBox Width = "
+                          << "] using Bleed value: " << signatureBleed << " (-> TrimBox Width = "
                           << box[2] - box[0] << " Height = " << box[3] - box[1] << ")");
     }
 }

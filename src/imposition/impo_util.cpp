@@ -20,43 +20,45 @@ void _concat(double m[6], const double n[6]) {
     m[5] = e * n[1] + f * n[3] + n[5];
 }
 
-double _CalculateCreepCompensationValue(double creep, int32_t s, int32_t t, int32_t c, int32_t d,
-                                        PageTurn turn) {
+double _CalculateCreepCompensationValue(double creep, int32_t signature, int32_t distribution,
+                                        int32_t ordinal, int32_t highestOrdinal, PageTurn turn) {
     const bool reversed = turn == PageTurn::Reversed;
     constexpr const char* kName = "_CalculateCreepCompensationValue";
     DBG_TRACE_SCOPE(kName);
     if (creep == 0)
         return 0;
-    if (d % 4 != 0) {
+    if (highestOrdinal % 4 != 0) {
         DBG_TRACE(DBG::LEVEL_WARNING, kName,
-                  "Creep comensation is enabled, but Schema max. Ord (" << d << ") is too low.");
-        int32_t k = d % 4;
+                  "Creep comensation is enabled, but Schema max. Ord (" << highestOrdinal
+                                                                        << ") is too low.");
+        int32_t k = highestOrdinal % 4;
         DBG_TRACE(DBG::LEVEL_WARNING, kName,
                   "Adding " << k << " 'virtual' pages to build page pairs. See what happens...");
-        d += k;
-        DBG_TRACE(DBG::LEVEL_INFO, kName, "New Schema max. Ord: " << d);
-        if (d % 4 != 0) {
-            k = d % 4;
-            DBG_TRACE(DBG::LEVEL_WARNING, kName, "Schema max. Ord (" << d << ") is still too low.");
+        highestOrdinal += k;
+        DBG_TRACE(DBG::LEVEL_INFO, kName, "New Schema max. Ord: " << highestOrdinal);
+        if (highestOrdinal % 4 != 0) {
+            k = highestOrdinal % 4;
+            DBG_TRACE(DBG::LEVEL_WARNING, kName,
+                      "Schema max. Ord (" << highestOrdinal << ") is still too low.");
             DBG_TRACE(DBG::LEVEL_WARNING, kName,
                       "Adding " << k
                                 << " 'virtual' pages to build page pairs. Garbage in, garbage out...");
-            d += k;
-            DBG_TRACE(DBG::LEVEL_INFO, kName, "New Schema max. Ord: " << d);
+            highestOrdinal += k;
+            DBG_TRACE(DBG::LEVEL_INFO, kName, "New Schema max. Ord: " << highestOrdinal);
             DBG_TRACE(DBG::LEVEL_WARNING, kName,
                       "Ignoring creep value (" << creep << ") for this unsuitable folding scheme.");
             return 0;
         }
     }
-    int64_t l = static_cast<int64_t>(c) - d / 2;
+    int64_t l = static_cast<int64_t>(ordinal) - highestOrdinal / 2;
     if (l <= 0)
         l = std::llabs(l) + 1;
-    int64_t n = d / 4 - (l + 1) / 2;
-    if (t == PageDistribution::kSaddleStitched)
-        n += static_cast<int64_t>(s - 1) * (d / 4);
+    int64_t n = highestOrdinal / 4 - (l + 1) / 2;
+    if (distribution == PageDistribution::kSaddleStitched)
+        n += static_cast<int64_t>(signature - 1) * (highestOrdinal / 4);
     if (reversed)
         n = -n;
-    if (c % 2 == 0)
+    if (ordinal % 2 == 0)
         n = -n;
     return static_cast<double>(n) * creep;
 }

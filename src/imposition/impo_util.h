@@ -123,12 +123,12 @@ void _CalculateAutoRepeatMaxGrid(ImpoDataRec& params, int32_t& columns, int32_t&
 // types (2, 3, 6, 7), the signature grid for every other type.
 void signaturePageGrid(const ImpoLayoutParams& layout, int32_t& Nx, int32_t& Ny);
 
-// The creep offset in points of the page with the 1-based ordinal c of a schema whose highest
-// ordinal is d, on the 1-based signature s of distribution type t; a page turned by 180
-// degrees (Reversed) creeps the other way.
+// The creep offset in points of the page with the 1-based ordinal of a schema whose highest
+// ordinal is highestOrdinal, on the 1-based signature of distribution type distribution; a page
+// turned by 180 degrees (Reversed) creeps the other way.
 enum class PageTurn : bool { Upright, Reversed };
-double _CalculateCreepCompensationValue(double creep, int32_t s, int32_t t, int32_t c, int32_t d,
-                                        PageTurn turn);
+double _CalculateCreepCompensationValue(double creep, int32_t signature, int32_t distribution,
+                                        int32_t ordinal, int32_t highestOrdinal, PageTurn turn);
 
 namespace RIRI {
 

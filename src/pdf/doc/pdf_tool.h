@@ -285,7 +285,8 @@ public:
     void cacheForm(uint64_t key, PDFXObject& form);
     std::unique_ptr<PDFXObject> getCachedForm(uint64_t key);
     void removeFormCache();
-    static int retagSubsetFonts(PDDoc doc, CosObj resources, int b, int c, RetaggedFonts fonts);
+    static int retagSubsetFonts(PDDoc doc, CosObj resources, int position, int cycle,
+                                RetaggedFonts fonts);
     int retagAllPagesFonts(RetaggedFonts fonts);
     // Previous: page n - 1's resources are merged into page n's first (its own entries kept).
     enum class MergedResources : bool { None, Previous };
@@ -902,10 +903,10 @@ public:
     enum class SheetUps : bool { TwoUp, FourUp };
     bool joinPagesBySheetOrder(PairLayout layout, SheetUps ups, int32_t largestGroup, int kind);
     bool joinPagesBySheetOrder(PairLayout layout, SheetUps ups, int32_t largestGroup);
-    // Cuts page a at cut points from the TrimBox's x0 (a vertical cut) or y0 (a horizontal one);
-    // false, nothing changed, closer than 5 points to its far edge.
+    // Cuts the page spread at cut points from the TrimBox's x0 (a vertical cut) or y0 (a
+    // horizontal one); false, nothing changed, closer than 5 points to its far edge.
     enum class SpreadCut : bool { Horizontal, Vertical };
-    bool splitSpread(int32_t a, double cut, SpreadCut direction);
+    bool splitSpread(int32_t spread, double cut, SpreadCut direction);
     bool reorderFromBooklet();
     // 1 L2R, 2 R2L, 0 neither.
     int getReadingDirection();
@@ -932,31 +933,31 @@ public:
     bool shapeSheetPage(int32_t page, const double clip[4], const double trim[4], int rotation,
                         const SheetCutMargins& margins, bool withBleed);
 
-    // Imposed sheets (pages 0 .. a - 1) taken apart into one page per placed form, in
-    // placement order, and put back. The caller's arrays: a sheet dictionaries; placedCount in:
-    // the capacity of sheetIndex and names, out: the pages made. Errors 1640 and 1641; a failed
-    // or aborted run deletes the pages it made.
-    bool extractImposedPages(int32_t a, CosObj* sheetDicts, int32_t* placedCount,
+    // Imposed sheets (pages 0 .. sheetCount - 1) taken apart into one page per placed form, in
+    // placement order, and put back. The caller's arrays: sheetCount sheet dictionaries;
+    // placedCount in: the capacity of sheetIndex and names, out: the pages made. Errors 1640 and
+    // 1641; a failed or aborted run deletes the pages it made.
+    bool extractImposedPages(int32_t sheetCount, CosObj* sheetDicts, int32_t* placedCount,
                              int32_t* sheetIndex, ASAtom* names, AnyProgress* progress,
                              AnyAbort* abort);
     // putBack: one flag per placed page, or null for all. entries: how many placed pages the
-    // tables (sheetIndex, names, putBack) describe, -1 for b; pages were deleted since the
-    // extraction when b is fewer. A page beyond the tables (inserted since) has no place on a
-    // sheet: the call fails with 1641 and changes nothing.
-    bool replaceImposedPages(int32_t a, const CosObj* sheetDicts, int32_t b,
+    // tables (sheetIndex, names, putBack) describe, -1 for placedCount; pages were deleted since
+    // the extraction when placedCount is fewer. A page beyond the tables (inserted since) has no
+    // place on a sheet: the call fails with 1641 and changes nothing.
+    bool replaceImposedPages(int32_t sheetCount, const CosObj* sheetDicts, int32_t placedCount,
                              const int32_t* sheetIndex, const ASAtom* names, const bool* putBack,
                              AnyProgress* progress, AnyAbort* abort, int32_t entries = -1);
     // The sheets as they were taken apart: the forms of the placed pages (originals, one per
     // placed page, as the sheet dictionaries held them) back in the sheets' resources, the
-    // sheets rebuilt from their dictionaries and the b placed pages (all the document's pages)
-    // dropped. For a put-back that failed or was aborted.
-    bool restoreImposedSheets(int32_t a, const CosObj* sheetDicts, int32_t b,
+    // sheets rebuilt from their dictionaries and the placedCount placed pages (all the
+    // document's pages) dropped. For a put-back that failed or was aborted.
+    bool restoreImposedSheets(int32_t sheetCount, const CosObj* sheetDicts, int32_t placedCount,
                               const int32_t* sheetIndex, const ASAtom* names,
                               const CosObj* originals);
     // The forms the sheet dictionaries hold under the placed pages' names (null objects where
     // there is none), to give back with restoreImposedSheets.
-    void keepImposedForms(int32_t a, const CosObj* sheetDicts, int32_t b, const int32_t* sheetIndex,
-                          const ASAtom* names, CosObj* originals);
+    void keepImposedForms(int32_t sheetCount, const CosObj* sheetDicts, int32_t placedCount,
+                          const int32_t* sheetIndex, const ASAtom* names, CosObj* originals);
     // The source page's PieceInfo merged into page n's; the imposition entries (KRVS_Vendra,
     // KRVS_COLORANT) come along or are dropped.
     enum class ImpositionInfo : bool { Dropped, Kept };

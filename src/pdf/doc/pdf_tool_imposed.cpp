@@ -113,13 +113,13 @@ bool pdfCIP3SideText(const std::string& text, bool isFront, std::string& out) {
     return true;
 }
 
-bool PDFTool::extractImposedPages(int32_t a, CosObj* sheetDicts, int32_t* placedCount,
+bool PDFTool::extractImposedPages(int32_t sheetCount, CosObj* sheetDicts, int32_t* placedCount,
                                   int32_t* sheetIndex, ASAtom* names, AnyProgress* progress,
                                   AnyAbort* abort) {
-    if (!doc_ || a < 0)
+    if (!doc_ || sheetCount < 0)
         return false;
     const int32_t capacity = std::max(*placedCount, 0);
-    for (int32_t g = 0; g < a; ++g)
+    for (int32_t g = 0; g < sheetCount; ++g)
         sheetDicts[g] = CosNewNull();
     for (int32_t i = 0; i < capacity; ++i) {
         sheetIndex[i] = -1;
@@ -134,9 +134,9 @@ bool PDFTool::extractImposedPages(int32_t a, CosObj* sheetDicts, int32_t* placed
     int32_t made = 0;
     DURING
     CosDoc cos = PDDocGetCosDoc(doc_);
-    if (a > PDDocGetNumPages(doc_))
+    if (sheetCount > PDDocGetNumPages(doc_))
         ok = false;
-    for (int32_t g = 0; g < a && ok; ++g) {
+    for (int32_t g = 0; g < sheetCount && ok; ++g) {
         PageHolder page(doc_, g);
         CosObj pageObj = page.obj();
         sheetDicts[g] = pdfCopyDict(cos, pageObj);
@@ -184,7 +184,7 @@ bool PDFTool::extractImposedPages(int32_t a, CosObj* sheetDicts, int32_t* placed
         sheetIndex[r] = item.sheet;
         PDFXObject form(item.name, item.object);
         const int32_t page = createPageFromForm(form, PDDocGetNumPages(doc_) - 1);
-        if (page < a) {
+        if (page < sheetCount) {
             ok = false;
             break;
         }
@@ -213,11 +213,11 @@ bool PDFTool::extractImposedPages(int32_t a, CosObj* sheetDicts, int32_t* placed
         return ok;
     if (!ok || aborted) {
         if (made > 0)
-            deletePages(a, a + made - 1);
+            deletePages(sheetCount, sheetCount + made - 1);
         *placedCount = 0;
         return false;
     }
-    return deletePages(0, a - 1);
+    return deletePages(0, sheetCount - 1);
 }
 
 // The sheet as page `index` (the last page), made from its kept dictionary; the kept
@@ -238,11 +238,11 @@ bool PDFTool::appendSheetPage(CosDoc cos, CosObj kept, int32_t index) {
     return true;
 }
 
-void PDFTool::keepImposedForms(int32_t a, const CosObj* sheetDicts, int32_t b,
+void PDFTool::keepImposedForms(int32_t sheetCount, const CosObj* sheetDicts, int32_t placedCount,
                                const int32_t* sheetIndex, const ASAtom* names, CosObj* originals) {
-    for (int32_t v = 0; v < b; ++v) {
+    for (int32_t v = 0; v < placedCount; ++v) {
         originals[v] = CosNewNull();
-        if (sheetIndex[v] < 0 || sheetIndex[v] >= a || names[v] == kNoName)
+        if (sheetIndex[v] < 0 || sheetIndex[v] >= sheetCount || names[v] == kNoName)
             continue;
         DURING
         CosObj xobjects = dictGet(dictGet(sheetDicts[sheetIndex[v]], "Resources"), "XObject");
@@ -253,19 +253,19 @@ void PDFTool::keepImposedForms(int32_t a, const CosObj* sheetDicts, int32_t b,
     }
 }
 
-bool PDFTool::restoreImposedSheets(int32_t a, const CosObj* sheetDicts, int32_t b,
-                                   const int32_t* sheetIndex, const ASAtom* names,
-                                   const CosObj* originals) {
-    if (!doc_ || a < 0 || b < 0)
+bool PDFTool::restoreImposedSheets(int32_t sheetCount, const CosObj* sheetDicts,
+                                   int32_t placedCount, const int32_t* sheetIndex,
+                                   const ASAtom* names, const CosObj* originals) {
+    if (!doc_ || sheetCount < 0 || placedCount < 0)
         return false;
     NeedsSaveKept kept(doc_);
     bool ok = true;
     int32_t made = 0;
     DURING
     CosDoc cos = PDDocGetCosDoc(doc_);
-    ok = PDDocGetNumPages(doc_) == b;
-    for (int32_t v = 0; v < b && ok; ++v) {
-        if (sheetIndex[v] < 0 || sheetIndex[v] >= a || names[v] == kNoName ||
+    ok = PDDocGetNumPages(doc_) == placedCount;
+    for (int32_t v = 0; v < placedCount && ok; ++v) {
+        if (sheetIndex[v] < 0 || sheetIndex[v] >= sheetCount || names[v] == kNoName ||
             CosObjGetType(originals[v]) == CosNull)
             continue;
         CosObj resources = pdfDictGetOrNewDict(cos, sheetDicts[sheetIndex[v]], atom("Resources"),
@@ -273,8 +273,8 @@ bool PDFTool::restoreImposedSheets(int32_t a, const CosObj* sheetDicts, int32_t 
         CosObj xobjects = pdfDictGetOrNewDict(cos, resources, atom("XObject"), {.sizeHint = 4});
         CosDictPut(xobjects, names[v], originals[v]);
     }
-    for (int32_t s = 0; s < a && ok; ++s) {
-        ok = appendSheetPage(cos, sheetDicts[s], s + b);
+    for (int32_t s = 0; s < sheetCount && ok; ++s) {
+        ok = appendSheetPage(cos, sheetDicts[s], s + placedCount);
         made += ok;
     }
     HANDLER
@@ -283,21 +283,21 @@ bool PDFTool::restoreImposedSheets(int32_t a, const CosObj* sheetDicts, int32_t 
     END_HANDLER
     if (!ok) {
         if (made > 0)
-            deletePages(b, b + made - 1);
+            deletePages(placedCount, placedCount + made - 1);
         return false;
     }
-    return b == 0 || deletePages(0, b - 1);
+    return placedCount == 0 || deletePages(0, placedCount - 1);
 }
 
-bool PDFTool::replaceImposedPages(int32_t a, const CosObj* sheetDicts, int32_t b,
+bool PDFTool::replaceImposedPages(int32_t sheetCount, const CosObj* sheetDicts, int32_t placedCount,
                                   const int32_t* sheetIndex, const ASAtom* names,
                                   const bool* putBack, AnyProgress* progress, AnyAbort* abort,
                                   int32_t entries) {
-    if (!doc_ || a < 0 || b < 0)
+    if (!doc_ || sheetCount < 0 || placedCount < 0)
         return false;
     // The tables end where the extraction left them: a page past them was never a placed page,
     // and reading its entries would run past the tables.
-    if (entries >= 0 && b > entries) {
+    if (entries >= 0 && placedCount > entries) {
         addMessage(kInfoError, 1641, nullptr);
         return false;
     }
@@ -308,14 +308,14 @@ bool PDFTool::replaceImposedPages(int32_t a, const CosObj* sheetDicts, int32_t b
     int32_t madeSheets = 0;
     DURING
     CosDoc cos = PDDocGetCosDoc(doc_);
-    ok = PDDocGetNumPages(doc_) == b;
+    ok = PDDocGetNumPages(doc_) == placedCount;
     const std::string temp = tempFolder_.osPath();
-    for (int32_t v = 0; v < b && ok; ++v) {
+    for (int32_t v = 0; v < placedCount && ok; ++v) {
         if (abortRequested(abort, aborted))
             break;
         if (putBack && !putBack[v])
             continue;
-        if (sheetIndex[v] < 0 || sheetIndex[v] >= a || names[v] == kNoName) {
+        if (sheetIndex[v] < 0 || sheetIndex[v] >= sheetCount || names[v] == kNoName) {
             ok = false;
             break;
         }
@@ -332,13 +332,13 @@ bool PDFTool::replaceImposedPages(int32_t a, const CosObj* sheetDicts, int32_t b
         CosObj xobjects = pdfDictGetOrNewDict(cos, resources, atom("XObject"), {.sizeHint = 4});
         CosDictPut(xobjects, names[v], form.object());
         if (progress)
-            progress->setProgress(
-                progressAt(begin, end, static_cast<size_t>(v + 1), static_cast<size_t>(b)));
+            progress->setProgress(progressAt(begin, end, static_cast<size_t>(v + 1),
+                                             static_cast<size_t>(placedCount)));
     }
-    for (int32_t s = 0; s < a && ok && !aborted; ++s) {
+    for (int32_t s = 0; s < sheetCount && ok && !aborted; ++s) {
         if (abortRequested(abort, aborted))
             break;
-        ok = appendSheetPage(cos, sheetDicts[s], s + b);
+        ok = appendSheetPage(cos, sheetDicts[s], s + placedCount);
         madeSheets += ok;
     }
     HANDLER
@@ -351,10 +351,10 @@ bool PDFTool::replaceImposedPages(int32_t a, const CosObj* sheetDicts, int32_t b
     // count then differs and no sheet is made) is the caller's and stays.
     if (!ok || aborted) {
         if (madeSheets > 0)
-            deletePages(b, b + madeSheets - 1);
+            deletePages(placedCount, placedCount + madeSheets - 1);
         return false;
     }
-    return b == 0 || deletePages(0, b - 1);
+    return placedCount == 0 || deletePages(0, placedCount - 1);
 }
 
 bool PDFTool::copyPagePieceInfo(int32_t n, PDFTool& source, int32_t m, ImpositionInfo imposition) {

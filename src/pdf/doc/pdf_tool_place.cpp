@@ -487,16 +487,17 @@ bool tagFree(const char* tag, const std::vector<std::string>& names, CosObj font
     return true;
 }
 
-// The tag formed from a placement's position b and c, the font's index i among those it
+// The tag formed from a placement's position (within a cycle of 676 placements: two letters)
+// and cycle (the whole cycles before it: two letters more), the font's index i among those it
 // brings in its last letters.
 struct FormedTag {
     char text[7] = {};
-    FormedTag(int b, int c) {
-        text[0] = static_cast<char>('A' + (b / 26) % 26);
-        text[1] = static_cast<char>('A' + b % 26);
-        text[2] = static_cast<char>('Z' - (c / 26) % 26);
-        text[3] = static_cast<char>('Z' - c % 26);
-        text[4] = static_cast<char>(b < 676 ? 'Z' : 'A' + (b / 676) % 26);
+    FormedTag(int position, int cycle) {
+        text[0] = static_cast<char>('A' + (position / 26) % 26);
+        text[1] = static_cast<char>('A' + position % 26);
+        text[2] = static_cast<char>('Z' - (cycle / 26) % 26);
+        text[3] = static_cast<char>('Z' - cycle % 26);
+        text[4] = static_cast<char>(position < 676 ? 'Z' : 'A' + (position / 676) % 26);
     }
     void setIndex(int i) {
         if (i >= 26)
@@ -550,12 +551,12 @@ bool retagFont(PDFFont& font, const FormedTag& formed, DocumentFontNames& names,
     return retagged;
 }
 
-int retagFonts(PDDoc doc, CosObj resources, int b, int c, RetaggedFonts which,
+int retagFonts(PDDoc doc, CosObj resources, int position, int cycle, RetaggedFonts which,
                DocumentFontNames& names, FreshTags when) {
     const bool neededSave = (PDDocGetFlags(doc) & PDDocNeedsSave) != 0;
     PDFFontSet fonts(20);
     fonts.scanResources(resources);
-    FormedTag formed(b, c);
+    FormedTag formed(position, cycle);
     std::unordered_map<ASUns64, std::string> cidTags;
     int count = 0;
     for (int i = 0; i < fonts.count(); ++i) {
@@ -616,13 +617,13 @@ DocumentFontNames* scopeFontNames(PDDoc doc, CosObj page, bool pagesOnly) {
 
 namespace {
 
-int retagInRun(PDDoc doc, CosObj page, CosObj resources, int b, int c, RetaggedFonts which,
-               FreshTags when) {
+int retagInRun(PDDoc doc, CosObj page, CosObj resources, int position, int cycle,
+               RetaggedFonts which, FreshTags when) {
     if (!doc || CosObjGetType(resources) != CosDict)
         return 0;
     RunFontNames& kept = runFontNames();
     if (DocumentFontNames* names = scopeFontNames(doc, page, false))
-        return retagFonts(doc, resources, b, c, which, *names, when);
+        return retagFonts(doc, resources, position, cycle, which, *names, when);
     const uint64_t run = pdfCopyCacheRun();
     if (run == 0 || kept.run != run || !kept.names || kept.names->doc() != doc) {
         kept.names = std::make_unique<DocumentFontNames>(doc);
@@ -634,7 +635,7 @@ int retagInRun(PDDoc doc, CosObj page, CosObj resources, int b, int c, RetaggedF
     std::unique_ptr<DocumentFontNames> own;
     if (run == 0)
         own = std::move(kept.names);
-    return retagFonts(doc, resources, b, c, which, own ? *own : *kept.names, when);
+    return retagFonts(doc, resources, position, cycle, which, own ? *own : *kept.names, when);
 }
 
 } // namespace
@@ -669,7 +670,8 @@ void PlacedFontNamesScope::readPlacedForm(CosObj form) {
         }
 }
 
-CosObj placeLoadedFont(PDDoc doc, CosObj page, PDFFont& font, int b, int c, bool checkedBefore) {
+CosObj placeLoadedFont(PDDoc doc, CosObj page, PDFFont& font, int position, int cycle,
+                       bool checkedBefore) {
     const CosObj obj = font.object();
     if (!doc || !font.embedded || CosObjGetType(obj) != CosDict)
         return obj;
@@ -698,7 +700,7 @@ CosObj placeLoadedFont(PDDoc doc, CosObj page, PDFFont& font, int b, int c, bool
             return same;
     }
     const bool neededSave = (PDDocGetFlags(doc) & PDDocNeedsSave) != 0;
-    FormedTag formed(b, c);
+    FormedTag formed(position, cycle);
     formed.setIndex(0);
     std::unordered_map<ASUns64, std::string> cidTags;
     retagFont(font, formed, *names, FreshTags::OnClash, cidTags);
@@ -709,20 +711,22 @@ CosObj placeLoadedFont(PDDoc doc, CosObj page, PDFFont& font, int b, int c, bool
     return obj;
 }
 
-int retagPlacedFonts(PDDoc doc, CosObj page, CosObj resources, int b, int c, RetaggedFonts fonts) {
-    return retagInRun(doc, page, resources, b, c, fonts, FreshTags::Always);
+int retagPlacedFonts(PDDoc doc, CosObj page, CosObj resources, int position, int cycle,
+                     RetaggedFonts fonts) {
+    return retagInRun(doc, page, resources, position, cycle, fonts, FreshTags::Always);
 }
 
-int retagClashingFonts(PDDoc doc, CosObj page, CosObj resources, int b, int c,
+int retagClashingFonts(PDDoc doc, CosObj page, CosObj resources, int position, int cycle,
                        RetaggedFonts fonts) {
-    return retagInRun(doc, page, resources, b, c, fonts, FreshTags::OnClash);
+    return retagInRun(doc, page, resources, position, cycle, fonts, FreshTags::OnClash);
 }
 
-int PDFTool::retagSubsetFonts(PDDoc doc, CosObj resources, int b, int c, RetaggedFonts fonts) {
+int PDFTool::retagSubsetFonts(PDDoc doc, CosObj resources, int position, int cycle,
+                              RetaggedFonts fonts) {
     if (!doc || CosObjGetType(resources) != CosDict)
         return 0;
     DocumentFontNames names(doc);
-    return retagFonts(doc, resources, b, c, fonts, names, FreshTags::Always);
+    return retagFonts(doc, resources, position, cycle, fonts, names, FreshTags::Always);
 }
 
 int PDFTool::retagAllPagesFonts(RetaggedFonts fonts) {

@@ -275,12 +275,12 @@ bool PDFTool::joinPagesBySheetOrder(PairLayout layout, SheetUps ups, int32_t lar
     return true;
 }
 
-bool PDFTool::splitSpread(int32_t a, double cut, SpreadCut direction) {
+bool PDFTool::splitSpread(int32_t spread, double cut, SpreadCut direction) {
     const bool verticalCut = direction == SpreadCut::Vertical;
     if (!doc_)
         return false;
     double trim[4];
-    getPageBox(a, "TrimBox", trim);
+    getPageBox(spread, "TrimBox", trim);
     const int axis = verticalCut ? 0 : 1;
     const double line = trim[axis] + cut;
     if (line > trim[axis + 2] - 5)
@@ -300,16 +300,17 @@ bool PDFTool::splitSpread(int32_t a, double cut, SpreadCut direction) {
                     {"ArtBox", "TrimBox", false, false}};
     double scratch[4];
     for (Box& b : boxes)
-        b.present = b.present || getPageBox(a, b.name, scratch);
+        b.present = b.present || getPageBox(spread, b.name, scratch);
     double media[4], bleed[4];
-    getPageBox(a, "MediaBox", media);
-    getPageBox(a, "BleedBox", bleed);
-    if (!removeViewImages(a, a, {.images = true, .thumbnails = true}) || !duplicatePage(a))
+    getPageBox(spread, "MediaBox", media);
+    getPageBox(spread, "BleedBox", bleed);
+    if (!removeViewImages(spread, spread, {.images = true, .thumbnails = true}) ||
+        !duplicatePage(spread))
         return false;
     const bool r2l = getReadingDirection() == 2;
     // Part 0: above a horizontal line or left of a vertical one; part 1: the other side.
     for (int part = 0; part < 2; ++part) {
-        const int32_t page = (part == 0) != r2l ? a : a + 1;
+        const int32_t page = (part == 0) != r2l ? spread : spread + 1;
         for (const Box& b : boxes) {
             if (!b.present)
                 continue;
@@ -324,10 +325,10 @@ bool PDFTool::splitSpread(int32_t a, double cut, SpreadCut direction) {
                 return false;
         }
     }
-    PageFilterParams params{a, false, true, nullptr, false, nullptr, false};
+    PageFilterParams params{spread, false, true, nullptr, false, nullptr, false};
     filterPageContents(params);
     if (!hasErrors()) {
-        params.page = a + 1;
+        params.page = spread + 1;
         filterPageContents(params);
     }
     return !hasErrors();

@@ -307,8 +307,8 @@ void PDFPageWriter::setTextBytes(TextBytes bytes, const char* fallbackFontFile) 
     fallbackFile_ = fallbackFontFile ? fallbackFontFile : "";
 }
 
-PDFFont* PDFPageWriter::fallbackFont(wchar_t c) {
-    const int page = fallbackPageOf(c);
+PDFFont* PDFPageWriter::fallbackFont(wchar_t character) {
+    const int page = fallbackPageOf(character);
     if (!fallbackTried_[page]) {
         fallbackTried_[page] = true;
         std::unique_ptr<PDFFont> font = loadFontFromFile(fallbackFile_.c_str(), page);
@@ -320,11 +320,11 @@ PDFFont* PDFPageWriter::fallbackFont(wchar_t c) {
     return fallbacks_[page];
 }
 
-bool PDFPageWriter::codeOf(PDFFont& font, wchar_t c, std::string& out) {
+bool PDFPageWriter::codeOf(PDFFont& font, wchar_t character, std::string& out) {
     out.clear();
     if (font.isType0()) {
         std::u16string utf16;
-        const uint32_t u = static_cast<uint32_t>(c);
+        const uint32_t u = static_cast<uint32_t>(character);
         if (u > 0xFFFF) {
             utf16.push_back(static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10)));
             utf16.push_back(static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF)));
@@ -363,7 +363,7 @@ bool PDFPageWriter::codeOf(PDFFont& font, wchar_t c, std::string& out) {
     // A simple font shows the characters of its code page: the language's for its own font,
     // else Windows-1252 (as MacRoman for a font of that encoding).
     const int index = usesLanguageFont(language_) ? languageIndexOfReportLanguage(language_) : 0;
-    const std::wstring one(1, c);
+    const std::wstring one(1, character);
     std::string narrow = wideToLanguage(index, one);
     if (narrow.size() != 1 || languageToWide(index, narrow) != one)
         return false;

@@ -152,8 +152,8 @@ private:
     };
     std::vector<TextRun> utf8Runs(const char* text, int length);
     // The code of a character in a font; false when the font does not hold it.
-    bool codeOf(PDFFont& font, wchar_t c, std::string& out);
-    PDFFont* fallbackFont(wchar_t c);
+    bool codeOf(PDFFont& font, wchar_t character, std::string& out);
+    PDFFont* fallbackFont(wchar_t character);
     enum class EmbeddedFonts : bool { All, Fallbacks };
     int embedShown(EmbeddedFonts which);
     void resetTextState();

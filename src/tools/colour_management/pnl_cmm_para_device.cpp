@@ -360,16 +360,16 @@ void PnlCmmParaDevice::FitGrayChoices(int extra) {
     GrowGrayChoices(std::min(extra + GetSize().GetWidth() - right - 5, 0));
 }
 
-void PnlCmmParaDevice::GrowGrayChoices(int d) {
+void PnlCmmParaDevice::GrowGrayChoices(int widthChange) {
     // The gray choices fill their column like the profile entries; their least width only
     // gives way (never below what they need to show their items), so that the page never
     // grows wider than its window.
-    if (d == 0)
+    if (widthChange == 0)
         return;
     const wxSize current = m_choiceGrayIma->GetMinSize();
     const int best = m_choiceGrayIma->GetBestSize().GetWidth();
     const int from = current.GetWidth() > 0 ? current.GetWidth() : best;
-    const int width = std::max(static_cast<int>(from + d * GetDisplayScale()), best);
+    const int width = std::max(static_cast<int>(from + widthChange * GetDisplayScale()), best);
     if (width == current.GetWidth())
         return;
     for (KVUIChoiceUTF8Ctrl* g : {m_choiceGrayIma, m_choiceGrayGra})

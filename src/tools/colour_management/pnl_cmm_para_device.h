@@ -89,7 +89,7 @@ private:
     void UpdateKeepChoice(wxCheckBox* box);
     void ApplyKeepEnableRule(int column);
     void ShowGroupSplit(int group, bool expanded);
-    void GrowGrayChoices(int d);
+    void GrowGrayChoices(int widthChange);
     void EnableRules(bool on);
     std::string iccFolder() const;
     std::string grayItemZero(int column);

@@ -94,7 +94,9 @@ public:
     void ReadSettings(const ConfigFile& text, int i, double crop[4], double trim[4],
                       int32_t* pageCount);
     bool AppendPages(PDFTool& output, AnyProgress* progress, AnyAbort* abort);
-    bool WritePageInfo(PDFTool& output, int32_t page, int k, int d, int positions);
+    // The part's record on output page page for its position among positions; source: the
+    // part's page placed there, or the Kind of page made in its place.
+    bool WritePageInfo(PDFTool& output, int32_t page, int position, int source, int positions);
 
     // Fields the panels and the montage read and set.
     PDFTool* Tool() const { return tool_.get(); }

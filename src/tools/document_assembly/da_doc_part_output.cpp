@@ -274,12 +274,13 @@ bool DADocPart::AppendPages(PDFTool& output, AnyProgress* progress, AnyAbort* ab
     return ok;
 }
 
-bool DADocPart::WritePageInfo(PDFTool& output, int32_t page, int k, int d, int positions) {
+bool DADocPart::WritePageInfo(PDFTool& output, int32_t page, int position, int source,
+                              int positions) {
     CosDoc cos = output.getCosDoc();
     if (!cos)
         return false;
-    const bool first = k == 0;
-    const bool last = k + 1 == positions;
+    const bool first = position == 0;
+    const bool last = position + 1 == positions;
     auto paperName = [&](int paper) {
         return table_ ? wideToUtf8(table_->GetName(paper)) : std::string();
     };
@@ -290,10 +291,10 @@ bool DADocPart::WritePageInfo(PDFTool& output, int32_t page, int k, int d, int p
                                            {.indirect = true, .sizeHint = 4});
         CosObj rec = CosNewDict(cos, true, 8);
         CosDictPut(tools, atom("DocPart"), rec);
-        const char* type = d == kBlank    ? "Blank"
-                           : d == kBack   ? "Back"
-                           : d == kFiller ? "Empty"
-                                          : "Content";
+        const char* type = source == kBlank    ? "Blank"
+                           : source == kBack   ? "Back"
+                           : source == kFiller ? "Empty"
+                                               : "Content";
         CosDictPut(rec, atom("Type"), newName(cos, type));
         if (first) {
             CosDictPut(rec, atom("Version"), newString(cos, kDAPartVersion));
@@ -307,7 +308,7 @@ bool DADocPart::WritePageInfo(PDFTool& output, int32_t page, int k, int d, int p
                 CosDictPut(rec, atom("Range"), CosNewInteger(cos, false, mode));
             CosDictPut(rec, atom("Pages"), newString(cos, range_.format().get()));
         }
-        const int paper = GetPaper(k);
+        const int paper = GetPaper(position);
         if (paper != 0)
             CosDictPut(rec, atom("PaperQuality"), newString(cos, paperName(paper)));
         if (first && separator_ != kNoSeparator) {

@@ -410,38 +410,38 @@ void DlgVersion::FitNameColumn(int widthChange) {
     m_listFiles->SetColumnWidth(0, std::max(FromDIP(60), usable + widthChange - others));
 }
 
-int DlgVersion::SashChangeFor(int d, int F, int M, bool lowerAtLeast, int messageHeight,
-                              bool* messageTakes) {
+int DlgVersion::SashChangeFor(int heightChange, int fileLack, int messageLack, bool lowerAtLeast,
+                              int messageHeight, bool* messageTakes) {
     *messageTakes = false;
-    if (d > 0) {
-        if (F <= 0) {
+    if (heightChange > 0) {
+        if (fileLack <= 0) {
             // The file list shows every row: the growth goes below it.
-            *messageTakes = M > 0;
+            *messageTakes = messageLack > 0;
             return 0;
         }
-        if (M <= 0)
-            return std::min(d, F);
-        if (d > F + M)
-            return F;
-        if (d <= M)
+        if (messageLack <= 0)
+            return std::min(heightChange, fileLack);
+        if (heightChange > fileLack + messageLack)
+            return fileLack;
+        if (heightChange <= messageLack)
             return 0;
-        return d - M;
+        return heightChange - messageLack;
     }
-    if (d == 0)
+    if (heightChange == 0)
         return 0;
     if (lowerAtLeast)
-        return d;
-    if (M <= d) {
+        return heightChange;
+    if (messageLack <= heightChange) {
         *messageTakes = true;
         return 0;
     }
-    if (F <= d)
-        return d;
-    if (M + F <= d)
-        return d - M;
-    if (F < 0)
-        return F;
-    if (messageHeight + d >= 34)
+    if (fileLack <= heightChange)
+        return heightChange;
+    if (messageLack + fileLack <= heightChange)
+        return heightChange - messageLack;
+    if (fileLack < 0)
+        return fileLack;
+    if (messageHeight + heightChange >= 34)
         *messageTakes = true;
     return 0;
 }

@@ -48,12 +48,12 @@ public:
     bool WantsAppNotify() override { return true; }
     void OnAppNotify() override;
 
-    // How far the splitter's sash moves when the dialog's height changes by d, with F and M
-    // what the file and message lists lack (negative: room to spare), whether the lower pane
-    // is at its least height, and the message list's height; messageTakes: the message list
-    // takes the change (the sash stays).
-    static int SashChangeFor(int d, int F, int M, bool lowerAtLeast, int messageHeight,
-                             bool* messageTakes);
+    // How far the splitter's sash moves when the dialog's height changes by heightChange, with
+    // fileLack and messageLack what the file and message lists lack (negative: room to spare),
+    // whether the lower pane is at its least height, and the message list's height;
+    // messageTakes: the message list takes the change (the sash stays).
+    static int SashChangeFor(int heightChange, int fileLack, int messageLack, bool lowerAtLeast,
+                             int messageHeight, bool* messageTakes);
 
     VersionData* data() const { return data_; }
     int restoredSash() const { return sashPosition_; }
