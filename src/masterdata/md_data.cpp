@@ -84,44 +84,6 @@ MDS_SERVICE_ERROR& MDData::getReferencingData(MDS_SERVICE_ERROR& error,
     if (!root_)                                                                                    \
     return fallback
 
-bool MDData::getAttribute(const std::string& n, std::string& v) {
-    MD_ROOT_OR(false);
-    return root_->getAttribute(n, v);
-}
-bool MDData::getBoolAttribute(const std::string& n, bool& v) {
-    MD_ROOT_OR(false);
-    return root_->getBoolAttribute(n, v);
-}
-bool MDData::getIntAttribute(const std::string& n, int& v) {
-    MD_ROOT_OR(false);
-    return root_->getIntAttribute(n, v);
-}
-bool MDData::getDoubleAttribute(const std::string& n, double& v) {
-    MD_ROOT_OR(false);
-    return root_->getDoubleAttribute(n, v);
-}
-bool MDData::getIntListAttribute(const std::string& n, std::vector<int>& l) {
-    l.clear();
-    MD_ROOT_OR(false);
-    return root_->getIntListAttribute(n, l);
-}
-bool MDData::getDoubleListAttribute(const std::string& n, std::vector<double>& l) {
-    l.clear();
-    MD_ROOT_OR(false);
-    return root_->getDoubleListAttribute(n, l);
-}
-bool MDData::getDoubleListItem(const std::string& n, int i, double& v) {
-    v = 0;
-    MD_ROOT_OR(false);
-    return root_->getDoubleListItem(n, i, v);
-}
-MDS_SERVICE_ERROR& MDData::getElements(MDS_SERVICE_ERROR& e, const std::string& t,
-                                       std::vector<MDElementPtr>& l) {
-    l.clear();
-    e = MDS_SERVICE_ERROR(0);
-    MD_ROOT_OR(e);
-    return root_->getElements(e, t, l);
-}
 IMDElementPtr MDData::getPublicElement() {
     return IMDElementPtr(
         new PublicMDElement(this, document_ ? document_->getDocumentElement() : nullptr));

@@ -26,7 +26,7 @@ public:
     virtual void setModified() = 0;
 };
 
-class MDData : public AbstractMDData {
+class MDData : public MDRootReads<AbstractMDData> {
 public:
     // service: where the item came from, not owned; may be null (change notifications).
     MDData(IMDService* service, const XMLDataPtr& xmlData);
@@ -34,16 +34,7 @@ public:
     MDData(const MDData&) = delete;
     MDData& operator=(const MDData&) = delete;
 
-    // Element operations on the root element.
-    bool getAttribute(const std::string& name, std::string& value) override;
-    bool getBoolAttribute(const std::string& name, bool& value) override;
-    bool getIntAttribute(const std::string& name, int& value) override;
-    bool getDoubleAttribute(const std::string& name, double& value) override;
-    bool getIntListAttribute(const std::string& name, std::vector<int>& list) override;
-    bool getDoubleListAttribute(const std::string& name, std::vector<double>& list) override;
-    bool getDoubleListItem(const std::string& name, int index, double& value) override;
-    MDS_SERVICE_ERROR& getElements(MDS_SERVICE_ERROR& error, const std::string& dataTypeID,
-                                   std::vector<MDElementPtr>& elements) override;
+    // Element operations on the root element (the reads: MDRootReads).
     IMDElementPtr getPublicElement() override;
     void setAttribute(const std::string& name, const std::string& value) override;
     void setBoolAttribute(const std::string& name, bool value) override;
@@ -103,7 +94,6 @@ private:
     IMDService* service_;
     XMLDataPtr xmlData_;
     JDF::XercesPtr<xercesc::DOMDocument> document_;
-    MDElementPtr root_;
     bool modified_ = false;
     bool rightD_ = false;
     bool rightE_ = false;

@@ -114,6 +114,48 @@ protected:
     xercesc::DOMElement* element_;
 };
 
+// The read operations of an item or a view on the root element it keeps: without a root (content
+// that did not parse) they find nothing.
+template <class Interface>
+class MDRootReads : public Interface {
+public:
+    bool getAttribute(const std::string& name, std::string& value) override {
+        return root_ && root_->getAttribute(name, value);
+    }
+    bool getBoolAttribute(const std::string& name, bool& value) override {
+        return root_ && root_->getBoolAttribute(name, value);
+    }
+    bool getIntAttribute(const std::string& name, int& value) override {
+        return root_ && root_->getIntAttribute(name, value);
+    }
+    bool getDoubleAttribute(const std::string& name, double& value) override {
+        return root_ && root_->getDoubleAttribute(name, value);
+    }
+    bool getIntListAttribute(const std::string& name, std::vector<int>& list) override {
+        list.clear();
+        return root_ && root_->getIntListAttribute(name, list);
+    }
+    bool getDoubleListAttribute(const std::string& name, std::vector<double>& list) override {
+        list.clear();
+        return root_ && root_->getDoubleListAttribute(name, list);
+    }
+    bool getDoubleListItem(const std::string& name, int index, double& value) override {
+        value = 0;
+        return root_ && root_->getDoubleListItem(name, index, value);
+    }
+    MDS_SERVICE_ERROR& getElements(MDS_SERVICE_ERROR& error, const std::string& dataTypeID,
+                                   std::vector<MDElementPtr>& elements) override {
+        elements.clear();
+        error = MDS_SERVICE_ERROR(0);
+        if (root_)
+            root_->getElements(error, dataTypeID, elements);
+        return error;
+    }
+
+protected:
+    MDElementPtr root_;
+};
+
 // The element operations handed to outside code.
 class IMDElement {
 public:

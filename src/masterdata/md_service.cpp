@@ -120,6 +120,12 @@ void appendItems(IMDService* service, const MDS::ArrayOfXMLData* array,
             MDDataFactory::getInstance()->createMDData(service, toXMLDataRecord(array->__ptr[i])));
 }
 
+// The item of a returned record, or none.
+MDDataPtr itemOf(IMDService* service, const MDS::impl__XMLData* record) {
+    return record ? MDDataFactory::getInstance()->createMDData(service, toXMLDataRecord(*record))
+                  : MDDataPtr();
+}
+
 std::uint32_t ticks() {
     return MDSSettings::clock().tickCount();
 }
@@ -196,6 +202,43 @@ private:
     std::uint32_t t0_ = 0;
     std::uint32_t t1_ = 0;
 };
+
+// What a call of the data service that sends the session ticket says of itself: its name for
+// the record, its call as the repeat judge records it, whether its answer carries data (see
+// CallFrame::run), when it may be repeated, and whether building its result is timed apart.
+struct TicketCall {
+    const char* name;
+    const char* callText;
+    bool hasResult = true;
+    MDSRepeat repeat = MDSRepeat::Always;
+    CallFrame::Next next = CallFrame::Next::Done;
+};
+
+// Reads nothing of an answer.
+struct NothingRead {
+    template <class Response>
+    void operator()(Response&, MDS_SERVICE_ERROR&) const {}
+};
+
+// A call of the data service with the session ticket: binding(soap, address, ticket, out) is the
+// generated soap_call_impl__ function with the call's own arguments bound; read(out, result)
+// takes the answer after a success and may turn the result into an error.
+template <class Response, class Binding, class Read = NothingRead>
+MDS_SERVICE_ERROR callWithTicket(const TicketCall& call, const std::string& address,
+                                 const std::string& sessionTicket, Binding binding,
+                                 Read read = {}) {
+    CallFrame f(call.name, MDSNamespaceTable());
+    MDS::xsd__base64Binary ticket = bytesOf(sessionTicket);
+    Response out;
+    if (f.run(address, call.callText, call.hasResult, call.repeat,
+              [&](soap* s) { return binding(s, address.c_str(), &ticket, out); })) {
+        f.logSucceeded(call.next);
+        read(out, f.result);
+        if (call.next == CallFrame::Next::PrepareResult)
+            f.logPrepared();
+    }
+    return f.result;
+}
 
 // A call of the management service that sends the session ticket alone and reads no answer
 // (binding: the generated soap_call_impl__ function).
@@ -331,27 +374,22 @@ MDS_SERVICE_ERROR MDService::getVersion(int& version) {
 MDS_SERVICE_ERROR MDService::create(const std::string& dataTypeID, MDDataPtr& item) {
     static const char* const kName = "MDService::create";
     DBG_TRACE_SCOPE(kName);
-    CallFrame f(kName, MDSNamespaceTable());
     const std::string version = dataVersion(dataTypeID);
-    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
-    MDS::impl__createResponse out;
-    const std::string address = getServiceAddress();
     const std::string requestID = requestIDHeader();
-    if (f.run(address,
-              "soap_call_impl__create( soap.getSoap(), getServiceAddress().c_str(), \"\", "
-              "(char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), &m_sessionTicket, &out )",
-              true, MDSRepeat::WithoutConnection, [&](soap* s) {
-                  s->http_extra_header = requestID.c_str();
-                  return MDS::soap_call_impl__create(s, address.c_str(), "", text(dataTypeID),
-                                                     text(version), &ticket, out);
-              })) {
-        f.logSucceeded(CallFrame::Next::PrepareResult);
-        item = out.createReturn ? MDDataFactory::getInstance()->createMDData(
-                                      this, toXMLDataRecord(*out.createReturn))
-                                : MDDataPtr();
-        f.logPrepared();
-    }
-    return f.result;
+    return callWithTicket<MDS::impl__createResponse>(
+        {.name = kName,
+         .callText = "soap_call_impl__create( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+                     "(char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), &m_sessionTicket, "
+                     "&out )",
+         .repeat = MDSRepeat::WithoutConnection,
+         .next = CallFrame::Next::PrepareResult},
+        getServiceAddress(), m_sessionTicket,
+        [&](soap* s, const char* address, auto* ticket, auto& out) {
+            s->http_extra_header = requestID.c_str();
+            return MDS::soap_call_impl__create(s, address, "", text(dataTypeID), text(version),
+                                               ticket, out);
+        },
+        [&](auto& out, MDS_SERVICE_ERROR&) { item = itemOf(this, out.createReturn); });
 }
 
 MDS_SERVICE_ERROR MDService::create(const std::string& dataTypeID, int count,
@@ -359,83 +397,66 @@ MDS_SERVICE_ERROR MDService::create(const std::string& dataTypeID, int count,
     static const char* const kName = "MDService::create";
     DBG_TRACE_SCOPE(kName);
     items.clear();
-    CallFrame f(kName, MDSNamespaceTable());
     const std::string version = dataVersion(dataTypeID);
-    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
-    MDS::impl__createMultipleResponse out;
-    const std::string address = getServiceAddress();
     const std::string requestID = requestIDHeader();
-    if (f.run(address,
-              "soap_call_impl__createMultiple( soap.getSoap(), getServiceAddress().c_str(), "
-              "\"\", (char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), count, "
-              "&m_sessionTicket, &out )",
-              true, MDSRepeat::WithoutConnection, [&](soap* s) {
-                  s->http_extra_header = requestID.c_str();
-                  return MDS::soap_call_impl__createMultiple(
-                      s, address.c_str(), "", text(dataTypeID), text(version), count, &ticket, out);
-              })) {
-        f.logSucceeded(CallFrame::Next::PrepareResult);
-        appendItems(this, out.createMultipleReturn, items);
-        f.logPrepared();
-    }
-    return f.result;
+    return callWithTicket<MDS::impl__createMultipleResponse>(
+        {.name = kName,
+         .callText = "soap_call_impl__createMultiple( soap.getSoap(), getServiceAddress().c_str(), "
+                     "\"\", (char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), count, "
+                     "&m_sessionTicket, &out )",
+         .repeat = MDSRepeat::WithoutConnection,
+         .next = CallFrame::Next::PrepareResult},
+        getServiceAddress(), m_sessionTicket,
+        [&](soap* s, const char* address, auto* ticket, auto& out) {
+            s->http_extra_header = requestID.c_str();
+            return MDS::soap_call_impl__createMultiple(s, address, "", text(dataTypeID),
+                                                       text(version), count, ticket, out);
+        },
+        [&](auto& out, MDS_SERVICE_ERROR&) { appendItems(this, out.createMultipleReturn, items); });
 }
 
 MDS_SERVICE_ERROR MDService::copy(const MDDataPtr& source, MDDataPtr& copy) {
     static const char* const kName = "MDService::copy";
     DBG_TRACE_SCOPE(kName);
-    CallFrame f(kName, MDSNamespaceTable());
     SoapRecords records;
     records.add(source.get());
     MDS::impl__XMLData sourceXMLData;
     records.fill(sourceXMLData, 0);
-    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
-    MDS::impl__copyResponse out;
-    const std::string address = getServiceAddress();
     const std::string requestID = requestIDHeader();
-    if (f.run(address,
-              "soap_call_impl__copy( soap.getSoap(), getServiceAddress().c_str(), \"\", "
-              "&sourceXMLData, &m_sessionTicket, &out )",
-              true, MDSRepeat::WithoutConnection, [&](soap* s) {
-                  s->http_extra_header = requestID.c_str();
-                  return MDS::soap_call_impl__copy(s, address.c_str(), "", &sourceXMLData, &ticket,
-                                                   out);
-              })) {
-        f.logSucceeded(CallFrame::Next::PrepareResult);
-        copy =
-            out.copyReturn
-                ? MDDataFactory::getInstance()->createMDData(this, toXMLDataRecord(*out.copyReturn))
-                : MDDataPtr();
-        f.logPrepared();
-    }
-    return f.result;
+    return callWithTicket<MDS::impl__copyResponse>(
+        {.name = kName,
+         .callText = "soap_call_impl__copy( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+                     "&sourceXMLData, &m_sessionTicket, &out )",
+         .repeat = MDSRepeat::WithoutConnection,
+         .next = CallFrame::Next::PrepareResult},
+        getServiceAddress(), m_sessionTicket,
+        [&](soap* s, const char* address, auto* ticket, auto& out) {
+            s->http_extra_header = requestID.c_str();
+            return MDS::soap_call_impl__copy(s, address, "", &sourceXMLData, ticket, out);
+        },
+        [&](auto& out, MDS_SERVICE_ERROR&) { copy = itemOf(this, out.copyReturn); });
 }
 
 MDS_SERVICE_ERROR MDService::update(MDData* data) {
-    static const char* const kName = "_update";
-    CallFrame f(kName, MDSNamespaceTable());
     SoapRecords records;
     records.add(data);
     MDS::impl__XMLData xmlData;
     records.fill(xmlData, 0);
-    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
-    MDS::impl__updateOneResponse out;
-    const std::string address = getServiceAddress();
-    if (f.run(address,
-              "soap_call_impl__updateOne( soap.getSoap(), getServiceAddress().c_str(), \"\", "
-              "&xmlData, &m_sessionTicket, &out )",
-              true, MDSRepeat::Always, [&](soap* s) {
-                  return MDS::soap_call_impl__updateOne(s, address.c_str(), "", &xmlData, &ticket,
-                                                        out);
-              })) {
-        f.logSucceeded(CallFrame::Next::PrepareResult);
-        if (out.updateOneReturn && data)
-            data->setXMLData(toXMLDataRecord(*out.updateOneReturn));
-        else if (!out.updateOneReturn)
-            f.result = MDS_SERVICE_ERROR(3, "The server answered the update without the item");
-        f.logPrepared();
-    }
-    return f.result;
+    return callWithTicket<MDS::impl__updateOneResponse>(
+        {.name = "_update",
+         .callText = "soap_call_impl__updateOne( soap.getSoap(), getServiceAddress().c_str(), "
+                     "\"\", &xmlData, &m_sessionTicket, &out )",
+         .next = CallFrame::Next::PrepareResult},
+        getServiceAddress(), m_sessionTicket,
+        [&](soap* s, const char* address, auto* ticket, auto& out) {
+            return MDS::soap_call_impl__updateOne(s, address, "", &xmlData, ticket, out);
+        },
+        [&](auto& out, MDS_SERVICE_ERROR& result) {
+            if (out.updateOneReturn && data)
+                data->setXMLData(toXMLDataRecord(*out.updateOneReturn));
+            else if (!out.updateOneReturn)
+                result = MDS_SERVICE_ERROR(3, "The server answered the update without the item");
+        });
 }
 
 MDS_SERVICE_ERROR MDService::update(const MDDataPtr& item) {
@@ -445,74 +466,63 @@ MDS_SERVICE_ERROR MDService::update(const MDDataPtr& item) {
 MDS_SERVICE_ERROR MDService::update(const std::vector<MDDataPtr>& items) {
     static const char* const kName = "MDService::update";
     DBG_TRACE_SCOPE(kName);
-    CallFrame f(kName, MDSNamespaceTable());
     SoapRecords records;
     std::vector<MDS::impl__XMLData> entries;
     MDS::ArrayOfXMLData array = records.array(items, entries);
-    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
-    MDS::impl__updateResponse out;
-    const std::string address = getServiceAddress();
-    if (f.run(address,
-              "soap_call_impl__update( soap.getSoap(), getServiceAddress().c_str(), \"\", "
-              "&xmlDataArray, &m_sessionTicket, &out )",
-              true, MDSRepeat::Always, [&](soap* s) {
-                  return MDS::soap_call_impl__update(s, address.c_str(), "", &array, &ticket, out);
-              })) {
-        f.logSucceeded(CallFrame::Next::PrepareResult);
-        if (out.updateReturn && out.updateReturn->__ptr) {
+    return callWithTicket<MDS::impl__updateResponse>(
+        {.name = kName,
+         .callText = "soap_call_impl__update( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+                     "&xmlDataArray, &m_sessionTicket, &out )",
+         .next = CallFrame::Next::PrepareResult},
+        getServiceAddress(), m_sessionTicket,
+        [&](soap* s, const char* address, auto* ticket, auto& out) {
+            return MDS::soap_call_impl__update(s, address, "", &array, ticket, out);
+        },
+        [&](auto& out, MDS_SERVICE_ERROR&) {
+            if (!out.updateReturn || !out.updateReturn->__ptr)
+                return;
             const std::size_t n =
                 std::min(items.size(), static_cast<std::size_t>(out.updateReturn->__size));
             for (std::size_t i = 0; i < n; ++i)
                 if (items[i])
                     items[i]->setXMLData(toXMLDataRecord(out.updateReturn->__ptr[i]));
-        }
-        f.logPrepared();
-    }
-    return f.result;
+        });
 }
 
 MDS_SERVICE_ERROR MDService::remove(const std::vector<MDDataPtr>& items) {
     static const char* const kName = "MDService::remove";
     DBG_TRACE_SCOPE(kName);
-    CallFrame f(kName, MDSNamespaceTable());
     SoapRecords records;
     std::vector<MDS::impl__XMLData> entries;
     MDS::ArrayOfXMLData array = records.array(items, entries);
-    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
-    MDS::impl__removeResponse out;
-    const std::string address = getServiceAddress();
-    if (f.run(address,
-              "soap_call_impl__remove( soap.getSoap(), getServiceAddress().c_str(), \"\", "
-              "&xmlDataArray, &m_sessionTicket, &out )",
-              false, MDSRepeat::Always, [&](soap* s) {
-                  return MDS::soap_call_impl__remove(s, address.c_str(), "", &array, &ticket, out);
-              }))
-        f.logSucceeded(CallFrame::Next::Done);
-    return f.result;
+    return callWithTicket<MDS::impl__removeResponse>(
+        {.name = kName,
+         .callText = "soap_call_impl__remove( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+                     "&xmlDataArray, &m_sessionTicket, &out )",
+         .hasResult = false},
+        getServiceAddress(), m_sessionTicket,
+        [&](soap* s, const char* address, auto* ticket, auto& out) {
+            return MDS::soap_call_impl__remove(s, address, "", &array, ticket, out);
+        });
 }
 
 MDS_SERVICE_ERROR MDService::remove(MDDataPtr& item) {
     static const char* const kName = "MDService::remove";
     DBG_TRACE_SCOPE(kName);
-    CallFrame f(kName, MDSNamespaceTable());
     SoapRecords records;
     records.add(item.get());
     MDS::impl__XMLData data;
     records.fill(data, 0);
-    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
-    MDS::impl__removeOneResponse out;
-    const std::string address = getServiceAddress();
-    if (f.run(address,
-              "soap_call_impl__removeOne( soap.getSoap(), getServiceAddress().c_str(), \"\", "
-              "&xmlData, &m_sessionTicket, &out )",
-              false, MDSRepeat::Always, [&](soap* s) {
-                  return MDS::soap_call_impl__removeOne(s, address.c_str(), "", &data, &ticket,
-                                                        out);
-              })) {
-        f.logSucceeded(CallFrame::Next::Done);
-        item.reset();
-    }
-    return f.result;
+    return callWithTicket<MDS::impl__removeOneResponse>(
+        {.name = kName,
+         .callText = "soap_call_impl__removeOne( soap.getSoap(), getServiceAddress().c_str(), "
+                     "\"\", &xmlData, &m_sessionTicket, &out )",
+         .hasResult = false},
+        getServiceAddress(), m_sessionTicket,
+        [&](soap* s, const char* address, auto* ticket, auto& out) {
+            return MDS::soap_call_impl__removeOne(s, address, "", &data, ticket, out);
+        },
+        [&](auto&, MDS_SERVICE_ERROR&) { item.reset(); });
 }
 
 MDS_SERVICE_ERROR MDService::query(const std::string& dataTypeID, std::vector<MDDataPtr>& results) {
@@ -610,51 +620,38 @@ MDS_SERVICE_ERROR MDService::getByIDList(const std::string& dataTypeID, const st
     static const char* const kName = "MDService::getByIDList";
     DBG_TRACE_SCOPE(kName);
     results.clear();
-    CallFrame f(kName, MDSNamespaceTable());
     const std::string version = dataVersion(dataTypeID);
-    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
-    MDS::impl__getByIDListResponse out;
-    const std::string address = getServiceAddress();
-    if (f.run(address,
-              "soap_call_impl__getByIDList( soap.getSoap(), getServiceAddress().c_str(), \"\", "
-              "(char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), (char*)idList.c_str(), "
-              "&m_sessionTicket, &out )",
-              true, MDSRepeat::Always, [&](soap* s) {
-                  return MDS::soap_call_impl__getByIDList(s, address.c_str(), "", text(dataTypeID),
-                                                          text(version), text(idList), &ticket,
-                                                          out);
-              })) {
-        f.logSucceeded(CallFrame::Next::PrepareResult);
-        appendItems(this, out.getByIDListReturn, results);
-        f.logPrepared();
-    }
-    return f.result;
+    return callWithTicket<MDS::impl__getByIDListResponse>(
+        {.name = kName,
+         .callText = "soap_call_impl__getByIDList( soap.getSoap(), getServiceAddress().c_str(), "
+                     "\"\", (char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), "
+                     "(char*)idList.c_str(), &m_sessionTicket, &out )",
+         .next = CallFrame::Next::PrepareResult},
+        getServiceAddress(), m_sessionTicket,
+        [&](soap* s, const char* address, auto* ticket, auto& out) {
+            return MDS::soap_call_impl__getByIDList(s, address, "", text(dataTypeID), text(version),
+                                                    text(idList), ticket, out);
+        },
+        [&](auto& out, MDS_SERVICE_ERROR&) { appendItems(this, out.getByIDListReturn, results); });
 }
 
 MDS_SERVICE_ERROR MDService::getByID(const std::string& dataTypeID, const std::string& id,
                                      MDDataPtr& data) {
     static const char* const kName = "MDService::getByID";
     DBG_TRACE_SCOPE(kName);
-    CallFrame f(kName, MDSNamespaceTable());
     const std::string version = dataVersion(dataTypeID);
-    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
-    MDS::impl__getByIDResponse out;
-    const std::string address = getServiceAddress();
-    if (f.run(address,
-              "soap_call_impl__getByID( soap.getSoap(), getServiceAddress().c_str(), \"\", "
-              "(char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), (char*)ID.c_str(), "
-              "&m_sessionTicket, &out )",
-              true, MDSRepeat::Always, [&](soap* s) {
-                  return MDS::soap_call_impl__getByID(s, address.c_str(), "", text(dataTypeID),
-                                                      text(version), text(id), &ticket, out);
-              })) {
-        f.logSucceeded(CallFrame::Next::PrepareResult);
-        data = out.getByIDReturn ? MDDataFactory::getInstance()->createMDData(
-                                       this, toXMLDataRecord(*out.getByIDReturn))
-                                 : MDDataPtr();
-        f.logPrepared();
-    }
-    return f.result;
+    return callWithTicket<MDS::impl__getByIDResponse>(
+        {.name = kName,
+         .callText = "soap_call_impl__getByID( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+                     "(char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), (char*)ID.c_str(), "
+                     "&m_sessionTicket, &out )",
+         .next = CallFrame::Next::PrepareResult},
+        getServiceAddress(), m_sessionTicket,
+        [&](soap* s, const char* address, auto* ticket, auto& out) {
+            return MDS::soap_call_impl__getByID(s, address, "", text(dataTypeID), text(version),
+                                                text(id), ticket, out);
+        },
+        [&](auto& out, MDS_SERVICE_ERROR&) { data = itemOf(this, out.getByIDReturn); });
 }
 
 MDS_SERVICE_ERROR MDService::addChangeListener(const std::string& dataTypeID,
@@ -741,106 +738,81 @@ MDS_SERVICE_ERROR MDService::removeChangeListener(const std::string& clientURL) 
 MDS_SERVICE_ERROR MDService::shutdown(const std::string& comment, std::int64_t time) {
     static const char* const kName = "MDService::shutdown";
     DBG_TRACE_SCOPE(kName);
-    CallFrame f(kName, MDSNamespaceTable());
-    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
-    MDS::impl__shutdownResponse out;
-    const std::string address = getServiceAddress();
-    if (f.run(address,
-              "soap_call_impl__shutdown( soap.getSoap(), getServiceAddress().c_str(), \"\", "
-              "&m_sessionTicket, (char*)comment.c_str(), time, &out )",
-              false, MDSRepeat::Always, [&](soap* s) {
-                  return MDS::soap_call_impl__shutdown(s, address.c_str(), "", &ticket,
-                                                       text(comment), time, out);
-              }))
-        f.logSucceeded(CallFrame::Next::Done);
-    return f.result;
+    return callWithTicket<MDS::impl__shutdownResponse>(
+        {.name = kName,
+         .callText = "soap_call_impl__shutdown( soap.getSoap(), getServiceAddress().c_str(), \"\", "
+                     "&m_sessionTicket, (char*)comment.c_str(), time, &out )",
+         .hasResult = false},
+        getServiceAddress(), m_sessionTicket,
+        [&](soap* s, const char* address, auto* ticket, auto& out) {
+            return MDS::soap_call_impl__shutdown(s, address, "", ticket, text(comment), time, out);
+        });
 }
 
 MDS_SERVICE_ERROR MDService::getServiceStatus(std::string& status) {
     static const char* const kName = "MDService::getServiceStatus";
     DBG_TRACE_SCOPE(kName);
-    CallFrame f(kName, MDSNamespaceTable());
-    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
-    MDS::impl__getServiceStatusResponse out;
-    const std::string address = getServiceAddress();
-    if (f.run(address,
-              "soap_call_impl__getServiceStatus( soap.getSoap(), getServiceAddress().c_str(), "
-              "\"\", &m_sessionTicket, &out )",
-              true, MDSRepeat::Always, [&](soap* s) {
-                  return MDS::soap_call_impl__getServiceStatus(s, address.c_str(), "", &ticket,
-                                                               out);
-              })) {
-        f.logSucceeded(CallFrame::Next::Done);
-        status = copyText(out.getServiceStatusReturn);
-    }
-    return f.result;
+    return callWithTicket<MDS::impl__getServiceStatusResponse>(
+        {.name = kName,
+         .callText = "soap_call_impl__getServiceStatus( soap.getSoap(), "
+                     "getServiceAddress().c_str(), \"\", &m_sessionTicket, &out )"},
+        getServiceAddress(), m_sessionTicket,
+        [&](soap* s, const char* address, auto* ticket, auto& out) {
+            return MDS::soap_call_impl__getServiceStatus(s, address, "", ticket, out);
+        },
+        [&](auto& out, MDS_SERVICE_ERROR&) { status = copyText(out.getServiceStatusReturn); });
 }
 
 MDS_SERVICE_ERROR MDService::getChangeCount(const std::string& dataTypeID, const std::string& id,
                                             int& count) {
     static const char* const kName = "MDService::getChangeCount";
     DBG_TRACE_SCOPE(kName);
-    CallFrame f(kName, MDSNamespaceTable());
     const std::string version = dataVersion(dataTypeID);
-    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
-    MDS::impl__getChangeCountResponse out;
-    const std::string address = getServiceAddress();
-    if (f.run(address,
-              "soap_call_impl__getChangeCount( soap.getSoap(), getServiceAddress().c_str(), "
-              "\"\", (char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), (char*)ID.c_str(), "
-              "&m_sessionTicket, &out )",
-              true, MDSRepeat::Always, [&](soap* s) {
-                  return MDS::soap_call_impl__getChangeCount(s, address.c_str(), "",
-                                                             text(dataTypeID), text(version),
-                                                             text(id), &ticket, out);
-              })) {
-        f.logSucceeded(CallFrame::Next::Done);
-        count = out.getChangeCountReturn;
-    }
-    return f.result;
+    return callWithTicket<MDS::impl__getChangeCountResponse>(
+        {.name = kName,
+         .callText = "soap_call_impl__getChangeCount( soap.getSoap(), getServiceAddress().c_str(), "
+                     "\"\", (char*)dataTypeID.c_str(), (char*)dataVersion.c_str(), "
+                     "(char*)ID.c_str(), &m_sessionTicket, &out )"},
+        getServiceAddress(), m_sessionTicket,
+        [&](soap* s, const char* address, auto* ticket, auto& out) {
+            return MDS::soap_call_impl__getChangeCount(s, address, "", text(dataTypeID),
+                                                       text(version), text(id), ticket, out);
+        },
+        [&](auto& out, MDS_SERVICE_ERROR&) { count = out.getChangeCountReturn; });
 }
 
 MDS_SERVICE_ERROR MDService::checkUser(const std::string& userName,
                                        const std::string& clearTextPassword, bool& valid) {
     static const char* const kName = "MDService::checkUser";
     DBG_TRACE_SCOPE(kName);
-    CallFrame f(kName, MDSNamespaceTable());
-    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
-    MDS::impl__checkUserResponse out;
-    const std::string address = getServiceAddress();
-    if (f.run(address,
-              "soap_call_impl__checkUser( soap.getSoap(), getServiceAddress().c_str(), \"\", "
-              "(char*)userName.c_str(), (char*)clearTextPassword.c_str(), &m_sessionTicket, "
-              "&out )",
-              true, MDSRepeat::Always, [&](soap* s) {
-                  return MDS::soap_call_impl__checkUser(s, address.c_str(), "", text(userName),
-                                                        text(clearTextPassword), &ticket, out);
-              })) {
-        f.logSucceeded(CallFrame::Next::Done);
-        valid = out.checkUserReturn;
-    }
-    return f.result;
+    return callWithTicket<MDS::impl__checkUserResponse>(
+        {.name = kName,
+         .callText = "soap_call_impl__checkUser( soap.getSoap(), getServiceAddress().c_str(), "
+                     "\"\", (char*)userName.c_str(), (char*)clearTextPassword.c_str(), "
+                     "&m_sessionTicket, &out )"},
+        getServiceAddress(), m_sessionTicket,
+        [&](soap* s, const char* address, auto* ticket, auto& out) {
+            return MDS::soap_call_impl__checkUser(s, address, "", text(userName),
+                                                  text(clearTextPassword), ticket, out);
+        },
+        [&](auto& out, MDS_SERVICE_ERROR&) { valid = out.checkUserReturn; });
 }
 
 MDS_SERVICE_ERROR MDService::changeUserPassword(const std::string& userName,
                                                 const std::string& newClearTextPassword) {
     static const char* const kName = "MDService::changeUserPassword";
     DBG_TRACE_SCOPE(kName);
-    CallFrame f(kName, MDSNamespaceTable());
-    MDS::xsd__base64Binary ticket = bytesOf(m_sessionTicket);
-    MDS::impl__changeUserPasswordResponse out;
-    const std::string address = getServiceAddress();
-    if (f.run(address,
-              "soap_call_impl__changeUserPassword( soap.getSoap(), getServiceAddress().c_str(), "
-              "\"\", (char*)userName.c_str(), (char*)newClearTextPassword.c_str(), "
-              "&m_sessionTicket, &out )",
-              false, MDSRepeat::Always, [&](soap* s) {
-                  return MDS::soap_call_impl__changeUserPassword(
-                      s, address.c_str(), "", text(userName), text(newClearTextPassword), &ticket,
-                      out);
-              }))
-        f.logSucceeded(CallFrame::Next::Done);
-    return f.result;
+    return callWithTicket<MDS::impl__changeUserPasswordResponse>(
+        {.name = kName,
+         .callText = "soap_call_impl__changeUserPassword( soap.getSoap(), "
+                     "getServiceAddress().c_str(), \"\", (char*)userName.c_str(), "
+                     "(char*)newClearTextPassword.c_str(), &m_sessionTicket, &out )",
+         .hasResult = false},
+        getServiceAddress(), m_sessionTicket,
+        [&](soap* s, const char* address, auto* ticket, auto& out) {
+            return MDS::soap_call_impl__changeUserPassword(s, address, "", text(userName),
+                                                           text(newClearTextPassword), ticket, out);
+        });
 }
 
 MDS_SERVICE_ERROR MDService::lockServer() {

@@ -48,38 +48,6 @@ MDS_SERVICE_ERROR MDView::resolveReference(const std::string& name, const std::s
     return MDS_SERVICE_ERROR(0);
 }
 
-bool MDView::getAttribute(const std::string& n, std::string& v) {
-    return root_ && root_->getAttribute(n, v);
-}
-bool MDView::getBoolAttribute(const std::string& n, bool& v) {
-    return root_ && root_->getBoolAttribute(n, v);
-}
-bool MDView::getIntAttribute(const std::string& n, int& v) {
-    return root_ && root_->getIntAttribute(n, v);
-}
-bool MDView::getDoubleAttribute(const std::string& n, double& v) {
-    return root_ && root_->getDoubleAttribute(n, v);
-}
-bool MDView::getIntListAttribute(const std::string& n, std::vector<int>& l) {
-    l.clear();
-    return root_ && root_->getIntListAttribute(n, l);
-}
-bool MDView::getDoubleListAttribute(const std::string& n, std::vector<double>& l) {
-    l.clear();
-    return root_ && root_->getDoubleListAttribute(n, l);
-}
-bool MDView::getDoubleListItem(const std::string& n, int i, double& v) {
-    v = 0;
-    return root_ && root_->getDoubleListItem(n, i, v);
-}
-MDS_SERVICE_ERROR& MDView::getElements(MDS_SERVICE_ERROR& e, const std::string& t,
-                                       std::vector<MDElementPtr>& l) {
-    l.clear();
-    e = MDS_SERVICE_ERROR(0);
-    if (root_)
-        root_->getElements(e, t, l);
-    return e;
-}
 MDS_SERVICE_ERROR MDView::getChildElements(const std::string& t, std::vector<MDElementPtr>& l) {
     MDS_SERVICE_ERROR e;
     return getElements(e, t, l);

@@ -20,22 +20,13 @@ public:
     virtual XMLViewPtr getXMLView() = 0;
 };
 
-class MDView : public AbstractMDView {
+class MDView : public MDRootReads<AbstractMDView> {
 public:
     MDView(IMDService* service, const XMLViewPtr& xmlView);
     ~MDView() override;
     MDView(const MDView&) = delete;
     MDView& operator=(const MDView&) = delete;
 
-    bool getAttribute(const std::string& name, std::string& value) override;
-    bool getBoolAttribute(const std::string& name, bool& value) override;
-    bool getIntAttribute(const std::string& name, int& value) override;
-    bool getDoubleAttribute(const std::string& name, double& value) override;
-    bool getIntListAttribute(const std::string& name, std::vector<int>& list) override;
-    bool getDoubleListAttribute(const std::string& name, std::vector<double>& list) override;
-    bool getDoubleListItem(const std::string& name, int index, double& value) override;
-    MDS_SERVICE_ERROR& getElements(MDS_SERVICE_ERROR& error, const std::string& dataTypeID,
-                                   std::vector<MDElementPtr>& elements) override;
     MDS_SERVICE_ERROR getChildElements(const std::string& dataTypeID,
                                        std::vector<MDElementPtr>& elements);
 
@@ -54,5 +45,4 @@ private:
     IMDService* service_;
     XMLViewPtr xmlView_;
     JDF::XercesPtr<xercesc::DOMDocument> document_;
-    MDElementPtr root_;
 };
