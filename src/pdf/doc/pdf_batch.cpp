@@ -10,6 +10,7 @@
 #include "base/any_abort.h"
 #include "base/any_info.h"
 #include "base/any_progress.h"
+#include "base/file_lookup.h"
 #include "base/file_path.h"
 #include "pdf/cos/image_stream_reader.h"
 #include "pdf/doc/pdf_tool.h"
@@ -575,4 +576,42 @@ AVCommandStatus PDFBatch::work(AVCommand command) {
     } catch (...) {
         return kAVCommandInError;
     }
+}
+
+PDFBatchSetName::PDFBatchSetName(const char* tempFolder, const char* setFolder, const Texts& texts)
+    : PDFBatch(tempFolder, nullptr), texts_(texts), setFolder_(setFolder ? setFolder : "") {}
+
+void PDFBatchSetName::setDefaults() {
+    name_ = texts_.defaultName;
+}
+
+void PDFBatchSetName::readParams(ASCab params) {
+    name_ = readSetName(params, texts_.key);
+}
+
+void PDFBatchSetName::writeParams(ASCab params) const {
+    writeSetName(params, texts_.key, name_);
+}
+
+// A name given as text or as a number is still the name of a set.
+void PDFBatchSetName::adaptParams(ASCab params) const {
+    adaptSetName(params, texts_.key);
+}
+
+const char* PDFBatchSetName::logText(int language) const {
+    logText_ = language == 1 ? texts_.logGerman : texts_.logEnglish;
+    logText_ += name_;
+    return logText_.c_str();
+}
+
+std::vector<BatchKey> PDFBatchSetName::keyTable() const {
+    return {{.name = texts_.key,
+             .type = BatchKey::Type::kName,
+             .text = texts_.keyText,
+             .choices = texts_.keyChoices,
+             .maxBytes = 255}};
+}
+
+std::vector<std::string> PDFBatchSetName::foundNames(const char*) const {
+    return FileLookup(setFolder_, installedSetFolder_).names();
 }

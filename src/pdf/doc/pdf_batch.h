@@ -202,3 +202,48 @@ private:
     BatchHooks hooks_;
     ASCab defaults_ = nullptr;
 };
+
+// A command whose record is one set name under one key, "none" naming the empty set (the colour
+// and the spot conversion): the record's defaults, reading, writing and adapting, the log's start
+// text (the command's words for the set, then its name) and the key's description; the names the
+// key finds are the sets of the user's set folder and of the installed one.
+class PDFBatchSetName : public PDFBatch {
+public:
+    // The command's constant texts.
+    struct Texts {
+        const char* key;
+        const char* defaultName;
+        const char* logEnglish;
+        const char* logGerman;
+        // The key's description and the values it takes, as "KeyTable" gives them.
+        const char* keyText;
+        const char* keyChoices;
+    };
+
+    // The set name of the last parameters read.
+    const std::string& setName() const { return name_; }
+    const std::string& setFolder() const { return setFolder_; }
+
+protected:
+    // setFolder ends with a separator (or is null).
+    PDFBatchSetName(const char* tempFolder, const char* setFolder, const Texts& texts);
+
+    void setDefaults() override;
+    void readParams(ASCab params) override;
+    void writeParams(ASCab params) const override;
+    void adaptParams(ASCab params) const override;
+    void* record() override { return &name_; }
+    const char* logText(int language) const override;
+    std::vector<BatchKey> keyTable() const override;
+    std::vector<std::string> foundNames(const char* key) const override;
+
+    const Texts texts_;
+    std::string name_;
+    std::string setFolder_;
+    // The sets installed with the plug-in, which stand in for a set the user's folder lacks
+    // (ends with a separator, or empty: none).
+    std::string installedSetFolder_;
+
+private:
+    mutable std::string logText_;
+};

@@ -31,8 +31,16 @@ bool isPlainName(const std::string& name) {
 PDFBatchColM::PDFBatchColM(const char* tempFolder, const char* profileFolder, const char* setFolder,
                            const char* groupTitle, const char* genericTitle,
                            const BatchHooks& hooks)
-    : PDFBatch(tempFolder, nullptr), profileFolder_(profileFolder ? profileFolder : ""),
-      setFolder_(setFolder ? setFolder : ""), brandText_(genericTitle ? genericTitle : "") {
+    : PDFBatchSetName(
+          tempFolder, setFolder,
+          {.key = kKey,
+           .defaultName = kDefaultSet,
+           .logEnglish = "Colormanagement Setting: ",
+           .logGerman = "Farbmanagement Parametersatz: ",
+           .keyText = "the colour set; none: an empty set, which converts nothing",
+           .keyChoices = "a set of \"ColorSets\" in the user's folder, else in the installation"}),
+      profileFolder_(profileFolder ? profileFolder : ""),
+      brandText_(genericTitle ? genericTitle : "") {
     // The engine must be known to the document's colour run.
     registerColorMatchEngine();
     gCommand = this;
@@ -60,47 +68,12 @@ void PDFBatchColM::writeName(ASCab params, const std::string& name) {
     writeSetName(params, kKey, name);
 }
 
-void PDFBatchColM::setDefaults() {
-    name_ = kDefaultSet;
-}
-
-void PDFBatchColM::readParams(ASCab params) {
-    name_ = readName(params);
-}
-
-void PDFBatchColM::writeParams(ASCab params) const {
-    writeName(params, name_);
-}
-
-// A name given as text or as a number is still the name of a set.
-void PDFBatchColM::adaptParams(ASCab params) const {
-    adaptSetName(params, kKey);
-}
-
 const char* PDFBatchColM::summary() const {
     return "converts the colours of each file to the press's CMYK with a colour set";
 }
 
-std::vector<BatchKey> PDFBatchColM::keyTable() const {
-    return {{.name = kKey,
-             .type = BatchKey::Type::kName,
-             .text = "the colour set; none: an empty set, which converts nothing",
-             .choices = "a set of \"ColorSets\" in the user's folder, else in the installation",
-             .maxBytes = 255}};
-}
-
-std::vector<std::string> PDFBatchColM::foundNames(const char*) const {
-    return FileLookup(setFolder_, factorySetFolder_).names();
-}
-
-const char* PDFBatchColM::logText(int language) const {
-    logText_ = (language == 1 ? "Farbmanagement Parametersatz: " : "Colormanagement Setting: ");
-    logText_ += name_;
-    return logText_.c_str();
-}
-
 void PDFBatchColM::setFactoryFolders(const char* setFolder, const char* profileFolder) {
-    factorySetFolder_ = setFolder ? setFolder : "";
+    installedSetFolder_ = setFolder ? setFolder : "";
     factoryProfileFolder_ = profileFolder ? profileFolder : "";
 }
 
@@ -113,9 +86,9 @@ bool PDFBatchColM::findSet(const std::string& name, std::string& path,
     profiles = profileFolder_;
     if (std::filesystem::is_regular_file(path, ec))
         return true;
-    if (factorySetFolder_.empty())
+    if (installedSetFolder_.empty())
         return false;
-    path = factorySetFolder_ + name;
+    path = installedSetFolder_ + name;
     profiles = factoryProfileFolder_;
     return std::filesystem::is_regular_file(path, ec);
 }

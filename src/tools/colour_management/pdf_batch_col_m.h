@@ -13,7 +13,7 @@
 
 class CmmPara;
 
-class PDFBatchColM : public PDFBatch {
+class PDFBatchColM : public PDFBatchSetName {
 public:
     // setFolder and profileFolder end with a separator (or are null). The dialog and
     // description hooks get the set-name record, a std::string.
@@ -34,9 +34,6 @@ public:
     void setFactoryFolders(const char* setFolder, const char* profileFolder);
 
     const CmmPara* loadedSet() const { return set_.get(); }
-    const std::string& setFolder() const { return setFolder_; }
-    // The set name of the last parameters read.
-    const std::string& setName() const { return name_; }
     // The brand text is the command title: converted pages carry it as the title of their
     // colour-control note. The brand flag, handed to the run beside it, is set when the text
     // begins with "Quor".
@@ -44,20 +41,12 @@ public:
     static bool brandFlag(const std::string& brandText);
 
 protected:
-    void setDefaults() override;
-    void readParams(ASCab params) override;
-    void writeParams(ASCab params) const override;
-    void adaptParams(ASCab params) const override;
-    void* record() override { return &name_; }
-    const char* logText(int language) const override;
     std::unique_ptr<PDFTool> makeTool(PDDoc doc, const FilePath& temp, AnyInfo* info,
                                       AnyAbort* abort, AnyProgress* progress) override;
     bool process(PDFTool& tool, AnyInfo& info, AVCommand command) override;
     AVCommandStatus preflight(AVCommand command) override;
     AVCommandStatus postflight(AVCommand command) override;
     const char* summary() const override;
-    std::vector<BatchKey> keyTable() const override;
-    std::vector<std::string> foundNames(const char* key) const override;
 
 private:
     // Loads the set the command's parameters name unless it is loaded; reports 1019 on failure.
@@ -67,14 +56,10 @@ private:
     bool findSet(const std::string& name, std::string& path, std::string& profiles) const;
 
     std::string profileFolder_;
-    std::string setFolder_;
     std::string factoryProfileFolder_;
-    std::string factorySetFolder_;
     // The profile folder of the loaded set.
     std::string loadedProfileFolder_;
     std::string brandText_;
-    std::string name_;
-    mutable std::string logText_;
     std::unique_ptr<CmmPara> set_;
     // The name the loaded set was read for: a changed name (the dialog) loads anew.
     std::string loadedName_;

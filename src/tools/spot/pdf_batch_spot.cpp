@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "base/any_info.h"
-#include "base/file_lookup.h"
 #include "base/file_path.h"
 #include "base/key_set_check.h"
 #include "color/s_col_table.h"
@@ -28,8 +27,16 @@ bool spotBatchPlainName(const std::string& name) {
 PDFBatchSpot::PDFBatchSpot(const char* tempFolder, const char* setFolder, BookSupplier books,
                            const char* groupTitle, const char* genericTitle,
                            const BatchHooks& hooks, const char* shippedFolder)
-    : PDFBatch(tempFolder, nullptr), setFolder_(setFolder ? setFolder : ""),
-      shippedFolder_(shippedFolder ? shippedFolder : ""), books_(books) {
+    : PDFBatchSetName(
+          tempFolder, setFolder,
+          {.key = kSpotKey,
+           .defaultName = kSpotDefaultSet,
+           .logEnglish = "Spotcolor Setting: ",
+           .logGerman = "Sonderfarben-Parametersatz: ",
+           .keyText = "the spot set, the table the inks are matched with; none: no table",
+           .keyChoices = "a set of \"SpotSets\" in the user's folder, else in the installation"}),
+      books_(books) {
+    installedSetFolder_ = shippedFolder ? shippedFolder : "";
     initCommand(kSpotCommandName, groupTitle, genericTitle, hooks);
 }
 
@@ -48,9 +55,9 @@ std::string PDFBatchSpot::setFile(const std::string& name) const {
         return {};
     std::error_code ec;
     const std::string own = setFolder_ + name;
-    if (shippedFolder_.empty() || std::filesystem::is_regular_file(own, ec))
+    if (installedSetFolder_.empty() || std::filesystem::is_regular_file(own, ec))
         return own;
-    const std::string shipped = shippedFolder_ + name;
+    const std::string shipped = installedSetFolder_ + name;
     return std::filesystem::is_regular_file(shipped, ec) ? shipped : own;
 }
 
@@ -96,43 +103,8 @@ AVCommandStatus PDFBatchSpot::preflight(AVCommand command) {
     return kAVCommandInError;
 }
 
-void PDFBatchSpot::setDefaults() {
-    name_ = kSpotDefaultSet;
-}
-
-void PDFBatchSpot::readParams(ASCab params) {
-    name_ = readName(params);
-}
-
-void PDFBatchSpot::writeParams(ASCab params) const {
-    writeName(params, name_);
-}
-
-// A name given as text or as a number is still the name of a set.
-void PDFBatchSpot::adaptParams(ASCab params) const {
-    adaptSetName(params, kSpotKey);
-}
-
 const char* PDFBatchSpot::summary() const {
     return "converts the spot colours of each file by a spot set's table";
-}
-
-std::vector<BatchKey> PDFBatchSpot::keyTable() const {
-    return {{.name = kSpotKey,
-             .type = BatchKey::Type::kName,
-             .text = "the spot set, the table the inks are matched with; none: no table",
-             .choices = "a set of \"SpotSets\" in the user's folder, else in the installation",
-             .maxBytes = 255}};
-}
-
-std::vector<std::string> PDFBatchSpot::foundNames(const char*) const {
-    return FileLookup(setFolder_, shippedFolder_).names();
-}
-
-const char* PDFBatchSpot::logText(int language) const {
-    logText_ = language == 1 ? "Sonderfarben-Parametersatz: " : "Spotcolor Setting: ";
-    logText_ += name_;
-    return logText_.c_str();
 }
 
 std::unique_ptr<PDFTool> PDFBatchSpot::makeTool(PDDoc doc, const FilePath& temp, AnyInfo* info,

@@ -11,7 +11,7 @@
 
 class ColorBookList;
 
-class PDFBatchSpot : public PDFBatch {
+class PDFBatchSpot : public PDFBatchSetName {
 public:
     // The colour tables the engine matches inks with.
     using BookSupplier = ColorBookList* (*)();
@@ -32,32 +32,17 @@ public:
     // (a separator, "..", a drive or root form).
     std::string setFile(const std::string& name) const;
 
-    const std::string& setFolder() const { return setFolder_; }
-    const std::string& setName() const { return name_; }
-
 protected:
-    void setDefaults() override;
-    void readParams(ASCab params) override;
-    void writeParams(ASCab params) const override;
-    void adaptParams(ASCab params) const override;
-    void* record() override { return &name_; }
-    const char* logText(int language) const override;
     std::unique_ptr<PDFTool> makeTool(PDDoc doc, const FilePath& temp, AnyInfo* info,
                                       AnyAbort* abort, AnyProgress* progress) override;
     bool process(PDFTool& tool, AnyInfo& info, AVCommand command) override;
     // A set that is nowhere to be had stops the sequence before any document is touched.
     AVCommandStatus preflight(AVCommand command) override;
     const char* summary() const override;
-    std::vector<BatchKey> keyTable() const override;
-    std::vector<std::string> foundNames(const char* key) const override;
 
 private:
     // True when the set name reads a file (an empty name needs none); else adds 1019.
     bool findSet(const std::string& name, std::string& path, AnyInfo& info) const;
 
-    std::string setFolder_;
-    std::string shippedFolder_;
     BookSupplier books_ = nullptr;
-    std::string name_;
-    mutable std::string logText_;
 };
