@@ -457,6 +457,8 @@ private:
     CosObj layerPageResources(WhenMissing missing);
     CosObj layerFontDictionary();
     bool setTextValue(int which, double value);
+    // One step back (undo) or forward in the page's edit history.
+    bool stepHistory(bool undo);
 
     std::unique_ptr<PDFToolX> tool_;
     std::unique_ptr<SColTable> inks_;

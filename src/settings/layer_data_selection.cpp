@@ -790,20 +790,19 @@ int LayerData::HitTestFrame(int x, int y) {
 }
 
 bool LayerData::Undo() {
-    if (!edit_)
-        return false;
-    const bool done = edit_->undo(DialogData::pageView());
-    first_ = nullptr;
-    clipTarget_ = nullptr;
-    UpdateSelection({.drawFrame = true, .statusText = true});
-    LoadStops();
-    return done;
+    return stepHistory(true);
 }
 
 bool LayerData::Redo() {
+    return stepHistory(false);
+}
+
+// The page's layers are read anew after a step: the layers held before may be gone.
+bool LayerData::stepHistory(bool undo) {
     if (!edit_)
         return false;
-    const bool done = edit_->redo(DialogData::pageView());
+    const bool done =
+        undo ? edit_->undo(DialogData::pageView()) : edit_->redo(DialogData::pageView());
     first_ = nullptr;
     clipTarget_ = nullptr;
     UpdateSelection({.drawFrame = true, .statusText = true});

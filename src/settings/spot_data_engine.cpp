@@ -46,13 +46,6 @@ constexpr uint16_t kSpotPoolMissing = 52;
 constexpr uint16_t kSpotImageChanged = 1004;
 constexpr uint16_t kSpotShadingChanged = 1005;
 
-// The file name of a path: the part after the last '/', '\' or ':'.
-std::string spotEngineFileName(const char* path) {
-    std::string p = path ? path : "";
-    const size_t cut = p.find_last_of("/\\:");
-    return cut == std::string::npos ? p : p.substr(cut + 1);
-}
-
 } // namespace
 
 PDFTool* SpotData::GetPDFTool() const {
@@ -328,26 +321,7 @@ PDFColMatch* SpotData::OpenRunTool(const char* file, PageRange& range, FileRange
     opened.reset();
     if (!file)
         return tool_.get();
-    if (!context_)
-        return nullptr;
-    if (context_->reportList)
-        context_->reportList->AddNarrowText(kReportStatus, spotEngineFileName(file).c_str(),
-                                            ReportRepeat::Add);
-    AnyInfo* info = context_->info();
-    auto document = std::make_unique<PDFColMatch>(FilePath(file), FilePath(),
-                                                  FilePath(DBG::tempFolder().c_str()), info,
-                                                  nullptr, nullptr, FilePath());
-    if (info->hasErrors() || !document->getPDDoc()) {
-        ShowMessages({});
-        return nullptr;
-    }
-    if (keepRange == FileRange::SelectionKept)
-        range.setNumPages(document->numPages());
-    else
-        range.reset(document->numPages(), 0);
-    info->clear();
-    opened = std::move(document);
-    return opened.get();
+    return OpenColorRunFile(file, FilePath(), range, keepRange, opened);
 }
 
 bool SpotData::Run(const char* file, AnyProgress* progress, AnyAbort* abort, FileRange keepRange,

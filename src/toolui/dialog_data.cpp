@@ -14,8 +14,9 @@
 #include "base/file_path.h"
 #include "base/file_sys.h"
 #include "base/text_convert.h"
-#include "pdf/doc/dpart_node.h"
 #include "infra/dbg_loggers.h"
+#include "pdf/doc/dpart_node.h"
+#include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_x.h"
 #include "toolui/color_table_list.h"
@@ -637,4 +638,34 @@ void DialogData::ReportMasterDataFailure() {
 
 FPStringTable* DialogData::contextTable() const {
     return context_ ? context_->stringTable() : nullptr;
+}
+
+PDFColMatch* DialogData::OpenColorRunFile(const char* path, const FilePath& hostFolder,
+                                          PageRange& range, FileRange keepRange,
+                                          std::unique_ptr<PDFColMatch>& opened) {
+    if (!context_)
+        return nullptr;
+    if (context_->reportList) {
+        // The file name: after the path's last "/", "\" or ":".
+        const std::string p = path;
+        const size_t cut = p.find_last_of("/\\:");
+        context_->reportList->AddNarrowText(
+            kReportStatus, (cut == std::string::npos ? p : p.substr(cut + 1)).c_str(),
+            ReportRepeat::Add);
+    }
+    AnyInfo* info = context_->info();
+    auto document = std::make_unique<PDFColMatch>(FilePath(path), FilePath(),
+                                                  FilePath(DBG::tempFolder().c_str()), info,
+                                                  nullptr, nullptr, hostFolder);
+    if (info->hasErrors() || !document->getPDDoc()) {
+        ShowMessages({});
+        return nullptr;
+    }
+    if (keepRange == FileRange::SelectionKept)
+        range.setNumPages(document->numPages());
+    else
+        range.reset(document->numPages(), 0);
+    info->clear();
+    opened = std::move(document);
+    return opened.get();
 }

@@ -21,7 +21,9 @@ class AnyAbort;
 class AnyProgress;
 class ColorBookList;
 class DPartNode;
+class FilePath;
 class FPStringTable;
+class PDFColMatch;
 class PDFImageInfo;
 class PDFTool;
 class PDFToolX;
@@ -219,6 +221,12 @@ protected:
     // The host's "KRVSDisableView": the union of the values of the bound models, so that one
     // model's detach does not free the view while another is still bound.
     void setDisableView(int value);
+    // A run's document opened from its file (hostFolder: the document's host folder, or empty):
+    // its file name shown as the run's status, range given its pages (the selection's numbers
+    // kept, or all of them) and the document made the caller's in opened. Null, with the
+    // messages shown, when it does not open; null without a run context.
+    PDFColMatch* OpenColorRunFile(const char* path, const FilePath& hostFolder, PageRange& range,
+                                  FileRange keepRange, std::unique_ptr<PDFColMatch>& opened);
 
     ToolRunContext* context_ = nullptr;
     AVDoc doc_ = nullptr;

@@ -48,13 +48,6 @@ std::string cmmHostFolder() {
     return env ? env->HostFolder() : std::string();
 }
 
-// The file name of a path: after its last "/", "\" or ":".
-std::string cmmFileName(const char* path) {
-    const std::string p = path ? path : "";
-    const size_t cut = p.find_last_of("/\\:");
-    return cut == std::string::npos ? p : p.substr(cut + 1);
-}
-
 // The spot colours used on the range of a document, typed after the tool set's colour table,
 // with the outputs a mapped run gives them (transparent and dieline inks stay separations).
 void cmmCollectSpots(PDFTool& document, ColorBookList* books, int32_t first, int32_t last,
@@ -241,26 +234,7 @@ PDFColMatch* CmmData::OpenColorRunDocument(const char* path, PageRange& range, F
     opened.reset();
     if (!path)
         return tool_.get();
-    if (!context_)
-        return nullptr;
-    if (context_->reportList)
-        context_->reportList->AddNarrowText(kReportStatus, cmmFileName(path).c_str(),
-                                            ReportRepeat::Add);
-    AnyInfo* info = context_->info();
-    auto document = std::make_unique<PDFColMatch>(
-        FilePath(path), FilePath(), FilePath(DBG::tempFolder().c_str()), info, nullptr, nullptr,
-        FilePath(cmmHostFolder().c_str()));
-    if (info->hasErrors() || !document->getPDDoc()) {
-        ShowMessages({});
-        return nullptr;
-    }
-    if (keepRange == FileRange::SelectionKept)
-        range.setNumPages(document->numPages());
-    else
-        range.reset(document->numPages(), 0);
-    info->clear();
-    opened = std::move(document);
-    return opened.get();
+    return OpenColorRunFile(path, FilePath(cmmHostFolder().c_str()), range, keepRange, opened);
 }
 
 bool CmmData::Run(const char* path, AnyProgress* progress, AnyAbort* abort, FileRange keepRange) {
