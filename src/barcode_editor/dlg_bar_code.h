@@ -93,6 +93,8 @@ protected:
     bool shown(wxWindow* w) const;
     // Sets the settings notebook's minimum to its tallest page; true when it changed.
     bool fitSettingsNotebook();
+    // The preview one group of records on (step 1) or back (-1), where the spin's range allows.
+    void StepPreviewGroup(int step);
 
     wxString content_;
     DlgBCGeometry* geometry_ = nullptr;

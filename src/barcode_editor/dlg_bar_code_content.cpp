@@ -228,38 +228,31 @@ void DlgBarCode::OnCommand(wxCommandEvent& event) {
 }
 
 void DlgBarCode::OnSpinUp(wxSpinEvent& event) {
-    if (manager_) {
-        // The preview entry's value was parsed when it was last left.
-        const int g = manager_->GetMaxNUpSlot(BarcodePDFManager::Barcodes::All) + 1;
-        const int s = (m_spinPreview->GetValue() - 1) / g;
-        const int r = g * (s + 1);
-        if (r + 1 <= m_spinPreview->GetMax()) {
-            manager_->SetRecord(r);
-            m_spinPreview->SetValue(r + 1);
-            if (notify_)
-                notify_->Event(L"UpdateBarcode", 0, 0, 0);
-            m_previewRecord->SetValue(r + 1);
-            m_previewRecord->SelectAll();
-        }
-    }
+    // The preview entry's value was parsed when it was last left.
+    StepPreviewGroup(1);
     event.Veto();
 }
 
 void DlgBarCode::OnSpinDown(wxSpinEvent& event) {
-    if (manager_) {
-        const int g = manager_->GetMaxNUpSlot(BarcodePDFManager::Barcodes::All) + 1;
-        const int s = (m_spinPreview->GetValue() - 1) / g;
-        const int r = g * (s - 1);
-        if (r + 1 >= m_spinPreview->GetMin()) {
-            manager_->SetRecord(r);
-            m_spinPreview->SetValue(r + 1);
-            if (notify_)
-                notify_->Event(L"UpdateBarcode", 0, 0, 0);
-            m_previewRecord->SetValue(r + 1);
-            m_previewRecord->SelectAll();
-        }
-    }
+    StepPreviewGroup(-1);
     event.Veto();
+}
+
+// The preview moves by a whole group of records (the slots of one sheet) and shows its first.
+void DlgBarCode::StepPreviewGroup(int step) {
+    if (!manager_)
+        return;
+    const int g = manager_->GetMaxNUpSlot(BarcodePDFManager::Barcodes::All) + 1;
+    const int s = (m_spinPreview->GetValue() - 1) / g;
+    const int r = g * (s + step);
+    if (step > 0 ? r + 1 > m_spinPreview->GetMax() : r + 1 < m_spinPreview->GetMin())
+        return;
+    manager_->SetRecord(r);
+    m_spinPreview->SetValue(r + 1);
+    if (notify_)
+        notify_->Event(L"UpdateBarcode", 0, 0, 0);
+    m_previewRecord->SetValue(r + 1);
+    m_previewRecord->SelectAll();
 }
 
 void DlgBarCode::OnContentKey(wxKeyEvent& event) {
