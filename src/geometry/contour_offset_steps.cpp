@@ -119,7 +119,7 @@ int offsetClosedOnce(LC_Path& c, int32_t dx, int32_t dy, LC_Path::OffsetDirectio
     return code;
 }
 
-int retryClosedOffset(LC_Path& c, int code, int32_t dx, int32_t dy,
+int retryClosedOffset(LC_Path& contour, int code, int32_t dx, int32_t dy,
                       LC_Path::OffsetDirection direction, int join, double* limit, LC_PathSet** set,
                       MemPool* pool, const OffsetRetryRules& rules) {
     *set = nullptr;
@@ -127,18 +127,19 @@ int retryClosedOffset(LC_Path& c, int code, int32_t dx, int32_t dy,
         return code == 0 ? 3 : 2;
     NestingLevel depth(*rules.depth);
 
-    const bool changed = c.simplify(std::min(dx, dy), nullptr, LC_Path::CollectCuts::WhenRemoved);
-    const int32_t savedRank = c._rank;
-    LC_Path* savedEnclosing = c._enclosing;
-    c._rank = 1;
-    c._enclosing = nullptr;
+    const bool changed =
+        contour.simplify(std::min(dx, dy), nullptr, LC_Path::CollectCuts::WhenRemoved);
+    const int32_t savedRank = contour._rank;
+    LC_Path* savedEnclosing = contour._enclosing;
+    contour._rank = 1;
+    contour._enclosing = nullptr;
     LC_PathSet single(pool);
     LC_PathSet* N = nullptr;
     int normCode = 1;
-    if (single.append(&c))
+    if (single.append(&contour))
         normCode = single.normalize(&N, pool, {.contactMode = false, .keepDegenerate = true});
     LC_PathSet* result = nullptr;
-    if (!c.isClosed() || c._number < 3) {
+    if (!contour.isClosed() || contour._number < 3) {
         code = 0;
     } else if (normCode != 0) {
         code = normCode;
@@ -159,7 +160,7 @@ int retryClosedOffset(LC_Path& c, int code, int32_t dx, int32_t dy,
         };
         for (const auto& st : steps) {
             LC_PathSet* M = nullptr;
-            const int first = c.offset(st[0], st[1], direction, join, limit, &M, pool);
+            const int first = contour.offset(st[0], st[1], direction, join, limit, &M, pool);
             if (first == 2) {
                 code = 2;
                 continue;
@@ -180,8 +181,8 @@ int retryClosedOffset(LC_Path& c, int code, int32_t dx, int32_t dy,
     }
     if (code == 0 && result && !result->computeNesting(LC_PathSet::Clusters::Allowed))
         code = 1;
-    c._rank = savedRank;
-    c._enclosing = savedEnclosing;
+    contour._rank = savedRank;
+    contour._enclosing = savedEnclosing;
     single.clear(false);
     *set = code == 0 ? result : nullptr;
     return code;
@@ -283,8 +284,8 @@ int filterStrokePieces(LC_PathSet** pieces, MemPool* pool, double minArea,
     return code;
 }
 
-int finishStroke(LC_Path& c, int code, LC_PathSet* S, const StrokeCall& call, double outlineArea,
-                 double lossArea, int32_t capSize, int growJoin) {
+int finishStroke(LC_Path& contour, int code, LC_PathSet* S, const StrokeCall& call,
+                 double outlineArea, double lossArea, int32_t capSize, int growJoin) {
     if (call.whole)
         code = attemptCode(call.bothSides() ? STEP_STROKE_NO_TRIM : STEP_STROKE_TWO_SIDED, code);
     if (code == 0) {
@@ -316,15 +317,16 @@ int finishStroke(LC_Path& c, int code, LC_PathSet* S, const StrokeCall& call, do
     if ((code == 2 || code == 3) && geometryOption(1) && call.whole) {
         if (!call.bothSides()) {
             countSetOpStep(STEP_STROKE_TWO_SIDED);
-            return c.offsetOpen(call.dx, call.dy, LC_Path::LeftSide::On, LC_Path::RightSide::On,
-                                call.join, call.limit, call.startCap, call.endCap, 0, call.last,
-                                call.set, call.pool, LC_Path::StrokeRetries::Allowed);
+            return contour.offsetOpen(call.dx, call.dy, LC_Path::LeftSide::On,
+                                      LC_Path::RightSide::On, call.join, call.limit, call.startCap,
+                                      call.endCap, 0, call.last, call.set, call.pool,
+                                      LC_Path::StrokeRetries::Allowed);
         }
         if (call.allowRetry == LC_Path::StrokeRetries::Allowed) {
             countSetOpStep(STEP_STROKE_NO_TRIM);
-            return c.offsetOpen(call.dx, call.dy, call.left, call.right, call.join, call.limit,
-                                call.startCap, call.endCap, 0, call.last, call.set, call.pool,
-                                LC_Path::StrokeRetries::Off);
+            return contour.offsetOpen(call.dx, call.dy, call.left, call.right, call.join,
+                                      call.limit, call.startCap, call.endCap, 0, call.last,
+                                      call.set, call.pool, LC_Path::StrokeRetries::Off);
         }
     }
     return code;

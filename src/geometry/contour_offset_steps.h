@@ -39,7 +39,7 @@ struct OffsetRetryRules {
 // The retries after a first attempt that gave `code` (0 with implausible bounds, or 2): the
 // contour simplified and normalised and offset again, or offset in two smaller steps. The
 // contour's rank and enclosing contour are restored.
-int retryClosedOffset(LC_Path& c, int code, int32_t dx, int32_t dy,
+int retryClosedOffset(LC_Path& contour, int code, int32_t dx, int32_t dy,
                       LC_Path::OffsetDirection direction, int join, double* limit, LC_PathSet** set,
                       MemPool* pool, const OffsetRetryRules& rules);
 
@@ -84,5 +84,5 @@ struct StrokeCall {
 // After filtering: an empty result of an outline with area (above lossArea, or any in wide
 // mode) is 3; a thin outline is grown by (d - capSize)/2 with growJoin; codes 2 and 3 of a
 // whole contour are retried as a band (one side asked) or without loop trimming.
-int finishStroke(LC_Path& c, int code, LC_PathSet* pieces, const StrokeCall& call,
+int finishStroke(LC_Path& contour, int code, LC_PathSet* pieces, const StrokeCall& call,
                  double outlineArea, double lossArea, int32_t capSize, int growJoin);

@@ -32,15 +32,15 @@ struct DistanceWalkSteps {
 template <typename... F>
 DistanceWalkSteps(F...) -> DistanceWalkSteps<F...>;
 
-// Smallest squared distance from (qx, qy) to the points of c from `from` towards `to` that
+// Smallest squared distance from (qx, qy) to the points of contour from `from` towards `to` that
 // stay within R (squared) of the first one, and, when no point came within 5 units, to the
 // segments between them. from and to are already checked against the contour's size.
 template <typename Steps>
-double distanceAlongWalk(const LC_Path& c, int32_t from, int32_t to, bool forward, double R,
+double distanceAlongWalk(const LC_Path& contour, int32_t from, int32_t to, bool forward, double R,
                          double qx, double qy, int32_t* nearest, const Steps& steps) {
-    const int32_t N = c._number;
-    const int32_t* x = c.x;
-    const int32_t* y = c.y;
+    const int32_t N = contour._number;
+    const int32_t* x = contour.x;
+    const int32_t* y = contour.y;
     double best = kNoDistance;
     if (forward) {
         const int32_t u = from == N - 1 ? 0 : from;
@@ -109,10 +109,10 @@ double distanceAlongWalk(const LC_Path& c, int32_t from, int32_t to, bool forwar
     return best;
 }
 
-// Over the points of c near point index of other (within radius2, skip(i) passed over), the
+// Over the points of contour near point index of other (within radius2, skip(i) passed over), the
 // smallest distance that other's distanceAlong reports for them; see LC_Path::closestApproach.
 template <typename Skip>
-double closestApproachWalk(const LC_Path& c, LC_Path& other, int32_t index, int32_t to,
+double closestApproachWalk(const LC_Path& contour, LC_Path& other, int32_t index, int32_t to,
                            LC_Path::Heading walk, const double* radius2, const double* tol,
                            int32_t* nearest, int32_t* px, int32_t* py, Skip skip) {
     const double t = tol ? *tol : 0;
@@ -121,42 +121,44 @@ double closestApproachWalk(const LC_Path& c, LC_Path& other, int32_t index, int3
         return best;
     const double R = radius2 ? *radius2 : 0;
     double gStar = 0;
-    for (int32_t i = 0; i + 1 < c._number; ++i) {
+    for (int32_t i = 0; i + 1 < contour._number; ++i) {
         if (skip(i))
             continue;
-        const double g = squaredDistance(c.x[i], c.y[i], other.x[index], other.y[index]);
+        const double g =
+            squaredDistance(contour.x[i], contour.y[i], other.x[index], other.y[index]);
         if (!(g < R))
             continue;
         int32_t n = index;
-        const double h = other.distanceAlong(index, to, walk, radius2, c.x[i], c.y[i], &n);
+        const double h =
+            other.distanceAlong(index, to, walk, radius2, contour.x[i], contour.y[i], &n);
         if (h < best || (h < 100 && g < gStar)) {
             best = h;
             gStar = g;
             *nearest = n;
-            *px = c.x[i];
-            *py = c.y[i];
+            *px = contour.x[i];
+            *py = contour.y[i];
         }
     }
     return best;
 }
 
-// The nearest segment of c to (px, py): the nearest measured point (skip(i) passed over) bounds
-// the search, then eachSegment(f) calls f(start, isCurve) for every segment and distance(start,
-// isCurve) answers its squared distance, negative when the point's foot misses it. Boxes come
-// from bounds(start, isCurve, box). Stops early at 0.01. See LC_Path::nearestSegment.
+// The nearest segment of contour to (px, py): the nearest measured point (skip(i) passed over)
+// bounds the search, then eachSegment(f) calls f(start, isCurve) for every segment and
+// distance(start, isCurve) answers its squared distance, negative when the point's foot misses it.
+// Boxes come from bounds(start, isCurve, box). Stops early at 0.01. See LC_Path::nearestSegment.
 template <typename Skip, typename EachSegment, typename Bounds, typename Distance>
-double nearestSegmentWalk(const LC_Path& c, double px, double py, int32_t* index, Skip skip,
+double nearestSegmentWalk(const LC_Path& contour, double px, double py, int32_t* index, Skip skip,
                           EachSegment eachSegment, Bounds bounds, Distance distance) {
     *index = 0;
-    if (c._number < 2)
+    if (contour._number < 2)
         return kNoSegment;
     // No cap on the first guess: a cap of 2^31 made every point farther than 46 mm from all
     // vertices answer the same distance.
     double best = HUGE_VAL;
-    for (int32_t i = 0; i <= c._number - 2 && best > 0.01; ++i) {
+    for (int32_t i = 0; i <= contour._number - 2 && best > 0.01; ++i) {
         if (skip(i))
             continue;
-        const double d = squared(c.x[i] - px) + squared(c.y[i] - py);
+        const double d = squared(contour.x[i] - px) + squared(contour.y[i] - py);
         if (d < best) {
             best = d;
             *index = i;
@@ -181,15 +183,17 @@ double nearestSegmentWalk(const LC_Path& c, double px, double py, int32_t* index
     return best;
 }
 
-// The boxes of c's segments (eachSegment and bounds as for nearestSegmentWalk) that meet the
+// The boxes of contour's segments (eachSegment and bounds as for nearestSegmentWalk) that meet the
 // clip window, appended to list; see LC_Path::collectSegmentBoxes.
 template <typename EachSegment, typename Bounds>
-bool collectSegmentBoxesWalk(const LC_Path& c, const GeoBox& clip, PtrList& list, MemPool* boxPool,
-                             int32_t margin, EachSegment eachSegment, Bounds bounds) {
-    if (c._number <= 0)
+bool collectSegmentBoxesWalk(const LC_Path& contour, const GeoBox& clip, PtrList& list,
+                             MemPool* boxPool, int32_t margin, EachSegment eachSegment,
+                             Bounds bounds) {
+    if (contour._number <= 0)
         return true;
-    if (c._number == 1)
-        return appendSegmentBox(clip, list, boxPool, margin, c.x[0], c.y[0], c.x[0], c.y[0]);
+    if (contour._number == 1)
+        return appendSegmentBox(clip, list, boxPool, margin, contour.x[0], contour.y[0],
+                                contour.x[0], contour.y[0]);
     bool ok = true;
     eachSegment([&](int32_t s, bool curve) {
         if (!ok)

@@ -38,17 +38,17 @@ bool inwardOffsetVanishes(const LC_Path& c, int32_t a, int32_t b) {
 
 } // namespace
 
-bool readOffsetStretch(const LC_Path& c, int32_t a, int32_t b, bool side, int32_t* from,
+bool readOffsetStretch(const LC_Path& contour, int32_t a, int32_t b, bool side, int32_t* from,
                        int32_t* to, bool* partial) {
-    const int32_t N = c._number;
-    const bool closed = c.isClosed();
+    const int32_t N = contour._number;
+    const bool closed = contour.isClosed();
     *from = std::clamp(*from, 0, N - 1);
     *to = std::clamp(*to, 0, N - 1);
-    if (c.isBezierPath()) {
+    if (contour.isBezierPath()) {
         // Stretches run from anchor to anchor.
-        while (*from > 0 && c.kindAt(*from) == PT_CURVE)
+        while (*from > 0 && contour.kindAt(*from) == PT_CURVE)
             --*from;
-        while (*to > 0 && c.kindAt(*to) == PT_CURVE)
+        while (*to > 0 && contour.kindAt(*to) == PT_CURVE)
             --*to;
     }
     *partial = true;
@@ -58,7 +58,7 @@ bool readOffsetStretch(const LC_Path& c, int32_t a, int32_t b, bool side, int32_
         if (*from == N - 1)
             *from = 0;
         *partial = *from > 0 || *to < N - 1;
-        if (!*partial && side == (c._area < 0) && inwardOffsetVanishes(c, a, b))
+        if (!*partial && side == (contour._area < 0) && inwardOffsetVanishes(contour, a, b))
             return false;
     } else if (*from > *to) {
         *from = *to;
@@ -66,9 +66,9 @@ bool readOffsetStretch(const LC_Path& c, int32_t a, int32_t b, bool side, int32_
     return *from != *to;
 }
 
-bool startOffsetStretch(const LC_Path& c, int32_t a, int32_t b, bool side, MemPool* pool,
+bool startOffsetStretch(const LC_Path& contour, int32_t a, int32_t b, bool side, MemPool* pool,
                         int32_t* from, int32_t* to, bool* partial, bool* ok) {
-    if (!readOffsetStretch(c, a, b, side, from, to, partial))
+    if (!readOffsetStretch(contour, a, b, side, from, to, partial))
         return false;
     if (!pool || a < 0 || b < 0) {
         *ok = false;
