@@ -12,6 +12,7 @@
 #include "base/any_progress.h"
 #include "base/file_lookup.h"
 #include "base/file_path.h"
+#include "base/key_set_check.h"
 #include "pdf/cos/image_stream_reader.h"
 #include "pdf/doc/pdf_tool.h"
 
@@ -614,4 +615,27 @@ std::vector<BatchKey> PDFBatchSetName::keyTable() const {
 
 std::vector<std::string> PDFBatchSetName::foundNames(const char*) const {
     return FileLookup(setFolder_, installedSetFolder_).names();
+}
+
+std::string PDFBatchSetName::commandSetName(AVCommand command) const {
+    std::string name;
+    DURING
+    ASCab params = ASCabNew();
+    AVCommandGetParams(command, params);
+    name = readSetName(params, texts_.key);
+    ASCabDestroy(params);
+    HANDLER
+    name.clear();
+    END_HANDLER
+    return name;
+}
+
+void PDFBatchSetName::addSetRefusal(AnyInfo& info, const std::string& name,
+                                    const std::string& fault) const {
+    info.addMessage(kInfoError, 1019, name.c_str(), kInfoMergeEqual);
+    if (!fault.empty())
+        info.addMessageUTF8(kInfoError, KeySetCheck::kRefusedCode,
+                            KeySetCheck::refusal(name, fault).c_str(), kInfoAddNew);
+    else
+        addKeyHint(info, texts_.key);
 }

@@ -236,6 +236,11 @@ protected:
     const char* logText(int language) const override;
     std::vector<BatchKey> keyTable() const override;
     std::vector<std::string> foundNames(const char* key) const override;
+    // The set name the command's parameters hold now; "" when they cannot be read.
+    std::string commandSetName(AVCommand command) const;
+    // Adds the refusal of a set that does not read (1019): what is wrong in it (fault), or
+    // without one the names the key finds.
+    void addSetRefusal(AnyInfo& info, const std::string& name, const std::string& fault) const;
 
     const Texts texts_;
     std::string name_;

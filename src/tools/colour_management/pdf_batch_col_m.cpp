@@ -6,7 +6,6 @@
 #include "base/any_progress.h"
 #include "base/file_lookup.h"
 #include "base/file_path.h"
-#include "base/key_set_check.h"
 #include "color/cmm_para.h"
 #include "colormatch/cmm_page.h"
 #include "pdf/doc/pdf_col_match.h"
@@ -119,15 +118,7 @@ AVCommandStatus PDFBatchColM::postflight(AVCommand) {
 }
 
 bool PDFBatchColM::loadSet(AVCommand command) {
-    std::string name;
-    DURING
-    ASCab params = ASCabNew();
-    AVCommandGetParams(command, params);
-    name = readName(params);
-    ASCabDestroy(params);
-    HANDLER
-    name.clear();
-    END_HANDLER
+    const std::string name = commandSetName(command);
     if (set_ && loadedName_ == name)
         return true;
     set_.reset();
@@ -156,12 +147,7 @@ bool PDFBatchColM::loadSet(AVCommand command) {
         const ASReportProc target = reportTarget();
         if (target && hooks().report) {
             AnyInfo info;
-            info.addMessage(kInfoError, 1019, name.c_str(), kInfoMergeEqual);
-            if (!fault.empty())
-                info.addMessageUTF8(kInfoError, KeySetCheck::kRefusedCode,
-                                    KeySetCheck::refusal(name, fault).c_str(), kInfoAddNew);
-            else
-                addKeyHint(info, kKey);
+            addSetRefusal(info, name, fault);
             hooks().report(-1, &info, hooks().runContext, target, command);
         }
         return false;

@@ -4,7 +4,6 @@
 
 #include "base/any_info.h"
 #include "base/file_path.h"
-#include "base/key_set_check.h"
 #include "color/s_col_table.h"
 #include "pdf/doc/pdf_col_match.h"
 #include "settings/spot_handler.h"
@@ -14,7 +13,6 @@ namespace {
 constexpr const char* kSpotCommandName = "KRVS_BATCH_Spot_21";
 constexpr const char* kSpotKey = "SpotSet";
 constexpr const char* kSpotDefaultSet = "Default";
-constexpr uint16_t kSpotSetReadError = 1019;
 
 // One plain file name: no separator, no "." or "..", no drive ("C:") form, nothing empty.
 bool spotBatchPlainName(const std::string& name) {
@@ -75,25 +73,12 @@ bool PDFBatchSpot::findSet(const std::string& name, std::string& path, AnyInfo& 
         SpotHandler::readTableFile(path.c_str(), &read, &fault);
     if (read)
         return true;
-    info.addMessage(kInfoError, kSpotSetReadError, name.c_str(), kInfoMergeEqual);
-    if (!fault.empty())
-        info.addMessageUTF8(kInfoError, KeySetCheck::kRefusedCode,
-                            KeySetCheck::refusal(name, fault).c_str(), kInfoAddNew);
-    else
-        addKeyHint(info, kSpotKey);
+    addSetRefusal(info, name, fault);
     return false;
 }
 
 AVCommandStatus PDFBatchSpot::preflight(AVCommand command) {
-    std::string name;
-    DURING
-    ASCab params = ASCabNew();
-    AVCommandGetParams(command, params);
-    name = readName(params);
-    ASCabDestroy(params);
-    HANDLER
-    name.clear();
-    END_HANDLER
+    const std::string name = commandSetName(command);
     AnyInfo info;
     std::string path;
     if (findSet(name, path, info))
