@@ -113,6 +113,33 @@ a, b = (subprocess.run(['mutool', 'draw', '-q', '-r', '36', '-F', 'pam', '-o', '
 print('same' if a == b and a else 'differ %d %d' % (len(a), len(b)))
 )";
 
+// Per file given, a line "FILE:N M": the numbers of its image objects (5 and 6) whose data
+// decode (mutool show -b: every filter, images' too) to fewer bytes than their size.
+const char* const kShortImages = R"(
+import re, subprocess, sys
+def entry(d, key, fallback):
+    m = re.search(r'/' + key + r'\s+(/?\w+)', d)
+    return m.group(1) if m else fallback
+for f in sys.argv[1:]:
+    short = []
+    for n in (5, 6):
+        d = subprocess.run(['mutool', 'show', f, str(n)], capture_output=True,
+                           text=True, errors='replace').stdout.split('stream')[0]
+        if '/Image' not in d:
+            continue
+        w, h = int(entry(d, 'Width', 0)), int(entry(d, 'Height', 0))
+        if entry(d, 'ImageMask', 'false') == 'true':
+            bits = 1
+        else:
+            bits = int(entry(d, 'BitsPerComponent', 8)) * {'/DeviceGray': 1, '/DeviceRGB': 3,
+                                                           '/DeviceCMYK': 4}[
+                entry(d, 'ColorSpace', '/DeviceGray')]
+        data = subprocess.run(['mutool', 'show', '-b', f, str(n)], capture_output=True).stdout
+        if len(data) < (w * bits + 7) // 8 * h:
+            short.append(str(n))
+    print(f + ':' + ' '.join(short))
+)";
+
 } // namespace
 
 TEST(BatchHostileResources, EveryCommandGivesAFileOneVerdictAndNoResultMoreDamagedThanItsInput) {
@@ -172,6 +199,34 @@ TEST(BatchHostileResources, ShortImagesReadPaddedWithZeroAndHoldNothingOfAnEarli
         files.push_back(h.file(std::string(name) + ".pdf"));
         files.push_back(h.file(std::string(name) + "_padded.pdf"));
     }
+    // The images of each file whose data decode to less than their size (mutool show -b).
+    std::vector<std::string> oracle = {fptest::python3(), "-c", kShortImages};
+    for (size_t i = 1; i < files.size(); ++i)
+        oracle.push_back(files[i].string());
+    for (const char* more : {"cut_flate.pdf", "short_dct.pdf", "short_ccitt.pdf",
+                             "jbig2_short.pdf", "jbig2_sound.pdf"})
+        oracle.push_back(h.file(more).string());
+    const auto counted = fptest::runProgram(oracle);
+    ASSERT_EQ(counted.exitCode, 0) << counted.out;
+    std::vector<std::pair<std::string, std::string>> shortImages;
+    std::istringstream lines(counted.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t colon = line.find(':');
+        shortImages.emplace_back(line.substr(0, colon), line.substr(colon + 1));
+    }
+    EXPECT_EQ(shortImages.size(), oracle.size() - 3) << counted.out;
+    const std::map<std::string, std::string> expected(shortImages.begin(), shortImages.end());
+    // The oracle finds what the fixtures were made to be.
+    for (const char* name : fptest::kPaddedTwins) {
+        SCOPED_TRACE(name);
+        if (std::string(name) != "short_inline_flate")
+            EXPECT_NE(expected.at(h.file(std::string(name) + ".pdf").string()), "");
+        EXPECT_EQ(expected.at(h.file(std::string(name) + "_padded.pdf").string()), "");
+    }
+    EXPECT_EQ(expected.at(h.file("short_ccitt.pdf").string()), "5");
+    for (const char* more : {"cut_flate.pdf", "short_dct.pdf", "short_ccitt.pdf",
+                             "jbig2_short.pdf", "jbig2_sound.pdf"})
+        files.push_back(h.file(more));
     for (const Command& c : kCommands) {
         SCOPED_TRACE(c.name);
         const fs::path out = h.dir.path() / c.name;
@@ -196,19 +251,23 @@ TEST(BatchHostileResources, ShortImagesReadPaddedWithZeroAndHoldNothingOfAnEarli
                                     (out / (std::string(name) + "_padded.pdf")).string()});
             EXPECT_EQ(same.out, "same\n");
         }
-        // Data stored short without a filter are said by every run, whether it reads them or
-        // leaves the image as it is; their twins holding the zeros are not.
-        for (const auto& [name, object] :
-             std::vector<std::pair<std::string, int>>{{"short_raw", 5},
-                                                      {"short_mask", 5},
-                                                      {"short_smask", 6},
-                                                      {"short_stencil_mask", 6}}) {
+        // Every image whose data decode short (an outside reader's count) is said padded by
+        // every run, whether it reads the image or leaves it as it is; their twins holding the
+        // zeros are not, nor are images whose data hold their size.
+        for (const auto& [name, objects] : shortImages) {
             SCOPED_TRACE(name);
-            const std::string padded = ": warning: image data end before their image's size and "
-                                       "are read padded with 0: object " +
-                                       std::to_string(object);
-            EXPECT_NE(r.out.find(name + ".pdf" + padded), std::string::npos) << r.out;
-            EXPECT_EQ(r.out.find(name + "_padded.pdf" + padded), std::string::npos) << r.out;
+            const std::string padded =
+                name + ": warning: image data end before their image's size and are read padded "
+                       "with 0: ";
+            const size_t at = r.out.find(padded);
+            if (objects.empty() || at == std::string::npos) {
+                EXPECT_EQ(objects.empty(), at == std::string::npos) << r.out;
+                continue;
+            }
+            const size_t from = at + padded.size();
+            EXPECT_EQ(r.out.substr(from, r.out.find('\n', from) - from),
+                      (objects.find(' ') == std::string::npos ? "object " : "objects ") + objects)
+                << r.out;
         }
         // So is an inline image's data read short.
         EXPECT_NE(r.out.find("short_inline_flate.pdf: warning: repaired: inline image data "

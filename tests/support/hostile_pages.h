@@ -74,6 +74,9 @@ inline const DamagedPage kResourcePages[] = {
     {"short_lzw.pdf", ""},
     {"short_a85.pdf", ""},
     {"short_ccitt.pdf", ""},
+    {"short_flate_smask.pdf", ""},
+    {"short_lzw_mask.pdf", ""},
+    {"short_chain.pdf", ""},
     {"cut_jpx.pdf", ""},
     {"long_length.pdf", ""},
     {"icc_n1_rgb_image.pdf", ""},
@@ -162,7 +165,8 @@ inline const DamagedPage kResourcePages[] = {
 // zeros a reader pads them with.
 inline const char* const kPaddedTwins[] = {
     "short_raw",   "short_flate",        "short_rl",           "short_ahx", "short_mask",
-    "short_smask", "short_stencil_mask", "short_inline_flate", "short_lzw", "short_a85"};
+    "short_smask", "short_stencil_mask", "short_inline_flate", "short_lzw", "short_a85",
+    "short_flate_smask", "short_lzw_mask", "short_chain"};
 
 // Writes the hostile pages (or, with damaged, the damaged ones) into dir.
 inline RunResult makeHostilePages(const std::filesystem::path& dir, bool damaged = false) {

@@ -212,7 +212,7 @@ def resources():
           [image(gray + b' /Filter /FlateDecode', zlib.compress(full)[:300])])
     twins('short_rl', draw, xobject,
           lambda s: [image(gray + b' /Filter /RunLengthDecode',
-                           b''.join(bytes([127]) + s[i:i + 128]
+                           b''.join(bytes([len(s[i:i + 128]) - 1]) + s[i:i + 128]
                                     for i in range(0, len(s), 128)) + b'\x80')],
           full[:1024], 10000)
     twins('short_ahx', draw, xobject,
@@ -225,6 +225,17 @@ def resources():
           lambda s: [image(gray + b' /SMask 6 0 R', full), image(gray, s)], full[:30], 10000)
     twins('short_stencil_mask', draw, xobject,
           lambda s: [image(gray + b' /Mask 6 0 R', full), image(mask, s)], b'\x0f' * 390, 1300)
+    # Masks and a chain of filters whose decoded data run short.
+    twins('short_flate_smask', draw, xobject,
+          lambda s: [image(gray + b' /SMask 6 0 R', full),
+                     image(gray + b' /Filter /FlateDecode', zlib.compress(s))], full[:2500],
+          10000)
+    twins('short_lzw_mask', draw, xobject,
+          lambda s: [image(gray + b' /Mask 6 0 R', full),
+                     image(mask + b' /Filter /LZWDecode', lzw(s))], b'\x0f' * 650, 1300)
+    twins('short_chain', draw, xobject,
+          lambda s: [image(gray + b' /Filter [/ASCII85Decode /FlateDecode]',
+                           base64.a85encode(zlib.compress(s)) + b'~>')], full[:5000], 10000)
     for suffix, samples in (('', full[:120]), ('_padded', full[:120] + bytes(10000 - 120))):
         write('short_inline_flate' + suffix + '.pdf', paint + b'q 100 0 0 100 50 50 cm BI '
               b'/W 100 /H 100 /CS /G /BPC 8 /F /Fl ID ' + zlib.compress(samples) + b' EI Q\n')

@@ -709,10 +709,10 @@ bool PageContentsRead::judgeImage(CosObj image, CosObj resources, const std::str
                 fault = std::string("its ") + key + " " + f;
     }
     if (fault.empty()) {
-        // Short stored data are read padded by whichever run reads them: said by every run.
-        ImageStreamReader::noteStoredShort(image);
+        // Short data are read padded by whichever run reads them: said by every run.
+        ImageStreamReader::noteReadShort(image);
         for (const char* key : {"SMask", "Mask"})
-            ImageStreamReader::noteStoredShort(pdfDictGet(image, key));
+            ImageStreamReader::noteReadShort(pdfDictGet(image, key));
         return true;
     }
     judgedImages_.erase(image.id); // judged again where it is drawn again

@@ -22,6 +22,16 @@ std::map<CosDoc, std::set<int32_t>>& paddedByDoc() {
     return padded;
 }
 
+// The images whose reading noteReadShort judged since the document's last paddedImages.
+std::map<CosDoc, std::set<int32_t>>& judgedByDoc() {
+    static std::map<CosDoc, std::set<int32_t>> judged;
+    return judged;
+}
+
+// The room a count of decoded samples reads through, and the pieces the host is read in.
+constexpr size_t kCountPiece = size_t{256} << 10;
+constexpr size_t kReadPiece = size_t{256} << 10;
+
 // The bytes of the image's samples by its own dictionary; 0 when it gives none (a JPX image's
 // codestream tells them, a stream that is no image).
 size_t samplesOf(CosObj stream) {
@@ -64,22 +74,34 @@ ImageStreamReader::~ImageStreamReader() {
 }
 
 size_t ImageStreamReader::readData(char* out, size_t count) {
-    constexpr size_t kPiece = 1 << 20;
     size_t done = 0;
-    while (done < count && !ended_) {
-        const size_t want = std::min(kPiece, count - done);
-        ASTArraySize got = 0;
-        bool failed = false;
-        DURING
-        got = ASStmRead(out + done, 1, static_cast<ASTArraySize>(want), stm_);
-        HANDLER
-        failed = true;
-        END_HANDLER
-        failed_ = failed_ || failed;
-        if (failed || got <= 0)
-            ended_ = true;
-        else
-            done += static_cast<size_t>(got);
+    while (done < count) {
+        if (held_ == pieceLength_) {
+            if (ended_)
+                break;
+            // The host hands out the bytes of a read that meets damage and raises at the next:
+            // read in pieces of one size whatever the caller asks, so that every reader of an
+            // image meets the same bytes.
+            if (piece_.empty())
+                piece_.resize(kReadPiece);
+            held_ = 0;
+            ASTArraySize got = 0;
+            bool failed = false;
+            DURING
+            got = ASStmRead(piece_.data(), 1, static_cast<ASTArraySize>(kReadPiece), stm_);
+            HANDLER
+            failed = true;
+            END_HANDLER
+            failed_ = failed_ || failed;
+            pieceLength_ = failed || got <= 0 ? 0 : static_cast<size_t>(got);
+            if (pieceLength_ < kReadPiece)
+                ended_ = true;
+            continue;
+        }
+        const size_t n = std::min(count - done, pieceLength_ - held_);
+        std::memcpy(out + done, piece_.data() + held_, n);
+        held_ += n;
+        done += n;
     }
     return done;
 }
@@ -105,24 +127,48 @@ size_t ImageStreamReader::read(void* buffer, size_t count) {
     return done + zeros;
 }
 
-void ImageStreamReader::noteStoredShort(CosObj stream) {
-    bool shortStored = false;
+void ImageStreamReader::noteReadShort(CosObj stream) {
+    if (CosObjGetType(stream) != CosStream)
+        return;
+    {
+        // Once per image a run: however many pages place it, its data read alike.
+        const std::lock_guard<std::mutex> hold(paddedLock());
+        if (!judgedByDoc()[CosObjGetDoc(stream)].insert(CosObjGetID(stream)).second)
+            return;
+    }
+    bool unfiltered = false;
+    size_t stored = 0;
     pdfTry([&] {
         const CosObj filter = pdfDictGet(stream, "Filter");
-        const bool unfiltered = CosObjGetType(filter) == CosNull ||
-                                (CosObjGetType(filter) == CosArray && CosArrayLength(filter) == 0);
-        shortStored =
-            CosObjGetType(stream) == CosStream && unfiltered &&
-            static_cast<size_t>(std::max<ASInt64>(CosStreamLength(stream), 0)) < samplesOf(stream);
+        unfiltered = CosObjGetType(filter) == CosNull ||
+                     (CosObjGetType(filter) == CosArray && CosArrayLength(filter) == 0);
+        stored = static_cast<size_t>(std::max<ASInt64>(CosStreamLength(stream), 0));
     });
-    if (!shortStored)
+    if (unfiltered) {
+        // Known from the stored length, without reading a sample.
+        if (stored < samplesOf(stream)) {
+            const std::lock_guard<std::mutex> hold(paddedLock());
+            paddedByDoc()[CosObjGetDoc(stream)].insert(CosObjGetID(stream));
+        }
         return;
-    const std::lock_guard<std::mutex> hold(paddedLock());
-    paddedByDoc()[CosObjGetDoc(stream)].insert(CosObjGetID(stream));
+    }
+    // Filtered data are short only once decoded: read through as every reader reads them
+    // (which notes the padding), counting, with one piece of room.
+    ImageStreamReader reader(stream);
+    if (!reader.ok() || reader.samples_ == 0)
+        return;
+    std::vector<char> piece(std::min<size_t>(reader.samples_, kCountPiece));
+    for (size_t left = reader.samples_; left > 0;) {
+        const size_t want = std::min(left, piece.size());
+        if (reader.read(piece.data(), want) != want)
+            break;
+        left -= want;
+    }
 }
 
 std::vector<int32_t> ImageStreamReader::paddedImages(CosDoc doc) {
     const std::lock_guard<std::mutex> hold(paddedLock());
+    judgedByDoc().erase(doc); // the next run judges anew
     auto& all = paddedByDoc();
     const auto it = all.find(doc);
     if (it == all.end())

@@ -36,16 +36,22 @@ public:
     size_t padding() const { return padding_; }
 
     // The numbers of the document's images whose samples were read padded since the last call,
-    // lowest first; the list is emptied.
+    // lowest first; the list is emptied, and so is noteReadShort's record of judged images.
     static std::vector<int32_t> paddedImages(CosDoc doc);
-    // Notes an image stored unfiltered in fewer bytes than its samples as read padded, as any
-    // reader of it will: a run that leaves the image unread says so too.
-    static void noteStoredShort(CosObj stream);
+    // Notes an image whose data hold fewer bytes than its samples as read padded, as any reader
+    // of it will, so that a run that leaves the image unread says so too: unfiltered data by
+    // their stored length, filtered ones by decoding them through once, counting (never holding
+    // more than a piece of them). Each image once until the next paddedImages.
+    static void noteReadShort(CosObj stream);
 
 private:
     size_t readData(char* out, size_t count);
 
     ASStm stm_ = nullptr;
+    // The piece of decoded data read from the host, and how much of it was handed out.
+    std::vector<char> piece_;
+    size_t pieceLength_ = 0;
+    size_t held_ = 0;
     bool failed_ = false;
     bool ended_ = false;
     CosObj stream_ = CosNewNull();
