@@ -25,8 +25,9 @@ struct CodedGrid {
     const char* what = "";
 };
 
-// The head of the coded data: where the grids are declared.
-constexpr size_t kCodedHead = 65536;
+// What one look at the coded data takes: the part of a box, marker or segment a grid is
+// declared in.
+constexpr size_t kLook = 64;
 
 // Samples any image may take whatever its data hold; past them, what one stored byte of JPX or
 // JBIG2 data is taken to decode to at most.
@@ -45,40 +46,193 @@ void keepLarger(CodedGrid& grid, const CodedGrid& seen) {
         grid = seen;
 }
 
-// The codestream's SIZ marker, bare or in a JP2 file's jp2c box.
-bool jpxGrid(const std::vector<uint8_t>& p, CodedGrid& grid) {
-    size_t at = 0;
-    if (p.size() >= 12 && bigEndian(p, 0, 4) == 12 && std::memcmp(p.data() + 4, "jP  ", 4) == 0) {
-        for (at = 12;;) {
-            if (at + 8 > p.size())
+// Which filters of a stream its coded data are read through.
+enum class Through : bool { FiltersBeforeTheLast, AllFilters };
+
+// The coded data as the decoder meets them, read on from their start: the parts a grid is
+// declared in are taken, what lies between is stepped over without being kept, however far
+// into the data it stands. Never raises: data that end or fail end the reading.
+class CodedData {
+public:
+    CodedData(fz_context* ctx, pdf_document* doc, pdf_obj* stream, Through through);
+    // Inline data held in memory, through the filters of their dictionary before the last.
+    CodedData(fz_context* ctx, pdf_document* doc, pdf_obj* dict, const unsigned char* data,
+              size_t length);
+    ~CodedData();
+    CodedData(const CodedData&) = delete;
+    CodedData& operator=(const CodedData&) = delete;
+
+    // Up to n bytes from where the reading stands: fewer where the data end.
+    std::vector<uint8_t> take(size_t n);
+    // Steps over n bytes; false when the data end first.
+    bool skip(uint64_t n);
+
+private:
+    void open(pdf_document* doc, pdf_obj* filter, pdf_obj* parms, int64_t length,
+              Through through);
+
+    fz_context* ctx_;
+    fz_stream* raw_ = nullptr;
+    fz_stream* chain_ = nullptr;
+    bool ended_ = false;
+};
+
+CodedData::CodedData(fz_context* ctx, pdf_document* doc, pdf_obj* stream, Through through)
+    : ctx_(ctx) {
+    fz_try(ctx) {
+        const int num = pdf_to_num(ctx, stream);
+        // The stream's own Length is made true first, as every reader of it does.
+        correctStreamLength(ctx, doc, num);
+        pdf_xref_entry* e = pdf_get_xref_entry(ctx, doc, num);
+        raw_ = e && e->stm_buf ? fz_open_buffer(ctx, e->stm_buf) : pdf_open_raw_stream(ctx, stream);
+        open(doc, pdf_dict_get(ctx, stream, PDF_NAME(Filter)),
+             pdf_dict_get(ctx, stream, PDF_NAME(DecodeParms)),
+             pdf_to_int64(ctx, pdf_dict_get(ctx, stream, PDF_NAME(Length))), through);
+    }
+    fz_catch(ctx) {
+        ended_ = true;
+    }
+}
+
+CodedData::CodedData(fz_context* ctx, pdf_document* doc, pdf_obj* dict, const unsigned char* data,
+                     size_t length)
+    : ctx_(ctx) {
+    fz_try(ctx) {
+        raw_ = fz_open_memory(ctx, data, length);
+        open(doc, pdf_dict_geta(ctx, dict, PDF_NAME(Filter), PDF_NAME(F)),
+             pdf_dict_geta(ctx, dict, PDF_NAME(DecodeParms), PDF_NAME(DP)), int64_t(length),
+             Through::FiltersBeforeTheLast);
+    }
+    fz_catch(ctx) {
+        ended_ = true;
+    }
+}
+
+// The filters asked for, in a dictionary of their own with the parameters that go with them:
+// the image filter itself (and what it loads, such as JBIG2Globals) is not opened.
+void CodedData::open(pdf_document* doc, pdf_obj* filter, pdf_obj* parms, int64_t length,
+                     Through through) {
+    pdf_obj* before = pdf_new_dict(ctx_, doc, 2);
+    fz_try(ctx_) {
+        if (through == Through::AllFilters) {
+            pdf_dict_put(ctx_, before, PDF_NAME(Filter), filter);
+            pdf_dict_put(ctx_, before, PDF_NAME(DecodeParms), parms);
+        } else if (pdf_is_array(ctx_, filter) && pdf_array_len(ctx_, filter) > 1) {
+            const int n = pdf_array_len(ctx_, filter) - 1;
+            pdf_obj* names = pdf_dict_put_array(ctx_, before, PDF_NAME(Filter), n);
+            pdf_obj* each = pdf_is_array(ctx_, parms)
+                                ? pdf_dict_put_array(ctx_, before, PDF_NAME(DecodeParms), n)
+                                : nullptr;
+            for (int i = 0; i < n; ++i) {
+                pdf_array_push(ctx_, names, pdf_array_get(ctx_, filter, i));
+                if (each)
+                    pdf_array_push(ctx_, each, pdf_array_get(ctx_, parms, i));
+            }
+        }
+        chain_ = pdf_open_inline_stream(ctx_, doc, before,
+                                        int(std::clamp<int64_t>(length, 0, INT32_MAX)), raw_,
+                                        nullptr);
+    }
+    fz_always(ctx_) {
+        pdf_drop_obj(ctx_, before);
+    }
+    fz_catch(ctx_) {
+        fz_rethrow(ctx_);
+    }
+}
+
+CodedData::~CodedData() {
+    fz_drop_stream(ctx_, chain_);
+    fz_drop_stream(ctx_, raw_);
+}
+
+std::vector<uint8_t> CodedData::take(size_t n) {
+    std::vector<uint8_t> got(n);
+    size_t have = 0;
+    fz_var(have);
+    if (!ended_) {
+        fz_try(ctx_) {
+            for (size_t k; have < n && (k = fz_read(ctx_, chain_, got.data() + have, n - have)) > 0;)
+                have += k;
+        }
+        fz_catch(ctx_) {
+            // What the filters gave before they failed is what the decoder meets too.
+            ended_ = true;
+        }
+    }
+    if (have < n)
+        ended_ = true;
+    got.resize(have);
+    return got;
+}
+
+// One step of fz_skip; 0 where the filters fail.
+size_t skipped(fz_context* ctx, fz_stream* stm, size_t n) {
+    size_t got = 0;
+    fz_var(got);
+    fz_try(ctx) {
+        got = fz_skip(ctx, stm, n);
+    }
+    fz_catch(ctx) {
+        got = 0;
+    }
+    return got;
+}
+
+bool CodedData::skip(uint64_t n) {
+    while (n > 0 && !ended_) {
+        const size_t piece = size_t(std::min<uint64_t>(n, uint64_t{1} << 30));
+        const size_t got = skipped(ctx_, chain_, piece);
+        if (got < piece)
+            ended_ = true;
+        n -= got;
+    }
+    return n == 0;
+}
+
+// The codestream's SIZ marker, bare or in a JP2 file's jp2c box (after any boxes before it).
+bool jpxGrid(CodedData& data, CodedGrid& grid) {
+    std::vector<uint8_t> p = data.take(12);
+    if (p.size() == 12 && bigEndian(p, 0, 4) == 12 && std::memcmp(p.data() + 4, "jP  ", 4) == 0) {
+        for (;;) {
+            const std::vector<uint8_t> box = data.take(8);
+            if (box.size() < 8)
                 return false;
-            uint64_t length = bigEndian(p, at, 4), header = 8;
+            uint64_t length = bigEndian(box, 0, 4), header = 8;
             if (length == 1) {
-                length = bigEndian(p, at + 8, 8);
+                const std::vector<uint8_t> extended = data.take(8);
+                if (extended.size() < 8)
+                    return false;
+                length = bigEndian(extended, 0, 8);
                 header = 16;
             }
-            const char* type = reinterpret_cast<const char*>(p.data() + at + 4);
-            if (!std::memcmp(type, "jp2c", 4)) {
-                at += header;
+            if (!std::memcmp(box.data() + 4, "jp2c", 4)) {
+                p = data.take(12);
                 break;
             }
-            if (!std::memcmp(type, "jp2h", 4)) {
-                at += header; // its boxes are walked as the file's
-                continue;
-            }
-            if (length < header || length > p.size())
+            if (!std::memcmp(box.data() + 4, "jp2h", 4))
+                continue; // its boxes are walked as the file's
+            // (A box of length 0 runs to the end: no codestream follows it.)
+            if (length < header || !data.skip(length - header))
                 return false;
-            at += length;
         }
     }
     // SOC, SIZ: Lsiz Rsiz Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz Csiz, then per
     // component Ssiz XRsiz YRsiz.
-    if (bigEndian(p, at, 2) != 0xFF4F || bigEndian(p, at + 2, 2) != 0xFF51 || at + 42 > p.size())
+    if (p.size() < 42) {
+        const std::vector<uint8_t> more = data.take(42 - p.size());
+        p.insert(p.end(), more.begin(), more.end());
+    }
+    if (bigEndian(p, 0, 2) != 0xFF4F || bigEndian(p, 2, 2) != 0xFF51 || p.size() < 42)
         return false;
-    const size_t siz = at + 4;
+    const size_t siz = 4;
+    const int count = int(bigEndian(p, siz + 36, 2));
+    if (p.size() < siz + 38 + size_t(count) * 3) {
+        const std::vector<uint8_t> more = data.take(siz + 38 + size_t(count) * 3 - p.size());
+        p.insert(p.end(), more.begin(), more.end());
+    }
     const double x = double(bigEndian(p, siz + 4, 4)), y = double(bigEndian(p, siz + 8, 4));
     const double x0 = double(bigEndian(p, siz + 12, 4)), y0 = double(bigEndian(p, siz + 16, 4));
-    const int count = int(bigEndian(p, siz + 36, 2));
     grid.width = std::max(x - x0, 0.0);
     grid.height = std::max(y - y0, 0.0);
     for (int c = 0; c < count && siz + 38 + size_t(c) * 3 + 3 <= p.size(); ++c) {
@@ -92,15 +246,15 @@ bool jpxGrid(const std::vector<uint8_t>& p, CodedGrid& grid) {
     return true;
 }
 
-// What one segment's data declare: a page or region bitmap, a symbol dictionary's symbols, or
-// a pattern dictionary's collective bitmap.
-bool jbig2SegmentGrid(const std::vector<uint8_t>& p, size_t k, int type, double imageHeight,
+// What one segment's data declare (from their first bytes, p): a page or region bitmap, a
+// symbol dictionary's symbols, or a pattern dictionary's collective bitmap.
+bool jbig2SegmentGrid(const std::vector<uint8_t>& p, int type, double imageHeight,
                       CodedGrid& seen) {
     static const int kRegions[] = {4, 6, 7, 20, 22, 23, 36, 38, 39, 40, 42, 43};
     if (type == 48 ||
         std::find(std::begin(kRegions), std::end(kRegions), type) != std::end(kRegions)) {
-        const double w = double(bigEndian(p, k, 4));
-        double h = double(bigEndian(p, k + 4, 4));
+        const double w = double(bigEndian(p, 0, 4));
+        double h = double(bigEndian(p, 4, 4));
         if (type == 48 && h == 0xFFFFFFFF)
             h = imageHeight; // striped: it grows to the image
         seen.width = w;
@@ -113,8 +267,8 @@ bool jbig2SegmentGrid(const std::vector<uint8_t>& p, size_t k, int type, double 
         // Flags (SDHUFF, SDREFAGG, SDTEMPLATE, SDRTEMPLATE), the adaptive pixels the
         // templates use, then the counts of exported and new symbols: the decoder holds a
         // table of each before it decodes a symbol.
-        const uint64_t flags = bigEndian(p, k, 2);
-        size_t at = k + 2;
+        const uint64_t flags = bigEndian(p, 0, 2);
+        size_t at = 2;
         if (!(flags & 1))
             at += ((flags >> 10) & 3) == 0 ? 8 : 2;
         if ((flags & 2) && !(flags & 0x1000))
@@ -127,9 +281,8 @@ bool jbig2SegmentGrid(const std::vector<uint8_t>& p, size_t k, int type, double 
     }
     if (type == 16) {
         // HDPW, HDPH and GRAYMAX: GRAYMAX + 1 patterns decoded as one bitmap side by side.
-        const double w = double(p[k + 1 < p.size() ? k + 1 : 0]),
-                     h = double(p[k + 2 < p.size() ? k + 2 : 0]);
-        const double patterns = double(bigEndian(p, k + 3, 4)) + 1;
+        const double w = double(p.size() > 1 ? p[1] : 0), h = double(p.size() > 2 ? p[2] : 0);
+        const double patterns = double(bigEndian(p, 3, 4)) + 1;
         seen.width = patterns * w;
         seen.height = h;
         seen.held = seen.samples = std::ceil(patterns * w / 8) * h + patterns * 64;
@@ -139,107 +292,69 @@ bool jbig2SegmentGrid(const std::vector<uint8_t>& p, size_t k, int type, double 
     return false;
 }
 
-// The segments of JBIG2 data (embedded: segment headers without the file header), as far as
-// the head holds them.
-bool jbig2Grid(const std::vector<uint8_t>& p, double imageHeight, CodedGrid& grid) {
+// The segments of JBIG2 data (embedded: segment headers without the file header), each
+// segment's data stepped over after the bytes its grid is declared in.
+bool jbig2Grid(CodedData& data, double imageHeight, CodedGrid& grid) {
     bool found = false;
-    for (size_t at = 0; at + 11 <= p.size();) {
-        const uint64_t number = bigEndian(p, at, 4);
-        const int flags = p[at + 4];
-        size_t k = at + 5;
-        uint64_t referred = p[k] >> 5;
-        if (referred == 7) {
-            referred = bigEndian(p, k, 4) & 0x1FFFFFFF;
-            k += 4 + (referred + 8) / 8;
-        } else {
-            k += 1;
-        }
-        k += referred * (number <= 256 ? 1 : number <= 65536 ? 2 : 4);
-        k += (flags & 0x40) ? 4 : 1;
-        const uint64_t length = bigEndian(p, k, 4);
-        k += 4;
-        if (k + 8 > p.size())
+    for (;;) {
+        // Number, flags and the first byte of the referred-to segments.
+        const std::vector<uint8_t> head = data.take(6);
+        if (head.size() < 6)
             break;
+        const uint64_t number = bigEndian(head, 0, 4);
+        const int flags = head[4];
+        uint64_t referred = head[5] >> 5, over = 0;
+        if (referred == 7) {
+            const std::vector<uint8_t> count = data.take(3);
+            if (count.size() < 3)
+                break;
+            referred = (uint64_t(head[5]) << 24 | bigEndian(count, 0, 3)) & 0x1FFFFFFF;
+            over = (referred + 8) / 8; // their retention bits
+        }
+        over += referred * (number <= 256 ? 1 : number <= 65536 ? 2 : 4);
+        over += (flags & 0x40) ? 4 : 1; // the page it belongs to
+        if (!data.skip(over))
+            break;
+        const std::vector<uint8_t> told = data.take(4);
+        if (told.size() < 4)
+            break;
+        const uint64_t length = bigEndian(told, 0, 4);
+        // (A length of all ones is told only at the segment's end: nothing is read past it.)
+        const std::vector<uint8_t> look = data.take(size_t(std::min<uint64_t>(length, kLook)));
         CodedGrid seen;
-        if (jbig2SegmentGrid(p, k, flags & 0x3F, imageHeight, seen)) {
+        if (look.size() >= 8 && jbig2SegmentGrid(look, flags & 0x3F, imageHeight, seen)) {
             keepLarger(grid, seen);
             found = true;
         }
-        if (length == 0xFFFFFFFF || length > p.size() - k)
-            break; // of a length told only at its end, or beyond the head
-        at = k + length;
+        if (length == 0xFFFFFFFF || !data.skip(length - look.size()))
+            break;
     }
     return found;
 }
 
 // The name of the last filter of a Filter entry (name or array), null when none.
-pdf_obj* lastFilter(fz_context* ctx, pdf_obj* dict) {
-    pdf_obj* f = pdf_dict_get(ctx, dict, PDF_NAME(Filter));
+pdf_obj* lastFilterOf(fz_context* ctx, pdf_obj* f) {
     return pdf_is_array(ctx, f) ? pdf_array_get(ctx, f, pdf_array_len(ctx, f) - 1) : f;
-}
-
-// Which filters of a stream its head is read through.
-enum class Through : bool { FiltersBeforeTheLast, AllFilters };
-
-// The first kCodedHead bytes of the stored data (decrypted) through the filters asked for,
-// whose parameters go with them: those the image filter reads, or those a JBIG2Globals stream
-// gives. The stream's own Length is made true first, as every reader of it does.
-std::vector<uint8_t> codedHead(fz_context* ctx, pdf_document* doc, pdf_obj* stream,
-                               Through through) {
-    std::vector<uint8_t> head(kCodedHead);
-    size_t got = 0;
-    fz_stream* raw = nullptr;
-    fz_stream* chain = nullptr;
-    pdf_obj* before = nullptr;
-    fz_var(raw);
-    fz_var(chain);
-    fz_var(before);
-    fz_try(ctx) {
-        const int num = pdf_to_num(ctx, stream);
-        correctStreamLength(ctx, doc, num);
-        pdf_xref_entry* e = pdf_get_xref_entry(ctx, doc, num);
-        raw = e && e->stm_buf ? fz_open_buffer(ctx, e->stm_buf) : pdf_open_raw_stream(ctx, stream);
-        // The filters before the last, in a dictionary of their own: the image filter itself
-        // (and what it loads, such as JBIG2Globals) is not opened.
-        pdf_obj* filter = pdf_dict_get(ctx, stream, PDF_NAME(Filter));
-        pdf_obj* parms = pdf_dict_get(ctx, stream, PDF_NAME(DecodeParms));
-        before = pdf_new_dict(ctx, doc, 2);
-        if (through == Through::AllFilters) {
-            pdf_dict_put(ctx, before, PDF_NAME(Filter), filter);
-            pdf_dict_put(ctx, before, PDF_NAME(DecodeParms), parms);
-        } else if (pdf_is_array(ctx, filter) && pdf_array_len(ctx, filter) > 1) {
-            const int n = pdf_array_len(ctx, filter) - 1;
-            pdf_obj* names = pdf_dict_put_array(ctx, before, PDF_NAME(Filter), n);
-            pdf_obj* each = pdf_is_array(ctx, parms)
-                                ? pdf_dict_put_array(ctx, before, PDF_NAME(DecodeParms), n)
-                                : nullptr;
-            for (int i = 0; i < n; ++i) {
-                pdf_array_push(ctx, names, pdf_array_get(ctx, filter, i));
-                if (each)
-                    pdf_array_push(ctx, each, pdf_array_get(ctx, parms, i));
-            }
-        }
-        const int64_t length = pdf_to_int64(ctx, pdf_dict_get(ctx, stream, PDF_NAME(Length)));
-        chain = pdf_open_inline_stream(ctx, doc, before, int(std::min<int64_t>(length, INT32_MAX)),
-                                       raw, nullptr);
-        for (size_t n; got < head.size() &&
-                       (n = fz_read(ctx, chain, head.data() + got, head.size() - got)) > 0;)
-            got += n;
-    }
-    fz_always(ctx) {
-        fz_drop_stream(ctx, chain);
-        fz_drop_stream(ctx, raw);
-        pdf_drop_obj(ctx, before);
-    }
-    fz_catch(ctx) {
-        // What the filters gave before they failed is what the decoder meets too.
-    }
-    head.resize(got);
-    return head;
 }
 
 std::string whole(double v) {
     return std::to_string(static_cast<uint64_t>(v));
+}
+
+// The verdict on the largest grid found in `stored` bytes of coded data: empty when it fits.
+std::string gridFault(bool jpx, const CodedGrid& grid, double stored) {
+    const char* coder = jpx ? "JPX" : "JBIG2";
+    const std::string size = grid.symbols > 0
+                                 ? whole(grid.symbols) + " symbols"
+                                 : whole(grid.width) + " x " + whole(grid.height) + " pixels";
+    if (grid.symbols == 0 && (grid.width > kMaxImageSide || grid.height > kMaxImageSide))
+        return "an image whose " + std::string(coder) + " " + grid.what + " is of " + size +
+               ", more than the 65,536 on a side that the host's engine draws";
+    if (grid.held > kSamplesFloor && grid.samples > stored * kCodedExpansion)
+        return "an image whose " + whole(stored) + " bytes of " + coder + " data declare a " +
+               grid.what + " of " + size + " (" + whole(grid.held) +
+               " bytes to decode), more than such data hold";
+    return {};
 }
 
 } // namespace
@@ -255,7 +370,7 @@ std::string codedGridFault(fz_context* ctx, pdf_document* doc, pdf_obj* image) {
     fz_var(stored);
     fz_try(ctx) {
         if (pdf_is_stream(ctx, image)) {
-            pdf_obj* last = lastFilter(ctx, image);
+            pdf_obj* last = lastFilterOf(ctx, pdf_dict_get(ctx, image, PDF_NAME(Filter)));
             jpx = pdf_name_eq(ctx, last, PDF_NAME(JPXDecode));
             jbig2 = pdf_name_eq(ctx, last, PDF_NAME(JBIG2Decode));
             pdf_obj* parms = pdf_dict_get(ctx, image, PDF_NAME(DecodeParms));
@@ -264,7 +379,8 @@ std::string codedGridFault(fz_context* ctx, pdf_document* doc, pdf_obj* image) {
             globals = pdf_dict_get(ctx, parms, PDF_NAME(JBIG2Globals));
             // Segments come through stream filters only (an image coder there decodes
             // nothing the decoder takes).
-            pdf_obj* coder = globals ? lastFilter(ctx, globals) : nullptr;
+            pdf_obj* coder =
+                globals ? lastFilterOf(ctx, pdf_dict_get(ctx, globals, PDF_NAME(Filter))) : nullptr;
             if (!pdf_is_stream(ctx, globals) || pdf_name_eq(ctx, coder, PDF_NAME(JPXDecode)) ||
                 pdf_name_eq(ctx, coder, PDF_NAME(JBIG2Decode)) ||
                 pdf_name_eq(ctx, coder, PDF_NAME(DCTDecode)) ||
@@ -286,32 +402,48 @@ std::string codedGridFault(fz_context* ctx, pdf_document* doc, pdf_obj* image) {
     CodedGrid grid;
     bool found = false;
     if (jpx) {
-        found = jpxGrid(codedHead(ctx, doc, image, Through::FiltersBeforeTheLast), grid);
+        CodedData data(ctx, doc, image, Through::FiltersBeforeTheLast);
+        found = jpxGrid(data, grid);
     } else {
         // The globals' segments are the decoder's first.
-        if (globals)
-            found = jbig2Grid(codedHead(ctx, doc, globals, Through::AllFilters), imageHeight, grid);
+        if (globals) {
+            CodedData segments(ctx, doc, globals, Through::AllFilters);
+            found = jbig2Grid(segments, imageHeight, grid);
+        }
+        CodedData data(ctx, doc, image, Through::FiltersBeforeTheLast);
         CodedGrid own;
-        if (jbig2Grid(codedHead(ctx, doc, image, Through::FiltersBeforeTheLast), imageHeight,
-                      own)) {
+        if (jbig2Grid(data, imageHeight, own)) {
             keepLarger(grid, own);
             found = true;
         }
     }
-    if (!found)
+    return found ? gridFault(jpx, grid, stored) : std::string();
+}
+
+std::string inlineCodedGridFault(fz_context* ctx, pdf_document* doc, pdf_obj* dict,
+                                 const unsigned char* data, size_t length) {
+    bool jpx = false, jbig2 = false;
+    double imageHeight = 0;
+    fz_var(jpx);
+    fz_var(jbig2);
+    fz_var(imageHeight);
+    fz_try(ctx) {
+        pdf_obj* last = lastFilterOf(ctx, pdf_dict_geta(ctx, dict, PDF_NAME(Filter), PDF_NAME(F)));
+        jpx = pdf_name_eq(ctx, last, PDF_NAME(JPXDecode));
+        jbig2 = pdf_name_eq(ctx, last, PDF_NAME(JBIG2Decode));
+        imageHeight =
+            double(pdf_to_int64(ctx, pdf_dict_geta(ctx, dict, PDF_NAME(Height), PDF_NAME(H))));
+    }
+    fz_catch(ctx) {
+        jpx = jbig2 = false;
+    }
+    if (!jpx && !jbig2)
         return {};
-    const char* coder = jpx ? "JPX" : "JBIG2";
-    const std::string size = grid.symbols > 0
-                                 ? whole(grid.symbols) + " symbols"
-                                 : whole(grid.width) + " x " + whole(grid.height) + " pixels";
-    if (grid.symbols == 0 && (grid.width > kMaxImageSide || grid.height > kMaxImageSide))
-        return "an image whose " + std::string(coder) + " " + grid.what + " is of " + size +
-               ", more than the 65,536 on a side that the host's engine draws";
-    if (grid.held > kSamplesFloor && grid.samples > stored * kCodedExpansion)
-        return "an image whose " + whole(stored) + " bytes of " + coder + " data declare a " +
-               grid.what + " of " + size + " (" + whole(grid.held) +
-               " bytes to decode), more than such data hold";
-    return {};
+    // Inline data hold no JBIG2Globals (a stream): their own segments are all.
+    CodedData coded(ctx, doc, dict, data, length);
+    CodedGrid grid;
+    const bool found = jpx ? jpxGrid(coded, grid) : jbig2Grid(coded, imageHeight, grid);
+    return found ? gridFault(jpx, grid, double(length)) : std::string();
 }
 
 ASErrorCode codedGridError(const std::string& fault) {

@@ -3,7 +3,8 @@
 // JBIG2 page information segment's page, each region's bitmap and each symbol and pattern
 // dictionary's tables, whatever the image's dictionary says. The coded data are read as the
 // decoder meets them: behind the filters before the image filter (Flate, ASCII85 ...), and for
-// JBIG2 after the segments of its JBIG2Globals. A grid beyond 65,536 pixels a side is refused,
+// JBIG2 after the segments of its JBIG2Globals, each box and segment stepped over to the next
+// however far into the data it stands. A grid beyond 65,536 pixels a side is refused,
 // and past a floor of 64 MB one whose samples exceed 2,048 bytes per stored byte (the coders
 // have no other bound: a blank region costs a few bits). Every road to those decoders asks
 // first: the stream reader's decoded opens and the engine's image loads, which every page view,
@@ -24,6 +25,11 @@ namespace fphost {
 // refuse the page with ("an image whose 41 bytes of JBIG2 data declare a page of ..."). Never
 // raises: data it cannot read tell no grid.
 std::string codedGridFault(fz_context* ctx, pdf_document* doc, pdf_obj* image);
+
+// The same of an inline image's data (after ID, as stored) under its dictionary (abbreviated
+// keys too): inline images come through the same decoders.
+std::string inlineCodedGridFault(fz_context* ctx, pdf_document* doc, pdf_obj* dict,
+                                 const unsigned char* data, size_t length);
 
 // The host error that carries such a fault as its text (ASGetErrorString), one code per text.
 ASErrorCode codedGridError(const std::string& fault);

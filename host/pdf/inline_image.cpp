@@ -10,6 +10,7 @@
 
 #include "core/host.h"
 #include "core/host_entries.h"
+#include "pdf/coded_grid.h"
 #include "pdf/content_lexer.h"
 #include "pdf/cos_doc.h"
 #include "pdf/image_samples.h"
@@ -229,6 +230,14 @@ ASInt32 CosReadInlineImage(ASStm source, CosDoc doc, CosObj resources, CosLexDat
             *imageDict = handleOf(doc, dict.get());
         return static_cast<ASInt32>(cur.consumed());
     }
+
+    // The decoders of whole images set up the grid their data declare before they hand out a
+    // byte: one that no data hold is refused by name, as an image stream's is.
+    const std::string gridFault =
+        inlineCodedGridFault(C(), doc->pdf, dict.get(),
+                             reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
+    if (!gridFault.empty())
+        raise(codedGridError(gridFault));
 
     // Decode by the image's own filters (abbreviated names included): no further than the
     // samples the image takes (a filter that decodes to more, a bomb, is not read on), or,

@@ -290,7 +290,8 @@ print('exit', r.returncode, 'peak', resource.getrusage(resource.RUSAGE_CHILDREN)
         "wide_gray.pdf",          "ccitt_columns.pdf",     "ccitt_columns_narrow.pdf",
         "samples_bomb.pdf",       "width_2_31_1.pdf",      "jpx_lying.pdf",
         "jbig2_lying.pdf",        "jbig2_flate_lying.pdf", "jpx_a85_lying.pdf",
-        "jbig2_globals_lying.pdf"};
+        "jbig2_globals_lying.pdf", "inline_jbig2_lying.pdf", "inline_jpx_lying.pdf",
+        "jbig2_far_lying.pdf",     "jpx_far_lying.pdf"};
     std::vector<fs::path> files;
     for (const char* f : kClaims)
         files.push_back(h.file(f));

@@ -157,6 +157,24 @@ inline const DamagedPage kResourcePages[] = {
      "are short of the 16 its Size takes)"},
     {"jbig2_sound.pdf", ""},
     {"jbig2_short.pdf", ""},
+    {"inline_jbig2_lying.pdf",
+     "page 1: BI (an image whose 41 bytes of JBIG2 data declare a page of 65536 x 65536 pixels "
+     "(536870912 bytes to decode), more than such data hold)",
+     false, true},
+    {"inline_jbig2_flate_lying.pdf",
+     "page 1: BI (an image whose 26 bytes of JBIG2 data declare a page of 65536 x 65536 pixels "
+     "(536870912 bytes to decode), more than such data hold)"},
+    {"inline_jpx_lying.pdf",
+     "page 1: BI (an image whose 230 bytes of JPX data declare a codestream of 60000 x 60000 "
+     "pixels (14400000000 bytes to decode), more than such data hold)"},
+    {"inline_jbig2_sound.pdf", ""},
+    {"jbig2_far_lying.pdf",
+     "page 1: /Im1 Do (an image whose 70056 bytes of JBIG2 data declare a page of 65536 x 65536 "
+     "pixels (536870912 bytes to decode), more than such data hold)",
+     false, true},
+    {"jpx_far_lying.pdf",
+     "page 1: /Im1 Do (an image whose 70323 bytes of JPX data declare a codestream of 60000 x "
+     "60000 pixels (14400000000 bytes to decode), more than such data hold)"},
     {"objstm_cut.pdf", "page 1: ColorSpace Resource /CS2 missing"},
     {"objstm_flate_cut.pdf", "page 1: ColorSpace Resource /CS"},
 };

@@ -19,7 +19,7 @@
 # and JBIG2 data declare them), ICC profiles of another component count than N, Indexed tables
 # short of their entries, damaged stream-length objects and object streams cut at 90 %, and an
 # encrypted page of text (secret.pdf).
-import base64, io, struct, subprocess, sys, zlib
+import base64, io, re, struct, subprocess, sys, zlib
 d = sys.argv[1]
 damaged = len(sys.argv) > 2 and sys.argv[2] == 'damaged'
 images = len(sys.argv) > 2 and sys.argv[2] == 'images'
@@ -309,6 +309,34 @@ def resources():
     write('jbig2_globals_lying.pdf', draw, xobject,
           [image(jbig2_image + b' /DecodeParms << /JBIG2Globals 6 0 R >>', jbig2),
            (b'/Filter /FlateDecode', zlib.compress(symbols))])
+    # The same lying grids in inline images, whose data the same decoders take, and a sound
+    # inline JBIG2 image.
+    def inline(name, keys, data):
+        assert re.search(rb'\sEI(\s|$)', data) is None, name
+        write(name, paint + b'q 100 0 0 100 50 50 cm BI ' + keys + b' ID ' + data + b' EI Q\n')
+    inline('inline_jbig2_lying.pdf', b'/W 100 /H 100 /CS /G /BPC 1 /F /JBIG2Decode', page_info)
+    inline('inline_jbig2_flate_lying.pdf', b'/W 100 /H 100 /CS /G /BPC 1 '
+           b'/F [/Fl /JBIG2Decode]', zlib.compress(page_info))
+    inline('inline_jpx_lying.pdf', b'/W 100 /H 100 /CS /G /BPC 8 /F /JPXDecode', huge)
+    inline('inline_jbig2_sound.pdf', b'/W 100 /H 100 /CS /G /BPC 1 /F /JBIG2Decode', jbig2)
+    # Grids declared past the first 64 KB of coded data: JBIG2 data whose page information,
+    # claiming 65,536 pixels a side, follows an extension segment of 70,000 bytes (that
+    # decoders step over); a JP2 file whose codestream, claiming 60,000 a side, comes after an
+    # XML box of 70,000 bytes.
+    far = segment(0, 62, struct.pack('>I', 0x10000000) + bytes(70000)) + \
+        segment(1, 48, struct.pack('>IIIIBH', 65536, 65536, 0, 0, 0, 0)) + segment(2, 49, b'')
+    write('jbig2_far_lying.pdf', draw, xobject, [image(jbig2_image, far)])
+    subprocess.run(['opj_compress', '-i', d + '/gradient.pgm', '-o', d + '/gradient.jp2'],
+                   check=True, capture_output=True)
+    jp2 = open(d + '/gradient.jp2', 'rb').read()
+    at = jp2.index(b'jp2c') - 4
+    siz = jp2.index(b'\xff\x51', at) + 6
+    jp2 = jp2[:siz] + struct.pack('>IIIIII', 60000, 60000, 0, 0, 60000, 60000) + jp2[siz + 24:]
+    ihdr = jp2.index(b'ihdr') + 4
+    jp2 = jp2[:ihdr] + struct.pack('>II', 60000, 60000) + jp2[ihdr + 8:]
+    xml = b'<x>' + b' ' * (70000 - 7) + b'</x>'
+    jp2 = jp2[:at] + struct.pack('>I', len(xml) + 8) + b'xml ' + xml + jp2[at:]
+    write('jpx_far_lying.pdf', draw, xobject, [image(b'/Width 100 /Height 100 ' + jpx, jp2)])
     # Sampled functions short of the samples their Size takes (readers disagree on them:
     # MuPDF fails the page, Ghostscript leaves out what they paint): a DeviceN tint transform,
     # an axial shading's function, a shading pattern's; and a tint transform whose Length runs

@@ -496,9 +496,23 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                         // Its data are counted, not handed out: the walks that rewrite the page
                         // take them.
                         CosObj dict = CosNewNull();
-                        ASInt32 dataLength = 0;
-                        offset += CosReadInlineImage(source, doc_, resources, nullptr, nullptr,
-                                                     &dict, &dataLength);
+                        ASInt32 dataLength = 0, taken = 0;
+                        ASErrorCode refused = 0;
+                        if (!pdfTry(
+                                [&] {
+                                    taken = CosReadInlineImage(source, doc_, resources, nullptr,
+                                                               nullptr, &dict, &dataLength);
+                                },
+                                &refused)) {
+                            // The host refuses data its decoders would take apart by name.
+                            if (ErrGetSystem(refused) != ErrSysPlugIn)
+                                ASRaise(refused);
+                            char text[256] = "";
+                            pdfTry([&] { ASGetErrorString(refused, text, sizeof text); });
+                            ok = refuse("BI (" + std::string(text) + ")");
+                            break;
+                        }
+                        offset += taken;
                         ok = judgeInlineImage(dict, resources, dataLength);
                         CosObjDestroy(dict);
                     } else if (op == kBX) {
