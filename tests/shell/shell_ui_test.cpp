@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/debug.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
@@ -384,8 +385,8 @@ std::string notLaidOut(wxWindow* top) {
 // out in its clock's layout phase, whose timer a pending-events check does not see: a window
 // looked at before it would show allocations about to change (and draws nothing: GTK refuses
 // to draw a window with a layout due).
-bool frameWithoutLayout(wxWindow* top) {
-    GdkWindow* gdk = gtk_widget_get_window(static_cast<GtkWidget*>(top->GetHandle()));
+bool frameWithoutLayout(GtkWidget* top) {
+    GdkWindow* gdk = gtk_widget_get_window(top);
     GdkFrameClock* clock = gdk ? gdk_window_get_frame_clock(gdk) : nullptr;
     if (!clock)
         return false;
@@ -414,7 +415,7 @@ std::string settledText(wxWindow* top) {
     const bool settled = pumpUntil(
         [&] {
             why = notLaidOut(top);
-            if (why.empty() && !frameWithoutLayout(top))
+            if (why.empty() && !frameWithoutLayout(static_cast<GtkWidget*>(top->GetHandle())))
                 why = "laid out in its frame";
             if (why.empty())
                 why = notLaidOut(top);
@@ -2813,10 +2814,11 @@ struct WalkEntry {
     int paletteTool;  // -1: the window the item opens; else the palette after this tool
 };
 
-// Waits for the window a menu item opens (shown, framed by the window manager, whole on the
-// screen), looks at it while it is open (within its own loop when it is modal) and closes it;
-// false when none opened.
-bool openLookAndClose(const char* item, const std::function<bool(GtkWidget*)>& placed,
+// Waits for the window `open` opens (shown, framed by the window manager, whole on the screen),
+// looks at it while it is open (within its own loop when it is modal) and closes it; false when
+// none opened.
+bool openLookAndClose(const std::function<void()>& open,
+                      const std::function<bool(GtkWidget*)>& placed,
                       const std::function<void(GtkWidget*)>& look) {
     struct Watch {
         std::set<GtkWidget*> before;
@@ -2846,7 +2848,7 @@ bool openLookAndClose(const char* item, const std::function<bool(GtkWidget*)>& p
             return G_SOURCE_REMOVE;
         },
         &watch);
-    executeItem(item);
+    open();
     pumpUntil([&] { return watch.done; }, 30000);
     if (watch.source)
         g_source_remove(watch.source);
@@ -2854,13 +2856,174 @@ bool openLookAndClose(const char* item, const std::function<bool(GtkWidget*)>& p
     return watch.done;
 }
 
+// For a window GTK makes itself (the file chooser): its buttons not whole in the window or
+// lower than they ask for, by label; "" when each is in reach.
+std::string gtkButtonsOutOfReach(GtkWidget* top) {
+    std::string found;
+    GtkAllocation whole;
+    gtk_widget_get_allocation(top, &whole);
+    std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
+        if (!gtk_widget_get_mapped(w))
+            return;
+        if (GTK_IS_BUTTON(w)) {
+            GtkAllocation a;
+            gtk_widget_get_allocation(w, &a);
+            int x = 0, y = 0, least = 0, natural = 0;
+            gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y);
+            gtk_widget_get_preferred_height_for_width(w, a.width, &least, &natural);
+            const char* label = gtk_button_get_label(GTK_BUTTON(w));
+            if (x < 0 || y < 0 || x + a.width > whole.width || y + a.height > whole.height ||
+                a.height < least)
+                found += std::string(label ? label : "a button") + " at " + std::to_string(x) +
+                         "," + std::to_string(y) + " " + std::to_string(a.width) + "x" +
+                         std::to_string(a.height) + " in " + std::to_string(whole.width) + "x" +
+                         std::to_string(whole.height) + "; ";
+        }
+        if (GTK_IS_CONTAINER(w)) {
+            GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+            for (GList* l = children; l; l = l->next)
+                walk(GTK_WIDGET(l->data));
+            g_list_free(children);
+        }
+    };
+    walk(top);
+    return found;
+}
+
+// Where GTK placed the window's shown buttons, one after another.
+std::string gtkButtonPlaces(GtkWidget* top) {
+    std::string places;
+    std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
+        if (!gtk_widget_get_mapped(w))
+            return;
+        if (GTK_IS_BUTTON(w)) {
+            GtkAllocation a;
+            gtk_widget_get_allocation(w, &a);
+            int x = 0, y = 0;
+            gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y);
+            places += std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(a.width) +
+                      "x" + std::to_string(a.height) + ";";
+        }
+        if (GTK_IS_CONTAINER(w)) {
+            GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+            for (GList* l = children; l; l = l->next)
+                walk(GTK_WIDGET(l->data));
+            g_list_free(children);
+        }
+    };
+    walk(top);
+    return places;
+}
+
+// A window GTK lays out on its own (the file chooser watches its folder and lays itself out
+// again and again): settled once nothing is pending and its buttons stay where they are over a
+// frame of its own.
+bool gtkSettled(GtkWidget* top) {
+    GdkWindow* gdk = gtk_widget_get_window(top);
+    GdkFrameClock* clock = gdk ? gdk_window_get_frame_clock(gdk) : nullptr;
+    if (!clock)
+        return false;
+    int painted = 0;
+    const gulong onPainted = g_signal_connect(
+        clock, "after-paint",
+        G_CALLBACK(+[](GdkFrameClock*, gpointer d) { ++*static_cast<int*>(d); }), &painted);
+    std::string before;
+    const bool settled = pumpUntil(
+        [&] {
+            if (g_main_context_pending(nullptr))
+                return false;
+            const std::string now = gtkButtonPlaces(top);
+            const int frame = painted;
+            gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+            pumpUntil([&] { return painted > frame; }, 5000);
+            const bool same = !now.empty() && now == gtkButtonPlaces(top);
+            return same;
+        },
+        15000);
+    g_signal_handler_disconnect(clock, onPainted);
+    return settled;
+}
+
+// A dialog that a button of a palette page opens: the palette after `tool`, the page of the
+// plug-in's type `page`, its control `id` there, or, for a button without an id of its own, its
+// `nth` button (from 0, in the order the page made them).
+struct PageDialog {
+    const char* key;
+    int tool;
+    const char* page;
+    int id;
+    int nth;
+};
+
+// The plug-in's own type of a window, as its class is named.
+std::string ownType(wxWindow* w) {
+    int status = 0;
+    char* own = abi::__cxa_demangle(typeid(*w).name(), nullptr, nullptr, &status);
+    std::string type = own ? own : "";
+    std::free(own);
+    return type;
+}
+
+wxWindow* findOfType(wxWindow* w, const std::string& type) {
+    if (ownType(w) == type)
+        return w;
+    for (wxWindow* c : w->GetChildren())
+        if (!c->IsTopLevel())
+            if (wxWindow* found = findOfType(c, type))
+                return found;
+    return nullptr;
+}
+
+wxWindow* nthButton(wxWindow* w, int& nth) {
+    for (wxWindow* c : w->GetChildren()) {
+        if (c->IsTopLevel())
+            continue;
+        if (dynamic_cast<wxButton*>(c) && nth-- == 0)
+            return c;
+        if (wxWindow* found = nthButton(c, nth))
+            return found;
+    }
+    return nullptr;
+}
+
+// The page's control, on show: every book holding it turned to the page that holds it, as a
+// user picks the page before the button.
+wxWindow* pageControl(wxWindow* top, const PageDialog& d) {
+    wxWindow* page = findOfType(top, d.page);
+    if (!page)
+        return nullptr;
+    int nth = d.nth;
+    wxWindow* control = d.id > 0 ? wxWindow::FindWindowById(d.id, page) : nthButton(page, nth);
+    for (wxWindow* w = control; w && w != top; w = w->GetParent())
+        if (auto* book = dynamic_cast<wxBookCtrlBase*>(w->GetParent()))
+            if (const int at = book->FindPage(w); at != wxNOT_FOUND && book->GetSelection() != at)
+                book->SetSelection(at);
+    return control;
+}
+
+// A click on a button, or on a check box (which turns it over first, as the click does).
+void click(wxWindow* control) {
+    if (auto* box = dynamic_cast<wxCheckBox*>(control)) {
+        box->SetValue(!box->GetValue());
+        wxCommandEvent clicked(wxEVT_CHECKBOX, box->GetId());
+        clicked.SetEventObject(box);
+        clicked.SetInt(box->GetValue());
+        box->GetEventHandler()->ProcessEvent(clicked);
+        return;
+    }
+    wxCommandEvent clicked(wxEVT_BUTTON, control->GetId());
+    clicked.SetEventObject(control);
+    control->GetEventHandler()->ProcessEvent(clicked);
+}
+
 } // namespace
 
-// A walk through every window and dialog of the menus on a laptop's screen (1366 x 768 under a
-// window manager), at 96 and 144 dpi, in English and German: the tool windows, the menus'
-// dialogs (about box, parameter sets, line types, view acceleration), the choice of version
-// files and the palette after each of its ten tools. Each opens in turn, once per session; its
-// frame lies whole in the work area, it settles, its own drawing is written to
+// A walk through every window and dialog on a laptop's screen (1366 x 768 under a window
+// manager), at 96 and 144 dpi, in English and German: the tool windows, the menus' dialogs (about
+// box, parameter sets, line types, view acceleration), the choice of version files, the palette
+// after each of its ten tools, the dialogs the palette pages' buttons open, the batch commands'
+// settings dialogs and the PDF/VT record window over a PDF/VT document. Each opens in turn, once
+// per session; its frame lies whole in the work area, it settles, its own drawing is written to
 // build/window_images/walk_<case>_<window>.png, and every control lies in the window (or in the
 // area its scrolled pane scrolls over), each button at the height it asks for.
 TEST(ShellUI, EveryWindowAndDialogOpensWholeOnALaptopScreen) {
@@ -2882,9 +3045,62 @@ TEST(ShellUI, EveryWindowAndDialogOpensWholeOnALaptopScreen) {
     };
     for (int tool = 0; tool < 10; ++tool)
         entries.push_back({nullptr, "KRVS:ReportMenu21", tool});
-    auto keyOf = [](const WalkEntry& e) {
-        return e.key ? std::string(e.key) : "palette-" + std::to_string(e.paletteTool);
+    const PageDialog pageDialogs[] = {
+        {"preflight-profile-editor", 0, "PnlRepReport", 2107, 0},
+        {"geometry-box-sets", 1, "PnlGeomPageSizes", 2305, 0},
+        {"geometry-guide-lines", 1, "PnlGeomProofColor", 2331, 0},
+        {"separation-create", 2, "DlgSeparation", 3401, 0},
+        {"colour-management-set", 3, "PnlCmmPages", 0, 1},
+        {"spot-import", 4, "PnlSpotColor", 3528, 0},
+        {"spot-new-table", 4, "PnlSpotTable", 3566, 0},
+        {"coating-new-colour", 5, "DlgCoating", 3006, 0},
+        {"coating-template", 5, "DlgCoating", 3023, 0},
+        {"trapping-set", 6, "PnlTrapAuto", 3110, 0},
+        {"screening-new-set", 7, "PnlScreenSettings", 3315, 0},
     };
+    // The settings dialogs a batch sequence opens for each of the plug-in's commands.
+    const std::pair<const char*, const char*> batchDialogs[] = {
+        {"batch-colour-management", "KRVS_BATCH_CMM_21"},
+        {"batch-spot", "KRVS_BATCH_Spot_21"},
+        {"batch-coating", "KRVS_BATCH_Varnish_21"},
+        {"batch-trapping", "KRVS_BATCH_Trap_21"},
+    };
+    std::vector<std::string> keys;
+    for (const WalkEntry& e : entries)
+        keys.push_back(e.key ? std::string(e.key) : "palette-" + std::to_string(e.paletteTool));
+    for (const PageDialog& d : pageDialogs)
+        keys.push_back(d.key);
+    for (const auto& [key, command] : batchDialogs)
+        keys.push_back(key);
+    keys.push_back("pdfvt");
+    // A PDF/VT document: two A4 pages, one record over both (the record tree, and each page
+    // naming its record), as a variable-data producer marks it; qpdf reads it whole and finds
+    // the tree.
+    fptest::TempDir made;
+    const fs::path records = made / "records.pdf";
+    const fptest::RunResult vt = fptest::runProgram(
+        {"/usr/bin/python3", "-c",
+         "import sys, pikepdf\n"
+         "from pikepdf import Dictionary, Name, Array\n"
+         "pdf = pikepdf.new()\n"
+         "for _ in range(2):\n"
+         "    pdf.add_blank_page(page_size=(595, 842))\n"
+         "leaf = pdf.make_indirect(Dictionary(Type=Name.DPart, Start=pdf.pages[0].obj,"
+         " End=pdf.pages[1].obj))\n"
+         "node = pdf.make_indirect(Dictionary(Type=Name.DPart, DParts=Array([Array([leaf])])))\n"
+         "leaf.Parent = node\n"
+         "pdf.Root.DPartRoot = pdf.make_indirect(Dictionary(Type=Name.DPartRoot, RecordLevel=1,"
+         " DPartRootNode=node))\n"
+         "pdf.docinfo[Name.GTS_PDFVTVersion] = 'PDF/VT-1'\n"
+         "for p in pdf.pages:\n"
+         "    p.obj.DPart = leaf\n"
+         "pdf.save(sys.argv[1])\n",
+         records.string()});
+    ASSERT_EQ(vt.exitCode, 0) << vt.out;
+    const fptest::RunResult checked =
+        fptest::runProgram({"qpdf", "--json", "--json-key=qpdf", records.string()});
+    ASSERT_EQ(checked.exitCode, 0) << checked.out;
+    ASSERT_NE(checked.out.find("\"/DPartRoot\""), std::string::npos);
     for (const LaptopCase& c : kLaptopCases) {
         SCOPED_TRACE(c.name);
         auto body = [&](std::ostream& out, AVDoc doc, const Box& area) {
@@ -2897,20 +3113,47 @@ TEST(ShellUI, EveryWindowAndDialogOpensWholeOnALaptopScreen) {
                 pumpUntil([&] { return whole(w) && !g_main_context_pending(nullptr); }, 20000);
                 out << "frame." << key << "=" << boxText(frameOf(w)) << "\n";
                 wxWindow* top = wxOf(w);
-                out << "toolkit." << key << "=" << (top != nullptr) << "\n";
-                if (!top)
+                // GTK's own file chooser is laid out by GTK alone: settled once nothing is left
+                // to do, its buttons in reach.
+                const bool chooser = !top && GTK_IS_FILE_CHOOSER(w);
+                out << "toolkit." << key << "=" << (top != nullptr || chooser) << "\n";
+                if (!top && !chooser)
                     return;
-                out << "settled." << key << "=" << settledText(top) << "\n";
+                out << "settled." << key << "="
+                    << (top             ? settledText(top)
+                        : gtkSettled(w) ? "1"
+                                        : "0 (its buttons still move)")
+                    << "\n";
                 out << "drawn." << key << "=" << drawnPngProblem(w, stem + key + ".png") << "\n";
-                out << "unreachable." << key << "=" << unreachable(top) << "\n";
+                out << "unreachable." << key << "="
+                    << (top ? unreachable(top) : gtkButtonsOutOfReach(w)) << "\n";
             };
             GtkWidget* palette = nullptr;
-            for (const WalkEntry& e : entries) {
-                const std::string key = keyOf(e);
+            int shownTool = 0;
+            // The palette on show, after the tool.
+            auto paletteAfter = [&](int tool) {
+                if (!palette) {
+                    executeItem("KRVS:ReportMenu21");
+                    pumpUntil(
+                        [&] { return framedOnTheDesktop(palette = GTK_WIDGET(findPalette())); },
+                        20000);
+                }
+                if (!palette || tool == shownTool)
+                    return;
+                const std::string before = windowTitle(GTK_WINDOW(palette));
+                clickTool(GTK_WINDOW(palette), tool);
+                pumpUntil([&] { return windowTitle(findPalette()) != before; });
+                palette = GTK_WIDGET(findPalette());
+                shownTool = tool;
+            };
+            for (size_t i = 0; i < entries.size(); ++i) {
+                const WalkEntry& e = entries[i];
+                const std::string& key = keys[i];
                 if (e.paletteTool < 0) {
                     const std::set<fphost::IdleProcRec*> idleBefore = idleProcsNow();
-                    const bool opened =
-                        openLookAndClose(e.item, framedOnTheDesktop, [&](GtkWidget* w) {
+                    const bool opened = openLookAndClose(
+                        [&] { executeItem(e.item); }, framedOnTheDesktop,
+                        [&](GtkWidget* w) {
                             // The tool's work after opening done (the barcode editor's refresh).
                             pumpUntil([&] { return idleWorkDone(idleBefore); }, 20000);
                             look(w, key);
@@ -2920,29 +3163,70 @@ TEST(ShellUI, EveryWindowAndDialogOpensWholeOnALaptopScreen) {
                     pump();
                     continue;
                 }
-                if (!palette) {
-                    executeItem(e.item);
-                    pumpUntil(
-                        [&] { return framedOnTheDesktop(palette = GTK_WIDGET(findPalette())); },
-                        20000);
-                }
+                paletteAfter(e.paletteTool);
                 if (!palette)
                     break;
-                const std::string before = windowTitle(GTK_WINDOW(palette));
-                clickTool(GTK_WINDOW(palette), e.paletteTool);
-                pumpUntil(
-                    [&] { return e.paletteTool == 0 || windowTitle(findPalette()) != before; });
-                palette = GTK_WIDGET(findPalette());
                 out << "opened." << key << "=" << (palette != nullptr) << "\n";
                 if (palette)
                     look(palette, key);
             }
+            // The dialogs of the pages, each from its button as a user reaches it.
+            for (const PageDialog& d : pageDialogs) {
+                paletteAfter(d.tool);
+                wxWindow* top = palette ? wxOf(palette) : nullptr;
+                wxWindow* control = top ? pageControl(top, d) : nullptr;
+                if (top)
+                    pumpUntil([&] { return !g_main_context_pending(nullptr); }, 20000);
+                out << "control." << d.key << "=" << (control != nullptr) << "\n";
+                if (!control)
+                    continue;
+                out << "enabled." << d.key << "=" << control->IsThisEnabled() << "\n";
+                const bool opened = openLookAndClose([&] { click(control); }, framedOnTheDesktop,
+                                                     [&](GtkWidget* w) { look(w, d.key); });
+                out << "opened." << d.key << "=" << opened << "\n";
+                pump();
+            }
+            // The batch commands' settings, as a sequence's editor asks for them.
+            for (const auto& [key, command] : batchDialogs) {
+                const bool opened = openLookAndClose(
+                    [&] {
+                        if (AVCommand cmd = fphost::AVCommandNew(
+                                fphost::Host::instance().atomFromString(command))) {
+                            fphost::AVCommandShowDialog(cmd);
+                            fphost::AVCommandDestroy(cmd);
+                        }
+                    },
+                    framedOnTheDesktop, [&](GtkWidget* w) { look(w, key); });
+                out << "opened." << key << "=" << opened << "\n";
+            }
+            // The PDF/VT record window, over the PDF/VT document brought to the front (which
+            // opens it by itself; the menu item opens it otherwise).
+            const std::set<GtkWidget*> before = shownToplevels();
+            AVDoc recordsDoc = fphost::openDocumentThroughTable(records.string());
+            pumpUntil([&] { return recordsDoc && framedOnTheDesktop(recordsDoc->window); });
+            executeItem("KRVS:PDFVTCtrlMenu21");
+            GtkWidget* shown = nullptr;
+            pumpUntil(
+                [&] {
+                    for (GtkWidget* w : shownToplevels())
+                        if (!before.count(w) && wxOf(w) && framedOnTheDesktop(w))
+                            shown = w;
+                    return shown != nullptr;
+                },
+                20000);
+            out << "opened.pdfvt=" << (shown != nullptr) << "\n";
+            if (shown)
+                look(shown, "pdfvt");
         };
         std::map<std::string, std::string> r;
         Box area;
         ASSERT_NO_FATAL_FAILURE(runOnALaptop(c, body, r, area));
-        for (const WalkEntry& e : entries) {
-            const std::string key = keyOf(e);
+        for (const PageDialog& d : pageDialogs) {
+            SCOPED_TRACE(d.key);
+            EXPECT_EQ(r[std::string("control.") + d.key], "1") << "no such control on its page";
+            EXPECT_EQ(r[std::string("enabled.") + d.key], "1") << "its control is disabled";
+        }
+        for (const std::string& key : keys) {
             SCOPED_TRACE(key);
             ASSERT_EQ(r["opened." + key], "1") << "it did not open";
             Box placed;

@@ -211,9 +211,12 @@ void DlgReportPara::PlaceFromPalette(wxWindow* parent) {
     int width = GetSize().x, height = GetSize().y;
     if (top && top != this) {
         SetPosition(top->GetScreenPosition());
-        width = static_cast<int>(scale * (top->GetSize().x + 30));
+        // The palette's width is one of the screen already: only the margin is one of 96 dpi.
+        width = top->GetSize().x + static_cast<int>(scale * 30);
     }
     height = static_cast<int>(scale * height);
+    if (const wxSize room = RoomOnItsScreen(this); room.x > 0)
+        width = std::min(width, room.x);
     width = std::max(width, least.x);
     height = std::max(height, least.y);
     SetSize(width, height);

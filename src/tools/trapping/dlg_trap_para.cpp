@@ -19,6 +19,7 @@
 #include "toolui/set_editor_steps.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
+#include "toolui/toolkit_sizes.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -97,20 +98,24 @@ void DlgTrapPara::AddPages() {
 }
 
 void DlgTrapPara::SizeInitially() {
+    // The controls and the palette are measured in the screen's text size already; only the
+    // layout's default size is one of 96 dpi (scaling the palette's width too made the editor
+    // half as wide again as the palette, 1500 px at 144 dpi in German, past a laptop's screen).
+    const double s = GetDisplayScale();
     wxSize laid = ClientToWindowSize(GetSizer()->CalcMin());
-    laid.IncTo(wxSize(514, 349));
+    laid.IncTo(wxSize(static_cast<int>(514 * s), static_cast<int>(349 * s)));
     wxWindow* top = GetParent() ? wxGetTopLevelParent(GetParent()) : nullptr;
     int width = laid.GetWidth();
     if (top) {
         Move(top->GetPosition());
         width = std::max(width, top->GetSize().GetWidth());
     }
-    if (width < 480)
-        width = 500;
-    const double s = GetDisplayScale();
-    const wxSize size(static_cast<int>(width * s), static_cast<int>(laid.GetHeight() * s));
+    const wxSize room = RoomOnItsScreen(this);
+    if (room.x > 0)
+        width = std::max(std::min(width, room.x), laid.GetWidth());
+    const wxSize size(width, laid.GetHeight());
     SetSize(size);
-    SetMinSize(wxSize(size.GetWidth(), size.GetHeight() - 10));
+    SetMinSize(wxSize(laid.GetWidth(), laid.GetHeight() - 10));
     Layout();
 }
 
