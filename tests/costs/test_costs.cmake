@@ -3,10 +3,10 @@
 # scripts/test_costs.py from a whole run's Testing/Temporary/CTestCostData.txt (seconds, which
 # only order the tests); ctest reads this after every folder's tests (tests/costs/).
 set_tests_properties([=[PDFBatchTrap.TrapsOfDensePagesStayAtTheirEdges]=] PROPERTIES COST 87)
+set_tests_properties([=[ShellUI.EveryWindowAndDialogOpensWholeOnALaptopScreen]=] PROPERTIES COST 80)
 set_tests_properties([=[ToolObjectControlLayouts.At144Dpi]=] PROPERTIES COST 72)
 set_tests_properties([=[LC_PathSetLarge/LargeCombine.LikeGeos/dense_stars50000_intersection  # GetParam() = dense_stars50000_intersection]=] PROPERTIES COST 71)
 set_tests_properties([=[JobKinds.VariableDataJobOfFiveHundredRecords]=] PROPERTIES COST 52)
-set_tests_properties([=[ShellUI.EveryWindowAndDialogOpensWholeOnALaptopScreen]=] PROPERTIES COST 51)
 set_tests_properties([=[LC_PathSetLarge/LargeCombine.LikeGeos/dense_stars50000_difference  # GetParam() = dense_stars50000_difference]=] PROPERTIES COST 41)
 set_tests_properties([=[ReportEditor.ThePageNotebooksPassTheWindowCheck]=] PROPERTIES COST 36)
 set_tests_properties([=[ToolReportWindows.At144Dpi]=] PROPERTIES COST 35)
