@@ -2856,28 +2856,17 @@ bool openLookAndClose(const std::function<void()>& open,
     return watch.done;
 }
 
-// For a window GTK makes itself (the file chooser): its buttons not whole in the window or
-// lower than they ask for, by label; "" when each is in reach.
-std::string gtkButtonsOutOfReach(GtkWidget* top) {
-    std::string found;
-    GtkAllocation whole;
-    gtk_widget_get_allocation(top, &whole);
+// Each shown button of a window GTK makes itself, with its place in the window.
+void forEachGtkButton(GtkWidget* top, const std::function<void(GtkWidget*, const Box&)>& seen) {
     std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
         if (!gtk_widget_get_mapped(w))
             return;
         if (GTK_IS_BUTTON(w)) {
             GtkAllocation a;
             gtk_widget_get_allocation(w, &a);
-            int x = 0, y = 0, least = 0, natural = 0;
-            gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y);
-            gtk_widget_get_preferred_height_for_width(w, a.width, &least, &natural);
-            const char* label = gtk_button_get_label(GTK_BUTTON(w));
-            if (x < 0 || y < 0 || x + a.width > whole.width || y + a.height > whole.height ||
-                a.height < least)
-                found += std::string(label ? label : "a button") + " at " + std::to_string(x) +
-                         "," + std::to_string(y) + " " + std::to_string(a.width) + "x" +
-                         std::to_string(a.height) + " in " + std::to_string(whole.width) + "x" +
-                         std::to_string(whole.height) + "; ";
+            Box place{0, 0, a.width, a.height};
+            gtk_widget_translate_coordinates(w, top, 0, 0, &place.x, &place.y);
+            seen(w, place);
         }
         if (GTK_IS_CONTAINER(w)) {
             GList* children = gtk_container_get_children(GTK_CONTAINER(w));
@@ -2887,31 +2876,31 @@ std::string gtkButtonsOutOfReach(GtkWidget* top) {
         }
     };
     walk(top);
+}
+
+// For a window GTK makes itself (the file chooser): its buttons not whole in the window or
+// lower than they ask for, by label; "" when each is in reach.
+std::string gtkButtonsOutOfReach(GtkWidget* top) {
+    std::string found;
+    GtkAllocation all;
+    gtk_widget_get_allocation(top, &all);
+    const Box whole{0, 0, all.width, all.height};
+    forEachGtkButton(top, [&](GtkWidget* button, const Box& place) {
+        int least = 0, natural = 0;
+        gtk_widget_get_preferred_height_for_width(button, place.width, &least, &natural);
+        if (!wholeIn(whole, place) || place.height < least) {
+            const char* label = gtk_button_get_label(GTK_BUTTON(button));
+            found += std::string(label ? label : "a button") + " at " + boxText(place) + " in " +
+                     boxText(whole) + "; ";
+        }
+    });
     return found;
 }
 
 // Where GTK placed the window's shown buttons, one after another.
 std::string gtkButtonPlaces(GtkWidget* top) {
     std::string places;
-    std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
-        if (!gtk_widget_get_mapped(w))
-            return;
-        if (GTK_IS_BUTTON(w)) {
-            GtkAllocation a;
-            gtk_widget_get_allocation(w, &a);
-            int x = 0, y = 0;
-            gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y);
-            places += std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(a.width) +
-                      "x" + std::to_string(a.height) + ";";
-        }
-        if (GTK_IS_CONTAINER(w)) {
-            GList* children = gtk_container_get_children(GTK_CONTAINER(w));
-            for (GList* l = children; l; l = l->next)
-                walk(GTK_WIDGET(l->data));
-            g_list_free(children);
-        }
-    };
-    walk(top);
+    forEachGtkButton(top, [&](GtkWidget*, const Box& place) { places += boxText(place) + ";"; });
     return places;
 }
 
