@@ -307,6 +307,12 @@ protected:
     // nothing to run on: no document, context, box set or page.
     PDFTool* beginRunDocument(const char* file, FileRange keepRange, PageRange& range,
                               bool& separate, bool* onBound);
+    // What a geometry run does on its document: the pages it changed.
+    using RunStep = std::function<int(PDFTool* document, const PageRange& range, bool separate)>;
+    // One geometry run: step on the run document (its full images first when fullImages), the
+    // document finished, then boundDone when the run was on the bound document. The count.
+    int runOnDocument(const char* file, bool* onBound, FileRange keepRange, bool fullImages,
+                      const RunStep& step, const std::function<void()>& boundDone = {});
     // A run drawing into or removing the proof colour: mark(document, pages) on the full
     // images of the run document when there is one with a box set and pages, the document
     // finished, the messages shown and doneKey's line with the count mark gave when no error

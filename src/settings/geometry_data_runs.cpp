@@ -293,172 +293,190 @@ void GeometryData::RefreshAfterRun() {
     }
 }
 
-int GeometryData::ApplyBoxes(const char* file, bool* onBound, FileRange keepRange) {
+int GeometryData::runOnDocument(const char* file, bool* onBound, FileRange keepRange,
+                                bool fullImages, const RunStep& step,
+                                const std::function<void()>& boundDone) {
     PageRange range = pageRange();
     bool separate = false;
     PDFTool* document = beginRunDocument(file, keepRange, range, separate, onBound);
     if (!document)
         return 0;
-    const char* boxName = GetPageBoxName(boxKind);
-    const int pages = document->numPages();
-    // One snapshot of the pages before their own boxes are written, so that undo takes both
-    // steps back.
-    boxSet_->snapshotPages(range, {.boxes = true}, document);
-    boxSet_->holdSnapshot(true);
-    if (currentSet_ == kSetAutomatic || currentSet_ == kSetContent) {
-        std::string fonts, cmaps;
-        findFontResourceFolders(document->getResourceFolder().osPath().c_str(), fonts, cmaps);
-        for (int p : geoRunPages(range, pages)) {
-            double r[4];
-            if (!separate && p == GetCurrentPage()) {
-                for (int i = 0; i < 4; ++i)
-                    r[i] = ConvertLength(editedBox[i], lengthUnit_, kUnitPoint);
-            } else {
-                double content[4], automatic[4];
-                document->getPageBBoxes(p, content, automatic,
-                                        fonts.empty() ? nullptr : fonts.c_str());
-                const double* from = currentSet_ == kSetContent ? content : automatic;
-                for (int i = 0; i < 4; ++i)
-                    r[i] = from[i];
-            }
-            if (r[2] > r[0] && r[3] > r[1])
-                document->setPageBox(p, boxName, r);
-        }
-    }
-    const bool perPage =
-        currentSet_ == kSetDocument || currentSet_ == kSetAutomatic || currentSet_ == kSetContent;
-    double box[4];
-    int unit = lengthUnit_;
-    if (!separate || perPage) {
-        for (int i = 0; i < 4; ++i)
-            box[i] = editedBox[i];
-    } else {
-        // Another document keeps the box's offset from its MediaBox.
-        double media[4];
-        document->getPageBox(geoRunPages(range, pages).empty() ? 0 : geoRunPages(range, pages)[0],
-                             "MediaBox", media);
-        const double* current = pageBoxes[0];
-        box[0] = media[0] + ConvertLength(editedBox[0] - current[0], lengthUnit_, kUnitPoint);
-        box[1] = media[1] + ConvertLength(editedBox[1] - current[1], lengthUnit_, kUnitPoint);
-        box[2] = box[0] + ConvertLength(editedBox[2] - editedBox[0], lengthUnit_, kUnitPoint);
-        box[3] = box[1] + ConvertLength(editedBox[3] - editedBox[1], lengthUnit_, kUnitPoint);
-        unit = kUnitPoint;
-    }
-    const int count = boxSet_->setBoxOnRange(
-        document, range, boxName, unit, box,
-        perPage ? PageBoxSet::BoxValue::Current : PageBoxSet::BoxValue::Given,
-        boxSet_->AdjMB ? PageBoxSet::MediaGrowth::Extended : PageBoxSet::MediaGrowth::Kept);
-    boxSet_->holdSnapshot(false);
+    if (fullImages)
+        restoreFullImages(document);
+    const int count = step(document, range, separate);
     finishRunDocument(document, separate);
-    if (!separate) {
-        if (currentSet_ == kSetCustom)
-            currentSet_ = kSetDocument;
-        RefreshPageBoxes();
-    }
+    if (!separate && boundDone)
+        boundDone();
     return count;
+}
+
+int GeometryData::ApplyBoxes(const char* file, bool* onBound, FileRange keepRange) {
+    return runOnDocument(
+        file, onBound, keepRange, false,
+        [&](PDFTool* document, const PageRange& range, bool separate) {
+            const char* boxName = GetPageBoxName(boxKind);
+            const int pages = document->numPages();
+            // One snapshot of the pages before their own boxes are written, so that undo takes both
+            // steps back.
+            boxSet_->snapshotPages(range, {.boxes = true}, document);
+            boxSet_->holdSnapshot(true);
+            if (currentSet_ == kSetAutomatic || currentSet_ == kSetContent) {
+                std::string fonts, cmaps;
+                findFontResourceFolders(document->getResourceFolder().osPath().c_str(), fonts,
+                                        cmaps);
+                for (int p : geoRunPages(range, pages)) {
+                    double r[4];
+                    if (!separate && p == GetCurrentPage()) {
+                        for (int i = 0; i < 4; ++i)
+                            r[i] = ConvertLength(editedBox[i], lengthUnit_, kUnitPoint);
+                    } else {
+                        double content[4], automatic[4];
+                        document->getPageBBoxes(p, content, automatic,
+                                                fonts.empty() ? nullptr : fonts.c_str());
+                        const double* from = currentSet_ == kSetContent ? content : automatic;
+                        for (int i = 0; i < 4; ++i)
+                            r[i] = from[i];
+                    }
+                    if (r[2] > r[0] && r[3] > r[1])
+                        document->setPageBox(p, boxName, r);
+                }
+            }
+            const bool perPage = currentSet_ == kSetDocument || currentSet_ == kSetAutomatic ||
+                                 currentSet_ == kSetContent;
+            double box[4];
+            int unit = lengthUnit_;
+            if (!separate || perPage) {
+                for (int i = 0; i < 4; ++i)
+                    box[i] = editedBox[i];
+            } else {
+                // Another document keeps the box's offset from its MediaBox.
+                double media[4];
+                document->getPageBox(
+                    geoRunPages(range, pages).empty() ? 0 : geoRunPages(range, pages)[0],
+                    "MediaBox", media);
+                const double* current = pageBoxes[0];
+                box[0] =
+                    media[0] + ConvertLength(editedBox[0] - current[0], lengthUnit_, kUnitPoint);
+                box[1] =
+                    media[1] + ConvertLength(editedBox[1] - current[1], lengthUnit_, kUnitPoint);
+                box[2] =
+                    box[0] + ConvertLength(editedBox[2] - editedBox[0], lengthUnit_, kUnitPoint);
+                box[3] =
+                    box[1] + ConvertLength(editedBox[3] - editedBox[1], lengthUnit_, kUnitPoint);
+                unit = kUnitPoint;
+            }
+            const int count = boxSet_->setBoxOnRange(
+                document, range, boxName, unit, box,
+                perPage ? PageBoxSet::BoxValue::Current : PageBoxSet::BoxValue::Given,
+                boxSet_->AdjMB ? PageBoxSet::MediaGrowth::Extended : PageBoxSet::MediaGrowth::Kept);
+            boxSet_->holdSnapshot(false);
+            return count;
+        },
+        [this] {
+            if (currentSet_ == kSetCustom)
+                currentSet_ = kSetDocument;
+            RefreshPageBoxes();
+        });
 }
 
 int GeometryData::ApplyProofColor(const char* file, bool* onBound, FileRange keepRange) {
-    PageRange range = pageRange();
-    bool separate = false;
-    PDFTool* document = beginRunDocument(file, keepRange, range, separate, onBound);
-    if (!document)
-        return 0;
-    restoreFullImages(document);
-    bool media = proofDraw[0], bleed = proofDraw[2], trim = proofDraw[3];
-    const double dash = proofDash ? 2 * proofWidth : 0;
-    const double labelSize = proofLabels ? proofSize : 0;
-    const bool gridOn = useGrid && grid_;
-    if (gridOn && labelSize == 0) {
-        // The grid draws the outline of its own box.
-        if (gridBox == 3)
-            trim = false;
-        else if (gridBox == 2)
-            bleed = false;
-        else if (gridBox == 0)
-            media = false;
-    }
-    SColor* colour = proofColors_ && proofColors_->getCount() > 0 ? proofColors_->at(0) : nullptr;
-    // A proof colour named like an ink the page already paints with is refused: removing the
-    // proof colour would take that ink's graphics with it.
-    if (colour && colour->getName() && !separate)
-        if (SColTable* inks = GetPageColors(); inks && inks->find(colour->getName())) {
-            FPStringTable* table = contextTable();
-            const std::string format = table ? wideToUtf8(table->Lookup("IDS_GeoProofColorIsInk"))
-                                             : std::string("IDS_GeoProofColorIsInk");
-            addInfo(kInfoError, 0, checkedFormat(format.c_str(), {colour->getName()}).c_str());
-            finishRunDocument(document, separate);
-            return 0;
-        }
-    const char* font = proofFonts[proofFont >= 0 && proofFont < 3 ? proofFont : 0].c_str();
-    int count = 0;
-    if (media || bleed || trim)
-        count = boxSet_->drawBoxFramesOnRange(document, range, colour, 1, proofWidth, dash,
-                                              lengthUnit_, font, labelSize,
-                                              {.trim = trim, .bleed = bleed, .media = media});
-    if (gridOn && (grid_->GetXCount() > 0 || grid_->GetYCount() > 0)) {
-        TrfmTool::RulerParams rp;
-        rp.colour = colour;
-        rp.lineWidth = proofWidth;
-        rp.dash = dash;
-        rp.unit = lengthUnit_;
-        rp.fontName = font;
-        rp.fontSize = labelSize;
-        rp.xCount = grid_->GetXCount();
-        rp.xDistances = grid_->xDistances;
-        rp.yCount = grid_->GetYCount();
-        rp.yDistances = grid_->yDistances;
-        rp.repeatX = grid_->xRepeat;
-        rp.repeatY = grid_->yRepeat;
-        rp.boxEdges = gridBox == 4 || (gridBox >= 0 && gridBox < 5 && proofDraw[gridBox]);
-        rp.xSideMode = grid_->xOrder;
-        rp.ySideMode = grid_->yOrder;
-        rp.xAlternation = grid_->xMirror;
-        rp.yAlternation = grid_->yMirror;
-        count = boxSet_->drawRulersOnRange(document, range, rp, gridBox);
-    }
-    finishRunDocument(document, separate);
-    return count;
+    return runOnDocument(
+        file, onBound, keepRange, true,
+        [&](PDFTool* document, const PageRange& range, bool separate) {
+            bool media = proofDraw[0], bleed = proofDraw[2], trim = proofDraw[3];
+            const double dash = proofDash ? 2 * proofWidth : 0;
+            const double labelSize = proofLabels ? proofSize : 0;
+            const bool gridOn = useGrid && grid_;
+            if (gridOn && labelSize == 0) {
+                // The grid draws the outline of its own box.
+                if (gridBox == 3)
+                    trim = false;
+                else if (gridBox == 2)
+                    bleed = false;
+                else if (gridBox == 0)
+                    media = false;
+            }
+            SColor* colour =
+                proofColors_ && proofColors_->getCount() > 0 ? proofColors_->at(0) : nullptr;
+            // A proof colour named like an ink the page already paints with is refused: removing
+            // the proof colour would take that ink's graphics with it.
+            if (colour && colour->getName() && !separate)
+                if (SColTable* inks = GetPageColors(); inks && inks->find(colour->getName())) {
+                    FPStringTable* table = contextTable();
+                    const std::string format =
+                        table ? wideToUtf8(table->Lookup("IDS_GeoProofColorIsInk"))
+                              : std::string("IDS_GeoProofColorIsInk");
+                    addInfo(kInfoError, 0,
+                            checkedFormat(format.c_str(), {colour->getName()}).c_str());
+                    return 0;
+                }
+            const char* font = proofFonts[proofFont >= 0 && proofFont < 3 ? proofFont : 0].c_str();
+            int count = 0;
+            if (media || bleed || trim)
+                count = boxSet_->drawBoxFramesOnRange(
+                    document, range, colour, 1, proofWidth, dash, lengthUnit_, font, labelSize,
+                    {.trim = trim, .bleed = bleed, .media = media});
+            if (gridOn && (grid_->GetXCount() > 0 || grid_->GetYCount() > 0)) {
+                TrfmTool::RulerParams rp;
+                rp.colour = colour;
+                rp.lineWidth = proofWidth;
+                rp.dash = dash;
+                rp.unit = lengthUnit_;
+                rp.fontName = font;
+                rp.fontSize = labelSize;
+                rp.xCount = grid_->GetXCount();
+                rp.xDistances = grid_->xDistances;
+                rp.yCount = grid_->GetYCount();
+                rp.yDistances = grid_->yDistances;
+                rp.repeatX = grid_->xRepeat;
+                rp.repeatY = grid_->yRepeat;
+                rp.boxEdges = gridBox == 4 || (gridBox >= 0 && gridBox < 5 && proofDraw[gridBox]);
+                rp.xSideMode = grid_->xOrder;
+                rp.ySideMode = grid_->yOrder;
+                rp.xAlternation = grid_->xMirror;
+                rp.yAlternation = grid_->yMirror;
+                count = boxSet_->drawRulersOnRange(document, range, rp, gridBox);
+            }
+            return count;
+        });
 }
 
 int GeometryData::ApplyFormat(const char* file, bool* onBound, FileRange keepRange) {
-    PageRange range = pageRange();
-    bool separate = false;
-    PDFTool* document = beginRunDocument(file, keepRange, range, separate, onBound);
-    if (!document)
-        return 0;
-    const int code = rotationOn ? geoRotationCode(rotation) : 0;
-    const bool flipVertical = rotationOn && rotation == 7;
-    const bool flipHorizontal = rotationOn && rotation == 8;
-    double sx = 1, sy = 1, fw = 0, fh = 0;
-    bool contentScaling = false;
-    switch (scaleMode) {
-    case 0:
-        sx = pageScaleX;
-        sy = pageScaleY;
-        break;
-    case 1:
-        sx = contentScaleX;
-        sy = contentScaleY;
-        contentScaling = true;
-        break;
-    case 2:
-        fw = ConvertLength(fitWidth, lengthUnit_, kUnitPoint);
-        fh = ConvertLength(fitHeight, lengthUnit_, kUnitPoint);
-        break;
-    default:
-        break;
-    }
-    const int count =
-        boxSet_->transformPages(document, range, sx, sy, fw, fh, GetPageBoxName(scaleBox), code,
-                                {flipHorizontal, flipVertical, contentScaling});
-    finishRunDocument(document, separate);
-    if (!separate) {
-        RefreshPageBoxes();
-        for (double& v : editedBox)
-            v = 0;
-    }
-    return count;
+    return runOnDocument(
+        file, onBound, keepRange, false,
+        [&](PDFTool* document, const PageRange& range, bool) {
+            const int code = rotationOn ? geoRotationCode(rotation) : 0;
+            const bool flipVertical = rotationOn && rotation == 7;
+            const bool flipHorizontal = rotationOn && rotation == 8;
+            double sx = 1, sy = 1, fw = 0, fh = 0;
+            bool contentScaling = false;
+            switch (scaleMode) {
+            case 0:
+                sx = pageScaleX;
+                sy = pageScaleY;
+                break;
+            case 1:
+                sx = contentScaleX;
+                sy = contentScaleY;
+                contentScaling = true;
+                break;
+            case 2:
+                fw = ConvertLength(fitWidth, lengthUnit_, kUnitPoint);
+                fh = ConvertLength(fitHeight, lengthUnit_, kUnitPoint);
+                break;
+            default:
+                break;
+            }
+            const int count =
+                boxSet_->transformPages(document, range, sx, sy, fw, fh, GetPageBoxName(scaleBox),
+                                        code, {flipHorizontal, flipVertical, contentScaling});
+            return count;
+        },
+        [this] {
+            RefreshPageBoxes();
+            for (double& v : editedBox)
+                v = 0;
+        });
 }
 
 bool GeometryData::combineBooklet(PDFTool* document, int first, int count, bool vertical) {
@@ -500,59 +518,55 @@ bool GeometryData::combineBooklet(PDFTool* document, int first, int count, bool 
 }
 
 int GeometryData::ApplySplit(const char* file, bool* onBound, FileRange keepRange) {
-    PageRange range = pageRange();
-    bool separate = false;
-    PDFTool* document = beginRunDocument(file, keepRange, range, separate, onBound);
-    if (!document)
-        return 0;
-    restoreFullImages(document);
-    const int before = document->numPages();
+    int before = 0, count = 0;
     // Pages come and go: the undo of the bound document is its objects as they were.
     std::unique_ptr<CosSnapshot> snapshot;
-    if (!separate) {
-        snapshot = std::make_unique<CosSnapshot>();
-        if (!snapshot->take(PDDocGetCosDoc(document->getPDDoc())))
-            snapshot.reset();
-    }
-    const int parts = GetSplitCount();
-    int count = 0;
-    if (splitMode == 0 && split_) {
-        std::vector<double> sizes(static_cast<size_t>(parts));
-        const double trimHeight = pageBoxes[3][3] - pageBoxes[3][1];
-        double used = 0;
-        for (int k = 0; k < parts; ++k) {
-            const double size = split_->storedSize(k);
-            used += size;
-            sizes[static_cast<size_t>(k)] = splitAcross ? size : trimHeight - used;
+    auto step = [&](PDFTool* document, const PageRange& range, bool separate) {
+        before = document->numPages();
+        if (!separate) {
+            snapshot = std::make_unique<CosSnapshot>();
+            if (!snapshot->take(PDDocGetCosDoc(document->getPDDoc())))
+                snapshot.reset();
         }
-        count = boxSet_->splitPages(document, range, parts, sizes.data(), splitAcross ? 1 : 0,
-                                    lengthUnit_, split_->mirrorMode());
-        if (pairing == 1 && splitAcross && parts == 2 && document->numPages() > 1)
-            document->reorderFromBooklet();
-    } else if (splitMode == 1) {
-        const int first = range.first(), last = range.last();
-        if (first < last) {
-            if (pairing == 1) {
-                const bool whole =
-                    first == 0 && (last == before - 1 || (before % 2 != 0 && last == before - 2));
-                if (whole)
-                    combineBooklet(document, 0, (last + 1) - (last + 1) % 2, !splitAcross);
-            } else {
-                document->joinPagePairs(first, last, PDFTool::SheetOrders::Ignored,
-                                        splitAcross ? PDFTool::PairLayout::SideBySide
-                                                    : PDFTool::PairLayout::Stacked);
+        const int parts = GetSplitCount();
+        if (splitMode == 0 && split_) {
+            std::vector<double> sizes(static_cast<size_t>(parts));
+            const double trimHeight = pageBoxes[3][3] - pageBoxes[3][1];
+            double used = 0;
+            for (int k = 0; k < parts; ++k) {
+                const double size = split_->storedSize(k);
+                used += size;
+                sizes[static_cast<size_t>(k)] = splitAcross ? size : trimHeight - used;
             }
-            count = before - document->numPages();
+            count = boxSet_->splitPages(document, range, parts, sizes.data(), splitAcross ? 1 : 0,
+                                        lengthUnit_, split_->mirrorMode());
+            if (pairing == 1 && splitAcross && parts == 2 && document->numPages() > 1)
+                document->reorderFromBooklet();
+        } else if (splitMode == 1) {
+            const int first = range.first(), last = range.last();
+            if (first < last) {
+                if (pairing == 1) {
+                    const bool whole = first == 0 && (last == before - 1 ||
+                                                      (before % 2 != 0 && last == before - 2));
+                    if (whole)
+                        combineBooklet(document, 0, (last + 1) - (last + 1) % 2, !splitAcross);
+                } else {
+                    document->joinPagePairs(first, last, PDFTool::SheetOrders::Ignored,
+                                            splitAcross ? PDFTool::PairLayout::SideBySide
+                                                        : PDFTool::PairLayout::Stacked);
+                }
+                count = before - document->numPages();
+            }
+        } else if (splitMode == 2) {
+            count = boxSet_->splitPagesIntoTiles(document, range, tileWidth, tileHeight, tileMode,
+                                                 lengthUnit_, tileMirror);
         }
-    } else if (splitMode == 2) {
-        count = boxSet_->splitPagesIntoTiles(document, range, tileWidth, tileHeight, tileMode,
-                                             lengthUnit_, tileMirror);
-    }
-    if (document->numPages() != before)
-        boxSet_->resetPageCount(document);
-    finishRunDocument(document, separate);
-    if (!separate) {
-        if (count > 0 || document->numPages() != before)
+        if (document->numPages() != before)
+            boxSet_->resetPageCount(document);
+        return count;
+    };
+    return runOnDocument(file, onBound, keepRange, true, step, [&] {
+        if (count > 0 || tool_->numPages() != before)
             pagesSnapshot_ = std::move(snapshot);
         const int pages = tool_->numPages();
         int current = GetCurrentPage();
@@ -562,8 +576,7 @@ int GeometryData::ApplySplit(const char* file, bool* onBound, FileRange keepRang
         HANDLER
         END_HANDLER
         showPagesAfterSplit(pages, current);
-    }
-    return count;
+    });
 }
 
 void GeometryData::showPagesAfterSplit(int pages, int current) {
@@ -579,64 +592,56 @@ void GeometryData::showPagesAfterSplit(int pages, int current) {
 }
 
 int GeometryData::ApplyContent(const char* file, bool* onBound, FileRange keepRange) {
-    PageRange range = pageRange();
-    bool separate = false;
-    PDFTool* document = beginRunDocument(file, keepRange, range, separate, onBound);
-    if (!document)
-        return 0;
-    if (clip)
-        restoreFullImages(document);
-    const char* anchor = GetPageBoxName(contentAnchorBox);
-    const char* clipName = clip ? GetPageBoxName(clipBox) : nullptr;
-    const char* optiName = opti ? GetPageBoxName(optiBox) : nullptr;
-    int count = 0;
-    if (center && (clip || opti))
-        count = boxSet_->centreAndClipContent(document, range, anchor, clipName, optiName,
-                                              contentBox, lengthUnit_);
-    else if (center)
-        count = boxSet_->centreBoxesOnContent(document, range, anchor, contentBox, lengthUnit_);
-    else if (clip || opti)
-        count = boxSet_->clipContentToBoxes(document, range, clipName, optiName);
-    finishRunDocument(document, separate);
-    if (!separate)
-        RefreshPageBoxes();
-    return count;
+    return runOnDocument(
+        file, onBound, keepRange, clip,
+        [&](PDFTool* document, const PageRange& range, bool) {
+            const char* anchor = GetPageBoxName(contentAnchorBox);
+            const char* clipName = clip ? GetPageBoxName(clipBox) : nullptr;
+            const char* optiName = opti ? GetPageBoxName(optiBox) : nullptr;
+            int count = 0;
+            if (center && (clip || opti))
+                count = boxSet_->centreAndClipContent(document, range, anchor, clipName, optiName,
+                                                      contentBox, lengthUnit_);
+            else if (center)
+                count =
+                    boxSet_->centreBoxesOnContent(document, range, anchor, contentBox, lengthUnit_);
+            else if (clip || opti)
+                count = boxSet_->clipContentToBoxes(document, range, clipName, optiName);
+            return count;
+        },
+        [this] { RefreshPageBoxes(); });
 }
 
 int GeometryData::ApplyMarks(const char* file, bool* onBound, FileRange keepRange) {
-    PageRange range = pageRange();
-    bool separate = false;
-    PDFTool* document = beginRunDocument(file, keepRange, range, separate, onBound);
-    if (!document)
-        return 0;
-    restoreFullImages(document);
-    std::unique_ptr<SColor> registration;
-    TrfmTool::MarksParams mp;
-    if (useTrimMarks && markColor_)
-        mp.cropColour = markColor_.get();
-    if (useRegMarks) {
-        registration = std::make_unique<SColor>("All", 5, 0, nullptr, 0.0);
-        mp.registerColour = registration.get();
-    }
-    mp.cropOffset = ConvertLength(trimMarkOffset, lengthUnit_, kUnitPoint);
-    mp.cropLength = ConvertLength(trimMarkLength, lengthUnit_, kUnitPoint);
-    mp.cropLineWidth = ConvertLength(trimMarkWidth, lengthUnit_, kUnitPoint);
-    mp.registerOffset = ConvertLength(regMarkOffset, lengthUnit_, kUnitPoint);
-    mp.registerSize = ConvertLength(regMarkLength, lengthUnit_, kUnitPoint);
-    mp.registerLineWidth = ConvertLength(regMarkWidth, lengthUnit_, kUnitPoint);
-    mp.sides = regMarkSides != 1;
-    mp.topBottom = regMarkSides != 0;
-    mp.makeRoom = marksExtendMedia;
-    // Earlier marks are removed only in the registration colour "All", as the option says: a
-    // document ink is left as it is.
-    mp.removeOld = marksReplace && markColor_ && markColor_->getName() &&
-                   strcmp(markColor_->getName(), "All") == 0;
-    const int count = boxSet_->addPrintersMarks(document, range, mp);
-    if (useTrimMarks && useGrid && grid_)
-        grid_->AddGridMarks(document, range, markColor_.get(), mp.cropOffset, mp.cropLength,
-                            mp.cropLineWidth, gridBox);
-    finishRunDocument(document, separate);
-    return count;
+    return runOnDocument(
+        file, onBound, keepRange, true, [&](PDFTool* document, const PageRange& range, bool) {
+            std::unique_ptr<SColor> registration;
+            TrfmTool::MarksParams mp;
+            if (useTrimMarks && markColor_)
+                mp.cropColour = markColor_.get();
+            if (useRegMarks) {
+                registration = std::make_unique<SColor>("All", 5, 0, nullptr, 0.0);
+                mp.registerColour = registration.get();
+            }
+            mp.cropOffset = ConvertLength(trimMarkOffset, lengthUnit_, kUnitPoint);
+            mp.cropLength = ConvertLength(trimMarkLength, lengthUnit_, kUnitPoint);
+            mp.cropLineWidth = ConvertLength(trimMarkWidth, lengthUnit_, kUnitPoint);
+            mp.registerOffset = ConvertLength(regMarkOffset, lengthUnit_, kUnitPoint);
+            mp.registerSize = ConvertLength(regMarkLength, lengthUnit_, kUnitPoint);
+            mp.registerLineWidth = ConvertLength(regMarkWidth, lengthUnit_, kUnitPoint);
+            mp.sides = regMarkSides != 1;
+            mp.topBottom = regMarkSides != 0;
+            mp.makeRoom = marksExtendMedia;
+            // Earlier marks are removed only in the registration colour "All", as the option says:
+            // a document ink is left as it is.
+            mp.removeOld = marksReplace && markColor_ && markColor_->getName() &&
+                           strcmp(markColor_->getName(), "All") == 0;
+            const int count = boxSet_->addPrintersMarks(document, range, mp);
+            if (useTrimMarks && useGrid && grid_)
+                grid_->AddGridMarks(document, range, markColor_.get(), mp.cropOffset, mp.cropLength,
+                                    mp.cropLineWidth, gridBox);
+            return count;
+        });
 }
 
 bool GeometryData::CanDeletePages() const {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -420,6 +421,15 @@ private:
     void refreshEvenOdd();
     // Pushes the summary to every selected object, keeping the parts named by the masks.
     void applySummary(SummaryMasks keep);
+    // An edited summary pushed to an editable selection as one undo step, and shown.
+    void storeSummary(SummaryMasks keep);
+    // A paint side turned on or off over the selection as one undo step: paintPath rewrites a
+    // path's paint flags, a text takes its render mode.
+    bool setPaintSideOn(PaintSide side, bool on,
+                        const std::function<void(PDFPathLayer& path)>& paintPath);
+    // A change of the selection: the frame shown before it taken away, the new one and its
+    // status text shown after.
+    void reselect(const std::function<void()>& change);
     // Before every change of the page, ahead of any layer pointer the change takes: a turned
     // page is turned upright and parsed anew, the selection, first object and clip target
     // following. False (nothing changed) when that failed.

@@ -232,11 +232,15 @@ void LayerData::applyColor(int target) {
     keep.line = 0x3f;
     keep.ext = 0x7f;
     keep.text = 0xff;
-    if (!beginChange())
-        return;
-    recordUndo(box_);
-    applySummary(keep);
-    RedrawSelection(box_, {.store = true});
+    storeSummary(keep);
+}
+
+void LayerData::storeSummary(SummaryMasks keep) {
+    if (selected_ > 0 && edit_ && beginChange()) {
+        recordUndo(box_);
+        applySummary(keep);
+        RedrawSelection(box_, {.store = true});
+    }
 }
 
 bool LayerData::SetColorByIndex(int target, int index) {
@@ -435,8 +439,10 @@ std::unique_ptr<SColor> LayerData::MakeColor(bool fill) {
     return color;
 }
 
-bool LayerData::SetFillOn(bool on) {
-    fillOn_ = on;
+bool LayerData::setPaintSideOn(PaintSide side, bool on,
+                               const std::function<void(PDFPathLayer& path)>& paintPath) {
+    const bool fill = side == PaintSide::Fill;
+    (fill ? fillOn_ : strokeOn_) = on;
     PDFLayerList* list = layerList();
     if (!list || selected_ <= 0 || !edit_)
         return selected_ > 0;
@@ -445,67 +451,53 @@ bool LayerData::SetFillOn(bool on) {
     recordUndo(box_);
     const std::vector<PDFLayer*> chosen = selectedLayers();
     for (PDFLayer* l : chosen) {
-        if (l->isFilled() == on)
+        if ((fill ? l->isFilled() : l->isStroked()) == on)
             continue;
         if (l->getKind() == PDFLayer::kPath) {
-            auto* path = static_cast<PDFPathLayer*>(l);
-            ASInt32 f = path->paintFlags();
-            f = on ? (f | 0x08) : ((f & ~0x0c) | 0x02);
-            path->setPaintFlags(f);
+            paintPath(*static_cast<PDFPathLayer*>(l));
         } else if (l->getKind() == PDFLayer::kText) {
             const PDFTextState* ts = l->findTextState();
             if (ts)
-                layerSetRenderMode(l, layerRenderModeFor(ts->renderMode, true, on));
+                layerSetRenderMode(l, layerRenderModeFor(ts->renderMode, fill, on));
         }
     }
-    masks_.color &= ~0x1;
-    if (on && selected_ > 1) {
-        SummaryMasks keep{static_cast<ASUns16>(masks_.color | 0x6), 0x3f, 0x7f, 0xff};
-        applySummary(keep);
+    // A side turned on over several objects takes the summary's paint of that side.
+    if (fill) {
+        masks_.color &= ~0x1;
+        if (on && selected_ > 1)
+            applySummary(SummaryMasks{static_cast<ASUns16>(masks_.color | 0x6), 0x3f, 0x7f, 0xff});
+    } else {
+        masks_.color &= ~0x2;
+        masks_.line = 0;
+        if (on && selected_ > 1)
+            applySummary(SummaryMasks{static_cast<ASUns16>(masks_.color | 0x5), 0, 0x7f, 0xff});
     }
     RedrawSelection(box_, {.store = true});
     return true;
 }
 
+bool LayerData::SetFillOn(bool on) {
+    return setPaintSideOn(PaintSide::Fill, on, [on](PDFPathLayer& path) {
+        ASInt32 f = path.paintFlags();
+        f = on ? (f | 0x08) : ((f & ~0x0c) | 0x02);
+        path.setPaintFlags(f);
+    });
+}
+
 bool LayerData::SetStrokeOn(bool on) {
-    strokeOn_ = on;
-    PDFLayerList* list = layerList();
-    if (!list || selected_ <= 0 || !edit_)
-        return selected_ > 0;
-    if (!beginChange())
-        return false;
-    recordUndo(box_);
-    const std::vector<PDFLayer*> chosen = selectedLayers();
-    for (PDFLayer* l : chosen) {
-        if (l->isStroked() == on)
-            continue;
-        if (l->getKind() == PDFLayer::kPath) {
-            auto* path = static_cast<PDFPathLayer*>(l);
-            if (on) {
-                const double* m = l->findMatrix();
-                if (m && !isIdentityMatrix(m))
-                    path->absorbMatrix();
-                path->setPaintFlags(path->paintFlags() | 0x02);
-            } else {
-                ASInt32 f = path->paintFlags() & ~0x02;
-                if (!(f & 0x0c))
-                    f |= 0x08;
-                path->setPaintFlags(f);
-            }
-        } else if (l->getKind() == PDFLayer::kText) {
-            const PDFTextState* ts = l->findTextState();
-            if (ts)
-                layerSetRenderMode(l, layerRenderModeFor(ts->renderMode, false, on));
+    return setPaintSideOn(PaintSide::Stroke, on, [on](PDFPathLayer& path) {
+        if (on) {
+            const double* m = path.findMatrix();
+            if (m && !isIdentityMatrix(m))
+                path.absorbMatrix();
+            path.setPaintFlags(path.paintFlags() | 0x02);
+        } else {
+            ASInt32 f = path.paintFlags() & ~0x02;
+            if (!(f & 0x0c))
+                f |= 0x08;
+            path.setPaintFlags(f);
         }
-    }
-    masks_.color &= ~0x2;
-    masks_.line = 0;
-    if (on && selected_ > 1) {
-        SummaryMasks keep{static_cast<ASUns16>(masks_.color | 0x5), 0, 0x7f, 0xff};
-        applySummary(keep);
-    }
-    RedrawSelection(box_, {.store = true});
-    return true;
+    });
 }
 
 bool LayerData::GetEvenOdd(int* out) {
@@ -558,11 +550,7 @@ bool LayerData::SetRenderingIntent(int intent) {
     summary_.color.intentNumber = intent;
     summary_.color.intent = pdfIntentAtom(intent);
     masks_.color &= ~0x4;
-    if (selected_ > 0 && edit_ && beginChange()) {
-        recordUndo(box_);
-        applySummary(SummaryMasks{static_cast<ASUns16>(masks_.color | 0x3), 0x3f, 0x7f, 0xff});
-        RedrawSelection(box_, {.store = true});
-    }
+    storeSummary(SummaryMasks{static_cast<ASUns16>(masks_.color | 0x3), 0x3f, 0x7f, 0xff});
     return true;
 }
 
@@ -585,11 +573,7 @@ bool LayerData::SetOverprint(Overprint fill, Overprint stroke, OverprintMode mod
         return false;
     summary_.ext.setOverprint(tool_->getCosDoc(), fill, stroke, mode);
     masks_.ext = 0;
-    if (selected_ > 0 && edit_ && beginChange()) {
-        recordUndo(box_);
-        applySummary(SummaryMasks{0x7, 0x3f, 0, 0xff});
-        RedrawSelection(box_, {.store = true});
-    }
+    storeSummary(SummaryMasks{0x7, 0x3f, 0, 0xff});
     return true;
 }
 
@@ -627,11 +611,7 @@ bool LayerData::SetTransparency(double ca, double CA, int blendMode) {
                                  DoubleToFixed(std::clamp(CA, 0.0, 1.0)), blendMode,
                                  PDFGSExtParams::SoftMaskKey::Omitted);
     masks_.ext = 0;
-    if (selected_ > 0 && edit_ && beginChange()) {
-        recordUndo(box_);
-        applySummary(SummaryMasks{0x7, 0x3f, 0, 0xff});
-        RedrawSelection(box_, {.store = true});
-    }
+    storeSummary(SummaryMasks{0x7, 0x3f, 0, 0xff});
     return true;
 }
 
@@ -668,11 +648,8 @@ bool LayerData::SetLineStyle(double width, int join, int cap, double miter) {
     summary_.line.miterLimit = DoubleToFixed(std::max(miter, 1.0));
     summary_.line.unsetMask = 0;
     masks_.line = 0;
-    if (selected_ > 0 && edit_ && HasStroke() && beginChange()) {
-        recordUndo(box_);
-        applySummary(SummaryMasks{0x7, 0, 0x7f, 0xff});
-        RedrawSelection(box_, {.store = true});
-    }
+    if (HasStroke())
+        storeSummary(SummaryMasks{0x7, 0, 0x7f, 0xff});
     return true;
 }
 
@@ -719,11 +696,8 @@ bool LayerData::SetDash(int count, double phase, const double* entries) {
         return false;
     summary_.line.setDash(p, n, dash);
     masks_.line = 0;
-    if (selected_ > 0 && edit_ && HasStroke() && beginChange()) {
-        recordUndo(box_);
-        applySummary(SummaryMasks{0x7, 0, 0x7f, 0xff});
-        RedrawSelection(box_, {.store = true});
-    }
+    if (HasStroke())
+        storeSummary(SummaryMasks{0x7, 0, 0x7f, 0xff});
     return true;
 }
 

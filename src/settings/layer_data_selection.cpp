@@ -404,59 +404,65 @@ PDFLayer* LayerData::colourAtPoint(int x, int y, PDFCSpace& space, ASFixed* valu
     return hit;
 }
 
+void LayerData::reselect(const std::function<void()>& change) {
+    InvalidateSelectionFrame(ViewRedraw::Later);
+    change();
+    UpdateSelection({.drawFrame = true, .statusText = true});
+}
+
 bool LayerData::SelectInRect(const AVDevRect& rect) {
     if (!ready())
         return false;
-    InvalidateSelectionFrame(ViewRedraw::Later);
-    double r[4];
-    deviceRectToPoints(rect, r);
-    ASFixed fr[4];
-    DoubleRectToFixedRect(fr, r);
-    PDFLayerList* list = layerList();
-    const int mods = modifiers();
-    const auto clips = PDFLayer::ClipLayers::Skipped;
-    if (mods == 0) {
-        list->deselectAll();
-        first_ = nullptr;
-        list->selectInRect(fr, clips);
-    } else if (mods == 4) {
-        list->deselectInRect(fr, clips);
-    } else {
-        list->selectInRect(fr, clips);
-    }
-    UpdateSelection({.drawFrame = true, .statusText = true});
+    reselect([&] {
+        double r[4];
+        deviceRectToPoints(rect, r);
+        ASFixed fr[4];
+        DoubleRectToFixedRect(fr, r);
+        PDFLayerList* list = layerList();
+        const int mods = modifiers();
+        const auto clips = PDFLayer::ClipLayers::Skipped;
+        if (mods == 0) {
+            list->deselectAll();
+            first_ = nullptr;
+            list->selectInRect(fr, clips);
+        } else if (mods == 4) {
+            list->deselectInRect(fr, clips);
+        } else {
+            list->selectInRect(fr, clips);
+        }
+    });
     return selected_ > 0;
 }
 
 bool LayerData::SelectAll() {
     if (!ready())
         return false;
-    InvalidateSelectionFrame(ViewRedraw::Later);
-    layerList()->selectIf(layerDataAcceptAll, nullptr, PDFLayer::ClipLayers::Skipped);
-    UpdateSelection({.drawFrame = true, .statusText = true});
+    reselect([this] {
+        layerList()->selectIf(layerDataAcceptAll, nullptr, PDFLayer::ClipLayers::Skipped);
+    });
     return selected_ > 0;
 }
 
 bool LayerData::InvertSelection() {
     if (!ready())
         return false;
-    InvalidateSelectionFrame(ViewRedraw::Later);
-    layerList()->invertSelection(PDFLayer::ClipLayers::Skipped);
-    first_ = nullptr;
-    UpdateSelection({.drawFrame = true, .statusText = true});
+    reselect([this] {
+        layerList()->invertSelection(PDFLayer::ClipLayers::Skipped);
+        first_ = nullptr;
+    });
     return selected_ > 0;
 }
 
 bool LayerData::DeselectAll() {
     if (!ready())
         return false;
-    InvalidateSelectionFrame(ViewRedraw::Later);
-    clearSelectionState();
-    layerList()->deselectAll();
-    std::copy(kLayerIdentity, kLayerIdentity + 6, summary_.matrix);
-    if (context_)
-        context_->ClearMessageList();
-    UpdateSelection({.drawFrame = true, .statusText = true});
+    reselect([this] {
+        clearSelectionState();
+        layerList()->deselectAll();
+        std::copy(kLayerIdentity, kLayerIdentity + 6, summary_.matrix);
+        if (context_)
+            context_->ClearMessageList();
+    });
     return true;
 }
 
@@ -492,81 +498,80 @@ bool LayerData::SelectSameFont(FontLikeness like) {
         return false;
     pattern.font = summary_.text.font;
     pattern.size = firstSize_;
-    InvalidateSelectionFrame(ViewRedraw::Later);
-    layerList()->selectIf(layerDataSameFont, &pattern, PDFLayer::ClipLayers::Skipped);
-    UpdateSelection({.drawFrame = true, .statusText = true});
+    reselect(
+        [&] { layerList()->selectIf(layerDataSameFont, &pattern, PDFLayer::ClipLayers::Skipped); });
     return true;
 }
 
 bool LayerData::SelectTextBlock() {
     if (!ready() || !first_ || selected_ == 0)
         return false;
-    InvalidateSelectionFrame(ViewRedraw::Later);
-    double b[4];
-    std::copy(box_, box_ + 4, b);
-    const double m = std::min(b[2] - b[0], b[3] - b[1]);
-    auto pass = [&](bool forward) {
-        int added = 0;
-        for (PDFLayer* l = forward ? first_->next : first_->previous; l;
-             l = forward ? l->next : l->previous) {
-            if (l->selected || l->getKind() != PDFLayer::kText)
-                continue;
-            double lb[4];
-            if (!l->getBBox(lb, {.clipped = true}))
-                continue;
-            const double grown[4] = {b[0] - m, b[1] - m, b[2] + m, b[3] + m};
-            if (layerBoxesOverlap(lb, grown)) {
-                l->selected = true;
-                layerUniteBox(b, lb);
-                ++added;
+    reselect([&] {
+        double b[4];
+        std::copy(box_, box_ + 4, b);
+        const double m = std::min(b[2] - b[0], b[3] - b[1]);
+        auto pass = [&](bool forward) {
+            int added = 0;
+            for (PDFLayer* l = forward ? first_->next : first_->previous; l;
+                 l = forward ? l->next : l->previous) {
+                if (l->selected || l->getKind() != PDFLayer::kText)
+                    continue;
+                double lb[4];
+                if (!l->getBBox(lb, {.clipped = true}))
+                    continue;
+                const double grown[4] = {b[0] - m, b[1] - m, b[2] + m, b[3] + m};
+                if (layerBoxesOverlap(lb, grown)) {
+                    l->selected = true;
+                    layerUniteBox(b, lb);
+                    ++added;
+                }
             }
+            return added;
+        };
+        while (pass(true) + pass(false) > 0) {
         }
-        return added;
-    };
-    while (pass(true) + pass(false) > 0) {
-    }
-    UpdateSelection({.drawFrame = true, .statusText = true});
+    });
     return true;
 }
 
 bool LayerData::SelectTextLine() {
     if (!ready() || !first_ || selected_ == 0)
         return false;
-    InvalidateSelectionFrame(ViewRedraw::Later);
-    // The edges a text must share are the selection's; the reach grows with every text
-    // taken, so that a line of words shown one by one is taken whole, not only the
-    // neighbours of the first word.
-    double edges[4], b[4];
-    std::copy(box_, box_ + 4, edges);
-    std::copy(box_, box_ + 4, b);
-    const double margin = std::min(b[2] - b[0], b[3] - b[1]) / 2;
-    const double tol = margin / 2;
-    const bool line = (b[2] - b[0]) >= (b[3] - b[1]);
-    auto qualifies = [&](PDFLayer* l, double lb[4]) {
-        if (l->getKind() != PDFLayer::kText)
-            return false;
-        if (!l->getBBox(lb, {.clipped = true}))
-            return false;
-        const double grown[4] = {b[0] - margin, b[1] - margin, b[2] + margin, b[3] + margin};
-        if (!layerBoxesOverlap(lb, grown))
-            return false;
-        if (line)
-            return std::abs(lb[1] - edges[1]) <= tol && std::abs(lb[3] - edges[3]) <= tol;
-        return std::abs(lb[0] - edges[0]) <= tol && std::abs(lb[2] - edges[2]) <= tol;
-    };
-    for (int dir = 0; dir < 2; ++dir) {
-        for (PDFLayer* l = dir == 0 ? first_->next : first_->previous; l;
-             l = dir == 0 ? l->next : l->previous) {
-            if (!layerIsDrawable(l))
-                continue;
-            double lb[4];
-            if (!qualifies(l, lb))
-                break;
-            l->selected = true;
-            layerUniteBox(b, lb);
+    reselect([&] {
+        // The edges a text must share are the selection's; the reach grows with every text
+        // taken, so that a line of words shown one by one is taken whole, not only the
+        // neighbours of the first word.
+        double edges[4], b[4];
+        std::copy(box_, box_ + 4, edges);
+        std::copy(box_, box_ + 4, b);
+        const double margin = std::min(b[2] - b[0], b[3] - b[1]) / 2;
+        const double tol = margin / 2;
+        const bool line = (b[2] - b[0]) >= (b[3] - b[1]);
+        auto qualifies = [&](PDFLayer* l, double lb[4]) {
+            if (l->getKind() != PDFLayer::kText)
+                return false;
+            if (!l->getBBox(lb, {.clipped = true}))
+                return false;
+            const double grown[4] = {b[0] - margin, b[1] - margin, b[2] + margin, b[3] + margin};
+            if (!layerBoxesOverlap(lb, grown))
+                return false;
+            if (line)
+                return std::abs(lb[1] - edges[1]) <= tol && std::abs(lb[3] - edges[3]) <= tol;
+            return std::abs(lb[0] - edges[0]) <= tol && std::abs(lb[2] - edges[2]) <= tol;
+        };
+        for (int dir = 0; dir < 2; ++dir) {
+            for (PDFLayer* l = dir == 0 ? first_->next : first_->previous; l;
+                 l = dir == 0 ? l->next : l->previous) {
+                if (!layerIsDrawable(l))
+                    continue;
+                double lb[4];
+                if (!qualifies(l, lb))
+                    break;
+                l->selected = true;
+                layerUniteBox(b, lb);
+            }
         }
-    }
-    UpdateSelection({.drawFrame = true, .statusText = true});
+    });
     return true;
 }
 

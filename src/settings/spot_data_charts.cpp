@@ -26,6 +26,7 @@ namespace {
 
 constexpr double kChartMm = 72.0 / 25.4;
 
+// The lengths a chart setting may take, in millimetres.
 struct ChartLimits {
     double low, high;
 };
@@ -49,6 +50,13 @@ int chartLong(const char* key, int fallback) {
 void chartPutDouble(const char* key, double value) {
     if (ConfigFile* settings = GlobalSettings())
         settings->SetDouble(key, value);
+}
+
+// A chart length kept within the limits of the layout in use.
+void chartPutLength(const char* key, double points, bool isisLayout, ChartLimits isis,
+                    ChartLimits other) {
+    const ChartLimits mm = isisLayout ? isis : other;
+    chartPutDouble(key, std::clamp(points, mm.low * kChartMm, mm.high * kChartMm));
 }
 
 // "removed when true, 0 when false".
@@ -95,9 +103,7 @@ double SpotData::GetPageWidth() const {
 }
 
 void SpotData::SetPageWidth(double points) {
-    const ChartLimits l = UsesISISLayout() ? ChartLimits{60 * kChartMm, 330 * kChartMm}
-                                           : ChartLimits{50 * kChartMm, 2000 * kChartMm};
-    chartPutDouble("SpotPrW", std::clamp(points, l.low, l.high));
+    chartPutLength("SpotPrW", points, UsesISISLayout(), {60, 330}, {50, 2000});
 }
 
 double SpotData::GetPageHeight() const {
@@ -105,9 +111,7 @@ double SpotData::GetPageHeight() const {
 }
 
 void SpotData::SetPageHeight(double points) {
-    const ChartLimits l = UsesISISLayout() ? ChartLimits{170 * kChartMm, 660 * kChartMm}
-                                           : ChartLimits{50 * kChartMm, 2000 * kChartMm};
-    chartPutDouble("SpotPrH", std::clamp(points, l.low, l.high));
+    chartPutLength("SpotPrH", points, UsesISISLayout(), {170, 660}, {50, 2000});
 }
 
 double SpotData::GetPatchWidth() const {
@@ -115,9 +119,7 @@ double SpotData::GetPatchWidth() const {
 }
 
 void SpotData::SetPatchWidth(double points) {
-    const ChartLimits l = UsesISISLayout() ? ChartLimits{6 * kChartMm, 20 * kChartMm}
-                                           : ChartLimits{5 * kChartMm, 50 * kChartMm};
-    chartPutDouble("SpotPhW", std::clamp(points, l.low, l.high));
+    chartPutLength("SpotPhW", points, UsesISISLayout(), {6, 20}, {5, 50});
 }
 
 double SpotData::GetPatchDistance() const {

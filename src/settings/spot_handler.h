@@ -178,6 +178,8 @@ public:
     bool blackPoint = false;
 
 private:
+    // The picked object's bounding box in points; false when nothing is picked or it has none.
+    bool pickedRect(double rect[4]) const;
     void openTable(const char* tablePath, const SColTable* preset, DPartNode* records);
     void applyPreset(const SColTable* preset);
     bool readDocumentInks();

@@ -322,26 +322,32 @@ LayerColor* SpotHandler::pickColor(int32_t pageNumber, double x, double y, bool*
     return colour;
 }
 
-void SpotHandler::drawSelection(AVPageView view, double lineWidth) {
-    if (!pickedLayer_ || !view)
-        return;
+bool SpotHandler::pickedRect(double rect[4]) const {
+    if (!pickedLayer_)
+        return false;
     ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(pickedLayer_->getBBox());
     if (!box)
-        return;
+        return false;
     const double k = 1.0 / Page::kMicrometresPerPoint;
-    const double rect[4] = {box->x0 * k, box->y0 * k, box->x1 * k, box->y1 * k};
+    rect[0] = box->x0 * k;
+    rect[1] = box->y0 * k;
+    rect[2] = box->x1 * k;
+    rect[3] = box->y1 * k;
+    return true;
+}
+
+void SpotHandler::drawSelection(AVPageView view, double lineWidth) {
+    double rect[4];
+    if (!view || !pickedRect(rect))
+        return;
     PageViewSetColor(view, 0, 1, 0);
     PageViewDrawRect(rect, view, lineWidth < 1 ? 0 : int(std::lround(lineWidth)));
 }
 
 void SpotHandler::invalidateSelection(AVPageView view, ViewRedraw redraw) {
-    if (!pickedLayer_ || !view)
+    double rect[4];
+    if (!view || !pickedRect(rect))
         return;
-    ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(pickedLayer_->getBBox());
-    if (!box)
-        return;
-    const double k = 1.0 / Page::kMicrometresPerPoint;
-    const double rect[4] = {box->x0 * k, box->y0 * k, box->x1 * k, box->y1 * k};
     PageViewInvalidateRect(view, rect);
     if (redraw == ViewRedraw::Now)
         PageViewDrawNow(view);

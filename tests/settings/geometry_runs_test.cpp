@@ -108,6 +108,30 @@ TEST(GeometryRuns, ContentBoxesBecomeEachPagesTrimBoxAndUndoRestoresTheFile) {
     EXPECT_EQ(f.m.messages.text(), "0 Nothing to undo.\n");
 }
 
+// Each box run is one undo step of its own: after a second run, undo gives the file back as the
+// first run left it, not as it was before both.
+TEST(GeometryRuns, UndoAfterTwoBoxRunsGivesTheFileAsTheFirstLeftIt) {
+    WINDOWTEST_NEED_HOST();
+    RunFixture f("[(612, 792, (100, 100, 500, 700)), (612, 792, (50, 60, 400, 500))]");
+    ASSERT_TRUE(f.bound);
+    f.selectAll();
+    f.model->SelectMode(GeometryData::kModeBoxes);
+    f.model->SelectSet(GeometryData::kSetContent);
+    f.model->Apply(nullptr, nullptr, FileRange::AllPages);
+    const fs::path first = f.save("first.pdf");
+    expectRect(pdfinfoBox(first, 2, "TrimBox"), {50, 60, 400, 500}, 0.01);
+    f.model->SetLengthUnit(kUnitPoint);
+    f.model->boxKind = 3;
+    f.model->MakeSourceCustom();
+    const double custom[4] = {20, 20, 592, 772};
+    std::copy(custom, custom + 4, f.model->editedBox);
+    f.model->Apply(nullptr, nullptr, FileRange::AllPages);
+    expectRect(pdfinfoBox(f.save("second.pdf"), 2, "TrimBox"), {20, 20, 592, 772}, 0.01);
+
+    f.model->Undo();
+    EXPECT_EQ(maskedJson(f.save("undone.pdf")), maskedJson(first));
+}
+
 // A box run that changes no page says why: a box past the MediaBox names the box, and for a
 // TrimBox or BleedBox the setting that lets the MediaBox follow; the file is left as it was.
 TEST(GeometryRuns, ABoxPastTheMediaBoxChangesNoPageAndSaysWhy) {
