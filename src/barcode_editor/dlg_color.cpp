@@ -79,7 +79,30 @@ MarkColor colorKnockout() {
     return c;
 }
 
+// The entry of a colour a dialog chose: its name and process values.
+void colorEntryFrom(const SColor& chosen, ColorEntry& entry) {
+    double values[4] = {0, 0, 0, 0};
+    chosen.getCMYK(values);
+    entry.name = ColorEntryName(chosen.getName());
+    entry.cyan = values[0];
+    entry.magenta = values[1];
+    entry.yellow = values[2];
+    entry.black = values[3];
+}
+
 } // namespace
+
+MarkColor DlgColor::areaColor(const wxString& item, MarkColor current) {
+    if (item == util_.GetText("IDS_DLG_COL_TRANSPARENT")) {
+        current.setTransparent(true);
+        return current;
+    }
+    if (item == util_.GetText("IDS_DLG_COL_KNOCKOUT"))
+        return colorKnockout();
+    if (const ColorEntry* e = FindEntry(item))
+        return colorMarkOf(*e, MarkTint::Full);
+    return MarkColor();
+}
 
 DlgColor::DlgColor(wxWindow* parent, GEVNotify* notify)
     : RCColor(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, -1), wxTAB_TRAVERSAL, wxString()),
@@ -420,13 +443,7 @@ bool DlgColor::NewColor(ColorEntry& entry) {
     if (ShowModalDialog(&dialog) != wxID_OK)
         return false;
     const SColor& chosen = dialog.workColour();
-    double values[4] = {0, 0, 0, 0};
-    chosen.getCMYK(values);
-    entry.name = ColorEntryName(chosen.getName());
-    entry.cyan = values[0];
-    entry.magenta = values[1];
-    entry.yellow = values[2];
-    entry.black = values[3];
+    colorEntryFrom(chosen, entry);
     list_.push_back(entry);
     SetColorList(list_, ColorListPreview::Kept);
     return true;
@@ -439,13 +456,7 @@ bool DlgColor::PickGlobalColor(ColorEntry& entry) {
         taken.getCount() == 0 || !taken.at(0))
         return false;
     const SColor& chosen = *taken.at(0);
-    double values[4] = {0, 0, 0, 0};
-    chosen.getCMYK(values);
-    entry.name = ColorEntryName(chosen.getName());
-    entry.cyan = values[0];
-    entry.magenta = values[1];
-    entry.yellow = values[2];
-    entry.black = values[3];
+    colorEntryFrom(chosen, entry);
     if (!HasEntry(entry.name)) {
         list_.push_back(entry);
         SetColorList(list_, ColorListPreview::Kept);
@@ -523,20 +534,10 @@ void DlgColor::OnChoice(wxCommandEvent& event) {
         send(L"BarcodeDataChanged", 0, 41);
         return;
     }
-    case 1050: {
-        MarkColor body;
-        if (item == transparent) {
-            body = mark_->GetBodyColor();
-            body.setTransparent(true);
-        } else if (item == knockout) {
-            body = colorKnockout();
-        } else if (const ColorEntry* e = FindEntry(item)) {
-            body = colorMarkOf(*e, MarkTint::Full);
-        }
-        mark_->SetBodyColor(body);
+    case 1050:
+        mark_->SetBodyColor(areaColor(item, mark_->GetBodyColor()));
         send(L"BarcodeDataChanged", 0, 42);
         return;
-    }
     case 1051:
         // Only the next line-pipette click uses it: the mark stays as it is.
         if (item == transparent)
@@ -545,18 +546,17 @@ void DlgColor::OnChoice(wxCommandEvent& event) {
             line_ = *e;
         return;
     case 1053: {
+        // The background keeps the entry chosen last, the user-defined one too.
         MarkColor background;
-        if (item == transparent) {
-            background = mark_->GetBackgroundColor();
-            background.setTransparent(true);
-        } else if (item == knockout) {
-            background = colorKnockout();
-        } else if (item == util_.GetText("IDS_DLG_USERDEFINED")) {
+        if (item == util_.GetText("IDS_DLG_USERDEFINED")) {
             background_.name.clear();
             background = colorMarkOf(background_, MarkTint::Full);
-        } else if (const ColorEntry* e = FindEntry(item)) {
-            background_ = *e;
-            background = colorMarkOf(background_, MarkTint::Full);
+        } else {
+            background = areaColor(item, mark_->GetBackgroundColor());
+            const ColorEntry* e =
+                item == transparent || item == knockout ? nullptr : FindEntry(item);
+            if (e)
+                background_ = *e;
         }
         mark_->SetBackgroundColor(background, BarcodeData::Overprint::Off);
         send(L"BarcodeDataChanged", 0, 43);

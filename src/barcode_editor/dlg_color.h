@@ -51,6 +51,9 @@ private:
     void EnableTextControls(bool on);
     // The first entry whose name shows as the text (a choice's item).
     const ColorEntry* FindEntry(const wxString& shown) const;
+    // The colour a body or background choice names: transparent is the current colour made
+    // see-through, an item the list does not hold the empty colour.
+    MarkColor areaColor(const wxString& item, MarkColor current);
     bool HasEntry(const std::wstring& name) const;
     bool IsGlobalItem(const wxString& item);
     void send(const wchar_t* name, int value, int code);

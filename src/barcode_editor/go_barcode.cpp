@@ -79,6 +79,53 @@ void qrChange(BarcodeDataQR& to, const BarcodeDataQR& from, int code) {
     }
 }
 
+// The change codes that copy one property every symbology has, as it stands.
+struct BarcodeCopy {
+    int code;
+    void (*copy)(BarcodeData& to, BarcodeData& from);
+};
+
+const BarcodeCopy kBarcodeCopies[] = {
+    {2, [](auto& to, auto& from) { to.SetContentW(from.GetContentW()); }},
+    {20, [](auto& to, auto& from) { to.SetModuleWidth(from.GetModuleWidth()); }},
+    {22, [](auto& to, auto& from) { to.SetResolution(from.GetResolution() / 1000.0); }},
+    {24, [](auto& to, auto& from) { to.SetBarHeight(from.GetBarHeight()); }},
+    {25, [](auto& to, auto& from) { to.SetReduction(from.GetReduction()); }},
+    {29, [](auto& to, auto& from) { to.SetClippingAllowed(from.GetClippingAllowed()); }},
+    {30, [](auto& to, auto& from) { to.SetAutoReduceFactor(from.GetAutoReduceFactor()); }},
+    {31, [](auto& to, auto& from) { to.SetWordWrap(from.GetWordWrap()); }},
+    {40, [](auto& to, auto& from) { to.SetBarColor(from.GetBarColor(), from.GetBarOverprint()); }},
+    {41, [](auto& to, auto& from) { to.SetTextColor(from.GetTextColor()); }},
+    {42, [](auto& to, auto& from) { to.SetBodyColor(from.GetBodyColor()); }},
+    {43,
+     [](auto& to, auto& from) {
+         to.SetBackgroundColor(from.GetBackgroundColor(), from.GetBackgroundOverprint());
+     }},
+    {50, [](auto& to, auto& from) { to.CopyFont(from); }},
+    {58, [](auto& to, auto& from) { to.CopyFont(from); }},
+    {51, [](auto& to, auto& from) { to.SetFontSize(from.GetFontSize()); }},
+    {52, [](auto& to, auto& from) { to.SetLineSpacing(from.GetLineSpacing()); }},
+    {53, [](auto& to, auto& from) { to.SetShowText(from.GetShowText()); }},
+    {54, [](auto& to, auto& from) { to.SetTextDistance(from.GetTextDistance()); }},
+    {55, [](auto& to, auto& from) { to.SetTextPosition(from.GetTextPosition()); }},
+    {60, [](auto& to, auto& from) { to.SetTopMargin(from.GetTopMargin()); }},
+    {61, [](auto& to, auto& from) { to.SetBottomMargin(from.GetBottomMargin()); }},
+    {62, [](auto& to, auto& from) { to.SetLeftMargin(from.GetLeftMargin()); }},
+    {63, [](auto& to, auto& from) { to.SetRightMargin(from.GetRightMargin()); }},
+    {64, [](auto& to, auto& from) { to.SetRectFrame(from.HasRectFrame()); }},
+    {65, [](auto& to, auto& from) { to.SetCornerMarks(from.HasCornerMarks()); }},
+    {66, [](auto& to, auto& from) { to.SetFrameSize(from.GetFrameSize()); }},
+    {67, [](auto& to, auto& from) { to.SetMarginIndicator(from.HasMarginIndicator()); }},
+    // The triangles are line codes' own; other types ignore them.
+    {68, [](auto& to, auto& from) { to.SetBinaryOption1(from.GetBinaryOption1()); }},
+    {69, [](auto& to, auto& from) { to.SetBinaryOption2(from.GetBinaryOption2()); }},
+    {80, [](auto& to, auto& from) { to.SetFixedWidth(from.GetFixedWidth()); }},
+    {81, [](auto& to, auto& from) { to.SetFixedHeight(from.GetFixedHeight()); }},
+    {82, [](auto& to, auto& from) { to.SetHorizontalAlignment(from.GetHorizontalAlignment()); }},
+    {83, [](auto& to, auto& from) { to.SetVerticalAlignment(from.GetVerticalAlignment()); }},
+    {100, [](auto& to, auto& from) { to.SetRecordId(from.GetRecordId()); }},
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -326,8 +373,8 @@ void GOBarcode::DrawPivotTransformed(GEVDeviceContext& dc, const GEVRect& r, con
     (void)r;
 }
 
-// Kept whole (about 200 lines): one case per change code of the barcode panel, each copying
-// its property from the source when the symbology has it.
+// One case per change code of the barcode panel whose property not every symbology has, or that
+// changes more than one; the others copy their property through the table.
 void GOBarcode::ApplyChange(GEVDeviceContext&, BarcodeData& source, int code) {
     BarcodeData& d = *data_;
     const bool same = source.GetType() == d.GetType();
@@ -341,9 +388,6 @@ void GOBarcode::ApplyChange(GEVDeviceContext&, BarcodeData& source, int code) {
     case 1:
         d.SetContentW(source.GetContentW());
         d.SetMarkText(source.GetMarkText());
-        break;
-    case 2:
-        d.SetContentW(source.GetContentW());
         break;
     case 3:
         if (same && d.IsBinaryCode())
@@ -406,122 +450,27 @@ void GOBarcode::ApplyChange(GEVDeviceContext&, BarcodeData& source, int code) {
         if (same && type == 32)
             qrChange(static_cast<BarcodeDataQR&>(d), static_cast<BarcodeDataQR&>(source), code);
         break;
-    case 20:
-        d.SetModuleWidth(source.GetModuleWidth());
-        break;
     case 21:
         d.SetRoundToResolution(source.GetRoundToResolution());
         d.SetModuleWidth(source.GetModuleWidth());
         break;
-    case 22:
-        d.SetResolution(source.GetResolution() / 1000.0);
-        break;
     case 23:
         if (d.HasAdjustableBarGap())
             d.SetBarGap(source.GetBarGap());
-        break;
-    case 24:
-        d.SetBarHeight(source.GetBarHeight());
-        break;
-    case 25:
-        d.SetReduction(source.GetReduction());
-        break;
-    case 29:
-        d.SetClippingAllowed(source.GetClippingAllowed());
-        break;
-    case 30:
-        d.SetAutoReduceFactor(source.GetAutoReduceFactor());
-        break;
-    case 31:
-        d.SetWordWrap(source.GetWordWrap());
-        break;
-    case 40:
-        d.SetBarColor(source.GetBarColor(), source.GetBarOverprint());
-        break;
-    case 41:
-        d.SetTextColor(source.GetTextColor());
-        break;
-    case 42:
-        d.SetBodyColor(source.GetBodyColor());
-        break;
-    case 43:
-        d.SetBackgroundColor(source.GetBackgroundColor(), source.GetBackgroundOverprint());
-        break;
-    case 50:
-    case 58:
-        d.CopyFont(source);
-        break;
-    case 51:
-        d.SetFontSize(source.GetFontSize());
-        break;
-    case 52:
-        d.SetLineSpacing(source.GetLineSpacing());
-        break;
-    case 53:
-        d.SetShowText(source.GetShowText());
-        break;
-    case 54:
-        d.SetTextDistance(source.GetTextDistance());
-        break;
-    case 55:
-        d.SetTextPosition(source.GetTextPosition());
         break;
     case 57:
         if (same && (type == 4 || type == 5))
             static_cast<BarcodeDataCode39&>(d).SetShowStartStop(
                 static_cast<BarcodeDataCode39&>(source).GetShowStartStop());
         break;
-    case 60:
-        d.SetTopMargin(source.GetTopMargin());
-        break;
-    case 61:
-        d.SetBottomMargin(source.GetBottomMargin());
-        break;
-    case 62:
-        d.SetLeftMargin(source.GetLeftMargin());
-        break;
-    case 63:
-        d.SetRightMargin(source.GetRightMargin());
-        break;
-    case 64:
-        d.SetRectFrame(source.HasRectFrame());
-        break;
-    case 65:
-        d.SetCornerMarks(source.HasCornerMarks());
-        break;
-    case 66:
-        d.SetFrameSize(source.GetFrameSize());
-        break;
-    case 67:
-        d.SetMarginIndicator(source.HasMarginIndicator());
-        break;
-    // The triangles are line codes' own; other types ignore them.
-    case 68:
-        d.SetBinaryOption1(source.GetBinaryOption1());
-        break;
-    case 69:
-        d.SetBinaryOption2(source.GetBinaryOption2());
-        break;
     case 70:
         if (d.IsBinaryCode() && source.IsBinaryCode())
             d.SetBinaryValue(source.GetBinaryValue());
         break;
-    case 80:
-        d.SetFixedWidth(source.GetFixedWidth());
-        break;
-    case 81:
-        d.SetFixedHeight(source.GetFixedHeight());
-        break;
-    case 82:
-        d.SetHorizontalAlignment(source.GetHorizontalAlignment());
-        break;
-    case 83:
-        d.SetVerticalAlignment(source.GetVerticalAlignment());
-        break;
-    case 100:
-        d.SetRecordId(source.GetRecordId());
-        break;
     default:
+        for (const BarcodeCopy& c : kBarcodeCopies)
+            if (c.code == code)
+                c.copy(d, source);
         break;
     }
     // The origin of the new drawing stays where the old one's top-left corner was.
