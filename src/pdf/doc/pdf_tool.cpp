@@ -438,12 +438,8 @@ bool PDFTool::checkPermissions(Permissions asked) {
 
 int PDFTool::removeDefaultColorSpaces(int32_t first, int32_t last, DefaultSpaces which) {
     const auto [cmyk, gray, rgb] = which;
-    if (!doc_)
-        return 0;
     int removed = 0;
-    DURING
-    for (int32_t n = first; n <= last; ++n) {
-        PageHolder page(doc_, n);
+    eachPage(first, last, [&](const PageHolder& page) {
         // The page's own resources only: forms keep their defaults.
         CosObj spaces = dictGet(PDPageGetCosResources(page.get()), "ColorSpace");
         for (const char* name : {"DefaultCMYK", "DefaultGray", "DefaultRGB"}) {
@@ -454,10 +450,7 @@ int PDFTool::removeDefaultColorSpaces(int32_t first, int32_t last, DefaultSpaces
                 ++removed;
             }
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    });
     return removed;
 }
 
@@ -515,6 +508,22 @@ bool isKnownColorSpaceFamily(CosObj space) {
 }
 
 } // namespace
+
+bool PDFTool::eachPage(int32_t first, int32_t last,
+                       const std::function<void(const PageHolder& page)>& step) {
+    if (!doc_)
+        return false;
+    DURING
+    for (int32_t n = first; n <= last; ++n) {
+        PageHolder page(doc_, n);
+        step(page);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return true;
+}
 
 bool PDFTool::anyPageResources(int32_t first, int32_t last,
                                const std::function<bool(CosObj resources)>& has) {

@@ -31,6 +31,7 @@
 class AnyInfo;
 class AnyAbort;
 class PDFTool;
+class PageHolder;
 
 // One mark for PDFTool::mergePageContents: page `page` of `source`, clipped to clip (in the
 // target page's space; not clipped unless x1 <= x2 and y1 <= y2) and placed by matrix.
@@ -1021,6 +1022,10 @@ protected:
     // is reported and answers no.
     bool anyPageResources(int32_t first, int32_t last,
                           const std::function<bool(CosObj resources)>& has);
+    // Each page from first to last in one host exception frame, held while step works on it.
+    // A host error is reported and ends the walk: false then, and without a document.
+    bool eachPage(int32_t first, int32_t last,
+                  const std::function<void(const PageHolder& page)>& step);
     void addMessage(int severity, int code, const char* text);
     void addMessageW(int severity, int code, const std::wstring& text);
     // Gives the range pages' own copies of forms and shadings that use one of the colorants

@@ -150,52 +150,45 @@ bool PDFTool::getShownPageBox(int32_t n, const char* box, double rect[4]) {
 }
 
 bool PDFTool::setPageBox(int32_t n, const char* box, const double rect[4]) {
-    if (!doc_)
-        return false;
-    DURING
-    PageHolder page(doc_, n);
-    ASFixedRect fixed;
-    fixed.left = DoubleToFixed(std::min(rect[0], rect[2]));
-    fixed.right = DoubleToFixed(std::max(rect[0], rect[2]));
-    fixed.bottom = DoubleToFixed(std::min(rect[1], rect[3]));
-    fixed.top = DoubleToFixed(std::max(rect[1], rect[3]));
-    PDPageSetBox(page.get(), atom(box), fixed);
-    if (std::strcmp(box, "MediaBox") == 0) {
-        CosObj pageObj = page.obj();
-        CosObj seps = dictGet(dictGet(pageObj, "KRVS_Tools"), "Separations");
-        CosObj xobjects = dictGet(PDPageGetCosResources(page.get()), "XObject");
-        if (CosObjGetType(seps) == CosArray && CosObjGetType(xobjects) == CosDict) {
-            CosDoc cos = PDDocGetCosDoc(doc_);
-            for (int i = 0; i < CosArrayLength(seps); ++i) {
-                CosObj entry = CosArrayGet(seps, i);
-                CosObj name = dictGet(entry, "XObject");
-                if (CosObjGetType(entry) != CosDict || CosObjGetType(name) != CosName)
-                    continue;
-                CosObj form = CosDictGet(xobjects, CosNameValue(name));
-                CosObj bbox = dictGet(form, "BBox");
-                if (CosObjGetType(bbox) != CosArray || CosArrayLength(bbox) != 4)
-                    continue;
-                double b[4];
-                pdfGetNumberArray(bbox, b);
-                const double x0 = std::min(rect[0], rect[2]), y0 = std::min(rect[1], rect[3]);
-                const double x1 = std::max(rect[0], rect[2]), y1 = std::max(rect[1], rect[3]);
-                if (x0 < b[0])
-                    CosArrayPut(bbox, 0, pdfNewFixedNumber(cos, x0));
-                if (y0 < b[1])
-                    CosArrayPut(bbox, 1, pdfNewFixedNumber(cos, y0));
-                if (x1 > b[2])
-                    CosArrayPut(bbox, 2, pdfNewFixedNumber(cos, x1));
-                if (y1 > b[3])
-                    CosArrayPut(bbox, 3, pdfNewFixedNumber(cos, y1));
+    return eachPage(n, n, [&](const PageHolder& page) {
+        ASFixedRect fixed;
+        fixed.left = DoubleToFixed(std::min(rect[0], rect[2]));
+        fixed.right = DoubleToFixed(std::max(rect[0], rect[2]));
+        fixed.bottom = DoubleToFixed(std::min(rect[1], rect[3]));
+        fixed.top = DoubleToFixed(std::max(rect[1], rect[3]));
+        PDPageSetBox(page.get(), atom(box), fixed);
+        if (std::strcmp(box, "MediaBox") == 0) {
+            CosObj pageObj = page.obj();
+            CosObj seps = dictGet(dictGet(pageObj, "KRVS_Tools"), "Separations");
+            CosObj xobjects = dictGet(PDPageGetCosResources(page.get()), "XObject");
+            if (CosObjGetType(seps) == CosArray && CosObjGetType(xobjects) == CosDict) {
+                CosDoc cos = PDDocGetCosDoc(doc_);
+                for (int i = 0; i < CosArrayLength(seps); ++i) {
+                    CosObj entry = CosArrayGet(seps, i);
+                    CosObj name = dictGet(entry, "XObject");
+                    if (CosObjGetType(entry) != CosDict || CosObjGetType(name) != CosName)
+                        continue;
+                    CosObj form = CosDictGet(xobjects, CosNameValue(name));
+                    CosObj bbox = dictGet(form, "BBox");
+                    if (CosObjGetType(bbox) != CosArray || CosArrayLength(bbox) != 4)
+                        continue;
+                    double b[4];
+                    pdfGetNumberArray(bbox, b);
+                    const double x0 = std::min(rect[0], rect[2]), y0 = std::min(rect[1], rect[3]);
+                    const double x1 = std::max(rect[0], rect[2]), y1 = std::max(rect[1], rect[3]);
+                    if (x0 < b[0])
+                        CosArrayPut(bbox, 0, pdfNewFixedNumber(cos, x0));
+                    if (y0 < b[1])
+                        CosArrayPut(bbox, 1, pdfNewFixedNumber(cos, y0));
+                    if (x1 > b[2])
+                        CosArrayPut(bbox, 2, pdfNewFixedNumber(cos, x1));
+                    if (y1 > b[3])
+                        CosArrayPut(bbox, 3, pdfNewFixedNumber(cos, y1));
+                }
+                PDPageNotifyContentsDidChangeEx(page.get(), true);
             }
-            PDPageNotifyContentsDidChangeEx(page.get(), true);
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    });
 }
 
 bool PDFTool::removePageKey(int32_t n, const char* key) {
@@ -271,20 +264,13 @@ int32_t PDFTool::getPageRotate(int32_t n) {
 }
 
 bool PDFTool::setPageRotate(int32_t n, int32_t degrees) {
-    if (!doc_)
-        return false;
-    DURING
-    PageHolder page(doc_, n);
-    if (degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270)
-        PDPageSetRotate(page.get(), static_cast<PDRotate>(degrees));
-    else
-        pdfDictPut(page.obj(), "Rotate",
-                   CosNewInteger(PDDocGetCosDoc(doc_), false, static_cast<ASInt32>(degrees)));
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return eachPage(n, n, [&](const PageHolder& page) {
+        if (degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270)
+            PDPageSetRotate(page.get(), static_cast<PDRotate>(degrees));
+        else
+            pdfDictPut(page.obj(), "Rotate",
+                       CosNewInteger(PDDocGetCosDoc(doc_), false, static_cast<ASInt32>(degrees)));
+    });
 }
 
 bool PDFTool::applyPageRotation(int32_t n, int32_t* former) {

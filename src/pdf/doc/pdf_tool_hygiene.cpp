@@ -109,67 +109,40 @@ bool PDFTool::addResetExtGState(int32_t n) {
 }
 
 bool PDFTool::removePageGroup(int32_t n) {
-    if (!doc_)
-        return false;
-    DURING
-    PageHolder page(doc_, n);
-    pdfDictRemove(page.obj(), "Group");
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return eachPage(n, n, [&](const PageHolder& page) { pdfDictRemove(page.obj(), "Group"); });
 }
 
 bool PDFTool::removePageGroupKey(int32_t n, const char* key) {
-    if (!doc_)
-        return false;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj group = dictGet(page.obj(), "Group");
-    if (CosObjGetType(group) == CosDict)
-        pdfDictRemove(group, key);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return eachPage(n, n, [&](const PageHolder& page) {
+        CosObj group = dictGet(page.obj(), "Group");
+        if (CosObjGetType(group) == CosDict)
+            pdfDictRemove(group, key);
+    });
 }
 
 bool PDFTool::removeTransparency(int32_t n) {
-    if (!doc_)
-        return false;
-    DURING
-    PageHolder page(doc_, n);
-    pdfDictRemove(page.obj(), "Group");
-    PDFExtGSObjSet states(20);
-    states.readPage(page.get(), {.recordUse = true});
-    for (int i = 0; i < states.count(); ++i) {
-        CosObj gs = states.at(i)->object();
-        if (CosObjGetType(gs) != CosDict)
-            continue;
-        for (const char* key : {"SMask", "ca", "CA", "BM"})
-            pdfDictRemove(gs, key);
-    }
-    PDFXObjSet xs(20);
-    xs.readPage(page.get(), {.recordUse = true});
-    for (int i = 0; i < xs.count(); ++i)
-        if (pdfIsDictOrStream(xs.at(i)->object()))
-            xs.xobject(i)->removeSMaskAndGroup();
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return eachPage(n, n, [&](const PageHolder& page) {
+        pdfDictRemove(page.obj(), "Group");
+        PDFExtGSObjSet states(20);
+        states.readPage(page.get(), {.recordUse = true});
+        for (int i = 0; i < states.count(); ++i) {
+            CosObj gs = states.at(i)->object();
+            if (CosObjGetType(gs) != CosDict)
+                continue;
+            for (const char* key : {"SMask", "ca", "CA", "BM"})
+                pdfDictRemove(gs, key);
+        }
+        PDFXObjSet xs(20);
+        xs.readPage(page.get(), {.recordUse = true});
+        for (int i = 0; i < xs.count(); ++i)
+            if (pdfIsDictOrStream(xs.at(i)->object()))
+                xs.xobject(i)->removeSMaskAndGroup();
+    });
 }
 
 void PDFTool::removeScreening(int32_t first, int32_t last, OwnScreening own) {
     const bool keepOwn = own == OwnScreening::Kept;
-    if (!doc_)
-        return;
-    DURING
-    for (int32_t p = first; p <= last; ++p) {
-        PageHolder page(doc_, p);
+    eachPage(first, last, [&](const PageHolder& page) {
         // A page whose content is still the one Apply wrote gets back what Apply kept; the
         // states below then hold nothing of this program's.
         if (!keepOwn && restoreScreenedPage(PDDocGetCosDoc(doc_), page.obj()))
@@ -229,10 +202,7 @@ void PDFTool::removeScreening(int32_t first, int32_t last, OwnScreening own) {
                     pdfDictRemove(page.obj(), "KRVS_Tools");
             }
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    });
 }
 
 int PDFTool::removePostScriptXObjects(int32_t first, int32_t last) {
@@ -330,12 +300,8 @@ int64_t PDFTool::getContentsSize(int32_t n, StreamBytes bytes) {
 int PDFTool::countImages(int32_t first, int32_t last, int* alternates) {
     if (alternates)
         *alternates = 0;
-    if (!doc_)
-        return 0;
     int images = 0;
-    DURING
-    for (int32_t p = first; p <= last; ++p) {
-        PageHolder page(doc_, p);
+    eachPage(first, last, [&](const PageHolder& page) {
         PDFXObjSet xs(20);
         xs.readPage(page.get(), {.recordUse = true});
         for (int i = 0; i < xs.count(); ++i) {
@@ -347,20 +313,13 @@ int PDFTool::countImages(int32_t first, int32_t last, int* alternates) {
                 for (const char* key : {"KRVS_ViewAlternate", "DIRA_ViewAlternate", "Alternates"})
                     *alternates += dictKnown(x->object(), key) ? 1 : 0;
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    });
     return images;
 }
 
 int PDFTool::countReplacerForms(int32_t first, int32_t last) {
-    if (!doc_)
-        return 0;
     int forms = 0;
-    DURING
-    for (int32_t p = first; p <= last; ++p) {
-        PageHolder page(doc_, p);
+    eachPage(first, last, [&](const PageHolder& page) {
         PDFXObjSet xs(20);
         xs.readPage(page.get(), {.recordUse = true});
         for (int i = 0; i < xs.count(); ++i) {
@@ -369,9 +328,6 @@ int PDFTool::countReplacerForms(int32_t first, int32_t last) {
                 xs.xobject(i)->getReplacer(replacer, sizeof replacer))
                 ++forms;
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    });
     return forms;
 }

@@ -113,19 +113,10 @@ bool PDFTool::removeDocMetadata(PieceInfo pieceInfo) {
 
 bool PDFTool::removePageMetadata(int32_t first, int32_t last, PieceInfo pieceInfo) {
     const bool allPieceInfo = pieceInfo == PieceInfo::All;
-    if (!doc_)
-        return false;
-    DURING
-    for (int32_t p = first; p <= last; ++p) {
-        PageHolder page(doc_, p);
+    return eachPage(first, last, [&](const PageHolder& page) {
         pdfDictRemove(page.obj(), "Metadata");
         removePieceInfo(page.obj(), allPieceInfo);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    });
 }
 
 bool PDFTool::hasOutputIntents() {

@@ -287,12 +287,8 @@ bool PDFTool::usesOCMembership(int32_t n, OCMDPolicies wanted) {
 }
 
 bool PDFTool::separateOCXObjects(int32_t first, int32_t last) {
-    if (!doc_)
-        return false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    for (int32_t p = first; p <= last; ++p) {
-        PageHolder page(doc_, p);
+    return eachPage(first, last, [&](const PageHolder& page) {
+        CosDoc cos = PDDocGetCosDoc(doc_);
         PDFXObjSet set(20);
         set.readPage(page.get(), {.recordUse = true});
         for (int i = 0; i < set.count(); ++i) {
@@ -300,21 +296,12 @@ bool PDFTool::separateOCXObjects(int32_t first, int32_t last) {
             if (CosObjGetType(x) == CosStream && dictKnown(x, "OC"))
                 set.at(i)->replaceInParents(pdfCopyStream(cos, x));
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    });
 }
 
 int PDFTool::unshareForms(int32_t first, int32_t last) {
-    if (!doc_)
-        return 0;
     int copies = 0;
-    DURING
-    for (int32_t p = first; p <= last; ++p) {
-        PageHolder page(doc_, p);
+    eachPage(first, last, [&](const PageHolder& page) {
         PDFXObjSet set(20);
         set.readCategory(PDPageGetCosResources(page.get()));
         for (int i = 0; i < set.count(); ++i) {
@@ -325,21 +312,14 @@ int PDFTool::unshareForms(int32_t first, int32_t last) {
             set.at(i)->replaceInParents(copy);
             ++copies;
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    });
     return copies;
 }
 
 int PDFTool::unshareIndexedImages(int32_t first, int32_t last) {
-    if (!doc_)
-        return 0;
     int copies = 0;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    for (int32_t p = first; p <= last; ++p) {
-        PageHolder page(doc_, p);
+    eachPage(first, last, [&](const PageHolder& page) {
+        CosDoc cos = PDDocGetCosDoc(doc_);
         PDFXObjSet set(20);
         set.readCategory(PDPageGetCosResources(page.get()));
         for (int i = 0; i < set.count(); ++i) {
@@ -349,10 +329,7 @@ int PDFTool::unshareIndexedImages(int32_t first, int32_t last) {
             set.at(i)->replaceInParents(pdfCopyStream(cos, x));
             ++copies;
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    });
     return copies;
 }
 

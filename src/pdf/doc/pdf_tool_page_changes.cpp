@@ -148,39 +148,21 @@ bool PDFTool::restoreContentsAndResources(int32_t n, PageViews views) {
 
 bool PDFTool::parkResourceCategories(int32_t first, int32_t last, FormResources forms,
                                      ResourceCategories categories) {
-    if (!doc_)
-        return false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    for (int32_t p = first; p <= last; ++p) {
-        PageHolder page(doc_, p);
+    return eachPage(first, last, [&](const PageHolder& page) {
+        CosDoc cos = PDDocGetCosDoc(doc_);
         forPageResources(page.get(), forms, [&](CosObj resources) {
             pdfParkResourceCategories(cos, resources, categories);
         });
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    });
 }
 
 bool PDFTool::restoreResourceCategories(int32_t first, int32_t last, FormResources forms,
                                         PageViews views) {
-    if (!doc_)
-        return false;
-    DURING
-    for (int32_t p = first; p <= last; ++p) {
-        PageHolder page(doc_, p);
+    return eachPage(first, last, [&](const PageHolder& page) {
         forPageResources(page.get(), forms,
                          [](CosObj resources) { pdfRestoreResourceCategories(resources); });
         PDPageNotifyContentsDidChangeEx(page.get(), views == PageViews::Redrawn);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    });
 }
 
 bool PDFTool::simulateOverprint(int32_t n, double alpha) {

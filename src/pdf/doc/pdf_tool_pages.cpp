@@ -483,23 +483,14 @@ bool PDFTool::clearPage(int32_t n) {
 }
 
 bool PDFTool::clearPageResources(int32_t first, int32_t last) {
-    if (!doc_)
-        return false;
-    DURING
-    for (int32_t n = first; n <= last; ++n) {
-        PageHolder page(doc_, n);
+    return eachPage(first, last, [&](const PageHolder& page) {
         CosObj resources = dictGet(page.obj(), "Resources");
         if (CosObjGetType(resources) != CosDict)
-            continue;
+            return;
         for (const char* key : {"Font", "ColorSpace", "ExtGState", "Shading", "XObject", "Pattern"})
             pdfDictRemove(resources, key);
         PDPageNotifyContentsDidChangeEx(page.get(), true);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    });
 }
 
 bool PDFTool::deletePages(int32_t first, int32_t last) {
@@ -531,16 +522,9 @@ bool PDFTool::deletePages(int32_t first, int32_t last) {
 }
 
 bool PDFTool::notifyPageChanged(int32_t n, PageViews views) {
-    if (!doc_)
-        return false;
-    DURING
-    PageHolder page(doc_, n);
-    PDPageNotifyContentsDidChangeEx(page.get(), views == PageViews::Redrawn);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return eachPage(n, n, [&](const PageHolder& page) {
+        PDPageNotifyContentsDidChangeEx(page.get(), views == PageViews::Redrawn);
+    });
 }
 
 bool PDFTool::reducePageLabels(bool removeAll) {

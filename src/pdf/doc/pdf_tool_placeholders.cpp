@@ -70,14 +70,10 @@ struct Placeholders {
 } // namespace
 
 int PDFTool::replaceImagesByPlaceholders(int32_t first, int32_t last, PageViews views) {
-    if (!doc_)
-        return -1;
     int replaced = 0;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
     Placeholders placeholders;
-    for (int32_t p = first; p <= last; ++p) {
-        PageHolder page(doc_, p);
+    const bool walked = eachPage(first, last, [&](const PageHolder& page) {
+        CosDoc cos = PDDocGetCosDoc(doc_);
         PDFXObjSet images(20);
         images.filter = xobjIsImage;
         images.scanResources(PDPageGetCosResources(page.get()));
@@ -94,12 +90,8 @@ int PDFTool::replaceImagesByPlaceholders(int32_t first, int32_t last, PageViews 
         if (onPage > 0 && views == PageViews::Redrawn)
             PDPageNotifyContentsDidChangeEx(page.get(), true);
         replaced += onPage;
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return -1;
-    END_HANDLER
-    return replaced;
+    });
+    return walked ? replaced : -1;
 }
 
 bool PDFTool::addZeroTintInkFills(int32_t n, SColTable& table, PageViews views) {

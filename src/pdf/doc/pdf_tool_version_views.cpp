@@ -115,21 +115,15 @@ bool PDFTool::makeVersionViews(VersionViewParams params) {
 bool PDFTool::restoreSavedTools(int32_t first, int32_t last) {
     if (!doc_)
         return false;
-    bool result = removeViewImages(first, last, {.images = true});
-    DURING
-    for (int32_t n = first; n <= last; ++n) {
-        PageHolder page(doc_, n);
+    const bool removed = removeViewImages(first, last, {.images = true});
+    const bool restored = eachPage(first, last, [](const PageHolder& page) {
         CosObj saved = dictGet(page.obj(), "KRVS_Save");
         if (CosObjGetType(saved) != CosDict)
-            continue;
+            return;
         pdfDictRemove(page.obj(), "KRVS_Save");
         pdfDictPut(page.obj(), "KRVS_Tools", saved);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    result = false;
-    END_HANDLER
-    return result;
+    });
+    return removed && restored;
 }
 
 bool PDFTool::readVersionInfo(int32_t n, SColTable* table, int* textMode, bool* base) {

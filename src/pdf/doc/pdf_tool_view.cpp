@@ -214,44 +214,34 @@ bool PDFTool::makeThumbnailImages(int32_t first, int32_t last, int32_t* count, d
         *count = 0;
     if (!doc_)
         return false;
-    DURING
     // Pages may share one dictionary: park its view image once, or the second pass would park
     // the thumbnail over it.
     std::vector<CosObj> parked;
-    for (int32_t p = first; p <= last; ++p) {
-        PageHolder page(doc_, p);
+    const bool ready = eachPage(first, last, [&](const PageHolder& page) {
         CosObj tools = dictGet(page.obj(), "KRVS_Tools");
         if (CosObjGetType(tools) != CosDict)
-            continue;
+            return;
         bool seen = false;
         for (CosObj d : parked)
             seen = seen || CosObjEqual(d, tools);
         if (seen)
-            continue;
+            return;
         parked.push_back(tools);
         moveStream(tools, "ViewImage", "ViewSave");
         moveStream(tools, "ViewThumb", "ViewImage");
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
+    });
+    if (!ready)
+        return false;
     const bool result =
         makeViewImages(first, last, count, resolution, 512, background, progress, abort);
-    DURING
-    for (int32_t p = first; p <= last; ++p) {
-        PageHolder page(doc_, p);
+    const bool restored = eachPage(first, last, [](const PageHolder& page) {
         CosObj tools = dictGet(page.obj(), "KRVS_Tools");
         if (CosObjGetType(tools) != CosDict)
-            continue;
+            return;
         moveStream(tools, "ViewImage", "ViewThumb");
         moveStream(tools, "ViewSave", "ViewImage");
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return result;
+    });
+    return restored && result;
 }
 
 bool PDFTool::makeThumbnails(int32_t first, int32_t last, int32_t* count, double resolution,
@@ -276,11 +266,7 @@ bool PDFTool::removeViewImages(int32_t first, int32_t last, ViewImages which) {
 bool PDFTool::removeViewImagesEx(int32_t first, int32_t last, ViewImages which,
                                  SeparationImages separations) {
     const auto [images, thumbnails] = which;
-    if (!doc_)
-        return false;
-    DURING
-    for (int32_t p = first; p <= last; ++p) {
-        PageHolder page(doc_, p);
+    return eachPage(first, last, [&](const PageHolder& page) {
         CosObj pageObj = page.obj();
         CosObj tools = dictGet(pageObj, "KRVS_Tools");
         if (CosObjGetType(tools) == CosDict) {
@@ -295,12 +281,7 @@ bool PDFTool::removeViewImagesEx(int32_t first, int32_t last, ViewImages which,
         }
         if (thumbnails)
             pdfDictRemove(pageObj, "Thumb");
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    });
 }
 
 bool PDFTool::rasterisePage(int32_t n) {

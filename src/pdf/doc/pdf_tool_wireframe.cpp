@@ -81,24 +81,17 @@ bool PDFTool::putWireFrameOn(int32_t n, PDFPage& model, PageViews views) {
 }
 
 bool PDFTool::takeWireFrameOff(int32_t n, PageViews views) {
-    if (!doc_)
-        return false;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj pageObj = page.obj();
-    CosObj wire = CosDictGetKeyString(pageObj, kWireKey);
-    if (CosObjGetType(wire) == CosDict) {
-        restoreEntry(pageObj, wire, "Contents");
-        restoreEntry(pageObj, wire, "Resources");
-        CosDictRemoveKeyString(pageObj, kWireKey);
-        CosObjDestroy(wire);
-        PDPageNotifyContentsDidChangeEx(page.get(), views == PageViews::Redrawn);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return eachPage(n, n, [&](const PageHolder& page) {
+        CosObj pageObj = page.obj();
+        CosObj wire = CosDictGetKeyString(pageObj, kWireKey);
+        if (CosObjGetType(wire) == CosDict) {
+            restoreEntry(pageObj, wire, "Contents");
+            restoreEntry(pageObj, wire, "Resources");
+            CosDictRemoveKeyString(pageObj, kWireKey);
+            CosObjDestroy(wire);
+            PDPageNotifyContentsDidChangeEx(page.get(), views == PageViews::Redrawn);
+        }
+    });
 }
 
 bool PDFTool::isWireFrame() {
