@@ -260,6 +260,29 @@ std::string reportDocumentPath(PDFTool& doc) {
     return path.getUtf8();
 }
 
+void reportPutPath(CosDoc cos, CosObj dict, const char* key, const std::string& path) {
+    if (!path.empty())
+        pdfDictPut(dict, key, cosnames::newString(cos, path));
+}
+
+bool reportStoreSettings(PDFTool& report, const char* key, int entries,
+                         const std::function<void(CosDoc cos, CosObj dict)>& fill) {
+    bool ok = true;
+    DURING
+    CosDoc cos = report.getCosDoc();
+    PageHolder page(report.getPDDoc(), 0);
+    CosObj tools = CosNewDict(cos, true, 2);
+    CosObj dict = CosNewDict(cos, false, entries);
+    fill(cos, dict);
+    pdfDictPut(tools, key, dict);
+    pdfDictPut(page.obj(), "KRVS_Tools", tools);
+    HANDLER
+    report.reportPDFLibError(ERRORCODE);
+    ok = false;
+    END_HANDLER
+    return ok;
+}
+
 void reportMapRect(const double area[4], const double box[4], const double place[4],
                    double out[4]) {
     const double sx = (place[2] - place[0]) / (box[2] - box[0]);
@@ -427,11 +450,7 @@ bool CompareJob::comparePages(PDFTool& doc1, int32_t page1, PDFTool& doc2, int32
                               const SColTable* lookup, SColTable* lookupInks,
                               AnyProgress* progress, AnyAbort* abort) {
     (void)lookupInks;
-    copySettings(settings);
-    doc1_ = &doc1;
-    page1_ = page1;
-    doc2_ = &doc2;
-    page2_ = page2;
+    takePages(settings, doc1, page1, doc2, page2);
     // A page without the chosen box is compared over the box it falls back to (CropBox, then
     // MediaBox), as the compare window shows it.
     double b1[4], b2[4];
@@ -454,13 +473,7 @@ bool CompareJob::comparePages(PDFTool& doc1, int32_t page1, PDFTool& doc2, int32
         b1[2] = b1[0] + (b2[2] - b2[0]);
         b1[3] = b1[1] + (b2[3] - b2[1]);
     }
-    raster1_ = renderPage(doc1, page1, b1, lookup);
-    compareSetProgress(progress, 33);
-    if (isAborted(abort))
-        return false;
-    raster2_ = renderPage(doc2, page2, b2, lookup);
-    compareSetProgress(progress, 67);
-    if (isAborted(abort) || !raster1_ || !raster2_)
+    if (!renderPages(b1, b2, lookup, progress, abort) || !raster1_ || !raster2_)
         return false;
     keepPictures();
     // A CMYK rendering is judged as the press profile prints it: a rich black differs from a
@@ -486,22 +499,12 @@ bool CompareJob::compareRegion(PDFTool& doc1, int32_t page1, PDFTool& doc2, int3
                                const SColTable* lookup, SColTable* lookupInks,
                                AnyProgress* progress, AnyAbort* abort) {
     (void)lookupInks;
-    copySettings(settings);
-    doc1_ = &doc1;
-    page1_ = page1;
-    doc2_ = &doc2;
-    page2_ = page2;
+    takePages(settings, doc1, page1, doc2, page2);
     if (!rect || !(resolution_ > 0))
         return false;
     std::copy(rect, rect + 4, pageBox1_);
     std::copy(rect, rect + 4, pageBox2_);
-    raster1_ = renderPage(doc1, page1, rect, lookup);
-    compareSetProgress(progress, 33);
-    if (isAborted(abort))
-        return false;
-    raster2_ = renderPage(doc2, page2, rect, lookup);
-    compareSetProgress(progress, 67);
-    if (isAborted(abort))
+    if (!renderPages(rect, rect, lookup, progress, abort))
         return false;
     keepPictures();
     if (difference && width > 0 && height > 0) {
@@ -513,6 +516,26 @@ bool CompareJob::compareRegion(PDFTool& doc1, int32_t page1, PDFTool& doc2, int3
         findDifferenceAreas();
     compareSetProgress(progress, 100);
     return raster1_ && raster2_ && difference_;
+}
+
+void CompareJob::takePages(const CompareJob& settings, PDFTool& doc1, int32_t page1, PDFTool& doc2,
+                           int32_t page2) {
+    copySettings(settings);
+    doc1_ = &doc1;
+    page1_ = page1;
+    doc2_ = &doc2;
+    page2_ = page2;
+}
+
+bool CompareJob::renderPages(const double box1[4], const double box2[4], const SColTable* lookup,
+                             AnyProgress* progress, AnyAbort* abort) {
+    raster1_ = renderPage(*doc1_, page1_, box1, lookup);
+    compareSetProgress(progress, 33);
+    if (isAborted(abort))
+        return false;
+    raster2_ = renderPage(*doc2_, page2_, box2, lookup);
+    compareSetProgress(progress, 67);
+    return !isAborted(abort);
 }
 
 void CompareJob::keepPictures() {
@@ -664,34 +687,21 @@ bool CompareJob::startPage(ReportState& s) {
 }
 
 bool CompareJob::storeSettings(PDFTool& report) {
-    bool ok = true;
-    DURING
-    CosDoc cos = report.getCosDoc();
-    PageHolder page(report.getPDDoc(), 0);
-    CosObj tools = CosNewDict(cos, true, 2);
-    CosObj dict = CosNewDict(cos, false, 14);
-    pdfDictPut(dict, "Reso", compareFixed(cos, resolution_));
-    pdfDictPut(dict, "Strgth", CosNewInteger(cos, false, strength_));
-    pdfDictPut(dict, "IgnTra", CosNewBoolean(cos, false, ignoreTransparent_));
-    pdfDictPut(dict, "IgnDie", CosNewBoolean(cos, false, ignoreDieline_));
-    pdfDictPut(dict, "PgBox", cosnames::newName(cos, reportBoxName(boxKind_)));
-    pdfDictPut(dict, "Version", cosnames::newString(cos, kVersion));
-    const std::string path1 = reportDocumentPath(*doc1_), path2 = reportDocumentPath(*doc2_);
-    if (!path1.empty())
-        pdfDictPut(dict, "Path1", cosnames::newString(cos, path1));
-    pdfDictPut(dict, "PNum1", CosNewInteger(cos, false, page1_));
-    pdfDictPut(dict, "BBox1", compareBoxArray(cos, raster1_->box()));
-    if (!path2.empty())
-        pdfDictPut(dict, "Path2", cosnames::newString(cos, path2));
-    pdfDictPut(dict, "PNum2", CosNewInteger(cos, false, page2_));
-    pdfDictPut(dict, "BBox2", compareBoxArray(cos, raster2_->box()));
-    pdfDictPut(tools, "Compare", dict);
-    pdfDictPut(page.obj(), "KRVS_Tools", tools);
-    HANDLER
-    report.reportPDFLibError(ERRORCODE);
-    ok = false;
-    END_HANDLER
-    return ok;
+    return reportStoreSettings(report, "Compare", 14, [&](CosDoc cos, CosObj dict) {
+        pdfDictPut(dict, "Reso", compareFixed(cos, resolution_));
+        pdfDictPut(dict, "Strgth", CosNewInteger(cos, false, strength_));
+        pdfDictPut(dict, "IgnTra", CosNewBoolean(cos, false, ignoreTransparent_));
+        pdfDictPut(dict, "IgnDie", CosNewBoolean(cos, false, ignoreDieline_));
+        pdfDictPut(dict, "PgBox", cosnames::newName(cos, reportBoxName(boxKind_)));
+        pdfDictPut(dict, "Version", cosnames::newString(cos, kVersion));
+        const std::string path1 = reportDocumentPath(*doc1_), path2 = reportDocumentPath(*doc2_);
+        reportPutPath(cos, dict, "Path1", path1);
+        pdfDictPut(dict, "PNum1", CosNewInteger(cos, false, page1_));
+        pdfDictPut(dict, "BBox1", compareBoxArray(cos, raster1_->box()));
+        reportPutPath(cos, dict, "Path2", path2);
+        pdfDictPut(dict, "PNum2", CosNewInteger(cos, false, page2_));
+        pdfDictPut(dict, "BBox2", compareBoxArray(cos, raster2_->box()));
+    });
 }
 
 bool CompareJob::writeReportBody(ReportState& s) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -76,6 +77,12 @@ std::u16string reportOutlineTitle(FPStringTable& table, const char* key, int num
 std::string reportNarrowText(int language, const std::wstring& wide);
 // The path a report stores for a document: its UNC form when the file has one, else its own.
 std::string reportDocumentPath(PDFTool& doc);
+// The report's settings in the tool dictionary of its first page, under key: fill writes them
+// into a dictionary made for that many entries. False (reported) on a host error.
+bool reportStoreSettings(PDFTool& report, const char* key, int entries,
+                         const std::function<void(CosDoc cos, CosObj dict)>& fill);
+// A document path among the settings, where the document has one.
+void reportPutPath(CosDoc cos, CosObj dict, const char* key, const std::string& path);
 
 class CompareJob {
 public:
@@ -140,6 +147,13 @@ private:
     struct ReportState;
 
     void copySettings(const CompareJob& settings);
+    // The settings and the two pages a comparison works on.
+    void takePages(const CompareJob& settings, PDFTool& doc1, int32_t page1, PDFTool& doc2,
+                   int32_t page2);
+    // Both pages rendered over their boxes, the progress at a third and two thirds; false when
+    // the run was aborted.
+    bool renderPages(const double box1[4], const double box2[4], const SColTable* lookup,
+                     AnyProgress* progress, AnyAbort* abort);
     // Rendered in CMYK with a press profile, else in RGB.
     std::unique_ptr<SepRaster> renderPage(PDFTool& doc, int32_t page, const double box[4],
                                           const SColTable* lookup);

@@ -265,38 +265,25 @@ bool VersionJob::startPage(ReportState& s) {
 }
 
 bool VersionJob::storeSettings(PDFTool& report) {
-    bool ok = true;
-    DURING
-    CosDoc cos = report.getCosDoc();
-    PageHolder page(report.getPDDoc(), 0);
-    CosObj tools = CosNewDict(cos, true, 2);
-    CosObj dict = CosNewDict(cos, false, 12);
-    pdfDictPut(dict, "Reso", versionFixed(cos, resolution_));
-    pdfDictPut(dict, "PgBox", cosnames::newName(cos, reportBoxName(boxKind_)));
-    pdfDictPut(dict, "VMode", CosNewInteger(cos, false, options_.mode));
-    if (ignoreImages_)
-        pdfDictPut(dict, "IgnIma", CosNewBoolean(cos, false, true));
-    if (options_.option4)
-        pdfDictPut(dict, "Sepa", CosNewBoolean(cos, false, true));
-    if (options_.option5)
-        pdfDictPut(dict, "RemWhi", CosNewBoolean(cos, false, true));
-    if (options_.option6)
-        pdfDictPut(dict, "WhiKO", CosNewBoolean(cos, false, true));
-    if (options_.overprint)
-        pdfDictPut(dict, "OvpL", versionFixed(cos, options_.limit / 10000.0));
-    pdfDictPut(dict, "Version", cosnames::newString(cos, kVersion));
-    const std::string path1 = reportDocumentPath(*doc1_), path2 = reportDocumentPath(*doc2_);
-    if (!path1.empty())
-        pdfDictPut(dict, "Path1", cosnames::newString(cos, path1));
-    if (!path2.empty())
-        pdfDictPut(dict, "Path2", cosnames::newString(cos, path2));
-    pdfDictPut(tools, "VersionReport", dict);
-    pdfDictPut(page.obj(), "KRVS_Tools", tools);
-    HANDLER
-    report.reportPDFLibError(ERRORCODE);
-    ok = false;
-    END_HANDLER
-    return ok;
+    return reportStoreSettings(report, "VersionReport", 12, [&](CosDoc cos, CosObj dict) {
+        pdfDictPut(dict, "Reso", versionFixed(cos, resolution_));
+        pdfDictPut(dict, "PgBox", cosnames::newName(cos, reportBoxName(boxKind_)));
+        pdfDictPut(dict, "VMode", CosNewInteger(cos, false, options_.mode));
+        if (ignoreImages_)
+            pdfDictPut(dict, "IgnIma", CosNewBoolean(cos, false, true));
+        if (options_.option4)
+            pdfDictPut(dict, "Sepa", CosNewBoolean(cos, false, true));
+        if (options_.option5)
+            pdfDictPut(dict, "RemWhi", CosNewBoolean(cos, false, true));
+        if (options_.option6)
+            pdfDictPut(dict, "WhiKO", CosNewBoolean(cos, false, true));
+        if (options_.overprint)
+            pdfDictPut(dict, "OvpL", versionFixed(cos, options_.limit / 10000.0));
+        pdfDictPut(dict, "Version", cosnames::newString(cos, kVersion));
+        const std::string path1 = reportDocumentPath(*doc1_), path2 = reportDocumentPath(*doc2_);
+        reportPutPath(cos, dict, "Path1", path1);
+        reportPutPath(cos, dict, "Path2", path2);
+    });
 }
 
 bool VersionJob::writePairSummary(ReportState& s, int32_t page1, int32_t page2) {
