@@ -698,24 +698,20 @@ ContMod* TrapUIHandler::PreviousTrapBefore(Layer* layer, Layer* other, ContMod* 
 }
 
 bool TrapUIHandler::NextTrap() {
-    TrapViewDescr& d = *descr_;
-    ContMod* c = d.current ? NextTrapAfter(d.current, d.neighbour, d.trap)
-                           : NextTrapAfter(nullptr, nullptr, nullptr);
-    if (!c)
-        c = NextTrapAfter(nullptr, nullptr, nullptr);
-    if (!c)
-        return false;
-    d.SetCurrent(isSelectedLayer(c->upper) ? c->upper : c->lower);
-    d.SetTrap(c);
-    return true;
+    return stepToTrap(&TrapUIHandler::NextTrapAfter);
 }
 
 bool TrapUIHandler::PreviousTrap() {
+    return stepToTrap(&TrapUIHandler::PreviousTrapBefore);
+}
+
+bool TrapUIHandler::stepToTrap(TrapSearch search) {
     TrapViewDescr& d = *descr_;
-    ContMod* c = d.current ? PreviousTrapBefore(d.current, d.neighbour, d.trap)
-                           : PreviousTrapBefore(nullptr, nullptr, nullptr);
+    // From the current trap on; past the end the search starts again at the first.
+    ContMod* c = d.current ? (this->*search)(d.current, d.neighbour, d.trap)
+                           : (this->*search)(nullptr, nullptr, nullptr);
     if (!c)
-        c = PreviousTrapBefore(nullptr, nullptr, nullptr);
+        c = (this->*search)(nullptr, nullptr, nullptr);
     if (!c)
         return false;
     d.SetCurrent(isSelectedLayer(c->upper) ? c->upper : c->lower);

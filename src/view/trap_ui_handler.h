@@ -242,6 +242,10 @@ public:
     ContMod* NearestTrap(Layer* layer, double x, double y);
     ContMod* NextTrapAfter(Layer* layer, Layer* other, ContMod* trap);
     ContMod* PreviousTrapBefore(Layer* layer, Layer* other, ContMod* trap);
+    // NextTrapAfter or PreviousTrapBefore.
+    using TrapSearch = ContMod* (TrapUIHandler::*)(Layer* layer, Layer* other, ContMod* trap);
+    // The trap the search finds from the current one (round again from the start) made current.
+    bool stepToTrap(TrapSearch search);
 
 private:
     void RecordUndo(int32_t i);

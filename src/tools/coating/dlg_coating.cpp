@@ -529,32 +529,24 @@ void DlgCoating::OnChoice(wxCommandEvent& event) {
 
 void DlgCoating::OnCheckBox(wxCommandEvent& event) {
     CoatingData* m = GetData();
-    switch (event.GetId()) {
-    case 3010:
+    // The object kinds the coating covers, a box each.
+    const struct {
+        int id;
+        wxCheckBox* box;
+        bool CoatingData::*kind;
+    } kinds[] = {{3012, m_chkBackground, &CoatingData::background},
+                 {3013, m_chkText, &CoatingData::text},
+                 {3014, m_chkGraphic, &CoatingData::graphic},
+                 {3015, m_chkBitmap, &CoatingData::bitmap},
+                 {3016, m_chkImage, &CoatingData::image},
+                 {3017, m_chkBlend, &CoatingData::shade}};
+    if (event.GetId() == 3010) {
         m->fullPage = m_chkFullPage->GetValue();
         UpdateObjectControls();
-        break;
-    case 3012:
-        m->background = m_chkBackground->GetValue();
-        break;
-    case 3013:
-        m->text = m_chkText->GetValue();
-        break;
-    case 3014:
-        m->graphic = m_chkGraphic->GetValue();
-        break;
-    case 3015:
-        m->bitmap = m_chkBitmap->GetValue();
-        break;
-    case 3016:
-        m->image = m_chkImage->GetValue();
-        break;
-    case 3017:
-        m->shade = m_chkBlend->GetValue();
-        break;
-    default:
-        break;
     }
+    for (const auto& k : kinds)
+        if (event.GetId() == k.id)
+            m->*k.kind = k.box->GetValue();
     event.Skip();
 }
 

@@ -612,38 +612,31 @@ void PADestView::SetOrientation(int angle) {
 }
 
 void PADestView::MirrorHorizontal() {
-    const auto chosen = selection();
-    if (chosen.empty())
-        return;
-    BeforeChange();
-    for (GEVGraficObject* o : chosen) {
-        auto* form = dynamic_cast<PAFormObject*>(o);
-        if (!form || !form->scalable)
-            continue;
-        const GEVRect b = o->GetBounds();
-        const double cx = b.x + b.width / 2;
-        GEVMatrix m = o->get_Matrix();
-        m.e -= cx;
-        form->CommitMatrix(paViewTimes(m, GEVMatrix{-1, 0, 0, 1, cx, 0}));
-    }
-    RedrawAll();
-    send(L"UpdatePDFManager");
+    mirrorSelection(Flip::LeftRight);
 }
 
 void PADestView::MirrorVertical() {
+    mirrorSelection(Flip::TopBottom);
+}
+
+void PADestView::mirrorSelection(Flip flip) {
     const auto chosen = selection();
     if (chosen.empty())
         return;
     BeforeChange();
+    const bool acrossX = flip == Flip::LeftRight;
     for (GEVGraficObject* o : chosen) {
         auto* form = dynamic_cast<PAFormObject*>(o);
         if (!form || !form->scalable)
             continue;
+        // Turned over about its own centre line.
         const GEVRect b = o->GetBounds();
-        const double cy = b.y + b.height / 2;
+        const double centre = acrossX ? b.x + b.width / 2 : b.y + b.height / 2;
         GEVMatrix m = o->get_Matrix();
-        m.f -= cy;
-        form->CommitMatrix(paViewTimes(m, GEVMatrix{1, 0, 0, -1, 0, cy}));
+        (acrossX ? m.e : m.f) -= centre;
+        const GEVMatrix turn =
+            acrossX ? GEVMatrix{-1, 0, 0, 1, centre, 0} : GEVMatrix{1, 0, 0, -1, 0, centre};
+        form->CommitMatrix(paViewTimes(m, turn));
     }
     RedrawAll();
     send(L"UpdatePDFManager");

@@ -140,6 +140,9 @@ public:
     void DrawBullsEyes(const GEVRect& r);
 
 private:
+    // Which way the selected forms are turned over.
+    enum class Flip : bool { LeftRight, TopBottom };
+    void mirrorSelection(Flip flip);
     void send(const wchar_t* name);
     bool askPageRange(int destPages, int sourcePages, bool single, int current, double x,
                       double y, PARangeChoice& choice);
