@@ -105,9 +105,9 @@ inline bool maskBoundsInto(ObjMask* m, ObjRect& out) {
     return true;
 }
 
-// Both boxes reach at least a (x) and b (y) into each other.
-inline bool overlapsBy(const ObjRect& p, const ObjRect& q, double a, double b) {
-    return p.overlapsBy(q, a, b);
+// Both boxes reach at least horizontal across and vertical up and down into each other.
+inline bool overlapsBy(const ObjRect& p, const ObjRect& q, double horizontal, double vertical) {
+    return p.overlapsBy(q, horizontal, vertical);
 }
 
 // Grows the box (made on first use) by b.

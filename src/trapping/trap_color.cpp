@@ -236,14 +236,15 @@ void TrapColor::insertInk(const TrapInk& ink, int32_t p) {
     sizeScratch();
 }
 
-void TrapColor::moveInk(int32_t i, int32_t a) {
-    if (i < 0 || i >= count_ || a < -1 || a >= count_ || i == a || i == a + 1)
+void TrapColor::moveInk(int32_t ink, int32_t behind) {
+    if (ink < 0 || ink >= count_ || behind < -1 || behind >= count_ || ink == behind ||
+        ink == behind + 1)
         return;
     auto move = [&](auto& v) {
-        auto item = v[size_t(i)];
-        v.erase(v.begin() + i);
-        // Positions after i moved down by one.
-        const int32_t after = a > i ? a - 1 : a;
+        auto item = v[size_t(ink)];
+        v.erase(v.begin() + ink);
+        // Positions after the ink moved down by one.
+        const int32_t after = behind > ink ? behind - 1 : behind;
         v.insert(v.begin() + (after + 1), item);
     };
     move(inks_);

@@ -87,8 +87,8 @@ public:
     // After position p (-1: at the front).
     void insertInk(const TrapInk& ink, int32_t p);
     void appendInk(const TrapInk& ink) { insertInk(ink, count_ - 1); }
-    // Ink i to the place after ink a (-1: the front).
-    void moveInk(int32_t i, int32_t a);
+    // Ink `ink` to the place after ink `behind` (-1: the front).
+    void moveInk(int32_t ink, int32_t behind);
     // Whether Cyan, Magenta, Yellow and Black stay when the inks not named are removed.
     enum class ProcessInks : bool { Removed, Kept };
     void removeInks(const std::vector<std::string>& keep, ProcessInks process);
