@@ -221,9 +221,9 @@ void destroyWindows(Views& v) {
     v.progress.bar = nullptr;
 }
 
-std::string docWindowTitle(AVDoc d) {
+std::string docWindowTitle(AVDoc doc) {
     // Unsaved changes are marked as desktop programs mark them.
-    return (docHasChanges(d) ? "*" : "") + d->title;
+    return (docHasChanges(doc) ? "*" : "") + doc->title;
 }
 
 void showDocTitles(Views& v) {

@@ -46,7 +46,7 @@ public:
     void scrollTo(double left, double top);
 
     // Drawing for the plug-in, straight into the shown image; invalidate restores the page there.
-    void setColor(const PDColorValueRec& c) { color_ = c; }
+    void setColor(const PDColorValueRec& color) { color_ = color; }
     cairo_t* beginDraw(); // null without a widget
     void endDraw(cairo_t* cr);
     void invalidate(const AVDevRect* rect);

@@ -33,7 +33,7 @@ bool answerAlert(Views& v);
 
 // A document window's title: the document's, marked while it has unsaved changes; the open
 // windows' titles brought up to date.
-std::string docWindowTitle(AVDoc d);
+std::string docWindowTitle(AVDoc doc);
 void showDocTitles(Views& v);
 
 // Menus and toolbars mirrored into widgets.
