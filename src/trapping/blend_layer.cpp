@@ -500,9 +500,5 @@ bool BlendLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, Content
 
 bool BlendLayer::paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) {
     ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
-    if (!shape)
-        return true;
-    return shape->beginOutput(buffer, context, {.fill = true}, 0) &&
-           shape->writePainted(buffer, context, colour, {.fill = true}) &&
-           shape->endOutput(buffer, context, {.fill = true});
+    return paintMaskInColour(shape.get(), buffer, context, colour);
 }

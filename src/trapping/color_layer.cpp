@@ -593,11 +593,7 @@ bool ColorLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, Content
 }
 
 bool ColorLayer::paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) {
-    if (!mask_)
-        return true;
-    return mask_->beginOutput(buffer, context, {.fill = true}, 0) &&
-           mask_->writePainted(buffer, context, colour, {.fill = true}) &&
-           mask_->endOutput(buffer, context, {.fill = true});
+    return paintMaskInColour(mask_, buffer, context, colour);
 }
 
 bool ColorLayer::isSameAs(Layer* other, Likeness likeness) {

@@ -516,9 +516,5 @@ bool FormLayer::writeTraps(PDFContentBuf& buffer, TrapEnter& context, TrapSide s
 
 bool FormLayer::paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) {
     ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
-    if (!shape)
-        return true;
-    return shape->beginOutput(buffer, context, {.fill = true}, 0) &&
-           shape->writePainted(buffer, context, colour, {.fill = true}) &&
-           shape->endOutput(buffer, context, {.fill = true});
+    return paintMaskInColour(shape.get(), buffer, context, colour);
 }

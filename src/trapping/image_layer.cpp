@@ -952,9 +952,5 @@ bool ImageLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, Content
 
 bool ImageLayer::paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) {
     ObjRef<ObjMask> shape = ObjRef<ObjMask>::adopt(getClipShape(ClipCache::Use));
-    if (!shape)
-        return true;
-    return shape->beginOutput(buffer, context, {.fill = true}, 0) &&
-           shape->writePainted(buffer, context, colour, {.fill = true}) &&
-           shape->endOutput(buffer, context, {.fill = true});
+    return paintMaskInColour(shape.get(), buffer, context, colour);
 }

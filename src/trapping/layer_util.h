@@ -106,6 +106,17 @@ inline bool maskBoundsInto(ObjMask* m, ObjRect& out) {
 }
 
 // Both boxes reach at least horizontal across and vertical up and down into each other.
+// The mask painted in the colour alone, as the layers' paintInColour writes their shape; true
+// without one.
+inline bool paintMaskInColour(ObjMask* mask, PDFContentBuf& buffer, ObjOutputContext& context,
+                              ObjLayerColor& colour) {
+    if (!mask)
+        return true;
+    return mask->beginOutput(buffer, context, {.fill = true}, 0) &&
+           mask->writePainted(buffer, context, colour, {.fill = true}) &&
+           mask->endOutput(buffer, context, {.fill = true});
+}
+
 inline bool overlapsBy(const ObjRect& p, const ObjRect& q, double horizontal, double vertical) {
     return p.overlapsBy(q, horizontal, vertical);
 }

@@ -841,9 +841,7 @@ bool ShadeLayer::paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerC
         context.saveState();
         ok = buffer.Write("q\n") && writeClips(buffer, context, ObjMask::TextClip::MayOutline);
     }
-    ok = ok && m->beginOutput(buffer, context, {.fill = true}, 0) &&
-         m->writePainted(buffer, context, colour, {.fill = true}) &&
-         m->endOutput(buffer, context, {.fill = true});
+    ok = ok && paintMaskInColour(m, buffer, context, colour);
     if (clipList()) {
         context.restoreState();
         ok = ok && buffer.Write("Q\n");
