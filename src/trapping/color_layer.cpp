@@ -411,15 +411,7 @@ bool ColorLayer::hitTest(double x, double y, double tolerance) {
         return shapeCache()->containsPoint(x, y, tolerance);
     if (!Layer::hitTest(x, y, tolerance) || !mask_)
         return false;
-    if (const ObjTrfm* t = layerTransform()) {
-        ObjTrfm inv(*t);
-        inv.invert();
-        double px, py;
-        inv.apply(x, y, px, py);
-        const double s = t->getScale();
-        return mask_->containsPoint(px, py, s > 0 ? tolerance / s : tolerance);
-    }
-    return mask_->containsPoint(x, y, tolerance);
+    return maskHoldsPoint(*mask_, layerTransform(), x, y, tolerance);
 }
 
 bool ColorLayer::clipContainsRect(const ObjRect& rect) {

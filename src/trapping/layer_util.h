@@ -117,6 +117,20 @@ inline bool paintMaskInColour(ObjMask* mask, PDFContentBuf& buffer, ObjOutputCon
            mask->endOutput(buffer, context, {.fill = true});
 }
 
+// Whether the mask, drawn through the transform (none: as it stands), holds the page point within
+// the tolerance (page units, scaled into the mask's).
+inline bool maskHoldsPoint(ObjMask& mask, const ObjTrfm* transform, double x, double y,
+                           double tolerance) {
+    if (!transform)
+        return mask.containsPoint(x, y, tolerance);
+    ObjTrfm inv(*transform);
+    inv.invert();
+    double px, py;
+    inv.apply(x, y, px, py);
+    const double s = transform->getScale();
+    return mask.containsPoint(px, py, s > 0 ? tolerance / s : tolerance);
+}
+
 inline bool overlapsBy(const ObjRect& p, const ObjRect& q, double horizontal, double vertical) {
     return p.overlapsBy(q, horizontal, vertical);
 }

@@ -572,17 +572,8 @@ bool ShadeLayer::hitTest(double x, double y, double tolerance) {
         return shapeCache()->containsPoint(x, y, tolerance);
     if (!Layer::hitTest(x, y, tolerance))
         return false;
-    if (pattern_ && shape_) {
-        if (const ObjTrfm* t = layerTransform()) {
-            ObjTrfm inv(*t);
-            inv.invert();
-            double px, py;
-            inv.apply(x, y, px, py);
-            const double s = t->getScale();
-            return shape_->containsPoint(px, py, s > 0 ? tolerance / s : tolerance);
-        }
-        return shape_->containsPoint(x, y, tolerance);
-    }
+    if (pattern_ && shape_)
+        return maskHoldsPoint(*shape_, layerTransform(), x, y, tolerance);
     ObjMask* o = outline();
     return !o || o->containsPoint(x, y, tolerance);
 }
