@@ -335,6 +335,14 @@ bool reportStartPage(PDFPageWriter& w, const char* font, const char* encoding, c
            w.writeColumns(title, centre, date, PDFPageWriter::Margin::Bottom, 0.25);
 }
 
+bool reportStartSettingsPage(PDFPageWriter& writer, const char* font, const char* encoding,
+                             const char* title, const char* date,
+                             const std::function<bool()>& store) {
+    if (!reportStartPage(writer, font, encoding, title, date))
+        return false;
+    return writer.currentPage() != 0 || store();
+}
+
 std::u16string reportOutlineTitle(FPStringTable& table, const char* key, int number) {
     const std::wstring fmt = table.GetWString(key, FPStringTable::Format::WideArgs);
     wchar_t buf[129];
@@ -681,9 +689,8 @@ bool CompareJob::writeReport(PDFTool& report, const ReportFileOptions& options,
 bool CompareJob::startPage(ReportState& s) {
     char title[64];
     formatC(title, sizeof title, "Tovanex Compare Report %s", kVersion);
-    if (!reportStartPage(*s.writer, s.font, s.encoding, title, s.date))
-        return false;
-    return s.writer->currentPage() != 0 || storeSettings(*s.report);
+    return reportStartSettingsPage(*s.writer, s.font, s.encoding, title, s.date,
+                                   [&] { return storeSettings(*s.report); });
 }
 
 bool CompareJob::storeSettings(PDFTool& report) {

@@ -71,6 +71,10 @@ void reportDetailWindow(const double area[4], const double box[4], double pixelW
 // the page number and the date in three columns.
 bool reportStartPage(PDFPageWriter& writer, const char* font, const char* encoding,
                      const char* title, const char* date);
+// reportStartPage, and on the report's first page its settings (store; false stops the report).
+bool reportStartSettingsPage(PDFPageWriter& writer, const char* font, const char* encoding,
+                             const char* title, const char* date,
+                             const std::function<bool()>& store);
 // A table text with one number, as outline titles take it (at most 128 characters).
 std::u16string reportOutlineTitle(FPStringTable& table, const char* key, int number);
 // Wide text as report text (UTF-8), whatever the language.

@@ -259,9 +259,8 @@ bool VersionJob::writePair(ReportState& s, int32_t page1, int32_t page2, bool in
 bool VersionJob::startPage(ReportState& s) {
     char title[64];
     formatC(title, sizeof title, "Tovanex Versioning Report %s", kVersion);
-    if (!reportStartPage(*s.writer, s.font, s.encoding, title, s.date))
-        return false;
-    return s.writer->currentPage() != 0 || storeSettings(*s.report);
+    return reportStartSettingsPage(*s.writer, s.font, s.encoding, title, s.date,
+                                   [&] { return storeSettings(*s.report); });
 }
 
 bool VersionJob::storeSettings(PDFTool& report) {
