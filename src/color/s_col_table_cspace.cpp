@@ -90,7 +90,7 @@ void SColTable::addColorSpacesImpl(PDFObjSet& spaces, FromSpaces from, bool skip
             if (skipped(name))
                 continue;
             PDFCSpace sep;
-            sep.makeSeparation(doc, ASAtomNull, deviceN, c);
+            sep.makeSeparation(doc, ASAtomNull, deviceN, c, CosStorage::Direct);
             if (sep.kind() == PDFCSpace::kSeparation)
                 addFrom(name, sep);
         }

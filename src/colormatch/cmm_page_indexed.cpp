@@ -340,7 +340,7 @@ void CMMPage::grayLookupOnBlack(IndexedLookup& lookup, int plate) {
     for (int e = 0; e <= hival; ++e)
         inverted[static_cast<size_t>(e)] = static_cast<ASUns8>(255 - entries[e]);
     PDFCSpace black;
-    black.makeProcess(cos_, ASAtomNull, 8, nullptr);
+    black.makeProcess(cos_, ASAtomNull, 8, nullptr, CosStorage::Indirect);
     if (CosObjGetType(black.object()) != CosArray)
         return;
     CosObj array = pdfCopyArray(cos_, work.object());

@@ -543,7 +543,7 @@ ASAtom CMMPage::inlineBlackSeparation(CosObj resources) {
         }
     }
     PDFCSpace black;
-    black.makeProcess(cos_, name, 8, nullptr);
+    black.makeProcess(cos_, name, 8, nullptr, CosStorage::Indirect);
     if (CosObjGetType(black.object()) != CosArray)
         return ASAtomNull;
     CosDictPut(spaces, name, black.object());

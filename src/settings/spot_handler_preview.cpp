@@ -390,7 +390,7 @@ void SpotHandler::previewSoleSeparation(SpotPreviewPaint& p) {
         return;
     PDFCSpace given(p.work);
     PDFCSpace separation;
-    separation.makeSeparation(p.cos, ASAtomNull, given, sole);
+    separation.makeSeparation(p.cos, ASAtomNull, given, sole, CosStorage::Direct);
     if (separation.kind() == PDFCSpace::kSeparation) {
         p.work.CopyFrom(separation);
         p.v[0] = p.v[sole];

@@ -362,13 +362,13 @@ bool ColorLayer::mergeColors(ColorLayer* n, CosObj resources, const PDFGState& s
                 LayerColor probe(*color_);
                 const int32_t mask = probe.cmykPresenceMask();
                 if (mask != 15 && mask != 0)
-                    ea.makeProcess(doc, ASAtomNull, mask, nullptr);
+                    ea.makeProcess(doc, ASAtomNull, mask, nullptr, CosStorage::Direct);
             }
             if (cmykB && state.ext.overprintMode == 1) {
                 LayerColor probe(cN);
                 const int32_t mask = probe.cmykPresenceMask();
                 if (mask != 15 && mask != 0)
-                    eb.makeProcess(doc, ASAtomNull, mask, nullptr);
+                    eb.makeProcess(doc, ASAtomNull, mask, nullptr, CosStorage::Direct);
             }
             std::string prefix = spaceLabel(ea) + spaceLabel(eb);
             prefix = prefix.size() < 20 ? prefix + "_" : std::string("csu_");

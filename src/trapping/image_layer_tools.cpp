@@ -334,7 +334,7 @@ bool ImageLayer::splitSeparations(ObjList& out) {
     if (space.kind() == PDFCSpace::kDeviceCMYK) {
         for (int mask : {1, 2, 4, 8}) {
             auto s = std::make_unique<PDFCSpace>();
-            s->makeProcess(doc, ASAtomNull, mask, nullptr);
+            s->makeProcess(doc, ASAtomNull, mask, nullptr, CosStorage::Indirect);
             parts.push_back(std::move(s));
         }
     } else {
@@ -347,7 +347,7 @@ bool ImageLayer::splitSeparations(ObjList& out) {
                 continue;
             }
             auto s = std::make_unique<PDFCSpace>();
-            s->makeSeparation(doc, ASAtomNull, space, i);
+            s->makeSeparation(doc, ASAtomNull, space, i, CosStorage::Indirect);
             parts.push_back(std::move(s));
         }
     }

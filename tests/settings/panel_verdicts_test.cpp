@@ -254,9 +254,12 @@ TEST(PanelVerdicts, SeparationsGiveEveryHostileFileTheBatchCommandsVerdict) {
     fptest::TempDir dir;
     const std::vector<fptest::DamagedPage> pages = fptest::makeEveryHostilePage(dir.path());
     std::vector<std::string> onePage;
-    // The plates take the page's content and resources, not its boxes.
+    // The plates take the page's content and resources, not its boxes; and pikepdf writes a
+    // stream whose Length runs past an inner "endstream" with the data qpdf recovers of it (the
+    // end of line before that "endstream" kept), which a verdict counts apart.
     for (const fptest::DamagedPage& d : pages)
         if (verdictPage(d.says) == 0 && std::string(d.file) != "cut90small.pdf" &&
+            std::string(d.file) != "tint_length_past_inner_endstream.pdf" &&
             d.says.find("its MediaBox") == std::string::npos)
             onePage.push_back(d.file);
     ASSERT_EQ(doctest::makeGraftedPlates(dir.path(), onePage), "");

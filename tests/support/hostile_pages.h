@@ -145,16 +145,20 @@ inline const DamagedPage kResourcePages[] = {
      false, true},
     {"tint_short.pdf",
      "page 1: /CS0 cs (a DeviceN space whose tint transform is a sampled function whose 10 bytes "
-     "of samples are short of the 16 its Size takes)"},
+     "of samples are short of the 16 its Size takes)",
+     false, true},
     {"tint_length_past_inner_endstream.pdf",
      "page 1: /CS0 cs (a DeviceN space whose tint transform is a sampled function whose 8 bytes "
-     "of samples are short of the 16 its Size takes)"},
+     "of samples are short of the 16 its Size takes)",
+     false, true},
     {"shading_short.pdf",
      "page 1: /Sh0 sh (a shading whose function is a sampled function whose 10 bytes of samples "
-     "are short of the 16 its Size takes)"},
+     "are short of the 16 its Size takes)",
+     false, true},
     {"shading_pattern_short.pdf",
      "page 1: /P0 scn (a shading whose function is a sampled function whose 10 bytes of samples "
-     "are short of the 16 its Size takes)"},
+     "are short of the 16 its Size takes)",
+     false, true},
     {"jbig2_sound.pdf", ""},
     {"jbig2_short.pdf", ""},
     {"inline_jbig2_lying.pdf",

@@ -154,7 +154,7 @@ TEST(ImageTools, ImageMasksAreRecolouredNeverOffset) {
     g.read("0 g q 80 0 0 80 100 100 cm BI /W 8 /H 8 /IM true /BPC 1 ID "
            "\xff\x81\x81\x81\x81\x81\x81\xff EI Q\n");
     PDFCSpace black;
-    black.makeProcess(g.doc.cos(), ASAtomNull, 8, nullptr);
+    black.makeProcess(g.doc.cos(), ASAtomNull, 8, nullptr, CosStorage::Indirect);
     CosObj res = pdfDictGet(g.doc.page(0), "Resources");
     for (bool invert : {false, true}) {
         SCOPED_TRACE(invert);

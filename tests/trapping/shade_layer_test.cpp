@@ -106,7 +106,7 @@ TEST(ShadeLayer, OneColorantOfAShadingIsAShadingOfThatColorant) {
         ASSERT_TRUE(l) << "no shading layer";
         CosObj res = pdfDictGet(doc.page(0), "Resources");
         PDFCSpace one;
-        one.makeProcess(doc.cos(), ASAtomNull, c.mask, nullptr);
+        one.makeProcess(doc.cos(), ASAtomNull, c.mask, nullptr, CosStorage::Indirect);
         ObjRef<Layer> e = ObjRef<Layer>::adopt(l->extractColorant(
             one, ASAtomFromString(c.ink), res,
             c.invert ? Layer::TintSense::Inverted : Layer::TintSense::AsInk, nullptr));

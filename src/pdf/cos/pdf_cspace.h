@@ -4,6 +4,7 @@
 // Malformed spaces read as unset (kind 12, 0 components); reading never changes the document.
 #pragma once
 
+#include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_res_obj.h"
 
 class PDFFunc;
@@ -140,7 +141,10 @@ public:
 
     // Builders. Each writes new Cos objects into doc and overwrites this space's name, kind,
     // component count and object; the objects they replace stay in the document. Spaces of more
-    // than 32 colorants in all are refused (the space is left unset).
+    // than 32 colorants in all are refused (the space is left unset). Where a storage is given,
+    // Direct builds a working space to read or compare: its array and functions stay out of the
+    // document's object table (a run that then fails leaves the document as it was), so it is
+    // never written; Indirect builds one to be written.
     //
     // The Separation of one colorant of source (see makeSeparation).
     PDFCSpace(CosDoc doc, ASAtom name, PDFCSpace& source, int colorant);
@@ -150,13 +154,16 @@ public:
     PDFCSpace(CosDoc doc, ASAtom name, PDFCSpace& first, PDFCSpace& second);
     // True when the colorant's own definition was used; false when its tint transform could not
     // be evaluated and a tint of 0.5 on every alternate component stands in for it.
-    bool makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int colorant);
+    bool makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int colorant,
+                        CosStorage storage);
     // A Separation (n = 1) or DeviceN over DeviceCMYK whose colorant i contributes cyan[i],
     // magenta[i], yellow[i], black[i] at full tint.
     void makeDeviceN(CosDoc doc, ASAtom name, int n, const ASAtom* colorants, const double* cyan,
                      const double* magenta, const double* yellow, const double* black);
     // mask bits: 1 Cyan, 2 Magenta, 4 Yellow, 8 Black; names: four atoms for C, M, Y, K or null.
-    void makeProcess(CosDoc doc, ASAtom name, int mask, const ASAtom* names);
+    // A working space of more than one colorant keeps its calculator tint transform, a stream,
+    // in the document's table.
+    void makeProcess(CosDoc doc, ASAtom name, int mask, const ASAtom* names, CosStorage storage);
     void makeMerged(CosDoc doc, ASAtom name, PDFCSpace& first, PDFCSpace& second);
     // The CIE spaces: a new indirect [/CalGray|/CalRGB|/Lab dict] in the document.
     void makeCIEBased(CosDoc doc, ASInt32 kind, const double* white, const double* labRange);
@@ -179,7 +186,7 @@ public:
                                const double* yellow, const double* black);
     CosObj makeCalculatorTint(CosDoc doc, int n, const double* cyan, const double* magenta,
                               const double* yellow, const double* black);
-    CosObj makeProcessTint(CosDoc doc, int mask);
+    CosObj makeProcessTint(CosDoc doc, int mask, CosStorage storage);
     CosObj makeSampledTint(CosDoc doc, PDFCSpace& first, PDFCSpace& second);
 
     // Rewriting in place; each answers true when the space was rewritten. Tables and tint

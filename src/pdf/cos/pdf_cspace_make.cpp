@@ -100,18 +100,20 @@ void spaceToCMYK(PDFCSpace& s, const double* values, double cmyk[4]) {
 } // namespace
 
 PDFCSpace::PDFCSpace(CosDoc doc, ASAtom name, PDFCSpace& source, int colorant) {
-    makeSeparation(doc, name, source, colorant);
+    makeSeparation(doc, name, source, colorant, CosStorage::Indirect);
 }
 
 PDFCSpace::PDFCSpace(CosDoc doc, ASAtom name, int mask, const ASAtom* names) {
-    makeProcess(doc, name, mask, names);
+    makeProcess(doc, name, mask, names, CosStorage::Indirect);
 }
 
 PDFCSpace::PDFCSpace(CosDoc doc, ASAtom name, PDFCSpace& first, PDFCSpace& second) {
     makeMerged(doc, name, first, second);
 }
 
-bool PDFCSpace::makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int i) {
+bool PDFCSpace::makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int i,
+                               CosStorage storage) {
+    const bool indirect = storage == CosStorage::Indirect;
     unset();
     name_ = name;
     if (i < 0 || i >= source.components_ || i >= kMaxComponents)
@@ -144,7 +146,7 @@ bool PDFCSpace::makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int i
         return false;
     if (i == 0 && source.IsSeparationOrDeviceN() && source.components_ == 1 &&
         CosArrayLength(src) >= 4) {
-        CosObj arr = CosNewArray(doc, true, 4);
+        CosObj arr = CosNewArray(doc, indirect, 4);
         CosArrayPut(arr, 0, newName(doc, "Separation"));
         CosArrayPut(arr, 1, CosNewName(doc, false, colorant));
         CosArrayPut(arr, 2, pdfCopyObject(doc, CosArrayGet(src, 2)));
@@ -157,7 +159,7 @@ bool PDFCSpace::makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int i
     static const char* const process[4] = {"Cyan", "Magenta", "Yellow", "Black"};
     for (int p = 0; p < 4; ++p)
         if (atomIs(colorant, process[p])) {
-            makeProcess(doc, name, 1 << p, nullptr);
+            makeProcess(doc, name, 1 << p, nullptr, storage);
             if (kind_ == kSeparation)
                 return true;
         }
@@ -184,8 +186,8 @@ bool PDFCSpace::makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int i
             c1[j] = 0.5;
         }
     const double unit[2] = {0, 1};
-    PDFFunc2 tint(doc, unit, nullptr, c0, c1, n, 1.0);
-    CosObj arr = CosNewArray(doc, true, 4);
+    PDFFunc2 tint(doc, unit, nullptr, c0, c1, n, 1.0, storage);
+    CosObj arr = CosNewArray(doc, indirect, 4);
     CosArrayPut(arr, 0, newName(doc, "Separation"));
     CosArrayPut(arr, 1, CosNewName(doc, false, colorant));
     CosArrayPut(arr, 2, alternateObj(doc, alt));
@@ -224,7 +226,8 @@ void PDFCSpace::makeDeviceN(CosDoc doc, ASAtom name, int n, const ASAtom* colora
     components_ = n;
 }
 
-void PDFCSpace::makeProcess(CosDoc doc, ASAtom name, int mask, const ASAtom* names) {
+void PDFCSpace::makeProcess(CosDoc doc, ASAtom name, int mask, const ASAtom* names,
+                            CosStorage storage) {
     unset();
     name_ = name;
     mask &= 15;
@@ -241,7 +244,7 @@ void PDFCSpace::makeProcess(CosDoc doc, ASAtom name, int mask, const ASAtom* nam
         setDeviceSpace(kDeviceCMYK);
         return;
     }
-    CosObj arr = CosNewArray(doc, true, 4);
+    CosObj arr = CosNewArray(doc, storage == CosStorage::Indirect, 4);
     if (n == 1) {
         CosArrayPut(arr, 0, newName(doc, "Separation"));
         CosArrayPut(arr, 1, CosNewName(doc, false, set[0]));
@@ -255,7 +258,7 @@ void PDFCSpace::makeProcess(CosDoc doc, ASAtom name, int mask, const ASAtom* nam
         kind_ = kDeviceN;
     }
     CosArrayPut(arr, 2, newName(doc, "DeviceCMYK"));
-    CosArrayPut(arr, 3, makeProcessTint(doc, mask));
+    CosArrayPut(arr, 3, makeProcessTint(doc, mask, storage));
     object_ = arr;
     components_ = n;
 }
@@ -289,9 +292,9 @@ void PDFCSpace::makeMerged(CosDoc doc, ASAtom name, PDFCSpace& first, PDFCSpace&
         return;
     }
     if (p.kind_ == kDeviceGray)
-        p.makeProcess(doc, ASAtomNull, 8, nullptr);
+        p.makeProcess(doc, ASAtomNull, 8, nullptr, CosStorage::Direct);
     if (q.kind_ == kDeviceGray)
-        q.makeProcess(doc, ASAtomNull, 8, nullptr);
+        q.makeProcess(doc, ASAtomNull, 8, nullptr, CosStorage::Direct);
     const int np = p.components_, nq = q.components_;
     ASAtom names[2 * kMaxComponents];
     // Only spaces with colorant names can become one DeviceN.
@@ -524,10 +527,10 @@ CosObj PDFCSpace::makeCalculatorTint(CosDoc doc, int n, const double* cyan, cons
     return newDataStream(doc, code.data(), code.size(), attrs, StreamBytes::Encoded);
 }
 
-CosObj PDFCSpace::makeProcessTint(CosDoc doc, int mask) {
+CosObj PDFCSpace::makeProcessTint(CosDoc doc, int mask, CosStorage storage) {
     mask &= 15;
     if (bitCount(mask) == 1) {
-        CosObj dict = CosNewDict(doc, true, 5);
+        CosObj dict = CosNewDict(doc, storage == CosStorage::Indirect, 5);
         CosDictPutKeyString(dict, "FunctionType", CosNewInteger(doc, false, 2));
         CosDictPutKeyString(dict, "Domain", intArray(doc, {0, 1}));
         CosDictPutKeyString(dict, "C0", intArray(doc, {0, 0, 0, 0}));

@@ -181,7 +181,7 @@ bool PDFCSpace::removeColorants(CosDoc doc, const ASInt16* flags) {
             if (flags[j])
                 continue;
             PDFCSpace sep;
-            sep.makeSeparation(doc, ASAtomNull, *this, j);
+            sep.makeSeparation(doc, ASAtomNull, *this, j, CosStorage::Direct);
             double one = 1, cmyk[4] = {0, 0, 0, 0};
             if (sep.kind_ != kUnset)
                 sep.toCMYK(&one, cmyk);
@@ -305,7 +305,7 @@ bool PDFCSpace::replaceColorant(CosDoc doc, int index, PDFCSpace& r) {
                 // process colours keep their plate, None paints nothing
             } else {
                 PDFCSpace sep;
-                if (!sep.makeSeparation(doc, ASAtomNull, *this, j))
+                if (!sep.makeSeparation(doc, ASAtomNull, *this, j, CosStorage::Direct))
                     return false;
                 sep.toCMYK(&one, cmyk);
             }

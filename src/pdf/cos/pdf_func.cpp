@@ -360,13 +360,13 @@ PDFFunc2::PDFFunc2(CosObj obj) : PDFFunc(obj) {
 }
 
 PDFFunc2::PDFFunc2(CosDoc doc, const double* domain, const double* range, const double* c0,
-                   const double* c1, int n, double exponent) {
+                   const double* c1, int n, double exponent, CosStorage storage) {
     setShape(1, n, domain, range);
     valid_ = true;
     c0_.assign(c0, c0 + n);
     c1_.assign(c1, c1 + n);
     exponent_ = exponent;
-    CosObj dict = CosNewDict(doc, true, 6);
+    CosObj dict = CosNewDict(doc, storage == CosStorage::Indirect, 6);
     writeCommon(doc, dict, 2);
     CosDictPutKeyString(dict, "C0", pdfNewNumberArray(doc, n, c0_.data(), CosStorage::Direct));
     CosDictPutKeyString(dict, "C1", pdfNewNumberArray(doc, n, c1_.data(), CosStorage::Direct));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fpsdk/calls.h"
+#include "pdf/cos/cos_access.h"
 
 // Every function has at most this many inputs and outputs; a caller's value arrays have this
 // size, so no function read from a file can write past them.
@@ -93,9 +94,11 @@ protected:
 class PDFFunc2 : public PDFFunc {
 public:
     explicit PDFFunc2(CosObj obj);
-    // Writes a new dictionary into doc. Null domain: [0 1]; null range: none.
+    // Writes a new dictionary into doc (indirect, or direct for a working function). Null
+    // domain: [0 1]; null range: none.
     PDFFunc2(CosDoc doc, const double* domain, const double* range, const double* c0,
-             const double* c1, int n, double exponent);
+             const double* c1, int n, double exponent,
+             CosStorage storage = CosStorage::Indirect);
 
     bool evaluate(const double* inputs, double* outputs) override;
     PDFFunc* compose(PDFFunc* other) override;

@@ -261,9 +261,9 @@ bool PDFXImage::splitChannels(CosObj* out) {
     auto colorantSpace = [&](int i, PDFCSpace& cs) {
         return pdfTry([&] {
             if (space_->kind() == PDFCSpace::kDeviceN)
-                cs.makeSeparation(d, ASAtomNull, *space_, i);
+                cs.makeSeparation(d, ASAtomNull, *space_, i, CosStorage::Indirect);
             else
-                cs.makeProcess(d, ASAtomNull, i >= 3 ? 8 : 1 << i, nullptr);
+                cs.makeProcess(d, ASAtomNull, i >= 3 ? 8 : 1 << i, nullptr, CosStorage::Indirect);
         });
     };
     if (attrs_.bits == 1) {
@@ -392,7 +392,7 @@ bool PDFXImage::swapGrayInPlace(PDFCSpace* target, bool force) {
                 space_->CopyFrom(*target);
                 attrs_.colorSpace = pdfCopyObject(d, target->object());
             } else {
-                space_->makeProcess(d, ASAtomNull, 8, nullptr);
+                space_->makeProcess(d, ASAtomNull, 8, nullptr, CosStorage::Indirect);
                 attrs_.colorSpace = space_->object();
             }
             attrs_.colorSpaceAtom = ASAtomNull;

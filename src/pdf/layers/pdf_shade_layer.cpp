@@ -196,7 +196,7 @@ bool PDFShadeLayer::convertColors(const PDFColorConversion& cv) {
         // copy so that other users keep the gray one.
         shade.reset(PDFShade::create(name_, pdfCloneObject(cv.doc, shading_)));
         PDFCSpace black;
-        black.makeProcess(cv.doc, ASAtomNull, 8, nullptr);
+        black.makeProcess(cv.doc, ASAtomNull, 8, nullptr, CosStorage::Indirect);
         if (!shade || !shade->convertGrayTint(black, PDFShade::GraySpaces::Any))
             return false;
         space.CopyFrom(black);

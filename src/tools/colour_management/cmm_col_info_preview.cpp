@@ -330,7 +330,7 @@ void CMMColInfo::previewRealColorant(PreviewWork& w) {
     PDFCSpace single;
     bool made = false;
     pdfTry([&] {
-        single.makeSeparation(cos_, ASAtomNull, ws, at);
+        single.makeSeparation(cos_, ASAtomNull, ws, at, CosStorage::Direct);
         made = single.kind() == PDFCSpace::kSeparation;
     });
     if (!made)

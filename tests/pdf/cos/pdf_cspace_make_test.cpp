@@ -178,7 +178,7 @@ TEST(PDFCSpaceMake, SeparationsOfOneColorant) {
     PDFCSpace src(A("CS"), cyanGold(c));
     ASSERT_EQ(src.kind(), PDFCSpace::kDeviceN);
     PDFCSpace gold;
-    EXPECT_TRUE(gold.makeSeparation(c, A("G"), src, 1));
+    EXPECT_TRUE(gold.makeSeparation(c, A("G"), src, 1, CosStorage::Indirect));
     ASSERT_EQ(gold.kind(), PDFCSpace::kSeparation);
     EXPECT_EQ(gold.name(), A("G"));
     EXPECT_EQ(atomText(CosArrayGet(gold.object(), 1)), "Gold");
@@ -201,7 +201,7 @@ TEST(PDFCSpaceMake, SeparationsOfOneColorant) {
     CosArrayPut(broken, 3, integer(c, 7));
     PDFCSpace b(A("CS"), broken);
     PDFCSpace half;
-    EXPECT_FALSE(half.makeSeparation(c, A("H"), b, 1));
+    EXPECT_FALSE(half.makeSeparation(c, A("H"), b, 1, CosStorage::Indirect));
     EXPECT_EQ(numbersOf(CosDictGetKeyString(CosArrayGet(half.object(), 3), "C1")),
               (std::vector<double>{0.5, 0.5, 0.5, 0.5}));
 
@@ -222,6 +222,60 @@ TEST(PDFCSpaceMake, SeparationsOfOneColorant) {
     PDFCSpace nch(A("N"), withAttrs);
     PDFCSpace fromAttrs(c, A("GA"), nch, 1);
     EXPECT_TRUE(CosObjEqual(fromAttrs.object(), goldSep));
+}
+
+// A working Separation (to read a DeviceN's inks, or compare) gives the written one's colour, and
+// the document's object table as an outside reader sees it (the trailer's /Size of a saved copy)
+// stays as it was: a run that fails after reading inks leaves the document as it was.
+TEST(PDFCSpaceMake, WorkingSeparationsStayOutOfTheDocumentsObjects) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    CosObj broken = cyanGold(c);
+    CosArrayPut(broken, 3, integer(c, 7));
+    CosObj one = CosNewArray(c, false, 4);
+    CosArrayPut(one, 0, name(c, "DeviceN"));
+    CosObj silver = CosNewArray(c, false, 1);
+    CosArrayPut(silver, 0, name(c, "Silver"));
+    CosArrayPut(one, 1, silver);
+    CosArrayPut(one, 2, name(c, "DeviceCMYK"));
+    CosArrayPut(one, 3, exponentialFunction(c, {0, 0, 0, 0}, {0, 0, 0, 0.4}));
+    struct Case {
+        const char* what;
+        CosObj space;
+        int colorant;
+    };
+    const Case cases[] = {
+        {"a spot colorant read off the tint transform", cyanGold(c), 1},
+        {"a process colorant", cyanGold(c), 0},
+        {"a tint transform that cannot be evaluated", broken, 1},
+        {"a DeviceN of one colorant", one, 0},
+    };
+    fptest::TempDir dir;
+    auto size = [&](const char* file) {
+        d.save(dir / file);
+        return fptest::runProgram({"qpdf", "--show-object=trailer", (dir / file).string()}).out;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        PDFCSpace source(A("CS"), k.space);
+        ASSERT_EQ(source.kind(), PDFCSpace::kDeviceN);
+        const std::string before = size("before.pdf");
+        ASSERT_NE(before.find("/Size"), std::string::npos) << before;
+        PDFCSpace working, written;
+        const bool exact = working.makeSeparation(c, A("W"), source, k.colorant,
+                                                  CosStorage::Direct);
+        ASSERT_EQ(working.kind(), PDFCSpace::kSeparation);
+        EXPECT_EQ(size("working.pdf"), before);
+        EXPECT_EQ(written.makeSeparation(c, A("W"), source, k.colorant, CosStorage::Indirect),
+                  exact);
+        EXPECT_NE(size("written.pdf"), before);
+        const double full = 1;
+        double a[4], b[4];
+        working.toCMYK(&full, a);
+        written.toCMYK(&full, b);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_DOUBLE_EQ(a[i], b[i]) << i;
+    }
 }
 
 TEST(PDFCSpaceMake, MergesTwoSpaces) {

@@ -368,6 +368,6 @@ TEST(PDFCSpaceRewrite, MalformedIndexedSpacesStayUnchanged) {
     CosArrayPut(CosArrayGet(odd, 1), 0, integer(c, 5));
     PDFCSpace dn(A("D"), odd);
     PDFCSpace sep;
-    EXPECT_FALSE(sep.makeSeparation(c, A("X"), dn, 0));
+    EXPECT_FALSE(sep.makeSeparation(c, A("X"), dn, 0, CosStorage::Indirect));
     EXPECT_EQ(sep.kind(), PDFCSpace::kUnset);
 }

@@ -224,7 +224,7 @@ TEST(PDFFunc4Ghostscript, GhostscriptTintTransformsConvertExactly) {
         // Each colorant's own Separation reads its contribution off the program, exactly.
         for (int i = 0; i < space.components(); ++i) {
             PDFCSpace sep;
-            EXPECT_TRUE(sep.makeSeparation(doc.cos(), ASAtomNull, space, i));
+            EXPECT_TRUE(sep.makeSeparation(doc.cos(), ASAtomNull, space, i, CosStorage::Indirect));
             ASSERT_EQ(sep.kind(), PDFCSpace::kSeparation);
             const double one = 1;
             double ours[4] = {}, want[4] = {};
