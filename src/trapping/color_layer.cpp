@@ -328,12 +328,24 @@ bool ColorLayer::boxInto(ObjRect& out) {
 
 void ColorLayer::prefetchTrapRecords(int stage) const {
     Layer::prefetchTrapRecords(stage);
+    // The kept tints are read for every partner a fill is weighed against: their record and
+    // its tint values, which lie apart from the layer.
+    const KeptTints* k = keptTints_.get();
     if (stage == 0) {
         __builtin_prefetch(color_);
         __builtin_prefetch(mask_);
-    } else if (mask_ && !shapeCache()) {
-        __builtin_prefetch(mask_->bounds());
+        if (k) {
+            const char* p = reinterpret_cast<const char*>(k);
+            __builtin_prefetch(p);
+            __builtin_prefetch(p + 64);
+            __builtin_prefetch(p + sizeof(KeptTints) - 1);
+        }
+        return;
     }
+    if (mask_ && !shapeCache())
+        __builtin_prefetch(mask_->bounds());
+    if (k)
+        __builtin_prefetch(k->tints.tints.data());
 }
 
 ObjRect* ColorLayer::getBBox() {

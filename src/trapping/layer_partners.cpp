@@ -428,8 +428,13 @@ bool Layer::markBetweenKept(Layer* L, TrapColor& table, double d, int32_t n, boo
         // read, as the list walk fetched them.
         if (place + 4 < below)
             o.belowLayers[place + 4]->prefetchSelf();
-        if (place + 2 < below)
+        if (place + 2 < below) {
             fetchPartner(o.belowLayers[place + 2], 2);
+            // The lower layer's table of near answers, where the ones a record cannot give
+            // are read: a wait on memory for each layer here on a crowded page.
+            if (li->nearKept && li->nearDistance == d)
+                li->nearLayers.prefetch(o.belowLayers[place + 2]);
+        }
         Layer* k = o.belowLayers[place];
         TrapInfo* ki = o.belowInfos[place];
         int8_t& near = nearThis[place];
@@ -566,6 +571,16 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
                 __builtin_prefetch(reinterpret_cast<const char*>(a.info) + 63);
                 __builtin_prefetch(&a.info->seeThrough);
                 a.layer->prefetchSelf();
+            }
+        }
+        // The admission counts the layer's inks and may read the leaf's table of near
+        // answers: the ink values once the record has come, and the answer's slot.
+        if (r + 2 < reached) {
+            const TrapInfo::OverEntry& b = o.entries[size_t(reach[r + 2])];
+            if (b.admitted < 0) {
+                __builtin_prefetch(b.info->tints.tints.data());
+                if (ui->nearKept && ui->nearDistance == d)
+                    ui->nearLayers.prefetch(b.layer);
             }
         }
         const int32_t at = reach[r];
