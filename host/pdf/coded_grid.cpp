@@ -467,6 +467,13 @@ namespace {
 std::mutex gRefusedLock;
 std::vector<std::string> gRefused;
 
+// Kept for takeRefusedImages, each once.
+void keepRefusal(const std::string& refusal) {
+    std::lock_guard<std::mutex> hold(gRefusedLock);
+    if (std::find(gRefused.begin(), gRefused.end(), refusal) == gRefused.end())
+        gRefused.push_back(refusal);
+}
+
 } // namespace
 
 bool engineMayLoadImage(fz_context* ctx, pdf_document* doc, pdf_obj* image, char* text,
@@ -490,11 +497,37 @@ bool engineMayLoadImage(fz_context* ctx, pdf_document* doc, pdf_obj* image, char
             const std::string refusal =
                 "image object " + std::to_string(pdf_to_num(ctx, image)) + " not drawn: " + fault;
             std::snprintf(text, room, "%s", refusal.c_str());
-            std::lock_guard<std::mutex> hold(gRefusedLock);
-            if (std::find(gRefused.begin(), gRefused.end(), refusal) == gRefused.end())
-                gRefused.push_back(refusal);
+            keepRefusal(refusal);
             return false;
         }
+    } catch (...) {
+        // No memory to judge with: the engine's own limits stand.
+    }
+    return true;
+}
+
+bool inlineImageIsJbig2(fz_context* ctx, pdf_obj* dict) {
+    bool jbig2 = false;
+    fz_var(jbig2);
+    fz_try(ctx) {
+        jbig2 = pdf_name_eq(
+            ctx, lastFilterOf(ctx, pdf_dict_geta(ctx, dict, PDF_NAME(Filter), PDF_NAME(F))),
+            PDF_NAME(JBIG2Decode));
+    }
+    fz_catch(ctx) {
+        jbig2 = false;
+    }
+    return jbig2;
+}
+
+bool engineMayLoadInlineImage(fz_context* ctx, pdf_document* doc, pdf_obj* dict,
+                              const unsigned char* data, size_t length) {
+    try {
+        const std::string fault = inlineCodedGridFault(ctx, doc, dict, data, length);
+        if (fault.empty())
+            return true;
+        keepRefusal("inline image not drawn: " + fault);
+        return false;
     } catch (...) {
         // No memory to judge with: the engine's own limits stand.
     }

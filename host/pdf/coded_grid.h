@@ -40,6 +40,15 @@ ASErrorCode codedGridError(const std::string& fault);
 bool engineMayLoadImage(fz_context* ctx, pdf_document* doc, pdf_obj* image, char* text,
                         size_t room);
 
+// Whether an inline image's last filter is JBIG2Decode. Never raises.
+bool inlineImageIsJbig2(fz_context* ctx, pdf_obj* dict);
+
+// The same for an inline image the engine decodes from `data` (what its decoder reads): false
+// when refused, the refusal ("inline image not drawn: an image whose ...") kept for
+// takeRefusedImages. Never raises.
+bool engineMayLoadInlineImage(fz_context* ctx, pdf_document* doc, pdf_obj* dict,
+                              const unsigned char* data, size_t length);
+
 // What the engine loads in place of a refused image: one pixel of a stencil that covers
 // nothing, so the drawing goes on without it. Raises as the engine does (no memory).
 fz_image* imagePaintingNothing(fz_context* ctx);

@@ -130,6 +130,43 @@ extern "C" fz_image* __wrap_pdf_load_image(fz_context* ctx, pdf_document* doc, p
     return __real_pdf_load_image(ctx, doc, dict);
 }
 
+extern "C" void __real_pdf_load_compressed_inline_image(fz_context* ctx, pdf_document* doc,
+                                                        pdf_obj* dict, int length,
+                                                        fz_stream* file, int indexed,
+                                                        fz_compressed_image* image);
+
+// Inline images decode here as the engine draws them. JBIG2 data have no end the decoder sees:
+// it reads the content to its end, so that is read first and judged as it meets them; a grid
+// they cannot hold fails the image's load as a syntax error, which the interpreter steps over as
+// it does its own (the content after the image is spent either way).
+extern "C" void __wrap_pdf_load_compressed_inline_image(fz_context* ctx, pdf_document* doc,
+                                                        pdf_obj* dict, int length,
+                                                        fz_stream* file, int indexed,
+                                                        fz_compressed_image* image) {
+    if (!fphost::inlineImageIsJbig2(ctx, dict)) {
+        __real_pdf_load_compressed_inline_image(ctx, doc, dict, length, file, indexed, image);
+        return;
+    }
+    fz_buffer* rest = fz_read_all(ctx, file, 1024);
+    fz_stream* held = nullptr;
+    fz_var(held);
+    fz_try(ctx) {
+        unsigned char* data = nullptr;
+        const size_t n = fz_buffer_storage(ctx, rest, &data);
+        if (!fphost::engineMayLoadInlineImage(ctx, doc, dict, data, n))
+            fz_throw(ctx, FZ_ERROR_SYNTAX, "inline image not drawn");
+        held = fz_open_buffer(ctx, rest);
+        __real_pdf_load_compressed_inline_image(ctx, doc, dict, length, held, indexed, image);
+    }
+    fz_always(ctx) {
+        fz_drop_stream(ctx, held);
+        fz_drop_buffer(ctx, rest);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
+
 extern "C" void __real_fz_decode_tile(fz_context* ctx, fz_pixmap* pix, const float* decode);
 
 // An image's Decode maps the colour of every pixel, also of those its colour key keyed out

@@ -1540,12 +1540,17 @@ long peakKiB() {
 } // namespace
 
 // Images whose JBIG2 data declare what no data hold: a page of 65,536 pixels a side in 41
-// bytes, bare and behind ASCIIHexDecode, and a JBIG2Globals symbol dictionary of 100,000,000
-// symbols in 45 bytes. The engine set up half a gigabyte for each as the view drew it; the view
+// bytes, bare, behind ASCIIHexDecode, after 70 KB of other data and inline, and a JBIG2Globals
+// symbol dictionary of 100,000,000 symbols in 45 bytes. The engine set up half a gigabyte for each as the view drew it; the view
 // now draws the page without them (what comes before and after them is there), says each once
 // by object, and its memory follows the data held.
 TEST_F(WindowHost, ImagesWhoseCodedGridsNoDataHoldAreLeftOutOfTheView) {
     const std::string lying = jbig2Page(65536, 65536) + jbig2Segment(1, 49, 1, "");
+    // The same page after 70,000 bytes of an extension segment the decoder steps over.
+    const std::string far =
+        jbig2Segment(0, 62, 1, bigEndian32(0x10000000) + std::string(70000, '\0')) +
+        jbig2Segment(1, 48, 1, bigEndian32(65536) + bigEndian32(65536) + std::string(11, '\0')) +
+        jbig2Segment(2, 49, 1, "");
     std::string hex;
     for (unsigned char c : lying) {
         char two[3];
@@ -1555,14 +1560,17 @@ TEST_F(WindowHost, ImagesWhoseCodedGridsNoDataHoldAreLeftOutOfTheView) {
     const std::string symbols = jbig2Segment(0, 0, 0,
                                              std::string(10, '\0') + bigEndian32(50000000) +
                                                  bigEndian32(50000000) + std::string(16, '\0'));
+    // An inline JBIG2 image is read by its decoder to the content's end: it comes last.
     const std::string content = "0 0 1 rg 10 10 80 80 re f q 100 0 0 100 50 50 cm /Im1 Do /Im2 "
-                                "Do /Im3 Do Q 1 0 0 rg 110 110 80 80 re f\n";
+                                "Do /Im3 Do /Im4 Do Q 1 0 0 rg 110 110 80 80 re f q 100 0 0 100 "
+                                "50 50 cm BI /W 100 /H 100 /CS /G /BPC 1 /F /JBIG2Decode ID " +
+                                lying + " EI Q\n";
     const std::string path = (dir_ / "lying_grids.pdf").string();
     fptest::writeFile(
         path, fphost_test::pdfOfObjects(
                   {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << "
-                   "/Im1 5 0 R /Im2 6 0 R /Im3 7 0 R >> >> /Contents 4 0 R >>",
+                   "/Im1 5 0 R /Im2 6 0 R /Im3 7 0 R /Im4 9 0 R >> >> /Contents 4 0 R >>",
                    "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                        "endstream",
                    imageObject("/Filter /JBIG2Decode", lying),
@@ -1570,7 +1578,8 @@ TEST_F(WindowHost, ImagesWhoseCodedGridsNoDataHoldAreLeftOutOfTheView) {
                    imageObject("/Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 8 0 R >>",
                                jbig2Page(100, 100)),
                    "<< /Length " + std::to_string(symbols.size()) + " >>\nstream\n" + symbols +
-                       "\nendstream"}));
+                       "\nendstream",
+                   imageObject("/Filter /JBIG2Decode", far)}));
     const long before = peakKiB();
     testing::internal::CaptureStderr();
     AVDoc d = openDocumentThroughTable(path);
@@ -1612,7 +1621,10 @@ TEST_F(WindowHost, ImagesWhoseCodedGridsNoDataHoldAreLeftOutOfTheView) {
           "page 1: image object 6 not drawn: an image whose 83 bytes of JBIG2 data declare a "
           "page of 65536 x 65536 pixels",
           "page 1: image object 7 not drawn: an image whose 75 bytes of JBIG2 data declare a "
-          "symbol dictionary of 100000000 symbols (800000000 bytes to decode)"}) {
+          "symbol dictionary of 100000000 symbols (800000000 bytes to decode)",
+          "page 1: image object 9 not drawn: an image whose 70056 bytes of JBIG2 data declare a "
+          "page of 65536 x 65536 pixels",
+          "page 1: inline image not drawn: an image whose "}) {
         EXPECT_NE(said.find(refusal), std::string::npos) << said;
         // Once, however often the view draws.
         EXPECT_EQ(said.find(refusal), said.rfind(refusal)) << said;

@@ -171,6 +171,8 @@ inline const DamagedPage kResourcePages[] = {
     {"inline_jpx_lying.pdf",
      "page 1: BI (an image whose 230 bytes of JPX data declare a codestream of 60000 x 60000 "
      "pixels (14400000000 bytes to decode), more than such data hold)"},
+    {"inline_jpx_sound.pdf",
+     "page 1: BI (an inline image of JPX data, which only image objects hold)"},
     {"inline_jbig2_sound.pdf", ""},
     {"jbig2_far_lying.pdf",
      "page 1: /Im1 Do (an image whose 70056 bytes of JBIG2 data declare a page of 65536 x 65536 "

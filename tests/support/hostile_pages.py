@@ -309,8 +309,9 @@ def resources():
     write('jbig2_globals_lying.pdf', draw, xobject,
           [image(jbig2_image + b' /DecodeParms << /JBIG2Globals 6 0 R >>', jbig2),
            (b'/Filter /FlateDecode', zlib.compress(symbols))])
-    # The same lying grids in inline images, whose data the same decoders take, and a sound
-    # inline JBIG2 image.
+    # The same lying grids in inline images, whose data the same decoders take, a sound inline
+    # JBIG2 image, and a sound inline JPX image (which inline data may not hold: MuPDF draws
+    # its codestream as samples).
     def inline(name, keys, data):
         assert re.search(rb'\sEI(\s|$)', data) is None, name
         write(name, paint + b'q 100 0 0 100 50 50 cm BI ' + keys + b' ID ' + data + b' EI Q\n')
@@ -318,6 +319,7 @@ def resources():
     inline('inline_jbig2_flate_lying.pdf', b'/W 100 /H 100 /CS /G /BPC 1 '
            b'/F [/Fl /JBIG2Decode]', zlib.compress(page_info))
     inline('inline_jpx_lying.pdf', b'/W 100 /H 100 /CS /G /BPC 8 /F /JPXDecode', huge)
+    inline('inline_jpx_sound.pdf', b'/W 100 /H 100 /CS /G /BPC 8 /F /JPXDecode', j2k)
     inline('inline_jbig2_sound.pdf', b'/W 100 /H 100 /CS /G /BPC 1 /F /JBIG2Decode', jbig2)
     # Grids declared past the first 64 KB of coded data: JBIG2 data whose page information,
     # claiming 65,536 pixels a side, follows an extension segment of 70,000 bytes (that

@@ -281,6 +281,9 @@ std::string pdfImageFault(CosObj image, CosObj resources, CosObj pageResources, 
                                   : filter;
     // A JPX image's codestream tells its own depth and space.
     const bool jpx = pdfNameIs(lastFilter, "JPXDecode");
+    // Inline data are no place for JPX: the host's engine draws the codestream as samples.
+    if (jpx && kind == ImageDict::Inline)
+        return "an inline image of JPX data, which only image objects hold";
     const CosObj mask = entryOf(image, "ImageMask", "IM", kind);
     const bool imageMask = CosObjGetType(mask) == CosBoolean && CosBooleanValue(mask);
     const CosObj depth = entryOf(image, "BitsPerComponent", "BPC", kind);
