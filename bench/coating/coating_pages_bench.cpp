@@ -8,8 +8,6 @@
 // document opened before it. Reported: cpu_s and per_page_ms of the road, mutool_s and ratio.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -21,6 +19,8 @@
 #include "coating/varnish_handler.h"
 #include "color/s_color.h"
 #include "fuzz/support/small_pdf.h"
+#include "pages_road.h"
+#include "pages_road.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/page_range.h"
 #include "pdf/doc/pdf_tool.h"
@@ -31,12 +31,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-double processCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 std::string ref(int n) {
     return std::to_string(n) + " 0 R";
@@ -165,7 +159,7 @@ void runRoad(benchmark::State& state, Road road) {
         state.PauseTiming();
         doctest::ToolOnFile doc(input);
         PDFTool& tool = *doc.tool;
-        const double start = processCpuSeconds();
+        const double start = fpbench::processCpuSeconds();
         int32_t done = 0;
         if (road == Road::RemoveCoating) {
             auto ink = varnishInk();
@@ -183,7 +177,7 @@ void runRoad(benchmark::State& state, Road road) {
             TrfmTool trfm;
             done = trfm.removeProofColour(&tool, PageRange(n, 0), "Gold");
         }
-        ours.push_back(processCpuSeconds() - start);
+        ours.push_back(fpbench::processCpuSeconds() - start);
         rusage u{};
         fpbench::runChild({"mutool", "clean", input.string(), cleaned.string()}, &u);
         peers.push_back(fpbench::cpuSeconds(u));
@@ -200,14 +194,7 @@ void runRoad(benchmark::State& state, Road road) {
             break;
         }
     }
-    std::sort(ours.begin(), ours.end());
-    std::sort(peers.begin(), peers.end());
-    const double cpu = ours.empty() ? 0 : ours[ours.size() / 2];
-    const double peer = peers.empty() ? 0 : peers[peers.size() / 2];
-    state.counters["cpu_s"] = cpu;
-    state.counters["per_page_ms"] = cpu * 1e3 / n;
-    state.counters["mutool_s"] = peer;
-    state.counters["ratio"] = peer > 0 ? cpu / peer : 0;
+    fpbench::reportPagesRoad(state, ours, peers, n);
 }
 
 void BM_RemoveCoating(benchmark::State& state) {

@@ -19,6 +19,7 @@
 #include "infra/dbg_loggers.h"
 #include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_tool_x.h"
+#include "pdf/doc/separation_sets.h"
 #include "settings/list_press.h"
 #include "settings/sep_colour_list.h"
 #include "toolui/report_list.h"
@@ -281,6 +282,8 @@ bool SeparationData::GroupAutomatically() {
     // alone; asked again, each would rewrite the set with itself first.
     std::vector<uint8_t> joined(static_cast<size_t>(std::max(n, 1)), 0);
     bool changed = false;
+    // One reading of the sets serves every group the walk makes.
+    SeparationSetsRun sets(*tool_);
     for (int32_t a = 0; a < n - 1;) {
         const SepPageEntry& e = entries_[static_cast<size_t>(a)];
         if (e.kind != SepPageEntry::kSeparation ||

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "settings/separation_data.h"
 #include "settings/settings_fixture.h"
 #include "settings/spot_test_pages.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
+#include "tools/separation/sep_bound.h"
 #include "tools/tool_bench_host.h"
 #include "tools/tool_bench_peak.h"
 #include "toolui/tool_run_context.h"
@@ -48,30 +48,16 @@ const fs::path& compositeFile() {
     return made;
 }
 
-struct SepBound {
-    explicit SepBound(const fs::path& source) {
-        fs::copy_file(source, work, fs::copy_options::overwrite_existing);
-        view = std::make_unique<settingstest::HostView>(work);
-        bound = model.AttachDocument(&run, view->view());
-    }
-    ~SepBound() {
-        model.DetachDocument();
-        view.reset();
-        fptest::pumpWindows();
-    }
-    fs::path work = sepEnvironment().dir.path() / "work.pdf";
-    ToolRunContext run{nullptr};
-    std::unique_ptr<settingstest::HostView> view;
-    SeparationData model;
-    bool bound = false;
-};
+std::unique_ptr<fpbench::SepBound> bindCopy(const fs::path& source) {
+    return std::make_unique<fpbench::SepBound>(source, sepEnvironment().dir.path() / "work.pdf");
+}
 
 // The separated document, made once from the composite one.
 const fs::path& separatedFile() {
     static fs::path made;
     if (!made.empty())
         return made;
-    SepBound b(compositeFile());
+    fpbench::SepBound b(compositeFile(), sepEnvironment().dir.path() / "work.pdf");
     if (!b.bound || b.model.Reseparate(0) < kSepPages * kSepInks)
         return made;
     made = sepEnvironment().dir.path() / "separated.pdf";
@@ -90,8 +76,8 @@ void BM_Separate50Pages(benchmark::State& state) {
     }
     if (!fpbench::timeStepsWithPeak(
             state, "the pages were not separated",
-            [] { return std::make_unique<SepBound>(compositeFile()); },
-            [](SepBound& b) { return b.model.Reseparate(0) >= kSepPages; }))
+            [] { return bindCopy(compositeFile()); },
+            [](fpbench::SepBound& b) { return b.model.Reseparate(0) >= kSepPages; }))
         return;
     state.SetItemsProcessed(state.iterations() * kSepPages);
 }
@@ -108,8 +94,8 @@ void BM_Composite50Sets(benchmark::State& state) {
     }
     if (!fpbench::timeStepsWithPeak(
             state, "the sets were not combined",
-            [] { return std::make_unique<SepBound>(separatedFile()); },
-            [](SepBound& b) { return b.model.MakeComposite() >= kSepPages; }))
+            [] { return bindCopy(separatedFile()); },
+            [](fpbench::SepBound& b) { return b.model.MakeComposite() >= kSepPages; }))
         return;
     state.SetItemsProcessed(state.iterations() * kSepPages);
 }

@@ -48,6 +48,7 @@ class ConfigFile;
 class DPartNode;
 class PageRange;
 class PageReach;
+class SeparationSets;
 class PressConversion;
 class PDFObjSet;
 class PDFFont;
@@ -991,6 +992,10 @@ public:
     // tells it which pages changed (borrowed; null: every run reads the other pages itself).
     virtual void setPageReach(PageReach* reach) { pageReach_ = reach; }
     PageReach* pageReach() const { return pageReach_; }
+    // The separation sets of the pages, kept while a run groups pages more than once
+    // (SeparationSetsRun; borrowed; null: each grouping reads every page).
+    void setSeparationSets(SeparationSets* sets) { sepSets_ = sets; }
+    SeparationSets* separationSets() const { return sepSets_; }
     // The press the ink lists convert RGB and Lab colours for, to tell the plates they ink
     // (getUsedColors, getPageProcessInks; borrowed; null: such colours count for every plate).
     void setPressConversion(PressConversion* press) { press_ = press; }
@@ -1049,6 +1054,7 @@ protected:
     // file (the form cache's keys).
     uint64_t serial_ = 0;
     PageReach* pageReach_ = nullptr;
+    SeparationSets* sepSets_ = nullptr;
     PressConversion* press_ = nullptr;
     FilePath source_;
     FilePath target_;

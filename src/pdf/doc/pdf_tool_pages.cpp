@@ -17,6 +17,7 @@
 #include "pdf/doc/page_destinations.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/separation_sets.h"
 #include "pdf/doc/placed_font_tags.h"
 
 namespace {
@@ -109,6 +110,8 @@ int32_t PDFTool::createPage(const double box[4], int32_t after) {
     PDPage page = PDDocCreatePage(doc_, after, fixed);
     CosObj pageObj = PDPageGetCosObj(page);
     PDPageRelease(page);
+    if (sepSets_)
+        sepSets_->pageEntered(pageObj);
     CosDoc cos = PDDocGetCosDoc(doc_);
     CosObj resources = dictGet(pageObj, "Resources");
     if (CosObjGetType(resources) != CosDict) {
@@ -188,6 +191,9 @@ bool PDFTool::copyPage(PDFTool* source, int32_t m, int32_t position, CosObj sepL
     pdfGetPageMediaBox(srcObj, &media);
     PDPage created = PDDocCreatePage(doc_, position - 1, media);
     CosObj pageObj = PDPageGetCosObj(created);
+    // Read again by a run's separation sets at their next grouping, whatever the copy takes.
+    if (sepSets_)
+        sepSets_->pageEntered(pageObj);
     PDPageRelease(created);
     if (pdfCopyCacheOpen())
         pdfCopyCacheEnter(srcObj, pageObj);
@@ -510,6 +516,9 @@ bool PDFTool::deletePages(int32_t first, int32_t last) {
         std::vector<CosObj> gone;
         for (int32_t n = first; n <= last; ++n)
             gone.push_back(PageHolder(doc_, n).obj());
+        if (sepSets_)
+            for (CosObj page : gone)
+                sepSets_->pageLeft(page);
         PDDocDeletePages(doc_, first, last);
         // Readers warn about destinations whose page left the document.
         removeDestinationsTo(doc_, gone);

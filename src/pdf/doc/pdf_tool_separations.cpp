@@ -15,6 +15,7 @@
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/separation_sets.h"
 
 namespace {
 
@@ -268,6 +269,8 @@ bool PDFTool::setPageSeparation(int32_t n, const char* name, const double* cmyk)
         if (ok)
             pdfDictPut(info, "ColorSpace", space);
     }
+    if (sepSets_)
+        sepSets_->pageChanged(page.obj());
     HANDLER
     reportPDFLibError(ERRORCODE);
     return false;
@@ -294,6 +297,8 @@ bool PDFTool::setPagesSeparations(int count, const int32_t* pages, const char* c
         pdfDictPut(info, "Pages", shared);
         CosArrayPut(shared, i, page.obj());
         pdfDictPut(page.obj(), "SeparationInfo", info);
+        if (sepSets_)
+            sepSets_->pageChanged(page.obj());
     }
     HANDLER
     reportPDFLibError(ERRORCODE);
@@ -330,43 +335,14 @@ bool PDFTool::regroupSeparationPages(int count, const int32_t* pages) {
     if (!doc_ || count <= 0)
         return false;
     DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
     std::vector<CosObj> given;
     for (int i = 0; i < count; ++i) {
         PageHolder page(doc_, pages[i]);
         given.push_back(page.obj());
     }
-    const int32_t total = PDDocGetNumPages(doc_);
-    for (int32_t p = 0; p < total; ++p) {
-        PageHolder page(doc_, p);
-        CosObj obj = page.obj();
-        CosObj info = dictGet(obj, "SeparationInfo");
-        if (CosObjGetType(info) != CosDict) {
-            CosObj plate = dictGet(obj, "PlateColor");
-            if (CosObjGetType(plate) == CosName || CosObjGetType(plate) == CosString) {
-                char name[128];
-                pdfGetText(plate, name, sizeof name);
-                info = CosNewDict(cos, false, 2);
-                pdfDictPut(info, "DeviceColorant", CosNewName(cos, false, atom(name)));
-                CosObj list = CosNewArray(cos, false, 1);
-                CosArrayPut(list, 0, obj);
-                pdfDictPut(info, "Pages", list);
-                pdfDictPut(obj, "SeparationInfo", info);
-                pdfDictRemove(obj, "PlateColor");
-            }
-        }
-        CosObj list = dictGet(info, "Pages");
-        if (CosObjGetType(list) == CosArray)
-            for (CosObj g : given)
-                pdfArrayRemoveAll(list, g);
-    }
-    CosObj shared = CosNewArray(cos, true, count);
-    for (int i = 0; i < count; ++i) {
-        CosArrayPut(shared, i, given[static_cast<size_t>(i)]);
-        CosObj info = dictGet(given[static_cast<size_t>(i)], "SeparationInfo");
-        if (CosObjGetType(info) == CosDict)
-            pdfDictPut(info, "Pages", shared);
-    }
+    // Without a run's index, this grouping reads the pages itself.
+    SeparationSets once;
+    (sepSets_ ? *sepSets_ : once).regroup(doc_, given);
     HANDLER
     reportPDFLibError(ERRORCODE);
     return false;

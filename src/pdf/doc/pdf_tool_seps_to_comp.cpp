@@ -14,6 +14,7 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_view_image.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/separation_sets.h"
 
 namespace {
 
@@ -132,6 +133,8 @@ bool PDFTool::SepsToComp(int32_t* count, const InkLookup& lookup, PlateSet plate
             CosObj pageObj = page.obj();
             pdfDictRemove(pageObj, "SeparationInfo");
             pdfDictRemove(pageObj, "PlateColor");
+            if (sepSets_)
+                sepSets_->pageChanged(pageObj);
             pdfDictRemove(pageObj, "Thumb");
             bool allViews = k > 0;
             std::vector<PDFViewImage*> viewList;

@@ -19,6 +19,7 @@
 #include "pdf/cos/pdf_obj_set.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/separation_sets.h"
 #include "pdf/doc/version_options.h"
 
 namespace {
@@ -95,6 +96,8 @@ int PDFToolX::CompDocToSeps(AnyProgress* progress, AnyAbort* abort, CompositePag
     if (!getPDDoc())
         return 0;
     int made = 0;
+    // Each composite page's plates become one set: the sets are read once for the run.
+    SeparationSetsRun sets(*this);
     // What deleting pages takes from the catalog, given back when the run is refused.
     CatalogEntries catalog(getCosDoc());
     try {

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_cspace.h"
+#include "pdf/doc/separation_sets.h"
 #include "pdf/doc/support/doc_fixture.h"
+#include "support/test_support.h"
 
 using namespace costest;
 using namespace doctest;
@@ -101,6 +105,111 @@ TEST(PDFToolSeparations, GroupingByInksAndRegrouping) {
     CosArrayPut(list, CosArrayLength(list), CosNewDict(f.doc.cos(), true, 1));
     EXPECT_EQ(f.tool.getSeparationPages(0, pages.data(), PDFTool::PlateSet::Declared), 2);
     EXPECT_EQ(codes(f.info), std::vector<int>{222});
+}
+
+namespace {
+
+// Each page's plate and the pages its set lists (by number; -1 a page no longer in the file),
+// as pikepdf reads them.
+std::string setsAsRead(const std::filesystem::path& file) {
+    const auto r = fptest::runPythonScript(R"PY(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+where = {p.obj.objgen: i for i, p in enumerate(pdf.pages)}
+for i, p in enumerate(pdf.pages):
+    info = p.obj.get('/SeparationInfo')
+    if info is None:
+        print(i, '-', p.obj.get('/PlateColor'))
+        continue
+    listed = [where.get(q.objgen, -1) for q in info.get('/Pages', [])]
+    print(i, str(info.DeviceColorant)[1:], *listed)
+)PY",
+                                           {file.string()});
+    return r.exitCode == 0 ? r.out : "pikepdf failed: " + r.out;
+}
+
+// Groupings between page copies, deletions and new plates, on bare plate colours, a set that
+// lists a page of another set, and one separation dictionary that two pages show.
+void groupThroughARun(PDFTool& tool, TestDoc& doc) {
+    CosDoc c = doc.cos();
+    CosDictPutKeyString(doc.page(0), "PlateColor", name(c, "Cyan"));
+    CosDictPutKeyString(doc.page(1), "PlateColor", name(c, "Magenta"));
+    const int32_t three[3] = {2, 3, 4};
+    const char* names[3] = {"Yellow", "Black", "Gold"};
+    ASSERT_TRUE(tool.setPagesSeparations(3, three, names, nullptr));
+    CosObj orange = dict(c);
+    CosDictPutKeyString(orange, "DeviceColorant", name(c, "Orange"));
+    CosObj listed = CosNewArray(c, false, 2);
+    CosArrayPut(listed, 0, doc.page(5));
+    CosArrayPut(listed, 1, doc.page(2));
+    CosDictPutKeyString(orange, "Pages", listed);
+    CosDictPutKeyString(doc.page(5), "SeparationInfo", orange);
+    CosObj green = dict(c);
+    CosDictPutKeyString(green, "DeviceColorant", name(c, "Green"));
+    CosObj own = CosNewArray(c, false, 1);
+    CosArrayPut(own, 0, doc.page(6));
+    CosDictPutKeyString(green, "Pages", own);
+    CosDictPutKeyString(doc.page(6), "SeparationInfo", green);
+    CosDictPutKeyString(doc.page(7), "SeparationInfo", green);
+
+    const auto regroup = [&](int32_t a, int32_t b) {
+        const int32_t two[2] = {a, b};
+        return tool.regroupSeparationPages(2, two);
+    };
+    ASSERT_TRUE(regroup(0, 1));
+    ASSERT_TRUE(regroup(2, 5));
+    ASSERT_EQ(tool.insertPage(&tool, 3, 7), 8);
+    ASSERT_TRUE(regroup(4, 8));
+    ASSERT_TRUE(regroup(6, 3));
+    ASSERT_TRUE(tool.deletePages(0, 0));
+    ASSERT_TRUE(regroup(0, 6));
+    const double box[4] = {0, 0, 612, 792};
+    const double violet[4] = {0.6, 0.8, 0, 0};
+    ASSERT_EQ(tool.createPage(box, 7), 8);
+    ASSERT_TRUE(tool.setPageSeparation(8, "Violet", violet));
+    ASSERT_TRUE(regroup(8, 2));
+    // A page of another file brings its bare plate colour.
+    Fixture other(1);
+    CosDictPutKeyString(other.doc.page(0), "PlateColor", name(other.doc.cos(), "Red"));
+    ASSERT_EQ(tool.insertPage(&other.tool, 0, 8), 9);
+    ASSERT_TRUE(regroup(1, 0));
+}
+
+} // namespace
+
+// A run keeps one reading of the sets for all its groupings: the sets it leaves are those of
+// groupings that each read every page.
+TEST(PDFToolSeparations, OneRunsGroupingsLeaveTheSetsOfGroupingsAlone) {
+    fptest::TempDir dir;
+    std::string read[2];
+    for (int kept = 0; kept < 2; ++kept) {
+        SCOPED_TRACE(kept ? "one reading for the run" : "each grouping reads the pages");
+        Fixture f(8);
+        {
+            std::unique_ptr<SeparationSetsRun> run;
+            if (kept)
+                run = std::make_unique<SeparationSetsRun>(f.tool);
+            groupThroughARun(f.tool, f.doc);
+        }
+        EXPECT_EQ(f.info.count(), 0) << messages(f.info);
+        const std::filesystem::path out = dir / ("sets" + std::to_string(kept) + ".pdf");
+        saveCopy(f.tool, out);
+        read[kept] = setsAsRead(out);
+    }
+    // The Green dictionary of two pages takes each new set of either, and loses a page grouped
+    // anew; the copy of a plate starts a set of its own; the other file's plate colour becomes
+    // a set of its own.
+    EXPECT_EQ(read[0], "0 Magenta 1 0\n"
+                       "1 Yellow 1 0\n"
+                       "2 Black 8 2\n"
+                       "3 Gold 3 7\n"
+                       "4 Orange 4\n"
+                       "5 Green 6\n"
+                       "6 Green 6\n"
+                       "7 Black 3 7\n"
+                       "8 Violet 8 2\n"
+                       "9 Red 9\n");
+    EXPECT_EQ(read[1], read[0]);
 }
 
 TEST(PDFToolSeparations, SeparationColourSpaceTest) {
