@@ -9,6 +9,8 @@
 // the objects painted in the coating. Each count line a file's run prints says that number, and
 // "N objects converted. M of them images." adds them up (the annotations' line aside: their
 // colours count among the content's); a run that changed nothing says "No objects converted."
+// The trap run says what it converted page by page: each page's images, shadings and colour
+// spaces are those of a walk of that page alone.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,7 +36,8 @@ const char* const kToProcess = "SCT_VERS=1\nSCT_NUM=2\n"
 using Counts = std::map<std::string, long>;
 
 // The counts a run printed for each file, by the keys of run_counts.py; "converted" and
-// "ofThem" from the total line, "nothing" when it said no object converted.
+// "images" from the total line, "nothing" when it said no object converted; a line of page N
+// ("Page N: ...") also under the key with "@N".
 std::map<std::string, Counts> printedCounts(const std::string& out) {
     struct Line {
         const char* pattern;
@@ -53,6 +56,7 @@ std::map<std::string, Counts> printedCounts(const std::string& out) {
     };
     // The trap run's line of each page it trapped: "traps@N" (0 for no objects trapped).
     const std::regex trapped(R"(Page (\d+): (?:(\d+) objects? trapped|No objects trapped))");
+    const std::regex onPage(R"(: note: Page (\d+): )");
     std::map<std::string, Counts> by;
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);) {
@@ -60,11 +64,17 @@ std::map<std::string, Counts> printedCounts(const std::string& out) {
         if (colon == std::string::npos)
             continue;
         const std::string file = fs::path(line.substr(0, colon)).filename().string();
+        std::smatch page;
+        const bool ofPage = std::regex_search(line, page, onPage);
         for (const Line& l : lines) {
             std::smatch m;
             if (!std::regex_search(line, m, std::regex(l.pattern)))
                 continue;
-            by[file][l.key] += m.size() > 1 ? std::stol(m[1]) : 1;
+            const long n = m.size() > 1 ? std::stol(m[1]) : 1;
+            by[file][l.key] += n;
+            // The trap lines of a page are counted below.
+            if (ofPage && std::string(l.key) != "traps")
+                by[file][std::string(l.key) + "@" + page[1].str()] += n;
         }
         std::smatch m;
         if (std::regex_search(line, m, trapped))
@@ -82,11 +92,15 @@ Counts withPrefix(const Counts& c, const std::string& prefix) {
     return out;
 }
 
-// run_counts.py's counts of each input and output, by the output's file name.
-std::map<std::string, Counts> walkedCounts(const std::vector<fs::path>& inputs,
-                                           const fs::path& out) {
+// run_counts.py's counts of each input and output, by the output's file name; with Pages::Too
+// also those of each page alone.
+enum class Pages : bool { FileOnly, Too };
+std::map<std::string, Counts> walkedCounts(const std::vector<fs::path>& inputs, const fs::path& out,
+                                           Pages pages = Pages::FileOnly) {
     std::vector<std::string> argv = {
         fptest::python3(), (fptest::sourceDir() / "tests/support/run_counts.py").string()};
+    if (pages == Pages::Too)
+        argv.push_back("--pages");
     for (const fs::path& f : inputs) {
         argv.push_back(f.string());
         argv.push_back((out / f.filename()).string());
@@ -111,6 +125,16 @@ std::map<std::string, Counts> walkedCounts(const std::vector<fs::path>& inputs,
 long at(const Counts& c, const char* key) {
     const auto it = c.find(key);
     return it == c.end() ? 0 : it->second;
+}
+
+// The counts of the keys that begin with the prefix but those of 0 (a page a run says nothing
+// of converted nothing).
+Counts nonZeroWithPrefix(const Counts& c, const std::string& prefix) {
+    Counts out;
+    for (const auto& [key, n] : withPrefix(c, prefix))
+        if (n != 0)
+            out[key] = n;
+    return out;
 }
 
 } // namespace
@@ -169,8 +193,9 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
                 argv.push_back(f.string());
             const auto r = fptest::runProgram(argv);
             ASSERT_EQ(r.exitCode, 0) << r.out;
+            const bool trapRun = std::string(c.name) == "KRVS_BATCH_Trap_21";
             const auto printed = printedCounts(r.out);
-            const auto walked = walkedCounts(files, out);
+            const auto walked = walkedCounts(files, out, trapRun ? Pages::Too : Pages::FileOnly);
             for (const fs::path& f : files) {
                 const std::string name = f.filename().string();
                 SCOPED_TRACE(name);
@@ -186,9 +211,17 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
                 for (const char* key : c.apart) {
                     EXPECT_EQ(at(said, key), at(found, key)) << key << "\n" << r.out;
                 }
-                // The trap run says each page it trapped, with that page's traps.
-                if (std::string(c.name) == "KRVS_BATCH_Trap_21") {
+                // The trap run says each page it trapped, with that page's traps, and what it
+                // converted on the page before. Its content count is not checked: trapping
+                // writes the page anew after the conversion (forms drawn into the page, clip
+                // paths around what a trap cuts, text objects split), so the output's paintings
+                // no longer pair one for one with the input's.
+                if (trapRun) {
                     EXPECT_EQ(withPrefix(said, "traps@"), withPrefix(found, "traps@")) << r.out;
+                    for (const char* key : {"images@", "shadings@", "spaces@"})
+                        EXPECT_EQ(nonZeroWithPrefix(said, key), nonZeroWithPrefix(found, key))
+                            << key << "\n"
+                            << r.out;
                 }
                 // The colour runs' total line adds up what they converted.
                 if (c.keys.size() > 1) {

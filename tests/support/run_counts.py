@@ -1,10 +1,11 @@
 """What a run changed, as an outside walk of its input and its output finds it (pikepdf).
 
-Usage: run_counts.py IN.pdf OUT.pdf [IN.pdf OUT.pdf ...]
+Usage: run_counts.py [--pages] IN.pdf OUT.pdf [IN.pdf OUT.pdf ...]
 
 For each pair one line "NAME key=value ...", NAME the output's file name:
 - images: image XObjects of the input, each once, that the output's pages and forms name by the
-  same resource name with other samples or attributes, plus inline images whose bytes changed;
+  same resource name with other samples or attributes, plus inline images that paint otherwise
+  (other samples once decoded, or other attributes; their filters and rendering intent aside);
 - shadings: shadings of the input, each once, that the output paints with other contents (by sh,
   as a resource or through a shading pattern);
 - spaces: colour spaces of the input, each once (by what they are), that a resource entry of the
@@ -22,6 +23,10 @@ For each pair one line "NAME key=value ...", NAME the output's file name:
 - varnish: the objects painted in the output's coating streams (those labelled KRVS_Varnish);
 - appearances: the annotations whose printed appearances (any of their states) the output holds
   with other contents.
+With --pages, also images@N, shadings@N, spaces@N and content@N: the same for page N (from 1)
+alone, each object once within the page, for a run that says what it converted page by page.
+A trap's painting and the clip trapping sets around an object it cuts (/KRVS_Clip) are none of
+the page's own.
 """
 import os
 import sys
@@ -62,8 +67,9 @@ def contents(holder):
 
 
 class Walk:
-    def __init__(self, path):
-        self.pdf = pikepdf.open(path)
+    def __init__(self, path, only=None):
+        # A file's name, or the file opened (the walks of its pages read it once).
+        self.pdf = path if isinstance(path, pikepdf.Pdf) else pikepdf.open(path)
         self.images, self.shadings, self.spaces = {}, {}, {}
         self.streams = {}
         self.forms = {}
@@ -72,6 +78,8 @@ class Walk:
         self.page_traps = []
         self.varnish = 0
         for i, page in enumerate(self.pdf.pages):
+            if only is not None and i != only:
+                continue
             key = 'p%d' % i
             self.resources(page.obj.get('/Resources'), key, 0)
             self.streams[key] = (contents(page.obj), page.obj.get('/Resources'))
@@ -127,6 +135,17 @@ class Walk:
                 self.varnish += 1
 
 
+def inline_value(image):
+    """An inline image by what it paints: its attributes but its filters and intent, and its
+    samples decoded (as stored where they do not decode)."""
+    entries = tuple(sorted((k, value(v)) for k, v in image.obj.items()
+                           if k not in ('/Filter', '/DecodeParms', '/Intent')))
+    try:
+        return entries, bytes(image.read_bytes())
+    except Exception:
+        return entries, bytes(image.unparse())
+
+
 def paintings(streams, resources):
     """Per painting: the fill and stroke colour in force (space by what it is, values to three
     decimals) and the sides the content set just before it; the gs lines on the way; the inline
@@ -158,7 +177,8 @@ def paintings(streams, resources):
               'k': ('fill', '/DeviceCMYK'), 'K': ('stroke', '/DeviceCMYK')}
     # A trap's painting (/KRVS_Trap ... EMC) is none of the page's own: passed over, its colour
     # with it (trapping writes the next object's colour again), and so is the overprint state
-    # (gs of op and OP alone) that trapping sets back after it.
+    # (gs of op and OP alone) that trapping sets back after it; so is the clip path trapping
+    # sets around an object it cuts (/KRVS_Clip ... EMC).
     states = resources.get('/ExtGState') if isinstance(resources, pikepdf.Dictionary) else None
 
     def overprint_only(name):
@@ -172,8 +192,8 @@ def paintings(streams, resources):
             op = str(ins.operator)
             if op in ('BDC', 'BMC'):
                 marks += 1
-                if trap is None and op == 'BDC' and ins.operands and \
-                        str(ins.operands[0]) == '/KRVS_Trap':
+                if trap is None and ins.operands and \
+                        str(ins.operands[0]) in ('/KRVS_Trap', '/KRVS_Clip'):
                     trap = (marks, dict(state))
             elif op == 'EMC':
                 if trap is not None and trap[0] == marks:
@@ -213,7 +233,7 @@ def paintings(streams, resources):
             elif op == 'INLINE IMAGE' or op in PAINTINGS:
                 after_trap = False
                 if op == 'INLINE IMAGE':
-                    inline.append(bytes(ins.iimage.unparse()))
+                    inline.append(inline_value(ins.iimage))
                 out.append((dict(state), wrote))
                 wrote = set()
     return out, inline, gs
@@ -266,6 +286,15 @@ def count(a, b):
 
 
 args = sys.argv[1:]
+pages = bool(args) and args[0] == '--pages'
+if pages:
+    args = args[1:]
 for i in range(0, len(args) - 1, 2):
     counts = count(Walk(args[i]), Walk(args[i + 1]))
+    if pages:
+        before, after = pikepdf.open(args[i]), pikepdf.open(args[i + 1])
+        for n in range(len(before.pages)):
+            alone = count(Walk(before, n), Walk(after, n))
+            for key in ('images', 'shadings', 'spaces', 'content'):
+                counts['%s@%d' % (key, n + 1)] = alone[key]
     print(os.path.basename(args[i + 1]), ' '.join('%s=%d' % kv for kv in sorted(counts.items())))
