@@ -6,6 +6,7 @@ set_tests_properties([=[PDFBatchTrap.TrapsOfDensePagesStayAtTheirEdges]=] PROPER
 set_tests_properties([=[ShellUI.EveryWindowAndDialogOpensWholeOnALaptopScreen]=] PROPERTIES COST 80)
 set_tests_properties([=[ToolObjectControlLayouts.At144Dpi]=] PROPERTIES COST 72)
 set_tests_properties([=[LC_PathSetLarge/LargeCombine.LikeGeos/dense_stars50000_intersection  # GetParam() = dense_stars50000_intersection]=] PROPERTIES COST 71)
+set_tests_properties([=[FuzzBuild.TheProductsCodeReadsWithClang]=] PROPERTIES COST 70)
 set_tests_properties([=[JobKinds.VariableDataJobOfFiveHundredRecords]=] PROPERTIES COST 52)
 set_tests_properties([=[LC_PathSetLarge/LargeCombine.LikeGeos/dense_stars50000_difference  # GetParam() = dense_stars50000_difference]=] PROPERTIES COST 41)
 set_tests_properties([=[ReportEditor.ThePageNotebooksPassTheWindowCheck]=] PROPERTIES COST 36)

@@ -437,14 +437,14 @@ bool PDFTool::checkPermissions(Permissions asked) {
 }
 
 int PDFTool::removeDefaultColorSpaces(int32_t first, int32_t last, DefaultSpaces which) {
-    const auto [cmyk, gray, rgb] = which;
     int removed = 0;
     eachPage(first, last, [&](const PageHolder& page) {
         // The page's own resources only: forms keep their defaults.
         CosObj spaces = dictGet(PDPageGetCosResources(page.get()), "ColorSpace");
         for (const char* name : {"DefaultCMYK", "DefaultGray", "DefaultRGB"}) {
             const bool wanted =
-                (cmyk && name[7] == 'C') || (gray && name[7] == 'G') || (rgb && name[7] == 'R');
+                (which.cmyk && name[7] == 'C') || (which.gray && name[7] == 'G') ||
+                (which.rgb && name[7] == 'R');
             if (wanted && dictKnown(spaces, name)) {
                 pdfDictRemove(spaces, name);
                 ++removed;

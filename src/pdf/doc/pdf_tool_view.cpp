@@ -265,21 +265,20 @@ bool PDFTool::removeViewImages(int32_t first, int32_t last, ViewImages which) {
 
 bool PDFTool::removeViewImagesEx(int32_t first, int32_t last, ViewImages which,
                                  SeparationImages separations) {
-    const auto [images, thumbnails] = which;
     return eachPage(first, last, [&](const PageHolder& page) {
         CosObj pageObj = page.obj();
         CosObj tools = dictGet(pageObj, "KRVS_Tools");
         if (CosObjGetType(tools) == CosDict) {
-            if (images)
+            if (which.images)
                 pdfDictRemove(tools, "ViewImage");
-            if (thumbnails)
+            if (which.thumbnails)
                 pdfDictRemove(tools, "ViewThumb");
             if (separations == SeparationImages::Removed)
                 pdfDictRemove(tools, "ViewSeps");
             if (pdfDictSize(tools) == 0)
                 pdfDictRemove(pageObj, "KRVS_Tools");
         }
-        if (thumbnails)
+        if (which.thumbnails)
             pdfDictRemove(pageObj, "Thumb");
     });
 }
