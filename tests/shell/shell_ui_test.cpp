@@ -352,10 +352,24 @@ bool writeDrawnPng(GtkWidget* w, const std::string& path) {
     return drawnPngProblem(w, path).empty();
 }
 
+// Runs what the loop has ready until it goes quiet: false when it never does (a window that
+// posts work to itself without end). Asked once, a loop's pending state is a matter of timing
+// under load: the host's 100 ms button refresh and the file chooser's folder reading are due
+// again whenever a step took long, which no window's layout has to do with.
+bool loopGoesQuiet() {
+    for (int i = 0; i < 2000; ++i) {
+        if (wxTheApp)
+            wxTheApp->ProcessPendingEvents();
+        if (!g_main_context_iteration(nullptr, FALSE))
+            return true;
+    }
+    return !g_main_context_pending(nullptr);
+}
+
 // What the window still has to do, "" when nothing (a sash placed after showing, the sizes that
 // follow) and GTK has given every control the size the toolkit set.
 std::string notLaidOut(wxWindow* top) {
-    if (g_main_context_pending(nullptr))
+    if (!loopGoesQuiet())
         return "events pending";
     if (wxTheApp && wxTheApp->HasPendingEvents())
         return "toolkit events pending";
@@ -2919,7 +2933,7 @@ bool gtkSettled(GtkWidget* top) {
     std::string before;
     const bool settled = pumpUntil(
         [&] {
-            if (g_main_context_pending(nullptr))
+            if (!loopGoesQuiet())
                 return false;
             const std::string now = gtkButtonPlaces(top);
             const int frame = painted;
