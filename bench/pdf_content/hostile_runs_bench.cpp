@@ -7,7 +7,10 @@
 // time, the child's processor time and its peak memory (each child's own, by wait4). The commands
 // convert the image bomb (the colour conversion; the others have nothing to do with an RGB image),
 // refuse the content bomb with the page's walk once its data pass 64 MB, and refuse the nesting at
-// the interpreter's 10,000 saves with the walk, mutool drawing all of them.
+// the interpreter's 10,000 saves with the walk, mutool drawing all of them. And a sound page of
+// 16 Flate images of 2,000 x 2,000 grey pixels (64 MB of samples), whose decoded length the
+// page's walk counts once each (so that every command says alike which run short): beside
+// `mutool clean` (a copy, decoding nothing) and `mutool clean -d` (every stream decoded).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -96,6 +99,7 @@ struct Files {
     fs::path content = dir / "content.pdf";
     fs::path line8k = dir / "line8k.pdf";
     fs::path line32k = dir / "line32k.pdf";
+    fs::path images = dir / "images.pdf";
     fs::path user = dir / "user";
     fs::path coating = dir / "coating.txt";
     Files() {
@@ -131,6 +135,32 @@ struct Files {
                                    "0 0 1 0 k 0 0 200 200 re f 1 0 0 0 k BT /F1 2 Tf 10 100 Td (" +
                                        line + ") Tj ET"));
         }
+        constexpr int kImages = 16, kImageSide = 2000;
+        std::string xobjects, draws;
+        std::vector<Obj> imageObjs = onePage("", "");
+        for (int i = 0; i < kImages; ++i) {
+            // Rows of a ramp that moves from row to row and image to image.
+            std::string rows;
+            rows.reserve(size_t(kImageSide) * kImageSide);
+            for (int y = 0; y < kImageSide; ++y)
+                for (int x = 0; x < kImageSide; ++x)
+                    rows += char((x * 7 + y * 3 + i * 11 + (x * y >> 9)) & 0xFF);
+            const int num = int(imageObjs.size()) + 1;
+            xobjects += "/Im" + std::to_string(i) + " " + std::to_string(num) + " 0 R ";
+            draws += "q 40 0 0 40 " + std::to_string(10 + (i % 4) * 45) + " " +
+                     std::to_string(10 + (i / 4) * 45) + " cm /Im" + std::to_string(i) + " Do Q ";
+            imageObjs.push_back({"/Type /XObject /Subtype /Image /Width " +
+                                     std::to_string(kImageSide) + " /Height " +
+                                     std::to_string(kImageSide) +
+                                     " /BitsPerComponent 8 /ColorSpace /DeviceGray "
+                                     "/Filter /FlateDecode",
+                                 deflateRows(rows, 1), true});
+        }
+        imageObjs[2].text = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << "
+                            "/XObject << " +
+                            xobjects + ">> >> /Contents 4 0 R >>";
+        imageObjs[3] = {"", draws, true};
+        writePdf(images, imageObjs);
         fs::create_directories(user);
         fptest::writeFile(coating, "VarnishCName = Varnish\n");
     }
@@ -154,7 +184,8 @@ const Hostile kFiles[] = {{"FlateBomb", &Files::bomb},
                           {"ContentBomb", &Files::content},
                           {"NestedSaves", &Files::saves},
                           {"TextLine8k", &Files::line8k},
-                          {"TextLine32k", &Files::line32k}};
+                          {"TextLine32k", &Files::line32k},
+                          {"FlateImages", &Files::images}};
 
 void batchCommand(benchmark::State& state, const char* command, const Hostile& h) {
     Files& f = files();
@@ -174,6 +205,15 @@ void mutoolDraw(benchmark::State& state, const Hostile& h) {
           {"mutool", "draw", "-q", "-o", (f.dir / "page.png").string(), (f.*h.file).string()});
 }
 
+void mutoolClean(benchmark::State& state, bool decoded) {
+    Files& f = files();
+    std::vector<std::string> argv = {"mutool", "clean"};
+    if (decoded)
+        argv.push_back("-d");
+    argv.insert(argv.end(), {f.images.string(), (f.dir / "clean.pdf").string()});
+    timed(state, argv);
+}
+
 const char* const kCommands[] = {"KRVS_BATCH_CMM_21", "KRVS_BATCH_Trap_21", "KRVS_BATCH_Spot_21",
                                  "KRVS_BATCH_Varnish_21"};
 
@@ -191,6 +231,13 @@ int registerAll() {
                 ->UseRealTime()
                 ->Iterations(3);
     }
+    for (const bool decoded : {false, true})
+        benchmark::RegisterBenchmark(decoded ? "MutoolCleanDecoded/FlateImages"
+                                             : "MutoolClean/FlateImages",
+                                     [decoded](benchmark::State& s) { mutoolClean(s, decoded); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
     return 0;
 }
 
