@@ -469,9 +469,10 @@ bool BlendLayer::setTrapColors(TrapColor& table, TrapParams*, LayerTrapColor& ti
     return chromatic;
 }
 
-Layer* BlendLayer::tint(int32_t flags, LayerColor* a, LayerColor* b, double distance,
+Layer* BlendLayer::tint(int32_t flags, LayerColor* coating, LayerColor* knockOut, double distance,
                         int32_t mode, const char* ink, double, double) {
-    LayerColor* colour = gradientCoatingColour(getColorSpace(), flags, overprint(), a, b, ink);
+    LayerColor* colour =
+        gradientCoatingColour(getColorSpace(), flags, overprint(), coating, knockOut, ink);
     if (!colour)
         return nullptr;
     if (!shape_)
@@ -480,7 +481,7 @@ Layer* BlendLayer::tint(int32_t flags, LayerColor* a, LayerColor* b, double dist
         return nullptr;
     if (distance > -5 && distance < 5)
         return new ColorLayer(colour, shape_, clipList(), nullptr);
-    return coatingOverArea(colour, colour == b ? -distance : distance, mode);
+    return coatingOverArea(colour, colour == knockOut ? -distance : distance, mode);
 }
 
 bool BlendLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, ContentOptions content) {

@@ -34,8 +34,8 @@ public:
                      WindowPixels pixels, Layer* other) override;
     bool getColorValues(double* values, const ObjRect* rect) override;
     Layer* clone() const override { return new BlendLayer(*this); }
-    Layer* tint(int32_t flags, LayerColor* a, LayerColor* b, double distance, int32_t mode,
-                const char* ink, double minimum, double maximum) override;
+    Layer* tint(int32_t flags, LayerColor* coating, LayerColor* knockOut, double distance,
+                int32_t mode, const char* ink, double minimum, double maximum) override;
     ObjRect* getBBox() override;
     ObjMask* getClipShape(ClipCache cache) override;
     bool hitTest(double x, double y, double tolerance) override;

@@ -70,8 +70,8 @@ public:
     Layer* clone() const override { return new ColorLayer(*this); }
     bool setMask(ObjMask* mask) override;
     bool setColor(LayerColor* color) override;
-    Layer* tint(int32_t flags, LayerColor* a, LayerColor* b, double distance, int32_t mode,
-                const char* ink, double minimum, double maximum) override;
+    Layer* tint(int32_t flags, LayerColor* coating, LayerColor* knockOut, double distance,
+                int32_t mode, const char* ink, double minimum, double maximum) override;
     Layer* extractColorant(PDFCSpace& space, ASAtom colorant, CosObj resources, TintSense sense,
                            PDFCSpaceSet* spaces) override;
     bool offsetShape(double distance, int32_t mode) override;

@@ -677,15 +677,16 @@ Layer* Layer::coatingOverArea(LayerColor* colour, double distance, int32_t mode)
 }
 
 LayerColor* Layer::gradientCoatingColour(PDFCSpace* space, int32_t flags, bool overprint,
-                                         LayerColor* a, LayerColor* b, const char* ink) {
+                                         LayerColor* coating, LayerColor* knockOut,
+                                         const char* ink) {
     if (!space || (space->isAllSeparation() && flags != 4095) || space->isAllNone())
         return nullptr;
     if (space->usesColorant(ink))
-        return (flags & 8) ? a : b;
-    return overprint ? nullptr : b;
+        return (flags & 8) ? coating : knockOut;
+    return overprint ? nullptr : knockOut;
 }
 
-Layer* ColorLayer::tint(int32_t flags, LayerColor* A, LayerColor* B, double distance,
+Layer* ColorLayer::tint(int32_t flags, LayerColor* coating, LayerColor* knockOut, double distance,
                         int32_t mode, const char* ink, double minimum, double maximum) {
     if (!color_ || !mask_)
         return nullptr;
@@ -702,11 +703,12 @@ Layer* ColorLayer::tint(int32_t flags, LayerColor* A, LayerColor* B, double dist
         return nullptr;
     LayerColor* colour = nullptr;
     if (s.usesColorant(ink)) {
-        colour = color_->isCoverageInRange(ink, minimum, maximum) && (flags & kindBit) ? A : B;
+        colour = color_->isCoverageInRange(ink, minimum, maximum) && (flags & kindBit) ? coating
+                                                                                       : knockOut;
     } else {
         if (gstate() && gstate()->overprint(paintSideOf(isStroke())))
             return nullptr;
-        colour = B;
+        colour = knockOut;
     }
     if (!colour)
         return nullptr;
@@ -718,7 +720,7 @@ Layer* ColorLayer::tint(int32_t flags, LayerColor* A, LayerColor* B, double dist
         return new ColorLayer(colour, outline.get(), clipList(), layerTransform());
     }
     if (std::fabs(distance) >= 5)
-        return coatingOverArea(colour, colour == A ? distance : -distance, mode);
+        return coatingOverArea(colour, colour == coating ? distance : -distance, mode);
     ObjRef<ObjMask> same = ObjRef<ObjMask>::adopt(mask_->clone());
     if (!same)
         return nullptr;

@@ -107,8 +107,8 @@ public:
                  Layer* limit, AnyInfo* info, const char* tempFolder);
     // How the trap ends where it meets a third layer at (x, y): 0 the end stays, 1 clipped
     // choke, 2 mitred, 3 the kernel's default; the geometry kernel asks through a callback.
-    int classifyEnd(TrapColor& table, TrapParams& params, TrapDecision& scratch, bool a, bool b,
-                    double x, double y, Layer* limit);
+    int classifyEnd(TrapColor& table, TrapParams& params, TrapDecision& scratch, bool straight,
+                    bool foreign, double x, double y, Layer* limit);
     // The tints the trap paints: the flat trap colour of mode 1, or for the other modes each
     // ink chosen from (1), mixed between, or left to (0) the two layers; -1 where the trap
     // leaves the ink alone.

@@ -266,10 +266,10 @@ bool contModEndAgrees(TrapColor& table, TrapDecision& scratch, Layer* X, Layer* 
 
 } // namespace
 
-int ContMod::classifyEnd(TrapColor& table, TrapParams& P, TrapDecision& scratch, bool a, bool b,
-                         double x, double y, Layer* limit) {
+int ContMod::classifyEnd(TrapColor& table, TrapParams& P, TrapDecision& scratch, bool straight,
+                         bool foreign, double x, double y, Layer* limit) {
     Layer* X = nullptr;
-    if ((a || P.MiteredCorners) && upper && upper->trapInfo()) {
+    if ((straight || P.MiteredCorners) && upper && upper->trapInfo()) {
         TrapInfo* ui = upper->trapInfo();
         const int32_t last = limit ? trapNumberOf(limit) : INT32_MAX;
         int32_t best = -1;
@@ -300,9 +300,9 @@ int ContMod::classifyEnd(TrapColor& table, TrapParams& P, TrapDecision& scratch,
     if (X && !contModEndAgrees(table, scratch, X, upper) &&
         !contModEndAgrees(table, scratch, X, lower))
         return 0;
-    if (a && b && P.ClippedChokes)
+    if (straight && foreign && P.ClippedChokes)
         return 1;
     if (P.MiteredCorners)
         return 2;
-    return a ? 3 : 0;
+    return straight ? 3 : 0;
 }

@@ -123,8 +123,8 @@ public:
     bool hasSoftMask(bool upwards) override;
     double opacity(const ObjRect& rect, StateSoftMask softMask) override;
     bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints) override;
-    Layer* tint(int32_t flags, LayerColor* a, LayerColor* b, double distance, int32_t mode,
-                const char* ink, double minimum, double maximum) override;
+    Layer* tint(int32_t flags, LayerColor* coating, LayerColor* knockOut, double distance,
+                int32_t mode, const char* ink, double minimum, double maximum) override;
     Layer* extractColorant(PDFCSpace& space, ASAtom colorant, CosObj resources, TintSense sense,
                            PDFCSpaceSet* spaces) override;
     bool splitSeparations(ObjList& out) override;

@@ -126,7 +126,7 @@ ImageLayer* ImageLayer::fromMask(CosObj image, ASAtom name, LayerColor& colour, 
 
 // --- recolouring ---
 
-Layer* ImageLayer::tint(int32_t flags, LayerColor* A, LayerColor* B, double distance,
+Layer* ImageLayer::tint(int32_t flags, LayerColor* coating, LayerColor* knockOut, double distance,
                         int32_t mode, const char* ink, double minimum, double maximum) {
     const bool fillOverprint = gstate() && gstate()->overprint(PaintSide::Fill);
     if (attrs_.imageMask) {
@@ -143,10 +143,11 @@ Layer* ImageLayer::tint(int32_t flags, LayerColor* A, LayerColor* B, double dist
             return nullptr;
         LayerColor* colour = nullptr;
         if (!s.usesColorant(ink))
-            colour = fillOverprint ? nullptr : B;
+            colour = fillOverprint ? nullptr : knockOut;
         else
-            colour = (flags & 0x40) && maskColour_->isCoverageInRange(ink, minimum, maximum) ? A
-                                                                                             : B;
+            colour = (flags & 0x40) && maskColour_->isCoverageInRange(ink, minimum, maximum)
+                         ? coating
+                         : knockOut;
         if (!colour)
             return nullptr;
         auto* copy = new ImageLayer(*this);
@@ -163,13 +164,13 @@ Layer* ImageLayer::tint(int32_t flags, LayerColor* A, LayerColor* B, double dist
         return nullptr;
     LayerColor* colour = nullptr;
     if (s.usesColorant(ink))
-        colour = (flags & 0x20) ? A : B;
+        colour = (flags & 0x20) ? coating : knockOut;
     else
-        colour = fillOverprint ? nullptr : B;
+        colour = fillOverprint ? nullptr : knockOut;
     if (!colour)
         return nullptr;
     if (distance <= -5 || distance >= 5)
-        return coatingOverArea(colour, colour == A ? distance : -distance, mode);
+        return coatingOverArea(colour, colour == coating ? distance : -distance, mode);
     const int n = s.components();
     if ((minimum >= 0.005 || maximum <= n - 0.005) && CosObjGetType(xobjects_) == CosDict) {
         const int64_t rowBytes = (int64_t(attrs_.width) + 7) / 8;

@@ -187,7 +187,7 @@ public:
     virtual bool setMask(ObjMask* mask) { return false; }
     virtual bool setColor(LayerColor* color) { return false; }
     virtual bool usesResource(ASAtom name) { return false; }
-    virtual Layer* tint(int32_t flags, LayerColor* a, LayerColor* b, double distance,
+    virtual Layer* tint(int32_t flags, LayerColor* coating, LayerColor* knockOut, double distance,
                         int32_t mode, const char* ink, double minimum, double maximum) {
         return nullptr;
     }
@@ -414,7 +414,7 @@ public:
     // whether one of them has a transparent graphics state). False without trap information.
     bool markPartnersOver(Layer* lower, TrapColor& table, TrapParams& params, Layer* limit);
     // markPartnersOver's walk while this leaf's traps are shaped (TrapInfo::overKept).
-    bool markPartnersOverKept(Layer* lower, TrapColor& table, double mx, double my, double d,
+    bool markPartnersOverKept(Layer* lower, TrapColor& table, double mx, double my, double distance,
                               int32_t n, const ObjRect& lowerBox, Layer* limit);
     // The mark that walk left pending on the layer at the entry of its over list.
     bool decideOverMark(size_t entry);
@@ -429,13 +429,14 @@ private:
     double coverageIn(const ObjRect& rect, CoverageStep step);
     // The admission of markPartnersOverKept (the tests that do not read the lower layer) for
     // the entry, kept in it; own is this leaf's outline, taken when first needed.
-    void admitOverEntry(size_t entry, TrapColor& table, double d, ObjRef<ObjMask>& own,
+    void admitOverEntry(size_t entry, TrapColor& table, double distance, ObjRef<ObjMask>& own,
                         bool& ownTaken);
     // The mark of the entry for the lower layer with its box, at the distance and ink count.
-    bool overMarkFor(size_t entry, Layer* lower, const ObjRect& lowerBox, double d, int32_t n);
+    bool overMarkFor(size_t entry, Layer* lower, const ObjRect& lowerBox, double distance,
+                     int32_t n);
     // markPartnersBetween's walk for a leaf whose traps are shaped, from the list as read once
     // for the leaf; false when the list must be walked itself.
-    bool markBetweenKept(Layer* lower, TrapColor& table, double d, int32_t n, bool dark,
+    bool markBetweenKept(Layer* lower, TrapColor& table, double distance, int32_t n, bool dark,
                          bool keepTop, uint64_t walk);
 
 public:
@@ -572,11 +573,12 @@ protected:
     // Coating forms. A filled layer of the colour over the area this layer paints, its outline
     // grown by distance (micrometres; negative shrinks); null when nothing is left.
     Layer* coatingOverArea(LayerColor* colour, double distance, int32_t mode);
-    // The colour of a gradient's coating (blends kind 8) in space: the coating colour a when
-    // the space holds the filter's colorant and the kind is chosen, else the knock-out colour b
+    // The colour of a gradient's coating (blends kind 8) in space: the coating colour when
+    // the space holds the filter's colorant and the kind is chosen, else the knock-out colour
     // unless the gradient overprints; null for none.
     static LayerColor* gradientCoatingColour(PDFCSpace* space, int32_t flags, bool overprint,
-                                             LayerColor* a, LayerColor* b, const char* ink);
+                                             LayerColor* coating, LayerColor* knockOut,
+                                             const char* ink);
 
 private:
     friend class LayerGroup;

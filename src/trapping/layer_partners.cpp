@@ -382,7 +382,7 @@ enum BelowInks : uint8_t {
 
 } // namespace
 
-bool Layer::markBetweenKept(Layer* L, TrapColor& table, double d, int32_t n, bool dark,
+bool Layer::markBetweenKept(Layer* L, TrapColor& table, double distance, int32_t n, bool dark,
                             bool keepTop, uint64_t walk) {
     // The walk of markPartnersBetween over the leaf's `below` list read once: the layers at or
     // under the lower one are never marked, and a layer this walk does not mark reads as
@@ -432,14 +432,14 @@ bool Layer::markBetweenKept(Layer* L, TrapColor& table, double d, int32_t n, boo
             fetchPartner(o.belowLayers[place + 2], 2);
             // The lower layer's table of near answers, where the ones a record cannot give
             // are read: a wait on memory for each layer here on a crowded page.
-            if (li->nearKept && li->nearDistance == d)
+            if (li->nearKept && li->nearDistance == distance)
                 li->nearLayers.prefetch(o.belowLayers[place + 2]);
         }
         Layer* k = o.belowLayers[place];
         TrapInfo* ki = o.belowInfos[place];
         int8_t& near = nearThis[place];
         if (near < 0)
-            near = nearRemembered(k, this, d) ? 1 : 0;
+            near = nearRemembered(k, this, distance) ? 1 : 0;
         bool m = near == 1;
         if (m && !dark) {
             uint8_t& b = inks[place];
@@ -451,7 +451,7 @@ bool Layer::markBetweenKept(Layer* L, TrapColor& table, double d, int32_t n, boo
             if ((b & kOneInk) && !allowed && !ki->sharesInk(*li, n, -1))
                 m = false;
         }
-        m = m && nearRemembered(k, L, d);
+        m = m && nearRemembered(k, L, distance);
         ki->setMarkedIn(m, walk);
     }
     return true;
@@ -509,7 +509,7 @@ bool Layer::markPartnersOver(Layer* L, TrapColor& table, TrapParams& params, Lay
     return true;
 }
 
-bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double my, double d,
+bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double my, double distance,
                                  int32_t n, const ObjRect& lb, Layer* limit) {
     // The walk of markPartnersOver with what does not depend on the lower layer learnt once
     // for this leaf: the same tests, so the same marks.
@@ -579,7 +579,7 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
             const TrapInfo::OverEntry& b = o.entries[size_t(reach[r + 2])];
             if (b.admitted < 0) {
                 __builtin_prefetch(b.info->tints.tints.data());
-                if (ui->nearKept && ui->nearDistance == d)
+                if (ui->nearKept && ui->nearDistance == distance)
                     ui->nearLayers.prefetch(b.layer);
             }
         }
@@ -589,7 +589,7 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
         if (limit && e.info->number > last)
             continue;
         if (e.admitted < 0)
-            admitOverEntry(size_t(at), table, d, own, ownTaken);
+            admitOverEntry(size_t(at), table, distance, own, ownTaken);
         if (e.admitted == 0)
             continue;
         // Whether it lies near the lower layer, and what the mark then is, are asked when
@@ -602,13 +602,13 @@ bool Layer::markPartnersOverKept(Layer* L, TrapColor& table, double mx, double m
     o.upper = this;
     o.lower = L;
     o.lx0 = lb.x0, o.ly0 = lb.y0, o.lx1 = lb.x1, o.ly1 = lb.y1;
-    o.d = d;
+    o.d = distance;
     o.n = n;
     ui->leaveMarksPending();
     return true;
 }
 
-void Layer::admitOverEntry(size_t at, TrapColor& table, double d, ObjRef<ObjMask>& own,
+void Layer::admitOverEntry(size_t at, TrapColor& table, double distance, ObjRef<ObjMask>& own,
                            bool& ownTaken) {
     TrapInfo::OverWalk& o = trapInfo_->over();
     TrapInfo::OverEntry& e = o.entries[at];
@@ -620,7 +620,7 @@ void Layer::admitOverEntry(size_t at, TrapColor& table, double d, ObjRef<ObjMask
     }
     e.admitted = e.layer->canTrapAgainst(table, this) &&
                          !(own && own->containsRect(grown, 0.001)) &&
-                         nearRemembered(e.layer, this, d)
+                         nearRemembered(e.layer, this, distance)
                      ? 1
                      : 0;
 }
@@ -673,7 +673,7 @@ enum OwnPart : uint8_t {
 
 } // namespace
 
-bool Layer::overMarkFor(size_t entry, Layer* L, const ObjRect& lb, double d, int32_t n) {
+bool Layer::overMarkFor(size_t entry, Layer* L, const ObjRect& lb, double distance, int32_t n) {
     TrapInfo* ui = trapInfo_;
     TrapInfo::OverWalk& o = ui->over();
     TrapInfo::OverEntry& e = o.entries[entry];
@@ -704,11 +704,11 @@ bool Layer::overMarkFor(size_t entry, Layer* L, const ObjRect& lb, double d, int
     const uint8_t own = e.ownPart;
     if (!(own & (kSameRoot | kInkWithUpper)) && !e.info->sharesInk(*li, n, -1))
         return false;
-    if (!nearRemembered(k, L, d))
+    if (!nearRemembered(k, L, distance))
         return false;
     if (own & (kSameRoot | kMarkedByKind))
         return true;
-    if (lb.EqualsWithin(rectOf(e.x0, e.y0, e.x1, e.y1), d))
+    if (lb.EqualsWithin(rectOf(e.x0, e.y0, e.x1, e.y1), distance))
         return true;
     if (!(own & kBorderKnown))
         e.ownPart = uint8_t(own | kBorderKnown | (sharesBorder(k, 5, 100) ? kSharesBorder : 0));

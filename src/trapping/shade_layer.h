@@ -82,8 +82,8 @@ public:
                    const TrapDecision& decision, ObjMask* outline, bool coversLower, PaintedBy by,
                    bool all) override;
     bool paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) override;
-    Layer* tint(int32_t flags, LayerColor* a, LayerColor* b, double distance, int32_t mode,
-                const char* ink, double minimum, double maximum) override;
+    Layer* tint(int32_t flags, LayerColor* coating, LayerColor* knockOut, double distance,
+                int32_t mode, const char* ink, double minimum, double maximum) override;
     Layer* extractColorant(PDFCSpace& space, ASAtom colorant, CosObj resources, TintSense sense,
                            PDFCSpaceSet* spaces) override;
 

@@ -343,10 +343,11 @@ Layer* ShadeLayer::extractColorant(PDFCSpace& target, ASAtom colorant, CosObj re
 // A shading is a colour gradient: the blends kind chooses it. Its coating is the area it paints
 // (the shading's outline inside its clip), grown by the edge for the coating colour and shrunk
 // for a knock-out, as a filled layer would be.
-Layer* ShadeLayer::tint(int32_t flags, LayerColor* a, LayerColor* b, double distance, int32_t mode,
-                        const char* ink, double, double) {
-    LayerColor* colour = gradientCoatingColour(getColorSpace(), flags, overprint(), a, b, ink);
+Layer* ShadeLayer::tint(int32_t flags, LayerColor* coating, LayerColor* knockOut, double distance,
+                        int32_t mode, const char* ink, double, double) {
+    LayerColor* colour =
+        gradientCoatingColour(getColorSpace(), flags, overprint(), coating, knockOut, ink);
     if (!colour)
         return nullptr;
-    return coatingOverArea(colour, colour == a ? distance : -distance, mode);
+    return coatingOverArea(colour, colour == coating ? distance : -distance, mode);
 }
