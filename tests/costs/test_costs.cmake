@@ -10,6 +10,7 @@ set_tests_properties([=[FuzzBuild.TheProductsCodeReadsWithClang]=] PROPERTIES CO
 set_tests_properties([=[JobKinds.VariableDataJobOfFiveHundredRecords]=] PROPERTIES COST 52)
 set_tests_properties([=[LC_PathSetLarge/LargeCombine.LikeGeos/dense_stars50000_difference  # GetParam() = dense_stars50000_difference]=] PROPERTIES COST 41)
 set_tests_properties([=[ReportEditor.ThePageNotebooksPassTheWindowCheck]=] PROPERTIES COST 36)
+set_tests_properties([=[ShellUI.TheDialogsOverADocumentsContentOpenWholeOnALaptopScreen]=] PROPERTIES COST 35)
 set_tests_properties([=[ToolReportWindows.At144Dpi]=] PROPERTIES COST 35)
 set_tests_properties([=[ToolSpotLayouts.At144Dpi]=] PROPERTIES COST 31)
 set_tests_properties([=[PDFBatchTrap.CalculatorTintTransformsOfGhostscriptPagesTrap]=] PROPERTIES COST 29)

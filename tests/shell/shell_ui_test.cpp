@@ -9,15 +9,18 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/debug.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/event.h>
+#include <wx/grid.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/splitter.h>
 #include <wx/string.h>
+#include <wx/textctrl.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -232,8 +235,8 @@ GdkWindow* inputWindowAt(GtkWidget* widget, int wx, int wy, double& x, double& y
     return found;
 }
 
-// A right click played as real GDK events into the input window at a point of `widget`.
-void rightClick(GtkWidget* widget, int wx, int wy) {
+// A click of `button` played as real GDK events into the input window at a point of `widget`.
+void clickIn(GtkWidget* widget, int wx, int wy, guint button) {
     double x = 0, y = 0;
     GdkWindow* window = inputWindowAt(widget, wx, wy, x, y);
     if (!window)
@@ -251,12 +254,16 @@ void rightClick(GtkWidget* widget, int wx, int wy) {
         gdk_window_get_root_coords(window, static_cast<int>(x), static_cast<int>(y), &rx, &ry);
         e->button.x_root = rx;
         e->button.y_root = ry;
-        e->button.button = 3;
+        e->button.button = button;
         e->button.time = GDK_CURRENT_TIME;
-        e->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON3_MASK : 0;
+        e->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK << (button - 1) : 0;
         gtk_main_do_event(e);
         gdk_event_free(e);
     }
+}
+
+void rightClick(GtkWidget* widget, int wx, int wy) {
+    clickIn(widget, wx, wy, 3);
 }
 
 // While a popup menu runs its own loop, notes each visible menu's item labels and closes it.
@@ -2242,15 +2249,19 @@ constexpr LaptopCase kLaptopCases[] = {
     {"96_ENU", 96, "ENU"}, {"144_ENU", 144, "ENU"}, {"96_DEU", 96, "DEU"}, {"144_DEU", 144, "DEU"}};
 
 // One session on a laptop's screen (1366 x 768, a window manager framing the windows) with a
-// user folder of its own and a document of two A4 pages open and framed; body looks on, given
-// the document and the work area. The record comes back once the session ended cleanly without
-// a toolkit assertion, with the work area it wrote read into area.
+// user folder of its own and a document open and framed (a copy of `document`, or two blank A4
+// pages); body looks on, given the document and the work area. The record comes back once the
+// session ended cleanly without a toolkit assertion, with the work area it wrote read into area.
 void runOnALaptop(const LaptopCase& c,
                   const std::function<void(std::ostream&, AVDoc, const Box&)>& body,
-                  std::map<std::string, std::string>& r, Box& area) {
+                  std::map<std::string, std::string>& r, Box& area,
+                  const fs::path& document = {}) {
     fptest::TempDir user, dir;
     const std::string pdf = (dir / "doc.pdf").string();
-    fptest::writeFile(pdf, pdfOfSize(2, 595, 842));
+    if (document.empty())
+        fptest::writeFile(pdf, pdfOfSize(2, 595, 842));
+    else
+        fs::copy_file(document, pdf);
     auto session = [&](std::ostream& out) {
         AVDoc doc = fphost::openDocumentThroughTable(pdf);
         pumpUntil([&] { return doc && framedOnTheDesktop(doc->window); });
@@ -2828,20 +2839,31 @@ struct WalkEntry {
     int paletteTool;  // -1: the window the item opens; else the palette after this tool
 };
 
+// A modal dialog ends its loop as its Cancel does; another window closes.
+void dismiss(GtkWidget* shown) {
+    auto* dialog = dynamic_cast<wxDialog*>(wxOf(shown));
+    if (dialog && dialog->IsModal())
+        dialog->EndModal(wxID_CANCEL);
+    else
+        gtk_window_close(GTK_WINDOW(shown));
+}
+
 // Waits for the window `open` opens (shown, framed by the window manager, whole on the screen),
 // looks at it while it is open (within its own loop when it is modal) and closes it; false when
 // none opened.
 bool openLookAndClose(const std::function<void()>& open,
                       const std::function<bool(GtkWidget*)>& placed,
-                      const std::function<void(GtkWidget*)>& look) {
+                      const std::function<void(GtkWidget*)>& look,
+                      const std::function<bool(GtkWidget*)>& end = {}) {
     struct Watch {
         std::set<GtkWidget*> before;
         const std::function<bool(GtkWidget*)>* placed;
         const std::function<void(GtkWidget*)>* look;
+        const std::function<bool(GtkWidget*)>* end;
         GtkWidget* window = nullptr;
         bool done = false;
         guint source = 0;
-    } watch{shownToplevels(), &placed, &look};
+    } watch{shownToplevels(), &placed, &look, &end};
     watch.source = g_timeout_add(
         20,
         [](gpointer data) -> gboolean {
@@ -2852,13 +2874,10 @@ bool openLookAndClose(const std::function<void()>& open,
             w->window = shown;
             w->source = 0;
             (*w->look)(shown);
-            // A modal dialog ends its loop as its Cancel does; another window closes.
-            auto* dialog = dynamic_cast<wxDialog*>(wxOf(shown));
-            if (dialog && dialog->IsModal())
-                dialog->EndModal(wxID_CANCEL);
-            else
-                gtk_window_close(GTK_WINDOW(shown));
+            // Ended as `end` ends it (as a user goes on from it), else dismissed.
             w->done = true;
+            if (!*w->end || !(*w->end)(shown))
+                dismiss(shown);
             return G_SOURCE_REMOVE;
         },
         &watch);
@@ -2989,18 +3008,23 @@ wxWindow* nthButton(wxWindow* w, int& nth) {
     return nullptr;
 }
 
-// The page's control, on show: every book holding it turned to the page that holds it, as a
-// user picks the page before the button.
+// Every book of top holding control turned to the page that holds it, as a user picks the page
+// before the control.
+void showInBooks(wxWindow* top, wxWindow* control) {
+    for (wxWindow* w = control; w && w != top; w = w->GetParent())
+        if (auto* book = dynamic_cast<wxBookCtrlBase*>(w->GetParent()))
+            if (const int at = book->FindPage(w); at != wxNOT_FOUND && book->GetSelection() != at)
+                book->SetSelection(at);
+}
+
+// The page's control, on show: every book holding it turned to the page that holds it.
 wxWindow* pageControl(wxWindow* top, const PageDialog& d) {
     wxWindow* page = findOfType(top, d.page);
     if (!page)
         return nullptr;
     int nth = d.nth;
     wxWindow* control = d.id > 0 ? wxWindow::FindWindowById(d.id, page) : nthButton(page, nth);
-    for (wxWindow* w = control; w && w != top; w = w->GetParent())
-        if (auto* book = dynamic_cast<wxBookCtrlBase*>(w->GetParent()))
-            if (const int at = book->FindPage(w); at != wxNOT_FOUND && book->GetSelection() != at)
-                book->SetSelection(at);
+    showInBooks(top, control);
     return control;
 }
 
@@ -3017,6 +3041,63 @@ void click(wxWindow* control) {
     wxCommandEvent clicked(wxEVT_BUTTON, control->GetId());
     clicked.SetEventObject(control);
     control->GetEventHandler()->ProcessEvent(clicked);
+}
+
+// One window of a walk: placed (the window manager answers as it comes to it: awaited, then
+// read as it stands), laid out, drawn to stem + key + ".png", and every control in reach; each
+// written to out under its key.
+void lookAtWalkWindow(std::ostream& out, const Box& area, const std::string& stem, GtkWidget* w,
+                      const std::string& key) {
+    pumpUntil([&] { return wholeIn(area, frameOf(w)) && !g_main_context_pending(nullptr); },
+              20000);
+    out << "frame." << key << "=" << boxText(frameOf(w)) << "\n";
+    wxWindow* top = wxOf(w);
+    // GTK's own file chooser and message dialogs (the alerts and questions) are laid out by GTK
+    // alone: settled once nothing is left to do, their buttons in reach.
+    const bool gtkOwn = !top && (GTK_IS_FILE_CHOOSER(w) || GTK_IS_MESSAGE_DIALOG(w));
+    out << "toolkit." << key << "=" << (top != nullptr || gtkOwn) << "\n";
+    if (!top && !gtkOwn)
+        return;
+    out << "settled." << key << "="
+        << (top             ? settledText(top)
+            : gtkSettled(w) ? "1"
+                            : "0 (its buttons still move)")
+        << "\n";
+    out << "drawn." << key << "=" << drawnPngProblem(w, stem + key + ".png") << "\n";
+    out << "unreachable." << key << "=" << (top ? unreachable(top) : gtkButtonsOutOfReach(w))
+        << "\n";
+}
+
+// What the walk's record says of the window under key: opened, whole in the work area, settled,
+// drawn and every control in reach.
+void expectWalkedWhole(std::map<std::string, std::string>& r, const std::string& key) {
+    SCOPED_TRACE(key);
+    ASSERT_EQ(r["opened." + key], "1") << "it did not open";
+    Box placed, area;
+    ASSERT_TRUE(readBox(r["frame." + key], placed)) << r["frame." + key];
+    ASSERT_TRUE(readBox(r["area"], area));
+    EXPECT_TRUE(wholeIn(area, placed))
+        << r["frame." + key] << " reaches past the work area " << r["area"];
+    EXPECT_EQ(r["toolkit." + key], "1");
+    EXPECT_EQ(r["settled." + key], "1");
+    EXPECT_EQ(r["drawn." + key], "");
+    EXPECT_EQ(r["unreachable." + key], "");
+}
+
+// The palette on show after `tool` (opened from the menu the first time), as palette and
+// shownTool record it.
+void showPaletteAfter(GtkWidget*& palette, int& shownTool, int tool) {
+    if (!palette) {
+        executeItem("KRVS:ReportMenu21");
+        pumpUntil([&] { return framedOnTheDesktop(palette = GTK_WIDGET(findPalette())); }, 20000);
+    }
+    if (!palette || tool == shownTool)
+        return;
+    const std::string before = windowTitle(GTK_WINDOW(palette));
+    clickTool(GTK_WINDOW(palette), tool);
+    pumpUntil([&] { return windowTitle(findPalette()) != before; });
+    palette = GTK_WIDGET(findPalette());
+    shownTool = tool;
 }
 
 } // namespace
@@ -3107,48 +3188,14 @@ TEST(ShellUI, EveryWindowAndDialogOpensWholeOnALaptopScreen) {
     for (const LaptopCase& c : kLaptopCases) {
         SCOPED_TRACE(c.name);
         auto body = [&](std::ostream& out, AVDoc doc, const Box& area) {
-            auto whole = [&](GtkWidget* w) { return wholeIn(area, frameOf(w)); };
             const std::string stem =
                 fptest::binaryDir().string() + "/window_images/walk_" + c.name + "_";
-            // Placed (the window manager answers as it comes to it: awaited, then read as it
-            // stands), laid out, drawn, and every control in reach.
             auto look = [&](GtkWidget* w, const std::string& key) {
-                pumpUntil([&] { return whole(w) && !g_main_context_pending(nullptr); }, 20000);
-                out << "frame." << key << "=" << boxText(frameOf(w)) << "\n";
-                wxWindow* top = wxOf(w);
-                // GTK's own file chooser is laid out by GTK alone: settled once nothing is left
-                // to do, its buttons in reach.
-                const bool chooser = !top && GTK_IS_FILE_CHOOSER(w);
-                out << "toolkit." << key << "=" << (top != nullptr || chooser) << "\n";
-                if (!top && !chooser)
-                    return;
-                out << "settled." << key << "="
-                    << (top             ? settledText(top)
-                        : gtkSettled(w) ? "1"
-                                        : "0 (its buttons still move)")
-                    << "\n";
-                out << "drawn." << key << "=" << drawnPngProblem(w, stem + key + ".png") << "\n";
-                out << "unreachable." << key << "="
-                    << (top ? unreachable(top) : gtkButtonsOutOfReach(w)) << "\n";
+                lookAtWalkWindow(out, area, stem, w, key);
             };
             GtkWidget* palette = nullptr;
             int shownTool = 0;
-            // The palette on show, after the tool.
-            auto paletteAfter = [&](int tool) {
-                if (!palette) {
-                    executeItem("KRVS:ReportMenu21");
-                    pumpUntil(
-                        [&] { return framedOnTheDesktop(palette = GTK_WIDGET(findPalette())); },
-                        20000);
-                }
-                if (!palette || tool == shownTool)
-                    return;
-                const std::string before = windowTitle(GTK_WINDOW(palette));
-                clickTool(GTK_WINDOW(palette), tool);
-                pumpUntil([&] { return windowTitle(findPalette()) != before; });
-                palette = GTK_WIDGET(findPalette());
-                shownTool = tool;
-            };
+            auto paletteAfter = [&](int tool) { showPaletteAfter(palette, shownTool, tool); };
             for (size_t i = 0; i < entries.size(); ++i) {
                 const WalkEntry& e = entries[i];
                 const std::string& key = keys[i];
@@ -3229,17 +3276,314 @@ TEST(ShellUI, EveryWindowAndDialogOpensWholeOnALaptopScreen) {
             EXPECT_EQ(r[std::string("control.") + d.key], "1") << "no such control on its page";
             EXPECT_EQ(r[std::string("enabled.") + d.key], "1") << "its control is disabled";
         }
-        for (const std::string& key : keys) {
-            SCOPED_TRACE(key);
-            ASSERT_EQ(r["opened." + key], "1") << "it did not open";
-            Box placed;
-            ASSERT_TRUE(readBox(r["frame." + key], placed)) << r["frame." + key];
-            EXPECT_TRUE(wholeIn(area, placed))
-                << r["frame." + key] << " reaches past the work area " << r["area"];
-            EXPECT_EQ(r["toolkit." + key], "1");
-            EXPECT_EQ(r["settled." + key], "1");
-            EXPECT_EQ(r["drawn." + key], "");
-            EXPECT_EQ(r["unreachable." + key], "");
+        for (const std::string& key : keys)
+            ASSERT_NO_FATAL_FAILURE(expectWalkedWhole(r, key));
+    }
+}
+
+namespace {
+
+// What a step of the walk over a document's content does with its control, as a user does it.
+enum class Act {
+    Click,          // a click on the button
+    ShiftClick,     // a click on the button with Shift held
+    NewColour,      // the colour choice's item for a new colour
+    AddColour,      // the colour choice's last item, which adds an ink (when it is offered)
+    RowClick,       // a click on the last row of the page's grid
+    PickOnPage,     // a click on the page at (x, y), with the page's tool
+    RowDoubleClick, // a double click on the page's grid's last row
+    NameAndSave,    // in the table editor: a name a table cannot take, then one it can, saved
+    ClickThenOK,    // a click on the button, then OK in the dialog it opens
+};
+
+// A step of that walk: the palette after `tool`, the control of the page of the plug-in's type
+// `page` (by id, or its `nth` button), what is done with it; `key` names the window it opens
+// (nullptr: it opens none).
+struct ContentStep {
+    const char* key;
+    int tool;
+    const char* page;
+    int id;
+    int nth;
+    Act act;
+    double x = 0, y = 0;
+};
+
+wxGrid* firstGrid(wxWindow* w) {
+    if (auto* grid = dynamic_cast<wxGrid*>(w))
+        return grid;
+    for (wxWindow* c : w->GetChildren())
+        if (!c->IsTopLevel())
+            if (wxGrid* found = firstGrid(c))
+                return found;
+    return nullptr;
+}
+
+// A click (or double click) on a grid's row, as the grid reports it to its page.
+void clickRow(wxGrid* grid, int row, bool twice) {
+    grid->SelectRow(row);
+    wxGridEvent clicked(grid->GetId(),
+                        twice ? wxEVT_GRID_CELL_LEFT_DCLICK : wxEVT_GRID_CELL_LEFT_CLICK, grid, row,
+                        0);
+    grid->GetEventHandler()->ProcessEvent(clicked);
+}
+
+void choose(wxChoice* choice, int item) {
+    choice->SetSelection(item);
+    wxCommandEvent chosen(wxEVT_CHOICE, choice->GetId());
+    chosen.SetEventObject(choice);
+    chosen.SetInt(item);
+    choice->GetEventHandler()->ProcessEvent(chosen);
+}
+
+// Text typed into an entry and the entry left, as its page reads it.
+void typeInto(wxTextCtrl* entry, const wxString& text) {
+    entry->SetValue(text);
+    entry->SetModified(true);
+    wxFocusEvent left(wxEVT_KILL_FOCUS, entry->GetId());
+    left.SetEventObject(entry);
+    entry->GetEventHandler()->ProcessEvent(left);
+}
+
+// A step after which nothing should stay open: each window it opens meanwhile (an alert, a
+// modal loop of its own) is closed, as a user dismisses it; how many there were.
+int closingWhatOpens(const std::function<void()>& step) {
+    struct Watch {
+        std::set<GtkWidget*> before;
+        int closed = 0;
+    } watch{shownToplevels()};
+    const guint source = g_timeout_add(
+        50,
+        [](gpointer data) -> gboolean {
+            auto* w = static_cast<Watch*>(data);
+            if (GtkWidget* shown = newToolWindow(w->before)) {
+                ++w->closed;
+                w->before.insert(shown);
+                dismiss(shown);
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        &watch);
+    step();
+    g_source_remove(source);
+    return watch.closed;
+}
+
+// One A4 page as a producer writes it: a rectangle in a spot colour, a dashed rule in black and
+// an RGB photograph, each its own object.
+constexpr const char* kContentPage = R"(import sys, zlib, pikepdf
+from pikepdf import Dictionary, Name, Array
+pdf = pikepdf.new()
+pdf.add_blank_page(page_size=(595, 842))
+page = pdf.pages[0]
+tint = Dictionary(FunctionType=2, Domain=[0, 1], C0=[0, 0, 0, 0], C1=[0, 0.9, 0.85, 0.05], N=1)
+spot = Array([Name.Separation, Name('/Walk Red'), Name.DeviceCMYK, tint])
+pixels = b''.join(bytes((x * 4, y * 4, 128)) for y in range(64) for x in range(64))
+image = pikepdf.Stream(pdf, zlib.compress(pixels), Type=Name.XObject, Subtype=Name.Image,
+                       Width=64, Height=64, ColorSpace=Name.DeviceRGB, BitsPerComponent=8,
+                       Filter=Name.FlateDecode)
+page.obj.Resources = Dictionary(ColorSpace=Dictionary(CS0=spot), XObject=Dictionary(Im0=image))
+page.obj.Contents = pdf.make_stream(b'q /CS0 cs 1 scn 72 560 220 160 re f Q\n'
+    b'q 0 0 0 1 K 2 w [6 3] 0 d 72 500 m 520 500 l S Q\n'
+    b'q 180 0 0 135 330 570 cm /Im0 Do Q\n')
+pdf.save(sys.argv[1])
+)";
+
+} // namespace
+
+// The walk's second half, over a document with content (a spot colour, a dashed rule, a
+// photograph), at 96 and 144 dpi, in English and German on a laptop's screen: the dialogs that
+// need something of the document open whole, reached as a user reaches them. The object editor
+// with everything selected: a new and an added colour, the dash pattern, the image compression
+// and the rectangle's corners; the spot tool with the document's spot colour picked: its
+// line-type and export dialogs; a table made in the table editor (after the alert a name with a
+// slash brings) and picked: its editor and its test chart; the separation tool after a
+// separation: the separation's colour. Images: build/window_images/walk_<case>_<window>.png.
+TEST(ShellUI, TheDialogsOverADocumentsContentOpenWholeOnALaptopScreen) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir made;
+    const fs::path content = made / "content.pdf";
+    const fptest::RunResult written =
+        fptest::runProgram({"/usr/bin/python3", "-c", kContentPage, content.string()});
+    ASSERT_EQ(written.exitCode, 0) << written.out;
+    // Read by an outside reader: the page holds the spot colour and the photograph.
+    const fptest::RunResult listed = fptest::runProgram({"pdfimages", "-list", content.string()});
+    ASSERT_EQ(listed.exitCode, 0) << listed.out;
+    ASSERT_NE(listed.out.find("rgb"), std::string::npos) << listed.out;
+    const ContentStep steps[] = {
+        // The rectangle, the rule and the photograph picked in turn, each with its dialogs.
+        {nullptr, 8, "DlgObjectCtrl", 0, 0, Act::PickOnPage, 182, 640},
+        {"object-new-colour", 8, "PnlObjColor", 3801, 0, Act::NewColour},
+        {"object-add-colour", 8, "PnlObjColor", 3801, 0, Act::AddColour},
+        {"object-rectangle", 8, "DlgObjectCtrl", 3849, 0, Act::ShiftClick},
+        {nullptr, 8, "DlgObjectCtrl", 1, 0, Act::PickOnPage, 300, 500},
+        {"object-dash", 8, "PnlObjGeom", 0, 0, Act::Click},
+        {nullptr, 8, "DlgObjectCtrl", 2, 0, Act::PickOnPage, 420, 637},
+        {"image-compression", 8, "PnlObjColor", 0, 0, Act::Click},
+        {nullptr, 4, "PnlSpotColor", 0, 0, Act::RowClick},
+        {"spot-line-types", 4, "PnlSpotColor", 3529, 0, Act::Click},
+        {"spot-new-table", 4, "PnlSpotTable", 3566, 0, Act::NameAndSave},
+        {nullptr, 4, "PnlSpotTable", 0, 0, Act::RowClick},
+        {"spot-edit-table", 4, "PnlSpotTable", 3572, 0, Act::Click},
+        {"spot-test-chart", 4, "PnlSpotTable", 3569, 0, Act::Click},
+        // Exported into the user's own table, once there is one.
+        {nullptr, 4, "PnlSpotColor", 1, 0, Act::RowClick},
+        {"spot-export", 4, "PnlSpotColor", 3527, 0, Act::Click},
+        {"separation-create-with-inks", 2, "DlgSeparation", 3401, 0, Act::ClickThenOK},
+        {"separation-colour", 2, "DlgSeparation", 0, 0, Act::RowDoubleClick},
+    };
+    std::vector<std::string> keys;
+    for (const ContentStep& s : steps)
+        if (s.key)
+            keys.push_back(s.key);
+    keys.push_back("spot-table-name-alert");
+    keys.push_back("separation-create-with-inks-question");
+    for (const LaptopCase& c : kLaptopCases) {
+        SCOPED_TRACE(c.name);
+        auto body = [&](std::ostream& out, AVDoc doc, const Box& area) {
+            const std::string stem =
+                fptest::binaryDir().string() + "/window_images/walk_" + c.name + "_";
+            auto look = [&](GtkWidget* w, const std::string& key) {
+                fphost::Views::instance().modifiers = 0;
+                lookAtWalkWindow(out, area, stem, w, key);
+            };
+            GtkWidget* palette = nullptr;
+            int shownTool = 0;
+            for (const ContentStep& s : steps) {
+                showPaletteAfter(palette, shownTool, s.tool);
+                wxWindow* top = palette ? wxOf(palette) : nullptr;
+                if (!top)
+                    break;
+                pumpUntil([&] { return !g_main_context_pending(nullptr); }, 20000);
+                wxWindow* control = nullptr;
+                wxGrid* grid = nullptr;
+                if (s.act == Act::PickOnPage) {
+                    control = findOfType(top, s.page);
+                } else if (s.act == Act::RowClick || s.act == Act::RowDoubleClick) {
+                    wxWindow* page = findOfType(top, s.page);
+                    control = grid = page ? firstGrid(page) : nullptr;
+                    showInBooks(top, grid);
+                } else {
+                    control = pageControl(top, {s.key, s.tool, s.page, s.id, s.nth});
+                }
+                const std::string name = s.key ? s.key : std::string(s.page) + "-" +
+                                                              std::to_string(s.id);
+                out << "control." << name << "=" << (control != nullptr) << "\n";
+                if (!control)
+                    continue;
+                out << "enabled." << name << "=" << control->IsThisEnabled() << "\n";
+                auto act = [&] {
+                    switch (s.act) {
+                    case Act::ShiftClick:
+                        fphost::Views::instance().modifiers = AV_SHIFT;
+                        click(control);
+                        fphost::Views::instance().modifiers = 0;
+                        break;
+                    case Act::NewColour:
+                    case Act::AddColour: {
+                        auto* colours = dynamic_cast<wxChoice*>(control);
+                        const int n = colours ? static_cast<int>(colours->GetCount()) : 0;
+                        // The list ends "new, from a table..., by profile" and, where an ink
+                        // can be added, "add...".
+                        const bool adds = n > 0 && colours->GetString(n - 1).EndsWith("...") &&
+                                          colours->GetString(n - 3).EndsWith("...");
+                        if (s.act == Act::AddColour ? adds : n >= 4)
+                            choose(colours, s.act == Act::AddColour ? n - 1 : n - (adds ? 4 : 3));
+                        break;
+                    }
+                    case Act::RowClick:
+                    case Act::RowDoubleClick:
+                        if (grid->GetNumberRows() > 0)
+                            clickRow(grid, grid->GetNumberRows() - 1, s.act == Act::RowDoubleClick);
+                        break;
+                    case Act::PickOnPage: {
+                        const ASFixedPoint at{static_cast<ASFixed>(s.x * fixedOne),
+                                              static_cast<ASFixed>(s.y * fixedOne)};
+                        AVDevCoord x = 0, y = 0;
+                        fphost::AVPageViewPointToDevice(doc->view->handle(), &at, &x, &y);
+                        clickIn(doc->view->area(), x, y, 1);
+                        break;
+                    }
+                    default:
+                        click(control);
+                    }
+                };
+                if (!s.key) {
+                    out << "rows." << name << "=" << (grid ? grid->GetNumberRows() : -1) << "\n";
+                    out << "alerts." << name << "=" << closingWhatOpens(act) << "\n";
+                    pumpUntil([&] { return loopGoesQuiet(); }, 60000);
+                    continue;
+                }
+                // The table editor: a name with a slash is refused with an alert, a plain one
+                // saves the table.
+                auto nameAndSave = [&](GtkWidget* shown) {
+                    wxWindow* editor = wxOf(shown);
+                    if (!editor)
+                        return false;
+                    auto* name = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowById(3574, editor));
+                    wxWindow* save = wxWindow::FindWindowById(3594, editor);
+                    if (!name || !save)
+                        return false;
+                    typeInto(name, "Walk/Red");
+                    const bool alerted = openLookAndClose(
+                        [&] { click(save); }, framedOnTheDesktop,
+                        [&](GtkWidget* w) { look(w, "spot-table-name-alert"); });
+                    out << "opened.spot-table-name-alert=" << alerted << "\n";
+                    typeInto(name, "Walk");
+                    out << "alertsOnSave=" << closingWhatOpens([&] { click(save); }) << "\n";
+                    // Its Close ends it, the table saved.
+                    if (wxWindow* close = wxWindow::FindWindowById(5100, editor))
+                        click(close);
+                    return true;
+                };
+                // OK, and Yes to the question it may ask (the pages hold colour already).
+                auto okAndYes = [&](GtkWidget* shown) {
+                    wxWindow* dialog = wxOf(shown);
+                    wxWindow* ok = dialog ? wxWindow::FindWindowById(wxID_OK, dialog) : nullptr;
+                    if (!ok)
+                        return false;
+                    const std::string question = std::string(s.key) + "-question";
+                    const bool asked = openLookAndClose(
+                        [&] { click(ok); }, framedOnTheDesktop,
+                        [&](GtkWidget* w) { look(w, question); },
+                        [](GtkWidget* w) {
+                            if (!GTK_IS_DIALOG(w))
+                                return false;
+                            gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_YES);
+                            return true;
+                        });
+                    out << "opened." << question << "=" << asked << "\n";
+                    return true;
+                };
+                std::function<bool(GtkWidget*)> end;
+                if (s.act == Act::NameAndSave)
+                    end = nameAndSave;
+                if (s.act == Act::ClickThenOK)
+                    end = okAndYes;
+                const bool opened = openLookAndClose(
+                    act, framedOnTheDesktop, [&](GtkWidget* w) { look(w, s.key); }, end);
+                out << "opened." << s.key << "=" << opened << "\n";
+                pumpUntil([&] { return loopGoesQuiet(); }, 60000);
+            }
+        };
+        std::map<std::string, std::string> r;
+        Box area;
+        ASSERT_NO_FATAL_FAILURE(runOnALaptop(c, body, r, area, content));
+        for (const ContentStep& s : steps) {
+            const std::string name =
+                s.key ? s.key : std::string(s.page) + "-" + std::to_string(s.id);
+            SCOPED_TRACE(name);
+            EXPECT_EQ(r["control." + name], "1") << "no such control on its page";
+            EXPECT_EQ(r["enabled." + name], "1") << "its control is disabled";
+            if (!s.key) {
+                EXPECT_NE(r["rows." + name], "0") << "its grid is empty";
+                EXPECT_EQ(r["alerts." + name], "0") << "it brought an alert";
+            }
         }
+        // A fresh user's first table, saved before any colour is in it, is taken.
+        EXPECT_EQ(r["alertsOnSave"], "0");
+        for (const std::string& key : keys)
+            ASSERT_NO_FATAL_FAILURE(expectWalkedWhole(r, key));
     }
 }

@@ -880,7 +880,9 @@ bool DlgSpotCTable::SaveTable() {
         tableIndex_ < 0 || !list ? ColorBookList::Use::Enabled : list->useAt(tableIndex_);
     int status = 0;
     auto book = std::make_unique<ColorBookFile>(path.c_str(), &status);
-    if (status == 0 && list) {
+    // A new table has no colours yet: the book reads back as one without entries (4), which
+    // the list holds as it holds a server's empty books.
+    if ((status == 0 || status == 4) && list) {
         ShowBusyCursor(true);
         auto* model = dynamic_cast<SpotData*>(toolData_);
         if (mode_ == kColorTableNew) {

@@ -368,6 +368,23 @@ TEST(SpotWindows, TheEditorSavesNewTablesUnderPlainNamesOnly) {
     EXPECT_TRUE(fs::exists(s.pool / "Fresh.xml"));
     EXPECT_EQ(GetColorTableList()->count(), before + 1);
     d->Destroy();
+    // So is a table saved before any colour is in it, as a fresh user makes the first one; it
+    // was refused with "(4)" after it was written.
+    bool alerted = false;
+    KVFPMessageDlg::SetAnswerSeam([&](KVFPMessageDlg&) {
+        alerted = true;
+        return 5100;
+    });
+    auto* empty = new DlgSpotCTable(GetAcrobatFrame(), &s.model, kColorTableNew, -1, nullptr);
+    fptest::typeInto(empty->m_textNewName, "Empty");
+    EXPECT_TRUE(empty->SaveTable());
+    EXPECT_TRUE(empty->saved);
+    EXPECT_FALSE(alerted);
+    KVFPMessageDlg::SetAnswerSeam(nullptr);
+    EXPECT_TRUE(fs::exists(s.pool / "Empty.xml"));
+    EXPECT_EQ(GetColorTableList()->count(), before + 2);
+    EXPECT_EQ(GetColorTableList()->at(before + 1)->getName(), "Empty");
+    empty->Destroy();
     fptest::pumpWindows();
 }
 
