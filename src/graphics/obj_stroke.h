@@ -91,7 +91,9 @@ public:
     bool isSameGeometry(ObjMask& other, const ObjTrfm* t, double tolerance) override;
     bool isSameGeometryExact(ObjMask& other, const ObjTrfm* t, double tolerance) override;
     bool containsRect(const ObjRect& r, double tolerance) override;
-    bool isThin(double a, double b) override { return 2 * (a + b) >= _width * kMicronsPerPoint; }
+    bool isThin(double w1, double w2) override {
+        return 2 * (w1 + w2) >= _width * kMicronsPerPoint;
+    }
     bool isSimple() override;
     bool exceedsLimits(int32_t maxItems, int32_t maxPoints) override;
     bool allLinesOrRects(bool rects) override { return _stroked->allLinesOrRects(rects); }

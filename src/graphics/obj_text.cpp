@@ -450,7 +450,7 @@ void ObjText::allText(std::string& out) const {
         _next->allText(out);
 }
 
-bool ObjText::isThin(double a, double b) {
+bool ObjText::isThin(double w1, double w2) {
     ObjText* keep = _next;
     _next = nullptr;
     const double s = fontSize();
@@ -460,10 +460,10 @@ bool ObjText::isThin(double a, double b) {
     if (!font || font->isType3() || font->isSymbolic())
         return false;
     const double d = font->getStemV();
-    bool thin = 1.1 * (a + b) >= d * f / 1000;
+    bool thin = 1.1 * (w1 + w2) >= d * f / 1000;
     if (thin && d < 40)
-        thin = f <= (isBoldFont(*font) ? 10 : 15) * (a + b);
-    return thin && (!_next || _next->isThin(a, b));
+        thin = f <= (isBoldFont(*font) ? 10 : 15) * (w1 + w2);
+    return thin && (!_next || _next->isThin(w1, w2));
 }
 
 void ObjText::prepareOutline() {

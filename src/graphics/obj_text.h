@@ -78,7 +78,7 @@ public:
     ObjGraphic* toGraphic(OutlineJoin join) override;
     bool isSameGeometry(ObjMask& other, const ObjTrfm* t, double tolerance) override;
     bool isSameGeometryExact(ObjMask& other, const ObjTrfm* t, double tolerance) override;
-    bool isThin(double a, double b) override;
+    bool isThin(double w1, double w2) override;
     void prepareOutline() override;
     bool hasOverlappingGlyphs() override;
     bool canOutline() const override;

@@ -116,9 +116,9 @@ int32_t shiftSegmentBoundaries() {
     return 0;
 }
 
-int32_t chooseAbsorber(int32_t pred, int32_t succ, double a, double b, double& turn) {
-    const double ta = pred >= 0 ? std::fabs(a) : kTracePi;
-    const double tb = succ >= 0 ? std::fabs(b) : kTracePi;
+int32_t chooseAbsorber(int32_t pred, int32_t succ, double predTurn, double succTurn, double& turn) {
+    const double ta = pred >= 0 ? std::fabs(predTurn) : kTracePi;
+    const double tb = succ >= 0 ? std::fabs(succTurn) : kTracePi;
     int32_t pick;
     if (ta < tb - 1e-7)
         pick = pred;
@@ -130,7 +130,7 @@ int32_t chooseAbsorber(int32_t pred, int32_t succ, double a, double b, double& t
         pick = succ;
     else
         pick = pred;
-    turn = pick == pred ? a : b;
+    turn = pick == pred ? predTurn : succTurn;
     return pick;
 }
 

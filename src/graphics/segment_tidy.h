@@ -13,5 +13,5 @@ int32_t shiftSegmentBoundaries();
 int32_t absorbShortSegments();
 
 // The neighbour that absorbs a short segment between pred and succ (either may be -1) with the
-// turns a (at the predecessor) and b (at the successor); its turn comes back in turn.
-int32_t chooseAbsorber(int32_t pred, int32_t succ, double a, double b, double& turn);
+// turns predTurn (at the predecessor) and succTurn (at the successor); its turn comes back in turn.
+int32_t chooseAbsorber(int32_t pred, int32_t succ, double predTurn, double succTurn, double& turn);

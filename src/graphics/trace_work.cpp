@@ -293,15 +293,15 @@ bool regressLine(const double* u, const double* v, int32_t n, double& c0, double
     return true;
 }
 
-void regressLineThroughPoint(double a, double b, const double* u, const double* v, int32_t n,
+void regressLineThroughPoint(double u0, double v0, const double* u, const double* v, int32_t n,
                              double& slope, double& intercept) {
     double num = 0, den = 0;
     for (int32_t k = 0; k < n; ++k) {
-        num += (v[k] - b) * (u[k] - a);
-        den += (u[k] - a) * (u[k] - a);
+        num += (v[k] - v0) * (u[k] - u0);
+        den += (u[k] - u0) * (u[k] - u0);
     }
     slope = std::fabs(den) > 0 ? num / den : 0;
-    intercept = b - slope * a;
+    intercept = v0 - slope * u0;
 }
 
 int32_t growSegmentPool() {

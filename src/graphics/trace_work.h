@@ -128,8 +128,8 @@ bool regressParabola(const double* u, const double* v, int32_t n, double& c0, do
 // Line: v = c0 + c1 (u - mean), residual = SSR / n.
 bool regressLine(const double* u, const double* v, int32_t n, double& c0, double& c1, double& meanU,
                  double& residual);
-// Line through (a, b): slope and intercept.
-void regressLineThroughPoint(double a, double b, const double* u, const double* v, int32_t n,
+// Line through (u0, v0): slope and intercept.
+void regressLineThroughPoint(double u0, double v0, const double* u, const double* v, int32_t n,
                              double& slope, double& intercept);
 
 // Segment list.
