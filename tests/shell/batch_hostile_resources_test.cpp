@@ -140,6 +140,61 @@ for f in sys.argv[1:]:
     print(f + ':' + ' '.join(short))
 )";
 
+// A file of three pages whose images decode short where a run reads them and where it does not:
+// a Separation image (10, which trapping converts page by page) placed on every page, pages 1
+// and 2 sharing one resource dictionary; a sound RGB image (11) with a short soft mask (13); an
+// RGB image short by its last row (12). Then, per object, its decoded bytes (mutool show -b)
+// and the size its dictionary gives, a line each: "N HELD SIZE".
+const char* const kSharedImages = R"(
+import re, subprocess, sys, zlib
+path = sys.argv[1]
+def samples(n, k):
+    return bytes((i * 37 + k * 101 + (i // 40) * 13) % 200 + 30 for i in range(n))
+image = b'/Type /XObject /Subtype /Image /Width 40 /Height 30 /BitsPerComponent 8 /Filter /FlateDecode'
+sep = b' /ColorSpace [/Separation /Orange /DeviceCMYK << /FunctionType 2 /Domain [0 1] ' \
+      b'/C0 [0 0 0 0] /C1 [0 0.6 1 0] /N 1 >>]'
+fill = b'0 0 1 0 k 0 0 200 200 re f '
+objs = {
+    1: b'<< /Type /Catalog /Pages 2 0 R >>',
+    2: b'<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>',
+    3: b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 20 0 R /Contents 6 0 R >>',
+    4: b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 20 0 R /Contents 7 0 R >>',
+    5: b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] '
+       b'/Resources << /XObject << /A 10 0 R /C 12 0 R >> >> /Contents 8 0 R >>',
+    6: (b'', fill + b'q 100 0 0 100 10 10 cm /A Do Q q 80 0 0 80 110 110 cm /B Do Q'),
+    7: (b'', fill + b'q 100 0 0 100 50 50 cm /A Do Q'),
+    8: (b'', fill + b'q 100 0 0 100 10 10 cm /A Do Q q 50 0 0 50 120 120 cm /C Do Q'),
+    10: (image + sep, zlib.compress(samples(1200, 1)[:700])),
+    11: (image + b' /ColorSpace /DeviceRGB /SMask 13 0 R', zlib.compress(samples(3600, 2))),
+    12: (image + b' /ColorSpace /DeviceRGB', zlib.compress(samples(3600, 3)[:3600 - 120])),
+    13: (image + b' /ColorSpace /DeviceGray', zlib.compress(samples(1200, 4)[:600])),
+    20: b'<< /XObject << /A 10 0 R /B 11 0 R >> >>',
+}
+out, offsets = b'%PDF-1.6\n', {}
+for n in sorted(objs):
+    offsets[n] = len(out)
+    o = objs[n]
+    if isinstance(o, tuple):
+        out += b'%d 0 obj\n<< %s /Length %d >>\nstream\n' % (n, o[0], len(o[1])) + o[1]
+        out += b'\nendstream\nendobj\n'
+    else:
+        out += b'%d 0 obj\n%s\nendobj\n' % (n, o)
+size = max(objs) + 1
+xref = len(out)
+out += b'xref\n0 %d\n0000000000 65535 f \n' % size
+for n in range(1, size):
+    out += b'%010d 00000 n \n' % offsets[n] if n in offsets else b'0000000000 65535 f \n'
+out += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (size, xref)
+open(path, 'wb').write(out)
+for n in (10, 11, 12, 13):
+    d = subprocess.run(['mutool', 'show', path, str(n)], capture_output=True, text=True,
+                       errors='replace').stdout.split('stream')[0]
+    w, h = (int(re.search(r'/' + k + r'\s+(\d+)', d).group(1)) for k in ('Width', 'Height'))
+    n_comp = 3 if '/DeviceRGB' in d else 1
+    held = len(subprocess.run(['mutool', 'show', '-b', path, str(n)], capture_output=True).stdout)
+    print(n, held, w * h * n_comp)
+)";
+
 } // namespace
 
 TEST(BatchHostileResources, EveryCommandGivesAFileOneVerdictAndNoResultMoreDamagedThanItsInput) {
@@ -203,8 +258,8 @@ TEST(BatchHostileResources, ShortImagesReadPaddedWithZeroAndHoldNothingOfAnEarli
     std::vector<std::string> oracle = {fptest::python3(), "-c", kShortImages};
     for (size_t i = 1; i < files.size(); ++i)
         oracle.push_back(files[i].string());
-    for (const char* more : {"cut_flate.pdf", "short_dct.pdf", "short_ccitt.pdf",
-                             "jbig2_short.pdf", "jbig2_sound.pdf"})
+    for (const char* more : {"cut_flate.pdf", "short_dct.pdf", "short_ccitt.pdf", "jbig2_short.pdf",
+                             "jbig2_sound.pdf"})
         oracle.push_back(h.file(more).string());
     const auto counted = fptest::runProgram(oracle);
     ASSERT_EQ(counted.exitCode, 0) << counted.out;
@@ -224,8 +279,8 @@ TEST(BatchHostileResources, ShortImagesReadPaddedWithZeroAndHoldNothingOfAnEarli
         EXPECT_EQ(expected.at(h.file(std::string(name) + "_padded.pdf").string()), "");
     }
     EXPECT_EQ(expected.at(h.file("short_ccitt.pdf").string()), "5");
-    for (const char* more : {"cut_flate.pdf", "short_dct.pdf", "short_ccitt.pdf",
-                             "jbig2_short.pdf", "jbig2_sound.pdf"})
+    for (const char* more : {"cut_flate.pdf", "short_dct.pdf", "short_ccitt.pdf", "jbig2_short.pdf",
+                             "jbig2_sound.pdf"})
         files.push_back(h.file(more));
     for (const Command& c : kCommands) {
         SCOPED_TRACE(c.name);
@@ -277,6 +332,37 @@ TEST(BatchHostileResources, ShortImagesReadPaddedWithZeroAndHoldNothingOfAnEarli
     }
 }
 
+TEST(BatchHostileResources, ImagesAreJudgedByTheFilesBytesWhereverARunReadsThem) {
+    Hostile h;
+    const fs::path file = h.file("shared_images.pdf");
+    const auto made = fptest::runProgram({fptest::python3(), "-c", kSharedImages, file.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    // The objects an outside reader decodes short, lowest first.
+    std::string objects;
+    int shortOnes = 0;
+    std::istringstream lines(made.out);
+    for (long n = 0, held = 0, size = 0; lines >> n >> held >> size;)
+        if (held < size)
+            objects += (shortOnes++ ? ", " : "") + std::to_string(n);
+    ASSERT_EQ(shortOnes, 3) << made.out; // the image on every page, the soft mask, the last row
+    const std::string padded =
+        file.string() +
+        ": warning: image data end before their image's size and are read padded "
+        "with 0: objects " +
+        objects + "\n";
+    // The colour conversion and trapping read the images (trapping converts the Separation
+    // image on each page, beside pages that still place the file's own); spot colours and
+    // coating leave them unread: every one names the same objects, once.
+    for (const Command& c : kCommands) {
+        SCOPED_TRACE(c.name);
+        const auto r = fptest::runProgram(h.argv(c, h.dir.path() / c.name, {file}));
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const size_t at = r.out.find(padded);
+        EXPECT_NE(at, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("read padded", at + padded.size()), std::string::npos) << r.out;
+    }
+}
+
 TEST(BatchHostileResources, SizesFromTheFileDecideNoMemory) {
     Hostile h;
     // The child's peak resident memory (ru_maxrss, KiB) after its output.
@@ -287,9 +373,9 @@ sys.stdout.write(r.stdout + r.stderr)
 print('exit', r.returncode, 'peak', resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
 )";
     const char* const kClaims[] = {
-        "wide_gray.pdf",          "ccitt_columns.pdf",     "ccitt_columns_narrow.pdf",
-        "samples_bomb.pdf",       "width_2_31_1.pdf",      "jpx_lying.pdf",
-        "jbig2_lying.pdf",        "jbig2_flate_lying.pdf", "jpx_a85_lying.pdf",
+        "wide_gray.pdf",           "ccitt_columns.pdf",      "ccitt_columns_narrow.pdf",
+        "samples_bomb.pdf",        "width_2_31_1.pdf",       "jpx_lying.pdf",
+        "jbig2_lying.pdf",         "jbig2_flate_lying.pdf",  "jpx_a85_lying.pdf",
         "jbig2_globals_lying.pdf", "inline_jbig2_lying.pdf", "inline_jpx_lying.pdf",
         "jbig2_far_lying.pdf",     "jpx_far_lying.pdf"};
     std::vector<fs::path> files;

@@ -1,9 +1,12 @@
 #include "pdf/cos/image_stream_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 
 #include "pdf/cos/cos_access.h"
@@ -22,10 +25,44 @@ std::map<CosDoc, std::set<int32_t>>& paddedByDoc() {
     return padded;
 }
 
-// The images whose reading noteReadShort judged since the document's last paddedImages.
-std::map<CosDoc, std::set<int32_t>>& judgedByDoc() {
-    static std::map<CosDoc, std::set<int32_t>> judged;
-    return judged;
+// What a run knows of its document's filtered images since it started: those noteReadShort
+// judged, those a reader read to their size (their padding noted as read), and those left to
+// count, in the order they were noted, each with its size as it was noted (a run may change the
+// image's dictionary before the count). Images are held by their object numbers: a handle the
+// walk met may be gone by the count, the object and its data are not.
+struct ImageRecord {
+    struct Waiting {
+        int32_t id = 0;
+        size_t samples = 0;
+    };
+    std::set<int32_t> judged;
+    std::set<int32_t> whole;
+    std::map<uint64_t, Waiting> waiting; // by the order noted
+    std::map<int32_t, uint64_t> waitingAt;
+    uint64_t next = 0;
+
+    void readWhole(int32_t id) {
+        whole.insert(id);
+        if (const auto it = waitingAt.find(id); it != waitingAt.end()) {
+            waiting.erase(it->second);
+            waitingAt.erase(it);
+        }
+    }
+    // Takes the images waiting to be counted, up to (not with) the one at `end`.
+    std::vector<Waiting> take(uint64_t end) {
+        std::vector<Waiting> taken;
+        for (auto it = waiting.begin(); it != waiting.end() && it->first < end;) {
+            taken.push_back(it->second);
+            waitingAt.erase(it->second.id);
+            it = waiting.erase(it);
+        }
+        return taken;
+    }
+};
+
+std::map<CosDoc, ImageRecord>& recordByDoc() {
+    static std::map<CosDoc, ImageRecord> records;
+    return records;
 }
 
 // The room a count of decoded samples reads through, and the pieces the host is read in.
@@ -66,11 +103,40 @@ ImageStreamReader::ImageStreamReader(CosObj stream, Samples samples) {
     stm = nullptr;
     END_HANDLER
     stm_ = stm;
+    // Only an image object is noted by the walk (a stream made in memory is no object).
+    if (stm_ && samples_ > 0 && CosObjIsIndirect(stream)) {
+        id_ = CosObjGetID(stream);
+        countNotedBefore(CosObjGetDoc(stream), id_);
+    }
 }
 
 ImageStreamReader::~ImageStreamReader() {
+    finishCount();
     if (stm_)
         ASStmClose(stm_);
+}
+
+void ImageStreamReader::finishCount() {
+    // A reader that stops short of the end (a view reads to its last sampled row) leaves the
+    // image to its count: where it read most of it, the rest read on here is the count. (Not
+    // while a failure or a cancel unwinds: the run's end counts it then.)
+    if (!stm_ || whole_ || samples_ == 0 || given_ < samples_ / 2 || std::uncaught_exceptions() > 0)
+        return;
+    {
+        const std::lock_guard<std::mutex> hold(paddedLock());
+        auto& records = recordByDoc();
+        const auto record = records.find(CosObjGetDoc(stream_));
+        if (record == records.end() || !record->second.waitingAt.count(CosObjGetID(stream_)))
+            return;
+    }
+    std::vector<char> piece;
+    try {
+        piece.resize(std::min(samples_ - given_, kCountPiece));
+    } catch (const std::bad_alloc&) {
+        return; // left to the count
+    }
+    while (given_ < samples_ && read(piece.data(), std::min(piece.size(), samples_ - given_)) > 0) {
+    }
 }
 
 size_t ImageStreamReader::readData(char* out, size_t count) {
@@ -114,8 +180,10 @@ size_t ImageStreamReader::read(void* buffer, size_t count) {
     const size_t done = readData(out, count);
     given_ += done;
     // Data that fail before their first byte hold no image to pad: they stay unreadable.
-    if (done == count || given_ >= samples_ || (failed_ && given_ == 0))
+    if (done == count || given_ >= samples_ || (failed_ && given_ == 0)) {
+        noteWhole();
         return done;
+    }
     const size_t zeros = std::min(count - done, samples_ - given_);
     std::memset(out + done, 0, zeros);
     given_ += zeros;
@@ -124,16 +192,29 @@ size_t ImageStreamReader::read(void* buffer, size_t count) {
         const std::lock_guard<std::mutex> hold(paddedLock());
         paddedByDoc()[CosObjGetDoc(stream_)].insert(CosObjGetID(stream_));
     }
+    noteWhole();
     return done + zeros;
+}
+
+void ImageStreamReader::noteWhole() {
+    // Read to its size, padding noted: the image's data are judged, and need no count.
+    if (whole_ || id_ < 0 || samples_ == 0 || given_ < samples_)
+        return;
+    whole_ = true;
+    const CosDoc doc = CosObjGetDoc(stream_);
+    const std::lock_guard<std::mutex> hold(paddedLock());
+    recordByDoc()[doc].readWhole(id_);
 }
 
 void ImageStreamReader::noteReadShort(CosObj stream) {
     if (CosObjGetType(stream) != CosStream)
         return;
+    const CosDoc doc = CosObjGetDoc(stream);
+    const int32_t id = CosObjGetID(stream);
     {
         // Once per image a run: however many pages place it, its data read alike.
         const std::lock_guard<std::mutex> hold(paddedLock());
-        if (!judgedByDoc()[CosObjGetDoc(stream)].insert(CosObjGetID(stream)).second)
+        if (!recordByDoc()[doc].judged.insert(id).second)
             return;
     }
     bool unfiltered = false;
@@ -144,21 +225,37 @@ void ImageStreamReader::noteReadShort(CosObj stream) {
                      (CosObjGetType(filter) == CosArray && CosArrayLength(filter) == 0);
         stored = static_cast<size_t>(std::max<ASInt64>(CosStreamLength(stream), 0));
     });
+    const size_t samples = samplesOf(stream);
     if (unfiltered) {
         // Known from the stored length, without reading a sample.
-        if (stored < samplesOf(stream)) {
+        if (stored < samples) {
             const std::lock_guard<std::mutex> hold(paddedLock());
-            paddedByDoc()[CosObjGetDoc(stream)].insert(CosObjGetID(stream));
+            paddedByDoc()[doc].insert(id);
         }
         return;
     }
-    // Filtered data are short only once decoded: read through as every reader reads them
-    // (which notes the padding), counting, with one piece of room.
-    ImageStreamReader reader(stream);
-    if (!reader.ok() || reader.samples_ == 0)
+    if (samples == 0)
         return;
-    std::vector<char> piece(std::min<size_t>(reader.samples_, kCountPiece));
-    for (size_t left = reader.samples_; left > 0;) {
+    // Filtered data are short only once decoded: the run's own reading judges them where it
+    // reads them whole, a count where it does not.
+    const std::lock_guard<std::mutex> hold(paddedLock());
+    ImageRecord& record = recordByDoc()[doc];
+    if (record.whole.count(id))
+        return;
+    record.waitingAt[id] = record.next;
+    record.waiting[record.next++] = {id, samples};
+}
+
+void ImageStreamReader::countSamples(CosDoc doc, int32_t id, size_t samples) {
+    CosObj stream = CosNewNull();
+    pdfTry([&] { stream = CosDocGetObjByID(doc, id); });
+    // Read through as every reader reads them (which notes the padding), with one piece of room.
+    ImageStreamReader reader(stream);
+    if (!reader.ok())
+        return;
+    reader.samples_ = samples; // as the image was when it was noted
+    std::vector<char> piece(std::min<size_t>(samples, kCountPiece));
+    for (size_t left = samples; left > 0;) {
         const size_t want = std::min(left, piece.size());
         if (reader.read(piece.data(), want) != want)
             break;
@@ -166,9 +263,40 @@ void ImageStreamReader::noteReadShort(CosObj stream) {
     }
 }
 
-std::vector<int32_t> ImageStreamReader::paddedImages(CosDoc doc) {
+void ImageStreamReader::countNotedBefore(CosDoc doc, int32_t id) {
+    std::vector<ImageRecord::Waiting> taken;
+    {
+        const std::lock_guard<std::mutex> hold(paddedLock());
+        auto& records = recordByDoc();
+        const auto record = records.find(doc);
+        if (record == records.end())
+            return;
+        const auto at = record->second.waitingAt.find(id);
+        if (at == record->second.waitingAt.end())
+            return;
+        taken = record->second.take(at->second);
+    }
+    for (const ImageRecord::Waiting& w : taken)
+        countSamples(doc, w.id, w.samples);
+}
+
+void ImageStreamReader::forgetImages(CosDoc doc) {
     const std::lock_guard<std::mutex> hold(paddedLock());
-    judgedByDoc().erase(doc); // the next run judges anew
+    recordByDoc().erase(doc);
+    paddedByDoc().erase(doc);
+}
+
+std::vector<int32_t> ImageStreamReader::paddedImages(CosDoc doc) {
+    std::vector<ImageRecord::Waiting> taken;
+    {
+        const std::lock_guard<std::mutex> hold(paddedLock());
+        if (const auto it = recordByDoc().find(doc); it != recordByDoc().end())
+            taken = it->second.take(UINT64_MAX);
+    }
+    for (const ImageRecord::Waiting& w : taken)
+        countSamples(doc, w.id, w.samples);
+    const std::lock_guard<std::mutex> hold(paddedLock());
+    recordByDoc().erase(doc); // the next run judges anew
     auto& all = paddedByDoc();
     const auto it = all.find(doc);
     if (it == all.end())

@@ -36,16 +36,31 @@ public:
     size_t padding() const { return padding_; }
 
     // The numbers of the document's images whose samples were read padded since the last call,
-    // lowest first; the list is emptied, and so is noteReadShort's record of judged images.
+    // lowest first. The images noteReadShort left to count are counted first; then the list is
+    // emptied, and so are the records of judged and wholly read images.
     static std::vector<int32_t> paddedImages(CosDoc doc);
+    // A run starts: what earlier readers of the document noted goes, uncounted.
+    static void forgetImages(CosDoc doc);
     // Notes an image whose data hold fewer bytes than its samples as read padded, as any reader
-    // of it will, so that a run that leaves the image unread says so too: unfiltered data by
-    // their stored length, filtered ones by decoding them through once, counting (never holding
-    // more than a piece of them). Each image once until the next paddedImages.
+    // of it will, so that a run that leaves the image unread says so too. Unfiltered data are
+    // judged by their stored length. Filtered ones are short only once decoded: a reader that
+    // reads the image to its size judges it (its padding is noted as it reads), so they are
+    // counted (decoded through once, never holding more than a piece) only where no reader
+    // read them whole: at paddedImages, or where a reader opens an image noted after them, so
+    // that damage the count meets is met in the order the images were noted. Each image once
+    // until the next paddedImages.
     static void noteReadShort(CosObj stream);
 
 private:
     size_t readData(char* out, size_t count);
+    // Decodes the data of image object `id` through to `samples` bytes, counting (noting the
+    // padding as any read does).
+    static void countSamples(CosDoc doc, int32_t id, size_t samples);
+    // Counts the images noted before image object `id` that wait for a count (none unless it
+    // waits itself).
+    static void countNotedBefore(CosDoc doc, int32_t id);
+    void noteWhole();
+    void finishCount();
 
     ASStm stm_ = nullptr;
     // The piece of decoded data read from the host, and how much of it was handed out.
@@ -60,6 +75,8 @@ private:
     size_t samples_ = 0;
     size_t given_ = 0;
     size_t padding_ = 0;
+    int32_t id_ = -1;    // the image object's number (-1: a stream no walk notes)
+    bool whole_ = false; // given_ reached samples_, and the image was noted as read whole
 };
 
 // The first `count` decoded bytes of an image as a host procedure stream, read as the host asks

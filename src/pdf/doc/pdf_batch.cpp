@@ -546,7 +546,7 @@ bool PDFBatch::runWork(AVCommand command) {
         CosDoc cos = nullptr;
         DURING
         cos = PDDocGetCosDoc(doc);
-        ImageStreamReader::paddedImages(cos); // what earlier readers of the document noted
+        ImageStreamReader::forgetImages(cos); // what earlier readers of the document noted
         HANDLER
         cos = nullptr;
         END_HANDLER

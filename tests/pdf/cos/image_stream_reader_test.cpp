@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -117,5 +118,72 @@ TEST(ImageStreamReader, ShortDataAreReadPaddedWithZeroByEveryReaderAndNoted) {
     ImageStreamReader none(unopened);
     EXPECT_FALSE(none.ok());
     EXPECT_EQ(none.read(got.data(), got.size()), 0u);
+    EXPECT_TRUE(ImageStreamReader::paddedImages(d).empty());
+}
+
+// The page's walk notes each filtered image it passes; the run's own reading judges it where it
+// reads the image to its size, and a count decodes it where no reader did (never read, or read
+// in part), by the image as it was when noted.
+TEST(ImageStreamReader, ImagesTheWalkNotesAreJudgedWhetherOrNotARunReadsThemWhole) {
+    TestDoc doc;
+    CosDoc d = doc.cos();
+    std::string samples; // 100 x 100 gray, no zero among them
+    for (int i = 0; i < 100 * 100; ++i)
+        samples += static_cast<char>(1 + i % 251);
+    enum class Read { None, Whole, FirstRow, MostRows };
+    struct Case {
+        const char* what;
+        size_t held; // bytes the Flate data decode to
+        Read read;
+        bool resized; // the run changes the image's height after the walk noted it
+        bool padded;
+    };
+    const Case cases[] = {
+        {"short by its last row, never read", 9900, Read::None, false, true},
+        {"short by its last row, read whole", 9900, Read::Whole, false, true},
+        {"short by its last row, read to row 90", 9900, Read::MostRows, false, true},
+        {"short by its last row, its first row read", 9900, Read::FirstRow, false, true},
+        {"short by its last row, resized by the run", 9900, Read::None, true, true},
+        {"whole, never read", 10000, Read::None, false, false},
+        {"whole, its first row read", 10000, Read::FirstRow, false, false},
+        {"whole, read to row 90", 10000, Read::MostRows, false, false},
+    };
+    // A Flate image whose data decode to their first `held` bytes.
+    auto flateImage = [&](size_t held) {
+        CosObj a = dict(d);
+        CosDictPutKeyString(a, "Subtype", name(d, "Image"));
+        CosDictPutKeyString(a, "Width", integer(d, 100));
+        CosDictPutKeyString(a, "Height", integer(d, 100));
+        CosDictPutKeyString(a, "BitsPerComponent", integer(d, 8));
+        CosDictPutKeyString(a, "ColorSpace", name(d, "DeviceGray"));
+        return cutFlate(d, samples.substr(0, held), a, 1.0);
+    };
+    ImageStreamReader::paddedImages(d);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CosObj image = flateImage(c.held);
+        ImageStreamReader::noteReadShort(image);
+        ImageStreamReader::noteReadShort(image); // a second page placing it
+        const size_t rows = c.read == Read::Whole      ? 100
+                            : c.read == Read::MostRows ? 90
+                            : c.read == Read::FirstRow ? 1
+                                                       : 0;
+        if (rows > 0) {
+            ImageStreamReader reader(image);
+            std::string got(rows * 100, 'x');
+            ASSERT_EQ(reader.read(got.data(), got.size()), got.size());
+            const size_t data = std::min(got.size(), c.held);
+            EXPECT_TRUE(got.substr(0, data) == samples.substr(0, data));
+            EXPECT_EQ(got.find_first_not_of('\0', data), std::string::npos);
+        }
+        if (c.resized)
+            CosDictPutKeyString(CosStreamDict(image), "Height", integer(d, 99));
+        const std::vector<int32_t> named = ImageStreamReader::paddedImages(d);
+        EXPECT_EQ(named,
+                  c.padded ? std::vector<int32_t>{CosObjGetID(image)} : std::vector<int32_t>{});
+    }
+    // A run's start forgets what earlier readers noted, uncounted.
+    ImageStreamReader::noteReadShort(flateImage(500));
+    ImageStreamReader::forgetImages(d);
     EXPECT_TRUE(ImageStreamReader::paddedImages(d).empty());
 }
