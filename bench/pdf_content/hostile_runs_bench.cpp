@@ -8,8 +8,9 @@
 // convert the image bomb (the colour conversion; the others have nothing to do with an RGB image),
 // refuse the content bomb with the page's walk once its data pass 64 MB, and refuse the nesting at
 // the interpreter's 10,000 saves with the walk, mutool drawing all of them. And a sound page of
-// 16 Flate images of 2,000 x 2,000 grey pixels (64 MB of samples), whose decoded length the
-// page's walk counts once each (so that every command says alike which run short): beside
+// 16 Flate images of 2,000 x 2,000 grey pixels (64 MB of samples), each decoded once a run (so
+// that every command says alike which run short: by the run that reads it, else by the page's
+// walk counting its length): beside
 // `mutool clean` (a copy, decoding nothing) and `mutool clean -d` (every stream decoded).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
