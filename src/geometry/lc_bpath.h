@@ -172,30 +172,30 @@ public:
     // --- offsetting of stretches: curves are offset by fitted cubics (split where one cubic
     // does not fit), round joins are one cubic, mitres are clipped (join 1) or bevelled (join
     // 2) past the limit. Interface and results as the arc-contour version. ---
-    LC_Path* offsetStretch(int32_t a, int32_t b, OffsetSide side, int join, double* limit,
+    LC_Path* offsetStretch(int32_t distX, int32_t distY, OffsetSide side, int join, double* limit,
                            StretchEnd joinStart, StretchEnd joinEnd, int32_t from, int32_t to,
                            bool* cleanClosed, bool* ok, MemPool* pool) override;
     // Counts anchors only.
-    bool isDenseFor(int32_t a, int32_t b) const override;
-    bool offsetEndPoint(int32_t a, int32_t b, OffsetSide side, StretchEnd end, int32_t index,
-                        int kind, bool closed, LC_Path* out);
+    bool isDenseFor(int32_t distX, int32_t distY) const override;
+    bool offsetEndPoint(int32_t distX, int32_t distY, OffsetSide side, StretchEnd end,
+                        int32_t index, int kind, bool closed, LC_Path* out);
     bool joinOuterCorner(double p1x, double p1y, double tx, double ty, double p2x, double p2y,
-                         double ox, double oy, double vx, double vy, int32_t a, int32_t b,
+                         double ox, double oy, double vx, double vy, int32_t distX, int32_t distY,
                          double d1, double d2, bool incomingIsLine, bool outgoingIsLine, bool side,
                          int join, double* limit, LC_Path* out);
     bool joinInnerCorner(double p1x, double p1y, double tx, double ty, double p2x, double p2y,
-                         double ox, double oy, int32_t a, int32_t b, double d1, double d2,
+                         double ox, double oy, int32_t distX, int32_t distY, double d1, double d2,
                          bool incomingIsLine, bool outgoingIsLine, bool side, bool partial,
                          LC_Path* out);
     // The curve starting at anchor vertex, its offset starting at (q0x, q0y), which is
     // already out; the end point is left to whoever continues.
-    bool offsetCurveSegment(double q0x, double q0y, int32_t vertex, int32_t a, int32_t b, bool side,
-                            LC_Path* out, bool* cleanClosed);
+    bool offsetCurveSegment(double q0x, double q0y, int32_t vertex, int32_t distX, int32_t distY,
+                            bool side, LC_Path* out, bool* cleanClosed);
     // One piece p[8] whose offset start is already out, and one whose start is not.
-    bool offsetCurvePiece(double q0x, double q0y, const double* p, int32_t a, int32_t b, bool side,
-                          LC_Path* out, bool* cleanClosed, double factor, double tol);
-    bool offsetCurvePieceFrom(const double* p, int32_t a, int32_t b, bool side, LC_Path* out,
-                              double factor, double tol);
+    bool offsetCurvePiece(double q0x, double q0y, const double* p, int32_t distX, int32_t distY,
+                          bool side, LC_Path* out, bool* cleanClosed, double factor, double tol);
+    bool offsetCurvePieceFrom(const double* p, int32_t distX, int32_t distY, bool side,
+                              LC_Path* out, double factor, double tol);
 
     // --- distance queries (anchors only; points of kind 0, removed by a refinement in
     // progress, are skipped) ---

@@ -40,16 +40,16 @@ bool near(double ax, double ay, double bx, double by, double tol) {
 // directions (a hairpin) leave the plain solution without an answer; the symmetric one puts
 // both handles at the same length, which makes a half circle through the offset midpoint.
 void joinCurveControls(double q0x, double q0y, double d1x, double d1y, double q3x, double q3y,
-                       double d2x, double d2y, double vx, double vy, int32_t a, int32_t b,
+                       double d2x, double d2y, double vx, double vy, int32_t distX, int32_t distY,
                        bool side, double* c1x, double* c1y, double* c2x, double* c2y) {
-    offsetBezierControls(q0x, q0y, d1x, d1y, q3x, q3y, d2x, d2y, vx, vy, a, b,
+    offsetBezierControls(q0x, q0y, d1x, d1y, q3x, q3y, d2x, d2y, vx, vy, distX, distY,
                          side ? OffsetSide::Right : OffsetSide::Left, c1x, c1y, c2x, c2y);
     const bool unchanged = *c1x == q0x && *c1y == q0y && *c2x == q3x && *c2y == q3y;
     if (!unchanged || std::fabs(d1x * d2y - d1y * d2x) > 1e-7)
         return;
     double ux, uy, mx, my;
     unitDirection(q0x, q0y, q3x, q3y, &ux, &uy);
-    offsetAcross(vx, vy, ux, uy, offsetDistanceFor(a, b, ux, uy), side, &mx, &my);
+    offsetAcross(vx, vy, ux, uy, offsetDistanceFor(distX, distY, ux, uy), side, &mx, &my);
     // C1 + C2 - Q0 - Q3 = k (d1 - d2) must equal 8/3 (M - (Q0 + Q3) / 2).
     const double sx = 8.0 / 3 * (mx - 0.5 * (q0x + q3x));
     const double sy = 8.0 / 3 * (my - 0.5 * (q0y + q3y));
@@ -103,9 +103,9 @@ bool isFlat(const double* p, double factor, double tol) {
 }
 
 // Tight curves offset by much more than their chord get finer flatness limits.
-void tightenFor(const double* p, int32_t a, int32_t b, double* factor, double* tol) {
+void tightenFor(const double* p, int32_t distX, int32_t distY, double* factor, double* tol) {
     const double cx = p[6] - p[0], cy = p[7] - p[1];
-    if (std::min(a, b) > 200 && double(a) * b > cx * cx + cy * cy) {
+    if (std::min(distX, distY) > 200 && double(distX) * distY > cx * cx + cy * cy) {
         if (*factor > 11.0 / 3)
             *factor /= 2;
         if (*tol > 40.0 / 3)
@@ -228,8 +228,8 @@ bool pieceBothEnds(const PieceRun& run, const double* p, double factor, double t
 }
 
 } // namespace
-bool LC_BPath::isDenseFor(int32_t a, int32_t b) const {
-    if (_number < 3 || a <= 300 || b <= 300)
+bool LC_BPath::isDenseFor(int32_t distX, int32_t distY) const {
+    if (_number < 3 || distX <= 300 || distY <= 300)
         return false;
     int64_t sum = 0, n = 1;
     int32_t last = 0;
@@ -243,24 +243,24 @@ bool LC_BPath::isDenseFor(int32_t a, int32_t b) const {
     if (n < 3)
         return false;
     const int64_t mean = (sum + n / 2) / (n - 1);
-    return mean <= (int64_t(a) + b) / 20;
+    return mean <= (int64_t(distX) + distY) / 20;
 }
 
-bool LC_BPath::offsetCurvePiece(double q0x, double q0y, const double* p, int32_t a, int32_t b,
-                                bool side, LC_Path* out, bool* cleanClosed, double factor,
-                                double tol) {
-    const PieceRun run{out, a, b, std::min(a, b), side};
+bool LC_BPath::offsetCurvePiece(double q0x, double q0y, const double* p, int32_t distX,
+                                int32_t distY, bool side, LC_Path* out, bool* cleanClosed,
+                                double factor, double tol) {
+    const PieceRun run{out, distX, distY, std::min(distX, distY), side};
     return pieceFromStart(run, q0x, q0y, p, cleanClosed, factor, tol, 0);
 }
 
-bool LC_BPath::offsetCurvePieceFrom(const double* p, int32_t a, int32_t b, bool side, LC_Path* out,
-                                    double factor, double tol) {
-    const PieceRun run{out, a, b, std::min(a, b), side};
+bool LC_BPath::offsetCurvePieceFrom(const double* p, int32_t distX, int32_t distY, bool side,
+                                    LC_Path* out, double factor, double tol) {
+    const PieceRun run{out, distX, distY, std::min(distX, distY), side};
     return pieceBothEnds(run, p, factor, tol, 0);
 }
 
-bool LC_BPath::offsetCurveSegment(double q0x, double q0y, int32_t vertex, int32_t a, int32_t b,
-                                  bool side, LC_Path* out, bool* cleanClosed) {
+bool LC_BPath::offsetCurveSegment(double q0x, double q0y, int32_t vertex, int32_t distX,
+                                  int32_t distY, bool side, LC_Path* out, bool* cleanClosed) {
     if (vertex < 0 || vertex + 3 >= _number)
         return true;
     double p[8];
@@ -270,7 +270,7 @@ bool LC_BPath::offsetCurveSegment(double q0x, double q0y, int32_t vertex, int32_
         *cleanClosed = false;
         return true;
     }
-    if (!offsetCurvePiece(q0x, q0y, p, a, b, side, out, cleanClosed, 11, 40))
+    if (!offsetCurvePiece(q0x, q0y, p, distX, distY, side, out, cleanClosed, 11, 40))
         return false;
     if (*cleanClosed) {
         const bool useP2 = near(p[2], p[3], p[0], p[1], 1);
@@ -282,7 +282,7 @@ bool LC_BPath::offsetCurveSegment(double q0x, double q0y, int32_t vertex, int32_
     return true;
 }
 
-bool LC_BPath::offsetEndPoint(int32_t a, int32_t b, OffsetSide toSide, StretchEnd end,
+bool LC_BPath::offsetEndPoint(int32_t distX, int32_t distY, OffsetSide toSide, StretchEnd end,
                               int32_t index, int kind, bool closed, LC_Path* out) {
     const bool side = toSide == OffsetSide::Right;
     const bool joined = end == StretchEnd::Joined;
@@ -321,8 +321,8 @@ bool LC_BPath::offsetEndPoint(int32_t a, int32_t b, OffsetSide toSide, StretchEn
         double tx, ty, ox, oy, qx, qy;
         unitDirection(x[K], y[K], vx, vy, &tx, &ty);
         unitDirection(vx, vy, x[M], y[M], &ox, &oy);
-        const double d1 = offsetDistanceFor(a, b, tx, ty);
-        d = offsetDistanceFor(a, b, ox, oy);
+        const double d1 = offsetDistanceFor(distX, distY, tx, ty);
+        d = offsetDistanceFor(distX, distY, ox, oy);
         offsetAcross(vx, vy, tx, ty, d1, side, &px, &py);
         offsetAcross(vx, vy, ox, oy, d, side, &qx, &qy);
         const int c = compareDirections(tx, ty, ox, oy, 0.01);
@@ -350,28 +350,29 @@ bool LC_BPath::offsetEndPoint(int32_t a, int32_t b, OffsetSide toSide, StretchEn
         } else {
             unitDirection(x[K], y[K], vx, vy, &dx, &dy);
         }
-        d = offsetDistanceFor(a, b, dx, dy);
+        d = offsetDistanceFor(distX, distY, dx, dy);
         offsetAcross(vx, vy, dx, dy, d, side, &px, &py);
     }
-    if (!emitPoint(out, px, py, kind, roundToInt(d), a != b))
+    if (!emitPoint(out, px, py, kind, roundToInt(d), distX != distY))
         return false;
     if (kind == PT_START && outCurve) {
         bool discard = true;
-        return offsetCurveSegment(px, py, vout, a, b, side, out, &discard);
+        return offsetCurveSegment(px, py, vout, distX, distY, side, out, &discard);
     }
     return true;
 }
 
 bool LC_BPath::joinOuterCorner(double p1x, double p1y, double tx, double ty, double p2x, double p2y,
-                               double ox, double oy, double vx, double vy, int32_t a, int32_t b,
-                               double d1, double d2, bool incomingIsLine, bool outgoingIsLine,
-                               bool side, int join, double* limit, LC_Path* out) {
-    const int32_t tol = std::min(a, b);
+                               double ox, double oy, double vx, double vy, int32_t distX,
+                               int32_t distY, double d1, double d2, bool incomingIsLine,
+                               bool outgoingIsLine, bool side, int join, double* limit,
+                               LC_Path* out) {
+    const int32_t tol = std::min(distX, distY);
     const int p1Kind = incomingIsLine ? PT_CORNER : PT_CURVE_END;
     double lim = limit ? *limit : 0;
     if (join == 0) {
         if (!near(p1x, p1y, p2x, p2y, 40)) {
-            if (!emitPoint(out, p1x, p1y, p1Kind, tol, a != b))
+            if (!emitPoint(out, p1x, p1y, p1Kind, tol, distX != distY))
                 return false;
             // One cubic follows a quarter circle within 3e-4 of its radius, but a hairpin's
             // half circle only within a few hundredths: wide joins take one cubic a quarter.
@@ -385,14 +386,15 @@ bool LC_BPath::joinOuterCorner(double p1x, double p1y, double tx, double ty, dou
                     const double c = std::cos(step * k), s = std::sin(step * k);
                     nx = tx * c - ty * s;
                     ny = tx * s + ty * c;
-                    offsetAcross(vx, vy, nx, ny, offsetDistanceFor(a, b, nx, ny), side, &ex, &ey);
+                    offsetAcross(vx, vy, nx, ny, offsetDistanceFor(distX, distY, nx, ny), side, &ex,
+                                 &ey);
                 }
                 double c1x, c1y, c2x, c2y;
-                joinCurveControls(qx, qy, ux, uy, ex, ey, nx, ny, vx, vy, a, b, side, &c1x, &c1y,
-                                  &c2x, &c2y);
-                if (!emitPoint(out, c1x, c1y, PT_CURVE, tol, a != b) ||
-                    !emitPoint(out, c2x, c2y, PT_CURVE, tol, a != b) ||
-                    !emitPoint(out, ex, ey, PT_CURVE_END, tol, a != b))
+                joinCurveControls(qx, qy, ux, uy, ex, ey, nx, ny, vx, vy, distX, distY, side, &c1x,
+                                  &c1y, &c2x, &c2y);
+                if (!emitPoint(out, c1x, c1y, PT_CURVE, tol, distX != distY) ||
+                    !emitPoint(out, c2x, c2y, PT_CURVE, tol, distX != distY) ||
+                    !emitPoint(out, ex, ey, PT_CURVE_END, tol, distX != distY))
                     return false;
                 qx = ex;
                 qy = ey;
@@ -410,11 +412,12 @@ bool LC_BPath::joinOuterCorner(double p1x, double p1y, double tx, double ty, dou
         arcSweep(-tx, -ty, ox, oy, side ? SweepSense::Forwards : SweepSense::Backwards);
     const bool exceeds = lim >= F - 0.001 || F + 0.001 >= 2 * M_PI - lim;
     if (!incomingIsLine || (join == 2 && exceeds))
-        if (!emitPoint(out, p1x, p1y, p1Kind, tol, a != b))
+        if (!emitPoint(out, p1x, p1y, p1Kind, tol, distX != distY))
             return false;
     if (exceeds) {
-        if (join != 2 && (!emitPoint(out, p1x + d2 * tx, p1y + d2 * ty, PT_CORNER, tol, a != b) ||
-                          !emitPoint(out, p2x - d1 * ox, p2y - d1 * oy, PT_CORNER, tol, a != b)))
+        if (join != 2 &&
+            (!emitPoint(out, p1x + d2 * tx, p1y + d2 * ty, PT_CORNER, tol, distX != distY) ||
+             !emitPoint(out, p2x - d1 * ox, p2y - d1 * oy, PT_CORNER, tol, distX != distY)))
             return false;
     } else {
         double mx, my;
@@ -426,19 +429,19 @@ bool LC_BPath::joinOuterCorner(double p1x, double p1y, double tx, double ty, dou
             mx = vx + 10 * (d1 + d2) * ux;
             my = vy + 10 * (d1 + d2) * uy;
         }
-        if (!emitPoint(out, mx, my, PT_CORNER, tol, a != b))
+        if (!emitPoint(out, mx, my, PT_CORNER, tol, distX != distY))
             return false;
     }
     if (!outgoingIsLine || (join == 2 && exceeds))
-        return emitPoint(out, p2x, p2y, PT_CORNER, tol, a != b);
+        return emitPoint(out, p2x, p2y, PT_CORNER, tol, distX != distY);
     return true;
 }
 
 bool LC_BPath::joinInnerCorner(double p1x, double p1y, double tx, double ty, double p2x, double p2y,
-                               double ox, double oy, int32_t a, int32_t b, double d1, double d2,
-                               bool incomingIsLine, bool outgoingIsLine, bool side, bool partial,
-                               LC_Path* out) {
-    const int32_t tol = std::min(a, b);
+                               double ox, double oy, int32_t distX, int32_t distY, double d1,
+                               double d2, bool incomingIsLine, bool outgoingIsLine, bool side,
+                               bool partial, LC_Path* out) {
+    const int32_t tol = std::min(distX, distY);
     // Offset points this near are one: the line's offset then starts or ends at the curve's.
     // Near as a share of the distance too, or a small offset (the 16 unit band along a path,
     // the 10 unit seam of a trap) would tilt the line's offset at every corner until it
@@ -446,32 +449,35 @@ bool LC_BPath::joinInnerCorner(double p1x, double p1y, double tx, double ty, dou
     const double same = std::min(10.0, tol / 4.0);
     if ((incomingIsLine || outgoingIsLine) && near(p1x, p1y, p2x, p2y, same)) {
         if (incomingIsLine && outgoingIsLine)
-            return emitPoint(out, 0.5 * (p1x + p2x), 0.5 * (p1y + p2y), PT_CORNER, tol, a != b);
+            return emitPoint(out, 0.5 * (p1x + p2x), 0.5 * (p1y + p2y), PT_CORNER, tol,
+                             distX != distY);
         if (incomingIsLine)
-            return emitPoint(out, p2x, p2y, PT_CORNER, tol, a != b);
-        return emitPoint(out, p1x, p1y, PT_CORNER, tol, a != b);
+            return emitPoint(out, p2x, p2y, PT_CORNER, tol, distX != distY);
+        return emitPoint(out, p1x, p1y, PT_CORNER, tol, distX != distY);
     }
     if (!incomingIsLine && !outgoingIsLine && near(p1x, p1y, p2x, p2y, 3))
-        return emitPoint(out, 0.5 * (p1x + p2x), 0.5 * (p1y + p2y), PT_CURVE_END, tol, a != b);
+        return emitPoint(out, 0.5 * (p1x + p2x), 0.5 * (p1y + p2y), PT_CURVE_END, tol,
+                         distX != distY);
     const int k = partial ? PT_MARKED : PT_CORNER;
     const int p1Kind = incomingIsLine || partial ? k : PT_CURVE_END;
-    if (a == b ||
+    if (distX == distY ||
         arcSweep(-tx, -ty, ox, oy, side ? SweepSense::Backwards : SweepSense::Forwards) <= M_PI / 2)
-        return emitPoint(out, p1x, p1y, p1Kind, tol, a != b) &&
-               emitPoint(out, p2x, p2y, k, tol, a != b);
+        return emitPoint(out, p1x, p1y, p1Kind, tol, distX != distY) &&
+               emitPoint(out, p2x, p2y, k, tol, distX != distY);
     // Unequal distances and a gentle turn: the nearer offset line is carried on to the other.
     if (d2 > d1)
-        return emitPoint(out, p1x, p1y, p1Kind, tol, a != b) &&
-               emitPoint(out, p2x - d2 * ox, p2y - d2 * oy, k, tol, a != b) &&
-               (outgoingIsLine || emitPoint(out, p2x, p2y, PT_CORNER, tol, a != b));
-    return (incomingIsLine || emitPoint(out, p1x, p1y, PT_CURVE_END, tol, a != b)) &&
-           emitPoint(out, p1x + d1 * tx, p1y + d1 * ty, k, tol, a != b) &&
-           emitPoint(out, p2x, p2y, k, tol, a != b);
+        return emitPoint(out, p1x, p1y, p1Kind, tol, distX != distY) &&
+               emitPoint(out, p2x - d2 * ox, p2y - d2 * oy, k, tol, distX != distY) &&
+               (outgoingIsLine || emitPoint(out, p2x, p2y, PT_CORNER, tol, distX != distY));
+    return (incomingIsLine || emitPoint(out, p1x, p1y, PT_CURVE_END, tol, distX != distY)) &&
+           emitPoint(out, p1x + d1 * tx, p1y + d1 * ty, k, tol, distX != distY) &&
+           emitPoint(out, p2x, p2y, k, tol, distX != distY);
 }
 
-LC_Path* LC_BPath::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int join, double* limit,
-                                 StretchEnd startEnd, StretchEnd endEnd, int32_t from, int32_t to,
-                                 bool* cleanClosed, bool* ok, MemPool* pool) {
+LC_Path* LC_BPath::offsetStretch(int32_t distX, int32_t distY, OffsetSide toSide, int join,
+                                 double* limit, StretchEnd startEnd, StretchEnd endEnd,
+                                 int32_t from, int32_t to, bool* cleanClosed, bool* ok,
+                                 MemPool* pool) {
     const bool side = toSide == OffsetSide::Right;
     *cleanClosed = true;
     *ok = true;
@@ -480,7 +486,7 @@ LC_Path* LC_BPath::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int jo
         return nullptr;
     const bool closed = isClosed();
     bool partial = true;
-    if (!startOffsetStretch(*this, a, b, side, pool, &from, &to, &partial, ok))
+    if (!startOffsetStretch(*this, distX, distY, side, pool, &from, &to, &partial, ok))
         return nullptr;
     OffsetWorkArea area;
     LC_BPath* W = makeOffsetWorkPath<LC_BPath>(
@@ -489,7 +495,7 @@ LC_Path* LC_BPath::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int jo
         });
     if (!W)
         return nullptr;
-    const int32_t tol = std::min(a, b);
+    const int32_t tol = std::min(distX, distY);
     // Steps from an anchor to the next one, wrapping on a closed contour.
     auto advance = [&](int32_t i) {
         i = i + 1 == N ? 1 : i + 1;
@@ -501,7 +507,7 @@ LC_Path* LC_BPath::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int jo
     };
     bool good = true;
     if (partial) {
-        good = offsetEndPoint(a, b, toSide, startEnd, from, PT_START, closed, W);
+        good = offsetEndPoint(distX, distY, toSide, startEnd, from, PT_START, closed, W);
         from = advance(from);
     }
     for (int32_t guard = 0; good && from != to && guard <= N; ++guard) {
@@ -546,7 +552,8 @@ LC_Path* LC_BPath::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int jo
             unitDirection(vx, vy, x[M], y[M], &ox, &oy);
         }
         const int turn = offsetTurnClass(tx, ty, ox, oy);
-        const double d1 = offsetDistanceFor(a, b, tx, ty), d2 = offsetDistanceFor(a, b, ox, oy);
+        const double d1 = offsetDistanceFor(distX, distY, tx, ty),
+                     d2 = offsetDistanceFor(distX, distY, ox, oy);
         double p1x, p1y, p2x, p2y;
         offsetAcross(vx, vy, tx, ty, d1, side, &p1x, &p1y);
         offsetAcross(vx, vy, ox, oy, d2, side, &p2x, &p2y);
@@ -555,49 +562,50 @@ LC_Path* LC_BPath::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int jo
             if (inCurve && outCurve) {
                 if (near(p1x, p1y, p2x, p2y, 3))
                     good = emitPoint(W, 0.5 * (p1x + p2x), 0.5 * (p1y + p2y), PT_CURVE_END, tol,
-                                     a != b);
+                                     distX != distY);
                 else
-                    good = emitPoint(W, p1x, p1y, PT_CORNER, tol, a != b) &&
-                           emitPoint(W, p2x, p2y, PT_CORNER, tol, a != b);
+                    good = emitPoint(W, p1x, p1y, PT_CORNER, tol, distX != distY) &&
+                           emitPoint(W, p2x, p2y, PT_CORNER, tol, distX != distY);
             } else if (inCurve) {
-                good = emitPoint(W, p1x, p1y, PT_CURVE_END, tol, a != b);
+                good = emitPoint(W, p1x, p1y, PT_CURVE_END, tol, distX != distY);
             } else if (outCurve) {
-                good = emitPoint(W, p2x, p2y, PT_CORNER, tol, a != b);
+                good = emitPoint(W, p2x, p2y, PT_CORNER, tol, distX != distY);
             } else {
-                good = emitPoint(W, 0.5 * (p1x + p2x), 0.5 * (p1y + p2y), PT_CORNER, tol, a != b);
+                good = emitPoint(W, 0.5 * (p1x + p2x), 0.5 * (p1y + p2y), PT_CORNER, tol,
+                                 distX != distY);
             }
         } else if (turn == -2 || side == (turn == -1)) {
-            if (a != b || turn == -2)
+            if (distX != distY || turn == -2)
                 *cleanClosed = false;
-            good = joinOuterCorner(p1x, p1y, tx, ty, p2x, p2y, ox, oy, vx, vy, a, b, d1, d2,
+            good = joinOuterCorner(p1x, p1y, tx, ty, p2x, p2y, ox, oy, vx, vy, distX, distY, d1, d2,
                                    !inCurve, !outCurve, side, turn == -2 ? 0 : join, limit, W);
         } else {
             *cleanClosed = false;
-            good = joinInnerCorner(p1x, p1y, tx, ty, p2x, p2y, ox, oy, a, b, d1, d2, !inCurve,
-                                   !outCurve, side, partial, W);
+            good = joinInnerCorner(p1x, p1y, tx, ty, p2x, p2y, ox, oy, distX, distY, d1, d2,
+                                   !inCurve, !outCurve, side, partial, W);
         }
         if (good && outCurve)
-            good = offsetCurveSegment(p2x, p2y, vout, a, b, side, W, cleanClosed);
+            good = offsetCurveSegment(p2x, p2y, vout, distX, distY, side, W, cleanClosed);
     }
     if (!good || from != to) {
         *ok = false;
         return nullptr;
     }
     if (partial) {
-        if (!offsetEndPoint(a, b, toSide, endEnd, to, kindAt(to), closed, W)) {
+        if (!offsetEndPoint(distX, distY, toSide, endEnd, to, kindAt(to), closed, W)) {
             *ok = false;
             return nullptr;
         }
     } else {
         if (W->_number > 0 && (!W->isClosed() || W->typ[W->_number - 1] == PT_CURVE)) {
-            if (!emitPoint(W, W->x[0], W->y[0], W->typ[0], tol, a != b)) {
+            if (!emitPoint(W, W->x[0], W->y[0], W->typ[0], tol, distX != distY)) {
                 *ok = false;
                 return nullptr;
             }
         }
         if (W->_number > 0)
             W->typ[0] = PT_START;
-        tidyOffsetClosing(W, tol, offsetDistancesOf(a != b));
+        tidyOffsetClosing(W, tol, offsetDistancesOf(distX != distY));
         if (!W->isClosed())
             return nullptr;
     }

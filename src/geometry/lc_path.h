@@ -316,25 +316,26 @@ public:
     // Rebuilds the contour without spikes; true when it changed.
     virtual bool simplify(int32_t tol, LC_PathSet* collector, CollectCuts collect);
 
-    // --- offsetting of stretches (anisotropic distances a across vertical, b across
+    // --- offsetting of stretches (anisotropic distances distX across vertical, distY across
     // horizontal travel) ---
     // The raw parallel contour of vertices from..to, taken from the pool (see the source for
     // the memory layout). Null with ok set: the offset vanished; null with ok clear: failure.
-    virtual LC_Path* offsetStretch(int32_t a, int32_t b, OffsetSide side, int join, double* limit,
-                                   StretchEnd joinStart, StretchEnd joinEnd, int32_t from,
-                                   int32_t to, bool* cleanClosed, bool* ok, MemPool* pool);
-    // Dense enough (mean spacing at most (a + b)/20) to be offset point by point.
-    virtual bool isDenseFor(int32_t a, int32_t b) const;
-    bool offsetEndPoint(int32_t a, int32_t b, OffsetSide side, StretchEnd end, int32_t index,
-                        int kind, bool closed, LC_Path* out);
+    virtual LC_Path* offsetStretch(int32_t distX, int32_t distY, OffsetSide side, int join,
+                                   double* limit, StretchEnd joinStart, StretchEnd joinEnd,
+                                   int32_t from, int32_t to, bool* cleanClosed, bool* ok,
+                                   MemPool* pool);
+    // Dense enough (mean spacing at most (distX + distY)/20) to be offset point by point.
+    virtual bool isDenseFor(int32_t distX, int32_t distY) const;
+    bool offsetEndPoint(int32_t distX, int32_t distY, OffsetSide side, StretchEnd end,
+                        int32_t index, int kind, bool closed, LC_Path* out);
     bool joinOuterCorner(double p1x, double p1y, double tx, double ty, double p2x, double p2y,
-                         double ox, double oy, double vx, double vy, int32_t a, int32_t b,
+                         double ox, double oy, double vx, double vy, int32_t distX, int32_t distY,
                          double d1, double d2, bool prevIsCorner, bool nextIsCorner, bool side,
                          int join, double* limit, LC_Path* out);
     bool joinInnerCorner(double p1x, double p1y, double tx, double ty, double p2x, double p2y,
-                         double ox, double oy, int32_t a, int32_t b, double d1, double d2,
+                         double ox, double oy, int32_t distX, int32_t distY, double d1, double d2,
                          bool side, bool partial, LC_Path* out);
-    bool offsetArcJunction(int32_t prev, int32_t vertex, int32_t next, int32_t a, int32_t b,
+    bool offsetArcJunction(int32_t prev, int32_t vertex, int32_t next, int32_t distX, int32_t distY,
                            bool side, LC_Path* out);
 
     // --- offsets and strokes into path sets (distances dx across vertical, dy across
@@ -544,9 +545,9 @@ public:
     double cx = 0, cy = 0;
 };
 
-// Distance across the unit direction (ux, uy) of an anisotropic offset: a where the travel is
-// vertical, b where it is horizontal.
-double offsetDistanceFor(int32_t a, int32_t b, double ux, double uy);
+// Distance across the unit direction (ux, uy) of an anisotropic offset: distX where the travel is
+// vertical, distY where it is horizontal.
+double offsetDistanceFor(int32_t distX, int32_t distY, double ux, double uy);
 
 // Integer box of the arc from (x1, y1) to (x2, y2) about (xc, yc) with signed radius r.
 void arcBounds(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t xc, int32_t yc, int32_t r,

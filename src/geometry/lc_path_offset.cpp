@@ -35,25 +35,25 @@ struct Emitter {
 
 } // namespace
 
-double offsetDistanceFor(int32_t a, int32_t b, double ux, double uy) {
+double offsetDistanceFor(int32_t distX, int32_t distY, double ux, double uy) {
     (void)uy;
-    if (a == b)
-        return a;
-    return a + (double(b) - a) * ux * ux;
+    if (distX == distY)
+        return distX;
+    return distX + (double(distY) - distX) * ux * ux;
 }
 
-bool LC_Path::isDenseFor(int32_t a, int32_t b) const {
-    if (_number < 3 || a <= 300 || b <= 300)
+bool LC_Path::isDenseFor(int32_t distX, int32_t distY) const {
+    if (_number < 3 || distX <= 300 || distY <= 300)
         return false;
     int64_t sum = 0;
     for (int32_t i = 1; i < _number; ++i)
         sum += std::max(std::llabs(int64_t(x[i]) - x[i - 1]), std::llabs(int64_t(y[i]) - y[i - 1]));
     const int64_t mean = (sum + _number / 2) / (_number - 1);
-    return mean <= (int64_t(a) + b) / 20;
+    return mean <= (int64_t(distX) + distY) / 20;
 }
 
-bool LC_Path::offsetEndPoint(int32_t a, int32_t b, OffsetSide toSide, StretchEnd end, int32_t index,
-                             int kind, bool closed, LC_Path* out) {
+bool LC_Path::offsetEndPoint(int32_t distX, int32_t distY, OffsetSide toSide, StretchEnd end,
+                             int32_t index, int kind, bool closed, LC_Path* out) {
     const bool side = toSide == OffsetSide::Right;
     const bool joined = end == StretchEnd::Joined;
     const int32_t N = _number;
@@ -90,11 +90,12 @@ bool LC_Path::offsetEndPoint(int32_t a, int32_t b, OffsetSide toSide, StretchEnd
         incoming(&tx, &ty);
         outgoing(&ox, &oy);
         const int c = compareDirections(tx, ty, ox, oy, 0.01);
-        offsetAcross(x[index], y[index], tx, ty, offsetDistanceFor(a, b, tx, ty), side, &px, &py);
+        offsetAcross(x[index], y[index], tx, ty, offsetDistanceFor(distX, distY, tx, ty), side, &px,
+                     &py);
         if (c != 2 && c != -2) {
             double qx, qy, mx, my;
-            offsetAcross(x[index], y[index], ox, oy, offsetDistanceFor(a, b, ox, oy), side, &qx,
-                         &qy);
+            offsetAcross(x[index], y[index], ox, oy, offsetDistanceFor(distX, distY, ox, oy), side,
+                         &qx, &qy);
             if (meetOffsetLines(px, py, tx, ty, qx, qy, ox, oy, &mx, &my)) {
                 px = mx;
                 py = my;
@@ -106,16 +107,17 @@ bool LC_Path::offsetEndPoint(int32_t a, int32_t b, OffsetSide toSide, StretchEnd
             outgoing(&dx, &dy);
         else
             incoming(&dx, &dy);
-        offsetAcross(x[index], y[index], dx, dy, offsetDistanceFor(a, b, dx, dy), side, &px, &py);
+        offsetAcross(x[index], y[index], dx, dy, offsetDistanceFor(distX, distY, dx, dy), side, &px,
+                     &py);
     }
     return out->appendArcPoint(roundToInt(px), roundToInt(py), kind, 0, 0, 0);
 }
 
 bool LC_Path::joinOuterCorner(double p1x, double p1y, double tx, double ty, double p2x, double p2y,
-                              double ox, double oy, double vx, double vy, int32_t a, int32_t b,
-                              double d1, double d2, bool prevIsCorner, bool nextIsCorner, bool side,
-                              int join, double* limit, LC_Path* out) {
-    Emitter e{out, std::min(a, b), a != b};
+                              double ox, double oy, double vx, double vy, int32_t distX,
+                              int32_t distY, double d1, double d2, bool prevIsCorner,
+                              bool nextIsCorner, bool side, int join, double* limit, LC_Path* out) {
+    Emitter e{out, std::min(distX, distY), distX != distY};
     if (join != 0) {
         if (!prevIsCorner && !e.emit(p1x, p1y, PT_CURVE_END))
             return false;
@@ -159,14 +161,14 @@ bool LC_Path::joinOuterCorner(double p1x, double p1y, double tx, double ty, doub
     double mx = 0, my = 0;
     const double s = std::sin((M_PI - U) / 2);
     const bool fillet =
-        a != b && s > 1e-3 && meetOffsetLines(p1x, p1y, tx, ty, p2x, p2y, ox, oy, &mx, &my);
-    if (a == b || !fillet) {
+        distX != distY && s > 1e-3 && meetOffsetLines(p1x, p1y, tx, ty, p2x, p2y, ox, oy, &mx, &my);
+    if (distX == distY || !fillet) {
         if (!e.emit(p1x, p1y, firstKind))
             return false;
         for (int k = 1; k <= n; ++k) {
             double dx, dy, px, py;
             dirAt(k, &dx, &dy);
-            offsetAcross(vx, vy, dx, dy, offsetDistanceFor(a, b, dx, dy), side, &px, &py);
+            offsetAcross(vx, vy, dx, dy, offsetDistanceFor(distX, distY, dx, dy), side, &px, &py);
             if (!e.emit(px, py, PT_CURVE))
                 return false;
         }
@@ -193,14 +195,15 @@ bool LC_Path::joinOuterCorner(double p1x, double p1y, double tx, double ty, doub
 }
 
 bool LC_Path::joinInnerCorner(double p1x, double p1y, double tx, double ty, double p2x, double p2y,
-                              double ox, double oy, int32_t a, int32_t b, double d1, double d2,
-                              bool side, bool partial, LC_Path* out) {
-    Emitter e{out, std::min(a, b), a != b};
+                              double ox, double oy, int32_t distX, int32_t distY, double d1,
+                              double d2, bool side, bool partial, LC_Path* out) {
+    Emitter e{out, std::min(distX, distY), distX != distY};
     if (std::fabs(p1x - p2x) < 10 && std::fabs(p1y - p2y) < 10)
         return e.emit(0.5 * (p1x + p2x), 0.5 * (p1y + p2y), PT_CORNER);
     const int k = partial ? PT_MARKED : PT_CORNER;
-    if (a != b && arcSweep(-tx, -ty, ox, oy, side ? SweepSense::Backwards : SweepSense::Forwards) >
-                      M_PI / 2) {
+    if (distX != distY &&
+        arcSweep(-tx, -ty, ox, oy, side ? SweepSense::Backwards : SweepSense::Forwards) >
+            M_PI / 2) {
         if (d1 < d2)
             return e.emit(p1x, p1y, k) && e.emit(p2x - d2 * ox, p2y - d2 * oy, k);
         return e.emit(p1x + d1 * tx, p1y + d1 * ty, k) && e.emit(p2x, p2y, k);
@@ -208,11 +211,11 @@ bool LC_Path::joinInnerCorner(double p1x, double p1y, double tx, double ty, doub
     return e.emit(p1x, p1y, k) && e.emit(p2x, p2y, k);
 }
 
-bool LC_Path::offsetArcJunction(int32_t K, int32_t V, int32_t M, int32_t a, int32_t b, bool side,
-                                LC_Path* out) {
-    Emitter e{out, std::min(a, b), a != b};
-    const int32_t D = std::max(a, b);
-    const int32_t m = std::max<int32_t>(std::min(a, b), 1);
+bool LC_Path::offsetArcJunction(int32_t K, int32_t V, int32_t M, int32_t distX, int32_t distY,
+                                bool side, LC_Path* out) {
+    Emitter e{out, std::min(distX, distY), distX != distY};
+    const int32_t D = std::max(distX, distY);
+    const int32_t m = std::max<int32_t>(std::min(distX, distY), 1);
     const int32_t rI = r[V], rO = r[M];
     double tx, ty;
     arcTangent(xc[V], yc[V], rI, x[V], y[V], &tx, &ty);
@@ -220,8 +223,8 @@ bool LC_Path::offsetArcJunction(int32_t K, int32_t V, int32_t M, int32_t a, int3
         return side == (rr < 0) || d < std::fabs(double(rr));
     };
     bool sI = survives(rI, D), sO = survives(rO, D);
-    if (a != b && !(sI && sO)) {
-        const double d = offsetDistanceFor(a, b, tx, ty);
+    if (distX != distY && !(sI && sO)) {
+        const double d = offsetDistanceFor(distX, distY, tx, ty);
         sI = survives(rI, d);
         sO = survives(rO, d);
     }
@@ -230,7 +233,7 @@ bool LC_Path::offsetArcJunction(int32_t K, int32_t V, int32_t M, int32_t a, int3
     auto offsetOnArc = [&](double px, double py, int32_t cxI, int32_t cyI, int32_t rr, int kind) {
         double dx, dy, qx, qy;
         arcTangent(cxI, cyI, rr, px, py, &dx, &dy);
-        offsetAcross(px, py, dx, dy, offsetDistanceFor(a, b, dx, dy), side, &qx, &qy);
+        offsetAcross(px, py, dx, dy, offsetDistanceFor(distX, distY, dx, dy), side, &qx, &qy);
         return e.emit(qx, qy, kind);
     };
     if (sI != sO)
@@ -409,9 +412,9 @@ bool addSegmentMidpoint(StretchOffset& s, int32_t V, int32_t M) {
 
 } // namespace
 
-LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int join, double* limit,
-                                StretchEnd startEnd, StretchEnd endEnd, int32_t from, int32_t to,
-                                bool* cleanClosed, bool* ok, MemPool* pool) {
+LC_Path* LC_Path::offsetStretch(int32_t distX, int32_t distY, OffsetSide toSide, int join,
+                                double* limit, StretchEnd startEnd, StretchEnd endEnd, int32_t from,
+                                int32_t to, bool* cleanClosed, bool* ok, MemPool* pool) {
     const bool side = toSide == OffsetSide::Right;
     *cleanClosed = true;
     *ok = true;
@@ -420,7 +423,7 @@ LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int joi
         return nullptr;
     const bool closed = isClosed();
     bool partial = true;
-    if (!startOffsetStretch(*this, a, b, side, pool, &from, &to, &partial, ok))
+    if (!startOffsetStretch(*this, distX, distY, side, pool, &from, &to, &partial, ok))
         return nullptr;
     if ((!xc && !fitArcs()) || !xc) {
         *ok = false;
@@ -433,12 +436,12 @@ LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int joi
         });
     if (!W)
         return nullptr;
-    const int32_t tol = std::min(a, b);
-    Emitter e{W, tol, a != b};
-    StretchOffset s{*this, a, b, side, join, limit, closed, partial, W, e, cleanClosed};
+    const int32_t tol = std::min(distX, distY);
+    Emitter e{W, tol, distX != distY};
+    StretchOffset s{*this, distX, distY, side, join, limit, closed, partial, W, e, cleanClosed};
     bool good = true;
     if (partial) {
-        good = offsetEndPoint(a, b, toSide, startEnd, from, PT_START, closed, W);
+        good = offsetEndPoint(distX, distY, toSide, startEnd, from, PT_START, closed, W);
         ++from;
         if (closed && from == N)
             from = 1;
@@ -455,7 +458,7 @@ LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int joi
         K = std::max(K, 0);
         from = from + 1 == N ? 1 : from + 1;
         if (kindAt(V) == PT_ARC_JOIN)
-            good = offsetArcJunction(K, V, M, a, b, side, W);
+            good = offsetArcJunction(K, V, M, distX, distY, side, W);
         else
             good = offsetVertex(s, K, V, M);
         if (good)
@@ -466,7 +469,7 @@ LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int joi
         return nullptr;
     }
     if (partial) {
-        if (!offsetEndPoint(a, b, toSide, endEnd, to, kindAt(to), closed, W)) {
+        if (!offsetEndPoint(distX, distY, toSide, endEnd, to, kindAt(to), closed, W)) {
             *ok = false;
             return nullptr;
         }
@@ -479,7 +482,7 @@ LC_Path* LC_Path::offsetStretch(int32_t a, int32_t b, OffsetSide toSide, int joi
         }
         if (W->_number > 0 && W->typ)
             W->typ[0] = PT_START;
-        tidyOffsetClosing(W, tol, offsetDistancesOf(a != b));
+        tidyOffsetClosing(W, tol, offsetDistancesOf(distX != distY));
         if (!W->isClosed())
             return nullptr;
         if (!W->fitArcs()) {

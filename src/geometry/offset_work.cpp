@@ -29,17 +29,17 @@ double sliverHeight(const LC_Path& w, int32_t l, int32_t q, int32_t n) {
     return longest > 1e-9 ? std::fabs(ax * by - ay * bx) / longest : 0.0;
 }
 
-bool inwardOffsetVanishes(const LC_Path& c, int32_t a, int32_t b) {
+bool inwardOffsetVanishes(const LC_Path& c, int32_t distX, int32_t distY) {
     const int64_t w = int64_t(c._encl_area.xmax) - c._encl_area.xmin;
     const int64_t h = int64_t(c._encl_area.ymax) - c._encl_area.ymin;
-    return w <= 2 * int64_t(a) + 20 || h <= 2 * int64_t(b) + 20 ||
-           M_PI * (1.05 * a / 1000) * (1.05 * b / 1000) >= std::fabs(c._area);
+    return w <= 2 * int64_t(distX) + 20 || h <= 2 * int64_t(distY) + 20 ||
+           M_PI * (1.05 * distX / 1000) * (1.05 * distY / 1000) >= std::fabs(c._area);
 }
 
 } // namespace
 
-bool readOffsetStretch(const LC_Path& contour, int32_t a, int32_t b, bool side, int32_t* from,
-                       int32_t* to, bool* partial) {
+bool readOffsetStretch(const LC_Path& contour, int32_t distX, int32_t distY, bool side,
+                       int32_t* from, int32_t* to, bool* partial) {
     const int32_t N = contour._number;
     const bool closed = contour.isClosed();
     *from = std::clamp(*from, 0, N - 1);
@@ -58,7 +58,7 @@ bool readOffsetStretch(const LC_Path& contour, int32_t a, int32_t b, bool side, 
         if (*from == N - 1)
             *from = 0;
         *partial = *from > 0 || *to < N - 1;
-        if (!*partial && side == (contour._area < 0) && inwardOffsetVanishes(contour, a, b))
+        if (!*partial && side == (contour._area < 0) && inwardOffsetVanishes(contour, distX, distY))
             return false;
     } else if (*from > *to) {
         *from = *to;
@@ -66,11 +66,11 @@ bool readOffsetStretch(const LC_Path& contour, int32_t a, int32_t b, bool side, 
     return *from != *to;
 }
 
-bool startOffsetStretch(const LC_Path& contour, int32_t a, int32_t b, bool side, MemPool* pool,
-                        int32_t* from, int32_t* to, bool* partial, bool* ok) {
-    if (!readOffsetStretch(contour, a, b, side, from, to, partial))
+bool startOffsetStretch(const LC_Path& contour, int32_t distX, int32_t distY, bool side,
+                        MemPool* pool, int32_t* from, int32_t* to, bool* partial, bool* ok) {
+    if (!readOffsetStretch(contour, distX, distY, side, from, to, partial))
         return false;
-    if (!pool || a < 0 || b < 0) {
+    if (!pool || distX < 0 || distY < 0) {
         *ok = false;
         return false;
     }

@@ -21,16 +21,16 @@ class LC_Path;
 // and a start at the last point stand for the whole contour, on an open one a start after the
 // end becomes the end. partial: less than a whole closed contour. False when there is nothing to
 // offset: an empty stretch, or a whole contour that an inward offset makes vanish (its box at
-// most 2a + 20 wide or 2b + 20 high, or its area no larger than an ellipse of half-axes 1.05a
-// and 1.05b).
-bool readOffsetStretch(const LC_Path& contour, int32_t a, int32_t b, bool side, int32_t* from,
-                       int32_t* to, bool* partial);
+// most 2 distX + 20 wide or 2 distY + 20 high, or its area no larger than an ellipse of half-axes
+// 1.05 distX and 1.05 distY).
+bool readOffsetStretch(const LC_Path& contour, int32_t distX, int32_t distY, bool side,
+                       int32_t* from, int32_t* to, bool* partial);
 
 // The stretch of a raw offset read as above, and the call checked. False when there is
 // nothing to offset, with ok cleared when the call cannot be served (no pool, a negative
 // distance).
-bool startOffsetStretch(const LC_Path& contour, int32_t a, int32_t b, bool side, MemPool* pool,
-                        int32_t* from, int32_t* to, bool* partial, bool* ok);
+bool startOffsetStretch(const LC_Path& contour, int32_t distX, int32_t distY, bool side,
+                        MemPool* pool, int32_t* from, int32_t* to, bool* partial, bool* ok);
 
 // Turn class of the vertex between the unit directions t (arriving) and o (leaving): 2
 // straight on, -2 a reversal, -1 a left turn, 1 a right turn (y up).
