@@ -201,6 +201,9 @@ void PDFTrap::setProgress(AnyProgress* progress) {
 }
 
 void PDFTrap::setPageReach(PageReach* reach) {
+    // The sheets' font names are kept as long as the run's record of the pages.
+    sheetFontNames_.reset();
+    placedReaches_.clear();
     PDFTool::setPageReach(reach);
     if (pageModel_)
         pageModel_->setPageReach(reach);
@@ -308,50 +311,82 @@ bool PDFTrap::runOnSheet(TrapColor** colors, TrapParams** params, int32_t count,
     reportPDFLibError(ERRORCODE);
     return false;
     END_HANDLER
-    const int32_t forms = std::max(0, countPageXObjects());
-    std::vector<CosObj> sheets(size_t(pages) + 1);
-    std::vector<int32_t> sourceSheet(size_t(forms) + 1, -1);
-    std::vector<ASAtom> names(size_t(forms) + 1, ASAtomNull);
-    int32_t placed = forms;
-    if (!extractImposedPages(pages, sheets.data(), &placed, sourceSheet.data(), names.data(),
-                             progress_, abort_))
+    // The placed pages' fonts are checked against the document's names: read once for a run
+    // that keeps a record of the pages (every sheet of a batch run), else once for this sheet.
+    std::unique_ptr<PlacedFontNamesScope> own;
+    if (!sheetFontNames_ && pageReach())
+        sheetFontNames_ = std::make_unique<PlacedFontNamesScope>(doc_);
+    else if (!sheetFontNames_)
+        own = std::make_unique<PlacedFontNamesScope>(doc_);
+    // Only this sheet's placements come out, as pages after the last: the other sheets are
+    // neither read nor rebuilt, so a run over every sheet reads each once.
+    SheetPages placed;
+    if (!extractSheetPages(sheet, placed, progress_, abort_))
         return false;
+    if (placed.count() == 0) {
+        // An imposition's records that place nothing on this page: it is not the document
+        // they describe.
+        if (!hasErrors())
+            addMessage(kInfoError, 1641, nullptr);
+        return false;
+    }
     int32_t begin = 0, end = 100;
     if (progress_) {
         begin = progress_->spanBegin;
         end = progress_->spanEnd;
     }
-    std::vector<uint8_t> selected(size_t(std::max(placed, 1)), 0);
+    // The run's record of the pages knows the document without the placed pages, which are
+    // gone again before it is next asked: it stays out meanwhile rather than being read again.
+    // The placed pages' runs keep a record of their own for the document with them, one for
+    // each count of placed pages, so that from one sheet to the next only the sheet and its
+    // placed pages are read again (what else changes between two sheets, the caller's run
+    // tells its own record only: the page it is about to trap).
+    releasePageModel();
+    PageReach* reach = pageReach();
+    PageReach* placedReach = nullptr;
+    if (reach) {
+        std::unique_ptr<PageReach>& kept = placedReaches_[placed.count()];
+        if (!kept)
+            kept = std::make_unique<PageReach>();
+        placedReach = kept.get();
+        placedReach->pageChanged(sheet);
+        for (int32_t i = 0; i < placed.count(); ++i)
+            placedReach->pageChanged(placed.first + i);
+    }
+    PDFTool::setPageReach(placedReach);
+    placedRun_ = true;
+    // A placed page goes back only when its run changed it (the document's save flag tells):
+    // a form with nothing to trap stays the object it was.
+    const bool neededSave = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;
+    std::vector<char> changed(size_t(placed.count()), 0);
     bool ok = true;
-    for (int32_t i = 0; i < placed && ok; ++i) {
+    for (int32_t i = 0; i < placed.count() && ok; ++i) {
         if (progress_) {
-            progress_->spanBegin = begin + (end - begin) * i / placed;
-            progress_->spanEnd = begin + (end - begin) * (i + 1) / placed;
+            progress_->spanBegin = begin + (end - begin) * i / placed.count();
+            progress_->spanEnd = begin + (end - begin) * (i + 1) / placed.count();
         }
-        selected[size_t(i)] = sourceSheet[size_t(i)] == sheet;
-        if (!selected[size_t(i)])
-            continue;
-        ok = runOnPage(colors, params, count, i, fonts, PageViews::Kept, setName);
+        PDDocClearFlags(doc_, PDDocNeedsSave);
+        ok = runOnPage(colors, params, count, placed.first + i, fonts, PageViews::Kept, setName);
+        changed[size_t(i)] = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;
         releasePageModel();
     }
+    placedRun_ = false;
+    PDFTool::setPageReach(reach);
     if (progress_) {
         progress_->spanBegin = begin;
         progress_->spanEnd = end;
     }
-    std::unique_ptr<bool[]> back(new bool[size_t(std::max(placed, 1))]);
-    for (int32_t i = 0; i < placed; ++i)
-        back[size_t(i)] = selected[size_t(i)] != 0;
-    std::vector<CosObj> originals(size_t(std::max(placed, 1)));
-    keepImposedForms(pages, sheets.data(), placed, sourceSheet.data(), names.data(),
-                     originals.data());
-    const bool replaced = replaceImposedPages(pages, sheets.data(), placed, sourceSheet.data(),
-                                              names.data(), back.get(), progress_, abort_);
-    if (!replaced) {
-        // Placed pages that cannot go back (or an abort on the way) leave the sheets as they
-        // were, with their original forms: the trapped copies are dropped (the put-back has
-        // reported its failure, 1641).
-        restoreImposedSheets(pages, sheets.data(), placed, sourceSheet.data(), names.data(),
-                             originals.data());
+    const bool anyChanged = std::find(changed.begin(), changed.end(), 1) != changed.end();
+    if (neededSave || anyChanged)
+        PDDocSetFlags(doc_, PDDocNeedsSave);
+    // Placed pages that cannot go back (or an abort on the way) leave the sheet with its forms
+    // as they were (the put-back has reported its failure, 1641).
+    const bool replaced = replaceSheetPages(placed, changed, progress_, abort_);
+    for (auto& [placedCount, kept] : placedReaches_)
+        kept->pageChanged(sheet);
+    if (replaced && anyChanged) {
+        pageChanged(reach, sheet);
+        updateTrapped(trappedFrom(std::max(pages, placed.count())), PagesState::Trapped);
     }
     return ok && replaced;
 }
@@ -418,7 +453,9 @@ bool PDFTrap::runOnPage(TrapColor** colors, TrapParams** params, int32_t count, 
                 int32_t pages = 1;
                 pages = PDDocGetNumPages(doc_);
                 pageChanged(pageReach(), page);
-                updateTrapped(trappedFrom(pages), PagesState::Trapped);
+                // A placed page's sheet tells the document's state once the page is back.
+                if (!placedRun_)
+                    updateTrapped(trappedFrom(pages), PagesState::Trapped);
                 if (setName && *setName)
                     addTrapInfoNote(page, setName);
             } else if (r.beforeModel.taken()) {
@@ -752,7 +789,8 @@ bool PDFTrap::removeTraps(int32_t page, Removal removal) {
             if (interactive)
                 PDPageNotifyContentsDidChange(held.get());
             pageChanged(pageReach(), page);
-            updateTrapped(trappedFrom(PDDocGetNumPages(doc_)), PagesState::Untrapped);
+            if (!placedRun_)
+                updateTrapped(trappedFrom(PDDocGetNumPages(doc_)), PagesState::Untrapped);
             removeTrapNotes(page);
         }
         contentsLength_ = pdfTrapContentsLength(pageObj);

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/any_info.h"
 #include "base/object.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/trap_ink.h"
 
@@ -193,6 +195,13 @@ private:
 
     Page* pageModel_ = nullptr;
     int32_t pageModelIndex_ = -1;
+    // A sheet's placed page is being trapped: the document's state waits for its sheet.
+    bool placedRun_ = false;
+    // The document's font names over the sheets of a run that keeps a record of its pages.
+    std::unique_ptr<PlacedFontNamesScope> sheetFontNames_;
+    // The records of the pages the placed pages' runs keep, by count of placed pages (see
+    // runOnSheet), as long as the run's own record.
+    std::map<int32_t, std::unique_ptr<PageReach>> placedReaches_;
     std::vector<std::unique_ptr<TrapColor>> trapColors_;
     std::vector<std::unique_ptr<TrapParams>> trapParams_;
     int64_t contentsLength_ = 0;

@@ -960,6 +960,28 @@ public:
     // there is none), to give back with restoreImposedSheets.
     void keepImposedForms(int32_t sheetCount, const CosObj* sheetDicts, int32_t placedCount,
                           const int32_t* sheetIndex, const ASAtom* names, CosObj* originals);
+    // One sheet's placed forms as pages of their own after the document's last page, in
+    // placement order, the sheets left where they are: what a run over one sheet needs, so that
+    // a run over every sheet reads each sheet once. Error 1640; a failed or aborted extraction
+    // deletes the pages it made.
+    struct SheetPages {
+        int32_t sheet = -1;
+        int32_t first = -1; // the first placed page
+        std::vector<ASAtom> names;
+        int32_t count() const { return int32_t(names.size()); }
+    };
+    bool extractSheetPages(int32_t sheet, SheetPages& placed, AnyProgress* progress,
+                           AnyAbort* abort);
+    // The flagged placed pages made forms again and stored under their names in that sheet's
+    // resources (a sheet that inherits its resources gets its own copy first), then every
+    // placed page deleted. A page that gives no form, or an abort, changes no sheet (1641).
+    bool replaceSheetPages(const SheetPages& placed, const std::vector<char>& putBack,
+                           AnyProgress* progress, AnyAbort* abort);
+    // The last count pages, made by extractSheetPages, deleted and nothing else touched.
+    bool dropSheetPages(int32_t first, int32_t count);
+    // Whether the forms a sheet places carry traps: it places none, every one, some or none does.
+    enum class PlacedTraps { NoForms, All, Some, None };
+    PlacedTraps placedFormsTrapped(int32_t sheet);
     // The source page's PieceInfo merged into page n's; the imposition entries (KRVS_Vendra,
     // KRVS_COLORANT) come along or are dropped.
     enum class ImpositionInfo : bool { Dropped, Kept };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/any_abort.h"
@@ -18,6 +19,7 @@
 #include "pdf/doc/content_buffer.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/placed_font_tags.h"
+#include "pdf/doc/separation_sets.h"
 
 namespace {
 
@@ -61,6 +63,51 @@ bool usableSheetInformation(CosObj sheet, CosObj xobjects) {
     return true;
 }
 
+// The placements of sheet page g (its dictionary, its "XObject" resources) added to items: the
+// sheet information's entries that place a form, or, without usable information, every form
+// that is no PostScript. An entry without an "Order" takes the running number of the records.
+void addSheetItems(CosObj pageObj, CosObj xobjects, int32_t g, std::vector<ImposedItem>& items) {
+    CosObj sheet = sheetInformation(pageObj);
+    if (usableSheetInformation(sheet, xobjects)) {
+        for (int i = 0; i < CosArrayLength(sheet); ++i) {
+            CosObj entry = CosArrayGet(sheet, i);
+            CosObj mark = dictGet(entry, "Mark");
+            CosObj name = CosObjGetType(mark) == CosBoolean && !CosBooleanValue(mark)
+                              ? dictGet(entry, "XObject")
+                              : mark;
+            if (CosObjGetType(name) != CosName)
+                continue;
+            CosObj order = dictGet(entry, "Order"), layer = dictGet(entry, "LayID");
+            items.push_back({CosDictGet(xobjects, CosNameValue(name)), CosNameValue(name), g,
+                             CosObjGetType(order) == CosInteger
+                                 ? CosIntegerValue(order)
+                                 : static_cast<int32_t>(items.size()),
+                             CosObjGetType(layer) == CosInteger ? CosIntegerValue(layer) : 0});
+        }
+        return;
+    }
+    for (const PDFEntry& e : pdfEntries(xobjects)) {
+        PDFXObject xobject(CosNameValue(e.key), e.value);
+        if (CosObjGetType(e.value) != CosStream || !xobject.isForm() || xobject.isPostScript())
+            continue;
+        items.push_back({e.value, CosNameValue(e.key), g, static_cast<int32_t>(items.size()), 0});
+    }
+}
+
+// A page made from a placed form keeps the form's records (but its cached thumbnails) and the
+// matrix it was placed with, which the form takes back when it returns to its sheet.
+void keepPlacement(CosDoc cos, CosObj pageObj, CosObj form) {
+    CosObj tools = dictGet(form, "KRVS_Tools");
+    if (CosObjGetType(tools) == CosDict) {
+        CosObj copy = pdfCopyDict(cos, tools);
+        pdfDictRemove(copy, "XCache");
+        pdfDictPut(pageObj, "KRVS_Tools", copy);
+    }
+    CosObj matrix = dictGet(form, "Matrix");
+    if (CosObjGetType(matrix) == CosArray)
+        pdfDictPut(pageObj, "KRVS_Matrix", pdfCopyObject(cos, matrix));
+}
+
 int32_t progressAt(int32_t begin, int32_t end, size_t done, size_t total) {
     return total == 0 ? end
                       : begin + static_cast<int32_t>(static_cast<int64_t>(done) * (end - begin) /
@@ -76,6 +123,32 @@ bool abortRequested(AnyAbort* abort, bool& aborted) {
 // Text between two markers of the CIP3 text (from `from`, up to `to` or the end).
 size_t findFrom(const std::string& text, const char* marker, size_t from) {
     return text.find(marker, from);
+}
+
+// The records' pages, made in their order after the document's last page until an abort is
+// seen (aborted) or `landed` refuses a page's index (false): made counts the pages made,
+// progress runs over the records.
+template <typename Landed>
+bool makePlacedPages(PDFTool& tool, PDDoc doc, const std::vector<ImposedItem>& items,
+                     AnyProgress* progress, AnyAbort* abort, bool& aborted, int32_t& made,
+                     Landed landed) {
+    const int32_t begin = progress ? progress->spanBegin : 0;
+    const int32_t end = progress ? progress->spanEnd : 100;
+    CosDoc cos = PDDocGetCosDoc(doc);
+    for (size_t r = 0; r < items.size(); ++r) {
+        if (abortRequested(abort, aborted))
+            return true;
+        const ImposedItem& item = items[r];
+        PDFXObject form(item.name, item.object);
+        const int32_t page = tool.createPageFromForm(form, PDDocGetNumPages(doc) - 1);
+        if (!landed(r, page))
+            return false;
+        ++made;
+        keepPlacement(cos, PageHolder(doc, page).obj(), item.object);
+        if (progress)
+            progress->setProgress(progressAt(begin, end, r + 1, items.size()));
+    }
+    return true;
 }
 
 } // namespace
@@ -126,8 +199,6 @@ bool PDFTool::extractImposedPages(int32_t sheetCount, CosObj* sheetDicts, int32_
         names[i] = kNoName;
     }
     *placedCount = 0;
-    const int32_t begin = progress ? progress->spanBegin : 0;
-    const int32_t end = progress ? progress->spanEnd : 100;
     NeedsSaveKept kept(doc_);
     std::vector<ImposedItem> items;
     bool ok = true, aborted = false;
@@ -140,34 +211,7 @@ bool PDFTool::extractImposedPages(int32_t sheetCount, CosObj* sheetDicts, int32_
         PageHolder page(doc_, g);
         CosObj pageObj = page.obj();
         sheetDicts[g] = pdfCopyDict(cos, pageObj);
-        CosObj xobjects = dictGet(PDPageGetCosResources(page.get()), "XObject");
-        CosObj sheet = sheetInformation(pageObj);
-        if (usableSheetInformation(sheet, xobjects)) {
-            for (int i = 0; i < CosArrayLength(sheet); ++i) {
-                CosObj entry = CosArrayGet(sheet, i);
-                CosObj mark = dictGet(entry, "Mark");
-                CosObj name = CosObjGetType(mark) == CosBoolean && !CosBooleanValue(mark)
-                                  ? dictGet(entry, "XObject")
-                                  : mark;
-                if (CosObjGetType(name) != CosName)
-                    continue;
-                CosObj order = dictGet(entry, "Order"), layer = dictGet(entry, "LayID");
-                items.push_back({CosDictGet(xobjects, CosNameValue(name)), CosNameValue(name), g,
-                                 CosObjGetType(order) == CosInteger
-                                     ? CosIntegerValue(order)
-                                     : static_cast<int32_t>(items.size()),
-                                 CosObjGetType(layer) == CosInteger ? CosIntegerValue(layer) : 0});
-            }
-        } else {
-            for (const PDFEntry& e : pdfEntries(xobjects)) {
-                PDFXObject xobject(CosNameValue(e.key), e.value);
-                if (CosObjGetType(e.value) != CosStream || !xobject.isForm() ||
-                    xobject.isPostScript())
-                    continue;
-                items.push_back(
-                    {e.value, CosNameValue(e.key), g, static_cast<int32_t>(items.size()), 0});
-            }
-        }
+        addSheetItems(pageObj, dictGet(PDPageGetCosResources(page.get()), "XObject"), g, items);
     }
     std::stable_sort(items.begin(), items.end(), compareImposedItems);
     // The caller's arrays hold `capacity` placed pages: more is not written past their end.
@@ -176,33 +220,15 @@ bool PDFTool::extractImposedPages(int32_t sheetCount, CosObj* sheetDicts, int32_
     // The pages made from the forms check their fonts' names against the document's: walked
     // once, not once per page.
     PlacedFontNamesScope fontNames(doc_);
-    for (size_t r = 0; r < items.size() && ok; ++r) {
-        if (abortRequested(abort, aborted))
-            break;
-        const ImposedItem& item = items[r];
-        names[r] = item.name;
-        sheetIndex[r] = item.sheet;
-        PDFXObject form(item.name, item.object);
-        const int32_t page = createPageFromForm(form, PDDocGetNumPages(doc_) - 1);
-        if (page < sheetCount) {
-            ok = false;
-            break;
-        }
-        ++made;
-        *placedCount = static_cast<int32_t>(r + 1);
-        PageHolder holder(doc_, page);
-        CosObj tools = dictGet(item.object, "KRVS_Tools");
-        if (CosObjGetType(tools) == CosDict) {
-            CosObj copy = pdfCopyDict(cos, tools);
-            pdfDictRemove(copy, "XCache");
-            pdfDictPut(holder.obj(), "KRVS_Tools", copy);
-        }
-        CosObj matrix = dictGet(item.object, "Matrix");
-        if (CosObjGetType(matrix) == CosArray)
-            pdfDictPut(holder.obj(), "KRVS_Matrix", pdfCopyObject(cos, matrix));
-        if (progress)
-            progress->setProgress(progressAt(begin, end, r + 1, items.size()));
-    }
+    ok = ok && makePlacedPages(*this, doc_, items, progress, abort, aborted, made,
+                               [&](size_t r, int32_t page) {
+                                   names[r] = items[r].name;
+                                   sheetIndex[r] = items[r].sheet;
+                                   if (page < sheetCount)
+                                       return false;
+                                   *placedCount = static_cast<int32_t>(r + 1);
+                                   return true;
+                               });
     HANDLER
     reportPDFLibError(ERRORCODE);
     ok = false;
@@ -218,6 +244,154 @@ bool PDFTool::extractImposedPages(int32_t sheetCount, CosObj* sheetDicts, int32_
         return false;
     }
     return deletePages(0, sheetCount - 1);
+}
+
+bool PDFTool::extractSheetPages(int32_t sheet, SheetPages& placed, AnyProgress* progress,
+                                AnyAbort* abort) {
+    placed = SheetPages{};
+    placed.sheet = sheet;
+    if (!doc_)
+        return false;
+    NeedsSaveKept kept(doc_);
+    std::vector<ImposedItem> items;
+    bool ok = true, aborted = false;
+    int32_t made = 0;
+    DURING
+    const int32_t pages = PDDocGetNumPages(doc_);
+    ok = sheet >= 0 && sheet < pages;
+    if (ok) {
+        PageHolder page(doc_, sheet);
+        addSheetItems(page.obj(), dictGet(PDPageGetCosResources(page.get()), "XObject"), sheet,
+                      items);
+    }
+    std::stable_sort(items.begin(), items.end(), compareImposedItems);
+    placed.first = pages;
+    ok = ok && makePlacedPages(*this, doc_, items, progress, abort, aborted, made,
+                               [&](size_t r, int32_t page) {
+                                   if (page != pages + made)
+                                       return false;
+                                   placed.names.push_back(items[r].name);
+                                   return true;
+                               });
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    ok = false;
+    END_HANDLER
+    if (!ok && !hasErrors())
+        addMessage(kInfoError, 1640, nullptr);
+    if (!ok || aborted) {
+        dropSheetPages(placed.first, made);
+        placed.names.clear();
+        return false;
+    }
+    return true;
+}
+
+bool PDFTool::replaceSheetPages(const SheetPages& placed, const std::vector<char>& putBack,
+                                AnyProgress* progress, AnyAbort* abort) {
+    if (!doc_ || placed.first < 0)
+        return false;
+    const int32_t begin = progress ? progress->spanBegin : 0;
+    const int32_t end = progress ? progress->spanEnd : 100;
+    const int32_t count = placed.count();
+    bool ok = true, aborted = false;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    ok = placed.sheet >= 0 && placed.sheet < placed.first &&
+         PDDocGetNumPages(doc_) == placed.first + count;
+    // Every form is made before the sheet changes: a page that gives none, or an abort, leaves
+    // the sheet as it was.
+    const std::string temp = tempFolder_.osPath();
+    std::vector<std::pair<ASAtom, CosObj>> forms;
+    for (int32_t v = 0; v < count && ok; ++v) {
+        if (abortRequested(abort, aborted))
+            break;
+        if (size_t(v) >= putBack.size() || !putBack[size_t(v)])
+            continue;
+        PageHolder page(doc_, placed.first + v);
+        PDFXObject form(cos, page.get(), temp.empty() ? nullptr : temp.c_str(), nullptr);
+        ok = CosObjGetType(form.object()) == CosStream;
+        forms.emplace_back(placed.names[size_t(v)], form.object());
+        if (progress)
+            progress->setProgress(progressAt(begin, end, size_t(v + 1), size_t(count)));
+    }
+    if (ok && !aborted && !forms.empty()) {
+        PageHolder sheet(doc_, placed.sheet);
+        CosObj sheetObj = sheet.obj();
+        CosObj resources = dictGet(sheetObj, "Resources");
+        if (CosObjGetType(resources) != CosDict) {
+            // Resources inherited from the page tree are the sibling sheets' too: this sheet's
+            // forms go into a copy of its own.
+            CosObj inherited = PDPageGetCosResources(sheet.get());
+            resources = CosObjGetType(inherited) == CosDict ? pdfCopyDict(cos, inherited)
+                                                            : CosNewDict(cos, true, 2);
+            CosObj xobjects = dictGet(resources, "XObject");
+            if (CosObjGetType(xobjects) == CosDict)
+                pdfDictPut(resources, "XObject", pdfCopyDict(cos, xobjects));
+            pdfDictPut(sheetObj, "Resources", resources);
+        }
+        CosObj xobjects = pdfDictGetOrNewDict(cos, resources, atom("XObject"), {.sizeHint = 4});
+        for (const auto& [name, form] : forms)
+            CosDictPut(xobjects, name, form);
+        PDPageNotifyContentsDidChangeEx(sheet.get(), false);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    ok = false;
+    END_HANDLER
+    if (!ok && !hasErrors())
+        addMessage(kInfoError, 1641, nullptr);
+    // The placed pages go in any case; after a failure the sheet holds its forms as before.
+    if (!dropSheetPages(placed.first, count))
+        ok = false;
+    return ok && !aborted;
+}
+
+PDFTool::PlacedTraps PDFTool::placedFormsTrapped(int32_t sheet) {
+    if (!doc_)
+        return PlacedTraps::NoForms;
+    std::vector<ImposedItem> items;
+    DURING
+    PageHolder page(doc_, sheet);
+    addSheetItems(page.obj(), dictGet(PDPageGetCosResources(page.get()), "XObject"), sheet, items);
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    return PlacedTraps::NoForms;
+    END_HANDLER
+    size_t trapped = 0;
+    for (const ImposedItem& item : items) {
+        // The record a trapped page keeps, as the form made from it holds it.
+        CosObj tools = dictGet(item.object, "KRVS_Tools");
+        trapped += CosObjGetType(dictGet(tools, "TrapInfo")) == CosDict &&
+                   CosObjGetType(dictGet(tools, "SaveContents")) != CosNull;
+    }
+    return items.empty()               ? PlacedTraps::NoForms
+           : trapped == items.size()   ? PlacedTraps::All
+           : trapped > 0               ? PlacedTraps::Some
+                                       : PlacedTraps::None;
+}
+
+// The placed pages of one sheet deleted, and nothing else: they are the document's last pages,
+// which no outline, label, link or structure element names.
+bool PDFTool::dropSheetPages(int32_t first, int32_t count) {
+    if (!doc_ || count <= 0)
+        return true;
+    bool ok = true;
+    NeedsSaveKept kept(doc_);
+    DURING
+    const int32_t pages = PDDocGetNumPages(doc_);
+    ok = first >= 0 && first + count == pages;
+    if (ok) {
+        if (sepSets_)
+            for (int32_t n = first; n < pages; ++n)
+                sepSets_->pageLeft(PageHolder(doc_, n).obj());
+        PDDocDeletePages(doc_, first, pages - 1);
+    }
+    HANDLER
+    reportPDFLibError(ERRORCODE);
+    ok = false;
+    END_HANDLER
+    return ok;
 }
 
 // The sheet as page `index` (the last page), made from its kept dictionary; the kept

@@ -224,23 +224,28 @@ void PDFTool::updateTrapped(TrappedFrom from, PagesState state) {
     const bool trapped = state == PagesState::Trapped;
     int t = trapped ? 1 : 0;
     int u = trapped ? 0 : 1;
+    // An imposed sheet is trapped through its placed forms: it counts as trapped once every
+    // one of them is.
+    auto stateOf = [this](int32_t p) {
+        const PlacedTraps placed = isSheetPage(p) > 0 ? placedFormsTrapped(p) : PlacedTraps::NoForms;
+        if (placed == PlacedTraps::All || (placed == PlacedTraps::NoForms && isPageTrapped(p)))
+            return PageReach::TrapState::Trapped;
+        return countPageInks(p, InkCount::ColorTable) > 1 ? PageReach::TrapState::Untrapped
+                                                          : PageReach::TrapState::Other;
+    };
     if (from == TrappedFrom::Pages && pageReach_) {
         // A run asks after every page: the kept states of the pages it did not change answer.
-        const PageReach::TrappedPages seen = pageReach_->trappedPages(doc_, [this](int32_t p) {
-                if (isPageTrapped(p))
-                    return PageReach::TrapState::Trapped;
-                return countPageInks(p, InkCount::ColorTable) > 1 ? PageReach::TrapState::Untrapped
-                                                                  : PageReach::TrapState::Other;
-            });
+        const PageReach::TrappedPages seen = pageReach_->trappedPages(doc_, stateOf);
         t = seen.trapped ? 1 : 0;
         u = seen.untrapped ? 1 : 0;
     } else if (from == TrappedFrom::Pages) {
         t = u = 0;
         const int32_t count = numPages();
         auto test = [&](int32_t p) {
-            if (isPageTrapped(p))
+            const PageReach::TrapState s = stateOf(p);
+            if (s == PageReach::TrapState::Trapped)
                 ++t;
-            else if (countPageInks(p, InkCount::ColorTable) > 1)
+            else if (s == PageReach::TrapState::Untrapped)
                 ++u;
         };
         if (count > 0)

@@ -986,6 +986,50 @@ TEST(PDFBatchTrap, SheetFlatTrapsAnImposedSheetAsAFlatPage) {
     EXPECT_EQ(qpdfCheck(out), "");
 }
 
+// An imposed document of three sheets (imposed_sheets.py: two placed pages on each, the second
+// sheet's resources inherited from the page tree, an outline leading to the third sheet) is
+// trapped sheet by sheet through each sheet's own placed pages: tiffsep's plates of every sheet
+// equal those of that sheet trapped as a document of its own, and differ from the untrapped
+// sheet's; pikepdf finds the three sheets, each placing its own two forms, each form with its
+// trap record and none of them another sheet's, the inherited font still reached, the outline
+// still leading to its sheet; qpdf finds the file sound. (Rebuilding every sheet for each one's
+// run lost the inherited resources, and the second sheet's run then failed the file.) A second
+// run passes over the trapped sheets and gives the file back byte for byte; with "Retrap" it
+// traps them anew.
+TEST(PDFBatchTrap, EachImposedSheetIsTrappedThroughItsOwnPlacedPages) {
+    fptest::TempDir dir;
+    const fs::path in = dir / "in";
+    ASSERT_EQ(fptest::runProgram({fptest::python3(),
+                                  (fptest::sourceDir() / "tests/tools/trapping/imposed_sheets.py")
+                                      .string(),
+                                  "write", in.string()})
+                  .exitCode,
+              0);
+    const fs::path user = dir / "user";
+    for (const char* name : {"imposed.pdf", "sheet1.pdf", "sheet2.pdf", "sheet3.pdf"}) {
+        const BatchResult r = batch(dir.path(), in / name, nullptr, user, "out");
+        ASSERT_EQ(r.exitCode, 0) << name << "\n" << r.out;
+    }
+    const fs::path trapped = dir / "out" / "imposed.pdf";
+    EXPECT_EQ(qpdfCheck(trapped), "");
+    const fptest::RunResult check = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/tools/trapping/imposed_sheets.py").string(),
+         "check", (in / "imposed.pdf").string(), trapped.string(), (dir / "out").string(),
+         (dir / "work").string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    EXPECT_EQ(check.out, "");
+    // A second run passes over the trapped sheets and writes the file as it read it; with
+    // "Retrap" every placed page is trapped anew.
+    const BatchResult second = batch(dir.path(), trapped, nullptr, user, "second");
+    ASSERT_EQ(second.exitCode, 0) << second.out;
+    EXPECT_NE(second.out.find("(unchanged)"), std::string::npos) << second.out;
+    EXPECT_EQ(fileBytes(dir / "second" / "imposed.pdf"), fileBytes(trapped));
+    const BatchResult again = batch(dir.path(), trapped, "Retrap = 1", user, "again");
+    ASSERT_EQ(again.exitCode, 0) << again.out;
+    EXPECT_NE(again.out.find("The page is already trapped."), std::string::npos) << again.out;
+    EXPECT_EQ(qpdfCheck(dir / "again" / "imposed.pdf"), "");
+}
+
 // Each value is read in its key's type: a boolean takes 1, 0, true and false, an integer a
 // whole number; anything else, and a parameters path that is no file, is refused naming the
 // key or the path, before anything is written.
