@@ -14,6 +14,10 @@
 // a transparent fill, a stroke, text in a font not embedded, a CMYK and an RGB image, a shading,
 // a form of its own and a form every page shares. "Retrap" runs the trapping again with
 // `Retrap = 1` over the trapping's own output, so every page's traps are taken off and made anew.
+// "sheets" is an imposed document for the trapping alone: each page a sheet placing two pages as
+// forms (cyan and magenta fills that overlap, a text) beside a mark, named in its
+// "KRVS_Tools" "Sheet" entries as an imposition program writes them, in the same tree, so that
+// the trapping goes through each sheet's placed pages.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,7 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Layout { Own, Shared };
+enum class Layout { Own, Shared, Sheets };
 
 // Objects numbered from 1, the catalog first; a stream's dictionary entries and data.
 class PdfWriter {
@@ -115,7 +119,33 @@ void writeDocument(const fs::path& file, int pages, Layout layout) {
     if (layout == Layout::Shared)
         sharedResources = w.add(resources(imageOf(), formOf(0)));
     std::vector<int> kids;
-    for (int i = 0; i < pages; ++i) {
+    // A sheet's placed page: overlapping process fills to trap and a text, in a form of its own.
+    auto placedOf = [&](int sheet, int slot) {
+        const std::string y = std::to_string(20 + 10 * ((2 * sheet + slot) % 7));
+        return w.addStream("/Type /XObject /Subtype /Form /BBox [0 0 280 400] /Resources << /Font "
+                           "<< /F1 " +
+                               ref(font) + " >> >>",
+                           "0.5 0 0 0 k 20 " + y +
+                               " 120 90 re f 0 1 0 0 k 100 60 120 90 re f 0 0 1 0 k 40 200 200 "
+                               "150 re f 0 0 0 1 k 60 250 100 60 re f BT /F1 18 Tf 0 0 0 1 k 30 "
+                               "370 Td (Page " +
+                               std::to_string(2 * sheet + slot + 1) + ") Tj ET");
+    };
+    for (int i = 0; layout == Layout::Sheets && i < pages; ++i) {
+        const int res = w.add("<< /Font << /F1 " + ref(font) + " >> /XObject << /P0 " +
+                              ref(placedOf(i, 0)) + " /P1 " + ref(placedOf(i, 1)) + " >> >>");
+        const int contents = w.addStream(
+            "", "q 1 0 0 1 20 20 cm /P0 Do Q q 1 0 0 1 310 20 cm /P1 Do Q 0 0 0 1 k 20 430 560 2 "
+                "re f BT /F1 10 Tf 20 440 Td (Sheet " +
+                    std::to_string(i + 1) + ") Tj ET");
+        const std::string entries = "<< /XObject /P0 /Mark false /Order " + std::to_string(2 * i) +
+                                    " /LayID 0 >> << /XObject /P1 /Mark false /Order " +
+                                    std::to_string(2 * i + 1) + " /LayID 0 >>";
+        kids.push_back(w.add("<< /Type /Page /Parent PARENT /MediaBox [0 0 610 460] /Resources " +
+                             ref(res) + " /Contents " + ref(contents) + " /KRVS_Tools << /Sheet [" +
+                             entries + "] >> >>"));
+    }
+    for (int i = 0; layout != Layout::Sheets && i < pages; ++i) {
         const int res =
             layout == Layout::Shared ? sharedResources : w.add(resources(imageOf(), formOf(i + 1)));
         const int contents = w.addStream(
@@ -130,8 +160,8 @@ void writeDocument(const fs::path& file, int pages, Layout layout) {
         kids.push_back(w.add("<< /Type /Page /Parent PARENT /MediaBox [0 0 595 842] /Resources " +
                              ref(res) + " /Contents " + ref(contents) + " >>"));
     }
-    // The tree: ten kids a node ("own") or every page under the root ("shared").
-    const size_t fan = layout == Layout::Own ? 10 : kids.size();
+    // The tree: ten kids a node ("own", "sheets") or every page under the root ("shared").
+    const size_t fan = layout == Layout::Shared ? kids.size() : 10;
     std::map<int, int> parentOf;
     std::map<int, int> countOf;
     std::vector<int> level = kids;
@@ -163,6 +193,10 @@ void writeDocument(const fs::path& file, int pages, Layout layout) {
     w.write(file);
 }
 
+std::string layoutName(Layout layout) {
+    return layout == Layout::Own ? "own" : layout == Layout::Shared ? "shared" : "sheets";
+}
+
 struct Files {
     fptest::TempDir dir;
     fs::path user = dir / "user";
@@ -181,8 +215,7 @@ struct Files {
         auto it = documents.find(key);
         if (it != documents.end())
             return it->second;
-        const fs::path file =
-            dir / ((layout == Layout::Own ? "own" : "shared") + std::to_string(pages) + ".pdf");
+        const fs::path file = dir / (layoutName(layout) + std::to_string(pages) + ".pdf");
         writeDocument(file, pages, layout);
         return documents[key] = file;
     }
@@ -287,12 +320,14 @@ const Run kRuns[] = {{"KRVS_BATCH_CMM_21", "KRVS_BATCH_CMM_21", false},
 const int kPages[] = {250, 1000, 4000, 10000};
 
 int registerAll() {
-    for (Layout layout : {Layout::Own, Layout::Shared})
+    for (Layout layout : {Layout::Own, Layout::Shared, Layout::Sheets})
         for (const Run& run : kRuns)
             for (int pages : kPages) {
-                const std::string name = std::string(run.name) + "/" +
-                                         (layout == Layout::Own ? "own" : "shared") + "/" +
-                                         std::to_string(pages);
+                // The imposed sheets are the trapping's: the other commands see flat pages.
+                if (layout == Layout::Sheets && std::string(run.name) != "KRVS_BATCH_Trap_21")
+                    continue;
+                const std::string name =
+                    std::string(run.name) + "/" + layoutName(layout) + "/" + std::to_string(pages);
                 benchmark::RegisterBenchmark(
                     name.c_str(),
                     [&run, pages, layout](benchmark::State& s) { runBeside(s, run, pages, layout); })
