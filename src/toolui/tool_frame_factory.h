@@ -4,13 +4,9 @@
 // works on a host document and forgets a frame when the frame reports its closing.
 //
 // A tool declares
-//     struct CMPFactoryTraits {
-//         static constexpr WindowTool kTool = kToolCompare;
-//         static constexpr const wchar_t* kClosedEvent = L"CMPFrameClosed";
-//         static constexpr const char* kDeletedScope = "CMPFactory::CMPFrameDeleted";
-//         static constexpr const char* kTitleKey = "IDS_CMPNAME";
-//     };
-//     class CMPFactory : public ToolFrameFactoryOf<CMPFactory, CMPFrame, CMPFactoryTraits> {...};
+//     inline constexpr ToolFrameTraits kCMPFactoryTraits{
+//         kToolCompare, L"CMPFrameClosed", "CMPFactory::CMPFrameDeleted", "IDS_CMPNAME"};
+//     class CMPFactory : public ToolFrameFactoryOf<CMPFactory, CMPFrame, kCMPFactoryTraits> {...};
 // and writes its own CreateFrame from the steps below (CloseListedFrames, FrameTitle, Adopt).
 //
 // Frames are BaseFrames; they get the factory as owner (OwnerOf) and report their closing with
@@ -42,7 +38,16 @@ inline void TellOwnerClosed(BaseFrame& frame, const wchar_t* closedEvent) {
         owner->Notify(closedEvent, &frame);
 }
 
-template <class Derived, class Frame, class Traits>
+// What tells one tool's factory from another's: its tool, the event its frames send when they
+// close, the trace scope of forgetting a frame and the title's resource key.
+struct ToolFrameTraits {
+    WindowTool tool;
+    const wchar_t* closedEvent;
+    const char* deletedScope;
+    const char* titleKey;
+};
+
+template <class Derived, class Frame, const ToolFrameTraits& Traits>
 class ToolFrameFactoryOf : public ToolFrameFactory, public virtual GEVNotify {
 public:
     // The singleton, made under the class's lock on first use; it registers itself with the
@@ -51,7 +56,7 @@ public:
         std::lock_guard<std::mutex> lock(lock_);
         if (!instance_) {
             instance_ = new Derived();
-            RegisterToolFrameFactory(Traits::kTool, instance_);
+            RegisterToolFrameFactory(Traits.tool, instance_);
         }
         return instance_;
     }
@@ -60,8 +65,8 @@ public:
         std::lock_guard<std::mutex> lock(lock_);
         if (!instance_)
             return;
-        if (GetToolFrameFactory(Traits::kTool) == instance_)
-            RegisterToolFrameFactory(Traits::kTool, nullptr);
+        if (GetToolFrameFactory(Traits.tool) == instance_)
+            RegisterToolFrameFactory(Traits.tool, nullptr);
         delete static_cast<GEVNotify*>(instance_);
         instance_ = nullptr;
     }
@@ -85,7 +90,7 @@ public:
 
     // The close event: pending window deletions run first, then the frame is forgotten.
     int Notify(const std::wstring& name, void* sender) override {
-        if (name != Traits::kClosedEvent)
+        if (name != Traits.closedEvent)
             return 0;
         if (wxTheApp)
             wxTheApp->ProcessIdle();
@@ -96,7 +101,7 @@ public:
 
     // Forgets the first entry of that frame, keeping the others' order.
     void RemoveFrame(const BaseFrame* frame) {
-        DBG_TRACE_SCOPE(Traits::kDeletedScope);
+        DBG_TRACE_SCOPE(Traits.deletedScope);
         auto it = std::find_if(frames_.begin(), frames_.end(),
                                [frame](const Entry& e) { return e.frame == frame; });
         if (it != frames_.end())
@@ -150,7 +155,7 @@ protected:
     // "Tovanex Folioprep 2021 - " and the tool's name.
     static wxString FrameTitle() {
         return wxString("Tovanex Folioprep 2021 - ") +
-               QVXProperties::Instance().GetWxString(Traits::kTitleKey);
+               QVXProperties::Instance().GetWxString(Traits.titleKey);
     }
     // The owner handed to every new frame.
     void* FrameOwner() { return OwnerOf(this); }

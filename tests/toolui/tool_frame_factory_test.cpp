@@ -37,22 +37,14 @@ private:
     const wchar_t* closedEvent_;
 };
 
-struct OneFrameTraits {
-    static constexpr WindowTool kTool = kToolCompare;
-    static constexpr const wchar_t* kClosedEvent = L"TestOneClosed";
-    static constexpr const char* kDeletedScope = "OneFrameFactory::FrameDeleted";
-    static constexpr const char* kTitleKey = "IDS_CMPNAME";
-};
-struct PerDocTraits {
-    static constexpr WindowTool kTool = kToolPageAssembly;
-    static constexpr const wchar_t* kClosedEvent = L"TestPerDocClosed";
-    static constexpr const char* kDeletedScope = "PerDocFactory::FrameDeleted";
-    static constexpr const char* kTitleKey = "IDS_PANAME";
-};
+constexpr ToolFrameTraits kOneFrameTraits{kToolCompare, L"TestOneClosed",
+                                          "OneFrameFactory::FrameDeleted", "IDS_CMPNAME"};
+constexpr ToolFrameTraits kPerDocTraits{kToolPageAssembly, L"TestPerDocClosed",
+                                        "PerDocFactory::FrameDeleted", "IDS_PANAME"};
 
 // Keeps at most one frame: the listed frames close before a new one is made.
 class OneFrameFactory
-    : public ToolFrameFactoryOf<OneFrameFactory, FactoryTestFrame, OneFrameTraits> {
+    : public ToolFrameFactoryOf<OneFrameFactory, FactoryTestFrame, kOneFrameTraits> {
 public:
     FactoryTestFrame* Create(PDDoc doc) {
         CloseListedFrames();
@@ -65,12 +57,12 @@ public:
     ~OneFrameFactory() override { ++deleted; }
 
 private:
-    friend class ToolFrameFactoryOf<OneFrameFactory, FactoryTestFrame, OneFrameTraits>;
+    friend class ToolFrameFactoryOf<OneFrameFactory, FactoryTestFrame, kOneFrameTraits>;
     OneFrameFactory() = default;
 };
 
 // One frame per document; frames of other documents stay.
-class PerDocFactory : public ToolFrameFactoryOf<PerDocFactory, FactoryTestFrame, PerDocTraits> {
+class PerDocFactory : public ToolFrameFactoryOf<PerDocFactory, FactoryTestFrame, kPerDocTraits> {
 public:
     FactoryTestFrame* Create(PDDoc doc) {
         auto* f = new FactoryTestFrame(FrameOwner(), FrameTitle(), doc, L"TestPerDocClosed");
@@ -80,7 +72,7 @@ public:
     wxWindow* CreateFrame(wxWindow*, AVDoc, PDDoc doc) override { return Create(doc); }
 
 private:
-    friend class ToolFrameFactoryOf<PerDocFactory, FactoryTestFrame, PerDocTraits>;
+    friend class ToolFrameFactoryOf<PerDocFactory, FactoryTestFrame, kPerDocTraits>;
     PerDocFactory() = default;
 };
 

@@ -6,14 +6,10 @@
 #include "tools/compare/cmp_frame.h"
 #include "toolui/tool_frame_factory.h"
 
-struct CMPFactoryTraits {
-    static constexpr WindowTool kTool = kToolCompare;
-    static constexpr const wchar_t* kClosedEvent = L"CMPFrameClosed";
-    static constexpr const char* kDeletedScope = "CMPFactory::CMPFrameDeleted";
-    static constexpr const char* kTitleKey = "IDS_CMPNAME";
-};
+inline constexpr ToolFrameTraits kCMPFactoryTraits{kToolCompare, L"CMPFrameClosed",
+                                                   "CMPFactory::CMPFrameDeleted", "IDS_CMPNAME"};
 
-class CMPFactory : public ToolFrameFactoryOf<CMPFactory, CMPFrame, CMPFactoryTraits> {
+class CMPFactory : public ToolFrameFactoryOf<CMPFactory, CMPFrame, kCMPFactoryTraits> {
 public:
     // doc: the host view of document A (may be null); resultFile: a ".ptc" file or empty. Null
     // when the result file exists but could not be read (the user was told).
@@ -23,7 +19,7 @@ public:
     wxWindow* CreateFrame(wxWindow* parent, AVDoc doc, PDDoc pdDoc) override;
 
 private:
-    friend class ToolFrameFactoryOf<CMPFactory, CMPFrame, CMPFactoryTraits>;
+    friend class ToolFrameFactoryOf<CMPFactory, CMPFrame, kCMPFactoryTraits>;
     CMPFactory() = default;
 };
 

@@ -5,14 +5,10 @@
 #include "tools/document_assembly/da_frame.h"
 #include "toolui/tool_frame_factory.h"
 
-struct DAFactoryTraits {
-    static constexpr WindowTool kTool = kToolDocAssembly;
-    static constexpr const wchar_t* kClosedEvent = L"DAFrameClosed";
-    static constexpr const char* kDeletedScope = "DAFactory::DAFrameDeleted";
-    static constexpr const char* kTitleKey = "IDS_DANAME";
-};
+inline constexpr ToolFrameTraits kDAFactoryTraits{kToolDocAssembly, L"DAFrameClosed",
+                                                  "DAFactory::DAFrameDeleted", "IDS_DANAME"};
 
-class DAFactory : public ToolFrameFactoryOf<DAFactory, DAFrame, DAFactoryTraits> {
+class DAFactory : public ToolFrameFactoryOf<DAFactory, DAFrame, kDAFactoryTraits> {
 public:
     // The first listed window; null when none.
     DAFrame* GetFrame();
@@ -22,6 +18,6 @@ public:
     wxWindow* FindFrameByPDDoc(PDDoc) override { return GetFrame(); }
 
 private:
-    friend class ToolFrameFactoryOf<DAFactory, DAFrame, DAFactoryTraits>;
+    friend class ToolFrameFactoryOf<DAFactory, DAFrame, kDAFactoryTraits>;
     DAFactory() = default;
 };

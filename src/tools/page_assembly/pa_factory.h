@@ -5,20 +5,16 @@
 #include "tools/page_assembly/pa_frame.h"
 #include "toolui/tool_frame_factory.h"
 
-struct PAFactoryTraits {
-    static constexpr WindowTool kTool = kToolPageAssembly;
-    static constexpr const wchar_t* kClosedEvent = L"PAFrameClosed";
-    static constexpr const char* kDeletedScope = "PAFactory::PAFrameDeleted";
-    static constexpr const char* kTitleKey = "IDS_PANAME";
-};
+inline constexpr ToolFrameTraits kPAFactoryTraits{kToolPageAssembly, L"PAFrameClosed",
+                                                  "PAFactory::PAFrameDeleted", "IDS_PANAME"};
 
-class PAFactory : public ToolFrameFactoryOf<PAFactory, PAFrame, PAFactoryTraits> {
+class PAFactory : public ToolFrameFactoryOf<PAFactory, PAFrame, kPAFactoryTraits> {
 public:
     // On the host's active document; null without one.
     PAFrame* CreateFrame();
     wxWindow* CreateFrame(wxWindow* parent, AVDoc doc, PDDoc pdDoc) override;
 
 private:
-    friend class ToolFrameFactoryOf<PAFactory, PAFrame, PAFactoryTraits>;
+    friend class ToolFrameFactoryOf<PAFactory, PAFrame, kPAFactoryTraits>;
     PAFactory() = default;
 };

@@ -5,21 +5,18 @@
 #include "tools/register_control/reg_ctrl_frame.h"
 #include "toolui/tool_frame_factory.h"
 
-struct RegCtrlFactoryTraits {
-    static constexpr WindowTool kTool = kToolRegisterControl;
-    static constexpr const wchar_t* kClosedEvent = L"RegCtrlFrameClosed";
-    static constexpr const char* kDeletedScope = "RegCtrlFactory::RegCtrlFrameDeleted";
-    static constexpr const char* kTitleKey = "IDS_SKNAME";
-};
+inline constexpr ToolFrameTraits kRegCtrlFactoryTraits{kToolRegisterControl, L"RegCtrlFrameClosed",
+                                                       "RegCtrlFactory::RegCtrlFrameDeleted",
+                                                       "IDS_SKNAME"};
 
 class RegCtrlFactory
-    : public ToolFrameFactoryOf<RegCtrlFactory, RegCtrlFrame, RegCtrlFactoryTraits> {
+    : public ToolFrameFactoryOf<RegCtrlFactory, RegCtrlFrame, kRegCtrlFactoryTraits> {
 public:
     // doc: the host view of the document (null: the active one); null when there is none.
     RegCtrlFrame* CreateFrame(AVDoc doc);
     wxWindow* CreateFrame(wxWindow* parent, AVDoc doc, PDDoc pdDoc) override;
 
 private:
-    friend class ToolFrameFactoryOf<RegCtrlFactory, RegCtrlFrame, RegCtrlFactoryTraits>;
+    friend class ToolFrameFactoryOf<RegCtrlFactory, RegCtrlFrame, kRegCtrlFactoryTraits>;
     RegCtrlFactory() = default;
 };

@@ -8,14 +8,10 @@
 #include "tools/varnish3d/varn_frame.h"
 #include "toolui/tool_frame_factory.h"
 
-struct VarnFactoryTraits {
-    static constexpr WindowTool kTool = kToolVarnish3D;
-    static constexpr const wchar_t* kClosedEvent = L"VarnishFrameClosed";
-    static constexpr const char* kDeletedScope = "VarnFactory::VarnFrameDeleted";
-    static constexpr const char* kTitleKey = "IDS_VVNAME";
-};
+inline constexpr ToolFrameTraits kVarnFactoryTraits{kToolVarnish3D, L"VarnishFrameClosed",
+                                                    "VarnFactory::VarnFrameDeleted", "IDS_VVNAME"};
 
-class VarnFactory : public ToolFrameFactoryOf<VarnFactory, VarnFrame, VarnFactoryTraits> {
+class VarnFactory : public ToolFrameFactoryOf<VarnFactory, VarnFrame, kVarnFactoryTraits> {
 public:
     // doc: the host document view to show (null: the active one); toolSet: the viewer's tool
     // set folder (PrepareView3DToolSet when the shell launches it).
@@ -25,7 +21,7 @@ public:
     wxWindow* CreateFrame(wxWindow* parent, AVDoc doc, PDDoc pdDoc) override;
 
 private:
-    friend class ToolFrameFactoryOf<VarnFactory, VarnFrame, VarnFactoryTraits>;
+    friend class ToolFrameFactoryOf<VarnFactory, VarnFrame, kVarnFactoryTraits>;
     VarnFactory() = default;
 };
 

@@ -9,14 +9,11 @@
 
 class VersionData;
 
-struct VersFactoryTraits {
-    static constexpr WindowTool kTool = kToolVersioning;
-    static constexpr const wchar_t* kClosedEvent = L"VersFrameClosed";
-    static constexpr const char* kDeletedScope = "VersFactory::VersFrameDeleted";
-    static constexpr const char* kTitleKey = "IDS_LIC_Versioning_KRVS";
-};
+inline constexpr ToolFrameTraits kVersFactoryTraits{kToolVersioning, L"VersFrameClosed",
+                                                    "VersFactory::VersFrameDeleted",
+                                                    "IDS_LIC_Versioning_KRVS"};
 
-class VersFactory : public ToolFrameFactoryOf<VersFactory, VersFrame, VersFactoryTraits> {
+class VersFactory : public ToolFrameFactoryOf<VersFactory, VersFrame, kVersFactoryTraits> {
 public:
     // The window on a prepared model, which it takes; every open versioning window closes
     // first. Null (model not taken) without a master document.
@@ -27,7 +24,7 @@ public:
     void Exit() override;
 
 private:
-    friend class ToolFrameFactoryOf<VersFactory, VersFrame, VersFactoryTraits>;
+    friend class ToolFrameFactoryOf<VersFactory, VersFrame, kVersFactoryTraits>;
     VersFactory() = default;
 };
 
