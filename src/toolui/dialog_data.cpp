@@ -474,6 +474,20 @@ ToolRunContext* BatchRunContext() {
     return g_batchRunContext.get();
 }
 
+BatchHooks ModuleBatchHooks(BatchHooks::Dialog dialog, int32_t dialogUser,
+                            BatchHooks::Describe describe, BatchHooks::StartEnd start,
+                            BatchHooks::StartEnd end) {
+    BatchHooks hooks;
+    hooks.report = &ReportToHost;
+    hooks.runContext = BatchRunContext();
+    hooks.dialog = dialog;
+    hooks.dialogUser = dialogUser;
+    hooks.describe = describe;
+    hooks.start = start;
+    hooks.end = end;
+    return hooks;
+}
+
 bool DialogData::IsToolReady(PDFTool* tool) const {
     if (!tool)
         tool = GetPDFTool();

@@ -14,6 +14,7 @@
 #include "base/object.h"
 #include "fpsdk/calls.h"
 #include "pdf/doc/page_range.h"
+#include "pdf/doc/pdf_batch.h"
 #include "pdf/doc/view_refresh.h"
 #include "toolui/file_range.h"
 
@@ -246,3 +247,8 @@ protected:
 void CreateBatchRunContext(FPStringTable* textTable);
 void DeleteBatchRunContext();
 ToolRunContext* BatchRunContext();
+// The hooks of a tool's batch command of this module: its messages go to the host's report in
+// the module's run context; the tool gives its dialog, description and start and end steps.
+BatchHooks ModuleBatchHooks(BatchHooks::Dialog dialog, int32_t dialogUser,
+                            BatchHooks::Describe describe, BatchHooks::StartEnd start = nullptr,
+                            BatchHooks::StartEnd end = nullptr);

@@ -55,12 +55,7 @@ PDFBatchVarnish* RegisterCoatingBatch(BatchHooks::Dialog editParameters, int32_t
         if (!tables.installFolder().empty())
             shippedInkFile = tables.installFolder() + CoatingData::kInkFile;
     }
-    BatchHooks hooks;
-    hooks.report = &ReportToHost;
-    hooks.runContext = BatchRunContext();
-    hooks.dialog = editParameters;
-    hooks.dialogUser = value;
-    hooks.describe = &coatingBatchDescribe;
+    const BatchHooks hooks = ModuleBatchHooks(editParameters, value, &coatingBatchDescribe);
     gCoatingBatchCommand = std::make_unique<PDFBatchVarnish>(
         DBG::tempFolder().c_str(), inkFile.c_str(), "Tovanex 2021", "Coating Editor", hooks,
         shippedInkFile.c_str());

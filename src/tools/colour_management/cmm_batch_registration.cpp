@@ -60,14 +60,8 @@ PDFBatchColM* RegisterColorBatchCommand(BatchHooks::Dialog editSettings, int32_t
     const FileLookup profiles = ProfileLookup();
     std::error_code ec;
     const std::string temp = std::filesystem::temp_directory_path(ec).string();
-    BatchHooks hooks;
-    hooks.report = &ReportToHost;
-    hooks.runContext = BatchRunContext();
-    hooks.dialog = editSettings;
-    hooks.dialogUser = value;
-    hooks.describe = &cmmBatchDescribe;
-    hooks.start = &OpenBatchLog;
-    hooks.end = &CloseBatchLog;
+    const BatchHooks hooks =
+        ModuleBatchHooks(editSettings, value, &cmmBatchDescribe, &OpenBatchLog, &CloseBatchLog);
     // The command's title names the tool as the tool palette and the menu do.
     const std::string feature = AppText("IDS_LIC_CMM_KRVS");
     gColorBatchCommand =

@@ -46,14 +46,8 @@ PDFBatchSpot* RegisterSpotBatch(BatchHooks::Dialog editParameters, int32_t value
         SpotData model;
         setFolder = model.GetSettingsFolder();
     }
-    BatchHooks hooks;
-    hooks.report = &ReportToHost;
-    hooks.runContext = BatchRunContext();
-    hooks.dialog = editParameters;
-    hooks.dialogUser = value;
-    hooks.describe = &spotBatchDescribe;
-    hooks.start = &spotBatchNothing;
-    hooks.end = &spotBatchNothing;
+    const BatchHooks hooks = ModuleBatchHooks(editParameters, value, &spotBatchDescribe,
+                                              &spotBatchNothing, &spotBatchNothing);
     const std::string title = "Ruriz Adariz: " + AppText("IDS_LIC_Spot_KRVS");
     gSpotBatchCommand = std::make_unique<PDFBatchSpot>(DBG::tempFolder().c_str(), setFolder.c_str(),
                                                        &GetColorTableList, "Tovanex 2021",

@@ -85,14 +85,8 @@ PDFBatchTrap* RegisterTrapBatchCommand(BatchHooks::Dialog editParameters, int32_
     const std::string colourSet =
         env && !env->ConfigFolder().empty() ? env->ConfigFolder() + TrapData::kColourSetFile
                                             : std::string();
-    BatchHooks hooks;
-    hooks.report = &ReportToHost;
-    hooks.runContext = BatchRunContext();
-    hooks.dialog = editParameters;
-    hooks.dialogUser = value;
-    hooks.describe = &trapBatchDescribe;
-    hooks.start = &trapBatchStart;
-    hooks.end = &trapBatchEnd;
+    const BatchHooks hooks =
+        ModuleBatchHooks(editParameters, value, &trapBatchDescribe, &trapBatchStart, &trapBatchEnd);
     gTrapBatchCommand =
         createTrapBatchCommand(DBG::tempFolder().c_str(), setFolder.c_str(), fallbackFolder.c_str(),
                                ProfileLookup(), colourSet.c_str(), hooks);
