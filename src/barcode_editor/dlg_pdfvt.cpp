@@ -14,6 +14,7 @@
 #include "base/config_file.h"
 #include "settings/pdfvt_data.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/report_wx_list.h"
 #include "toolui/settings_file.h"
@@ -34,10 +35,6 @@ constexpr int kPdfvtLeastWidth = 300;
 constexpr int kPdfvtLeastHeight = 344;
 // A stored height below this opens the window this high.
 constexpr int kPdfvtStoredLeastHeight = 334;
-
-wxString pdfvtText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // Up and left take one away, down and right add one, also on the numeric keypad; 0 otherwise.
 int pdfvtArrowStep(int key) {
@@ -72,7 +69,7 @@ DlgPDFVT::DlgPDFVT(wxWindow* parent, bool autoStarted)
               wxDEFAULT_DIALOG_STYLE | wxMINIMIZE_BOX | wxRESIZE_BORDER),
       runContext_(std::make_unique<ToolRunContext>(GetStringTable())),
       data_(std::make_unique<PDFVTData>()), autoStarted_(autoStarted) {
-    SetTitle("Tovanex 2021 - " + pdfvtText("IDS_LIC_PDFVT"));
+    SetTitle("Tovanex 2021 - " + AppWxText("IDS_LIC_PDFVT"));
     m_listRecords->InsertColumn(0, wxEmptyString);
     m_listMessages->InsertColumn(0, wxEmptyString);
     messages_ = std::make_unique<ReportWxList>(m_listMessages);
@@ -88,14 +85,14 @@ DlgPDFVT::DlgPDFVT(wxWindow* parent, bool autoStarted)
         w->SetFont(font);
     m_labelNavigate->SetFont(bold);
     m_labelGenerate->SetFont(bold);
-    m_labelNavigate->SetLabel(pdfvtText("IDS_STAT_CONN"));
-    m_labelRecord->SetLabel(pdfvtText("IDS_PDFVT_Record"));
-    m_labelPage->SetLabel(pdfvtText("IDS_STAT_PAGE"));
-    m_labelGenerate->SetLabel(pdfvtText("IDS_STAT_EDIT"));
-    m_labelPages->SetLabel(pdfvtText("IDS_STAT_PAGES"));
-    m_buttonCreate->SetLabel(pdfvtText("IDS_STAT_BUILD"));
-    m_numberPages->SetToolTip(pdfvtText("IDS_PDFVT_TIP_Create"));
-    m_checkAutostart->SetLabel(pdfvtText("IDS_PDFVT_Autostart"));
+    m_labelNavigate->SetLabel(AppWxText("IDS_STAT_CONN"));
+    m_labelRecord->SetLabel(AppWxText("IDS_PDFVT_Record"));
+    m_labelPage->SetLabel(AppWxText("IDS_STAT_PAGE"));
+    m_labelGenerate->SetLabel(AppWxText("IDS_STAT_EDIT"));
+    m_labelPages->SetLabel(AppWxText("IDS_STAT_PAGES"));
+    m_buttonCreate->SetLabel(AppWxText("IDS_STAT_BUILD"));
+    m_numberPages->SetToolTip(AppWxText("IDS_PDFVT_TIP_Create"));
+    m_checkAutostart->SetLabel(AppWxText("IDS_PDFVT_Autostart"));
     m_checkAutostart->SetValue(PDFVTData::GetAutoOpen());
     SetCountLabel(m_labelRecordCount, 0);
     SetCountLabel(m_labelPageCount, 0);

@@ -10,6 +10,7 @@
 #include "infra/dbg_client.h"
 #include "settings/view_acc_data.h"
 #include "toolui/acrobat_events.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/progress_ctrl.h"
 #include "toolui/tool_environment.h"
@@ -17,10 +18,6 @@
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString altViewText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // The entries' ranges per inch; per centimetre they are these divided by 2.54.
 constexpr double kAltResolutionRange[2] = {9, 2400};
@@ -53,7 +50,7 @@ DlgAlternView::~DlgAlternView() = default;
 void DlgAlternView::InitTexts() {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
     const wxFont bold = GetDialogFont(DialogWeight::Bold);
-    SetTitle(wxString::FromUTF8("Tovanex 2021 - ") + altViewText("IDS_AltImages"));
+    SetTitle(wxString::FromUTF8("Tovanex 2021 - ") + AppWxText("IDS_AltImages"));
     for (wxWindowList::compatibility_iterator n = GetChildren().GetFirst(); n; n = n->GetNext())
         n->GetData()->SetFont(normal);
     int images = 0, alternates = 0;
@@ -61,13 +58,13 @@ void DlgAlternView::InitTexts() {
     m_labelFound->SetLabel(wxString::FromUTF8(
         checkedFormat(AppText("IDS_ImagesFound").c_str(), {images, alternates})));
     m_labelHeading->SetFont(bold);
-    m_labelHeading->SetLabel(altViewText("IDS_STAT_ALTERN_IMA"));
-    m_checkCalculate->SetLabel(altViewText("IDS_STAT_CALC"));
-    m_checkRemove->SetLabel(altViewText("IDS_BUTT_REMOVE"));
-    m_labelSubsample->SetLabel(altViewText("IDS_STAT_UNDERSAMPLE"));
-    m_labelThreshold->SetLabel(altViewText("IDS_STAT_IF_ABV"));
-    m_buttonOK->SetLabel(altViewText("IDS_BUTT_OK"));
-    m_buttonCancel->SetLabel(altViewText("IDS_BUTT_CANCEL"));
+    m_labelHeading->SetLabel(AppWxText("IDS_STAT_ALTERN_IMA"));
+    m_checkCalculate->SetLabel(AppWxText("IDS_STAT_CALC"));
+    m_checkRemove->SetLabel(AppWxText("IDS_BUTT_REMOVE"));
+    m_labelSubsample->SetLabel(AppWxText("IDS_STAT_UNDERSAMPLE"));
+    m_labelThreshold->SetLabel(AppWxText("IDS_STAT_IF_ABV"));
+    m_buttonOK->SetLabel(AppWxText("IDS_BUTT_OK"));
+    m_buttonCancel->SetLabel(AppWxText("IDS_BUTT_CANCEL"));
     m_checkCalculate->SetValue(model_->createAlternates);
     m_checkRemove->SetValue(model_->removeAlternates);
     for (KVUIDbleCtrl* entry : {m_valueResolution, m_valueThreshold}) {

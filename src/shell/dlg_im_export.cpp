@@ -18,6 +18,7 @@
 #include "shell/dlg_tool_main.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_text_path_ctrl.h"
 #include "toolui/progress_ctrl.h"
 #include "toolui/tool_environment.h"
@@ -25,10 +26,6 @@
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString imExText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 struct ImExBox {
     int id;
@@ -55,22 +52,22 @@ DlgImExport::DlgImExport(wxWindow* parent)
       model_(std::make_unique<ImExData>()) {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
     const wxFont bold = GetDialogFont(DialogWeight::Bold);
-    SetTitle(wxString::FromUTF8("Tovanex 2021 - ") + imExText("IDS_LIC_ImExport_KRVS"));
+    SetTitle(wxString::FromUTF8("Tovanex 2021 - ") + AppWxText("IDS_LIC_ImExport_KRVS"));
     for (wxWindowList::compatibility_iterator n = GetChildren().GetFirst(); n; n = n->GetNext())
         n->GetData()->SetFont(normal);
     m_labelInfo->SetFont(bold);
-    m_labelInfo->SetLabel(imExText("IDS_ImExParamSets"));
+    m_labelInfo->SetLabel(AppWxText("IDS_ImExParamSets"));
     m_labelReplace->SetFont(bold);
-    m_labelReplace->SetLabel(imExText("IDS_ImExRule"));
-    m_labelBackup->SetLabel(imExText("IDS_STAT_BACKUP"));
-    m_buttonImport->SetLabel(imExText("IDS_STAT_IMPORT"));
-    m_buttonExport->SetLabel(imExText("IDS_STAT_EXPORT"));
-    m_buttonCancel->SetLabel(imExText("IDS_BUTT_CANCEL"));
+    m_labelReplace->SetLabel(AppWxText("IDS_ImExRule"));
+    m_labelBackup->SetLabel(AppWxText("IDS_STAT_BACKUP"));
+    m_buttonImport->SetLabel(AppWxText("IDS_STAT_IMPORT"));
+    m_buttonExport->SetLabel(AppWxText("IDS_STAT_EXPORT"));
+    m_buttonCancel->SetLabel(AppWxText("IDS_BUTT_CANCEL"));
     for (const ImExBox& box : kImExBoxes) {
         auto* check = dynamic_cast<wxCheckBox*>(FindWindow(box.id));
         if (!check)
             continue;
-        check->SetLabel(imExText(box.key));
+        check->SetLabel(AppWxText(box.key));
         check->SetValue((*model_).*box.flag);
         check->Bind(wxEVT_CHECKBOX, &DlgImExport::OnCheckBox, this);
     }
@@ -82,8 +79,8 @@ DlgImExport::DlgImExport(wxWindow* parent)
                                    wxGetDisplaySize().x / 2);
     m_pathBackup->SetMinSize(wxSize(std::max(pathWidth, m_pathBackup->GetMinSize().x), -1));
     SetPathToolTip(m_pathBackup, model_->exchangeFolder().c_str(), TextBuffer::Untouched);
-    m_choiceReplace->Append(imExText("IDS_CMBO_NO_LOW"));
-    m_choiceReplace->Append(imExText("IDS_CMBO_YES_LOW"));
+    m_choiceReplace->Append(AppWxText("IDS_CMBO_NO_LOW"));
+    m_choiceReplace->Append(AppWxText("IDS_CMBO_YES_LOW"));
     m_choiceReplace->SetSelection(model_->replaceExisting ? 1 : 0);
     m_choiceReplace->Bind(wxEVT_CHOICE, &DlgImExport::OnChoice, this);
     m_pathBackup->Bind(wxEVT_TEXT, &DlgImExport::OnPathText, this);
@@ -129,7 +126,7 @@ void DlgImExport::OnButton(wxCommandEvent& event) {
     CommitFocusedTextCtrl(this);
     const int id = event.GetId();
     if (id == m_buttonBrowse->GetId()) {
-        wxDirDialog chooser(this, imExText("IDS_ImExDirSelect"), m_pathBackup->GetValue(),
+        wxDirDialog chooser(this, AppWxText("IDS_ImExDirSelect"), m_pathBackup->GetValue(),
                             wxDD_DEFAULT_STYLE, wxDefaultPosition, wxDefaultSize, "wxDirCtrl");
         if (chooser.ShowModal() == wxID_OK) {
             KVUITextPathCtrl::SetFolder(m_pathBackup, chooser.GetPath().utf8_string().c_str(),

@@ -29,6 +29,7 @@
 #include "shell/main_menu.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/dialog_common.h"
 #include "toolui/dlg_help.h"
 #include "toolui/progress_ctrl.h"
@@ -255,7 +256,7 @@ const ToolInfo kTools[PaletteGeometry::kPages] = {
 
 wxString toolName(int i) {
     if (kTools[i].key)
-        return wxString::FromUTF8(AppText(kTools[i].key));
+        return AppWxText(kTools[i].key);
     return kTools[i].fixedName;
 }
 
@@ -271,9 +272,8 @@ public:
         font.SetPointSize(font.GetPointSize() + 2);
         title->SetFont(font);
         sizer->Add(title, 0, wxALL, 12);
-        sizer->Add(
-            new wxStaticText(this, wxID_ANY, wxString::FromUTF8(AppText("IDS_TOOL_NOT_INSTALLED"))),
-            0, wxLEFT | wxRIGHT, 12);
+        sizer->Add(new wxStaticText(this, wxID_ANY, AppWxText("IDS_TOOL_NOT_INSTALLED")), 0,
+                   wxLEFT | wxRIGHT, 12);
         SetSizer(sizer);
         container->Add(this, 1, wxEXPAND);
         container->Show(this, false);
@@ -958,7 +958,7 @@ void DlgToolMain::CreateHelpButton() {
     wxSize helpSize = helpButton_->GetBestSize();
     helpSize.IncTo(wxSize(24, 24));
     helpButton_->SetInitialSize(helpSize);
-    helpButton_->SetToolTip(wxString::FromUTF8(AppText("IDS_STAT_HELP")));
+    helpButton_->SetToolTip(AppWxText("IDS_STAT_HELP"));
     // The panels keep its tool tip in step with their pages.
     SetPaletteHelpButton(helpButton_);
     auto* row = new wxBoxSizer(wxHORIZONTAL);

@@ -17,8 +17,9 @@
 #include "infra/dbg_client.h"
 #include "shell/imposition_hooks.h"
 #include "shell/main_menu.h"
-#include "toolui/base_frame.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/app_text_wx.h"
+#include "toolui/base_frame.h"
 #include "toolui/host_menus.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -166,8 +167,7 @@ bool IsOpenDocument(AVDoc doc) {
 void ShowToolNotInstalled(const std::string& name) {
     if (!GetAcrobatFrame())
         return;
-    wxString text =
-        wxString::FromUTF8(name) + ": " + wxString::FromUTF8(AppText("IDS_TOOL_NOT_INSTALLED"));
+    wxString text = wxString::FromUTF8(name) + ": " + AppWxText("IDS_TOOL_NOT_INSTALLED");
     // Modeless: the host's loop goes on while the note is shown.
     auto* note = new wxDialog(GetAcrobatFrame(), wxID_ANY, kProductTitle);
     auto* sizer = new wxBoxSizer(wxVERTICAL);

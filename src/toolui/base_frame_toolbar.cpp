@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "base/preferences.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/base_frame.h"
 #include "toolui/base_frame_page_box.h"
 #include "toolui/dialog_wx_basic.h"
@@ -28,10 +29,6 @@ namespace {
 
 wxFont dialogFont() {
     return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-}
-
-wxString text(const char* key) {
-    return wxString::FromUTF8(AppText(key));
 }
 
 // All images of a group, or none when any of them does not load.
@@ -101,7 +98,7 @@ bool BaseFrame::AddTool(int id, const wxBitmap& normal, const wxBitmap& disabled
                         const char* tipKey) {
     if (!toolBar_)
         return false;
-    toolBar_->AddTool(id, wxEmptyString, normal, disabled, wxITEM_NORMAL, text(tipKey));
+    toolBar_->AddTool(id, wxEmptyString, normal, disabled, wxITEM_NORMAL, AppWxText(tipKey));
     return true;
 }
 
@@ -244,13 +241,13 @@ void BaseFrame::CreateAuxLinePanel() {
         return;
     AddToolBarSpacer(15);
     gridSets_ = std::make_unique<GridSetList>(ToolEnvironment::Get()->UserDataFolder() + "GridSets");
-    auto* label = new wxStaticText(toolBar_, wxID_ANY, text("IDS_TB_AUXLINES") + " ",
+    auto* label = new wxStaticText(toolBar_, wxID_ANY, AppWxText("IDS_TB_AUXLINES") + " ",
                                    wxDefaultPosition, wxDefaultSize, 0, "staticText");
     label->SetFont(dialogFont());
     toolBar_->AddControl(label);
     wxArrayString entries;
-    entries.Add(text("IDS_DLG_NO_CHOICE"));
-    entries.Add(text("IDS_DLG_DEFAULT"));
+    entries.Add(AppWxText("IDS_DLG_NO_CHOICE"));
+    entries.Add(AppWxText("IDS_DLG_DEFAULT"));
     for (const std::string& name : gridSets_->GetSetNames())
         entries.Add(wxString(name.c_str(), wxConvLibc));
     int widest = 0;
@@ -270,7 +267,7 @@ void BaseFrame::CreateAutoStartCheck(wxToolBar* bar) {
         bar = toolBar_;
     if (!bar)
         return;
-    autoStart_ = new wxCheckBox(bar, kAutoStart, text("IDS_DLG_AUTOSTART") + "   ",
+    autoStart_ = new wxCheckBox(bar, kAutoStart, AppWxText("IDS_DLG_AUTOSTART") + "   ",
                                 wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
     autoStart_->SetFont(dialogFont());
     bar->AddControl(autoStart_);
@@ -401,7 +398,7 @@ void BaseFrame::LoadAuxLine(const std::wstring& prefix) {
     if (pref.Init(prefix + L"AuxLine", prefs)) {
         value = pref.Get();
     } else {
-        value = text("IDS_DLG_NO_CHOICE").ToStdWstring();
+        value = AppWxText("IDS_DLG_NO_CHOICE").ToStdWstring();
         pref.Set(value);
     }
     int selection = findNoCase(auxLineChoice_, value);

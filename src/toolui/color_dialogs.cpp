@@ -13,14 +13,11 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "toolui/acrobat_events.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString colorDialogText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 std::string colorDialogNarrow(const wxString& text) {
     std::string narrow;
@@ -93,19 +90,19 @@ DialogChangeColor::DialogChangeColor(wxWindow* parent, const SColor& colour, Col
       workColour_(std::make_unique<SColor>(colour, false)), isNewColour_(edit == ColourEdit::New),
       showType_(type == TypeChoice::Shown), nameTable_(nameTable) {
     const bool isNewColour = isNewColour_, showType = showType_;
-    SetTitle(colorDialogText(isNewColour ? "IDS_CMM_NewCol" : "IDS_SPOT_EDIT_COLORS"));
-    m_labelName->SetLabel(colorDialogText("IDS_STAT_NAME"));
-    m_labelType->SetLabel(colorDialogText("IDS_STAT_TYPE"));
-    m_labelAlternate->SetLabel(colorDialogText("IDS_STAT_ALTER_COL"));
+    SetTitle(AppWxText(isNewColour ? "IDS_CMM_NewCol" : "IDS_SPOT_EDIT_COLORS"));
+    m_labelName->SetLabel(AppWxText("IDS_STAT_NAME"));
+    m_labelType->SetLabel(AppWxText("IDS_STAT_TYPE"));
+    m_labelAlternate->SetLabel(AppWxText("IDS_STAT_ALTER_COL"));
     m_choiceType->Clear();
     for (const char* key :
          {"IDS_Normal", "IDS_STAT_TRANSPARENT", "IDS_Opaque", "IDS_OpaqueAndIgnore", "IDS_DieLine"})
-        m_choiceType->Append(colorDialogText(key));
+        m_choiceType->Append(AppWxText(key));
     m_choiceAlternate->Clear();
     for (const char* key : {"IDS_CMM_UsesCMYK", "IDS_CMM_UsesLab", "IDS_CMM_UsesRGB"})
-        m_choiceAlternate->Append(colorDialogText(key));
-    m_buttonOK->SetLabel(colorDialogText("IDS_BUTT_OK"));
-    m_buttonCancel->SetLabel(colorDialogText("IDS_BUTT_CANCEL"));
+        m_choiceAlternate->Append(AppWxText(key));
+    m_buttonOK->SetLabel(AppWxText("IDS_BUTT_OK"));
+    m_buttonCancel->SetLabel(AppWxText("IDS_BUTT_CANCEL"));
     const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
@@ -266,9 +263,9 @@ DialogAddColor::DialogAddColor(wxWindow* parent, const SColTable& colourTable)
     : RCAddColor(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                  kColorDialogStyle),
       colourTable_(colourTable) {
-    SetTitle(colorDialogText("IDS_STAT_ADD_COLOR"));
-    m_buttonOK->SetLabel(colorDialogText("IDS_BUTT_OK"));
-    m_buttonCancel->SetLabel(colorDialogText("IDS_BUTT_CANCEL"));
+    SetTitle(AppWxText("IDS_STAT_ADD_COLOR"));
+    m_buttonOK->SetLabel(AppWxText("IDS_BUTT_OK"));
+    m_buttonCancel->SetLabel(AppWxText("IDS_BUTT_CANCEL"));
     const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : {static_cast<wxWindow*>(m_choiceColor), static_cast<wxWindow*>(m_buttonOK),
                         static_cast<wxWindow*>(m_buttonCancel)})

@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 
+#include "toolui/app_text_wx.h"
 #include "toolui/dialog_data.h"
 #include "toolui/scrolled_column.h"
 #include "toolui/tool_environment.h"
@@ -29,9 +30,8 @@ wxWindow* PaletteHelpButton() {
 void SetToolWindowTitle(wxWindow* window, const char* key) {
     if (!window)
         return;
-    const wxString name = key && std::string(key) == "Tab_Coating"
-                              ? wxString("Coating Editor")
-                              : wxString::FromUTF8(AppText(key));
+    const wxString name =
+        key && std::string(key) == "Tab_Coating" ? wxString("Coating Editor") : AppWxText(key);
     if (auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(window)))
         top->SetTitle("Tovanex Folioprep 2021 - " + name);
 }

@@ -22,18 +22,11 @@
 
 #include "fpsdk/calls.h"
 #include "toolui/acrobat_events.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvfp_message_dlg.h"
 #include "toolui/scrolled_column.h"
 #include "toolui/tool_environment.h"
 #include "toolui/toolkit_sizes.h"
-
-namespace {
-
-wxString dialogBasicText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
-
-} // namespace
 
 int DialogWxBasic::ShowMessageDlg(wxWindow* parent, const wxString& text, long style) {
     KVFPMessageDlg dialog(parent, text, kMessageCaption, style,
@@ -42,7 +35,7 @@ int DialogWxBasic::ShowMessageDlg(wxWindow* parent, const wxString& text, long s
 }
 
 int DialogWxBasic::ShowMessageDlgId(wxWindow* parent, const char* key, long style) {
-    return ShowMessageDlg(parent, dialogBasicText(key), style);
+    return ShowMessageDlg(parent, AppWxText(key), style);
 }
 
 void DialogWxBasic::ShowBusyCursor(bool on) {
@@ -76,7 +69,7 @@ void DialogWxBasic::FillResolutionUnitChoice(wxChoice* choice) {
 void DialogWxBasic::FillPageBoxChoice(wxChoice* choice) {
     for (const char* key : {"IDS_STAT_MEDIA_BOX", "IDS_STAT_CROP_BOX", "IDS_STAT_BLEED_BOX",
                             "IDS_STAT_TRIM_BOX", "IDS_STAT_ART_BOX"})
-        choice->Append(dialogBasicText(key));
+        choice->Append(AppWxText(key));
 }
 
 void DialogWxBasic::DeselectListItems(wxListCtrl* list, long item) {
@@ -117,7 +110,7 @@ void DialogWxBasic::SetButtonBitmaps(wxAnyButton* button, int imageId, int disab
     if (disabled.IsOk())
         button->SetBitmapDisabled(disabled);
     if (tooltipKey)
-        button->SetToolTip(dialogBasicText(tooltipKey));
+        button->SetToolTip(AppWxText(tooltipKey));
 }
 
 void DialogWxBasic::FillBitmapWithColour(wxBitmap& bitmap, const wxColour& colour) {

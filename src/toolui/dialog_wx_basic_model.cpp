@@ -9,6 +9,7 @@
 
 #include "base/checked_format.h"
 #include "base/code_page.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/dialog_data.h"
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/dialog_wx_file.h"
@@ -177,7 +178,7 @@ bool DialogWxBasic::ChooseInputFiles(wxWindow* parent, DialogData* model, char**
     }
     wxString title;
     if (titleKey && *titleKey)
-        title = wxString::FromUTF8(AppText(titleKey));
+        title = AppWxText(titleKey);
     else if (defaultTitle)
         title = *defaultTitle;
     DialogWxFile chooser(DialogWxFile::Modality::HostModal, fileKind, model);

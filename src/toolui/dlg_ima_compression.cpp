@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "pdf/cos/pdf_image_info.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/dialog_data.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -24,10 +25,6 @@ const ImaCompressionItem kImaCompressionItems[] = {
     {PDFImageInfo::kCCITT, "IDS_CMM_FilterCCITTFax"},
 };
 
-wxString imaCompressionText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
-
 } // namespace
 
 wxBEGIN_EVENT_TABLE(DlgImaCompression, RCImaCompression)
@@ -44,11 +41,11 @@ DlgImaCompression::~DlgImaCompression() = default;
 
 void DlgImaCompression::CreateControls() {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
-    SetTitle(imaCompressionText("IDS_STAT_FILTER_IMA_TIP"));
-    m_labelQuality->SetLabel(imaCompressionText("IDS_STAT_QUALITY"));
-    m_labelQuality->SetToolTip(imaCompressionText("IDS_CMM_COMPR_QUALITY_Tip"));
-    m_buttonOK->SetLabel(imaCompressionText("IDS_BUTT_OK"));
-    m_buttonCancel->SetLabel(imaCompressionText("IDS_BUTT_CANCEL"));
+    SetTitle(AppWxText("IDS_STAT_FILTER_IMA_TIP"));
+    m_labelQuality->SetLabel(AppWxText("IDS_STAT_QUALITY"));
+    m_labelQuality->SetToolTip(AppWxText("IDS_CMM_COMPR_QUALITY_Tip"));
+    m_buttonOK->SetLabel(AppWxText("IDS_BUTT_OK"));
+    m_buttonCancel->SetLabel(AppWxText("IDS_BUTT_CANCEL"));
     for (wxWindow* w : std::initializer_list<wxWindow*>{
              m_choiceFilter, m_labelQuality, m_percentQuality, m_buttonOK, m_buttonCancel})
         w->SetFont(normal);
@@ -62,9 +59,9 @@ void DlgImaCompression::CreateControls() {
         if ((item.kind == PDFImageInfo::kFlate || item.kind == PDFImageInfo::kCCITT) &&
             current == item.kind)
             continue;
-        m_choiceFilter->Append(imaCompressionText(item.key));
+        m_choiceFilter->Append(AppWxText(item.key));
     }
-    m_choiceFilter->Append(imaCompressionText("IDS_STAT_NO_CHOICE"));
+    m_choiceFilter->Append(AppWxText("IDS_STAT_NO_CHOICE"));
     m_choiceFilter->SetSelection(0);
     m_percentQuality->SetRange(1, 100);
     m_percentQuality->SetPrecision(0);
@@ -76,7 +73,7 @@ void DlgImaCompression::CreateControls() {
 int DlgImaCompression::ChosenKind() const {
     const wxString chosen = m_choiceFilter->GetStringSelection();
     for (const ImaCompressionItem& item : kImaCompressionItems)
-        if (chosen == imaCompressionText(item.key))
+        if (chosen == AppWxText(item.key))
             return item.kind;
     return 0;
 }

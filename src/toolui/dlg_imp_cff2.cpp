@@ -18,6 +18,7 @@
 #include "infra/dbg_client.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/cff2_import.h"
 #include "toolui/kvfp_color_def.h"
 #include "toolui/kvui_grid.h"
@@ -26,10 +27,6 @@
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString cff2DialogText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 wxString cff2Widen(const char* narrow) {
     std::wstring wide;
@@ -75,21 +72,21 @@ DlgImpCFF2::DlgImpCFF2(wxWindow* parent)
 
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
     const wxFont bold = GetDialogFont(DialogWeight::Bold);
-    SetTitle(cff2DialogText("IDS_LIC_ImportCFF2"));
+    SetTitle(AppWxText("IDS_LIC_ImportCFF2"));
     SetFont(normal);
     m_labelLineWidth->SetFont(bold);
-    m_labelLineWidth->SetLabel(cff2DialogText("IDS_STAT_LINE_WIDTH"));
-    m_radioAdoptCff2->SetLabel(cff2DialogText("IDS_STAT_ADOPT_CFF2"));
-    m_radioFixed->SetLabel(cff2DialogText("IDS_STAT_FIXED"));
-    m_buttonNew->SetLabel(cff2DialogText("IDS_DLG_NEW"));
-    m_buttonDelete->SetLabel(cff2DialogText("IDS_DLG_REMOVE"));
+    m_labelLineWidth->SetLabel(AppWxText("IDS_STAT_LINE_WIDTH"));
+    m_radioAdoptCff2->SetLabel(AppWxText("IDS_STAT_ADOPT_CFF2"));
+    m_radioFixed->SetLabel(AppWxText("IDS_STAT_FIXED"));
+    m_buttonNew->SetLabel(AppWxText("IDS_DLG_NEW"));
+    m_buttonDelete->SetLabel(AppWxText("IDS_DLG_REMOVE"));
     for (wxWindow* w : std::initializer_list<wxWindow*>{
              m_radioAdoptCff2, m_radioFixed, m_valueLineWidth, m_choiceUnit, m_gridMapping,
              m_buttonNew, m_buttonDelete})
         w->SetFont(normal);
     m_gridMapping->SetColLabelValue(0, wxEmptyString);
-    m_gridMapping->SetColLabelValue(1, cff2DialogText("IDS_STAT_TYPE"));
-    m_gridMapping->SetColLabelValue(2, cff2DialogText("IDS_STAT_NAME"));
+    m_gridMapping->SetColLabelValue(1, AppWxText("IDS_STAT_TYPE"));
+    m_gridMapping->SetColLabelValue(2, AppWxText("IDS_STAT_NAME"));
     m_gridMapping->SetLabelFont(normal);
     m_gridMapping->SetDefaultCellFont(normal);
     m_gridMapping->SetSelectionMode(wxGrid::wxGridSelectRows);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "toolui/app_text_wx.h"
 #include "toolui/shade_stops.h"
 #include "toolui/tool_environment.h"
 
@@ -46,7 +47,7 @@ KVUIPositionCtrl::KVUIPositionCtrl(wxWindow* parent, wxWindowID id, ShadeStopMod
                                    const wxValidator& validator, const wxString& name)
     : wxControl(parent, id, pos, size, style, validator, name), stopModel(model),
       stopMenu_(std::make_unique<wxMenu>()) {
-    stopMenu_->Append(kDeleteStopId, wxString::FromUTF8(AppText("IDS_BUTT_DELETE")));
+    stopMenu_->Append(kDeleteStopId, AppWxText("IDS_BUTT_DELETE"));
     SetBackgroundStyle(wxBG_STYLE_PAINT);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "base/checked_format.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/dialog_data.h"
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/dialog_wx_file.h"
@@ -43,8 +44,7 @@ std::string ChooseNewSetName(wxWindow* editor, DialogData* model, const std::str
     if (name.empty())
         return std::string();
     if (!IsSameSetFolder(file.GetFolder().utf8_string(), folder)) {
-        DialogWxBasic::ShowMessageDlg(editor, wxString::FromUTF8(AppText("IDS_PARA_WrongDir")),
-                                      wxOK | wxICON_ERROR);
+        DialogWxBasic::ShowMessageDlg(editor, AppWxText("IDS_PARA_WrongDir"), wxOK | wxICON_ERROR);
         return std::string();
     }
     return name;

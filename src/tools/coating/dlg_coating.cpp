@@ -20,6 +20,7 @@
 #include "tools/coating/coating_layout_controls.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/acrobat_frame.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/color_table_dialog.h"
 #include "toolui/dialog_wx_file.h"
@@ -45,10 +46,6 @@ PalettePanel* makeCoatingPanel(ToolRunContext* context, wxWindow* parent, wxSize
 // The palette asks for its panels when it is built; coating is tool 5.
 const bool gCoatingPanelRegistered =
     (RegisterPalettePanelFactory(DlgCoating::kPaletteIndex, &makeCoatingPanel), true);
-
-wxString coatText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // A drag is a rectangle once it left the press point by more than 2 device units.
 constexpr int kCoatDragSlack = 2;
@@ -146,29 +143,29 @@ void DlgCoating::SetTexts() {
         {m_btnApply, "IDS_BUTT_APPLY"},
     };
     for (const auto& [window, key] : labels)
-        window->SetLabel(coatText(key));
-    m_btnTemplate->SetLabel(coatText("IDS_STAT_TEMPLATE") + "...");
-    m_btnLoad->SetLabel(coatText("IDS_STAT_LOAD") + "...");
+        window->SetLabel(AppWxText(key));
+    m_btnTemplate->SetLabel(AppWxText("IDS_STAT_TEMPLATE") + "...");
+    m_btnLoad->SetLabel(AppWxText("IDS_STAT_LOAD") + "...");
     const std::pair<wxWindow*, const char*> tips[] = {
         {m_btnNewColor, "IDS_Varn_ColNew_Tip"},    {m_btnEditColor, "IDS_Varn_ColEdit_Tip"},
         {m_btnDeleteColor, "IDS_Varn_ColDel_Tip"}, {m_btnLoad, "IDS_Varn_LoadTempl_Tip"},
         {m_btnInvert, "IDS_Varn_Invert_Tip"},      {m_btnCopy, "IDS_Varn_Copy_Tip"},
     };
     for (const auto& [window, key] : tips)
-        window->SetToolTip(coatText(key));
-    m_btnRemove->SetToolTip(coatText("IDS_Varn_Remove_Tip") + " " +
-                            coatText("IDS_STAT_MULTI_FILES_YES_TIP"));
-    m_btnApply->SetToolTip(coatText("IDS_Varn_Apply_Tip") + " " +
-                           coatText("IDS_STAT_MULTI_FILES_YES_TIP"));
+        window->SetToolTip(AppWxText(key));
+    m_btnRemove->SetToolTip(AppWxText("IDS_Varn_Remove_Tip") + " " +
+                            AppWxText("IDS_STAT_MULTI_FILES_YES_TIP"));
+    m_btnApply->SetToolTip(AppWxText("IDS_Varn_Apply_Tip") + " " +
+                           AppWxText("IDS_STAT_MULTI_FILES_YES_TIP"));
     for (const char* key : {"IDS_STAT_EXACT", "IDS_STAT_SHRINK", "IDS_STAT_SPREAD"})
-        m_choiceEdgeMode->Append(coatText(key));
-    m_choiceLineJoin->Append(coatText("IDS_EDIT_Round"));
-    m_choiceLineJoin->Append(coatText("IDS_EDIT_Miter"));
+        m_choiceEdgeMode->Append(AppWxText(key));
+    m_choiceLineJoin->Append(AppWxText("IDS_EDIT_Round"));
+    m_choiceLineJoin->Append(AppWxText("IDS_EDIT_Miter"));
     FillPageBoxChoice(m_choiceRegion);
     FillLengthUnitChoice(m_choiceEdgeUnit);
     for (const char* key : {"IDS_STAT_PAGE_CURR", "IDS_STAT_PAGE_ALL", "IDS_Page_Even",
                             "IDS_Page_Odd", "IDS_STAT_LIST"})
-        m_choicePageRange->Append(coatText(key));
+        m_choicePageRange->Append(AppWxText(key));
     m_choicePageRange->SetSelection(wxNOT_FOUND);
     m_lenEdgeWidth->unitSource = model_.get();
     m_lenEdgeWidth->SetRange(0.05, 15);
@@ -208,7 +205,7 @@ void DlgCoating::FillColorChoice() {
     SColTable* inks = m->coatingInks();
     for (int i = 0; inks && i < inks->getCount(); ++i)
         m_choiceVarnishColor->Append(InkNameText(inks->at(i)->getName()));
-    m_choiceVarnishColor->Append(coatText("IDS_CMM_Global") + "...");
+    m_choiceVarnishColor->Append(AppWxText("IDS_CMM_Global") + "...");
     const int at = inks && !m->coatingInk().empty() ? inks->indexOf(m->coatingInk().c_str()) : -1;
     m_choiceVarnishColor->SetSelection(at >= 0 ? at : 0);
     UpdateSwatch();
@@ -217,7 +214,7 @@ void DlgCoating::FillColorChoice() {
 void DlgCoating::FillColorFilterChoice() {
     CoatingData* m = GetData();
     m_choiceColors->Clear();
-    m_choiceColors->Append(coatText("IDS_STAT_PAGE_ALL"));
+    m_choiceColors->Append(AppWxText("IDS_STAT_PAGE_ALL"));
     m_choiceColors->Append("CMYK");
     SColTable* inks = m->documentInks();
     for (int i = 0; inks && i < inks->getCount(); ++i)
@@ -264,7 +261,7 @@ void DlgCoating::UpdateSwatch() {
     m_btnSwatch->SetBitmapLabel(swatch);
     m_btnSwatch->Refresh();
     m_btnSwatch->SetToolTip(
-        coatText(m->amount == 10000 ? "IDS_Varn_Col0_Tip" : "IDS_Varn_Col100_Tip"));
+        AppWxText(m->amount == 10000 ? "IDS_Varn_Col0_Tip" : "IDS_Varn_Col100_Tip"));
     if (ink)
         m_btnTemplate->SetToolTip(wxString::FromUTF8(
             FormatWithText(AppText("IDS_Varn_SaveTempl_Tip").c_str(), ink->getName())));

@@ -10,6 +10,7 @@
 #include "settings/coating_data.h"
 #include "tools/coating/coating_layout_controls.h"
 #include "tools/coating/pdf_batch_varnish.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/ink_name_text.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
@@ -20,10 +21,6 @@ constexpr const char* kCoatBatchBoxes[] = {"MediaBox", "CropBox", "BleedBox", "T
                                            "ArtBox"};
 constexpr const char* kCoatBatchFilters[] = {"", "CMYK", "Cyan", "Magenta", "Yellow", "Black"};
 constexpr double kCoatBatchLeastWidth = 0.05;
-
-wxString coatBatchText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 } // namespace
 
@@ -48,7 +45,7 @@ DlgCoatingBatch::~DlgCoatingBatch() {
 }
 
 void DlgCoatingBatch::SetTexts() {
-    SetTitle(coatBatchText("IDS_LIC_Coating_KRVS"));
+    SetTitle(AppWxText("IDS_LIC_Coating_KRVS"));
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
     const wxFont bold = GetDialogFont(DialogWeight::Bold);
     for (wxWindow* w : GetChildren())
@@ -67,12 +64,12 @@ void DlgCoatingBatch::SetTexts() {
         {m_btnOK, "IDS_BUTT_OK"},                  {m_btnCancel, "IDS_BUTT_CANCEL"},
     };
     for (const auto& [window, key] : labels)
-        window->SetLabel(coatBatchText(key));
-    m_choiceLineJoin->Append(coatBatchText("IDS_EDIT_Round"));
-    m_choiceLineJoin->Append(coatBatchText("IDS_EDIT_Miter"));
+        window->SetLabel(AppWxText(key));
+    m_choiceLineJoin->Append(AppWxText("IDS_EDIT_Round"));
+    m_choiceLineJoin->Append(AppWxText("IDS_EDIT_Miter"));
     for (const char* key : {"IDS_STAT_EXACT", "IDS_STAT_SHRINK", "IDS_STAT_SPREAD"})
-        m_choiceEdgeMode->Append(coatBatchText(key));
-    m_choiceColors->Append(coatBatchText("IDS_STAT_PAGE_ALL"));
+        m_choiceEdgeMode->Append(AppWxText(key));
+    m_choiceColors->Append(AppWxText("IDS_STAT_PAGE_ALL"));
     for (size_t i = 1; i < std::size(kCoatBatchFilters); ++i)
         m_choiceColors->Append(kCoatBatchFilters[i]);
     FillPageBoxChoice(m_choiceRegion);

@@ -11,6 +11,7 @@
 #include "tools/colour_management/pnl_cmm_icc.h"
 #include "tools/colour_management/pnl_cmm_object.h"
 #include "tools/colour_management/pnl_cmm_pages.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/palette_notebook.h"
 #include "toolui/tool_environment.h"
 #include "toolui/toolkit_sizes.h"
@@ -63,13 +64,13 @@ DialogData* DlgCmm::GetDialogData() {
 void DlgCmm::CreatePages() {
     m_notebook->SetFont(GetDialogFont(DialogWeight::Normal));
     pages_ = new PnlCmmPages(m_notebook, GetData(), runContext, this);
-    m_notebook->AddPage(pages_, wxString::FromUTF8(AppText("IDS_STAT_PAGES")), false);
+    m_notebook->AddPage(pages_, AppWxText("IDS_STAT_PAGES"), false);
     object_ = new PnlCmmObject(m_notebook, GetData(), runContext);
-    m_notebook->AddPage(object_, wxString::FromUTF8(AppText("IDS_STAT_OBJECT")), false);
+    m_notebook->AddPage(object_, AppWxText("IDS_STAT_OBJECT"), false);
     icc_ = new PnlCmmICC(m_notebook, GetData(), runContext);
-    m_notebook->AddPage(icc_, wxString::FromUTF8(AppText("IDS_CMM_UsesICCBased")), false);
+    m_notebook->AddPage(icc_, AppWxText("IDS_CMM_UsesICCBased"), false);
     general_ = new PnlCmmGeneral(m_notebook, GetData(), runContext);
-    m_notebook->AddPage(general_, wxString::FromUTF8(AppText("IDS_STAT_PREF_TITLE")), false);
+    m_notebook->AddPage(general_, AppWxText("IDS_STAT_PREF_TITLE"), false);
     FitNotebook();
     // Shown, the pages measure what the toolkit really draws: the notebook follows them.
     FitOnEachSize(m_notebook, [this] { FitNotebook(); });

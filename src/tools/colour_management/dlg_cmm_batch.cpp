@@ -3,6 +3,7 @@
 
 #include "tools/colour_management/cmm_data.h"
 #include "tools/colour_management/dlg_cmm_para.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_choice_utf8_ctrl.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
@@ -12,15 +13,15 @@ DlgCmmBatch::DlgCmmBatch(wxWindow* parent, std::string* setName)
                  wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       model_(ObjRef<CmmData>::adopt(new CmmData())), setName_(setName) {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
-    m_lblHeading->SetLabel(wxString::FromUTF8(AppText("IDS_STAT_LOCAL_SET")));
+    m_lblHeading->SetLabel(AppWxText("IDS_STAT_LOCAL_SET"));
     m_lblHeading->SetFont(GetDialogFont(DialogWeight::Bold));
-    m_btnEdit->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_PARA")));
-    m_btnOK->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_OK")));
-    m_btnCancel->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_CANCEL")));
+    m_btnEdit->SetLabel(AppWxText("IDS_BUTT_PARA"));
+    m_btnOK->SetLabel(AppWxText("IDS_BUTT_OK"));
+    m_btnCancel->SetLabel(AppWxText("IDS_BUTT_CANCEL"));
     for (wxWindow* w :
          std::initializer_list<wxWindow*>{m_choiceSets, m_btnEdit, m_btnOK, m_btnCancel})
         w->SetFont(normal);
-    SetTitle(wxString::FromUTF8(AppText("IDS_LIC_CMM_KRVS")));
+    SetTitle(AppWxText("IDS_LIC_CMM_KRVS"));
     FillParameterSetChoice(m_choiceSets, model_.get(), {.clearFirst = true});
     const std::string stored = setName_ ? *setName_ : std::string();
     int entry = m_choiceSets->FindString(wxString::FromUTF8(stored), true);

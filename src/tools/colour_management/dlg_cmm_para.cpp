@@ -16,6 +16,7 @@
 #include "tools/colour_management/pnl_cmm_para_device.h"
 #include "tools/colour_management/pnl_cmm_para_general.h"
 #include "tools/colour_management/pnl_cmm_para_overprint.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/palette_notebook.h"
 #include "toolui/scrolled_column.h"
@@ -25,10 +26,6 @@
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString paraDlgText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // The room the notebook needs: its largest page, each as few of its rows as its pane shows at
 // least or whole, and the tabs' frame.
@@ -91,10 +88,10 @@ void DlgCmmPara::SetTexts() {
                             Button{m_btnSave, "IDS_BUTT_SAVE_CLOSE"},
                             Button{m_btnCancel, "IDS_BUTT_CANCEL"}}) {
         b.button->SetFont(normal);
-        b.button->SetLabel(paraDlgText(b.key));
+        b.button->SetLabel(AppWxText(b.key));
     }
     const std::string name = model_ ? model_->GetCurrentSetName() : std::string();
-    SetTitle(paraDlgText("IDS_STAT_SETTINGS") + ":  " + wxString::FromUTF8(name));
+    SetTitle(AppWxText("IDS_STAT_SETTINGS") + ":  " + wxString::FromUTF8(name));
     m_btnSave->Enable(model_ && model_->IsCurrentSetWritable() &&
                       !model_->IsBuiltInSet(name.c_str()));
 }
@@ -117,7 +114,7 @@ void DlgCmmPara::CreatePages() {
                                                         {general_, "IDS_STAT_GENERAL"}};
     for (int i = 0; i < 4; ++i) {
         panes[i]->Hold(pages[i].first);
-        m_notebook->AddPage(panes[i], paraDlgText(pages[i].second), false);
+        m_notebook->AddPage(panes[i], AppWxText(pages[i].second), false);
     }
     m_notebook->SetSelection(0);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/colour_management/cmm_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/kvui_text_path_ctrl.h"
@@ -12,10 +13,6 @@
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString generalText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // A folder path without its trailing separator, as the entries show it.
 std::string generalWithoutSeparator(std::string path) {
@@ -60,14 +57,14 @@ void PnlCmmGeneral::SetTexts() {
         {m_chkDotArea, "IDS_STAT_DOTAREA_MAX"},   {m_lblColorRange, "IDS_STAT_COLOR_RANGE"},
     };
     for (const Label& l : labels) {
-        l.control->SetLabel(generalText(l.key));
+        l.control->SetLabel(AppWxText(l.key));
         l.control->SetFont(normal);
     }
     const Label headings[] = {{m_lblLog, "IDS_STAT_LOGFILE"},
                               {m_lblICC, "IDS_CMM_PREF_PATH"},
                               {m_lblGeneral, "IDS_STAT_GENERAL"}};
     for (const Label& l : headings) {
-        l.control->SetLabel(generalText(l.key));
+        l.control->SetLabel(AppWxText(l.key));
         l.control->SetFont(bold);
     }
     for (wxWindow* w :
@@ -75,8 +72,8 @@ void PnlCmmGeneral::SetTexts() {
                                           m_choicePaper, m_radio255, m_radioPercent, m_radioTenths})
         w->SetFont(normal);
     m_choicePaper->Clear();
-    m_choicePaper->Append(generalText("IDS_CMBO_DINA4"));
-    m_choicePaper->Append(generalText("IDS_CMBO_USLETTER"));
+    m_choicePaper->Append(AppWxText("IDS_CMBO_DINA4"));
+    m_choicePaper->Append(AppWxText("IDS_CMBO_USLETTER"));
     m_intDays->SetRange(0, 9999);
 }
 

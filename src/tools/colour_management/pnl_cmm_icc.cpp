@@ -14,6 +14,7 @@
 #include "infra/dbg_loggers.h"
 #include "pdf/doc/pdf_tool.h"
 #include "tools/colour_management/cmm_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -21,10 +22,6 @@
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString iccText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 bool iccEndsWith(const std::string& text, const char* end) {
     const std::string e = end;
@@ -48,11 +45,11 @@ DialogData* PnlCmmICC::GetDialogData() {
 
 void PnlCmmICC::CreateControls() {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
-    m_lblIntent->SetLabel(iccText("IDS_CMM_OutIntents"));
+    m_lblIntent->SetLabel(AppWxText("IDS_CMM_OutIntents"));
     m_lblIntent->SetFont(GetDialogFont(DialogWeight::Bold));
-    m_lblProfiles->SetLabel(iccText("IDS_STAT_USED_EMB_PROF"));
+    m_lblProfiles->SetLabel(AppWxText("IDS_STAT_USED_EMB_PROF"));
     m_lblProfiles->SetFont(GetDialogFont(DialogWeight::Bold));
-    m_lblIntentValue->SetLabel(iccText("IDS_CMM_OutIntentsNotAvail"));
+    m_lblIntentValue->SetLabel(AppWxText("IDS_CMM_OutIntentsNotAvail"));
     struct Button {
         wxButton* button;
         const char* label;
@@ -67,14 +64,14 @@ void PnlCmmICC::CreateControls() {
         {m_btnProfileSave, "IDS_BUTT_SAVE_PT", "IDS_CMM_PROFILE_SAVE_TIP"},
     };
     for (const Button& b : buttons) {
-        b.button->SetLabel(iccText(b.label));
-        b.button->SetToolTip(iccText(b.tip));
+        b.button->SetLabel(AppWxText(b.label));
+        b.button->SetToolTip(AppWxText(b.tip));
         b.button->SetFont(normal);
     }
     m_lblIntentValue->SetFont(normal);
     m_listProfiles->SetFont(normal);
-    m_listProfiles->InsertColumn(0, iccText("IDS_CMM_ColorSpaces"), wxLIST_FORMAT_LEFT);
-    m_listProfiles->InsertColumn(1, iccText("IDS_STAT_DESCRIPTION"), wxLIST_FORMAT_LEFT);
+    m_listProfiles->InsertColumn(0, AppWxText("IDS_CMM_ColorSpaces"), wxLIST_FORMAT_LEFT);
+    m_listProfiles->InsertColumn(1, AppWxText("IDS_STAT_DESCRIPTION"), wxLIST_FORMAT_LEFT);
     m_listProfiles->Bind(wxEVT_LIST_COL_END_DRAG, [this](wxListEvent& event) {
         m_listProfiles->Refresh();
         event.Skip();
@@ -147,7 +144,7 @@ void PnlCmmICC::ShowOutputIntent() {
         m_lblIntentValue->SetLabel(wxString::FromUTF8(description));
         m_lblIntentValue->SetToolTip(wxString::FromUTF8(description));
     } else {
-        m_lblIntentValue->SetLabel(iccText("IDS_CMM_OutIntentsNotAvail"));
+        m_lblIntentValue->SetLabel(AppWxText("IDS_CMM_OutIntentsNotAvail"));
         m_lblIntentValue->SetToolTip(wxEmptyString);
     }
 }

@@ -14,7 +14,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "tools/colour_management/cmm_col_info.h"
 #include "tools/colour_management/cmm_data.h"
-#include "trapping/layer.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/dlg_ima_compression.h"
@@ -23,6 +23,7 @@
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
+#include "trapping/layer.h"
 #include "trapping/layer_color.h"
 #include "view/qvx_dlg_util.h"
 
@@ -30,10 +31,6 @@ namespace {
 
 constexpr int kObjectKnockoutIcon = 172, kObjectOverprintIcon = 173;
 constexpr int kObjectSwatch = 14;
-
-wxString objectText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 const char* objectTagTip(int kind) {
     switch (kind) {
@@ -86,19 +83,19 @@ PnlCmmObject::PnlCmmObject(wxWindow* parent, CmmData* model, ToolRunContext* con
     const wxFont bold = GetDialogFont(DialogWeight::Bold);
     for (wxStaticText* heading : {m_lblImage, m_lblColorSpaces, m_lblSettings})
         heading->SetFont(bold);
-    m_lblImage->SetLabel(objectText("IDS_STAT_IMAGE"));
-    m_lblColorSpaces->SetLabel(objectText("IDS_CMM_ColorSpaces"));
-    m_lblSettings->SetLabel(objectText("IDS_STAT_SETTINGS"));
+    m_lblImage->SetLabel(AppWxText("IDS_STAT_IMAGE"));
+    m_lblColorSpaces->SetLabel(AppWxText("IDS_CMM_ColorSpaces"));
+    m_lblSettings->SetLabel(AppWxText("IDS_STAT_SETTINGS"));
     for (wxWindow* w : std::initializer_list<wxWindow*>{
              m_lblTag, m_choiceTag, m_lblFormat, m_lblFilter, m_lblResolution, m_lblCompression,
              m_btnCompression, m_lblColorSpace, m_btnConvert, m_btnDelete, m_btnProfile,
              m_listColors, m_choiceSets, m_btnApply})
         w->SetFont(normal);
-    m_lblTag->SetLabel(objectText("IDS_DLG_FORM_TAG"));
-    m_lblTag->SetToolTip(objectText("IDS_TT_PA_TAG"));
+    m_lblTag->SetLabel(AppWxText("IDS_DLG_FORM_TAG"));
+    m_lblTag->SetToolTip(AppWxText("IDS_TT_PA_TAG"));
     m_choiceTag->Clear();
     for (const char* key : {"IDS_STAT_NONE", "IDS_DLG_SECURITY", "IDS_DLG_REGISTER"})
-        m_choiceTag->Append(objectText(key));
+        m_choiceTag->Append(AppWxText(key));
     m_choiceTag->SetSelection(0);
     struct Button {
         wxButton* button;
@@ -110,11 +107,11 @@ PnlCmmObject::PnlCmmObject(wxWindow* parent, CmmData* model, ToolRunContext* con
           Button{m_btnConvert, "IDS_STAT_CONVERT", "IDS_STAT_CONVERT_TIP"},
           Button{m_btnDelete, "IDS_BUTT_DELETE_PT", "IDS_CMM_INFO_DELETE_TIP"},
           Button{m_btnProfile, "IDS_BUTT_EDIT_PT", "IDS_CMM_CHANGE_TIP"}}) {
-        b.button->SetLabel(objectText(b.key));
-        b.button->SetToolTip(objectText(b.tip));
+        b.button->SetLabel(AppWxText(b.key));
+        b.button->SetToolTip(AppWxText(b.tip));
     }
-    m_btnApply->SetLabel(objectText("IDS_BUTT_APPLY") + " (" + objectText("IDS_STAT_OBJECT") + ")");
-    m_btnApply->SetToolTip(objectText("IDS_CMM_OBJECT_TIP"));
+    m_btnApply->SetLabel(AppWxText("IDS_BUTT_APPLY") + " (" + AppWxText("IDS_STAT_OBJECT") + ")");
+    m_btnApply->SetToolTip(AppWxText("IDS_CMM_OBJECT_TIP"));
     for (wxStaticText* value : {m_lblFormat, m_lblFilter, m_lblResolution, m_lblCompression,
                                 m_lblColorSpace})
         value->SetLabel(wxEmptyString);
@@ -127,8 +124,8 @@ PnlCmmObject::PnlCmmObject(wxWindow* parent, CmmData* model, ToolRunContext* con
         stateIcons_->Add(bitmap);
     }
     m_listColors->SetImageList(stateIcons_.get(), wxIMAGE_LIST_SMALL);
-    m_listColors->AppendColumn(objectText("IDS_STAT_ACTUAL"));
-    m_listColors->AppendColumn(objectText("IDS_STAT_AFTER_APPLY"));
+    m_listColors->AppendColumn(AppWxText("IDS_STAT_ACTUAL"));
+    m_listColors->AppendColumn(AppWxText("IDS_STAT_AFTER_APPLY"));
     FillParameterSetChoice(m_choiceSets, model_, {.clearFirst = true});
     Layout();
     m_choiceTag->SetMinSize(wxSize(std::max(m_choiceTag->GetBestSize().GetWidth(),
@@ -316,7 +313,7 @@ void PnlCmmObject::OnChoice(wxCommandEvent& event) {
 }
 
 void PnlCmmObject::ShowTagTip(int kind) {
-    m_choiceTag->SetToolTip(objectText(objectTagTip(kind)));
+    m_choiceTag->SetToolTip(AppWxText(objectTagTip(kind)));
 }
 
 bool PnlCmmObject::OnRightClick(AVPageView pageView, int x, int y, int, int) {
@@ -514,7 +511,8 @@ void PnlCmmObject::UpdateImageInfo() {
     if (model_ && model_->IsPickedImage()) {
         std::unique_ptr<PDFImageInfo> image{model_->GetSelectedImageInfo()};
         if (image) {
-            m_lblImage->SetLabel(objectText(image->bits != 0 ? "IDS_STAT_IMAGE" : "IDS_STAT_BITMAP"));
+            m_lblImage->SetLabel(
+                AppWxText(image->bits != 0 ? "IDS_STAT_IMAGE" : "IDS_STAT_BITMAP"));
             m_lblFormat->SetLabel(wxString::Format("%d x %d Pixel", image->width, image->height));
             double rx = 0, ry = 0;
             image->getResolution(&rx, &ry);
@@ -536,7 +534,7 @@ void PnlCmmObject::UpdateImageInfo() {
                 Layout();
         }
     } else {
-        m_lblImage->SetLabel(objectText("IDS_STAT_IMAGE"));
+        m_lblImage->SetLabel(AppWxText("IDS_STAT_IMAGE"));
         for (wxStaticText* value : {m_lblFormat, m_lblCompression, m_lblResolution, m_lblFilter,
                                     m_lblColorSpace})
             value->SetLabel(wxEmptyString);
@@ -560,10 +558,11 @@ void PnlCmmObject::UpdateImageInfo() {
 void PnlCmmObject::ShowCompression(PDFImageInfo& image) {
     char name[128] = {};
     image.getFilterName(name, sizeof name);
-    m_lblFilter->SetLabel(*name ? objectText("IDS_STAT_COMPRESSION") + ": " + wxString::FromUTF8(name)
-                                : objectText("IDS_STAT_NO_CHOICE"));
+    m_lblFilter->SetLabel(*name
+                              ? AppWxText("IDS_STAT_COMPRESSION") + ": " + wxString::FromUTF8(name)
+                              : AppWxText("IDS_STAT_NO_CHOICE"));
     m_lblCompression->SetLabel(wxString::Format("%.1f%% ", image.getCompressionRatio() * 100) +
-                               objectText("IDS_STAT_SIZEFROM_ORIGINAL"));
+                               AppWxText("IDS_STAT_SIZEFROM_ORIGINAL"));
 }
 
 void PnlCmmObject::ShowColorSpaceLabel(int widthChange) {

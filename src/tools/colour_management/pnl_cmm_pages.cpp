@@ -15,8 +15,9 @@
 #include "tools/colour_management/cmm_col_info.h"
 #include "tools/colour_management/cmm_data.h"
 #include "tools/colour_management/dlg_cmm_para.h"
-#include "toolui/color_dialogs.h"
 #include "toolui/acrobat_events.h"
+#include "toolui/app_text_wx.h"
+#include "toolui/color_dialogs.h"
 #include "toolui/kv_page_range_validator.h"
 #include "toolui/kvui_grid.h"
 #include "toolui/kvui_number_ctrl.h"
@@ -27,17 +28,13 @@
 
 namespace {
 
-wxString pagesText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
-
 // The text of key with the number of spaces of that kind: "<text> (<n>)".
 wxString pagesCounted(const char* key, int count) {
-    return pagesText(key) + wxString::Format(" (%d)", count);
+    return AppWxText(key) + wxString::Format(" (%d)", count);
 }
 
 wxString pagesVia(const char* key, const wxString& target) {
-    return pagesText(key) + " -> " + target;
+    return AppWxText(key) + " -> " + target;
 }
 
 constexpr int kPagesColumnWidth = 211;
@@ -64,17 +61,17 @@ DialogData* PnlCmmPages::GetDialogData() {
 
 void PnlCmmPages::CreateControls() {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
-    m_lblSettings->SetLabel(pagesText("IDS_STAT_SETTINGS"));
+    m_lblSettings->SetLabel(AppWxText("IDS_STAT_SETTINGS"));
     m_lblSettings->SetFont(GetDialogFont(DialogWeight::Bold));
-    m_lblFrom->SetLabel(pagesText("IDS_STAT_PAGE_FROM"));
-    m_lblTo->SetLabel(pagesText("IDS_STAT_PAGE_TO"));
-    m_btnDelete->SetLabel(pagesText("IDS_BUTT_DELETE_PT"));
-    m_btnDelete->SetToolTip(pagesText("IDS_CMM_PAGES_REMOVE_TIP"));
-    m_btnEdit->SetLabel(pagesText("IDS_BUTT_EDIT_PT"));
-    m_btnEdit->SetToolTip(pagesText("IDS_CMM_PAGES_EDIT_TIP"));
-    m_btnApply->SetLabel(pagesText("IDS_BUTT_APPLY") + " (" + pagesText("IDS_STAT_PAGES") + ")");
-    m_btnApply->SetToolTip(pagesText("IDS_CMM_PAGES_TIP") + " " +
-                           pagesText("IDS_STAT_MULTI_FILES_YES_TIP"));
+    m_lblFrom->SetLabel(AppWxText("IDS_STAT_PAGE_FROM"));
+    m_lblTo->SetLabel(AppWxText("IDS_STAT_PAGE_TO"));
+    m_btnDelete->SetLabel(AppWxText("IDS_BUTT_DELETE_PT"));
+    m_btnDelete->SetToolTip(AppWxText("IDS_CMM_PAGES_REMOVE_TIP"));
+    m_btnEdit->SetLabel(AppWxText("IDS_BUTT_EDIT_PT"));
+    m_btnEdit->SetToolTip(AppWxText("IDS_CMM_PAGES_EDIT_TIP"));
+    m_btnApply->SetLabel(AppWxText("IDS_BUTT_APPLY") + " (" + AppWxText("IDS_STAT_PAGES") + ")");
+    m_btnApply->SetToolTip(AppWxText("IDS_CMM_PAGES_TIP") + " " +
+                           AppWxText("IDS_STAT_MULTI_FILES_YES_TIP"));
     for (wxWindow* w : std::initializer_list<wxWindow*>{m_choiceSets, m_lblFrom, m_intFrom, m_lblTo,
                                                         m_intTo, m_txtPageList, m_choiceRange,
                                                         m_btnDelete, m_btnEdit, m_btnApply})
@@ -82,7 +79,7 @@ void PnlCmmPages::CreateControls() {
     m_choiceRange->Clear();
     for (const char* key : {"IDS_STAT_PAGE_CURR", "IDS_STAT_PAGE_ALL", "IDS_Page_Even",
                             "IDS_Page_Odd", "IDS_STAT_LIST"})
-        m_choiceRange->Append(pagesText(key));
+        m_choiceRange->Append(AppWxText(key));
     m_choiceRange->SetSelection(wxNOT_FOUND);
     m_gridColors->SetDefaultCellFont(normal);
     m_gridColors->SetLabelFont(normal);
@@ -167,9 +164,9 @@ void PnlCmmPages::UpdateColumnLabels() {
     const wxString pages = range.mode() == PageRange::kCurrentPage
                                ? wxString::Format(" (%d)", range.current() + 1)
                                : wxString::Format(" (%d-%d)", range.first() + 1, range.last() + 1);
-    m_gridColors->SetColLabelValue(0, pagesText("IDS_STAT_ACTUAL") + pages);
+    m_gridColors->SetColLabelValue(0, AppWxText("IDS_STAT_ACTUAL") + pages);
     m_gridColors->SetColLabelValue(
-        1, model_->documentView() ? pagesText("IDS_STAT_AFTER_APPLY") + pages : wxString());
+        1, model_->documentView() ? AppWxText("IDS_STAT_AFTER_APPLY") + pages : wxString());
 }
 
 wxColour PnlCmmPages::CodeColour(int code) {
@@ -228,7 +225,7 @@ struct PnlCmmPages::SpaceRows {
     void put(const wxString& before, const wxString& after, int codeBefore, int codeAfter) {
         row = panel.SetListRow(row, before, attached ? after : wxString(), codeBefore, codeAfter);
     }
-    void same(const char* key) { put(pagesText(key), pagesText(key), 0, 0); }
+    void same(const char* key) { put(AppWxText(key), AppWxText(key), 0, 0); }
 };
 
 // The device families, the spot families and All.
@@ -237,17 +234,17 @@ void PnlCmmPages::AddDeviceSpaceRows(SpaceRows& r) {
         if (!r.targetSet || !r.cmyk)
             r.same("IDS_CMM_UsesCMYK");
         else
-            r.put(pagesText("IDS_CMM_UsesCMYK"), r.targetText, 0, kCodeConverted);
+            r.put(AppWxText("IDS_CMM_UsesCMYK"), r.targetText, 0, kCodeConverted);
     }
     if (r.used(CMMColInfo::kFamilyRGB))
-        r.put(pagesText("IDS_CMM_UsesRGB"),
-              !r.targetSet || !r.rgb ? pagesText("IDS_CMM_UsesRGB") : r.targetText, 0,
+        r.put(AppWxText("IDS_CMM_UsesRGB"),
+              !r.targetSet || !r.rgb ? AppWxText("IDS_CMM_UsesRGB") : r.targetText, 0,
               !r.targetSet || !r.rgb ? kCodeNotice : kCodeConverted);
     if (r.used(CMMColInfo::kFamilyGray)) {
         if (!r.targetSet || (!r.gray && (!r.cmyk || !r.grayViaCMYK)))
             r.same("IDS_CMM_UsesGray");
         else
-            r.put(pagesText("IDS_CMM_UsesGray"), r.targetText, 0, kCodeConverted);
+            r.put(AppWxText("IDS_CMM_UsesGray"), r.targetText, 0, kCodeConverted);
     }
     if (r.used(CMMColInfo::kFamilySeparation))
         r.same("IDS_CMM_UsesSeparation");
@@ -257,9 +254,9 @@ void PnlCmmPages::AddDeviceSpaceRows(SpaceRows& r) {
         r.same("IDS_CMM_UsesNChannel");
     if (r.used(CMMColInfo::kFamilyAll)) {
         if (r.set.allDelete)
-            r.put(pagesText("IDS_CMM_UsesAll"), pagesText("IDS_CMM_IGNORE"), 0, kCodeOption);
+            r.put(AppWxText("IDS_CMM_UsesAll"), AppWxText("IDS_CMM_IGNORE"), 0, kCodeOption);
         else if (r.set.allMap)
-            r.put(pagesText("IDS_CMM_UsesAll"), "K", 0, kCodeOption);
+            r.put(AppWxText("IDS_CMM_UsesAll"), "K", 0, kCodeOption);
         else
             r.same("IDS_CMM_UsesAll");
     }
@@ -299,11 +296,11 @@ void PnlCmmPages::AddProfiledSpaceRows(SpaceRows& r) {
             row.ignored ? r.put(before, pagesVia(row.deviceKey, r.targetText), 0, kCodeConvertedVia)
                         : r.put(before, r.targetText, 0, kCodeConverted);
         else if (row.ignored)
-            r.put(before, pagesText(row.deviceKey), 0, row.ignoredCode);
+            r.put(before, AppWxText(row.deviceKey), 0, row.ignoredCode);
         else if (r.targetSet)
             r.put(before, r.targetText, 0, kCodeConverted);
         else
-            r.put(before, pagesText(row.key), 0, kCodeNotice);
+            r.put(before, AppWxText(row.key), 0, kCodeNotice);
     }
 }
 
@@ -312,16 +309,16 @@ void PnlCmmPages::AddOverprintRows(SpaceRows& r) {
     if (r.used(CMMColInfo::kFamilyPattern))
         r.same("IDS_CMM_CIPattern");
     if (r.info.neutralRGB())
-        r.put(pagesText("IDS_CMM_UsesRGBGray"),
-              pagesText(r.set.toGrayRGB ? "IDS_CMM_UsesGray" : "IDS_CMM_UsesRGBGray"), kCodeNotice,
+        r.put(AppWxText("IDS_CMM_UsesRGBGray"),
+              AppWxText(r.set.toGrayRGB ? "IDS_CMM_UsesGray" : "IDS_CMM_UsesRGBGray"), kCodeNotice,
               r.set.toGrayRGB ? kCodeOptionOther : kCodeNotice);
     if (r.info.whiteOverprint())
-        r.put(pagesText("IDS_CMM_UsesWhiteOP"),
-              pagesText(r.set.whiteKO ? "IDS_CMM_UsesWhiteKO" : "IDS_CMM_UsesWhiteOP"), kCodeNotice,
+        r.put(AppWxText("IDS_CMM_UsesWhiteOP"),
+              AppWxText(r.set.whiteKO ? "IDS_CMM_UsesWhiteKO" : "IDS_CMM_UsesWhiteOP"), kCodeNotice,
               r.set.whiteKO ? kCodeOption : kCodeNotice);
     if (r.info.grayOverprint())
-        r.put(pagesText("IDS_CMM_UsesGrayOP"),
-              pagesText(r.set.ovpGray ? "IDS_CMM_UsesCMYKGrayOP" : "IDS_CMM_UsesGrayOP"),
+        r.put(AppWxText("IDS_CMM_UsesGrayOP"),
+              AppWxText(r.set.ovpGray ? "IDS_CMM_UsesCMYKGrayOP" : "IDS_CMM_UsesGrayOP"),
               kCodeNotice, r.set.ovpGray ? kCodeOptionOther : kCodeNotice);
 }
 
@@ -346,7 +343,7 @@ void PnlCmmPages::FillColorSpaceList() {
     const bool targetSet = target != 12;
     const wxString targetText =
         targetSet ? wxString::FromUTF8(CmmData::GetColorSpaceTypeText(target, model_->textTable()))
-                  : pagesText("IDS_CMM_SC_UNDEFINED");
+                  : AppWxText("IDS_CMM_SC_UNDEFINED");
     auto inUse = [&](int slot) { return set->profileUse[slot] && set->profileNameOf(slot); };
     const bool cmyk = inUse(CmmPara::kCMYKImage) || inUse(CmmPara::kCMYKGraphic);
     const bool rgb = inUse(CmmPara::kRGBImage) || inUse(CmmPara::kRGBGraphic);
@@ -370,7 +367,7 @@ int PnlCmmPages::AddSeparationRows(int row) {
         return row;
     std::unique_ptr<SColTable> after(model_->GetOutputInks(before.get()));
     const bool showAfter = model_->documentView() && model_->CanRun() && after;
-    const wxString head = pagesText("IDS_CMM_Separations") + ": ";
+    const wxString head = AppWxText("IDS_CMM_Separations") + ": ";
     row = SetListRow(row, head + wxString::FromUTF8(before->getInkSummary()),
                      showAfter ? head + wxString::FromUTF8(after->getInkSummary()) : wxString(), 0,
                      0);

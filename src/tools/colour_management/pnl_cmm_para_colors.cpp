@@ -6,6 +6,7 @@
 #include "base/checked_format.h"
 #include "color/cmm_para.h"
 #include "tools/colour_management/cmm_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/kvui_text_path_ctrl.h"
 #include "toolui/settings_file.h"
@@ -154,7 +155,7 @@ void PnlCmmParaColors::SetTexts() {
             choice->SetFont(normal);
             choice->Clear();
             for (const char* key : kColorsIntentKeys)
-                choice->Append(wxString::FromUTF8(AppText(key)));
+                choice->Append(AppWxText(key));
         }
 }
 

@@ -7,6 +7,7 @@
 #include "base/text_convert.h"
 #include "color/cmm_para.h"
 #include "tools/colour_management/cmm_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/kvui_choice_utf8_ctrl.h"
 #include "toolui/kvui_text_path_ctrl.h"
@@ -28,10 +29,6 @@ const char* const kDeviceImageTips[5] = {"IDS_CMM_RGBIma_Tip", "IDS_CMM_CMYKIma_
                                          "IDS_CMM_BlackIma_Tip"};
 // The CMY choice's items and their bits (primary 0x10, secondary 0x20, smooth 0x40).
 constexpr int kDeviceCmyCodes[4] = {0x10, 0x50, 0x20, 0x60};
-
-wxString deviceText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 void deviceShowIntent(wxChoice* choice, int code) {
     choice->SetSelection(code >= 0 && code < kDeviceIntentItems ? code : wxNOT_FOUND);
@@ -93,20 +90,20 @@ void PnlCmmParaDevice::SetTexts() {
             r.intent->SetFont(normal);
             r.intent->Clear();
             for (const char* key : kDeviceIntentKeys)
-                r.intent->Append(deviceText(key));
+                r.intent->Append(AppWxText(key));
         }
     for (wxChoice* k : {m_choiceKIma, m_choiceKGra}) {
         k->SetFont(normal);
         k->Clear();
         for (const char* key : {"IDS_CMM_Special", "IDS_CMM_Basic", "IDS_CMM_KisK"})
-            k->Append(deviceText(key));
+            k->Append(AppWxText(key));
     }
     for (wxChoice* c : {m_choiceCMYIma, m_choiceCMYGra}) {
         c->SetFont(normal);
         c->Clear();
         for (const char* key :
              {"IDS_CMM_PRIMARY", "IDS_CMM_PRI_SMOOTH", "IDS_CMM_SECONDARY", "IDS_CMM_SEC_SMOOTH"})
-            c->Append(deviceText(key));
+            c->Append(AppWxText(key));
     }
     for (KVUIChoiceUTF8Ctrl* g : {m_choiceGrayIma, m_choiceGrayGra}) {
         g->SetFont(normal);

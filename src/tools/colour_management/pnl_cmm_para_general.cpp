@@ -5,6 +5,7 @@
 
 #include "color/cmm_para.h"
 #include "tools/colour_management/cmm_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
@@ -85,10 +86,10 @@ void PnlCmmParaGeneral::InitControls() {
     m_choiceFilter->Clear();
     for (const char* key : {"IDS_Automatic", "IDS_CMM_FilterJPEG", "IDS_CMM_FilterZIP",
                             "IDS_CMM_FilterJPEG2000"})
-        m_choiceFilter->Append(wxString::FromUTF8(AppText(key)));
+        m_choiceFilter->Append(AppWxText(key));
     for (KVUIPercentCtrl* entry : {m_pctRGBDelta, m_pctCMYKDelta, m_pctForceZero, m_pctQuality})
         entry->SetFont(normal);
-    m_lblQuality->SetToolTip(wxString::FromUTF8(AppText("IDS_CMM_COMPR_QUALITY_Tip")));
+    m_lblQuality->SetToolTip(AppWxText("IDS_CMM_COMPR_QUALITY_Tip"));
 }
 
 void PnlCmmParaGeneral::ShowValues() {

@@ -3,6 +3,7 @@
 
 #include "color/cmm_para.h"
 #include "tools/colour_management/cmm_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
@@ -60,7 +61,7 @@ void PnlCmmParaOverPrint::SetTexts() {
                           Kind{m_chkGraphic, "IDS_STAT_GRAPHIC"},
                           Kind{m_chkBitmap, "IDS_STAT_BITMAP"}}) {
         k.box->SetFont(normal);
-        k.box->SetLabel(wxString::FromUTF8(AppText(k.key)));
+        k.box->SetLabel(AppWxText(k.key));
     }
 }
 

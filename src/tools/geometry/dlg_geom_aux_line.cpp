@@ -10,16 +10,13 @@
 
 #include "base/fixed_point.h"
 #include "settings/grid_data.h"
+#include "tools/geometry/geom_set_save.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_environment.h"
-#include "tools/geometry/geom_set_save.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString auxText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // The tooltip keys of one axis and order: the sequence caption, field 1, field 2, the odd
 // fields from 3 and the even fields from 4.
@@ -65,35 +62,35 @@ DlgGeomAuxLine::DlgGeomAuxLine(wxWindow* parent, GridData* grid)
 
 void DlgGeomAuxLine::InitControls() {
     const std::string name = grid_ ? grid_->GetCurrentSetName() : std::string();
-    SetTitle(auxText("IDS_STAT_HELP_LINES") + ": " + wxString::FromUTF8(name));
+    SetTitle(AppWxText("IDS_STAT_HELP_LINES") + ": " + wxString::FromUTF8(name));
     const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
-    m_labelX->SetToolTip(auxText("IDS_GeoAuxXTip"));
-    m_labelY->SetToolTip(auxText("IDS_GeoAuxYTip"));
+    m_labelX->SetToolTip(AppWxText("IDS_GeoAuxXTip"));
+    m_labelY->SetToolTip(AppWxText("IDS_GeoAuxYTip"));
     for (wxStaticText* t : {m_labelSequenceX, m_labelSequenceY})
-        t->SetLabel(auxText("IDS_STAT_SEQUENCE"));
+        t->SetLabel(AppWxText("IDS_STAT_SEQUENCE"));
     for (wxStaticText* t : {m_labelMirrorX, m_labelMirrorY}) {
-        t->SetLabel(auxText("IDS_STAT_MIRROR"));
-        t->SetToolTip(auxText("IDS_GeoAuxMirrorTip"));
+        t->SetLabel(AppWxText("IDS_STAT_MIRROR"));
+        t->SetToolTip(AppWxText("IDS_GeoAuxMirrorTip"));
     }
     for (wxCheckBox* c : {m_checkRepeatX, m_checkRepeatY})
-        c->SetLabel(auxText("IDS_GeoLineRepeat"));
+        c->SetLabel(AppWxText("IDS_GeoLineRepeat"));
     m_choiceSequenceX->Clear();
     for (const char* key : {"IDS_STAT_FROM_LEFT", "IDS_STAT_FROM_RIGHT", "IDS_STAT_ALTERNATE"})
-        m_choiceSequenceX->Append(auxText(key));
+        m_choiceSequenceX->Append(AppWxText(key));
     m_choiceSequenceY->Clear();
     for (const char* key : {"IDS_STAT_FROM_BOTTOM", "IDS_STAT_FROM_TOP", "IDS_STAT_ALTERNATE"})
-        m_choiceSequenceY->Append(auxText(key));
+        m_choiceSequenceY->Append(AppWxText(key));
     for (wxChoice* c : {m_choiceMirrorX, m_choiceMirrorY}) {
         c->Clear();
         for (const char* key : {"IDS_STAT_OFF", "IDS_Page_Odd", "IDS_Page_Even"})
-            c->Append(auxText(key));
+            c->Append(AppWxText(key));
     }
-    m_buttonSaveAs->SetLabel(auxText("IDS_BUTT_SAVE_AS"));
-    m_buttonSave->SetLabel(auxText("IDS_BUTT_SAVE_CLOSE"));
-    m_buttonReset->SetLabel(auxText("IDS_STAT_RESET"));
-    m_buttonCancel->SetLabel(auxText("IDS_BUTT_CANCEL"));
+    m_buttonSaveAs->SetLabel(AppWxText("IDS_BUTT_SAVE_AS"));
+    m_buttonSave->SetLabel(AppWxText("IDS_BUTT_SAVE_CLOSE"));
+    m_buttonReset->SetLabel(AppWxText("IDS_STAT_RESET"));
+    m_buttonCancel->SetLabel(AppWxText("IDS_BUTT_CANCEL"));
     // One metre in the grid's unit is the longest distance.
     const int unit = grid_ ? grid_->lengthUnit() : 0;
     const double metre = ConvertLength(1000, kUnitMM, unit >= 0 && unit <= 4 ? unit : kUnitPoint);
@@ -120,12 +117,12 @@ void DlgGeomAuxLine::InitControls() {
 void DlgGeomAuxLine::SetOrderTips(bool xAxis) {
     const int order = grid_ ? (xAxis ? grid_->xOrder : grid_->yOrder) : 0;
     const AuxOrderTips& tips = kAuxTips[xAxis ? 0 : 1][order >= 0 && order <= 2 ? order : 0];
-    (xAxis ? m_labelSequenceX : m_labelSequenceY)->SetToolTip(auxText(tips.caption));
+    (xAxis ? m_labelSequenceX : m_labelSequenceY)->SetToolTip(AppWxText(tips.caption));
     auto& fields = xAxis ? xFields : yFields;
     for (size_t i = 0; i < fields.size(); ++i) {
         const char* key = i == 0 ? tips.first : i == 1 ? tips.second : i % 2 == 0 ? tips.odd
                                                                                   : tips.even;
-        fields[i]->SetToolTip(auxText(key));
+        fields[i]->SetToolTip(AppWxText(key));
     }
 }
 

@@ -10,18 +10,11 @@
 #include "settings/geometry_data.h"
 #include "settings/page_box_set.h"
 #include "settings/trfm_tool.h"
+#include "tools/geometry/geom_set_save.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_environment.h"
-#include "tools/geometry/geom_set_save.h"
 #include "view/qvx_dlg_util.h"
-
-namespace {
-
-wxString paraText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
-
-} // namespace
 
 DlgGeomParaEdit::DlgGeomParaEdit(wxWindow* parent, GeometryData* model, const char* setName)
     : RCGeomParaEdit(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
@@ -40,16 +33,16 @@ void DlgGeomParaEdit::InitControls() {
     const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
-    m_fixedSizeCheck->SetLabel(paraText("IDS_STAT_FIXED_SIZE"));
-    m_widthLabel->SetLabel(paraText("IDS_STAT_WIDTH"));
-    m_heightLabel->SetLabel(paraText("IDS_STAT_HEIGHT"));
-    m_fixedMarginCheck->SetLabel(paraText("IDS_STAT_FIXED_MARG"));
-    m_fixedMarginCheck->SetToolTip(paraText("IDS_STAT_FIXED_MARG_TIP"));
-    m_xOffsetLabel->SetLabel(paraText("IDS_STAT_X_OFFSET"));
-    m_yOffsetLabel->SetLabel(paraText("IDS_STAT_Y_OFFSET"));
-    m_saveAsButton->SetLabel(paraText("IDS_BUTT_SAVE_AS"));
-    m_saveCloseButton->SetLabel(paraText("IDS_BUTT_SAVE_CLOSE"));
-    m_cancelButton->SetLabel(paraText("IDS_BUTT_CANCEL"));
+    m_fixedSizeCheck->SetLabel(AppWxText("IDS_STAT_FIXED_SIZE"));
+    m_widthLabel->SetLabel(AppWxText("IDS_STAT_WIDTH"));
+    m_heightLabel->SetLabel(AppWxText("IDS_STAT_HEIGHT"));
+    m_fixedMarginCheck->SetLabel(AppWxText("IDS_STAT_FIXED_MARG"));
+    m_fixedMarginCheck->SetToolTip(AppWxText("IDS_STAT_FIXED_MARG_TIP"));
+    m_xOffsetLabel->SetLabel(AppWxText("IDS_STAT_X_OFFSET"));
+    m_yOffsetLabel->SetLabel(AppWxText("IDS_STAT_Y_OFFSET"));
+    m_saveAsButton->SetLabel(AppWxText("IDS_BUTT_SAVE_AS"));
+    m_saveCloseButton->SetLabel(AppWxText("IDS_BUTT_SAVE_CLOSE"));
+    m_cancelButton->SetLabel(AppWxText("IDS_BUTT_CANCEL"));
     const int unit = model_ ? model_->lengthUnit() : 0;
     const wxString unitName = wxString::FromUTF8(GeometryData::UnitName(unit));
     m_sizeUnitLabel->SetLabel(unitName);

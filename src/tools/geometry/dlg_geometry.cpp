@@ -15,10 +15,6 @@
 #include "settings/geometry_data.h"
 #include "settings/split_data.h"
 #include "settings/trfm_tool.h"
-#include "toolui/kvui_number_ctrl.h"
-#include "toolui/report_list.h"
-#include "toolui/tool_environment.h"
-#include "toolui/tool_run_context.h"
 #include "tools/geometry/pnl_geom_bleed.h"
 #include "tools/geometry/pnl_geom_content.h"
 #include "tools/geometry/pnl_geom_format.h"
@@ -26,6 +22,11 @@
 #include "tools/geometry/pnl_geom_page_sizes.h"
 #include "tools/geometry/pnl_geom_proof_color.h"
 #include "tools/geometry/pnl_geom_split.h"
+#include "toolui/app_text_wx.h"
+#include "toolui/kvui_number_ctrl.h"
+#include "toolui/report_list.h"
+#include "toolui/tool_environment.h"
+#include "toolui/tool_run_context.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -37,10 +38,6 @@ PalettePanel* makeGeometryPanel(ToolRunContext* context, wxWindow* parent, wxSiz
 // The palette asks for its panels when it is built; the geometry page is tool 1.
 const bool gGeometryRegistered =
     (RegisterPalettePanelFactory(DlgGeometry::kPaletteIndex, &makeGeometryPanel), true);
-
-wxString geoText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // Host key codes of the page view.
 constexpr int kGeoKeyEnter = 13;
@@ -99,10 +96,10 @@ void DlgGeometry::InitControls() {
              m_unitChoice, m_pageFromLabel, m_pageFromCtrl, m_pageToLabel, m_pageToCtrl,
              m_pageListText, m_pageRangeChoice, m_undoButton, m_applyButton})
         w->SetFont(font);
-    m_pageFromLabel->SetLabel(geoText("IDS_STAT_PAGE_FROM"));
-    m_pageToLabel->SetLabel(geoText("IDS_STAT_PAGE_TO"));
-    m_undoButton->SetLabel(geoText("IDS_BUTT_UNDO"));
-    m_applyButton->SetLabel(geoText("IDS_BUTT_APPLY"));
+    m_pageFromLabel->SetLabel(AppWxText("IDS_STAT_PAGE_FROM"));
+    m_pageToLabel->SetLabel(AppWxText("IDS_STAT_PAGE_TO"));
+    m_undoButton->SetLabel(AppWxText("IDS_BUTT_UNDO"));
+    m_applyButton->SetLabel(AppWxText("IDS_BUTT_APPLY"));
     m_unitChoice->Clear();
     FillLengthUnitChoice(m_unitChoice);
     const int unit = GetData()->lengthUnit();
@@ -111,7 +108,7 @@ void DlgGeometry::InitControls() {
     for (const char* key :
          {"IDS_STAT_PAGE_CURR", "IDS_STAT_PAGE_ALL", "IDS_Page_Even", "IDS_Page_Odd",
           "IDS_STAT_LIST"})
-        m_pageRangeChoice->Append(geoText(key));
+        m_pageRangeChoice->Append(AppWxText(key));
     m_pageRangeChoice->SetSelection(GetData()->pageRange().mode() == 0 ? 0 : 1);
 }
 
@@ -130,7 +127,7 @@ void DlgGeometry::CreatePages() {
         "IDS_GeoSizesTitle", "IDS_GeoProofColorTitle", "IDS_STAT_FORMAT", "IDS_GeoSpliTitle",
         "IDS_GeoContentTitle", "IDS_STAT_MARKS", "IDS_DLG_MP_BLEED"};
     for (int i = 0; i < kPageCount; ++i)
-        m_notebook->AddPage(pages_[static_cast<size_t>(i)]->GetWindow(), geoText(titles[i]),
+        m_notebook->AddPage(pages_[static_cast<size_t>(i)]->GetWindow(), AppWxText(titles[i]),
                             false);
     // The notebook asks for the room of its largest page and its tabs, so the palette never
     // shows a page cut off.
@@ -282,20 +279,20 @@ void DlgGeometry::UpdateButtons(ButtonState state) {
 }
 
 void DlgGeometry::SetApplyLabel(const char* key) {
-    m_applyButton->SetLabel(geoText(key));
+    m_applyButton->SetLabel(AppWxText(key));
     Layout();
 }
 
 void DlgGeometry::SetUndoLabel(const char* key) {
-    m_undoButton->SetLabel(geoText(key));
+    m_undoButton->SetLabel(AppWxText(key));
     Layout();
 }
 
 void DlgGeometry::SetButtonTips(const char* applyKey, const char* undoKey) {
     const bool bleed = CurrentGeomIndex() == kPageBleed;
-    wxString apply = geoText(applyKey);
+    wxString apply = AppWxText(applyKey);
     if (!bleed)
-        apply += " " + geoText("IDS_STAT_MULTI_FILES_YES_TIP");
+        apply += " " + AppWxText("IDS_STAT_MULTI_FILES_YES_TIP");
     m_applyButton->SetToolTip(apply);
     if (!undoKey) {
         m_undoButton->UnsetToolTip();
@@ -303,9 +300,9 @@ void DlgGeometry::SetButtonTips(const char* applyKey, const char* undoKey) {
     }
     const std::string undo = undoKey;
     const bool files = undo == "IDS_GeoProofColUndoTip" || undo == "IDS_GeoSplitProofColorTip";
-    m_undoButton->SetToolTip(geoText(undoKey) + " " +
-                             geoText(files ? "IDS_STAT_MULTI_FILES_YES_TIP"
-                                           : "IDS_STAT_MULTI_FILES_NO_TIP"));
+    m_undoButton->SetToolTip(
+        AppWxText(undoKey) + " " +
+        AppWxText(files ? "IDS_STAT_MULTI_FILES_YES_TIP" : "IDS_STAT_MULTI_FILES_NO_TIP"));
 }
 
 void DlgGeometry::Apply(int page) {

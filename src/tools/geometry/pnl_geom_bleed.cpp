@@ -8,16 +8,13 @@
 
 #include "base/fixed_point.h"
 #include "settings/geometry_data.h"
+#include "tools/geometry/dlg_geometry.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_environment.h"
-#include "tools/geometry/dlg_geometry.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString bleedText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // The largest bleed: 10 mm.
 constexpr double kBleedMaxMm = 10;
@@ -30,16 +27,16 @@ PnlGeomBleed::PnlGeomBleed(wxWindow* parent, DlgGeometry* owner)
     const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
-    m_toleranceLabel->SetLabel(bleedText("IDS_STAT_TOLERANCE"));
-    m_toleranceLabel->SetToolTip(bleedText("IDS_GeoBleedToleranceTip"));
-    m_leftLabel->SetLabel(bleedText("IDS_STAT_LEFT"));
-    m_rightLabel->SetLabel(bleedText("IDS_STAT_RIGHT"));
-    m_bottomLabel->SetLabel(bleedText("IDS_STAT_BOTTOM"));
-    m_topLabel->SetLabel(bleedText("IDS_STAT_TOP"));
-    m_observeBleedBoxCheck->SetLabel(bleedText("IDS_GeoCheckBleed"));
-    m_observeBleedBoxCheck->SetToolTip(bleedText("IDS_GeoCheckBleedTip"));
-    m_scaleImagesCheck->SetLabel(bleedText("IDS_STAT_SCALE_IMA"));
-    m_scaleImagesCheck->SetToolTip(bleedText("IDS_SCALE_IMA_Tip"));
+    m_toleranceLabel->SetLabel(AppWxText("IDS_STAT_TOLERANCE"));
+    m_toleranceLabel->SetToolTip(AppWxText("IDS_GeoBleedToleranceTip"));
+    m_leftLabel->SetLabel(AppWxText("IDS_STAT_LEFT"));
+    m_rightLabel->SetLabel(AppWxText("IDS_STAT_RIGHT"));
+    m_bottomLabel->SetLabel(AppWxText("IDS_STAT_BOTTOM"));
+    m_topLabel->SetLabel(AppWxText("IDS_STAT_TOP"));
+    m_observeBleedBoxCheck->SetLabel(AppWxText("IDS_GeoCheckBleed"));
+    m_observeBleedBoxCheck->SetToolTip(AppWxText("IDS_GeoCheckBleedTip"));
+    m_scaleImagesCheck->SetLabel(AppWxText("IDS_STAT_SCALE_IMA"));
+    m_scaleImagesCheck->SetToolTip(AppWxText("IDS_SCALE_IMA_Tip"));
     for (KVUIDbleCtrl* e : {m_bleedLeftCtrl, m_bleedRightCtrl, m_bleedBottomCtrl, m_bleedTopCtrl})
         e->SetPrecision(2);
     ShowBleedValues();

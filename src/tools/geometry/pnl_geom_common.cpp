@@ -3,8 +3,16 @@
 
 #include <wx/window.h>
 
+#include <cstdio>
+
 #include "settings/geometry_data.h"
 #include "tools/geometry/dlg_geometry.h"
+
+wxString GeomEntryText(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.4lf", value);
+    return wxString::FromUTF8(buffer);
+}
 
 PnlGeomCommon::PnlGeomCommon(DlgGeometry* owner, int mode)
     : DialogCommon(owner ? owner->runContext : nullptr), owner_(owner), mode_(mode) {}

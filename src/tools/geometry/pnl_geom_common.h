@@ -10,6 +10,9 @@
 class DlgGeometry;
 class GeometryData;
 
+// A length or factor as the pages' entries show it: four decimals.
+wxString GeomEntryText(double value);
+
 // What stopping a geometry page's page-view handling erases: the page boxes of the mode, and
 // the working rectangle with the movable items; the host redraws at once either way.
 class OverlayErase : public PageViewEnd {

@@ -8,26 +8,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "settings/geometry_data.h"
 #include "settings/trfm_tool.h"
+#include "tools/geometry/dlg_geometry.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_environment.h"
-#include "tools/geometry/dlg_geometry.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString contentText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
-
-wxString contentValue(double v) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.4lf", v);
-    return wxString::FromUTF8(buffer);
-}
 
 constexpr double kContentOffsetLimitPt = 1440;
 
@@ -39,14 +29,14 @@ PnlGeomContent::PnlGeomContent(wxWindow* parent, DlgGeometry* owner)
     const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
-    m_xOffsetLabel->SetLabel(contentText("IDS_STAT_X_OFFSET"));
-    m_yOffsetLabel->SetLabel(contentText("IDS_STAT_Y_OFFSET"));
-    m_widthLabel->SetLabel(contentText("IDS_STAT_WIDTH"));
-    m_heightLabel->SetLabel(contentText("IDS_STAT_HEIGHT"));
-    m_contentLabel->SetLabel(contentText("IDS_STAT_CT_BOX"));
-    m_centerContentCheck->SetLabel(contentText("IDS_STAT_CT_CENTER"));
-    m_clipObjectsCheck->SetLabel(contentText("IDS_STAT_OBJ_CLIP"));
-    m_removeOutsideCheck->SetLabel(contentText("IDS_STAT_REM_OBJ_OUTSIDE"));
+    m_xOffsetLabel->SetLabel(AppWxText("IDS_STAT_X_OFFSET"));
+    m_yOffsetLabel->SetLabel(AppWxText("IDS_STAT_Y_OFFSET"));
+    m_widthLabel->SetLabel(AppWxText("IDS_STAT_WIDTH"));
+    m_heightLabel->SetLabel(AppWxText("IDS_STAT_HEIGHT"));
+    m_contentLabel->SetLabel(AppWxText("IDS_STAT_CT_BOX"));
+    m_centerContentCheck->SetLabel(AppWxText("IDS_STAT_CT_CENTER"));
+    m_clipObjectsCheck->SetLabel(AppWxText("IDS_STAT_OBJ_CLIP"));
+    m_removeOutsideCheck->SetLabel(AppWxText("IDS_STAT_REM_OBJ_OUTSIDE"));
     for (wxChoice* c : {m_centerBoxChoice, m_clipBoxChoice, m_removeBoxChoice}) {
         c->Clear();
         FillPageBoxChoice(c);
@@ -97,10 +87,10 @@ void PnlGeomContent::ShowBoxRow(int row) {
         {m_removeBoxXText, m_removeBoxYText, m_removeBoxWidthText, m_removeBoxHeightText}};
     const int kind = std::clamp(choices[row]->GetSelection(), 0, 4);
     const double* box = model->pageBoxes[kind];
-    texts[row][0]->SetLabel(contentValue(model->GetBoxX(kind)));
-    texts[row][1]->SetLabel(contentValue(model->GetBoxY(kind)));
-    texts[row][2]->SetLabel(contentValue(box[2] - box[0]));
-    texts[row][3]->SetLabel(contentValue(box[3] - box[1]));
+    texts[row][0]->SetLabel(GeomEntryText(model->GetBoxX(kind)));
+    texts[row][1]->SetLabel(GeomEntryText(model->GetBoxY(kind)));
+    texts[row][2]->SetLabel(GeomEntryText(box[2] - box[0]));
+    texts[row][3]->SetLabel(GeomEntryText(box[3] - box[1]));
 }
 
 void PnlGeomContent::ShowContentRow() {
@@ -111,8 +101,8 @@ void PnlGeomContent::ShowContentRow() {
     const double* c = model->contentBox;
     m_xOffsetCtrl->SetValue(c[0] - box[0]);
     m_yOffsetCtrl->SetValue(c[1] - box[1]);
-    m_contentWidthText->SetLabel(contentValue(c[2] - c[0]));
-    m_contentHeightText->SetLabel(contentValue(c[3] - c[1]));
+    m_contentWidthText->SetLabel(GeomEntryText(c[2] - c[0]));
+    m_contentHeightText->SetLabel(GeomEntryText(c[3] - c[1]));
     ShowBoxRow(0);
     Layout();
 }

@@ -6,29 +6,19 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "settings/geometry_data.h"
 #include "settings/trfm_tool.h"
+#include "tools/geometry/dlg_geometry.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_choice_utf8_ctrl.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/report_list.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
-#include "tools/geometry/dlg_geometry.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString formatText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
-
-wxString formatValue(double v) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.4lf", v);
-    return wxString::FromUTF8(buffer);
-}
 
 // Scaling kinds.
 constexpr int kFormatScalePage = 0;
@@ -51,24 +41,24 @@ void PnlGeomFormat::InitControls() {
     const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
-    m_reorientCheck->SetLabel(formatText("IDS_STAT_ROTA_PG"));
-    m_widthLabel->SetLabel(formatText("IDS_STAT_WIDTH"));
-    m_heightLabel->SetLabel(formatText("IDS_STAT_HEIGHT"));
-    m_scaleContentCheck->SetLabel(formatText("IDS_STAT_SCALE_CONT"));
-    m_scaleContentCheck->SetToolTip(formatText("IDS_STAT_SCALE_CONT_TIP"));
-    m_scalePageCheck->SetLabel(formatText("IDS_STAT_SCALE_PG"));
-    m_scalePageCheck->SetToolTip(formatText("IDS_STAT_SCALE_TIP"));
-    m_fitPageCheck->SetLabel(formatText("IDS_STAT_FIT_PG"));
-    m_fitPageCheck->SetToolTip(formatText("IDS_STAT_SCALE_TIP"));
-    m_basedOnLabel->SetLabel(formatText("IDS_STAT_BASED_ON"));
+    m_reorientCheck->SetLabel(AppWxText("IDS_STAT_ROTA_PG"));
+    m_widthLabel->SetLabel(AppWxText("IDS_STAT_WIDTH"));
+    m_heightLabel->SetLabel(AppWxText("IDS_STAT_HEIGHT"));
+    m_scaleContentCheck->SetLabel(AppWxText("IDS_STAT_SCALE_CONT"));
+    m_scaleContentCheck->SetToolTip(AppWxText("IDS_STAT_SCALE_CONT_TIP"));
+    m_scalePageCheck->SetLabel(AppWxText("IDS_STAT_SCALE_PG"));
+    m_scalePageCheck->SetToolTip(AppWxText("IDS_STAT_SCALE_TIP"));
+    m_fitPageCheck->SetLabel(AppWxText("IDS_STAT_FIT_PG"));
+    m_fitPageCheck->SetToolTip(AppWxText("IDS_STAT_SCALE_TIP"));
+    m_basedOnLabel->SetLabel(AppWxText("IDS_STAT_BASED_ON"));
     m_reorientChoice->Clear();
     for (const char* key : {"IDS_GeoRotate90", "IDS_GeoRotate180", "IDS_GeoRotate270"})
-        m_reorientChoice->Append(formatText(key));
+        m_reorientChoice->Append(AppWxText(key));
     for (const char* force : {"IDS_GeoForcePortrait", "IDS_GeoForceLandscape"})
         for (const char* turn : {"IDS_GeoClockwise", "IDS_GeoCounterClockwise"})
-            m_reorientChoice->Append(formatText(force) + " " + formatText(turn));
-    m_reorientChoice->Append(formatText("IDS_GeoFlipVert"));
-    m_reorientChoice->Append(formatText("IDS_GeoFlipHoriz"));
+            m_reorientChoice->Append(AppWxText(force) + " " + AppWxText(turn));
+    m_reorientChoice->Append(AppWxText("IDS_GeoFlipVert"));
+    m_reorientChoice->Append(AppWxText("IDS_GeoFlipHoriz"));
     m_basedOnBoxChoice->Clear();
     FillPageBoxChoice(m_basedOnBoxChoice);
     for (KVUIPercentCtrl* e : {m_contentWidthPercentCtrl, m_contentHeightPercentCtrl,
@@ -179,8 +169,8 @@ void PnlGeomFormat::ShowBasedOnBox() {
         ShowPageScale();
     }
     const double* box = model->pageBoxes[std::clamp(model->scaleBox, 0, 4)];
-    m_boxWidthText->SetLabel(formatValue(box[2] - box[0]));
-    m_boxHeightText->SetLabel(formatValue(box[3] - box[1]));
+    m_boxWidthText->SetLabel(GeomEntryText(box[2] - box[0]));
+    m_boxHeightText->SetLabel(GeomEntryText(box[3] - box[1]));
     Layout();
 }
 

@@ -14,6 +14,7 @@
 #include "settings/grid_data.h"
 #include "settings/trfm_tool.h"
 #include "tools/geometry/dlg_geometry.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/ink_name_text.h"
 #include "toolui/kvui_choice_utf8_ctrl.h"
 #include "toolui/kvui_number_ctrl.h"
@@ -21,10 +22,6 @@
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString marksText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // Limits of the lengths in points: offsets, lengths, line widths.
 struct MarksLimit {
@@ -51,28 +48,28 @@ PnlGeomMarks::PnlGeomMarks(wxWindow* parent, DlgGeometry* owner)
     const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
-    m_trimMarksCheck->SetLabel(marksText("IDS_STAT_TRIMMARKS"));
-    m_auxLinesCheck->SetLabel(marksText("IDS_STAT_HELP_LINES"));
-    m_auxLinesCheck->SetToolTip(marksText("IDS_GeoAuxTip"));
-    m_trimOffsetLabel->SetLabel(marksText("IDS_STAT_OFFSET"));
-    m_trimLengthLabel->SetLabel(marksText("IDS_STAT_LENGTH"));
-    m_trimLineWidthLabel->SetLabel(marksText("IDS_STAT_LINE_WIDTH"));
-    m_trimColorLabel->SetLabel(marksText("IDS_STAT_COLOR"));
-    m_registerMarksCheck->SetLabel(marksText("IDS_STAT_REGISTERMARK"));
-    m_regOffsetLabel->SetLabel(marksText("IDS_STAT_OFFSET"));
-    m_regLengthLabel->SetLabel(marksText("IDS_STAT_LENGTH"));
-    m_regLineWidthLabel->SetLabel(marksText("IDS_STAT_LINE_WIDTH"));
-    m_regPositionLabel->SetLabel(marksText("IDS_STAT_VIEW"));
-    m_offsetFromBleedBoxCheck->SetLabel(marksText("IDS_GeoOffsetMarks"));
-    m_offsetFromBleedBoxCheck->SetToolTip(marksText("IDS_GeoMarkOffsetMarksTip"));
-    m_extendMediaBoxCheck->SetLabel(marksText("IDS_GeoExtendMediaBox"));
-    m_extendMediaBoxCheck->SetToolTip(marksText("IDS_GeoExtendMediaBoxTip"));
-    m_removeAllColorGraphicsCheck->SetLabel(marksText("IDS_GeoRemoveMarks"));
-    m_removeAllColorGraphicsCheck->SetToolTip(marksText("IDS_GeoRemoveMarksTip"));
+    m_trimMarksCheck->SetLabel(AppWxText("IDS_STAT_TRIMMARKS"));
+    m_auxLinesCheck->SetLabel(AppWxText("IDS_STAT_HELP_LINES"));
+    m_auxLinesCheck->SetToolTip(AppWxText("IDS_GeoAuxTip"));
+    m_trimOffsetLabel->SetLabel(AppWxText("IDS_STAT_OFFSET"));
+    m_trimLengthLabel->SetLabel(AppWxText("IDS_STAT_LENGTH"));
+    m_trimLineWidthLabel->SetLabel(AppWxText("IDS_STAT_LINE_WIDTH"));
+    m_trimColorLabel->SetLabel(AppWxText("IDS_STAT_COLOR"));
+    m_registerMarksCheck->SetLabel(AppWxText("IDS_STAT_REGISTERMARK"));
+    m_regOffsetLabel->SetLabel(AppWxText("IDS_STAT_OFFSET"));
+    m_regLengthLabel->SetLabel(AppWxText("IDS_STAT_LENGTH"));
+    m_regLineWidthLabel->SetLabel(AppWxText("IDS_STAT_LINE_WIDTH"));
+    m_regPositionLabel->SetLabel(AppWxText("IDS_STAT_VIEW"));
+    m_offsetFromBleedBoxCheck->SetLabel(AppWxText("IDS_GeoOffsetMarks"));
+    m_offsetFromBleedBoxCheck->SetToolTip(AppWxText("IDS_GeoMarkOffsetMarksTip"));
+    m_extendMediaBoxCheck->SetLabel(AppWxText("IDS_GeoExtendMediaBox"));
+    m_extendMediaBoxCheck->SetToolTip(AppWxText("IDS_GeoExtendMediaBoxTip"));
+    m_removeAllColorGraphicsCheck->SetLabel(AppWxText("IDS_GeoRemoveMarks"));
+    m_removeAllColorGraphicsCheck->SetToolTip(AppWxText("IDS_GeoRemoveMarksTip"));
     m_regPositionChoice->Clear();
     for (const char* key :
          {"IDS_STAT_REGMARKTYPELR", "IDS_STAT_REGMARKTYPETB", "IDS_STAT_REGMARKTYPELRTB"})
-        m_regPositionChoice->Append(marksText(key));
+        m_regPositionChoice->Append(AppWxText(key));
     for (KVUIDbleCtrl* e : {m_trimOffsetCtrl, m_trimLengthCtrl, m_regOffsetCtrl, m_regLengthCtrl})
         e->SetPrecision(2);
     m_trimLineWidthCtrl->SetPrecision(4);
@@ -112,7 +109,7 @@ void PnlGeomMarks::ShowLengths() {
 void PnlGeomMarks::FillColourChoice() {
     GeometryData* model = Data();
     m_trimColorChoice->Clear();
-    m_trimColorChoice->Append(marksText("IDS_CMM_UsesAll"));
+    m_trimColorChoice->Append(AppWxText("IDS_CMM_UsesAll"));
     if (!model)
         return;
     SColTable* inks = model->markColors();

@@ -11,26 +11,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "settings/geometry_data.h"
 #include "settings/page_box_set.h"
 #include "settings/trfm_tool.h"
+#include "tools/geometry/dlg_geom_para_edit.h"
+#include "tools/geometry/dlg_geometry.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_bit_array.h"
 #include "toolui/kvui_choice_utf8_ctrl.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_environment.h"
-#include "tools/geometry/dlg_geom_para_edit.h"
-#include "tools/geometry/dlg_geometry.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString sizesText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // The adjustment check boxes as the box set takes them.
 PageBoxSet::MediaAdjust mediaAdjustOf(const wxCheckBox* box) {
@@ -39,12 +35,6 @@ PageBoxSet::MediaAdjust mediaAdjustOf(const wxCheckBox* box) {
 
 PageBoxSet::BleedAdjust bleedAdjustOf(const wxCheckBox* box) {
     return box->GetValue() ? PageBoxSet::BleedAdjust::AroundTrim : PageBoxSet::BleedAdjust::Off;
-}
-
-wxString sizesValue(double v) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.4lf", v);
-    return wxString::FromUTF8(buffer);
 }
 
 // Entry limits in points: offsets from -1440, sizes from 3, adjustments from 0, all to 14400.
@@ -88,21 +78,21 @@ void PnlGeomPageSizes::InitControls() {
         w->SetFont(font);
     m_sizesLabel->SetFont(GetDialogFont(DialogWeight::Bold));
     m_adjustmentLabel->SetFont(GetDialogFont(DialogWeight::Bold));
-    m_sizesLabel->SetLabel(sizesText("IDS_STAT_SIZES"));
-    m_xOffsetLabel->SetLabel(sizesText("IDS_STAT_X_OFFSET"));
-    m_yOffsetLabel->SetLabel(sizesText("IDS_STAT_Y_OFFSET"));
-    m_widthLabel->SetLabel(sizesText("IDS_STAT_WIDTH"));
-    m_heightLabel->SetLabel(sizesText("IDS_STAT_HEIGHT"));
-    m_mediaBoxLabel->SetLabel(sizesText("IDS_STAT_MEDIA_BOX"));
-    m_adjustmentLabel->SetLabel(sizesText("IDS_STAT_ADJUSTMENT"));
-    m_leftLabel->SetLabel(sizesText("IDS_STAT_LEFT"));
-    m_rightLabel->SetLabel(sizesText("IDS_STAT_RIGHT"));
-    m_bottomLabel->SetLabel(sizesText("IDS_STAT_BOTTOM"));
-    m_topLabel->SetLabel(sizesText("IDS_STAT_TOP"));
-    m_bleedAdjustCheck->SetLabel(sizesText("IDS_STAT_BLEED_ADJ"));
-    m_bleedAdjustCheck->SetToolTip(sizesText("IDS_STAT_BLEED_ADJ_TIP"));
-    m_mediaAdjustCheck->SetLabel(sizesText("IDS_STAT_MEDIA_ADJ"));
-    m_mediaAdjustCheck->SetToolTip(sizesText("IDS_STAT_MEDIA_ADJ_TIP"));
+    m_sizesLabel->SetLabel(AppWxText("IDS_STAT_SIZES"));
+    m_xOffsetLabel->SetLabel(AppWxText("IDS_STAT_X_OFFSET"));
+    m_yOffsetLabel->SetLabel(AppWxText("IDS_STAT_Y_OFFSET"));
+    m_widthLabel->SetLabel(AppWxText("IDS_STAT_WIDTH"));
+    m_heightLabel->SetLabel(AppWxText("IDS_STAT_HEIGHT"));
+    m_mediaBoxLabel->SetLabel(AppWxText("IDS_STAT_MEDIA_BOX"));
+    m_adjustmentLabel->SetLabel(AppWxText("IDS_STAT_ADJUSTMENT"));
+    m_leftLabel->SetLabel(AppWxText("IDS_STAT_LEFT"));
+    m_rightLabel->SetLabel(AppWxText("IDS_STAT_RIGHT"));
+    m_bottomLabel->SetLabel(AppWxText("IDS_STAT_BOTTOM"));
+    m_topLabel->SetLabel(AppWxText("IDS_STAT_TOP"));
+    m_bleedAdjustCheck->SetLabel(AppWxText("IDS_STAT_BLEED_ADJ"));
+    m_bleedAdjustCheck->SetToolTip(AppWxText("IDS_STAT_BLEED_ADJ_TIP"));
+    m_mediaAdjustCheck->SetLabel(AppWxText("IDS_STAT_MEDIA_ADJ"));
+    m_mediaAdjustCheck->SetToolTip(AppWxText("IDS_STAT_MEDIA_ADJ_TIP"));
     m_boxChoice->Clear();
     FillPageBoxChoice(m_boxChoice);
     GeometryData* model = Data();
@@ -112,27 +102,27 @@ void PnlGeomPageSizes::InitControls() {
     m_referencePointCtrl->clickHandler = &PnlGeomPageSizes::OnReferenceCell;
     m_referencePointCtrl->clickHandlerData = this;
     m_referencePointCtrl->ToggleBit(GeometryData::GetAnchor());
-    m_referencePointCtrl->SetToolTip(sizesText("IDS_STAT_PAGE_REF_TIP"));
+    m_referencePointCtrl->SetToolTip(AppWxText("IDS_STAT_PAGE_REF_TIP"));
     wxBitmap measure = LoadToolBitmap(414);
     if (measure.IsOk() && (measure.GetWidth() != 16 || measure.GetHeight() != 16))
         measure = wxBitmap(measure.ConvertToImage().Scale(16, 16, wxIMAGE_QUALITY_HIGH));
     if (measure.IsOk())
         m_measureButton->SetBitmap(measure);
-    m_measureButton->SetToolTip(sizesText("IDS_STAT_MEASURE_TOOL_TIP"));
+    m_measureButton->SetToolTip(AppWxText("IDS_STAT_MEASURE_TOOL_TIP"));
     SetButtonBitmaps(m_deleteSetButton, 515, 515, "IDS_M_GeoDelSet");
     SetButtonBitmaps(m_editSetButton, 514, 514, "IDS_CMM_PAGES_EDIT_TIP");
     for (KVUIDbleCtrl* e : {m_setXOffsetCtrl, m_setYOffsetCtrl, m_setWidthCtrl, m_setHeightCtrl,
                             m_bleedLeftCtrl, m_bleedRightCtrl, m_bleedBottomCtrl, m_bleedTopCtrl,
                             m_mediaLeftCtrl, m_mediaRightCtrl, m_mediaBottomCtrl, m_mediaTopCtrl})
         e->SetPrecision(4);
-    const wxString item = sizesText("IDS_STAT_ROTA");
+    const wxString item = AppWxText("IDS_STAT_ROTA");
     menu_->Append(kCmdRotatePlus90, item + wxString::FromUTF8(" +90\xc2\xb0\tCtrl++"));
     menu_->Append(kCmdRotate180, item + wxString::FromUTF8(" 180\xc2\xb0"));
     menu_->Append(kCmdRotateMinus90, item + wxString::FromUTF8(" -90\xc2\xb0\tCtrl+-"));
     menu_->AppendSeparator();
-    menu_->Append(kCmdInsertBefore, sizesText("IDS_GeoEmptyPageBefore"));
-    menu_->Append(kCmdInsertAfter, sizesText("IDS_GeoEmptyPageAfter"));
-    menu_->Append(kCmdDeletePages, sizesText("IDS_GeoDeletePages"));
+    menu_->Append(kCmdInsertBefore, AppWxText("IDS_GeoEmptyPageBefore"));
+    menu_->Append(kCmdInsertAfter, AppWxText("IDS_GeoEmptyPageAfter"));
+    menu_->Append(kCmdDeletePages, AppWxText("IDS_GeoDeletePages"));
 }
 
 bool PnlGeomPageSizes::EnterPage() {
@@ -157,7 +147,7 @@ bool PnlGeomPageSizes::LeavePage() {
     GeometryData* model = Data();
     if (model && (model->measureCount == 0 || model->measureCount == 1)) {
         model->StopMeasuring();
-        m_measureButton->SetToolTip(sizesText("IDS_STAT_MEASURE_TOOL_TIP"));
+        m_measureButton->SetToolTip(AppWxText("IDS_STAT_MEASURE_TOOL_TIP"));
     }
     if (model)
         model->LeaveMode();
@@ -237,15 +227,15 @@ void PnlGeomPageSizes::ShowBoxValues(BoxValues what) {
     if (!model)
         return;
     const double* media = model->pageBoxes[0];
-    m_mediaWidthText->SetLabel(sizesValue(media[2] - media[0]));
-    m_mediaHeightText->SetLabel(sizesValue(media[3] - media[1]));
+    m_mediaWidthText->SetLabel(GeomEntryText(media[2] - media[0]));
+    m_mediaHeightText->SetLabel(GeomEntryText(media[3] - media[1]));
     auto showChosenBox = [&] {
         const int kind = model->boxKind;
         const double* box = model->pageBoxes[kind];
-        m_boxXOffsetText->SetLabel(sizesValue(model->GetBoxX(kind)));
-        m_boxYOffsetText->SetLabel(sizesValue(model->GetBoxY(kind)));
-        m_boxWidthText->SetLabel(sizesValue(box[2] - box[0]));
-        m_boxHeightText->SetLabel(sizesValue(box[3] - box[1]));
+        m_boxXOffsetText->SetLabel(GeomEntryText(model->GetBoxX(kind)));
+        m_boxYOffsetText->SetLabel(GeomEntryText(model->GetBoxY(kind)));
+        m_boxWidthText->SetLabel(GeomEntryText(box[2] - box[0]));
+        m_boxHeightText->SetLabel(GeomEntryText(box[3] - box[1]));
     };
     if (showBox) {
         const int kind = m_boxChoice->GetSelection();
@@ -438,10 +428,10 @@ void PnlGeomPageSizes::OnButton(wxCommandEvent& event) {
     case 2302:
         if (model->measureCount == 0 || model->measureCount == 1) {
             model->StopMeasuring();
-            m_measureButton->SetToolTip(sizesText("IDS_STAT_MEASURE_TOOL_TIP"));
+            m_measureButton->SetToolTip(AppWxText("IDS_STAT_MEASURE_TOOL_TIP"));
         } else {
             model->StartMeasuring();
-            m_measureButton->SetToolTip(sizesText("IDS_STAT_MEASURE_TOOL_END_TIP"));
+            m_measureButton->SetToolTip(AppWxText("IDS_STAT_MEASURE_TOOL_END_TIP"));
         }
         break;
     case 2304:
@@ -546,7 +536,7 @@ bool PnlGeomPageSizes::OnClick(AVPageView, int x, int y, int, int) {
     if (model->measureCount == 0 || model->measureCount == 1) {
         model->AddMeasurePoint(x, y);
         if (model->measureCount == 2)
-            m_measureButton->SetToolTip(sizesText("IDS_STAT_MEASURE_TOOL_TIP"));
+            m_measureButton->SetToolTip(AppWxText("IDS_STAT_MEASURE_TOOL_TIP"));
         return true;
     }
     StopPageViewHandling(OverlayErase::Nothing);
@@ -607,7 +597,7 @@ bool PnlGeomPageSizes::OnKeyDown(AVPageView, int key, int flags) {
     if (key == 27) {
         if (model->measureCount == 0 || model->measureCount == 1) {
             model->StopMeasuring();
-            m_measureButton->SetToolTip(sizesText("IDS_STAT_MEASURE_TOOL_TIP"));
+            m_measureButton->SetToolTip(AppWxText("IDS_STAT_MEASURE_TOOL_TIP"));
             return true;
         }
         return false;

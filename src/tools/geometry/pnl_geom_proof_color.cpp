@@ -13,18 +13,15 @@
 #include "settings/geometry_data.h"
 #include "settings/grid_data.h"
 #include "settings/trfm_tool.h"
+#include "tools/geometry/dlg_geom_aux_line.h"
+#include "tools/geometry/dlg_geometry.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_choice_utf8_ctrl.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_environment.h"
-#include "tools/geometry/dlg_geom_aux_line.h"
-#include "tools/geometry/dlg_geometry.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString proofText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // Page-box indexes of the three frames.
 constexpr int kProofTrim = 3;
@@ -57,18 +54,18 @@ void PnlGeomProofColor::InitControls() {
     for (wxStaticText* t : {m_colorLabel, m_boxesLabel, m_auxLinesLabel, m_dimensioningLabel,
                             m_linesLabel})
         t->SetFont(bold);
-    m_colorLabel->SetLabel(proofText("IDS_STAT_COLOR"));
-    m_boxesLabel->SetLabel(proofText("IDS_STAT_BOX"));
-    m_auxLinesLabel->SetLabel(proofText("IDS_STAT_HELP_LINES"));
-    m_dimensioningLabel->SetLabel(proofText("IDS_STAT_DIMENSIONING"));
-    m_linesLabel->SetLabel(proofText("IDS_STAT_LINES"));
-    m_trimBoxCheck->SetLabel(proofText("IDS_STAT_TRIM_BOX"));
-    m_bleedBoxCheck->SetLabel(proofText("IDS_STAT_BLEED_BOX"));
-    m_mediaBoxCheck->SetLabel(proofText("IDS_STAT_MEDIA_BOX"));
-    m_referenceLabel->SetLabel(proofText("IDS_STAT_REF_VAL"));
-    m_fontCheck->SetLabel(proofText("IDS_STAT_FONT"));
-    m_lineWeightLabel->SetLabel(proofText("IDS_STAT_LINE_WEI"));
-    m_dashedCheck->SetLabel(proofText("IDS_STAT_DASHED"));
+    m_colorLabel->SetLabel(AppWxText("IDS_STAT_COLOR"));
+    m_boxesLabel->SetLabel(AppWxText("IDS_STAT_BOX"));
+    m_auxLinesLabel->SetLabel(AppWxText("IDS_STAT_HELP_LINES"));
+    m_dimensioningLabel->SetLabel(AppWxText("IDS_STAT_DIMENSIONING"));
+    m_linesLabel->SetLabel(AppWxText("IDS_STAT_LINES"));
+    m_trimBoxCheck->SetLabel(AppWxText("IDS_STAT_TRIM_BOX"));
+    m_bleedBoxCheck->SetLabel(AppWxText("IDS_STAT_BLEED_BOX"));
+    m_mediaBoxCheck->SetLabel(AppWxText("IDS_STAT_MEDIA_BOX"));
+    m_referenceLabel->SetLabel(AppWxText("IDS_STAT_REF_VAL"));
+    m_fontCheck->SetLabel(AppWxText("IDS_STAT_FONT"));
+    m_lineWeightLabel->SetLabel(AppWxText("IDS_STAT_LINE_WEI"));
+    m_dashedCheck->SetLabel(AppWxText("IDS_STAT_DASHED"));
     const char* const inks[4][2] = {
         {"CYAN", "Cyan"}, {"MAGENTA", "Magenta"}, {"YELLOW", "Yellow"}, {"BLACK", "Black"}};
     wxStaticText* swatches[4] = {m_cyanSwatch, m_magentaSwatch, m_yellowSwatch, m_blackSwatch};

@@ -6,28 +6,18 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "settings/geometry_data.h"
 #include "settings/split_data.h"
+#include "tools/geometry/dlg_geometry.h"
+#include "tools/geometry/geom_set_save.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_choice_utf8_ctrl.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_environment.h"
-#include "tools/geometry/dlg_geometry.h"
-#include "tools/geometry/geom_set_save.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString splitText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
-
-wxString splitValue(double v) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.4lf", v);
-    return wxString::FromUTF8(buffer);
-}
 
 constexpr int kSplitOp = 0;
 constexpr int kCombineOp = 1;
@@ -69,29 +59,29 @@ void PnlGeomSplit::InitControls() {
     const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
-    m_xOffsetLabel->SetLabel(splitText("IDS_STAT_X_OFFSET"));
-    m_yOffsetLabel->SetLabel(splitText("IDS_STAT_Y_OFFSET"));
-    m_widthLabel->SetLabel(splitText("IDS_STAT_WIDTH"));
-    m_heightLabel->SetLabel(splitText("IDS_STAT_HEIGHT"));
-    m_trimBoxLabel->SetLabel(splitText("IDS_STAT_TRIM_BOX"));
+    m_xOffsetLabel->SetLabel(AppWxText("IDS_STAT_X_OFFSET"));
+    m_yOffsetLabel->SetLabel(AppWxText("IDS_STAT_Y_OFFSET"));
+    m_widthLabel->SetLabel(AppWxText("IDS_STAT_WIDTH"));
+    m_heightLabel->SetLabel(AppWxText("IDS_STAT_HEIGHT"));
+    m_trimBoxLabel->SetLabel(AppWxText("IDS_STAT_TRIM_BOX"));
     for (int row = 1; row <= 5; ++row)
-        PortionCaption(row)->SetLabel(splitText("IDS_STAT_PAGE") + wxString::Format(" %d", row));
-    m_partSizeLabel->SetLabel(splitText("IDS_STAT_WIDTH"));
+        PortionCaption(row)->SetLabel(AppWxText("IDS_STAT_PAGE") + wxString::Format(" %d", row));
+    m_partSizeLabel->SetLabel(AppWxText("IDS_STAT_WIDTH"));
     m_modeChoice->Clear();
     for (const char* key : {"IDS_STAT_SPLIT", "IDS_STAT_COMBINE", "IDS_STAT_TILES"})
-        m_modeChoice->Append(splitText(key));
-    m_sortLabel->SetLabel(splitText("IDS_STAT_SORT"));
-    m_paginationLabel->SetLabel(splitText("IDS_STAT_PAGINATION"));
-    m_mirrorLabel->SetLabel(splitText("IDS_STAT_MIRROR"));
+        m_modeChoice->Append(AppWxText(key));
+    m_sortLabel->SetLabel(AppWxText("IDS_STAT_SORT"));
+    m_paginationLabel->SetLabel(AppWxText("IDS_STAT_PAGINATION"));
+    m_mirrorLabel->SetLabel(AppWxText("IDS_STAT_MIRROR"));
     m_mirrorChoice->Clear();
     for (const char* key : {"IDS_STAT_OFF", "IDS_Page_Odd", "IDS_Page_Even"})
-        m_mirrorChoice->Append(splitText(key));
-    m_partCountLabel->SetLabel(splitText("IDS_STAT_PORTION"));
+        m_mirrorChoice->Append(AppWxText(key));
+    m_partCountLabel->SetLabel(AppWxText("IDS_STAT_PORTION"));
     m_partCountChoice->Clear();
     for (int n = 2; n <= 10; ++n)
         m_partCountChoice->Append(wxString::Format("%d", n));
-    m_tileWidthLabel->SetLabel(splitText("IDS_STAT_WIDTH"));
-    m_tileHeightLabel->SetLabel(splitText("IDS_STAT_HEIGHT"));
+    m_tileWidthLabel->SetLabel(AppWxText("IDS_STAT_WIDTH"));
+    m_tileHeightLabel->SetLabel(AppWxText("IDS_STAT_HEIGHT"));
     for (int i = 5; i < 10; ++i) {
         PortionField(i)->Enable(false);
         PortionField(i)->Hide();
@@ -173,15 +163,15 @@ void PnlGeomSplit::FillSortChoice() {
     if (!model)
         return;
     if (model->splitMode == kSplitOp) {
-        m_directionChoice->Append(splitText("IDS_STAT_HORI"));
-        m_directionChoice->Append(splitText("IDS_STAT_VERT"));
+        m_directionChoice->Append(AppWxText("IDS_STAT_HORI"));
+        m_directionChoice->Append(AppWxText("IDS_STAT_VERT"));
     } else if (model->splitMode == kCombineOp) {
-        m_directionChoice->Append(splitText("IDS_STAT_VERT_SPACING"));
-        m_directionChoice->Append(splitText("IDS_STAT_HORI_SPACING"));
+        m_directionChoice->Append(AppWxText("IDS_STAT_VERT_SPACING"));
+        m_directionChoice->Append(AppWxText("IDS_STAT_HORI_SPACING"));
     }
     if (model->splitMode != kTilesOp)
         m_directionChoice->SetSelection(model->splitAcross ? 1 : 0);
-    m_partSizeLabel->SetLabel(splitText(model->splitAcross ? "IDS_STAT_WIDTH" : "IDS_STAT_HEIGHT"));
+    m_partSizeLabel->SetLabel(AppWxText(model->splitAcross ? "IDS_STAT_WIDTH" : "IDS_STAT_HEIGHT"));
     Layout();
 }
 
@@ -209,10 +199,10 @@ void PnlGeomSplit::ShowTrimBox() {
     if (!model)
         return;
     const double* trim = model->pageBoxes[3];
-    m_trimXOffsetText->SetLabel(splitValue(model->GetBoxX(3)));
-    m_trimYOffsetText->SetLabel(splitValue(model->GetBoxY(3)));
-    m_trimWidthText->SetLabel(splitValue(trim[2] - trim[0]));
-    m_trimHeightText->SetLabel(splitValue(trim[3] - trim[1]));
+    m_trimXOffsetText->SetLabel(GeomEntryText(model->GetBoxX(3)));
+    m_trimYOffsetText->SetLabel(GeomEntryText(model->GetBoxY(3)));
+    m_trimWidthText->SetLabel(GeomEntryText(trim[2] - trim[0]));
+    m_trimHeightText->SetLabel(GeomEntryText(trim[3] - trim[1]));
 }
 
 void PnlGeomSplit::ShowPortionSizes() {
@@ -272,7 +262,7 @@ void PnlGeomSplit::ShowSecondColumn(bool grow) {
     if (!model)
         return;
     const int count = model->GetSplitCount();
-    const wxString page = splitText("IDS_STAT_PAGE");
+    const wxString page = AppWxText("IDS_STAT_PAGE");
     bool changed = false;
     if (grow && count > 5) {
         for (int r = 1; r <= count - 5; ++r) {
@@ -408,7 +398,7 @@ void PnlGeomSplit::OnChoiceEvent(wxCommandEvent& event) {
         EnableControls();
         break;
     case 2362:
-        m_partSizeLabel->SetLabel(splitText(selection == 1 ? "IDS_STAT_WIDTH" : "IDS_STAT_HEIGHT"));
+        m_partSizeLabel->SetLabel(AppWxText(selection == 1 ? "IDS_STAT_WIDTH" : "IDS_STAT_HEIGHT"));
         model->SetSplitAcross(selection == 1);
         ShowPortionSizes();
         m_sortChoice->Enable(model->PairingApplies());

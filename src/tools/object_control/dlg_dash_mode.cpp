@@ -1,6 +1,7 @@
 // The dash-pattern dialog.
 #include "tools/object_control/dlg_dash_mode.h"
 
+#include "toolui/app_text_wx.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
@@ -30,7 +31,7 @@ KVUIDbleCtrl* DlgDashMode::PatternEntry(int k) const {
 void DlgDashMode::InitControls(const wxString& unitText) {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
     const wxFont bold = GetDialogFont(DialogWeight::Bold);
-    auto text = [](const char* key) { return wxString::FromUTF8(AppText(key)); };
+    auto text = [](const char* key) { return AppWxText(key); };
     SetTitle(text("IDS_STAT_DASH_MODE"));
     m_labelPhase->SetFont(bold);
     m_labelPhase->SetLabel(text("IDS_STAT_PHASE_DIFF"));

@@ -4,6 +4,7 @@
 #include <wx/toplevel.h>
 
 #include "settings/layer_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
@@ -12,10 +13,6 @@ namespace {
 constexpr int kAngularId = 3862;
 constexpr int kRoundFixedId = 3863;
 constexpr int kRoundRelId = 3864;
-
-wxString rectText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 } // namespace
 
@@ -45,13 +42,13 @@ void DlgObjRect::InitControls() {
     const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
-    SetTitle(rectText("IDS_STAT_SETTINGS"));
-    m_cornerLabel->SetLabel(rectText("IDS_EDIT_LineJoin"));
-    m_angularRadio->SetLabel(rectText("IDS_STAT_ANGULAR"));
-    m_roundFixedRadio->SetLabel(rectText("IDS_STAT_ROUND_FIX"));
-    m_roundRelRadio->SetLabel(rectText("IDS_STAT_ROUND_REL"));
-    m_cancelButton->SetLabel(rectText("IDS_BUTT_CANCEL"));
-    m_okButton->SetLabel(rectText("IDS_BUTT_OK"));
+    SetTitle(AppWxText("IDS_STAT_SETTINGS"));
+    m_cornerLabel->SetLabel(AppWxText("IDS_EDIT_LineJoin"));
+    m_angularRadio->SetLabel(AppWxText("IDS_STAT_ANGULAR"));
+    m_roundFixedRadio->SetLabel(AppWxText("IDS_STAT_ROUND_FIX"));
+    m_roundRelRadio->SetLabel(AppWxText("IDS_STAT_ROUND_REL"));
+    m_cancelButton->SetLabel(AppWxText("IDS_BUTT_CANCEL"));
+    m_okButton->SetLabel(AppWxText("IDS_BUTT_OK"));
     m_radiusCtrl->SetPrecision(2);
     m_radiusCtrl->SetRange(0.1, 9999);
     m_relativeCtrl->SetPrecision(1);

@@ -9,6 +9,7 @@
 
 #include "settings/layer_data.h"
 #include "tools/object_control/obj_page.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/dlg_help.h"
 #include "toolui/report_list.h"
 #include "toolui/tool_edit_menu.h"
@@ -37,10 +38,6 @@ struct ObjCursor {
 constexpr ObjCursor kObjCursors[5] = {
     {801, 16, 16}, {802, 16, 16}, {803, 16, 16}, {804, 15, 16}, {805, 15, 16}};
 constexpr ObjCursor kObjPickCursor = {809, 8, 22};
-
-wxString objText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // A page that stands in for one whose factory is not registered: the notebook keeps its fixed
 // indices.
@@ -150,7 +147,7 @@ void DlgObjectCtrl::CreatePages() {
             page = make(m_notebook, m_layerData.get());
         if (!page)
             page = new ObjEmptyPage(m_notebook);
-        m_notebook->AddPage(page->PageWindow(), objText(titles[i]), false);
+        m_notebook->AddPage(page->PageWindow(), AppWxText(titles[i]), false);
         page->SetChangeNotification(&DlgObjectCtrl::OnPageEdited, this);
     }
 }
@@ -179,7 +176,7 @@ void DlgObjectCtrl::InitToolbar() {
     for (const ButtonImages& b : buttons)
         SetButtonBitmaps(b.button, b.image, b.disabled, b.tip);
     UpdateColourSwatch();
-    m_colourSwatchButton->SetToolTip(objText("IDS_OBJ_SET_SAVE_COL_TIP"));
+    m_colourSwatchButton->SetToolTip(AppWxText("IDS_OBJ_SET_SAVE_COL_TIP"));
     SetButtonBitmaps(m_createFileButton, 398, 399, "IDS_OBJ_CreaFile");
 
     const char* plain[6] = {"IDS_STAT_PATH_EDIT",     "IDS_STAT_RECT_CREA",

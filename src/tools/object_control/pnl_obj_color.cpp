@@ -17,6 +17,7 @@
 #include "pdf/cos/pdf_names.h"
 #include "pdf/cos/pdf_shade.h"
 #include "settings/layer_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/color_table_dialog.h"
 #include "toolui/dialog_wx_file.h"
@@ -85,10 +86,6 @@ PnlObjColor::DialogSeam& objColorDialogSeam() {
 PnlObjColor::TableSeam& objColorTableSeam() {
     static PnlObjColor::TableSeam seam;
     return seam;
-}
-
-wxString objColorText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
 }
 
 wxString objColorUtf8(const char* text) {
@@ -182,7 +179,7 @@ void PnlObjColor::InitControls() {
     for (wxWindow* w : std::initializer_list<wxWindow*>{
              m_imageTitle, m_imageSpaceTitle, m_shadeTitle, m_shadeSpaceTitle, m_barcodeTitle})
         w->SetFont(bold);
-    auto label = [](wxWindow* w, const char* key) { w->SetLabel(objColorText(key)); };
+    auto label = [](wxWindow* w, const char* key) { w->SetLabel(AppWxText(key)); };
     label(m_fillCheck, "IDS_OBJ_FILL");
     label(m_maskCheck, "IDS_OBJ_FILL");
     label(m_strokeCheck, "IDS_STAT_STROKE");
@@ -197,9 +194,9 @@ void PnlObjColor::InitControls() {
     label(m_imageSpaceTitle, "IDS_CMM_ColorSpaces");
     label(m_shadeSpaceTitle, "IDS_CMM_ColorSpaces");
     auto button = [](wxWindow* w, const char* key, const char* tip) {
-        w->SetLabel(objColorText(key));
+        w->SetLabel(AppWxText(key));
         if (tip)
-            w->SetToolTip(objColorText(tip));
+            w->SetToolTip(AppWxText(tip));
     };
     button(m_imageCompressButton, "IDS_BUTT_EDIT_PT", "IDS_STAT_FILTER_IMA_TIP");
     button(m_imageConvertButton, "IDS_STAT_CONVERT", "IDS_STAT_CONVERT_TIP");
@@ -209,8 +206,8 @@ void PnlObjColor::InitControls() {
     button(m_shadeChangeProfileButton, "IDS_BUTT_EDIT_PT", nullptr);
     label(m_shadeTitle, "IDS_STAT_BLEND");
     label(m_barcodeTitle, "IDS_STAT_BARCODE");
-    m_barcodeTypeLabel->SetLabel(objColorText("IDS_STAT_TYPE") + ": ");
-    m_barcodeValueLabel->SetLabel(objColorText("IDS_STAT_TEXT") + ": ");
+    m_barcodeTypeLabel->SetLabel(AppWxText("IDS_STAT_TYPE") + ": ");
+    m_barcodeValueLabel->SetLabel(AppWxText("IDS_STAT_TEXT") + ": ");
     label(m_overprintModeLabel, "IDS_OBJ_CMYK_OVPRINT");
     label(m_blendModeLabel, "IDS_STAT_BLEND_MODE");
     label(m_intentLabel, "IDS_CMM_RendInt");
@@ -225,7 +222,7 @@ void PnlObjColor::InitControls() {
     auto fill = [](wxChoice* c, std::initializer_list<const char*> keys) {
         c->Clear();
         for (const char* k : keys)
-            c->Append(objColorText(k));
+            c->Append(AppWxText(k));
     };
     for (wxChoice* c : {m_fillOverprintChoice, m_strokeOverprintChoice, m_imageOverprintChoice,
                         m_maskOverprintChoice, m_shadeOverprintChoice, m_barcodeOverprintChoice})
@@ -404,12 +401,12 @@ void PnlObjColor::RebuildColourChoices(int group) {
             continue;
         for (int i = 0; i < n; ++i)
             c->Append(objColorUtf8(m_layerData->GetColorListText(i)));
-        c->Append(objColorText("IDS_STAT_COL_SELECT"));
-        c->Append(objColorText("IDS_BUTT_NEW_PT"));
-        c->Append(objColorText("IDS_CMM_Global") + "...");
-        c->Append(objColorText("IDS_STAT_ICC_PTS"));
+        c->Append(AppWxText("IDS_STAT_COL_SELECT"));
+        c->Append(AppWxText("IDS_BUTT_NEW_PT"));
+        c->Append(AppWxText("IDS_CMM_Global") + "...");
+        c->Append(AppWxText("IDS_STAT_ICC_PTS"));
         if (m_layerData->CanAddInk(g != kStroke ? PaintSide::Fill : PaintSide::Stroke))
-            c->Append(objColorText("IDS_STAT_ADD_COLOR") + "...");
+            c->Append(AppWxText("IDS_STAT_ADD_COLOR") + "...");
     }
 }
 
@@ -419,7 +416,7 @@ void PnlObjColor::SyncColourChoice(wxChoice* choice, PDFCSpace& space) {
     const wxString name = objColorUtf8(m_layerData->GetColorSpaceName(space));
     int at = choice->FindString(name, true);
     if (at == wxNOT_FOUND) {
-        int select = choice->FindString(objColorText("IDS_STAT_COL_SELECT"), true);
+        int select = choice->FindString(AppWxText("IDS_STAT_COL_SELECT"), true);
         if (select == wxNOT_FOUND)
             select = std::max(0, static_cast<int>(choice->GetCount()) - 5);
         at = choice->Insert(name, static_cast<unsigned>(select));
@@ -774,8 +771,8 @@ void PnlObjColor::RefreshGraphicsState() {
         e->SetValue(ca, KVUIPercentCtrl::ValueKind::Absolute);
     m_strokeOpacityValue->SetValue(CA, KVUIPercentCtrl::ValueKind::Absolute);
     m_blendModeChoice->SetSelection(blend);
-    m_softMaskText->SetLabel(objColorText("IDS_STAT_SOFTMASK_EXISTS") + ": " +
-                             objColorText(softMask ? "IDS_BUTT_YES" : "IDS_BUTT_NO"));
+    m_softMaskText->SetLabel(AppWxText("IDS_STAT_SOFTMASK_EXISTS") + ": " +
+                             AppWxText(softMask ? "IDS_BUTT_YES" : "IDS_BUTT_NO"));
     const int intent = m_layerData->GetRenderingIntent();
     m_intentChoice->SetSelection(intent >= 0 && intent <= 3 ? intent : kIntentChoiceEntries - 1);
 }
@@ -800,7 +797,7 @@ void PnlObjColor::ShowImageInfo(PDFImageInfo* info) {
             t->SetLabel(wxEmptyString);
         return;
     }
-    m_imageTitle->SetLabel(objColorText(info->bits != 0 ? "IDS_STAT_IMAGE" : "IDS_STAT_BITMAP"));
+    m_imageTitle->SetLabel(AppWxText(info->bits != 0 ? "IDS_STAT_IMAGE" : "IDS_STAT_BITMAP"));
     m_imageSizeText->SetLabel(wxString::Format("%d x %d Pixel", info->width, info->height));
     double rx = 0, ry = 0;
     info->getResolution(&rx, &ry);
@@ -816,11 +813,10 @@ void PnlObjColor::ShowImageCompression(PDFImageInfo* info) {
     char filter[129] = {};
     info->getFilterName(filter, sizeof filter - 1);
     m_imageFilterText->SetLabel(
-        objColorText("IDS_STAT_COMPRESSION") + ": " +
-        (filter[0] ? objColorUtf8(filter) : objColorText("IDS_STAT_NO_CHOICE")));
-    m_imageCompressionText->SetLabel(wxString::Format("%.1f%% %s",
-                                                      info->getCompressionRatio() * 100,
-                                                      objColorText("IDS_STAT_SIZEFROM_ORIGINAL")));
+        AppWxText("IDS_STAT_COMPRESSION") + ": " +
+        (filter[0] ? objColorUtf8(filter) : AppWxText("IDS_STAT_NO_CHOICE")));
+    m_imageCompressionText->SetLabel(wxString::Format(
+        "%.1f%% %s", info->getCompressionRatio() * 100, AppWxText("IDS_STAT_SIZEFROM_ORIGINAL")));
 }
 
 void PnlObjColor::ShowImageColourSpace(PDFImageInfo* info, int margin) {
@@ -828,7 +824,7 @@ void PnlObjColor::ShowImageColourSpace(PDFImageInfo* info, int margin) {
         return;
     wxString suffix;
     if (info->colorSpace.kind() == PDFCSpace::kIndexed)
-        suffix = " " + objColorText("IDS_STAT_INDEXED");
+        suffix = " " + AppWxText("IDS_STAT_INDEXED");
     const wxString text = objColorUtf8(m_layerData->GetColorSpaceName(info->colorSpace)) + suffix;
     SetEllipsizedLabel(m_imageSpaceText, text, margin, LabelTip::Untouched);
     m_imageSpaceText->SetToolTip(
@@ -971,21 +967,21 @@ void PnlObjColor::OnChoice(wxCommandEvent& event) {
         const int group = id == 3801 ? kFill : id == 3805 ? kStroke : kMask;
         const wxString text = choice->GetStringSelection();
         bool go = true;
-        if (text.StartsWith(objColorText("IDS_STAT_ADD_COLOR")))
+        if (text.StartsWith(AppWxText("IDS_STAT_ADD_COLOR")))
             go = AddColour(id);
-        else if (text == objColorText("IDS_STAT_ICC_PTS"))
+        else if (text == AppWxText("IDS_STAT_ICC_PTS"))
             go = PickICCColourSpace(id);
-        else if (text.StartsWith(objColorText("IDS_CMM_Global")))
+        else if (text.StartsWith(AppWxText("IDS_CMM_Global")))
             go = PickColourFromTable(id);
-        else if (text == objColorText("IDS_BUTT_NEW_PT"))
+        else if (text == AppWxText("IDS_BUTT_NEW_PT"))
             go = NewColour(id);
-        else if (text == objColorText("IDS_STAT_COL_SELECT")) {
+        else if (text == AppWxText("IDS_STAT_COL_SELECT")) {
             double current[32] = {};
             m_layerData->GetEditValues(current);
             m_layerData->SetColorSpace(id == 3805 ? 1 : 0, m_layerData->editSpace(), current);
         }
         if (go && c >= 0 && c < static_cast<int>(choice->GetCount())) {
-            const int o = choice->FindString(objColorText("IDS_STAT_COL_SELECT"), true);
+            const int o = choice->FindString(AppWxText("IDS_STAT_COL_SELECT"), true);
             const wxString remembered = choice->GetString(static_cast<unsigned>(c));
             RebuildColourChoices(group);
             const int again = choice->FindString(remembered, true);

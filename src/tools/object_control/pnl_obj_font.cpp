@@ -8,6 +8,7 @@
 #include "pdf/content/pdf_text_state.h"
 #include "pdf/fonts/system_fonts.h"
 #include "settings/layer_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
@@ -17,10 +18,6 @@ namespace {
 PnlObjFont::FontSeam& objFontSeam() {
     static PnlObjFont::FontSeam seam;
     return seam;
-}
-
-wxString objFontText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
 }
 
 // Texts of the tool data are UTF-8 (font names included).
@@ -67,7 +64,7 @@ void PnlObjFont::InitControls() {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : GetChildren())
         w->SetFont(normal);
-    auto label = [](wxWindow* w, const char* key) { w->SetLabel(objFontText(key)); };
+    auto label = [](wxWindow* w, const char* key) { w->SetLabel(AppWxText(key)); };
     label(m_fontNameLabel, "IDS_STAT_FONT_NAME");
     label(m_fontTypeLabel, "IDS_STAT_FONT_TYPE");
     label(m_encodingLabel, "IDS_STAT_FONT_ENCODE");
@@ -81,8 +78,8 @@ void PnlObjFont::InitControls() {
     label(m_bitmapButton, "IDS_STAT_BITMAP");
     label(m_resolutionUnit, "IDS_CMBO_DPI");
     m_embedChoice->Clear();
-    m_embedChoice->Append(objFontText("IDS_CMBO_NO_LOW"));
-    m_embedChoice->Append(objFontText("IDS_CMBO_YES_LOW"));
+    m_embedChoice->Append(AppWxText("IDS_CMBO_NO_LOW"));
+    m_embedChoice->Append(AppWxText("IDS_CMBO_YES_LOW"));
     m_embedChoice->SetSelection(0);
     for (KVUIDbleCtrl* e : {m_fontSizeCtrl, m_charSpacingCtrl, m_wordSpacingCtrl}) {
         e->fixedDecimals = false;
@@ -92,10 +89,10 @@ void PnlObjFont::InitControls() {
     m_charSpacingCtrl->SetRange(-100, 100);
     m_wordSpacingCtrl->SetRange(-100, 100);
     m_resolutionCtrl->SetRange(300, 4000);
-    m_fontButton->SetToolTip(objFontText("IDS_OBJ_FONT_NAME_TIP"));
-    m_graphicButton->SetToolTip(objFontText("IDS_OBJ_FONT_GRAPHIC_TIP"));
-    m_embedChoice->SetToolTip(objFontText("IDS_OBJ_FONT_EMBEDDED_TIP"));
-    m_bitmapButton->SetToolTip(objFontText("IDS_OBJ_FONT_BITMAP_TIP"));
+    m_fontButton->SetToolTip(AppWxText("IDS_OBJ_FONT_NAME_TIP"));
+    m_graphicButton->SetToolTip(AppWxText("IDS_OBJ_FONT_GRAPHIC_TIP"));
+    m_embedChoice->SetToolTip(AppWxText("IDS_OBJ_FONT_EMBEDDED_TIP"));
+    m_bitmapButton->SetToolTip(AppWxText("IDS_OBJ_FONT_BITMAP_TIP"));
     int32_t resolution = 0;
     ConfigFile* settings = GlobalSettings();
     if (settings && settings->GetLong(kResolutionKey, resolution) == 0 && resolution >= 1)
@@ -137,7 +134,7 @@ void PnlObjFont::ShowData() {
     else if (!(flags & kDiffersEncoding))
         m_encodingText->SetLabel(objFontWide(m_data->GetFontEncodingName()));
     else if (!(flags & kDiffersFont))
-        m_encodingText->SetLabel(objFontText("IDS_STAT_DIFFERENT"));
+        m_encodingText->SetLabel(AppWxText("IDS_STAT_DIFFERENT"));
     else
         m_encodingText->SetLabel(wxEmptyString);
     if (n >= 1 && !(flags & kDiffersEmbedding))
@@ -200,8 +197,8 @@ void PnlObjFont::OnButtonClick(wxCommandEvent& event) {
             break;
         const int chosen = objFontSeam()
                                ? objFontSeam()(names)
-                               : wxGetSingleChoiceIndex(objFontText("IDS_STAT_FONTS"),
-                                                        objFontText("IDS_STAT_CHOOSE_FONT"), names,
+                               : wxGetSingleChoiceIndex(AppWxText("IDS_STAT_FONTS"),
+                                                        AppWxText("IDS_STAT_CHOOSE_FONT"), names,
                                                         this, -1, -1, true, 200, 150, 0);
         if (chosen >= 0 && chosen < static_cast<int>(names.size())) {
             m_data->ReplaceFont(names[chosen].utf8_string().c_str());

@@ -8,6 +8,7 @@
 #include "base/config_file.h"
 #include "settings/layer_data.h"
 #include "tools/object_control/dlg_dash_mode.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
@@ -16,7 +17,7 @@ namespace {
 
 void objGeomLabel(wxWindow* w, const wxFont& font, const char* key) {
     w->SetFont(font);
-    w->SetLabel(wxString::FromUTF8(AppText(key)));
+    w->SetLabel(AppWxText(key));
 }
 
 // The nearest whole number, halves up; a value that would round to 0 stays as it is (a side of
@@ -112,7 +113,7 @@ void PnlObjGeom::InitControls() {
     m_scaleYCtrl->SetRange(10, 500);
     m_rotationCtrl->SetRange(-360, 360);
     m_rotationCtrl->suffixText = wxString(wchar_t(0x00B0));
-    m_dashedCheck->SetLabel(wxString::FromUTF8(AppText("IDS_STAT_DASHED")));
+    m_dashedCheck->SetLabel(AppWxText("IDS_STAT_DASHED"));
     m_unitChoice->Clear();
     FillLengthUnitChoice(m_unitChoice);
     m_pageBoxChoice->Clear();
@@ -123,16 +124,14 @@ void PnlObjGeom::InitControls() {
     }
     m_lineJoinChoice->Clear();
     for (const char* key : {"IDS_EDIT_Bevel", "IDS_EDIT_Round", "IDS_EDIT_Miter"})
-        m_lineJoinChoice->Append(wxString::FromUTF8(AppText(key)));
+        m_lineJoinChoice->Append(AppWxText(key));
     m_lineEndChoice->Clear();
     for (const char* key : {"IDS_STAT_TRUNCATED", "IDS_EDIT_Round", "IDS_STAT_ANGULAR"})
-        m_lineEndChoice->Append(wxString::FromUTF8(AppText(key)));
+        m_lineEndChoice->Append(AppWxText(key));
     m_fillRuleChoice->Clear();
     for (const char* key : {"IDS_OBJ_NZW_RULE", "IDS_OBJ_EO_RULE"})
-        m_fillRuleChoice->Append(wxString::FromUTF8(AppText(key)));
-    auto tip = [](wxWindow* w, const char* key) {
-        w->SetToolTip(wxString::FromUTF8(AppText(key)));
-    };
+        m_fillRuleChoice->Append(AppWxText(key));
+    auto tip = [](wxWindow* w, const char* key) { w->SetToolTip(AppWxText(key)); };
     tip(m_dashButton, "IDS_STAT_DASH_MODE_TIP");
     tip(m_objectRefPicker, "IDS_STAT_OBJ_REF_TIP");
     tip(m_pageRefPicker, "IDS_STAT_PAGE_REF_TIP");

@@ -19,6 +19,7 @@
 #include "tools/optimise/pnl_opti_doc.h"
 #include "tools/optimise/pnl_opti_ima.h"
 #include "tools/optimise/pnl_opti_text.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/kv_page_range_validator.h"
 #include "toolui/palette_notebook.h"
@@ -44,10 +45,6 @@ constexpr int kOptiRangeChoice = 3928;
 constexpr int kOptiRemove = 3929;
 constexpr int kOptiSave = 3930;
 constexpr int kOptiApply = 3931;
-
-wxString optiText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 std::string optiCanonicalFolder(const std::string& path) {
     char resolved[PATH_MAX];
@@ -110,12 +107,12 @@ void DlgOptimize::SetLabels() {
              m_rangeChoice, m_removeButton, m_saveButton, m_applyButton})
         w->SetFont(font);
     m_settingsLabel->SetFont(GetDialogFont(DialogWeight::Bold));
-    m_settingsLabel->SetLabel(optiText("IDS_STAT_SETTINGS"));
-    m_fromLabel->SetLabel(optiText("IDS_STAT_PAGE_FROM"));
-    m_toLabel->SetLabel(optiText("IDS_STAT_PAGE_TO"));
-    m_removeButton->SetLabel(optiText("IDS_DLG_REMOVE"));
-    m_saveButton->SetLabel(optiText("IDS_DLG_SAVEDOT"));
-    m_applyButton->SetLabel(optiText("IDS_BUTT_APPLY"));
+    m_settingsLabel->SetLabel(AppWxText("IDS_STAT_SETTINGS"));
+    m_fromLabel->SetLabel(AppWxText("IDS_STAT_PAGE_FROM"));
+    m_toLabel->SetLabel(AppWxText("IDS_STAT_PAGE_TO"));
+    m_removeButton->SetLabel(AppWxText("IDS_DLG_REMOVE"));
+    m_saveButton->SetLabel(AppWxText("IDS_DLG_SAVEDOT"));
+    m_applyButton->SetLabel(AppWxText("IDS_BUTT_APPLY"));
     m_unitChoice->Clear();
     FillLengthUnitChoice(m_unitChoice);
     const int unit = m_data->lengthUnit();
@@ -123,9 +120,9 @@ void DlgOptimize::SetLabels() {
     m_rangeChoice->Clear();
     for (const char* key : {"IDS_STAT_PAGE_CURR", "IDS_STAT_PAGE_ALL", "IDS_Page_Even",
                             "IDS_Page_Odd", "IDS_STAT_LIST"})
-        m_rangeChoice->Append(optiText(key));
+        m_rangeChoice->Append(AppWxText(key));
     m_rangeChoice->SetSelection(wxNOT_FOUND);
-    wxString tip = optiText("IDS_CMM_PAGES_TIP");
+    wxString tip = AppWxText("IDS_CMM_PAGES_TIP");
     const std::string more = AppText("IDS_STAT_MULTI_FILES_YES_TIP");
     if (!more.empty() && more != "IDS_STAT_MULTI_FILES_YES_TIP")
         tip += " " + wxString::FromUTF8(more);
@@ -135,13 +132,13 @@ void DlgOptimize::SetLabels() {
 void DlgOptimize::CreatePages() {
     m_notebook->SetFont(GetDialogFont(DialogWeight::Normal));
     m_docPage = new PnlOptiDoc(m_notebook, m_data.get());
-    m_notebook->AddPage(m_docPage, optiText("IDS_STAT_DOC"), false);
+    m_notebook->AddPage(m_docPage, AppWxText("IDS_STAT_DOC"), false);
     m_docPage->SetChangeNotification(&DlgOptimize::OnParaChanged, this);
     m_imagesPage = new PnlOptiIma(m_notebook, m_data.get());
-    m_notebook->AddPage(m_imagesPage, optiText("IDS_STAT_IMAGES"), false);
+    m_notebook->AddPage(m_imagesPage, AppWxText("IDS_STAT_IMAGES"), false);
     m_imagesPage->SetChangeNotification(&DlgOptimize::OnParaChanged, this);
     m_textPage = new PnlOptiText(m_notebook, m_data.get());
-    m_notebook->AddPage(m_textPage, optiText("IDS_STAT_TEXT_GRAPHIC"), false);
+    m_notebook->AddPage(m_textPage, AppWxText("IDS_STAT_TEXT_GRAPHIC"), false);
     m_textPage->SetChangeNotification(&DlgOptimize::OnParaChanged, this);
     FitPaletteNotebook(m_notebook);
     // Shown, the pages measure what the toolkit really draws: the notebook follows them.
@@ -347,7 +344,7 @@ void DlgOptimize::RunOptimize(RunTarget target) {
     int count = 0;
     FileRange keepRange = FileRange::AllPages;
     if (chooseFiles) {
-        const wxString title = optiText(kOptimizeNameKey);
+        const wxString title = AppWxText(kOptimizeNameKey);
         if (!ChooseInputFiles(this, m_data.get(), &paths, &count, nullptr, &keepRange, &title,
                               m_data->GetDocumentFilePath(), 4))
             return;

@@ -2,6 +2,7 @@
 #include "tools/optimise/pnl_opti_doc.h"
 
 #include "settings/optimize_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
@@ -52,7 +53,7 @@ void PnlOptiDoc::SetLabels() {
     for (const OptiDocCheck& c : kOptiDocChecks) {
         wxWindow* w = FindWindow(c.id);
         w->SetFont(font);
-        w->SetLabel(wxString::FromUTF8(AppText(c.key)));
+        w->SetLabel(AppWxText(c.key));
     }
     m_outBoxChoice->SetFont(font);
     m_clipBoxChoice->SetFont(font);

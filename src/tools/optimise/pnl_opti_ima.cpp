@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "settings/optimize_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
@@ -19,10 +20,6 @@ double optiImaShown(double ppi, int unit) {
 
 double optiImaStored(double shown, int unit) {
     return unit == 1 ? shown * kOptiImaCmPerInch : shown;
-}
-
-wxString optiImaText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
 }
 
 // The resampling entries in key order and the record's method codes.
@@ -86,7 +83,7 @@ void PnlOptiIma::InitControls() {
     const wxFont bold = GetDialogFont(DialogWeight::Bold);
     auto label = [](wxWindow* w, const wxFont& font, const char* key) {
         w->SetFont(font);
-        w->SetLabel(optiImaText(key));
+        w->SetLabel(AppWxText(key));
     };
     label(m_colourLabel, bold, "IDS_STAT_COL_IMAGE");
     label(m_greyLabel, bold, "IDS_STAT_GRAY_IMAGE");
@@ -116,15 +113,15 @@ void PnlOptiIma::InitControls() {
         choice->SetFont(normal);
     for (wxChoice* choice : {m_colourResampleChoice, m_greyResampleChoice})
         for (const char* key : kResamplingKeys)
-            choice->Append(optiImaText(key));
+            choice->Append(AppWxText(key));
     for (wxChoice* choice : {m_colourCompressionChoice, m_greyCompressionChoice})
         for (int k = 0; k < 4; ++k)
-            choice->Append(optiImaText(kCompressionKeys[k]));
+            choice->Append(AppWxText(kCompressionKeys[k]));
     for (const char* key : kCompressionTipKeys)
-        m_compressionTips.Add(key ? optiImaText(key) : wxString());
-    m_bitmapResampleChoice->Append(optiImaText("IDS_STAT_SUBSAMPLE"));
-    m_bitmapCompressionChoice->Append(optiImaText("IDS_CMM_FilterCCITTFax"));
-    m_bitmapCompressionChoice->Append(optiImaText("IDS_CMM_FilterZIP"));
+        m_compressionTips.Add(key ? AppWxText(key) : wxString());
+    m_bitmapResampleChoice->Append(AppWxText("IDS_STAT_SUBSAMPLE"));
+    m_bitmapCompressionChoice->Append(AppWxText("IDS_CMM_FilterCCITTFax"));
+    m_bitmapCompressionChoice->Append(AppWxText("IDS_CMM_FilterZIP"));
     m_unitChoice->Clear();
     FillResolutionUnitChoice(m_unitChoice);
     m_colourQualityCtrl->SetRange(1, 100);
@@ -172,7 +169,7 @@ void PnlOptiIma::ShowResampling(wxChoice* choice) {
     const int code = choice == m_colourResampleChoice ? p->colorMode
                      : choice == m_greyResampleChoice ? p->grayMode
                                                       : p->bitmapMode;
-    const int at = choice->FindString(optiImaText(kResamplingKeys[resamplingKey(code)]), true);
+    const int at = choice->FindString(AppWxText(kResamplingKeys[resamplingKey(code)]), true);
     if (at != wxNOT_FOUND)
         choice->SetSelection(at);
 }
@@ -183,7 +180,7 @@ void PnlOptiIma::ShowCompression(wxChoice* choice) {
                      : choice == m_greyCompressionChoice ? p->grayFilter
                                                          : p->bitmapFilter;
     const int key = compressionKey(code);
-    const int at = choice->FindString(optiImaText(kCompressionKeys[key]), true);
+    const int at = choice->FindString(AppWxText(kCompressionKeys[key]), true);
     if (at != wxNOT_FOUND)
         choice->SetSelection(at);
     choice->SetToolTip(m_compressionTips[key]);
@@ -194,7 +191,7 @@ void PnlOptiIma::StoreResampling(wxChoice* choice) {
     const wxString picked = choice->GetStringSelection();
     int code = 2;
     for (int k = 0; k < 4; ++k)
-        if (picked == optiImaText(kResamplingKeys[k])) {
+        if (picked == AppWxText(kResamplingKeys[k])) {
             code = kResamplingCodes[k];
             break;
         }
@@ -207,7 +204,7 @@ void PnlOptiIma::StoreCompression(wxChoice* choice) {
     OptimizePara* p = m_data->editParams();
     const wxString picked = choice->GetStringSelection();
     for (int k = 0; k < 5; ++k)
-        if (picked == optiImaText(kCompressionKeys[k])) {
+        if (picked == AppWxText(kCompressionKeys[k])) {
             (choice == m_colourCompressionChoice ? p->colorFilter
              : choice == m_greyCompressionChoice ? p->grayFilter
                                                  : p->bitmapFilter) = kCompressionCodes[k];

@@ -2,6 +2,7 @@
 #include "tools/optimise/pnl_opti_text.h"
 
 #include "settings/optimize_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
@@ -54,7 +55,7 @@ void PnlOptiText::InitControls() {
     const wxFont bold = GetDialogFont(DialogWeight::Bold);
     auto label = [](wxWindow* w, const wxFont& font, const char* key) {
         w->SetFont(font);
-        w->SetLabel(wxString::FromUTF8(AppText(key)));
+        w->SetLabel(AppWxText(key));
     };
     label(m_textLabel, bold, "IDS_STAT_TEXT");
     label(m_graphicLabel, bold, "IDS_STAT_GRAPHIC");

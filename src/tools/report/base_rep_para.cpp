@@ -11,6 +11,7 @@
 #include "tools/report/preflight_profile.h"
 #include "tools/report/report_data.h"
 #include "toolui/acrobat_events.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
@@ -81,7 +82,7 @@ void BaseRepPara::FillSeverityChoices() {
         if (!c)
             continue;
         for (const ParaSeverityEntry& e : kParaSeverityEntries)
-            c->Append(wxString::FromUTF8(AppText(e.key)), LoadToolBitmap(e.image));
+            c->Append(AppWxText(e.key), LoadToolBitmap(e.image));
         // The entries with their bitmaps need more room than the layout's placeholder.
         c->InvalidateBestSize();
     }

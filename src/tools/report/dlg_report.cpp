@@ -14,6 +14,7 @@
 #include "tools/report/pnl_rep_report.h"
 #include "tools/report/report_data.h"
 #include "tools/report/report_markers.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/palette_notebook.h"
 #include "toolui/tool_environment.h"
 #include "toolui/toolkit_sizes.h"
@@ -65,13 +66,13 @@ DialogData* DlgReport::GetDialogData() {
 void DlgReport::CreatePages() {
     m_bookPages->SetFont(GetDialogFont(DialogWeight::Normal));
     report_ = new PnlRepReport(m_bookPages, model_.get(), m_bookPages);
-    m_bookPages->AddPage(report_, wxString::FromUTF8(AppText("IDS_STAT_REPORT")), false);
+    m_bookPages->AddPage(report_, AppWxText("IDS_STAT_REPORT"), false);
     navi_ = new PnlRepNavi(m_bookPages, model_.get(), this);
-    m_bookPages->AddPage(navi_, wxString::FromUTF8(AppText("IDS_STAT_NAVIGATE")), false);
+    m_bookPages->AddPage(navi_, AppWxText("IDS_STAT_NAVIGATE"), false);
     history_ = new PnlRepHistory(m_bookPages, model_.get());
-    m_bookPages->AddPage(history_, wxString::FromUTF8(AppText("IDS_STAT_HISTORY")), false);
+    m_bookPages->AddPage(history_, AppWxText("IDS_STAT_HISTORY"), false);
     general_ = new PnlRepGeneral(m_bookPages, model_.get());
-    m_bookPages->AddPage(general_, wxString::FromUTF8(AppText("IDS_STAT_GENERAL")), false);
+    m_bookPages->AddPage(general_, AppWxText("IDS_STAT_GENERAL"), false);
     FitNotebook();
     // Shown, the pages measure what the toolkit really draws: the notebook follows them.
     FitOnEachSize(m_bookPages, [this] { FitNotebook(); });

@@ -1,6 +1,7 @@
 // The report tool's help popup.
 #include "tools/report/dlg_report_help.h"
 
+#include "toolui/app_text_wx.h"
 #include "toolui/base_tip_dlg.h"
 #include "toolui/tool_environment.h"
 
@@ -18,7 +19,7 @@ const bool gReportHelpRegistered =
 DlgReportHelp::DlgReportHelp(wxWindow* parent, int x, int y, const char* textKey)
     : RCRepHelp(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(300, 103),
                 wxSIMPLE_BORDER) {
-    m_labelHelp->SetLabel(wxString::FromUTF8(AppText(textKey ? textKey : "")));
+    m_labelHelp->SetLabel(AppWxText(textKey ? textKey : ""));
     // The text is wrapped again once it is set, and the box fits what it became: an estimate
     // of the lines from the text's width cuts off words that wrap early.
     m_labelHelp->Wrap(kWrapWidth);

@@ -22,6 +22,7 @@
 #include "tools/report/pnl_rep_para_images.h"
 #include "tools/report/pnl_rep_para_pages.h"
 #include "tools/report/report_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
@@ -29,10 +30,6 @@
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString editorText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 using PanelMaker = wxWindow* (*)(wxWindow* parent, ReportData* model);
 
@@ -100,7 +97,7 @@ PnlRepParaPageNB::PnlRepParaPageNB(wxWindow* parent, ReportData* model, int kind
       kind_(kind) {
     m_bookChecks->SetFont(GetDialogFont(DialogWeight::Normal));
     for (const InnerPage& p : editorInnerPages(kind))
-        m_bookChecks->AddPage(p.make(m_bookChecks, model), editorText(p.caption), false);
+        m_bookChecks->AddPage(p.make(m_bookChecks, model), AppWxText(p.caption), false);
     Layout();
 }
 
@@ -160,16 +157,16 @@ wxEND_EVENT_TABLE()
     for (wxButton* b : {m_buttonSaveAs, m_buttonSaveClose, m_buttonCancel})
         b->SetFont(font);
     m_bookParameters->SetFont(font);
-    m_buttonSaveClose->SetLabel(editorText("IDS_BUTT_SAVE_CLOSE"));
-    m_buttonSaveAs->SetLabel(editorText("IDS_BUTT_SAVE_AS"));
-    m_buttonCancel->SetLabel(editorText("IDS_BUTT_CANCEL"));
+    m_buttonSaveClose->SetLabel(AppWxText("IDS_BUTT_SAVE_CLOSE"));
+    m_buttonSaveAs->SetLabel(AppWxText("IDS_BUTT_SAVE_AS"));
+    m_buttonCancel->SetLabel(AppWxText("IDS_BUTT_CANCEL"));
     m_choiceUnit->SetFont(font);
     m_choiceUnit->Clear();
     FillLengthUnitChoice(m_choiceUnit);
     const int unit = model_->lengthUnit();
     m_choiceUnit->SetSelection(
         unit >= 0 && unit < static_cast<int>(m_choiceUnit->GetCount()) ? unit : wxNOT_FOUND);
-    SetTitle(editorText("IDS_STAT_SETTINGS") + ":  " +
+    SetTitle(AppWxText("IDS_STAT_SETTINGS") + ":  " +
              wxString::FromUTF8(model_->GetCurrentSetName()));
     CreatePages();
     m_bookParameters->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &DlgReportPara::OnBookPageChanged, this);
@@ -191,15 +188,15 @@ DialogData* DlgReportPara::GetDialogData() {
 
 void DlgReportPara::CreatePages() {
     m_bookParameters->AddPage(new PnlRepParaDescr(m_bookParameters, model_),
-                              editorText("IDS_STAT_DESCRIPTION"), false);
+                              AppWxText("IDS_STAT_DESCRIPTION"), false);
     m_bookParameters->AddPage(new PnlRepParaDoc(m_bookParameters, model_),
-                              editorText("IDS_STAT_DOC"), false);
+                              AppWxText("IDS_STAT_DOC"), false);
     m_bookParameters->AddPage(new PnlRepParaPDFX(m_bookParameters, model_),
-                              editorText("IDS_STAT_PDFX"), false);
+                              AppWxText("IDS_STAT_PDFX"), false);
     for (const OuterBook& b : kEditorBooks)
         if (!editorInnerPages(b.kind).empty())
             m_bookParameters->AddPage(new PnlRepParaPageNB(m_bookParameters, model_, b.kind),
-                                      editorText(b.caption), false);
+                                      AppWxText(b.caption), false);
 }
 
 void DlgReportPara::PlaceFromPalette(wxWindow* parent) {
@@ -278,7 +275,7 @@ void DlgReportPara::OnBookPageChanged(wxAuiNotebookEvent& event) {
 void DlgReportPara::ShowWriteError() {
     const wxString name = wxString::FromUTF8(model_->GetCurrentSetName());
     ShowMessageDlg(
-        this, TextWithName(editorText("IDS_FILE_WRITE_ERR").ToStdWstring(), name.ToStdWstring()),
+        this, TextWithName(AppWxText("IDS_FILE_WRITE_ERR").ToStdWstring(), name.ToStdWstring()),
         wxOK | wxICON_ERROR);
 }
 
@@ -312,7 +309,7 @@ void DlgReportPara::OnButton(wxCommandEvent& event) {
                                    &filter) != wxID_OK)
             return;
         if (!IsInSettingsFolder(chosen)) {
-            ShowMessageDlg(this, editorText("IDS_PARA_WrongDir"), wxOK | wxICON_ERROR);
+            ShowMessageDlg(this, AppWxText("IDS_PARA_WrongDir"), wxOK | wxICON_ERROR);
             return;
         }
         ShowBusyCursor(true);

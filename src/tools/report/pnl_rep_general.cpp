@@ -3,15 +3,12 @@
 
 #include "settings/report_preferences.h"
 #include "tools/report/report_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString generalText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // The severity of check boxes 2122..2125 and the group of 2126..2130.
 constexpr int kGeneralSeverities[4] = {4, 3, 1, 2};
@@ -37,33 +34,32 @@ PnlRepGeneral::PnlRepGeneral(wxWindow* parent, ReportData* model)
     : RCRepGeneral(parent, wxID_ANY, wxDefaultPosition, wxSize(477, -1), wxTAB_TRAVERSAL),
       model_(model) {
     // The layout gives the headings their bold font and every other control the normal one.
-    m_labelLimits->SetLabel(generalText("IDS_STAT_LIMITS"));
-    m_labelMaxDetails->SetLabel(generalText("IDS_STAT_MAX_DETAILS"));
-    m_labelMaxAnnotations->SetLabel(generalText("IDS_STAT_MAX_ANNOTATIONS"));
-    m_labelMaxRecords->SetLabel(generalText("IDS_STAT_MAX_RECORDS"));
-    m_labelMaxRecords->SetToolTip(generalText("IDS_STAT_MAX_RECORDS_TIP"));
-    m_labelFormats->SetLabel(generalText("IDS_STAT_FORMATS"));
-    m_labelLength->SetLabel(generalText("IDS_STAT_LENGTH"));
-    m_labelResolution->SetLabel(generalText("IDS_STAT_RESOLUTION"));
-    m_labelPaper->SetLabel(generalText("IDS_STAT_PAPER"));
-    m_labelNaviFilter->SetLabel(generalText("IDS_STAT_NAVIGATE") + " " +
-                                generalText("IDS_SCR_FILTER"));
-    m_labelType->SetLabel(generalText("IDS_STAT_TYPE"));
-    m_checkError->SetLabel(generalText("IDS_PDFR_GENUI_ERRO"));
-    m_checkWarning->SetLabel(generalText("IDS_PDFR_GENUI_WARN"));
-    m_checkFixed->SetLabel(generalText("IDS_STAT_CORRECTED"));
-    m_checkInfo->SetLabel(generalText("IDS_PDFR_GENUI_INFO"));
-    m_labelCategory->SetLabel(generalText("IDS_STAT_CATEGORY"));
-    m_checkPages->SetLabel(generalText("IDS_STAT_PAGES"));
-    m_checkImages->SetLabel(generalText("IDS_STAT_IMAGES"));
-    m_checkFonts->SetLabel(generalText("IDS_STAT_FONTS"));
-    m_checkColors->SetLabel(generalText("IDS_STAT_COLORS"));
-    m_checkContent->SetLabel(generalText("IDS_GeoContentTitle"));
+    m_labelLimits->SetLabel(AppWxText("IDS_STAT_LIMITS"));
+    m_labelMaxDetails->SetLabel(AppWxText("IDS_STAT_MAX_DETAILS"));
+    m_labelMaxAnnotations->SetLabel(AppWxText("IDS_STAT_MAX_ANNOTATIONS"));
+    m_labelMaxRecords->SetLabel(AppWxText("IDS_STAT_MAX_RECORDS"));
+    m_labelMaxRecords->SetToolTip(AppWxText("IDS_STAT_MAX_RECORDS_TIP"));
+    m_labelFormats->SetLabel(AppWxText("IDS_STAT_FORMATS"));
+    m_labelLength->SetLabel(AppWxText("IDS_STAT_LENGTH"));
+    m_labelResolution->SetLabel(AppWxText("IDS_STAT_RESOLUTION"));
+    m_labelPaper->SetLabel(AppWxText("IDS_STAT_PAPER"));
+    m_labelNaviFilter->SetLabel(AppWxText("IDS_STAT_NAVIGATE") + " " + AppWxText("IDS_SCR_FILTER"));
+    m_labelType->SetLabel(AppWxText("IDS_STAT_TYPE"));
+    m_checkError->SetLabel(AppWxText("IDS_PDFR_GENUI_ERRO"));
+    m_checkWarning->SetLabel(AppWxText("IDS_PDFR_GENUI_WARN"));
+    m_checkFixed->SetLabel(AppWxText("IDS_STAT_CORRECTED"));
+    m_checkInfo->SetLabel(AppWxText("IDS_PDFR_GENUI_INFO"));
+    m_labelCategory->SetLabel(AppWxText("IDS_STAT_CATEGORY"));
+    m_checkPages->SetLabel(AppWxText("IDS_STAT_PAGES"));
+    m_checkImages->SetLabel(AppWxText("IDS_STAT_IMAGES"));
+    m_checkFonts->SetLabel(AppWxText("IDS_STAT_FONTS"));
+    m_checkColors->SetLabel(AppWxText("IDS_STAT_COLORS"));
+    m_checkContent->SetLabel(AppWxText("IDS_GeoContentTitle"));
     FillLengthUnitChoice(m_choiceLength);
     FillResolutionUnitChoice(m_choiceResolution);
     m_choicePaper->Clear();
-    m_choicePaper->Append(generalText("IDS_CMBO_DINA4"));
-    m_choicePaper->Append(generalText("IDS_CMBO_USLETTER"));
+    m_choicePaper->Append(AppWxText("IDS_CMBO_DINA4"));
+    m_choicePaper->Append(AppWxText("IDS_CMBO_USLETTER"));
     m_valueMaxDetails->SetRange(0, 99);
     m_valueMaxAnnotations->SetRange(0, 99);
     m_valueMaxRecords->SetRange(1, 100000);

@@ -11,15 +11,12 @@
 #include "settings/report_preferences.h"
 #include "tools/report/report_data.h"
 #include "tools/report/report_default_button.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString historyText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // The images of the list: information, warning, error, fixed, and information again for a run
 // without any message.
@@ -40,15 +37,15 @@ wxEND_EVENT_TABLE()
 PnlRepHistory::PnlRepHistory(wxWindow* parent, ReportData* model)
     : RCRepHistory(parent, wxID_ANY, wxDefaultPosition, wxSize(428, 264), wxTAB_TRAVERSAL),
       model_(model), images_(std::make_unique<wxImageList>(16, 16, true, 5)) {
-    m_buttonOpenDocument->SetLabel(historyText("IDS_BUTT_OPEN_DOC"));
-    m_buttonOpenReport->SetLabel(historyText("IDS_BUTT_OPEN_REPORT"));
-    m_buttonClear->SetLabel(historyText("IDS_STAT_RESET"));
+    m_buttonOpenDocument->SetLabel(AppWxText("IDS_BUTT_OPEN_DOC"));
+    m_buttonOpenReport->SetLabel(AppWxText("IDS_BUTT_OPEN_REPORT"));
+    m_buttonClear->SetLabel(AppWxText("IDS_STAT_RESET"));
     for (int id : kHistoryImages)
         images_->Add(LoadToolBitmap(id));
     m_listHistory->SetImageList(images_.get(), wxIMAGE_LIST_SMALL);
     // A long document name scrolls the counts aside: the bar shows that they are there.
     UseLastingScrollBars(m_listHistory);
-    m_listHistory->InsertColumn(0, historyText("IDS_STAT_DOC"), wxLIST_FORMAT_LEFT);
+    m_listHistory->InsertColumn(0, AppWxText("IDS_STAT_DOC"), wxLIST_FORMAT_LEFT);
     // The count columns show the level's image as their header.
     const int headerImages[4] = {2, 1, 0, 3};
     for (int c = 1; c <= 4; ++c) {

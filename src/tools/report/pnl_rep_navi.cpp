@@ -7,16 +7,13 @@
 #include "tools/report/report_data.h"
 #include "tools/report/report_message.h"
 #include "tools/report/report_navigator.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/report_list.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString naviText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // The list's images: error, warning, fixed, information.
 constexpr int kNaviImages[4] = {503, 502, 504, 501};
@@ -49,12 +46,12 @@ wxEND_EVENT_TABLE()
     : RCRepNavi(parent, wxID_ANY, wxDefaultPosition, wxSize(427, 233), wxTAB_TRAVERSAL),
       DialogCommon(nullptr), model_(model), tool_(tool),
       images_(std::make_unique<wxImageList>(16, 16, true, 4)) {
-    m_checkAutozoom->SetLabel(naviText("IDS_STAT_ZOOM_IN"));
-    m_labelComments->SetLabel(naviText("IDS_STAT_ANNOTATIONS"));
-    m_buttonDelete->SetLabel(naviText("IDS_BUTT_REMOVE"));
-    m_buttonDelete->SetToolTip(naviText("IDS_NAVI_Remove_Tip"));
-    m_buttonCreate->SetLabel(naviText("IDS_BUTT_CREATE"));
-    m_buttonCreate->SetToolTip(naviText("IDS_NAVI_Create_Tip"));
+    m_checkAutozoom->SetLabel(AppWxText("IDS_STAT_ZOOM_IN"));
+    m_labelComments->SetLabel(AppWxText("IDS_STAT_ANNOTATIONS"));
+    m_buttonDelete->SetLabel(AppWxText("IDS_BUTT_REMOVE"));
+    m_buttonDelete->SetToolTip(AppWxText("IDS_NAVI_Remove_Tip"));
+    m_buttonCreate->SetLabel(AppWxText("IDS_BUTT_CREATE"));
+    m_buttonCreate->SetToolTip(AppWxText("IDS_NAVI_Create_Tip"));
     for (int id : kNaviImages)
         images_->Add(LoadToolBitmap(id));
     m_listNavigator->SetImageList(images_.get(), wxIMAGE_LIST_SMALL);

@@ -9,16 +9,13 @@
 #include "base/text_convert.h"
 #include "tools/report/preflight_profile.h"
 #include "tools/report/report_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_len_ctrl.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString colorsText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 bool colorsActive(const CheckItem* item) {
     return item && item->severity != 0;
@@ -32,9 +29,9 @@ const char* colorsUnitName(int unit) {
 void colorsBox(wxCheckBox* box, const char* key, const char* tip) {
     box->SetFont(GetDialogFont(DialogWeight::Normal));
     if (key)
-        box->SetLabel(colorsText(key));
+        box->SetLabel(AppWxText(key));
     if (tip)
-        box->SetToolTip(colorsText(tip));
+        box->SetToolTip(AppWxText(tip));
 }
 
 void colorsOnCombo(BaseRepPara& panel, wxCommandEvent& event) {
@@ -86,12 +83,12 @@ void PnlRepParaColors1::InitControls() {
     m_choiceAll->Clear();
     for (const char* key : {"IDS_STAT_UNCHANGED", "IDS_PDFR_GENUI_REMOVE", "IDS_STAT_ALL_TO_K",
                             "IDS_STAT_ALL_TO_CMYK"})
-        m_choiceAll->Append(colorsText(key));
+        m_choiceAll->Append(AppWxText(key));
     colorsBox(grayBox(), "IDS_STAT_ALL_TO_GRAY", nullptr);
     colorsBox(blackBox(), "IDS_STAT_ALL_TO_K", nullptr);
     colorsBox(m_checkImages, "IDS_PDFR_COLORUI_DOT_AREA2", nullptr);
     m_labelMinImageArea->SetFont(GetDialogFont(DialogWeight::Normal));
-    m_labelMinImageArea->SetLabel(colorsText("IDS_PDFR_COLORUI_DOT_AREA3"));
+    m_labelMinImageArea->SetLabel(AppWxText("IDS_PDFR_COLORUI_DOT_AREA3"));
     m_valueDotArea->SetFont(GetDialogFont(DialogWeight::Normal));
     m_valueDotArea->SetRange(1, 800);
     m_valueMinImageArea->SetFont(GetDialogFont(DialogWeight::Normal));
@@ -109,7 +106,7 @@ void PnlRepParaColors1::ShowAllTip(int action) {
                       : action == 1 ? "IDS_PDFR_COLORUI_TIP_ALL_REMOVE"
                       : action == 3 ? "IDS_PDFR_COLORUI_TIP_ALL_TO_K"
                                     : "IDS_PDFR_COLORUI_TIP_ALL_TO_CMYK";
-    m_choiceAll->SetToolTip(key ? colorsText(key) : wxString());
+    m_choiceAll->SetToolTip(key ? AppWxText(key) : wxString());
 }
 
 void PnlRepParaColors1::LoadValues() {
@@ -298,7 +295,7 @@ void PnlRepParaColors2::InitControls() {
         colorsBox(b, nullptr, nullptr);
     for (wxStaticText* l : {m_labelColorCountKinds, m_labelNotUniformKinds}) {
         l->SetFont(GetDialogFont(DialogWeight::Normal));
-        l->SetLabel(colorsText("IDS_PDFR_COLORUI_SPOT_Consider"));
+        l->SetLabel(AppWxText("IDS_PDFR_COLORUI_SPOT_Consider"));
     }
     colorsBox(m_checkColorCountNormal, "IDS_NormalAndOpaque", nullptr);
     colorsBox(m_checkColorCountTransparent, "IDS_STAT_TRANSPARENT", nullptr);
@@ -310,11 +307,11 @@ void PnlRepParaColors2::InitControls() {
     m_choiceColorCount->Clear();
     for (const char* key : {"IDS_PDFR_GENUI_NOTEQUAL", "IDS_PDFR_GENUI_EQUAL",
                             "IDS_PDFR_GENUI_SMALLER", "IDS_PDFR_GENUI_GREATER"})
-        m_choiceColorCount->Append(colorsText(key));
+        m_choiceColorCount->Append(AppWxText(key));
     m_valueColorCount->SetFont(GetDialogFont(DialogWeight::Normal));
     m_labelTolerance->SetFont(GetDialogFont(DialogWeight::Normal));
-    m_labelTolerance->SetLabel(colorsText("IDS_PDFR_COLORUI_SPOT_Tolerance"));
-    m_labelTolerance->SetToolTip(colorsText("IDS_PDFR_COLORUI_TIP_TOLERANCE"));
+    m_labelTolerance->SetLabel(AppWxText("IDS_PDFR_COLORUI_SPOT_Tolerance"));
+    m_labelTolerance->SetToolTip(AppWxText("IDS_PDFR_COLORUI_TIP_TOLERANCE"));
     m_labelToleranceUnit->SetFont(GetDialogFont(DialogWeight::Normal));
     m_valueTolerance->SetFont(GetDialogFont(DialogWeight::Normal));
     m_valueTolerance->unitSource = model_;

@@ -13,16 +13,13 @@
 
 #include "tools/report/preflight_profile.h"
 #include "tools/report/report_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_len_ctrl.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString contentText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 bool contentWarnOrError(const CheckItem* item) {
     return item && (item->severity == 3 || item->severity == 4);
@@ -39,9 +36,9 @@ const char* contentUnitName(int unit) {
 
 void contentBox(wxCheckBox* box, const char* key, const char* tip) {
     box->SetFont(GetDialogFont(DialogWeight::Normal));
-    box->SetLabel(contentText(key));
+    box->SetLabel(AppWxText(key));
     if (tip)
-        box->SetToolTip(contentText(tip));
+        box->SetToolTip(AppWxText(tip));
 }
 
 // Every window of the list at least as wide as the widest of them.
@@ -111,11 +108,11 @@ void PnlRepParaContent1::InitControls() {
     contentBox(m_checkAnnotStamps, "IDS_STAT_STAMPS", "IDS_PDFR_CONTENTUI_TIP_ANNOT_STAMPS");
     contentBox(m_checkAnnotMarkups, "IDS_STAT_MARKUPS", "IDS_PDFR_CONTENTUI_TIP_ANNOT_MARKUPS");
     m_labelAnnotToContent->SetFont(GetDialogFont(DialogWeight::Normal));
-    m_labelAnnotToContent->SetLabel(contentText("IDS_PDFR_CONTENTUI_ANNOT_TO_CONTENT"));
+    m_labelAnnotToContent->SetLabel(AppWxText("IDS_PDFR_CONTENTUI_ANNOT_TO_CONTENT"));
     m_choiceTransfer->SetFont(GetDialogFont(DialogWeight::Normal));
     m_choiceTransfer->Clear();
     for (const char* key : {"IDS_STAT_UNCHANGED", "IDS_PDFR_GENUI_REMOVE", "IDS_PDFR_GENUI_APPLY"})
-        m_choiceTransfer->Append(contentText(key));
+        m_choiceTransfer->Append(AppWxText(key));
     contentSameWidth(
         {m_choiceTransfer, m_checkPostScriptRemove, m_checkAnnotationRemove, m_checkAnnotMarkups});
     using namespace Check;
@@ -383,9 +380,8 @@ void PnlRepParaContent2::UnitsChanged() {
         wxString::FromUTF8(contentFormat("IDS_PDFR_CONTENTUI_HAIRLINE", unit)));
     m_labelZeroLine->SetLabel(
         wxString::FromUTF8(contentFormat("IDS_PDFR_CONTENTUI_ZEROLINE", unit)));
-    m_labelBleedTolerance->SetLabel(contentText("IDS_STAT_TOLERANCE") + " (" + unit + ")");
-    m_labelWithinBleed->SetLabel(contentText("IDS_PDFR_CONTENTUI_WITHIN_BLEED") + " (" + unit +
-                                 ")");
+    m_labelBleedTolerance->SetLabel(AppWxText("IDS_STAT_TOLERANCE") + " (" + unit + ")");
+    m_labelWithinBleed->SetLabel(AppWxText("IDS_PDFR_CONTENTUI_WITHIN_BLEED") + " (" + unit + ")");
     Layout();
 }
 
@@ -505,7 +501,7 @@ bool PnlRepParaContent3::EnterPage() {
                               "IDS_PDFR_CONTENTUI_NUM_SHADES"};
         for (int i = 0; i < 5; ++i) {
             labels[i]->SetFont(font);
-            labels[i]->SetLabel(contentText(keys[i]));
+            labels[i]->SetLabel(AppWxText(keys[i]));
             FieldOf(i)->SetFont(font);
         }
         m_valueContentSize->SetPrecision(2);

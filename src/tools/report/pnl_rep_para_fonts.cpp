@@ -9,16 +9,13 @@
 #include "base/text_convert.h"
 #include "tools/report/preflight_profile.h"
 #include "tools/report/report_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_len_ctrl.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString fontsText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 bool fontsWarnOrError(const CheckItem* item) {
     return item && (item->severity == 3 || item->severity == 4);
@@ -93,9 +90,9 @@ void PnlRepParaFonts1::InitControls() {
                  {m_checkIsBlack, "IDS_PDFR_FONTUI_IS_BLACK", nullptr}};
     for (const Box& b : boxes) {
         b.box->SetFont(GetDialogFont(DialogWeight::Normal));
-        b.box->SetLabel(fontsText(b.key));
+        b.box->SetLabel(AppWxText(b.key));
         if (b.tip)
-            b.box->SetToolTip(fontsText(b.tip));
+            b.box->SetToolTip(AppWxText(b.tip));
     }
     fontsOneDecimal(m_valueSmallSize);
     fontsOneDecimal(m_valueBlackText);
@@ -327,8 +324,8 @@ void PnlRepParaFonts2::InitControls() {
                              "IDS_PDFR_FONTUI_TIP_NAME_CONTAINS"};
     InitTips(9, labels, labelKeys, tipKeys);
     m_checkConvertToGraphic->SetFont(GetDialogFont(DialogWeight::Normal));
-    m_checkConvertToGraphic->SetLabel(fontsText("IDS_PDFR_FONTUI_CHECK_NAME_CONTAINS"));
-    m_checkConvertToGraphic->SetToolTip(fontsText("IDS_PDFR_FONTUI_TIP_CHECK_NAME_CONTAINS"));
+    m_checkConvertToGraphic->SetLabel(AppWxText("IDS_PDFR_FONTUI_CHECK_NAME_CONTAINS"));
+    m_checkConvertToGraphic->SetToolTip(AppWxText("IDS_PDFR_FONTUI_TIP_CHECK_NAME_CONTAINS"));
     m_textNameContains->SetFont(GetDialogFont(DialogWeight::Normal));
     using namespace Check;
     wxBitmapComboBox* choices[] = {m_comboMultipleMaster, m_comboOpenType, m_comboType3Graphic,

@@ -15,6 +15,7 @@
 #include "color/profile_inspection.h"
 #include "tools/report/preflight_profile.h"
 #include "tools/report/report_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/kvui_text_path_ctrl.h"
@@ -23,10 +24,6 @@
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString paraText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // The browse button's start: the ICC profile folder on first use, then the last chosen file.
 std::string& paraIntentStart() {
@@ -105,7 +102,7 @@ void PnlRepParaDoc::InitControls() {
     const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (size_t i = 0; i < sizeof(plain) / sizeof(plain[0]); ++i) {
         plain[i]->SetFont(font);
-        plain[i]->SetLabel(paraText(plainKeys[i]));
+        plain[i]->SetLabel(AppWxText(plainKeys[i]));
     }
     wxStaticTextBase* tipped[] = {m_labelPdfvtBad, m_labelPdfvtRecords, m_labelCreatorUnknown,
                                   m_labelCreatorPosList, m_labelCreatorNegList};
@@ -270,11 +267,11 @@ void PnlRepParaPDFX::InitControls() {
     m_choiceVersion->SetFont(font);
     m_choiceVersion->Clear();
     for (const char* key : {"IDS_STAT_PDFX3", "IDS_STAT_PDFX1A", "IDS_STAT_PDFX4"})
-        m_choiceVersion->Append(paraText(key));
+        m_choiceVersion->Append(AppWxText(key));
     m_choiceTrapped->SetFont(font);
     m_choiceTrapped->Clear();
-    m_choiceTrapped->Append(paraText("IDS_BUTT_NO"));
-    m_choiceTrapped->Append(paraText("IDS_BUTT_YES"));
+    m_choiceTrapped->Append(AppWxText("IDS_BUTT_NO"));
+    m_choiceTrapped->Append(AppWxText("IDS_BUTT_YES"));
     struct Box {
         wxCheckBox* box;
         const char* key;
@@ -284,9 +281,9 @@ void PnlRepParaPDFX::InitControls() {
                  {m_checkZip, "IDS_PDFR_PDFXUI_ZIP"}};
     for (const Box& b : boxes) {
         b.box->SetFont(font);
-        b.box->SetLabel(paraText(b.key));
+        b.box->SetLabel(AppWxText(b.key));
     }
-    m_checkTitleChange->SetToolTip(paraText("IDS_PDFR_PDFXUI_TIP_TITLE_CHANGE"));
+    m_checkTitleChange->SetToolTip(AppWxText("IDS_PDFR_PDFXUI_TIP_TITLE_CHANGE"));
     m_textIntentIsNot->SetFont(font);
     using namespace Check;
     wxBitmapComboBox* choices[] = {m_comboVersion,    m_comboIntentMissing, m_comboTrapped,
@@ -413,8 +410,9 @@ void PnlRepParaPDFX::OnButton(wxCommandEvent& event) {
     if (start.empty())
         start = GetICCProfileFolder();
     DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter, model_);
-    const wxString filter = paraText("IDS_CMM_Profiles") + " (*.icc;*.icm;*.pf)|*.icc;*.icm;*.pf|" +
-                            paraText("IDS_STAT_ALL_FILES") + " (*.*)|*.*";
+    const wxString filter = AppWxText("IDS_CMM_Profiles") +
+                            " (*.icc;*.icm;*.pf)|*.icc;*.icm;*.pf|" +
+                            AppWxText("IDS_STAT_ALL_FILES") + " (*.*)|*.*";
     wxString chosen;
     if (chooser.ShowFileDialog(this, wxString::FromUTF8(start), wxString(), &chosen,
                                "IDS_CMM_GetFileTitle", nullptr, wxFD_OPEN, &filter) != wxID_OK)

@@ -9,15 +9,12 @@
 #include "tools/report/preflight_profile.h"
 #include "tools/report/report_data.h"
 #include "toolui/acrobat_events.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString imagesText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 constexpr int kImagesRows = 9;
 // Rows 0 to 8 are the checks of the same index: three families (colour, gray, bitmap) of a
@@ -98,7 +95,7 @@ void PnlRepParaImages1::InitControls() {
     std::vector<int> checks;
     for (int row = 0; row < kImagesRows; ++row) {
         labels[row]->SetFont(font);
-        labels[row]->SetLabel(imagesText(kImagesLabels[row]));
+        labels[row]->SetLabel(AppWxText(kImagesLabels[row]));
         Field(row)->SetFont(font);
         Field(row)->SetPrecision(1);
         Field(row)->fixedDecimals = false;
@@ -311,8 +308,8 @@ void PnlRepParaImages2::InitControls() {
         {m_checkConvertIndexed, "IDS_STAT_CONVERT", "IDS_PDFR_IMAGEUI_TIP_INDEXED_CONVERT"}};
     for (const Box& b : boxes) {
         b.box->SetFont(GetDialogFont(DialogWeight::Normal));
-        b.box->SetLabel(imagesText(b.key));
-        b.box->SetToolTip(imagesText(b.tip));
+        b.box->SetLabel(AppWxText(b.key));
+        b.box->SetToolTip(AppWxText(b.tip));
     }
     using namespace Check;
     wxBitmapComboBox* choices[] = {m_comboJpeg,        m_comboBit124,    m_comboBit16,

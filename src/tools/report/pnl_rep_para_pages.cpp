@@ -10,16 +10,13 @@
 #include "settings/page_box_format_list.h"
 #include "tools/report/preflight_profile.h"
 #include "tools/report/report_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_len_ctrl.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString pagesText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 bool pagesWarnOrError(const CheckItem* item) {
     return item && (item->severity == 3 || item->severity == 4);
@@ -36,21 +33,21 @@ void pagesFillCompare(wxChoice* choice) {
     choice->SetFont(GetDialogFont(DialogWeight::Normal));
     choice->Clear();
     for (const char* key : kPagesCompareKeys)
-        choice->Append(pagesText(key));
+        choice->Append(AppWxText(key));
 }
 
 void pagesLabel(wxStaticText* label, const char* key, const char* tip) {
     label->SetFont(GetDialogFont(DialogWeight::Normal));
-    label->SetLabel(pagesText(key));
+    label->SetLabel(AppWxText(key));
     if (tip)
-        label->SetToolTip(pagesText(tip));
+        label->SetToolTip(AppWxText(tip));
 }
 
 void pagesBox(wxCheckBox* box, const char* key, const char* tip) {
     box->SetFont(GetDialogFont(DialogWeight::Normal));
-    box->SetLabel(key ? pagesText(key) : wxString());
+    box->SetLabel(key ? AppWxText(key) : wxString());
     if (tip)
-        box->SetToolTip(pagesText(tip));
+        box->SetToolTip(AppWxText(tip));
 }
 
 // The unit label's text of a length unit code.
@@ -122,7 +119,7 @@ void PnlRepParaPages1::InitControls() {
     pagesFillCompare(m_choiceTrimCompare);
     m_choiceTrimFormat->SetFont(GetDialogFont(DialogWeight::Normal));
     m_choiceTrimFormat->Clear();
-    m_choiceTrimFormat->Append(pagesText("IDS_STAT_CUSTOMER"));
+    m_choiceTrimFormat->Append(AppWxText("IDS_STAT_CUSTOMER"));
     if (const PageBoxFormatList* formats = model_->pageFormats())
         for (const std::string& name : formats->names)
             m_choiceTrimFormat->Append(wxString::FromUTF8(name));
@@ -370,7 +367,7 @@ void PnlRepParaPages2::InitControls() {
         f.choice->SetFont(GetDialogFont(DialogWeight::Normal));
         f.choice->Clear();
         for (const char* key : f.keys)
-            f.choice->Append(pagesText(key));
+            f.choice->Append(AppWxText(key));
     }
     pagesFillCompare(m_choicePageCount);
     m_valuePageCount->SetFont(GetDialogFont(DialogWeight::Normal));

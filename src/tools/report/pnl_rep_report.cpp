@@ -20,6 +20,7 @@
 #include "tools/report/report_data.h"
 #include "tools/report/report_default_button.h"
 #include "toolui/acrobat_events.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/kv_page_range_validator.h"
 #include "toolui/kvui_choice_utf8_ctrl.h"
@@ -33,10 +34,6 @@
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString reportText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // The descriptions of the profiles the installation ships, as they store them, and the keys of
 // their texts: a profile shows its description in the user's language where the text table has
@@ -58,7 +55,7 @@ wxString shownDescription(const std::u16string& stored) {
     const wxString text(utf16ToWide(stored));
     for (const InstalledDescription& d : kInstalledDescriptions)
         if (text == wxString::FromUTF8(d.stored))
-            return reportText(d.key);
+            return AppWxText(d.key);
     return text;
 }
 
@@ -94,34 +91,34 @@ wxEND_EVENT_TABLE()
     : RCRepReport(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
       model_(model), notebook_(notebook) {
     // The layout gives the two headings their bold font and every other control the normal one.
-    m_labelFolder->SetLabel(reportText("IDS_RepDir"));
-    m_labelTemplate->SetLabel(reportText("IDS_RepTempl"));
-    m_checkAttach->SetLabel(reportText("IDS_STAT_ATTACH_REP"));
-    m_checkPreview->SetLabel(reportText("IDS_RepIcon"));
-    m_checkShowPath->SetLabel(reportText("IDS_STAT_SHOW_PATH"));
-    m_checkSummary->SetLabel(reportText("IDS_RepSummary"));
-    m_labelOpen->SetLabel(reportText("IDS_RepOpen"));
-    m_labelLanguage->SetLabel(reportText("IDS_STAT_LANG"));
-    m_labelDescription->SetLabel(reportText("IDS_STAT_DESCRIPTION"));
-    m_labelSettings->SetLabel(reportText("IDS_STAT_SETTINGS"));
-    m_checkCorrections->SetLabel(reportText("IDS_RepCorrections"));
-    m_buttonExport->SetLabel(reportText("IDS_STAT_EXPORT"));
-    m_buttonExport->SetToolTip(reportText("IDS_REP_Export_Tip"));
-    m_buttonDelete->SetLabel(reportText("IDS_BUTT_DELETE_PT"));
-    m_buttonDelete->SetToolTip(reportText("IDS_REP_Remove_Tip"));
-    m_buttonEdit->SetLabel(reportText("IDS_BUTT_EDIT_PT"));
-    m_buttonEdit->SetToolTip(reportText("IDS_REP_Edit_Tip"));
-    m_labelPageFrom->SetLabel(reportText("IDS_STAT_PAGE_FROM"));
-    m_labelPageTo->SetLabel(reportText("IDS_STAT_PAGE_TO"));
-    m_buttonReport->SetLabel(reportText("IDS_STAT_REPORT"));
-    m_buttonReport->SetToolTip(reportText("IDS_REP_Apply_Tip") + " " +
-                               reportText("IDS_STAT_MULTI_FILES_YES_TIP"));
+    m_labelFolder->SetLabel(AppWxText("IDS_RepDir"));
+    m_labelTemplate->SetLabel(AppWxText("IDS_RepTempl"));
+    m_checkAttach->SetLabel(AppWxText("IDS_STAT_ATTACH_REP"));
+    m_checkPreview->SetLabel(AppWxText("IDS_RepIcon"));
+    m_checkShowPath->SetLabel(AppWxText("IDS_STAT_SHOW_PATH"));
+    m_checkSummary->SetLabel(AppWxText("IDS_RepSummary"));
+    m_labelOpen->SetLabel(AppWxText("IDS_RepOpen"));
+    m_labelLanguage->SetLabel(AppWxText("IDS_STAT_LANG"));
+    m_labelDescription->SetLabel(AppWxText("IDS_STAT_DESCRIPTION"));
+    m_labelSettings->SetLabel(AppWxText("IDS_STAT_SETTINGS"));
+    m_checkCorrections->SetLabel(AppWxText("IDS_RepCorrections"));
+    m_buttonExport->SetLabel(AppWxText("IDS_STAT_EXPORT"));
+    m_buttonExport->SetToolTip(AppWxText("IDS_REP_Export_Tip"));
+    m_buttonDelete->SetLabel(AppWxText("IDS_BUTT_DELETE_PT"));
+    m_buttonDelete->SetToolTip(AppWxText("IDS_REP_Remove_Tip"));
+    m_buttonEdit->SetLabel(AppWxText("IDS_BUTT_EDIT_PT"));
+    m_buttonEdit->SetToolTip(AppWxText("IDS_REP_Edit_Tip"));
+    m_labelPageFrom->SetLabel(AppWxText("IDS_STAT_PAGE_FROM"));
+    m_labelPageTo->SetLabel(AppWxText("IDS_STAT_PAGE_TO"));
+    m_buttonReport->SetLabel(AppWxText("IDS_STAT_REPORT"));
+    m_buttonReport->SetToolTip(AppWxText("IDS_REP_Apply_Tip") + " " +
+                               AppWxText("IDS_STAT_MULTI_FILES_YES_TIP"));
     m_choiceOpen->Clear();
     for (const char* key : kReportOpenKeys)
-        m_choiceOpen->Append(reportText(key));
+        m_choiceOpen->Append(AppWxText(key));
     m_choicePages->Clear();
     for (const char* key : kReportRangeKeys)
-        m_choicePages->Append(reportText(key));
+        m_choicePages->Append(AppWxText(key));
     m_choicePages->SetSelection(wxNOT_FOUND);
     // The language box: twelve report languages with their flags, then the user interface's.
     m_comboLanguage->Clear();
@@ -132,9 +129,9 @@ wxEND_EVENT_TABLE()
         const wxString path = wxString::FromUTF8(images + l.bitmap);
         if (wxFileName::FileExists(path))
             flag.LoadFile(path, wxBITMAP_TYPE_PNG);
-        m_comboLanguage->Append(reportText(l.key), flag);
+        m_comboLanguage->Append(AppWxText(l.key), flag);
     }
-    m_comboLanguage->Append(reportText("IDS_STAT_LG_UI"));
+    m_comboLanguage->Append(AppWxText("IDS_STAT_LG_UI"));
     FitReportLanguageCombo(m_comboLanguage);
     // The layout made the run button the default: it is so only while the page is current.
     DropPageDefaultButton(m_buttonReport);
@@ -157,7 +154,7 @@ void PnlRepReport::FillSetChoice() {
         const std::u16string name = model_->profile() ? model_->profile()->name() : u"";
         m_choiceSettings->wxChoice::Clear();
         const wxString entry =
-            reportText("IDS_STAT_FROM_REPORT") + " (" + wxString(utf16ToWide(name)) + ")";
+            AppWxText("IDS_STAT_FROM_REPORT") + " (" + wxString(utf16ToWide(name)) + ")";
         m_choiceSettings->Append(entry.ToStdWstring());
         m_choiceSettings->SetSelection(0);
         return;
@@ -329,7 +326,7 @@ void PnlRepReport::Run() {
     char** paths = nullptr;
     int count = 0;
     if (GetModifierKeys() & 1) {
-        const wxString title = reportText("IDS_STAT_REPORT");
+        const wxString title = AppWxText("IDS_STAT_REPORT");
         if (!ChooseInputFiles(this, model_, &paths, &count, nullptr, &keepRange, &title,
                               model_->GetDocumentFilePath(), 4))
             return;
@@ -400,6 +397,6 @@ void PnlRepReport::ExportProfile() {
     if (!ok)
         ShowMessageDlg(
             this,
-            TextWithName(reportText("IDS_FILE_WRITE_ERR").ToStdWstring(), chosen.ToStdWstring()),
+            TextWithName(AppWxText("IDS_FILE_WRITE_ERR").ToStdWstring(), chosen.ToStdWstring()),
             wxOK | wxICON_ERROR);
 }

@@ -18,6 +18,7 @@
 #include "settings/screening_data.h"
 #include "settings/xml_screenings.h"
 #include "toolui/acrobat_events.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/ink_name_text.h"
 #include "toolui/kvui_grid.h"
 #include "toolui/tool_environment.h"
@@ -26,10 +27,6 @@
 namespace {
 
 ScreeningParaRunner g_screeningParaRunner = nullptr;
-
-wxString scrText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 std::string scrNarrow(const wxString& text) {
     const wxScopedCharBuffer utf8 = text.ToUTF8();
@@ -100,7 +97,7 @@ DlgScreenPara::DlgScreenPara(wxWindow* parent, ScreeningData* model, int entry, 
 DlgScreenPara::~DlgScreenPara() = default;
 
 void DlgScreenPara::SetTexts() {
-    SetTitle(scrText("IDS_STAT_SETTINGS"));
+    SetTitle(AppWxText("IDS_STAT_SETTINGS"));
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
     struct Label {
         wxStaticText* label;
@@ -115,10 +112,10 @@ void DlgScreenPara::SetTexts() {
         {m_lblResolutionUnit, "IDS_CMBO_LPI"},
     };
     for (const Label& l : labels) {
-        l.label->SetLabel(scrText(l.key));
+        l.label->SetLabel(AppWxText(l.key));
         l.label->SetFont(l.label == m_lblFilter ? GetDialogFont(DialogWeight::Bold) : normal);
     }
-    m_chkFeatureSize->SetLabel(scrText("IDS_SCR_FEATURE"));
+    m_chkFeatureSize->SetLabel(AppWxText("IDS_SCR_FEATURE"));
     m_chkFeatureSize->SetFont(normal);
     struct Button {
         wxButton* button;
@@ -132,8 +129,8 @@ void DlgScreenPara::SetTexts() {
         {m_btnCancel, "IDS_BUTT_CANCEL", "IDS_SCR_CANCEL_TIP"},
     };
     for (const Button& b : buttons) {
-        b.button->SetLabel(scrText(b.key));
-        b.button->SetToolTip(scrText(b.tip));
+        b.button->SetLabel(AppWxText(b.key));
+        b.button->SetToolTip(AppWxText(b.tip));
         b.button->SetFont(normal);
     }
     for (wxWindow* w : std::initializer_list<wxWindow*>{
@@ -145,8 +142,8 @@ void DlgScreenPara::SetTexts() {
     m_gridAngles->SetLabelFont(normal);
     m_gridAngles->SetDefaultCellFont(normal);
     m_gridAngles->SetColLabelValue(0, wxEmptyString);
-    m_gridAngles->SetColLabelValue(1, scrText("IDS_STAT_NAME"));
-    m_gridAngles->SetColLabelValue(2, scrText("IDS_SCR_ANGLES"));
+    m_gridAngles->SetColLabelValue(1, AppWxText("IDS_STAT_NAME"));
+    m_gridAngles->SetColLabelValue(2, AppWxText("IDS_SCR_ANGLES"));
     m_gridAngles->SetColSize(0, 18);
     m_gridAngles->SetSelectionMode(wxGrid::wxGridSelectRows);
     m_gridAngles->SetCellHighlightPenWidth(0);
@@ -163,7 +160,7 @@ void DlgScreenPara::SetTexts() {
 
 void DlgScreenPara::FillRecorders() {
     m_choiceRecorder->Clear();
-    m_choiceRecorder->Append(scrText("IDS_STAT_PAGE_ALL"));
+    m_choiceRecorder->Append(AppWxText("IDS_STAT_PAGE_ALL"));
     if (XMLScreenings* catalogue = model_ ? model_->catalogue() : nullptr)
         if (XMLList* list = catalogue->defaultRecorderList()) {
             std::string name;
@@ -182,7 +179,7 @@ void DlgScreenPara::FillRecorders() {
     if (existing_ && handler && entry_ >= 0 && entry_ < handler->count())
         m_txtName->ChangeValue(wxString::FromUTF8(handler->name(entry_)));
     else
-        m_txtName->ChangeValue(scrText("IDS_CMBO_UNKNOWN"));
+        m_txtName->ChangeValue(AppWxText("IDS_CMBO_UNKNOWN"));
 }
 
 void DlgScreenPara::InitControls() {
@@ -306,7 +303,7 @@ void DlgScreenPara::RefreshSystem(int systemItem, ResolutionList resolutions) {
 
 void DlgScreenPara::FillResolutions() {
     m_choiceResolution->Clear();
-    m_choiceResolution->Append(scrText("IDS_STAT_PAGE_ALL"));
+    m_choiceResolution->Append(AppWxText("IDS_STAT_PAGE_ALL"));
     const bool chosen = RecorderChosen();
     m_choiceResolution->Enable(chosen && !readOnly_);
     if (chosen && system_) {

@@ -6,9 +6,10 @@
 #include <wx/toplevel.h>
 
 #include "settings/screening_data.h"
-#include "toolui/tool_environment.h"
 #include "tools/screening/pnl_screen_edit.h"
 #include "tools/screening/pnl_screen_settings.h"
+#include "toolui/app_text_wx.h"
+#include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -61,8 +62,8 @@ void DlgScreening::CreatePages() {
     m_notebook->SetFont(GetDialogFont(DialogWeight::Normal));
     edit_ = new PnlScreenEdit(m_notebook, GetData(), runContext);
     settings_ = new PnlScreenSettings(m_notebook, GetData(), runContext);
-    m_notebook->AddPage(edit_, wxString::FromUTF8(AppText("IDS_STAT_EDIT")));
-    m_notebook->AddPage(settings_, wxString::FromUTF8(AppText("IDS_STAT_SETTINGS")));
+    m_notebook->AddPage(edit_, AppWxText("IDS_STAT_EDIT"));
+    m_notebook->AddPage(settings_, AppWxText("IDS_STAT_SETTINGS"));
 }
 
 bool DlgScreening::EnterPage() {

@@ -12,19 +12,12 @@
 #include "settings/screen_handler.h"
 #include "settings/screen_selection.h"
 #include "settings/screening_data.h"
+#include "tools/screening/dlg_screen_para.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/report_list.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
-#include "tools/screening/dlg_screen_para.h"
 #include "view/qvx_dlg_util.h"
-
-namespace {
-
-wxString editText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
-
-} // namespace
 
 wxBEGIN_EVENT_TABLE(PnlScreenEdit, RCScreenEdit)
     EVT_BUTTON(3330, PnlScreenEdit::OnButton)
@@ -58,33 +51,33 @@ DialogData* PnlScreenEdit::GetDialogData() {
 void PnlScreenEdit::SetTexts() {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
     const wxFont bold = GetDialogFont(DialogWeight::Bold);
-    m_lblObjectTypes->SetLabel(editText("IDS_STAT_OBJ_TYPES"));
+    m_lblObjectTypes->SetLabel(AppWxText("IDS_STAT_OBJ_TYPES"));
     m_lblObjectTypes->SetFont(bold);
-    m_lblSelection->SetLabel(editText("IDS_STAT_SELECTION"));
+    m_lblSelection->SetLabel(AppWxText("IDS_STAT_SELECTION"));
     m_lblSelection->SetFont(bold);
-    m_lblDefault->SetLabel(editText("IDS_STAT_DEFAULT"));
+    m_lblDefault->SetLabel(AppWxText("IDS_STAT_DEFAULT"));
     const char* kindKeys[5] = {"IDS_STAT_TEXT", "IDS_STAT_GRAPHIC", "IDS_STAT_IMAGE",
                                "IDS_STAT_BITMAP", "IDS_STAT_BLEND"};
     for (int i = 0; i < 5; ++i) {
-        kinds_[i].check->SetLabel(editText(kindKeys[i]));
+        kinds_[i].check->SetLabel(AppWxText(kindKeys[i]));
         kinds_[i].check->SetFont(normal);
         kinds_[i].choice->SetFont(normal);
     }
-    m_lblFrom->SetLabel(editText("IDS_STAT_PAGE_FROM"));
-    m_lblTo->SetLabel(editText("IDS_STAT_PAGE_TO"));
+    m_lblFrom->SetLabel(AppWxText("IDS_STAT_PAGE_FROM"));
+    m_lblTo->SetLabel(AppWxText("IDS_STAT_PAGE_TO"));
     m_choicePageRange->Clear();
     for (const char* key :
          {"IDS_STAT_PAGE_CURR", "IDS_STAT_PAGE_ALL", "IDS_Page_Even", "IDS_Page_Odd", "IDS_STAT_LIST"})
-        m_choicePageRange->Append(editText(key));
+        m_choicePageRange->Append(AppWxText(key));
     m_choicePageRange->SetSelection(wxNOT_FOUND);
-    m_btnRemove->SetLabel(editText("IDS_BUTT_REMOVE"));
-    m_btnRemove->SetToolTip(editText("IDS_SCR_REMOVE_EDIT_TIP"));
-    m_btnApply->SetLabel(editText("IDS_BUTT_APPLY"));
-    m_btnApply->SetToolTip(editText("IDS_SCR_APPLY_EDIT_TIP") + " " +
-                           editText("IDS_STAT_MULTI_FILES_YES_TIP"));
+    m_btnRemove->SetLabel(AppWxText("IDS_BUTT_REMOVE"));
+    m_btnRemove->SetToolTip(AppWxText("IDS_SCR_REMOVE_EDIT_TIP"));
+    m_btnApply->SetLabel(AppWxText("IDS_BUTT_APPLY"));
+    m_btnApply->SetToolTip(AppWxText("IDS_SCR_APPLY_EDIT_TIP") + " " +
+                           AppWxText("IDS_STAT_MULTI_FILES_YES_TIP"));
     m_btnApply->SetDefault();
-    m_btnDetails->SetLabel(editText("IDS_BUTT_DETAILS"));
-    m_btnDetails->SetToolTip(editText("IDS_SCR_DETAILS_TIP"));
+    m_btnDetails->SetLabel(AppWxText("IDS_BUTT_DETAILS"));
+    m_btnDetails->SetToolTip(AppWxText("IDS_SCR_DETAILS_TIP"));
     SetButtonBitmaps(m_btnSelectAll, 260, 264, "IDS_SCR_SEL_ALL");
     SetButtonBitmaps(m_btnInvert, 261, 265, "IDS_M_ByInvert");
     SetButtonBitmaps(m_btnSameColour, 203, 233, "IDS_TB_SCol");
@@ -97,8 +90,8 @@ void PnlScreenEdit::SetTexts() {
     ShowTypeFlags();
     // The placeholder items until the first refresh with reload.
     m_choiceSelection->Clear();
-    m_choiceSelection->Append(editText("IDS_SCR_DIVERSE"));
-    m_choiceSelection->Append(editText("IDS_SCR_NONE"));
+    m_choiceSelection->Append(AppWxText("IDS_SCR_DIVERSE"));
+    m_choiceSelection->Append(AppWxText("IDS_SCR_NONE"));
     m_choiceSelection->SetSelection(1);
 }
 
@@ -207,8 +200,8 @@ void PnlScreenEdit::FillScreenChoices() {
     for (const Kind& k : kinds_)
         k.choice->Clear();
     m_choiceSelection->Clear();
-    m_choiceSelection->Append(editText("IDS_SCR_DIVERSE"));
-    m_choiceSelection->Append(editText("IDS_SCR_NONE"));
+    m_choiceSelection->Append(AppWxText("IDS_SCR_DIVERSE"));
+    m_choiceSelection->Append(AppWxText("IDS_SCR_NONE"));
     ScreenHandler* handler = model_ ? model_->handler() : nullptr;
     if (handler)
         for (int i = 0; i < handler->count(); ++i) {

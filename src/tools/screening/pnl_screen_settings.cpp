@@ -11,18 +11,15 @@
 #include "pdf/doc/screening_params.h"
 #include "settings/screen_handler.h"
 #include "settings/screening_data.h"
+#include "tools/screening/dlg_screen_para.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/report_list.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
-#include "tools/screening/dlg_screen_para.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString settingsText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // The list icons: a frequency-modulated set, one with an ink screened as another colour, any
 // other amplitude-modulated set.
@@ -55,21 +52,21 @@ DialogData* PnlScreenSettings::GetDialogData() {
 
 void PnlScreenSettings::SetTexts() {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
-    m_lblRenderer->SetLabel(settingsText("IDS_SCR_META_RENDERER"));
+    m_lblRenderer->SetLabel(AppWxText("IDS_SCR_META_RENDERER"));
     m_lblRenderer->SetFont(GetDialogFont(DialogWeight::Bold));
-    m_lblSets->SetLabel(settingsText("IDS_STAT_SELECTION"));
+    m_lblSets->SetLabel(AppWxText("IDS_STAT_SELECTION"));
     m_lblSets->SetFont(GetDialogFont(DialogWeight::Bold));
-    m_btnBrowse->SetToolTip(settingsText("IDS_SCR_BROWSE_TIP"));
-    m_lblUnit->SetLabel(settingsText("IDS_SCR_SYSTEM_FREQ"));
+    m_btnBrowse->SetToolTip(AppWxText("IDS_SCR_BROWSE_TIP"));
+    m_lblUnit->SetLabel(AppWxText("IDS_SCR_SYSTEM_FREQ"));
     m_choiceUnit->Clear();
     m_choiceUnit->Append("lpi");
     m_choiceUnit->Append("lpcm");
-    m_btnNew->SetLabel(settingsText("IDS_BUTT_NEW_PT"));
-    m_btnNew->SetToolTip(settingsText("IDS_SCR_NEW_SET_TIP"));
-    m_btnEdit->SetLabel(settingsText("IDS_BUTT_EDIT_PT"));
-    m_btnEdit->SetToolTip(settingsText("IDS_SCR_EDIT_SET_TIP"));
-    m_btnDelete->SetLabel(settingsText("IDS_BUTT_DELETE"));
-    m_btnDelete->SetToolTip(settingsText("IDS_SCR_REMOVE_SET_TIP"));
+    m_btnNew->SetLabel(AppWxText("IDS_BUTT_NEW_PT"));
+    m_btnNew->SetToolTip(AppWxText("IDS_SCR_NEW_SET_TIP"));
+    m_btnEdit->SetLabel(AppWxText("IDS_BUTT_EDIT_PT"));
+    m_btnEdit->SetToolTip(AppWxText("IDS_SCR_EDIT_SET_TIP"));
+    m_btnDelete->SetLabel(AppWxText("IDS_BUTT_DELETE"));
+    m_btnDelete->SetToolTip(AppWxText("IDS_SCR_REMOVE_SET_TIP"));
     for (wxWindow* w : std::initializer_list<wxWindow*>{m_txtCatalogue, m_btnBrowse, m_listSets,
                                                         m_lblUnit, m_choiceUnit, m_btnNew,
                                                         m_btnEdit, m_btnDelete})
@@ -82,8 +79,8 @@ void PnlScreenSettings::ShowSettings() {
         m_txtCatalogue->ChangeValue(wxString::FromUTF8(model_->cataloguePath()));
         m_choiceUnit->SetSelection(model_->frequencyUnit == 1 ? 1 : 0);
     }
-    m_listSets->InsertColumn(0, settingsText("IDS_STAT_NAME"));
-    m_listSets->InsertColumn(1, settingsText("IDS_STAT_DESCRIPTION"));
+    m_listSets->InsertColumn(0, AppWxText("IDS_STAT_NAME"));
+    m_listSets->InsertColumn(1, AppWxText("IDS_STAT_DESCRIPTION"));
     for (int id : kSettingsIcons) {
         wxBitmap icon = LoadToolBitmap(id);
         if (!icon.IsOk() || icon.GetWidth() != 16 || icon.GetHeight() != 16)

@@ -7,16 +7,13 @@
 #include "pdf/cos/color_math.h"
 #include "settings/sep_colour_list.h"
 #include "settings/separation_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/ink_name_text.h"
 #include "toolui/tool_environment.h"
 #include "toolui/toolkit_sizes.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString sepCreateText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // A plate name as it was read (UTF-8 when it is UTF-8, else ANSI); new names are written in
 // the ANSI code page.
@@ -84,12 +81,12 @@ void DlgSepaCreate::GrowToSizer() {
 
 void DlgSepaCreate::SetTexts() {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
-    SetTitle(sepCreateText("IDS_SepCreateTitle"));
-    m_lblProcessColors->SetLabel(sepCreateText("IDS_STAT_PROC_COL"));
-    m_lblSpotColors->SetLabel(sepCreateText("IDS_STAT_SPOT_COL"));
-    m_lblName->SetLabel(sepCreateText("IDS_STAT_NAME"));
-    m_btnOK->SetLabel(sepCreateText("IDS_BUTT_OK"));
-    m_btnCancel->SetLabel(sepCreateText("IDS_BUTT_CANCEL"));
+    SetTitle(AppWxText("IDS_SepCreateTitle"));
+    m_lblProcessColors->SetLabel(AppWxText("IDS_STAT_PROC_COL"));
+    m_lblSpotColors->SetLabel(AppWxText("IDS_STAT_SPOT_COL"));
+    m_lblName->SetLabel(AppWxText("IDS_STAT_NAME"));
+    m_btnOK->SetLabel(AppWxText("IDS_BUTT_OK"));
+    m_btnCancel->SetLabel(AppWxText("IDS_BUTT_CANCEL"));
     for (wxWindow* w : std::initializer_list<wxWindow*>{
              m_lblProcessColors, m_lblSpotColors, m_lblName, m_chkCyan, m_chkMagenta, m_chkYellow,
              m_chkBlack, m_barCyan, m_barMagenta, m_barYellow, m_barBlack, m_btnOK, m_btnCancel})

@@ -14,6 +14,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "settings/separation_data.h"
 #include "tools/separation/dlg_sepa_create.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/ink_name_text.h"
 #include "toolui/kvui_grid.h"
@@ -29,10 +30,6 @@ PalettePanel* makeSeparationPanel(ToolRunContext* context, wxWindow* parent, wxS
 // The palette asks for its panels when it is built; the separation tool is tool 2.
 const bool gSeparationRegistered =
     (RegisterPalettePanelFactory(DlgSeparation::kPaletteIndex, &makeSeparationPanel), true);
-
-wxString separationText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 DlgSeparation::CreateSeam& separationCreateSeam() {
     static DlgSeparation::CreateSeam seam;
@@ -127,8 +124,8 @@ void DlgSeparation::SetTexts() {
           Button{m_btnReseparate, "IDS_BUTT_SEPARATE", "IDS_SepReseparateTip"},
           Button{m_btnComposite, "IDS_BUTT_COMPOSITE", "IDS_SepCompTip"}}) {
         b.button->SetFont(normal);
-        b.button->SetLabel(separationText(b.key));
-        b.button->SetToolTip(separationText(b.tip));
+        b.button->SetLabel(AppWxText(b.key));
+        b.button->SetToolTip(AppWxText(b.tip));
     }
     m_gridSeparations->SetFont(normal);
     m_gridSeparations->SetDefaultCellFont(normal);
@@ -206,7 +203,7 @@ void DlgSeparation::UpdateValues() {
     for (int row = 0; row < grid->GetNumberRows() && firstVisible < 0; ++row)
         if (grid->IsVisible(row, 0, true))
             firstVisible = row;
-    const wxString pageText = separationText("IDS_STAT_PAGE");
+    const wxString pageText = AppWxText("IDS_STAT_PAGE");
     grid->ClearSelection();
     grid->ClearGrid();
     PDFTool* tool = model_->GetPDFTool();

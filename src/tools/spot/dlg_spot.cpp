@@ -5,13 +5,14 @@
 #include <wx/sizer.h>
 
 #include "settings/spot_data.h"
-#include "toolui/palette_notebook.h"
-#include "toolui/tool_environment.h"
-#include "toolui/toolkit_sizes.h"
 #include "tools/spot/pnl_spot_analyze.h"
 #include "tools/spot/pnl_spot_color.h"
 #include "tools/spot/pnl_spot_prefs.h"
 #include "tools/spot/pnl_spot_table.h"
+#include "toolui/app_text_wx.h"
+#include "toolui/palette_notebook.h"
+#include "toolui/tool_environment.h"
+#include "toolui/toolkit_sizes.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -63,13 +64,13 @@ DialogData* DlgSpot::GetDialogData() {
 void DlgSpot::CreatePages() {
     m_notebook->SetFont(GetDialogFont(DialogWeight::Normal));
     inkList_ = new PnlSpotColor(m_notebook, GetData());
-    m_notebook->AddPage(inkList_, wxString::FromUTF8(AppText("IDS_STAT_SPOT_COL")), false);
+    m_notebook->AddPage(inkList_, AppWxText("IDS_STAT_SPOT_COL"), false);
     analysis_ = new PnlSpotAnalyze(m_notebook, GetData());
-    m_notebook->AddPage(analysis_, wxString::FromUTF8(AppText("IDS_STAT_ANALYZE")), false);
+    m_notebook->AddPage(analysis_, AppWxText("IDS_STAT_ANALYZE"), false);
     prefs_ = new PnlSpotPrefs(m_notebook, GetData());
-    m_notebook->AddPage(prefs_, wxString::FromUTF8(AppText("IDS_STAT_DEFAULT")), false);
+    m_notebook->AddPage(prefs_, AppWxText("IDS_STAT_DEFAULT"), false);
     tables_ = new PnlSpotTable(m_notebook, GetData());
-    m_notebook->AddPage(tables_, wxString::FromUTF8(AppText("IDS_CMM_ColTabTitle")), false);
+    m_notebook->AddPage(tables_, AppWxText("IDS_CMM_ColTabTitle"), false);
     // A test chart may need the document before the tool was entered.
     tables_->SetEnterToolCallback([](void* panel) { static_cast<DlgSpot*>(panel)->EnterPage(); },
                                   this);

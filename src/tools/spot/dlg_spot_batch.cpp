@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "settings/spot_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_choice_utf8_ctrl.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
@@ -11,13 +12,13 @@ DlgSpotBatch::DlgSpotBatch(wxWindow* parent, std::string* setName)
     : RCSpotBatch(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(304, 124)),
       model_(ObjRef<SpotData>::adopt(new SpotData())), setName_(setName) {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
-    m_lblHeading->SetLabel(wxString::FromUTF8(AppText("IDS_STAT_LOCAL_SET")));
+    m_lblHeading->SetLabel(AppWxText("IDS_STAT_LOCAL_SET"));
     m_lblHeading->SetFont(GetDialogFont(DialogWeight::Bold));
-    m_btnOK->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_OK")));
-    m_btnCancel->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_CANCEL")));
+    m_btnOK->SetLabel(AppWxText("IDS_BUTT_OK"));
+    m_btnCancel->SetLabel(AppWxText("IDS_BUTT_CANCEL"));
     for (wxWindow* w : std::initializer_list<wxWindow*>{m_choiceSets, m_btnOK, m_btnCancel})
         w->SetFont(normal);
-    SetTitle(wxString::FromUTF8(AppText("IDS_LIC_Spot_KRVS")));
+    SetTitle(AppWxText("IDS_LIC_Spot_KRVS"));
     FillParameterSetChoice(m_choiceSets, model_.get(), {.clearFirst = true});
     const std::string stored = setName_ ? *setName_ : std::string();
     int entry = stored.empty() ? wxNOT_FOUND

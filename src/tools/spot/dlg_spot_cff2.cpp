@@ -10,6 +10,7 @@
 #include "color/s_color.h"
 #include "settings/spot_data.h"
 #include "settings/spot_handler.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/ink_name_text.h"
@@ -39,7 +40,7 @@ wxString DlgSpotCFF2::TypeText(int purpose) {
         if (kPurposes[i] == purpose)
             position = i;
     return wxString::Format("%d - ", kPurposes[position] - 100) +
-           wxString::FromUTF8(AppText(kCff2TypeKeys[position]));
+           AppWxText(kCff2TypeKeys[position]);
 }
 
 DlgSpotCFF2::DlgSpotCFF2(wxWindow* parent, SpotData* model, std::vector<int>& rows)
@@ -47,15 +48,15 @@ DlgSpotCFF2::DlgSpotCFF2(wxWindow* parent, SpotData* model, std::vector<int>& ro
     std::sort(rows.begin(), rows.end());
     rows_ = rows;
     const wxFont font = GetDialogFont(DialogWeight::Normal);
-    m_btnOK->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_SAVE_AS")));
-    m_btnCancel->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_CANCEL")));
-    SetTitle(wxString::FromUTF8(AppText("IDS_STAT_EXPORT")) + " CFF2");
+    m_btnOK->SetLabel(AppWxText("IDS_BUTT_SAVE_AS"));
+    m_btnCancel->SetLabel(AppWxText("IDS_BUTT_CANCEL"));
+    SetTitle(AppWxText("IDS_STAT_EXPORT") + " CFF2");
     for (wxWindow* w : std::initializer_list<wxWindow*>{m_gridInks, m_btnOK, m_btnCancel})
         w->SetFont(font);
     m_gridInks->SetLabelFont(font);
     m_gridInks->SetDefaultCellFont(font);
-    m_gridInks->SetColLabelValue(0, wxString::FromUTF8(AppText("IDS_STAT_NAME")));
-    m_gridInks->SetColLabelValue(1, wxString::FromUTF8(AppText("IDS_STAT_TYPE")));
+    m_gridInks->SetColLabelValue(0, AppWxText("IDS_STAT_NAME"));
+    m_gridInks->SetColLabelValue(1, AppWxText("IDS_STAT_TYPE"));
     m_gridInks->SetSelectionMode(wxGrid::wxGridSelectRows);
     for (int purpose : kPurposes)
         types_.Add(TypeText(purpose));

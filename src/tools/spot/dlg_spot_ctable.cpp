@@ -19,6 +19,7 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "settings/spot_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/color_table_dialog.h"
 #include "toolui/color_table_list.h"
@@ -36,10 +37,6 @@ namespace {
 
 constexpr int kSwatchSize = 14;
 const char* const kLastTableKeys[5] = {nullptr, nullptr, "CTabImp", "CTabExp", "ObjImp"};
-
-wxString ctabText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 int ctabTypeIndex(int type) {
     return type >= 1 && type <= 3 ? type : type == kColorDieline ? 4 : 0;
@@ -127,11 +124,11 @@ ColorBookList* DlgSpotCTable::bookList() const {
 }
 
 void DlgSpotCTable::InitControls() {
-    SetTitle(ctabText("IDS_CTabTitle"));
-    m_lblTable->SetLabel(ctabText("IDS_CMM_Global"));
-    m_lblSearch->SetLabel(ctabText("IDS_STAT_SEARCH"));
-    m_lblProcess->SetLabel(ctabText("IDS_STAT_PROC_COL"));
-    m_btnProfile->SetToolTip(ctabText("IDS_Spot_TargProfile_Tip"));
+    SetTitle(AppWxText("IDS_CTabTitle"));
+    m_lblTable->SetLabel(AppWxText("IDS_CMM_Global"));
+    m_lblSearch->SetLabel(AppWxText("IDS_STAT_SEARCH"));
+    m_lblProcess->SetLabel(AppWxText("IDS_STAT_PROC_COL"));
+    m_btnProfile->SetToolTip(AppWxText("IDS_Spot_TargProfile_Tip"));
     const struct {
         wxButton* button;
         const char* key;
@@ -143,8 +140,8 @@ void DlgSpotCTable::InitControls() {
                    {m_btnSave, "IDS_BUTT_SAVE", "IDS_CTab_Save_Tip"},
                    {m_btnClose, "IDS_BUTT_CLOSE", "IDS_CTab_Cancel_Tip"}};
     for (const auto& b : buttons) {
-        b.button->SetLabel(ctabText(b.key));
-        b.button->SetToolTip(ctabText(b.tip));
+        b.button->SetLabel(AppWxText(b.key));
+        b.button->SetToolTip(AppWxText(b.tip));
     }
     const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : std::initializer_list<wxWindow*>{
@@ -156,7 +153,7 @@ void DlgSpotCTable::InitControls() {
     auto fill = [](wxChoice* choice, std::initializer_list<const char*> keys) {
         choice->Clear();
         for (const char* k : keys)
-            choice->Append(ctabText(k));
+            choice->Append(AppWxText(k));
     };
     fill(m_choiceType,
          {"IDS_Normal", "IDS_STAT_TRANSPARENT", "IDS_Opaque", "IDS_OpaqueAndIgnore", "IDS_DieLine"});
@@ -177,7 +174,7 @@ void DlgSpotCTable::InitControls() {
     const char* headings[5] = {"IDS_STAT_NAME", "IDS_STAT_TYPE", "IDS_STAT_OVPRINT",
                                "IDS_STAT_ALTERNATIVE", "IDS_CMM_RendInt"};
     for (int i = 0; i < 5; ++i)
-        m_listColors->InsertColumn(i, ctabText(headings[i]), wxLIST_FORMAT_LEFT);
+        m_listColors->InsertColumn(i, AppWxText(headings[i]), wxLIST_FORMAT_LEFT);
 }
 
 void DlgSpotCTable::InitTableChoice() {
@@ -199,7 +196,7 @@ void DlgSpotCTable::InitTableChoice() {
     }
     m_choiceProcess->Clear();
     m_choiceProcess->Append("CMYK");
-    m_choiceProcess->Append(ctabText("IDS_SpotMulticolor6"));
+    m_choiceProcess->Append(AppWxText("IDS_SpotMulticolor6"));
 }
 
 void DlgSpotCTable::SelectInitialTable() {
@@ -261,7 +258,7 @@ void DlgSpotCTable::LoadTable() {
                     ctabIsPoolWritable();
         if (editable_ != m_choiceIntent->IsShown()) {
             if (editable_ && m_listColors->GetColumnCount() == 4)
-                m_listColors->InsertColumn(4, ctabText("IDS_CMM_RendInt"), wxLIST_FORMAT_LEFT);
+                m_listColors->InsertColumn(4, AppWxText("IDS_CMM_RendInt"), wxLIST_FORMAT_LEFT);
             else if (!editable_ && m_listColors->GetColumnCount() == 5)
                 m_listColors->DeleteColumn(4);
             m_choiceIntent->Show(editable_);
@@ -382,15 +379,16 @@ void DlgSpotCTable::SetTypeCell(int row) {
                                           "IDS_Opaque",        "IDS_OpaqueAndIgnore",
                                           "IDS_Normal",        "IDS_DieLine"};
     const int t = table_->at(row)->getType();
-    m_listColors->SetItem(row, 1, ctabText(kTypes[t >= 0 && t <= 5 ? t : 0]));
+    m_listColors->SetItem(row, 1, AppWxText(kTypes[t >= 0 && t <= 5 ? t : 0]));
 }
 
 void DlgSpotCTable::SetOverprintCell(int row) {
     const int o = table_->at(row)->getOverprint();
-    m_listColors->SetItem(row, 2, o == 0   ? ctabText("IDS_STAT_OVPRINT")
-                                  : o == 1 ? ctabText("IDS_STAT_KNOCKOUT")
-                                  : o == 2 ? ctabText("IDS_STAT_UNCHANGED")
-                                           : wxString("???"));
+    m_listColors->SetItem(row, 2,
+                          o == 0   ? AppWxText("IDS_STAT_OVPRINT")
+                          : o == 1 ? AppWxText("IDS_STAT_KNOCKOUT")
+                          : o == 2 ? AppWxText("IDS_STAT_UNCHANGED")
+                                   : wxString("???"));
 }
 
 void DlgSpotCTable::SetModelCell(int row) {
@@ -415,7 +413,8 @@ void DlgSpotCTable::SetIntentCell(int row) {
     static const char* const kIntents[5] = {"IDS_CMM_ABS_COLORIM", "IDS_CMM_REL_COLORIM",
                                             "IDS_CMM_PERCEPTUAL", "IDS_CMM_SATURATION",
                                             "IDS_CMM_FROM_PDF"};
-    m_listColors->SetItem(row, 4, ctabText(kIntents[ctabIntentIndex(table_->at(row)->getIntent())]));
+    m_listColors->SetItem(row, 4,
+                          AppWxText(kIntents[ctabIntentIndex(table_->at(row)->getIntent())]));
 }
 
 void DlgSpotCTable::FillList(int row, ListRows rows) {
@@ -448,7 +447,7 @@ void DlgSpotCTable::RefreshAll() {
 
 void DlgSpotCTable::RefreshProcessSetChoice() {
     if (m_choiceProcess->GetCount() == 2)
-        m_choiceProcess->Append(ctabText("IDS_SpotMulticolor7"));
+        m_choiceProcess->Append(AppWxText("IDS_SpotMulticolor7"));
     if (m_choiceProcess->GetCount() > 3)
         m_choiceProcess->Delete(3);
     if (m_choiceModel->GetCount() > 3)

@@ -7,6 +7,7 @@
 
 #include "settings/spot_data.h"
 #include "toolui/acrobat_events.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
@@ -16,10 +17,6 @@ namespace {
 DlgSpotExpMrvlx::ShowSeam& exportShowSeam() {
     static DlgSpotExpMrvlx::ShowSeam seam;
     return seam;
-}
-
-wxString exportText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
 }
 
 } // namespace
@@ -63,18 +60,18 @@ DlgSpotExpMrvlx::~DlgSpotExpMrvlx() = default;
 void DlgSpotExpMrvlx::InitTexts() {
     const wxFont font = GetDialogFont(DialogWeight::Normal);
     SetFont(font);
-    SetTitle(exportText("IDS_Spot_MCExpTitle"));
+    SetTitle(AppWxText("IDS_Spot_MCExpTitle"));
     m_lblCondition->SetFont(font);
-    m_lblCondition->SetLabel(exportText("IDS_Spot_MCConditions"));
+    m_lblCondition->SetLabel(AppWxText("IDS_Spot_MCConditions"));
     m_choiceCondition->SetFont(font);
     m_choiceCondition->Clear();
     for (const char* key :
          {"IDS_Spot_MCCond_0", "IDS_Spot_MCCond_1", "IDS_Spot_MCCond_2", "IDS_Spot_MCCond_3"})
-        m_choiceCondition->Append(exportText(key));
+        m_choiceCondition->Append(AppWxText(key));
     m_btnSaveAs->SetFont(font);
-    m_btnSaveAs->SetLabel(exportText("IDS_BUTT_SAVE_AS"));
+    m_btnSaveAs->SetLabel(AppWxText("IDS_BUTT_SAVE_AS"));
     m_btnCancel->SetFont(font);
-    m_btnCancel->SetLabel(exportText("IDS_BUTT_CANCEL"));
+    m_btnCancel->SetLabel(AppWxText("IDS_BUTT_CANCEL"));
 }
 
 void DlgSpotExpMrvlx::InitSelection() {

@@ -4,18 +4,11 @@
 #include <wx/filedlg.h>
 
 #include "settings/spot_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/toolkit_sizes.h"
 #include "view/qvx_dlg_util.h"
-
-namespace {
-
-wxString chartDialogText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
-
-} // namespace
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(DlgSpotTestchart, RCTestchart)
@@ -71,7 +64,7 @@ DlgSpotTestchart::~DlgSpotTestchart() = default;
 void DlgSpotTestchart::InitControls() {
     const wxFont font = GetDialogFont(DialogWeight::Normal);
     SetFont(font);
-    SetTitle(chartDialogText("IDS_Spot_TCCreate"));
+    SetTitle(AppWxText("IDS_Spot_TCCreate"));
     struct Text {
         wxWindow* control;
         const char* key;
@@ -83,7 +76,7 @@ void DlgSpotTestchart::InitControls() {
                           Text{m_chkIsis, "IDS_Spot_TCIsis"}, Text{m_chkLab, "IDS_Spot_TCPreferLab"},
                           Text{m_chkOpen, "IDS_DLG_OPENINACROBAT"}, Text{m_lblPt, "IDS_CMBO_POINT"},
                           Text{m_btnSaveAs, "IDS_BUTT_SAVE_AS"}, Text{m_btnCancel, "IDS_BUTT_CANCEL"}})
-        t.control->SetLabel(chartDialogText(t.key));
+        t.control->SetLabel(AppWxText(t.key));
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
     for (KVUIDbleCtrl* entry : {m_dblWidth, m_dblHeight, m_dblDistance, m_dblText})
@@ -95,7 +88,7 @@ void DlgSpotTestchart::InitControls() {
     for (const char* key : {"IDS_DLG_LABEL_NONE", "IDS_DLG_COLORNAMESHORT", "IDS_DLG_COLORNAME",
                             "IDS_STAT_RECIPE", "IDS_DLG_LABEL_SHORT_RECIPE",
                             "IDS_DLG_LABEL_NAME_RECIPE"})
-        m_choiceLabel->Append(chartDialogText(key));
+        m_choiceLabel->Append(AppWxText(key));
 }
 
 void DlgSpotTestchart::ShowLengths() {

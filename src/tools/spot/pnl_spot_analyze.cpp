@@ -18,6 +18,7 @@
 #include "settings/spot_data.h"
 #include "tools/spot/dlg_spot_ctable.h"
 #include "tools/spot/dlg_spot_exp_mrvlx.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/ink_name_text.h"
@@ -28,10 +29,6 @@
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString analyzeText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 PnlSpotAnalyze::TableSeam& analyzeTableSeam() {
     static PnlSpotAnalyze::TableSeam seam;
@@ -120,14 +117,14 @@ void PnlSpotAnalyze::InitControls() {
                           Text{m_btnExport, "IDS_SPOT_EXPORT", "IDS_Spot_Export_Tip"},
                           Text{m_btnApply, "IDS_BUTT_APPLY", "IDS_Spot_MapApply_Tip"}}) {
         t.control->SetFont(normal);
-        t.control->SetLabel(analyzeText(t.key));
+        t.control->SetLabel(AppWxText(t.key));
         if (t.tip)
-            t.control->SetToolTip(analyzeText(t.tip));
+            t.control->SetToolTip(AppWxText(t.tip));
     }
     for (wxWindow* w :
          std::initializer_list<wxWindow*>{m_txtProfile, m_btnProfile, m_choiceIntent, m_choiceSeps})
         w->SetFont(normal);
-    m_choiceSeps->SetToolTip(analyzeText("IDS_Spot_MCSeps_Tip"));
+    m_choiceSeps->SetToolTip(AppWxText("IDS_Spot_MCSeps_Tip"));
 
     // The grid: the ink letters of the recipe label stand above their values (fixed pitch).
     fixedFont_ = wxFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetPointSize(),
@@ -135,7 +132,7 @@ void PnlSpotAnalyze::InitControls() {
     m_gridAnalysis->SetFont(normal);
     m_gridAnalysis->SetDefaultCellFont(normal);
     m_gridAnalysis->SetLabelFont(fixedFont_);
-    m_gridAnalysis->SetColLabelValue(0, analyzeText("IDS_STAT_NAME"));
+    m_gridAnalysis->SetColLabelValue(0, AppWxText("IDS_STAT_NAME"));
     m_gridAnalysis->SetColMinimalWidth(0, 100);
     m_gridAnalysis->SetSelectionMode(wxGrid::wxGridSelectRows);
     ScaleGridColLabelSize(m_gridAnalysis);
@@ -160,7 +157,7 @@ void PnlSpotAnalyze::InitControls() {
     m_choiceIntent->Clear();
     for (const char* key :
          {"IDS_CMM_ABS_COLORIM", "IDS_CMM_REL_COLORIM", "IDS_CMM_PERCEPTUAL", "IDS_CMM_SATURATION"})
-        m_choiceIntent->Append(analyzeText(key));
+        m_choiceIntent->Append(AppWxText(key));
     m_choiceSeps->Clear();
     for (int n = 2; n <= 5; ++n)
         m_choiceSeps->Append(wxString::Format("%d", n));
@@ -276,7 +273,7 @@ void PnlSpotAnalyze::ShowProfileAndInks() {
     const std::string path = model_->GetSpotProfile();
     if (!path.empty()) {
         ShowProfilePath(path);
-        m_lblProfile->SetToolTip(analyzeText("IDS_Spot_Out_Profile_Tip") + " - " +
+        m_lblProfile->SetToolTip(AppWxText("IDS_Spot_Out_Profile_Tip") + " - " +
                                  wxString::FromUTF8(model_->analysis().profileDescription()));
     }
     SetColumnLabel(ColumnOfKind(kKindRecipe), kKindRecipe);

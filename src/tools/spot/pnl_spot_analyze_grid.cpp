@@ -11,16 +11,13 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "settings/spot_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/ink_name_text.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString gridText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 constexpr int kAnalyzeDefaultWidths[4] = {110, 135, 165, 35};
 
@@ -82,7 +79,7 @@ void PnlSpotAnalyze::SetColumnLabel(int column, int kind) {
         return;
     switch (kind) {
     case kKindLab:
-        m_gridAnalysis->SetColLabelValue(column, gridText("IDS_CMM_UsesLab"));
+        m_gridAnalysis->SetColLabelValue(column, AppWxText("IDS_CMM_UsesLab"));
         break;
     case kKindDeltaE:
         m_gridAnalysis->SetColLabelValue(
@@ -289,7 +286,7 @@ void PnlSpotAnalyze::OnLabelLeftClick(wxGridEvent& event) {
 wxMenu* PnlSpotAnalyze::PrepareHeaderMenu() {
     if (!headerMenu_) {
         headerMenu_ = new wxMenu();
-        headerMenu_->AppendCheckItem(kLabMenuItem, gridText("IDS_CMM_UsesLab"), wxString());
+        headerMenu_->AppendCheckItem(kLabMenuItem, AppWxText("IDS_CMM_UsesLab"), wxString());
     }
     headerMenu_->Check(kLabMenuItem, HasColumn(kKindLab));
     return headerMenu_;

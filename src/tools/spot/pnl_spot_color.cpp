@@ -23,6 +23,9 @@
 #include "pdf/cos/pdf_cspace.h"
 #include "settings/spot_data.h"
 #include "settings/spot_handler.h"
+#include "tools/spot/dlg_spot_cff2.h"
+#include "tools/spot/dlg_spot_ctable.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/color_table_list.h"
 #include "toolui/dialog_wx_basic.h"
@@ -33,16 +36,10 @@
 #include "toolui/report_list.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
-#include "tools/spot/dlg_spot_cff2.h"
-#include "tools/spot/dlg_spot_ctable.h"
 #include "trapping/layer_color.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString inkListText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // Image ids of the output symbols (alias, ignore, own plate, process) and of the ink image.
 constexpr int kInkListOutputImages[] = {510, 511, 512, 513};
@@ -172,23 +169,23 @@ void PnlSpotColor::SetControlTexts() {
                             Button{m_btnReset, "IDS_STAT_RESET", "IDS_Spot_Reset_Tip"},
                             Button{m_btnDeleteSet, "IDS_BUTT_DELETE_PT", "IDS_Spot_Remove_Tip"},
                             Button{m_btnSave, "IDS_BUTT_SAVE_PT", "IDS_Spot_Save_Tip"}}) {
-        b.button->SetLabel(inkListText(b.key));
-        b.button->SetToolTip(inkListText(b.tip));
+        b.button->SetLabel(AppWxText(b.key));
+        b.button->SetToolTip(AppWxText(b.tip));
     }
-    m_btnCFF2->SetLabel(inkListText("IDS_STAT_CFF2") + "...");
-    m_btnApplyObject->SetLabel(inkListText("IDS_BUTT_APPLY") + " (" + inkListText("IDS_STAT_OBJECT") +
+    m_btnCFF2->SetLabel(AppWxText("IDS_STAT_CFF2") + "...");
+    m_btnApplyObject->SetLabel(AppWxText("IDS_BUTT_APPLY") + " (" + AppWxText("IDS_STAT_OBJECT") +
                                ")");
-    m_btnApplyObject->SetToolTip(inkListText("IDS_CMM_OBJECT_TIP"));
-    m_btnApply->SetLabel(inkListText("IDS_BUTT_APPLY"));
-    m_btnApply->SetToolTip(inkListText("IDS_Spot_Apply_Tip") + " " +
-                           inkListText("IDS_STAT_MULTI_FILES_YES_TIP"));
-    m_lblSettings->SetLabel(inkListText("IDS_STAT_SETTINGS"));
+    m_btnApplyObject->SetToolTip(AppWxText("IDS_CMM_OBJECT_TIP"));
+    m_btnApply->SetLabel(AppWxText("IDS_BUTT_APPLY"));
+    m_btnApply->SetToolTip(AppWxText("IDS_Spot_Apply_Tip") + " " +
+                           AppWxText("IDS_STAT_MULTI_FILES_YES_TIP"));
+    m_lblSettings->SetLabel(AppWxText("IDS_STAT_SETTINGS"));
     m_lblSettings->SetFont(GetDialogFont(DialogWeight::Bold));
-    m_chkCreate->SetToolTip(inkListText("IDS_CMM_CREATE_FROM_TIP"));
-    m_chkCreateInk->SetToolTip(inkListText("IDS_CMM_INK_TIP"));
-    m_percentDotArea->SetToolTip(inkListText("IDS_CMM_DOTAREA_TIP"));
-    m_chkDeposit->SetToolTip(inkListText("IDS_CMM_DEPOSIT_TIP"));
-    m_chkInkBg->SetToolTip(inkListText("IDS_CMM_INK_BG_TIP"));
+    m_chkCreate->SetToolTip(AppWxText("IDS_CMM_CREATE_FROM_TIP"));
+    m_chkCreateInk->SetToolTip(AppWxText("IDS_CMM_INK_TIP"));
+    m_percentDotArea->SetToolTip(AppWxText("IDS_CMM_DOTAREA_TIP"));
+    m_chkDeposit->SetToolTip(AppWxText("IDS_CMM_DEPOSIT_TIP"));
+    m_chkInkBg->SetToolTip(AppWxText("IDS_CMM_INK_BG_TIP"));
     for (wxWindow* w : std::initializer_list<wxWindow*>{
              m_btnRemove, m_btnNew, m_btnExport, m_btnImport, m_btnCFF2, m_btnReset, m_choiceSets,
              m_lblFrom, m_intFrom, m_lblTo, m_intTo, m_txtPageList, m_choiceRange, m_btnDeleteSet,
@@ -207,27 +204,27 @@ void PnlSpotColor::SetControlTexts() {
     const char* const labels[6] = {nullptr, "IDS_STAT_NAME", nullptr, "IDS_STAT_TARGET",
                                    "IDS_STAT_DEFINED", "IDS_STAT_TYPE"};
     for (int col = 0; col < 6; ++col)
-        m_gridColors->SetColLabelValue(col, labels[col] ? inkListText(labels[col]) : wxString());
+        m_gridColors->SetColLabelValue(col, labels[col] ? AppWxText(labels[col]) : wxString());
     m_gridColors->SetColSize(kColSwatch, 25);
     m_gridColors->SetColSize(kColSymbol, 18);
     m_gridColors->DisableColResize(kColSwatch);
     m_gridColors->DisableColResize(kColSymbol);
 
     for (const char* key : {"IDS_CMM_OUTPUT", "IDS_CMM_PROCESS", "IDS_CMM_IGNORE"})
-        outputChoices_.Add(inkListText(key));
+        outputChoices_.Add(AppWxText(key));
     for (const char* key : {"IDS_CMM_PDFDoc", "IDS_CMM_Local", "IDS_CMM_Global", "IDS_CMM_Alias"})
-        sourceChoices_.Add(inkListText(key));
+        sourceChoices_.Add(AppWxText(key));
     for (const char* key : {"IDS_Normal", "IDS_STAT_TRANSPARENT", "IDS_Opaque",
                             "IDS_OpaqueAndIgnore", "IDS_DieLine"})
-        typeChoices_.Add(inkListText(key));
+        typeChoices_.Add(AppWxText(key));
     for (const char* key : {"IDS_STAT_OVPRINT", "IDS_STAT_KNOCKOUT", "IDS_STAT_UNCHANGED"})
-        overprintChoices_.Add(inkListText(key));
+        overprintChoices_.Add(AppWxText(key));
     for (const char* key : {"IDS_CMM_ABS_COLORIM", "IDS_CMM_REL_COLORIM", "IDS_CMM_PERCEPTUAL",
                             "IDS_CMM_SATURATION", "IDS_CMM_FROM_PDF"})
-        intentChoices_.Add(inkListText(key));
+        intentChoices_.Add(AppWxText(key));
     for (const char* key : {"IDS_CMM_UsesCMYK", "IDS_CMM_UsesLab", "IDS_CMM_UsesRGB",
                             "IDS_SpotMulticolor6", "IDS_SpotMulticolor7"})
-        recipeChoices_.Add(inkListText(key));
+        recipeChoices_.Add(AppWxText(key));
 
     for (int col = 0; col < 6; ++col) {
         auto* attr = new wxGridCellAttr();
@@ -245,9 +242,9 @@ void PnlSpotColor::SetControlTexts() {
         m_gridColors->SetColAttr(col, attr);
     }
 
-    m_notebook->SetPageText(0, inkListText("IDS_STAT_RECIPE"));
-    m_notebook->SetPageText(1, inkListText("IDS_SPOT_CREATE_FROM"));
-    m_notebook->SetPageText(2, inkListText("IDS_CMM_DEPOSIT"));
+    m_notebook->SetPageText(0, AppWxText("IDS_STAT_RECIPE"));
+    m_notebook->SetPageText(1, AppWxText("IDS_SPOT_CREATE_FROM"));
+    m_notebook->SetPageText(2, AppWxText("IDS_CMM_DEPOSIT"));
 
     recipeDef_ = new KVFPColorDef();
     {
@@ -280,12 +277,12 @@ void PnlSpotColor::SetControlTexts() {
         m_bmpCreateInk->SetBitmap(ink);
         m_bmpInkBg->SetBitmap(ink);
     }
-    m_lblFrom->SetLabel(inkListText("IDS_STAT_PAGE_FROM"));
-    m_lblTo->SetLabel(inkListText("IDS_STAT_PAGE_TO"));
+    m_lblFrom->SetLabel(AppWxText("IDS_STAT_PAGE_FROM"));
+    m_lblTo->SetLabel(AppWxText("IDS_STAT_PAGE_TO"));
     m_choiceRange->Clear();
     for (const char* key : {"IDS_STAT_PAGE_CURR", "IDS_STAT_PAGE_ALL", "IDS_Page_Even",
                             "IDS_Page_Odd", "IDS_STAT_LIST"})
-        m_choiceRange->Append(inkListText(key));
+        m_choiceRange->Append(AppWxText(key));
     m_choiceRange->SetSelection(wxNOT_FOUND);
 }
 
@@ -322,9 +319,9 @@ wxMenu* PnlSpotColor::BuildChoiceMenu(int list) const {
     switch (list) {
     case kOutputList:
         for (int i = 0; i < 3; ++i)
-            menu->Append(100 + i, inkListText(i == 0   ? "IDS_CMM_OUTPUT"
-                                              : i == 1 ? "IDS_CMM_PROCESS"
-                                                       : "IDS_CMM_IGNORE"));
+            menu->Append(100 + i, AppWxText(i == 0   ? "IDS_CMM_OUTPUT"
+                                            : i == 1 ? "IDS_CMM_PROCESS"
+                                                     : "IDS_CMM_IGNORE"));
         break;
     case kSourceList:
         for (size_t i = 0; i < sourceChoices_.size(); ++i)
@@ -382,9 +379,9 @@ int PnlSpotColor::ColumnAt(int gridColumn) const {
 void PnlSpotColor::SetOptionalColumnLabel(int gridColumn, int kind) {
     if (gridColumn < 0 || gridColumn >= m_gridColors->GetNumberCols())
         return;
-    m_gridColors->SetColLabelValue(gridColumn, inkListText(kind == kColOverprint ? "IDS_STAT_OVPRINT"
-                                                          : kind == kColRecipe   ? "IDS_STAT_RECIPE"
-                                                                                 : "IDS_CMM_RendInt"));
+    m_gridColors->SetColLabelValue(gridColumn, AppWxText(kind == kColOverprint ? "IDS_STAT_OVPRINT"
+                                                         : kind == kColRecipe  ? "IDS_STAT_RECIPE"
+                                                                              : "IDS_CMM_RendInt"));
     DialogWxBasic::KeepTextsWhole(m_gridColors);
 }
 
@@ -444,8 +441,8 @@ void PnlSpotColor::ApplyColumnWidths() {
 
 void PnlSpotColor::FillSetChoice() {
     m_choiceSets->Clear();
-    m_choiceSets->Append(inkListText("IDS_STAT_DOC"));
-    m_choiceSets->Append(inkListText("IDS_STAT_CUSTOMER"));
+    m_choiceSets->Append(AppWxText("IDS_STAT_DOC"));
+    m_choiceSets->Append(AppWxText("IDS_STAT_CUSTOMER"));
     if (!model_)
         return;
     for (const std::string& name : model_->setNames())

@@ -14,6 +14,7 @@
 #include "settings/spot_data.h"
 #include "settings/spot_handler.h"
 #include "tools/spot/pnl_spot_color.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/ink_name_text.h"
 #include "toolui/kvfp_color_def.h"
 #include "toolui/report_list.h"
@@ -23,10 +24,6 @@
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString inkRowsText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // Ink names are bytes; they are shown through the program's narrow-text rules.
 wxString inkRowsName(const char* name) {
@@ -175,13 +172,13 @@ void PnlSpotColor::ShowOutput(int row) {
         text = inkRowsName(c->getAlias());
         image = 0;
     } else if (c->getOutput() == 0) {
-        text = inkRowsText("IDS_CMM_OUTPUT");
+        text = AppWxText("IDS_CMM_OUTPUT");
         image = 2;
     } else if (c->getOutput() == 1) {
-        text = inkRowsText("IDS_CMM_PROCESS");
+        text = AppWxText("IDS_CMM_PROCESS");
         image = 3;
     } else if (c->getOutput() == 2) {
-        text = inkRowsText("IDS_CMM_IGNORE");
+        text = AppWxText("IDS_CMM_IGNORE");
         image = 1;
     }
     m_gridColors->SetCellRenderer(row, kColSymbol, new MyBmpRenderer(outputImages_->GetBitmap(image)));
@@ -200,9 +197,9 @@ void PnlSpotColor::ShowSource(int row) {
         return;
     static const char* const keys[4] = {"IDS_CMM_PDFDoc", "IDS_CMM_Local", "IDS_CMM_Global",
                                         "IDS_CMM_Alias"};
-    m_gridColors->SetCellValue(row, kColSource, r->source >= 0 && r->source < 4
-                                                    ? inkRowsText(keys[r->source])
-                                                    : wxString("???"));
+    m_gridColors->SetCellValue(row, kColSource,
+                               r->source >= 0 && r->source < 4 ? AppWxText(keys[r->source])
+                                                               : wxString("???"));
     if (r->color->IsProcessColor()) {
         m_gridColors->SetReadOnly(row, kColSource, true);
     } else {
@@ -267,10 +264,10 @@ void PnlSpotColor::SetOutputChoices(int row) {
     SpotHandler* e = engine();
     const SColor* c = e ? e->rowColor(row) : nullptr;
     outputChoices_.Clear();
-    outputChoices_.Add(inkRowsText("IDS_CMM_OUTPUT"));
+    outputChoices_.Add(AppWxText("IDS_CMM_OUTPUT"));
     if (!c || !c->IsProcessColor())
-        outputChoices_.Add(inkRowsText("IDS_CMM_PROCESS"));
-    outputChoices_.Add(inkRowsText("IDS_CMM_IGNORE"));
+        outputChoices_.Add(AppWxText("IDS_CMM_PROCESS"));
+    outputChoices_.Add(AppWxText("IDS_CMM_IGNORE"));
     for (int k = 0; e && k < e->rowCount(); ++k)
         if (k != row)
             if (const char* plate = e->getPlateName(k))
@@ -288,9 +285,9 @@ void PnlSpotColor::OnLabelRightClick(wxGridEvent& event) {
     }
     if (!columnMenu_) {
         columnMenu_ = new wxMenu();
-        columnMenu_->AppendCheckItem(10, inkRowsText("IDS_STAT_OVPRINT"));
-        columnMenu_->AppendCheckItem(11, inkRowsText("IDS_STAT_RECIPE"));
-        columnMenu_->AppendCheckItem(12, inkRowsText("IDS_CMM_RendInt"));
+        columnMenu_->AppendCheckItem(10, AppWxText("IDS_STAT_OVPRINT"));
+        columnMenu_->AppendCheckItem(11, AppWxText("IDS_STAT_RECIPE"));
+        columnMenu_->AppendCheckItem(12, AppWxText("IDS_CMM_RendInt"));
     }
     for (int id = 10; id <= 12; ++id)
         columnMenu_->Check(id, IsColumnShown(id - 10 + kColOverprint));
@@ -545,7 +542,7 @@ void PnlSpotColor::SetOutput(int row, const wxString& text) {
     int code = -1;
     const char* keys[3] = {"IDS_CMM_OUTPUT", "IDS_CMM_PROCESS", "IDS_CMM_IGNORE"};
     for (int i = 0; i < 3; ++i)
-        if (text == inkRowsText(keys[i]))
+        if (text == AppWxText(keys[i]))
             code = i;
     e->makeLocal(row);
     SColor* c = e->rowColor(row);
@@ -694,12 +691,12 @@ wxMenu* PnlSpotColor::PrepareCellMenu() {
     SpotHandler* e = engine();
     if (!cellMenu_) {
         cellMenu_ = new wxMenu();
-        cellMenu_->Append(20, inkRowsText("IDS_STAT_TARGET"), BuildChoiceMenu(kOutputList));
-        cellMenu_->Append(21, inkRowsText("IDS_STAT_DEFINED"), BuildChoiceMenu(kSourceList));
-        cellMenu_->Append(22, inkRowsText("IDS_STAT_TYPE"), BuildChoiceMenu(kTypeList));
-        cellMenu_->Append(23, inkRowsText("IDS_STAT_OVPRINT"), BuildChoiceMenu(kOverprintList));
-        cellMenu_->Append(24, inkRowsText("IDS_STAT_RECIPE"), BuildChoiceMenu(kRecipeList));
-        cellMenu_->Append(25, inkRowsText("IDS_CMM_RendInt"), BuildChoiceMenu(kIntentList));
+        cellMenu_->Append(20, AppWxText("IDS_STAT_TARGET"), BuildChoiceMenu(kOutputList));
+        cellMenu_->Append(21, AppWxText("IDS_STAT_DEFINED"), BuildChoiceMenu(kSourceList));
+        cellMenu_->Append(22, AppWxText("IDS_STAT_TYPE"), BuildChoiceMenu(kTypeList));
+        cellMenu_->Append(23, AppWxText("IDS_STAT_OVPRINT"), BuildChoiceMenu(kOverprintList));
+        cellMenu_->Append(24, AppWxText("IDS_STAT_RECIPE"), BuildChoiceMenu(kRecipeList));
+        cellMenu_->Append(25, AppWxText("IDS_CMM_RendInt"), BuildChoiceMenu(kIntentList));
     }
     wxMenu* outputs = cellMenu_->FindChildItem(20)->GetSubMenu();
     while (outputs->GetMenuItemCount() > 3)

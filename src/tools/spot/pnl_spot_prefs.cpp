@@ -13,6 +13,7 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "settings/spot_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/color_table_list.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/ink_name_text.h"
@@ -24,10 +25,6 @@
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString prefsText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // Folders are kept with a trailing separator and shown without it.
 std::string prefsWithSlash(std::string path) {
@@ -103,13 +100,13 @@ void PnlSpotPrefs::InitTexts() {
                           Text{m_chkHalftone, "IDS_SPOT_PREF_LAB_SPECTRAL",
                                "IDS_SPOT_PREF_LAB_SPECTRAL_Tip"}}) {
         t.control->SetFont(normal);
-        t.control->SetLabel(prefsText(t.key));
+        t.control->SetLabel(AppWxText(t.key));
         if (t.tip)
-            t.control->SetToolTip(prefsText(t.tip));
+            t.control->SetToolTip(AppWxText(t.tip));
     }
     for (wxWindow* heading : std::initializer_list<wxWindow*>{m_lblTables, m_lblNames, m_lblAnalysis})
         heading->SetFont(bold);
-    m_btnProfile->SetToolTip(prefsText("IDS_Spot_TargProfile_Tip"));
+    m_btnProfile->SetToolTip(AppWxText("IDS_Spot_TargProfile_Tip"));
     for (wxWindow* w : std::initializer_list<wxWindow*>{
              m_txtServer, m_txtFolder, m_btnFolder, m_btnProfile, m_choiceTarget, m_choiceProcess,
              m_choiceFormula, m_dblWarning, m_dblError, m_pctZero, m_pctOne})
@@ -130,7 +127,7 @@ void PnlSpotPrefs::InitTexts() {
 void PnlSpotPrefs::InitChoices() {
     m_choiceTarget->Clear();
     for (const char* key : {"IDS_CMM_OUTPUT", "IDS_CMM_PROCESS", "IDS_CMM_IGNORE"})
-        m_choiceTarget->Append(prefsText(key));
+        m_choiceTarget->Append(AppWxText(key));
     for (const char* plate : {"Cyan", "Magenta", "Yellow", "Black"})
         m_choiceTarget->Append(plate);
     m_choiceFormula->Clear();
@@ -138,7 +135,7 @@ void PnlSpotPrefs::InitChoices() {
     m_choiceFormula->Append("Delta Eab");
     m_choiceProcess->Clear();
     m_choiceProcess->Append("CMYK");
-    m_choiceProcess->Append(prefsText("IDS_SpotMulticolor6"));
+    m_choiceProcess->Append(AppWxText("IDS_SpotMulticolor6"));
     m_txtServer->ChangeValue(prefsShownFolder(GetMasterDataServer()));
     ShowServerState();
 }
@@ -168,7 +165,7 @@ bool PnlSpotPrefs::EnterPage() {
 }
 
 void PnlSpotPrefs::UpdateValues() {
-    const wxString seven = prefsText("IDS_SpotMulticolor7");
+    const wxString seven = AppWxText("IDS_SpotMulticolor7");
     if (m_choiceProcess->FindString(seven, true) == wxNOT_FOUND)
         m_choiceProcess->Insert(seven, 2);
     m_txtFolder->ChangeValue(prefsShownFolder(GetColorPoolFolder()));

@@ -15,6 +15,7 @@
 #include "settings/spot_handler.h"
 #include "tools/spot/dlg_spot_ctable.h"
 #include "tools/spot/dlg_spot_testchart.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/color_table_list.h"
 #include "toolui/dialog_wx_basic.h"
@@ -25,10 +26,6 @@
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString tablePageText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 PnlSpotTable::TableSeam& tablePageEditorSeam() {
     static PnlSpotTable::TableSeam seam;
@@ -73,8 +70,8 @@ void PnlSpotTable::SetSeams(TableSeam table, ChartSeam chart) {
 PnlSpotTable::PnlSpotTable(wxWindow* parent, SpotData* model)
     : RCSpotTable(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
       model_(model) {
-    usedTexts_[0] = tablePageText("IDS_CMBO_NO_LOW");
-    usedTexts_[1] = tablePageText("IDS_CMBO_YES_LOW");
+    usedTexts_[0] = AppWxText("IDS_CMBO_NO_LOW");
+    usedTexts_[1] = AppWxText("IDS_CMBO_YES_LOW");
     InitControls();
     ApplyColumnWidths();
     Layout();
@@ -102,8 +99,8 @@ void PnlSpotTable::InitControls() {
                           Text{m_btnDelete, "IDS_BUTT_DELETE", "IDS_CTabPnl_Remove_Tip"},
                           Text{m_btnCopy, "IDS_BUTT_COPY", "IDS_CTabPnl_Copy_Tip"},
                           Text{m_btnEdit, "IDS_BUTT_EDIT", "IDS_CTabPnl_Edit_Tip"}}) {
-        t.control->SetLabel(tablePageText(t.key));
-        t.control->SetToolTip(tablePageText(t.tip));
+        t.control->SetLabel(AppWxText(t.key));
+        t.control->SetToolTip(AppWxText(t.tip));
     }
     wxAnyButton* const images[6] = {m_btnTop, m_btnUp, m_btnDown, m_btnBottom, m_btnChart,
                                     m_btnRefresh};
@@ -122,7 +119,7 @@ void PnlSpotTable::InitControls() {
     const char* const labels[4] = {"IDS_CMM_CTAB_DESC", "IDS_CMM_USED", "IDS_CMM_ColorSpaces",
                                    "IDS_CMM_ENTRIES"};
     for (int col = 0; col < 4; ++col) {
-        m_gridTables->SetColLabelValue(col, tablePageText(labels[col]));
+        m_gridTables->SetColLabelValue(col, AppWxText(labels[col]));
         auto* attr = new wxGridCellAttr();
         attr->SetFont(font);
         if (col == 0) {
@@ -140,7 +137,7 @@ void PnlSpotTable::InitControls() {
     for (wxChoice* choice : {m_choiceProcess, m_choiceOutput}) {
         choice->Clear();
         choice->Append("Multicolor-6");
-        choice->Append(tablePageText("IDS_CMM_UsesLab"));
+        choice->Append(AppWxText("IDS_CMM_UsesLab"));
     }
 }
 
@@ -256,9 +253,9 @@ void PnlSpotTable::UpdateValues() {
     if (!process || process->isProcessCMYK())
         name = "CMYK";
     else if (process->isProcessCMYKOG())
-        name = tablePageText("IDS_SpotMulticolor6");
+        name = AppWxText("IDS_SpotMulticolor6");
     else if (process->isProcessCMYKOGB())
-        name = tablePageText("IDS_SpotMulticolor7");
+        name = AppWxText("IDS_SpotMulticolor7");
     else
         name = wxString::FromUTF8(process->getInkSummary());
     if (m_choiceProcess->FindString(name, false) == wxNOT_FOUND) {
@@ -620,11 +617,11 @@ wxMenu* PnlSpotTable::PrepareMenu() {
         return nullptr;
     if (!menu_) {
         menu_ = new wxMenu();
-        menu_->Append(kRenameItem, tablePageText("IDS_PDFR_GENUI_RENAME"));
+        menu_->Append(kRenameItem, AppWxText("IDS_PDFR_GENUI_RENAME"));
         auto* used = new wxMenu();
         used->Append(kUnusedItem, usedTexts_[0]);
         used->Append(kUsedItem, usedTexts_[1]);
-        menu_->Append(kUsedMenu, tablePageText("IDS_CMM_USED"), used);
+        menu_->Append(kUsedMenu, AppWxText("IDS_CMM_USED"), used);
     }
     menu_->Enable(kRenameItem,
                   selected_.size() == 1 && !m_gridTables->IsReadOnly(selected_[0], 0));

@@ -10,6 +10,7 @@
 #include "tools/trapping/pnl_trap_cmm.h"
 #include "tools/trapping/pnl_trap_edit.h"
 #include "tools/trapping/pnl_trap_general.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/palette_notebook.h"
 #include "toolui/tool_environment.h"
 #include "toolui/toolkit_sizes.h"
@@ -68,13 +69,13 @@ bool DlgTrap::IsEditing() {
 void DlgTrap::CreatePages() {
     m_notebook->SetFont(GetDialogFont(DialogWeight::Normal));
     auto_ = new PnlTrapAuto(m_notebook, GetData(), this);
-    m_notebook->AddPage(auto_, wxString::FromUTF8(AppText("IDS_Automatic")), false);
+    m_notebook->AddPage(auto_, AppWxText("IDS_Automatic"), false);
     edit_ = new PnlTrapEdit(m_notebook, GetData());
-    m_notebook->AddPage(edit_, wxString::FromUTF8(AppText("IDS_BUTT_EDIT")), false);
+    m_notebook->AddPage(edit_, AppWxText("IDS_BUTT_EDIT"), false);
     general_ = new PnlTrapGeneral(m_notebook, GetData());
-    m_notebook->AddPage(general_, wxString::FromUTF8(AppText("IDS_STAT_PREF_TITLE")), false);
+    m_notebook->AddPage(general_, AppWxText("IDS_STAT_PREF_TITLE"), false);
     cmm_ = new PnlTrapCMM(m_notebook, GetData());
-    m_notebook->AddPage(cmm_, wxString::FromUTF8(AppText("IDS_STAT_COLOR_MGMT")), false);
+    m_notebook->AddPage(cmm_, AppWxText("IDS_STAT_COLOR_MGMT"), false);
     FitNotebook();
     // Shown, the page measures what the toolkit really draws: the notebook follows it.
     FitOnEachSize(m_notebook, [this] { FitNotebook(); });

@@ -4,6 +4,7 @@
 #include "settings/trap_data.h"
 #include "tools/trapping/dlg_trap_para.h"
 #include "tools/trapping/pdf_batch_trap.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/kvui_choice_utf8_ctrl.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
@@ -28,18 +29,18 @@ DlgTrapBatch::~DlgTrapBatch() = default;
 void DlgTrapBatch::SetTexts() {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
     const wxFont bold = GetDialogFont(DialogWeight::Bold);
-    m_lblSet->SetLabel(wxString::FromUTF8(AppText("IDS_STAT_LOCAL_SET")));
+    m_lblSet->SetLabel(AppWxText("IDS_STAT_LOCAL_SET"));
     m_lblSet->SetFont(bold);
-    m_lblSpot->SetLabel(wxString::FromUTF8(AppText("IDS_STAT_SPOT_COL")));
+    m_lblSpot->SetLabel(AppWxText("IDS_STAT_SPOT_COL"));
     m_lblSpot->SetFont(bold);
-    m_btnEdit->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_PARA")));
-    m_chkRetrap->SetLabel(wxString::FromUTF8(AppText("IDS_BAT_Retrap")));
-    m_chkSheetFlat->SetLabel(wxString::FromUTF8(AppText("IDS_BAT_ASFLAT")));
-    m_btnOK->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_OK")));
-    m_btnCancel->SetLabel(wxString::FromUTF8(AppText("IDS_BUTT_CANCEL")));
+    m_btnEdit->SetLabel(AppWxText("IDS_BUTT_PARA"));
+    m_chkRetrap->SetLabel(AppWxText("IDS_BAT_Retrap"));
+    m_chkSheetFlat->SetLabel(AppWxText("IDS_BAT_ASFLAT"));
+    m_btnOK->SetLabel(AppWxText("IDS_BUTT_OK"));
+    m_btnCancel->SetLabel(AppWxText("IDS_BUTT_CANCEL"));
     m_choiceSpotMap->Clear();
     for (const char* key : {"IDS_BAT_MAP_NONE", "IDS_CMM_M_MAP_ALL_SPOT", "IDS_BAT_MAP_RESPECT"})
-        m_choiceSpotMap->Append(wxString::FromUTF8(AppText(key)));
+        m_choiceSpotMap->Append(AppWxText(key));
     m_choiceSpotMap->SetSelection(0);
     for (wxWindow* w : std::initializer_list<wxWindow*>{m_choiceSets, m_btnEdit, m_choiceSpotMap,
                                                         m_chkRetrap, m_btnOK, m_chkSheetFlat,
@@ -56,8 +57,7 @@ void DlgTrapBatch::ShowRecord() {
     if (entry == wxNOT_FOUND) {
         // A stored set that is gone shows the default set, else the first; the record changes
         // only on OK, so that Cancel leaves the command as it was.
-        entry = m_choiceSets->FindString(wxString::FromUTF8(AppText("IDS_CMBO_DEFAULT_SET")),
-                                         false);
+        entry = m_choiceSets->FindString(AppWxText("IDS_CMBO_DEFAULT_SET"), false);
         if (entry == wxNOT_FOUND && m_choiceSets->GetCount() > 0)
             entry = 0;
     }

@@ -15,6 +15,7 @@
 #include "tools/trapping/pnl_trap_para_doc.h"
 #include "tools/trapping/pnl_trap_para_geom.h"
 #include "tools/trapping/pnl_trap_para_rules.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/set_editor_steps.h"
 #include "toolui/tool_environment.h"
@@ -23,10 +24,6 @@
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString trapParaText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 bool trapParaIsName(const std::string& a, const char* b) {
     const std::string c(b);
@@ -71,9 +68,9 @@ void DlgTrapPara::SetTexts() {
                             Button{m_btnSave, "IDS_BUTT_SAVE_CLOSE"},
                             Button{m_btnCancel, "IDS_BUTT_CANCEL"}}) {
         b.button->SetFont(normal);
-        b.button->SetLabel(trapParaText(b.key));
+        b.button->SetLabel(AppWxText(b.key));
     }
-    wxString title = trapParaText("IDS_STAT_SETTINGS");
+    wxString title = AppWxText("IDS_STAT_SETTINGS");
     if (model_ && model_->currentSet() < static_cast<int>(model_->setNames().size()))
         title += ":  " + wxString::FromUTF8(model_->GetCurrentSetName());
     SetTitle(title);
@@ -87,13 +84,13 @@ void DlgTrapPara::AddPages() {
     if (!model_)
         return;
     geom_ = new PnlTrapParaGeom(m_notebook, model_);
-    m_notebook->AddPage(geom_, trapParaText("IDS_Tab_Geom"), false);
+    m_notebook->AddPage(geom_, AppWxText("IDS_Tab_Geom"), false);
     rules_ = new PnlTrapParaRules(m_notebook, model_);
-    m_notebook->AddPage(rules_, trapParaText("IDS_Tab_Rules"), false);
+    m_notebook->AddPage(rules_, AppWxText("IDS_Tab_Rules"), false);
     black_ = new PnlTrapParaBlack(m_notebook, model_);
-    m_notebook->AddPage(black_, trapParaText("IDS_Tab_Text"), false);
+    m_notebook->AddPage(black_, AppWxText("IDS_Tab_Text"), false);
     doc_ = new PnlTrapParaDoc(m_notebook, model_);
-    m_notebook->AddPage(doc_, trapParaText("IDS_STAT_DOC"), false);
+    m_notebook->AddPage(doc_, AppWxText("IDS_STAT_DOC"), false);
     m_notebook->SetSelection(0);
 }
 

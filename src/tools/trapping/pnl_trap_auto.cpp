@@ -14,16 +14,13 @@
 #include "settings/trap_data.h"
 #include "tools/trapping/dlg_trap_para.h"
 #include "toolui/acrobat_events.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
 #include "trapping/trap_color.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxString trapAutoText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // Image ids of the up and down buttons and of their disabled forms.
 constexpr int kTrapAutoUpImage = 215;
@@ -82,27 +79,27 @@ PnlTrapAuto::~PnlTrapAuto() {
 void PnlTrapAuto::SetTexts() {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
     const wxFont bold = GetDialogFont(DialogWeight::Bold);
-    m_lblHeading->SetLabel(trapAutoText("IDS_STAT_Colors_PageRange"));
+    m_lblHeading->SetLabel(AppWxText("IDS_STAT_Colors_PageRange"));
     m_lblHeading->SetFont(bold);
-    m_lblSettings->SetLabel(trapAutoText("IDS_STAT_SETTINGS"));
+    m_lblSettings->SetLabel(AppWxText("IDS_STAT_SETTINGS"));
     m_lblSettings->SetFont(bold);
     SetButtonBitmaps(m_btnColUp, kTrapAutoUpImage, kTrapAutoUpDisabledImage, "IDS_TB_ColUp");
     SetButtonBitmaps(m_btnColDown, kTrapAutoDownImage, kTrapAutoDownDisabledImage,
                      "IDS_TB_ColDown");
-    m_lblInkSet->SetLabel(trapAutoText("IDS_PARA_INK_SET"));
-    m_btnSaveColors->SetLabel(trapAutoText("IDS_STAT_COLORS") + " " + trapAutoText("IDS_BUTT_SAVE"));
-    m_btnSaveColors->SetToolTip(trapAutoText("IDS_TRAP_SAVE_COL_Tip"));
-    m_lblFrom->SetLabel(trapAutoText("IDS_STAT_PAGE_FROM"));
-    m_lblTo->SetLabel(trapAutoText("IDS_STAT_PAGE_TO"));
-    m_btnDeleteSet->SetLabel(trapAutoText("IDS_BUTT_DELETE_PT"));
-    m_btnDeleteSet->SetToolTip(trapAutoText("IDS_TRAP_DELETE_SET_Tip"));
-    m_btnEditSet->SetLabel(trapAutoText("IDS_BUTT_EDIT_PT"));
-    m_btnEditSet->SetToolTip(trapAutoText("IDS_TRAP_EDIT_SET_Tip"));
-    const wxString files = trapAutoText("IDS_STAT_MULTI_FILES_YES_TIP");
-    m_btnRemove->SetLabel(trapAutoText("IDS_BUTT_REMOVE"));
-    m_btnRemove->SetToolTip(trapAutoText("IDS_TRAP_DELETE_TRAP_Tip") + " " + files);
-    m_btnApply->SetLabel(trapAutoText("IDS_STAT_CALC"));
-    m_btnApply->SetToolTip(trapAutoText("IDS_TRAP_APPLY_TRAP_Tip") + " " + files);
+    m_lblInkSet->SetLabel(AppWxText("IDS_PARA_INK_SET"));
+    m_btnSaveColors->SetLabel(AppWxText("IDS_STAT_COLORS") + " " + AppWxText("IDS_BUTT_SAVE"));
+    m_btnSaveColors->SetToolTip(AppWxText("IDS_TRAP_SAVE_COL_Tip"));
+    m_lblFrom->SetLabel(AppWxText("IDS_STAT_PAGE_FROM"));
+    m_lblTo->SetLabel(AppWxText("IDS_STAT_PAGE_TO"));
+    m_btnDeleteSet->SetLabel(AppWxText("IDS_BUTT_DELETE_PT"));
+    m_btnDeleteSet->SetToolTip(AppWxText("IDS_TRAP_DELETE_SET_Tip"));
+    m_btnEditSet->SetLabel(AppWxText("IDS_BUTT_EDIT_PT"));
+    m_btnEditSet->SetToolTip(AppWxText("IDS_TRAP_EDIT_SET_Tip"));
+    const wxString files = AppWxText("IDS_STAT_MULTI_FILES_YES_TIP");
+    m_btnRemove->SetLabel(AppWxText("IDS_BUTT_REMOVE"));
+    m_btnRemove->SetToolTip(AppWxText("IDS_TRAP_DELETE_TRAP_Tip") + " " + files);
+    m_btnApply->SetLabel(AppWxText("IDS_STAT_CALC"));
+    m_btnApply->SetToolTip(AppWxText("IDS_TRAP_APPLY_TRAP_Tip") + " " + files);
     for (wxWindow* w : std::initializer_list<wxWindow*>{
              m_lblInkSet, m_choiceInkSet, m_btnSaveColors, m_choiceSets, m_lblFrom, m_intFrom,
              m_lblTo, m_intTo, m_txtPageList, m_choiceRange, m_btnDeleteSet, m_btnEditSet,
@@ -111,16 +108,16 @@ void PnlTrapAuto::SetTexts() {
     m_choiceRange->Clear();
     for (const char* key : {"IDS_STAT_PAGE_CURR", "IDS_STAT_PAGE_ALL", "IDS_Page_Even",
                             "IDS_Page_Odd", "IDS_STAT_LIST"})
-        m_choiceRange->Append(trapAutoText(key));
+        m_choiceRange->Append(AppWxText(key));
     m_choiceRange->SetSelection(wxNOT_FOUND);
     m_choiceInkSet->Clear();
-    m_choiceInkSet->Append(trapAutoText("IDS_STAT_CUSTOMER"));
+    m_choiceInkSet->Append(AppWxText("IDS_STAT_CUSTOMER"));
     for (const char* set : {"EURO", "SWOP", "TOYO"})
         m_choiceInkSet->Append(set);
 
     typeTexts_.Clear();
     for (const char* key : kTrapAutoTypeKeys)
-        typeTexts_.Add(trapAutoText(key));
+        typeTexts_.Add(AppWxText(key));
     m_gridColors->SetDefaultCellFont(normal);
     m_gridColors->SetLabelFont(normal);
     m_gridColors->SetSelectionMode(wxGrid::wxGridSelectRows);
@@ -131,7 +128,7 @@ void PnlTrapAuto::SetTexts() {
                                               "IDS_PARA_LBND",  "IDS_PARA_LBSL",
                                               "IDS_PARA_LBTCS", "IDS_PARA_LBTWS"};
     for (int col = 0; col < kColumnCount; ++col) {
-        m_gridColors->SetColLabelValue(col, trapAutoText(titles[col]));
+        m_gridColors->SetColLabelValue(col, AppWxText(titles[col]));
         auto* attr = new wxGridCellAttr();
         attr->SetFont(normal);
         if (col == 0) {
@@ -229,9 +226,9 @@ void PnlTrapAuto::FillSetChoice() {
     if (fromPdf >= 0 && fromPdf == count - 1 &&
         static_cast<int>(m_choiceSets->GetCount()) > fromPdf) {
         m_choiceSets->Delete(static_cast<unsigned>(fromPdf));
-        m_choiceSets->Append(trapAutoText("IDS_FromFile") + "*");
+        m_choiceSets->Append(AppWxText("IDS_FromFile") + "*");
     }
-    m_choiceSets->Append(trapAutoText("IDS_FromFile"));
+    m_choiceSets->Append(AppWxText("IDS_FromFile"));
     m_choiceSets->SetSelection(model_->currentSet());
 }
 

@@ -7,18 +7,11 @@
 
 #include "color/cmm_para.h"
 #include "settings/trap_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
-
-namespace {
-
-wxString trapCmmText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
-
-} // namespace
 
 PnlTrapCMM::PnlTrapCMM(wxWindow* parent, TrapData* model)
     : RCTrapCMM(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
@@ -40,7 +33,7 @@ void PnlTrapCMM::SetTexts() {
           {m_lblRGB, "IDS_STAT_RGB_PROF"},
           {m_lblCMYK, "IDS_STAT_PRESS_PROF"}}) {
         control->SetFont(normal);
-        control->SetLabel(trapCmmText(key));
+        control->SetLabel(AppWxText(key));
     }
     m_txtRGB->SetFont(normal);
     m_txtCMYK->SetFont(normal);

@@ -14,6 +14,7 @@
 
 #include "pdf/cos/color_math.h"
 #include "settings/trap_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/host_menus.h"
 #include "toolui/kvui_grid.h"
 #include "toolui/report_list.h"
@@ -33,10 +34,6 @@ constexpr int kTrapEditColumnWidths[PnlTrapEdit::kColumnCount] = {18, 103, 54, 5
 // The row allowance of the last column's fit, by ink count (9 from 20 inks on).
 constexpr int kTrapEditRowAllowance[20] = {0,  15, 15, 13, 11, 9, 7, 5,  18, 15,
                                            13, 12, 12, 12, 11, 10, 9, 9, 9, 9};
-
-wxString trapEditText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // A point value as host fixed point: rounded half away from zero, within +-32767.
 ASFixed trapEditFixed(double v) {
@@ -126,7 +123,7 @@ void PnlTrapEdit::SetTexts() {
                               {m_lblSelection, "IDS_STAT_SELECTION"},
                               {m_lblDescription, "IDS_STAT_DESCRIPTION"}}) {
         label->SetFont(bold);
-        label->SetLabel(trapEditText(key));
+        label->SetLabel(AppWxText(key));
     }
     SetButtonBitmaps(m_btnHideAbove, 300, 330, "IDS_TB_HAbv");
     SetButtonBitmaps(m_btnShowAbove, 214, 244, "IDS_TB_SAbv");
@@ -168,12 +165,12 @@ void PnlTrapEdit::SetTexts() {
              {m_chkClipChokes, "IDS_EDIT_ClipChokes"},
              {m_chkMiterCorners, "IDS_EDIT_MiCorners"}}) {
         control->SetFont(normal);
-        control->SetLabel(trapEditText(key));
+        control->SetLabel(AppWxText(key));
     }
     m_btnCancel->SetFont(normal);
-    m_btnCancel->SetLabel(trapEditText("IDS_BUTT_CANCEL"));
+    m_btnCancel->SetLabel(AppWxText("IDS_BUTT_CANCEL"));
     m_btnOK->SetFont(normal);
-    m_btnOK->SetLabel(trapEditText("IDS_BUTT_OK"));
+    m_btnOK->SetLabel(AppWxText("IDS_BUTT_OK"));
     for (wxWindow* w : std::initializer_list<wxWindow*>{
              m_lblObjectNumber, m_lblNeighbourNumber, m_lblObjectKind, m_lblNeighbourKind,
              m_lblObjectDensity, m_lblTrapDensity, m_lblNeighbourDensity, m_lenWidth,
@@ -181,7 +178,7 @@ void PnlTrapEdit::SetTexts() {
         w->SetFont(normal);
     m_choiceJoin->Clear();
     for (const char* key : {"IDS_EDIT_Bevel", "IDS_EDIT_Round", "IDS_EDIT_Miter"})
-        m_choiceJoin->Append(trapEditText(key));
+        m_choiceJoin->Append(AppWxText(key));
     FillLengthUnitChoice(m_choiceUnit);
 
     for (wxStaticBitmap* swatch : {m_bmpObject, m_bmpTrap, m_bmpNeighbour})

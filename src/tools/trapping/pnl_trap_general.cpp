@@ -6,17 +6,10 @@
 #include <wx/toplevel.h>
 
 #include "settings/trap_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
-
-namespace {
-
-wxString trapGeneralText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
-
-} // namespace
 
 PnlTrapGeneral::PnlTrapGeneral(wxWindow* parent, TrapData* model)
     : RCTrapGeneral(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
@@ -42,23 +35,23 @@ void PnlTrapGeneral::SetTexts() {
           {m_chkSoften, "IDS_STAT_SOFTEN_CONTENT"},
           {m_lblTrapWidth, "IDS_Expand_Trapwidth"}}) {
         control->SetFont(normal);
-        control->SetLabel(trapGeneralText(key));
+        control->SetLabel(AppWxText(key));
     }
     for (auto [heading, key] : {std::pair<wxWindow*, const char*>{m_lblLog, "IDS_STAT_LOGFILE"},
                                 {m_lblHighlight, "IDS_FrameHighlight"}}) {
         heading->SetFont(bold);
-        heading->SetLabel(trapGeneralText(key));
+        heading->SetLabel(AppWxText(key));
     }
     m_choicePaper->SetFont(normal);
     m_choicePaper->Clear();
-    m_choicePaper->Append(trapGeneralText("IDS_CMBO_DINA4"));
-    m_choicePaper->Append(trapGeneralText("IDS_CMBO_USLETTER"));
+    m_choicePaper->Append(AppWxText("IDS_CMBO_DINA4"));
+    m_choicePaper->Append(AppWxText("IDS_CMBO_USLETTER"));
     m_choiceTrapWidth->SetFont(normal);
     m_choiceTrapWidth->Clear();
     for (int percent = 100; percent <= 800; percent += 100)
         m_choiceTrapWidth->Append(wxString::Format("%d %%", percent));
-    m_chkSoften->SetToolTip(trapGeneralText("IDS_TRAP_Soften_Tip"));
-    m_lblTrapWidth->SetToolTip(trapGeneralText("IDS_TRAP_TrapWidth_Tip"));
+    m_chkSoften->SetToolTip(AppWxText("IDS_TRAP_Soften_Tip"));
+    m_lblTrapWidth->SetToolTip(AppWxText("IDS_TRAP_TrapWidth_Tip"));
     m_intDays->SetFont(normal);
     m_txtLogFolder->SetFont(normal);
 }

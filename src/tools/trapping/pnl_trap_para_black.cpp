@@ -3,6 +3,7 @@
 
 #include "base/checked_format.h"
 #include "settings/trap_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/tool_environment.h"
 #include "trapping/trap_color.h"
 #include "trapping/trap_params.h"
@@ -14,10 +15,6 @@ constexpr double kParaBlackPointsPerMicron = 2.834645669291339 / 1000;
 constexpr double kParaBlackMicronsPerPoint = 0.35277777777777775 * 1000;
 // The line width a ticked line box proposes (0.7055556 mm).
 constexpr double kParaBlackProposedLine = 2.0000001259842524;
-
-wxString paraBlackText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 double paraBlackLength(KVUILenCtrl* entry) {
     const double v = entry->GetValue();
@@ -53,7 +50,7 @@ void PnlTrapParaBlack::SetTexts() {
           {m_lblSmallText, "IDS_PARA_TEXT_GBOX"},
           {m_lblThinLines, "IDS_PARA_LINES_GBOX"}}) {
         label->SetFont(bold);
-        label->SetLabel(paraBlackText(key));
+        label->SetLabel(AppWxText(key));
     }
     for (wxWindow* w : std::initializer_list<wxWindow*>{
              m_pctBlackScale, m_pctBlackColor, m_dblBlackDensity, m_dblTextSize, m_lenLineWidth,

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "settings/trap_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/tool_environment.h"
 #include "trapping/trap_params.h"
 #include "view/qvx_dlg_util.h"
@@ -17,10 +18,6 @@
 namespace {
 
 constexpr double kParaDocBytesPerMegabyte = 1024.0 * 1024.0;
-
-wxString paraDocText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // A base-10 number from the start of the text (an optional sign, then digits); 0 without
 // digits. Kept in 64 bits so that large minute counts cannot wrap.
@@ -48,9 +45,9 @@ PnlTrapParaDoc::~PnlTrapParaDoc() = default;
 void PnlTrapParaDoc::SetTexts() {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
     m_lblLimits->SetFont(GetDialogFont(DialogWeight::Bold));
-    m_lblLimits->SetLabel(paraDocText("IDS_Tab_Limits"));
+    m_lblLimits->SetLabel(AppWxText("IDS_Tab_Limits"));
     m_lblExceeded->SetFont(normal);
-    m_lblExceeded->SetLabel(paraDocText("IDS_TRAP_OVER_LIMIT"));
+    m_lblExceeded->SetLabel(AppWxText("IDS_TRAP_OVER_LIMIT"));
     for (wxWindow* w : std::initializer_list<wxWindow*>{m_dblContent, m_intObjects, m_txtTime,
                                                         m_comboMode})
         w->SetFont(normal);
@@ -62,8 +59,8 @@ void PnlTrapParaDoc::SetTexts() {
     const char* tips[3] = {"IDS_TRAP_CONTENT_TIP", "IDS_TRAP_OBJECT_NUM_TIP", "IDS_TRAP_TIME_TIP"};
     InitTips(3, labels, keys, tips);
     m_comboMode->Clear();
-    m_comboMode->Append(paraDocText("IDS_TRAP_LIMITS_WARN"), LoadToolBitmap(502));
-    m_comboMode->Append(paraDocText("IDS_TRAP_LIMITS_ERR"), LoadToolBitmap(503));
+    m_comboMode->Append(AppWxText("IDS_TRAP_LIMITS_WARN"), LoadToolBitmap(502));
+    m_comboMode->Append(AppWxText("IDS_TRAP_LIMITS_ERR"), LoadToolBitmap(503));
 }
 
 void PnlTrapParaDoc::TransferToWindow() {

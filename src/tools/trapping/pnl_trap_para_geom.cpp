@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "settings/trap_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/tool_environment.h"
 #include "trapping/trap_params.h"
 #include "view/qvx_dlg_util.h"
@@ -12,10 +13,6 @@ namespace {
 
 constexpr double kParaGeomPointsPerMicron = 2.834645669291339 / 1000;
 constexpr double kParaGeomMicronsPerPoint = 0.35277777777777775 * 1000;
-
-wxString paraGeomText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
 
 // The entry's value in points; its stored value when the text was retyped unchanged.
 double paraGeomLength(KVUILenCtrl* entry) {
@@ -40,21 +37,21 @@ void PnlTrapParaGeom::SetTexts() {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
     const wxFont bold = GetDialogFont(DialogWeight::Bold);
     m_lblSize->SetFont(bold);
-    m_lblSize->SetLabel(paraGeomText("IDS_STAT_SIZE"));
+    m_lblSize->SetLabel(AppWxText("IDS_STAT_SIZE"));
     m_lblGeometry->SetFont(bold);
-    m_lblGeometry->SetLabel(paraGeomText("IDS_Tab_Geom"));
+    m_lblGeometry->SetLabel(AppWxText("IDS_Tab_Geom"));
     for (auto [label, key] : {std::pair<wxWindow*, const char*>{m_lblWidth, "IDS_Width_Height"},
                               {m_lblLineJoin, "IDS_EDIT_LineJoin"},
                               {m_lblLimit, "IDS_EDIT_Limit"},
                               {m_chkMiterCorners, "IDS_EDIT_MiCorners"},
                               {m_chkClipChokes, "IDS_EDIT_ClipChokes"}}) {
         label->SetFont(normal);
-        label->SetLabel(paraGeomText(key));
+        label->SetLabel(AppWxText(key));
     }
     m_choiceJoin->SetFont(normal);
     m_choiceJoin->Clear();
     for (const char* key : {"IDS_EDIT_Bevel", "IDS_EDIT_Round", "IDS_EDIT_Miter"})
-        m_choiceJoin->Append(paraGeomText(key));
+        m_choiceJoin->Append(AppWxText(key));
     for (wxWindow* w : std::initializer_list<wxWindow*>{m_lenWidthX, m_lenWidthY, m_choiceUnit,
                                                         m_pctLineSplit, m_dblLimit,
                                                         m_lblLineSplit, m_lblColorJoin})

@@ -2,18 +2,11 @@
 #include "tools/trapping/pnl_trap_para_rules.h"
 
 #include "settings/trap_data.h"
+#include "toolui/app_text_wx.h"
 #include "toolui/tool_environment.h"
 #include "trapping/trap_color.h"
 #include "trapping/trap_params.h"
 #include "view/qvx_dlg_util.h"
-
-namespace {
-
-wxString paraRulesText(const char* key) {
-    return wxString::FromUTF8(AppText(key));
-}
-
-} // namespace
 
 PnlTrapParaRules::PnlTrapParaRules(wxWindow* parent, TrapData* model)
     : RCTrapParaRules(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
@@ -33,14 +26,14 @@ void PnlTrapParaRules::SetTexts() {
                               {m_lblImages, "IDS_STAT_IMAGES"},
                               {m_lblCreation, "IDS_PARA_PSCreationGBox"}}) {
         label->SetFont(bold);
-        label->SetLabel(paraRulesText(key));
+        label->SetLabel(AppWxText(key));
     }
     m_lblTrapTo->SetFont(normal);
-    m_lblTrapTo->SetLabel(paraRulesText("IDS_PARA_TrapTo"));
+    m_lblTrapTo->SetLabel(AppWxText("IDS_PARA_TrapTo"));
     m_choiceDirection->SetFont(normal);
     m_choiceDirection->Clear();
     for (const char* key : {"IDS_Center", "IDS_Choke", "IDS_Automatic", "IDS_Spread"})
-        m_choiceDirection->Append(paraRulesText(key));
+        m_choiceDirection->Append(AppWxText(key));
     for (wxWindow* w : std::initializer_list<wxWindow*>{m_pctStepLimit, m_dblDensityLimit,
                                                         m_pctCenterLimit, m_pctColorScale})
         w->SetFont(normal);
