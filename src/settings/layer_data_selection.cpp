@@ -765,33 +765,18 @@ int LayerData::HitTestFrame(int x, int y) {
     const int w = R - L, h = B - T;
     if (w < 20 || h < 20)
         return -1;
-    auto near = [](int a, int b) { return std::abs(a - b) <= 4; };
-    const int mx = (L + R) / 2, my = (T + B) / 2;
-    if (near(x, L)) {
-        if (near(y, T))
-            return 1;
-        if (near(y, B))
-            return 7;
-        if (h >= 32 && near(y, my))
-            return 8;
-        return -1;
-    }
-    if (near(x, R)) {
-        if (near(y, T))
-            return 3;
-        if (near(y, B))
-            return 5;
-        if (h >= 32 && near(y, my))
-            return 4;
-        return -1;
-    }
-    if (w >= 32 && near(x, mx)) {
-        if (near(y, T))
+    // The handles clockwise from the top left corner, by column (left, middle, right) and row
+    // (top, middle, bottom); the middle ones only on a side of 32 or more.
+    constexpr int kHandles[3][3] = {{1, 8, 7}, {2, -1, 6}, {3, 4, 5}};
+    auto band = [](int v, int low, int high, bool middle) {
+        if (std::abs(v - low) <= 4)
+            return 0;
+        if (std::abs(v - high) <= 4)
             return 2;
-        if (near(y, B))
-            return 6;
-    }
-    return -1;
+        return middle && std::abs(v - (low + high) / 2) <= 4 ? 1 : -1;
+    };
+    const int column = band(x, L, R, w >= 32), row = band(y, T, B, h >= 32);
+    return column < 0 || row < 0 ? -1 : kHandles[column][row];
 }
 
 bool LayerData::Undo() {
