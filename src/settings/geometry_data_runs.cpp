@@ -238,20 +238,8 @@ void GeometryData::Apply(const char* file, bool* onBound, FileRange keepRange) {
 
 void GeometryData::runFileList(const char* const* files, int n,
                                const std::function<void(const char*)>& run) {
-    if (!context_)
-        return;
-    context_->ClearMessageList();
-    std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
-    std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
-    const int32_t begin = progress ? progress->spanBegin : 0;
-    const int32_t end = progress ? progress->spanEnd : 0;
-    for (int i = 0; i < n; ++i) {
-        run(files[i]);
-        if (progress)
-            progress->setProgress(begin + (end - begin) * (i + 1) / n);
-        if (abort && abort->isAborted())
-            break;
-    }
+    RunEachFile(std::vector<std::string>(files, files + std::max(n, 0)),
+                [&](const char* file, AnyProgress*, AnyAbort*) { run(file); });
 }
 
 void GeometryData::ApplyFiles(const char* const* files, int n, FileRange keepRange) {

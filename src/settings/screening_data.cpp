@@ -343,24 +343,9 @@ int ScreeningData::ApplyToDocument(const char* path, AnyProgress* progress, AnyA
 }
 
 void ScreeningData::ApplyToFiles(const std::vector<std::string>& paths, FileRange keepRange) {
-    if (!context_)
-        return;
-    context_->ClearMessageList();
-    std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
-    std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
-    const int64_t n = static_cast<int64_t>(paths.size());
-    const int32_t begin = progress ? progress->spanBegin : 0;
-    const int32_t end = progress ? progress->spanEnd : 100;
-    for (int64_t i = 0; i < n; ++i) {
-        if (progress) {
-            progress->spanBegin = static_cast<int32_t>(begin + (end - begin) * i / n);
-            progress->spanEnd = static_cast<int32_t>(begin + (end - begin) * (i + 1) / n);
-        }
-        ApplyToDocument(paths[static_cast<size_t>(i)].c_str(), progress.get(), abort.get(),
-                        keepRange);
-        if (abort && abort->isAborted())
-            break;
-    }
+    RunEachFile(paths, [&](const char* path, AnyProgress* progress, AnyAbort* abort) {
+        ApplyToDocument(path, progress, abort, keepRange);
+    });
 }
 
 int ScreeningData::RemoveAllScreening() {

@@ -401,20 +401,10 @@ bool TrapData::Run(const char* path, AnyProgress* progress, AnyAbort* abort,
 }
 
 void TrapData::RunFiles(const char* const* paths, int count, FileRange keepSelection) {
-    if (!context_)
-        return;
-    context_->ClearMessageList();
-    std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
-    std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
-    const int32_t begin = progress ? progress->spanBegin : 0;
-    const int32_t end = progress ? progress->spanEnd : 100;
-    for (int i = 0; i < count && !trapRunAborted(abort.get()); ++i) {
-        if (progress) {
-            progress->spanBegin = begin + (end - begin) * i / count;
-            progress->spanEnd = begin + (end - begin) * (i + 1) / count;
-        }
-        Run(paths[i], progress.get(), abort.get(), keepSelection);
-    }
+    RunEachFile(std::vector<std::string>(paths, paths + std::max(count, 0)),
+                [&](const char* path, AnyProgress* progress, AnyAbort* abort) {
+                    Run(path, progress, abort, keepSelection);
+                });
 }
 
 bool TrapData::RemoveTraps(const char* path, FileRange keepSelection) {
@@ -458,16 +448,7 @@ bool TrapData::RemoveTraps(const char* path, FileRange keepSelection) {
 }
 
 void TrapData::RemoveTrapsFiles(const char* const* paths, int count, FileRange keepSelection) {
-    if (!context_)
-        return;
-    context_->ClearMessageList();
-    std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
-    std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
-    const int32_t begin = progress ? progress->spanBegin : 0;
-    const int32_t end = progress ? progress->spanEnd : 100;
-    for (int i = 0; i < count && !trapRunAborted(abort.get()); ++i) {
-        RemoveTraps(paths[i], keepSelection);
-        if (progress)
-            progress->setProgress(begin + (end - begin) * (i + 1) / count);
-    }
+    RunEachFile(
+        std::vector<std::string>(paths, paths + std::max(count, 0)),
+        [&](const char* path, AnyProgress*, AnyAbort*) { RemoveTraps(path, keepSelection); });
 }
