@@ -260,6 +260,15 @@ std::string reportDocumentPath(PDFTool& doc) {
     return path.getUtf8();
 }
 
+std::string reportDocumentLine(int language, PDFTool& doc, int number, int32_t page) {
+    FilePath path;
+    doc.getPath(path);
+    const std::string shown = reportNarrowText(language, path.abbreviate(120));
+    std::vector<char> buf(shown.size() + 64);
+    formatC(buf.data(), buf.size(), "[ %d ] %s - %d", number, shown.c_str(), page + 1);
+    return buf.data();
+}
+
 void reportPutPath(CosDoc cos, CosObj dict, const char* key, const std::string& path) {
     if (!path.empty())
         pdfDictPut(dict, key, cosnames::newString(cos, path));
@@ -730,14 +739,8 @@ bool CompareJob::writeReportBody(ReportState& s) {
     bool ok = true;
     PDFTool* docs[2] = {doc1_, doc2_};
     const int32_t pages[2] = {page1_, page2_};
-    for (int i = 0; i < 2 && ok; ++i) {
-        FilePath path;
-        docs[i]->getPath(path);
-        const std::string shown = reportNarrowText(language, path.abbreviate(120));
-        std::vector<char> buf(shown.size() + 64);
-        formatC(buf.data(), buf.size(), "[ %d ] %s - %d", i + 1, shown.c_str(), pages[i] + 1);
-        ok = s.line(buf.data());
-    }
+    for (int i = 0; i < 2 && ok; ++i)
+        ok = s.line(reportDocumentLine(language, *docs[i], i + 1, pages[i]));
     for (int i = 0; i < 2 && ok; ++i) {
         SColTable used;
         if (!docs[i]->getUsedColors(&used, pages[i], pages[i]) || used.getCount() == 0)

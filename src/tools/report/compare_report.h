@@ -81,6 +81,9 @@ std::u16string reportOutlineTitle(FPStringTable& table, const char* key, int num
 std::string reportNarrowText(int language, const std::wstring& wide);
 // The path a report stores for a document: its UNC form when the file has one, else its own.
 std::string reportDocumentPath(PDFTool& doc);
+// The overview's line of one compared document: "[ number ] path - page" (page 0-based), the
+// path shortened to 120 characters.
+std::string reportDocumentLine(int language, PDFTool& doc, int number, int32_t page);
 // The report's settings in the tool dictionary of its first page, under key: fill writes them
 // into a dictionary made for that many entries. False (reported) on a host error.
 bool reportStoreSettings(PDFTool& report, const char* key, int entries,

@@ -298,14 +298,8 @@ bool VersionJob::writePairSummary(ReportState& s, int32_t page1, int32_t page2) 
     bool ok = true;
     PDFTool* docs[2] = {doc1_, doc2_};
     const int32_t pages[2] = {page1, page2};
-    for (int i = 0; i < 2 && ok; ++i) {
-        FilePath path;
-        docs[i]->getPath(path);
-        const std::string shown = reportNarrowText(language, path.abbreviate(120));
-        std::vector<char> buf(shown.size() + 64);
-        formatC(buf.data(), buf.size(), "[ %d ] %s - %d", i + 1, shown.c_str(), pages[i] + 1);
-        ok = s.line(buf.data());
-    }
+    for (int i = 0; i < 2 && ok; ++i)
+        ok = s.line(reportDocumentLine(language, *docs[i], i + 1, pages[i]));
     const int unit = s.options->resolutionUnit;
     const double reso = unit == 1 ? resolution_ / 2.54 : resolution_;
     std::string settings = s.text("IDF_PDFR_COMPARE_BOX") + " " +
