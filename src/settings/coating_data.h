@@ -9,6 +9,7 @@
 // between sessions.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -183,6 +184,11 @@ private:
     SColor* currentInk() const;
     // After an edit: the history commit and the redraw of the changed area.
     void finishEdit(bool changed, const double area[4], int margin, SColor* ink);
+    // The start of an edit in the page view: false (the messages shown) when the engine, ready
+    // (the ink it needs) or the document is missing; else the history holds the page as it was.
+    bool startViewEdit(bool ready);
+    // A rectangle of device corners in page space: x0, y0, x1, y1.
+    std::array<double, 4> devicePageRect(int x0, int y0, int x1, int y1) const;
 
     std::unique_ptr<PDFToolX> tool_;
     VarnishHandler* engine_ = nullptr;

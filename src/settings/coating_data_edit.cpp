@@ -61,18 +61,29 @@ void CoatingData::finishEdit(bool changed, const double area[4], int margin, SCo
     ShowMessages({.clearList = true});
 }
 
+bool CoatingData::startViewEdit(bool ready) {
+    if (!engine_ || !ready || !CheckRun(nullptr)) {
+        ShowMessages({.clearList = true});
+        return false;
+    }
+    if (history_)
+        history_->snapshot(nullptr);
+    return true;
+}
+
+std::array<double, 4> CoatingData::devicePageRect(int x0, int y0, int x1, int y1) const {
+    std::array<double, 4> r;
+    DeviceToPage(x0, y0, r[0], r[1]);
+    DeviceToPage(x1, y1, r[2], r[3]);
+    return r;
+}
+
 int32_t CoatingData::CreateInRect(int x0, int y0, int x1, int y1, Tints tints) {
     const bool bySeparation = tints == Tints::FromSeparation;
     SColor* ink = currentInk();
-    if (!engine_ || !ink || !CheckRun(nullptr)) {
-        ShowMessages({.clearList = true});
+    if (!startViewEdit(ink != nullptr))
         return 0;
-    }
-    double ax, ay, bx, by;
-    DeviceToPage(x0, y0, ax, ay);
-    DeviceToPage(x1, y1, bx, by);
-    if (history_)
-        history_->snapshot(nullptr);
+    const auto [ax, ay, bx, by] = devicePageRect(x0, y0, x1, y1);
     double area[4] = {0, 0, 0, 0};
     const int32_t n =
         engine_->addRegionCoating(ax, ay, bx, by, ink, editAmount(bySeparation), GetPageBoxName(),
@@ -85,14 +96,10 @@ int32_t CoatingData::CreateInRect(int x0, int y0, int x1, int y1, Tints tints) {
 int32_t CoatingData::CreateAtPoint(int x, int y, Tints tints) {
     const bool bySeparation = tints == Tints::FromSeparation;
     SColor* ink = currentInk();
-    if (!engine_ || !ink || !CheckRun(nullptr)) {
-        ShowMessages({.clearList = true});
+    if (!startViewEdit(ink != nullptr))
         return 0;
-    }
     double px, py;
     DeviceToPage(x, y, px, py);
-    if (history_)
-        history_->snapshot(nullptr);
     double area[4] = {0, 0, 0, 0};
     const bool made =
         engine_->addObjectCoating(px, py, ink, editAmount(bySeparation), GetPageBoxName(),
@@ -104,15 +111,9 @@ int32_t CoatingData::CreateAtPoint(int x, int y, Tints tints) {
 
 bool CoatingData::CreateRectangle(int x0, int y0, int x1, int y1) {
     SColor* ink = currentInk();
-    if (!engine_ || !ink || !CheckRun(nullptr)) {
-        ShowMessages({.clearList = true});
+    if (!startViewEdit(ink != nullptr))
         return false;
-    }
-    double ax, ay, bx, by;
-    DeviceToPage(x0, y0, ax, ay);
-    DeviceToPage(x1, y1, bx, by);
-    if (history_)
-        history_->snapshot(nullptr);
+    const auto [ax, ay, bx, by] = devicePageRect(x0, y0, x1, y1);
     double area[4] = {0, 0, 0, 0};
     const bool made = engine_->addRectCoating(ax, ay, bx, by, ink, amount / 10000.0, SpreadValue(),
                                               VarnishHandler::edgeJoinOf(roundJoins), area);
@@ -121,14 +122,10 @@ bool CoatingData::CreateRectangle(int x0, int y0, int x1, int y1) {
 }
 
 int32_t CoatingData::RemoveAtPoint(int x, int y) {
-    if (!engine_ || !CheckRun(nullptr)) {
-        ShowMessages({.clearList = true});
+    if (!startViewEdit(true))
         return 0;
-    }
     double px, py;
     DeviceToPage(x, y, px, py);
-    if (history_)
-        history_->snapshot(nullptr);
     double area[4] = {0, 0, 0, 0};
     const bool removed = engine_->deleteCoatingAt(px, py, area);
     hovered_ = nullptr;
@@ -137,15 +134,9 @@ int32_t CoatingData::RemoveAtPoint(int x, int y) {
 }
 
 int32_t CoatingData::RemoveInRect(int x0, int y0, int x1, int y1) {
-    if (!engine_ || !CheckRun(nullptr)) {
-        ShowMessages({.clearList = true});
+    if (!startViewEdit(true))
         return 0;
-    }
-    double ax, ay, bx, by;
-    DeviceToPage(x0, y0, ax, ay);
-    DeviceToPage(x1, y1, bx, by);
-    if (history_)
-        history_->snapshot(nullptr);
+    const auto [ax, ay, bx, by] = devicePageRect(x0, y0, x1, y1);
     double area[4] = {0, 0, 0, 0};
     const int32_t n = engine_->deleteCoatingInRect(ax, ay, bx, by, area);
     hovered_ = nullptr;
