@@ -212,6 +212,15 @@ void DialogCommon::UpdatePage(int hint, bool propagate) {
         model->SetRefreshView(true);
 }
 
+void DialogCommon::PlaceInPalette(wxWindow* panel, wxSizer* container) {
+    subSizer = new wxBoxSizer(wxVERTICAL);
+    subSizer->Add(panel, 1, wxEXPAND);
+    if (container) {
+        container->Add(subSizer, 1, wxEXPAND | wxALL, 0);
+        container->Show(subSizer, false, true);
+    }
+}
+
 void DialogCommon::InitPageRange() {
     if (DialogData* model = GetDialogData())
         model->InitPageRange(0);

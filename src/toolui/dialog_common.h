@@ -93,6 +93,9 @@ public:
     // sizer.
     wxSizer* subSizer = nullptr;
     wxSizer* paletteSizer = nullptr;
+    // The panel in a sub-sizer of its own, added to the palette's sizer hidden (the palette shows
+    // it when its tool is chosen).
+    void PlaceInPalette(wxWindow* panel, wxSizer* container);
 
 private:
     DialogBasic* CurrentPageBasic() const;

@@ -309,33 +309,31 @@ bool TrapUIHandler::PageHasTraps() const {
 }
 
 bool TrapUIHandler::SelectionLacksInk() const {
-    if (!descr_->current)
-        return false;
-    bool lacking = false;
-    for (size_t i = 1; i < layers_.size(); ++i) {
-        if (!selected_[i])
-            continue;
-        if (!trapsOf(layers_[i]).empty())
-            return false;
-        const TrapInfo* t = layers_[i]->trapInfo();
-        lacking = lacking || (t && t->countInks(table_.count(), 0) < table_.count());
-    }
-    return lacking;
+    return selectedInkCount(InkCount::Lacking);
 }
 
 bool TrapUIHandler::SelectionHasAllInks() const {
+    return selectedInkCount(InkCount::All);
+}
+
+// False when a selected layer holds traps already.
+bool TrapUIHandler::selectedInkCount(InkCount wanted) const {
     if (!descr_->current)
         return false;
-    bool all = false;
+    const int32_t inks = table_.count();
+    bool found = false;
     for (size_t i = 1; i < layers_.size(); ++i) {
         if (!selected_[i])
             continue;
         if (!trapsOf(layers_[i]).empty())
             return false;
         const TrapInfo* t = layers_[i]->trapInfo();
-        all = all || (t && t->countInks(table_.count(), 0) == table_.count());
+        if (!found && t) {
+            const int32_t n = t->countInks(inks, 0);
+            found = wanted == InkCount::All ? n == inks : n < inks;
+        }
     }
-    return all;
+    return found;
 }
 
 bool TrapUIHandler::HasSiblingsBothSides() const {

@@ -266,6 +266,9 @@ private:
     bool skipped(Layer* l) const;
     bool isSelectedLayer(const Layer* l) const;
     std::vector<ContMod*> trapsOf(Layer* l) const;
+    // Whether a selected layer's trap information lacks one of the table's inks, or holds all.
+    enum class InkCount : bool { Lacking, All };
+    bool selectedInkCount(InkCount wanted) const;
 
     static void drawHighlight(AVPageView view, AVDevRect* update, void* data);
     // Takes the forms out of the page and stops drawing them.

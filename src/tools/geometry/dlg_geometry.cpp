@@ -56,12 +56,7 @@ DlgGeometry::DlgGeometry(ToolRunContext* context, wxWindow* parent, wxSizer* con
     // Made 130 high, the panel asks the palette for the room its pages need.
     SetMinSize(GetSizer()->GetMinSize());
     Layout();
-    subSizer = new wxBoxSizer(wxVERTICAL);
-    subSizer->Add(this, 1, wxEXPAND);
-    if (container) {
-        container->Add(subSizer, 1, wxEXPAND | wxALL, 0);
-        container->Show(subSizer, false, true);
-    }
+    PlaceInPalette(this, container);
     PushTBEvtHandlers(this);
 }
 

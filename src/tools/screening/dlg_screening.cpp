@@ -32,12 +32,7 @@ DlgScreening::DlgScreening(ToolRunContext* context, wxWindow* parent, wxSizer* c
     GetData();
     CreatePages();
     Layout();
-    subSizer = new wxBoxSizer(wxVERTICAL);
-    subSizer->Add(this, 1, wxEXPAND);
-    if (container) {
-        container->Add(subSizer, 1, wxEXPAND | wxALL, 0);
-        container->Show(subSizer, false, true);
-    }
+    PlaceInPalette(this, container);
 }
 
 DlgScreening::~DlgScreening() {

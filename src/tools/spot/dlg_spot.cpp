@@ -37,12 +37,7 @@ DlgSpot::DlgSpot(ToolRunContext* context, wxWindow* parent, wxSizer* container)
     GetData();
     CreatePages();
     Layout();
-    subSizer = new wxBoxSizer(wxVERTICAL);
-    subSizer->Add(this, 1, wxEXPAND);
-    if (container) {
-        container->Add(subSizer, 1, wxEXPAND | wxALL, 0);
-        container->Show(subSizer, false, true);
-    }
+    PlaceInPalette(this, container);
 }
 
 DlgSpot::~DlgSpot() {
