@@ -153,9 +153,9 @@ bool PDFLineState::write(PDFContentBuf& buf, const PDFLineState* l) {
 
 // ---- PDFColorValues ----
 
-void PDFColorValues::setBlock(ASFixed* b) {
-    static_assert(sizeof b <= sizeof(ASFixed) * (kSlots - 1));
-    std::memcpy(slots_, &b, sizeof b);
+void PDFColorValues::setBlock(ASFixed* values) {
+    static_assert(sizeof values <= sizeof(ASFixed) * (kSlots - 1));
+    std::memcpy(slots_, &values, sizeof values);
     slots_[kSlots - 1] = kInBlock;
 }
 

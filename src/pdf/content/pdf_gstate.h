@@ -113,7 +113,7 @@ private:
         std::memcpy(&b, slots_, sizeof b);
         return b;
     }
-    void setBlock(ASFixed* b);
+    void setBlock(ASFixed* values);
     void take(const PDFColorValues& other);
 
     ASFixed slots_[kSlots] = {};

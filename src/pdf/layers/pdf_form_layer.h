@@ -84,8 +84,8 @@ public:
     // A form drawn as one group (transparency, isolated or knockout group, PostScript) stays.
     bool canFlatten();
     PDFLayerList* innerList() override { return open_ ? &list_ : nullptr; }
-    PDFLayer* visit(PDFLayerList& list, double a, double b, LayerVisitCallback callback, void* data,
-                    int& count) override;
+    PDFLayer* visit(PDFLayerList& list, double firstValue, double secondValue,
+                    LayerVisitCallback callback, void* data, int& count) override;
     PDFLayer* visitText(PDFLayerList& list, TextVisitCallback callback, void* data,
                         int& count) override;
     int vectorize(double box[4], char* out, int room, const CFF2Output& cff2,

@@ -71,8 +71,11 @@ struct ResourcePrune {
 using TaggedCallback = void (*)(void* data, int index, const char* tag, const double box[4],
                                 const double matrix[6]);
 
-// A tool's replacement of a layer: the callback answers a new layer or null (keep the layer).
-using LayerVisitCallback = PDFLayer* (*)(PDFLayer* layer, double a, double b, void* data);
+// A tool's replacement of a layer: the callback answers a new layer or null (keep the layer);
+// firstValue and secondValue are the two values the tool's visit was given, handed on as they
+// stand.
+using LayerVisitCallback = PDFLayer* (*)(PDFLayer* layer, double firstValue, double secondValue,
+                                         void* data);
 // The same for text, from its own text state and shown bytes.
 using TextVisitCallback = PDFLayer* (*)(void* data, PDFTextState& state, const unsigned char* bytes,
                                         int length);
@@ -409,8 +412,8 @@ public:
     virtual void setGraphicsState(const PDFGState& g, CosDoc doc);
     // Replaces the layer by the callback's layer (an own matrix of it kept inside q ... Q when
     // layers follow); count grows per replacement. Answers the layer in the list now.
-    virtual PDFLayer* visit(PDFLayerList& list, double a, double b, LayerVisitCallback callback,
-                            void* data, int& count);
+    virtual PDFLayer* visit(PDFLayerList& list, double firstValue, double secondValue,
+                            LayerVisitCallback callback, void* data, int& count);
     virtual PDFLayer* visitText(PDFLayerList& list, TextVisitCallback callback, void* data,
                                 int& count) {
         return this;

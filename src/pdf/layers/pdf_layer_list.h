@@ -55,7 +55,8 @@ public:
     int removeRedundantClips(const ASFixed pageBox[4]);
     // Every layer (visitText: every selected layer) offered to the callback for replacement;
     // returns the number replaced. resources: those of the list's content.
-    int visit(CosObj resources, double a, double b, LayerVisitCallback callback, void* data);
+    int visit(CosObj resources, double firstValue, double secondValue, LayerVisitCallback callback,
+              void* data);
     int visitText(TextVisitCallback callback, void* data);
     // Removes drawing layers that print nothing (with inks: paint none of them; without: paint
     // white over nothing printed) and masks unprinted samples of images over nothing printed.

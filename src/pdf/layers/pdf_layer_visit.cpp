@@ -85,9 +85,9 @@ void PDFLayer::setGraphicsState(const PDFGState& g, CosDoc doc) {
     }
 }
 
-PDFLayer* PDFLayer::visit(PDFLayerList& list, double a, double b, LayerVisitCallback callback,
-                          void* data, int& count) {
-    PDFLayer* replacement = callback ? callback(this, a, b, data) : nullptr;
+PDFLayer* PDFLayer::visit(PDFLayerList& list, double firstValue, double secondValue,
+                          LayerVisitCallback callback, void* data, int& count) {
+    PDFLayer* replacement = callback ? callback(this, firstValue, secondValue, data) : nullptr;
     if (!replacement)
         return this;
     if (next && replacement->hasOwnMatrix()) {
@@ -188,9 +188,9 @@ PDFLayer* PDFTextLayer::visitText(PDFLayerList& list, TextVisitCallback callback
     return replaceBy(list, replacement, Enclose::Never, count);
 }
 
-PDFLayer* PDFTextLayer::visit(PDFLayerList& list, double a, double b, LayerVisitCallback callback,
-                              void* data, int& count) {
-    PDFLayer* replacement = callback ? callback(this, a, b, data) : nullptr;
+PDFLayer* PDFTextLayer::visit(PDFLayerList& list, double firstValue, double secondValue,
+                              LayerVisitCallback callback, void* data, int& count) {
+    PDFLayer* replacement = callback ? callback(this, firstValue, secondValue, data) : nullptr;
     if (!replacement)
         return this;
     makeOwnTextState();
@@ -199,11 +199,11 @@ PDFLayer* PDFTextLayer::visit(PDFLayerList& list, double a, double b, LayerVisit
     return replaceBy(list, replacement, Enclose::WhereLayersFollow, count);
 }
 
-PDFLayer* PDFFormLayer::visit(PDFLayerList& list, double a, double b, LayerVisitCallback callback,
-                              void* data, int& count) {
+PDFLayer* PDFFormLayer::visit(PDFLayerList& list, double firstValue, double secondValue,
+                              LayerVisitCallback callback, void* data, int& count) {
     if (!open_)
         return this;
-    const int n = list_.visit(object_, a, b, callback, data);
+    const int n = list_.visit(object_, firstValue, secondValue, callback, data);
     if (n > 0)
         modified_ = true;
     count += n;
@@ -221,11 +221,11 @@ PDFLayer* PDFFormLayer::visitText(PDFLayerList& list, TextVisitCallback callback
     return this;
 }
 
-int PDFLayerList::visit(CosObj resources, double a, double b, LayerVisitCallback callback,
-                        void* data) {
+int PDFLayerList::visit(CosObj resources, double firstValue, double secondValue,
+                        LayerVisitCallback callback, void* data) {
     int count = 0;
     for (PDFLayer* l = first; l;) {
-        PDFLayer* now = l->visit(*this, a, b, callback, data, count);
+        PDFLayer* now = l->visit(*this, firstValue, secondValue, callback, data, count);
         l = now->next;
     }
     return count;

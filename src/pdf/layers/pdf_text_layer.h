@@ -54,8 +54,8 @@ public:
     // Moves the text in its text matrix (no cm).
     bool transform(const double m[6], Clip clip) override;
     void setGraphicsState(const PDFGState& g, CosDoc doc) override;
-    PDFLayer* visit(PDFLayerList& list, double a, double b, LayerVisitCallback callback, void* data,
-                    int& count) override;
+    PDFLayer* visit(PDFLayerList& list, double firstValue, double secondValue,
+                    LayerVisitCallback callback, void* data, int& count) override;
     PDFLayer* visitText(PDFLayerList& list, TextVisitCallback callback, void* data,
                         int& count) override;
     bool needsBleed(const double trim[4], double width, const double* limit) override {
