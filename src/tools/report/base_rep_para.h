@@ -3,12 +3,14 @@
 // of four entries: ignore, information, warning, error) with the check each edits, and the
 // mechanics every check panel shares: filling and showing the choices, taking a changed
 // severity into the profile (with Shift into every like choice at once), enabling dependent
-// controls, aligning controls, and writing and reading number ranges. Every change goes into
+// controls, aligning controls, and writing and reading number ranges; its labels' tips close
+// when the page is left. Every change goes into
 // the model's current profile at once; saving or discarding it is the editor dialog's business.
 #pragma once
 
 #include <vector>
 
+#include "toolui/base_tip_dlg.h"
 #include "toolui/dialog_wx_basic.h"
 
 class CheckItem;
@@ -19,10 +21,15 @@ class wxBitmapComboBox;
 class wxTextCtrl;
 class wxWindow;
 
-class BaseRepPara : public DialogWxBasic {
+class BaseRepPara : public BaseTipDlg, public DialogWxBasic {
 public:
     BaseRepPara(ReportData* model, int group);
     ~BaseRepPara() override = default;
+
+    bool LeavePage() override {
+        CloseTip();
+        return true;
+    }
 
     // The controls whose use depends on the severity of the check the choice edits.
     virtual void SeverityChanged(wxBitmapComboBox* /*choice*/, CheckItem* /*item*/) {}

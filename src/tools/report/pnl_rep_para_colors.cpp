@@ -64,11 +64,6 @@ bool PnlRepParaColors1::EnterPage() {
     return true;
 }
 
-bool PnlRepParaColors1::LeavePage() {
-    CloseTip();
-    return true;
-}
-
 void PnlRepParaColors1::InitControls() {
     wxStaticTextBase* labels[] = {m_labelAll, m_labelGray, m_labelPattern, m_labelDotArea,
                                   m_labelCmykBlack};
@@ -242,11 +237,6 @@ bool PnlRepParaColorSpace::EnterPage() {
     return true;
 }
 
-bool PnlRepParaColorSpace::LeavePage() {
-    CloseTip();
-    return true;
-}
-
 void PnlRepParaColorSpace::OnCombo(wxCommandEvent& event) {
     colorsOnCombo(*this, event);
 }
@@ -271,11 +261,6 @@ bool PnlRepParaColors2::EnterPage() {
         AlignControls(m_labelColorCount, m_labelNotUniformKinds);
     }
     UnitsChanged();
-    return true;
-}
-
-bool PnlRepParaColors2::LeavePage() {
-    CloseTip();
     return true;
 }
 
@@ -479,11 +464,6 @@ bool PnlRepParaColors3::EnterPage() {
     return true;
 }
 
-bool PnlRepParaColors3::LeavePage() {
-    CloseTip();
-    return true;
-}
-
 void PnlRepParaColors3::SeverityChanged(wxBitmapComboBox* choice, CheckItem* item) {
     if (choice == m_comboSpotNameNonAscii)
         SetControlEnabled(m_checkRenameNonAscii, colorsActive(item));
@@ -554,11 +534,6 @@ bool PnlRepParaColors4::EnterPage() {
     for (int i = 0; i < ChoiceCount(); ++i)
         ShowSeverity(i, Item(checks_[static_cast<size_t>(i)]));
     Layout();
-    return true;
-}
-
-bool PnlRepParaColors4::LeavePage() {
-    CloseTip();
     return true;
 }
 

@@ -12,14 +12,12 @@
 #include "tools/report/rc_rep_para_colors2.h"
 #include "tools/report/rc_rep_para_colors3.h"
 #include "tools/report/rc_rep_para_colors4.h"
-#include "toolui/base_tip_dlg.h"
 
-class PnlRepParaColors1 : public RCRepParaColors1, public BaseTipDlg, public BaseRepPara {
+class PnlRepParaColors1 : public RCRepParaColors1, public BaseRepPara {
 public:
     PnlRepParaColors1(wxWindow* parent, ReportData* model);
 
     bool EnterPage() override;
-    bool LeavePage() override;
     void InitControls();
     void LoadValues();
     void SeverityChanged(wxBitmapComboBox* choice, CheckItem* item) override;
@@ -39,22 +37,20 @@ private:
     void ShowAllTip(int action);
 };
 
-class PnlRepParaColorSpace : public RCRepParaColorSpace, public BaseTipDlg, public BaseRepPara {
+class PnlRepParaColorSpace : public RCRepParaColorSpace, public BaseRepPara {
 public:
     PnlRepParaColorSpace(wxWindow* parent, ReportData* model);
 
     bool EnterPage() override;
-    bool LeavePage() override;
     void OnCombo(wxCommandEvent& event) override;
     void OnLeftUp(wxMouseEvent& event) override;
 };
 
-class PnlRepParaColors2 : public RCRepParaColors2, public BaseTipDlg, public BaseRepPara {
+class PnlRepParaColors2 : public RCRepParaColors2, public BaseRepPara {
 public:
     PnlRepParaColors2(wxWindow* parent, ReportData* model);
 
     bool EnterPage() override;
-    bool LeavePage() override;
     void InitControls();
     void LoadValues();
     void SeverityChanged(wxBitmapComboBox* choice, CheckItem* item) override;
@@ -67,12 +63,11 @@ public:
     void OnTextEvent(wxFocusEvent& event) override;
 };
 
-class PnlRepParaColors3 : public RCRepParaColors3, public BaseTipDlg, public BaseRepPara {
+class PnlRepParaColors3 : public RCRepParaColors3, public BaseRepPara {
 public:
     PnlRepParaColors3(wxWindow* parent, ReportData* model);
 
     bool EnterPage() override;
-    bool LeavePage() override;
     void SeverityChanged(wxBitmapComboBox* choice, CheckItem* item) override;
     void OnCombo(wxCommandEvent& event) override;
     void OnLeftUp(wxMouseEvent& event) override;
@@ -80,12 +75,11 @@ public:
     void OnTextEvent(wxFocusEvent& event) override;
 };
 
-class PnlRepParaColors4 : public RCRepParaColors4, public BaseTipDlg, public BaseRepPara {
+class PnlRepParaColors4 : public RCRepParaColors4, public BaseRepPara {
 public:
     PnlRepParaColors4(wxWindow* parent, ReportData* model);
 
     bool EnterPage() override;
-    bool LeavePage() override;
     void SeverityChanged(wxBitmapComboBox* choice, CheckItem* item) override;
     void OnCombo(wxCommandEvent& event) override;
     void OnLeftUp(wxMouseEvent& event) override;

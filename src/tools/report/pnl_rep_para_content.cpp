@@ -82,11 +82,6 @@ bool PnlRepParaContent1::EnterPage() {
     return true;
 }
 
-bool PnlRepParaContent1::LeavePage() {
-    CloseTip();
-    return true;
-}
-
 void PnlRepParaContent1::InitControls() {
     wxStaticTextBase* labels[] = {m_labelTransparency, m_labelBlending,   m_labelLayers,
                                   m_labelTransfer,     m_labelPostScript, m_labelAnnotation};
@@ -218,11 +213,6 @@ bool PnlRepParaContent2::EnterPage() {
         Layout();
     }
     UnitsChanged();
-    return true;
-}
-
-bool PnlRepParaContent2::LeavePage() {
-    CloseTip();
     return true;
 }
 
@@ -519,11 +509,6 @@ bool PnlRepParaContent3::EnterPage() {
         LoadValues();
         Layout();
     }
-    return true;
-}
-
-bool PnlRepParaContent3::LeavePage() {
-    CloseTip();
     return true;
 }
 

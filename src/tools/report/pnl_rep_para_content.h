@@ -10,14 +10,12 @@
 #include "tools/report/rc_rep_para_content1.h"
 #include "tools/report/rc_rep_para_content2.h"
 #include "tools/report/rc_rep_para_content3.h"
-#include "toolui/base_tip_dlg.h"
 
-class PnlRepParaContent1 : public RCRepParaContent1, public BaseTipDlg, public BaseRepPara {
+class PnlRepParaContent1 : public RCRepParaContent1, public BaseRepPara {
 public:
     PnlRepParaContent1(wxWindow* parent, ReportData* model);
 
     bool EnterPage() override;
-    bool LeavePage() override;
     void InitControls();
     void LoadValues();
     void SeverityChanged(wxBitmapComboBox* choice, CheckItem* item) override;
@@ -31,12 +29,11 @@ private:
     std::vector<wxWindow*> options_;
 };
 
-class PnlRepParaContent2 : public RCRepParaContent2, public BaseTipDlg, public BaseRepPara {
+class PnlRepParaContent2 : public RCRepParaContent2, public BaseRepPara {
 public:
     PnlRepParaContent2(wxWindow* parent, ReportData* model);
 
     bool EnterPage() override;
-    bool LeavePage() override;
     void InitControls();
     void LoadValues();
     void SeverityChanged(wxBitmapComboBox* choice, CheckItem* item) override;
@@ -55,12 +52,11 @@ private:
     std::vector<int> actions_;
 };
 
-class PnlRepParaContent3 : public RCRepParaContent3, public BaseTipDlg, public BaseRepPara {
+class PnlRepParaContent3 : public RCRepParaContent3, public BaseRepPara {
 public:
     PnlRepParaContent3(wxWindow* parent, ReportData* model);
 
     bool EnterPage() override;
-    bool LeavePage() override;
     void LoadValues();
     void SeverityChanged(wxBitmapComboBox* choice, CheckItem* item) override;
 

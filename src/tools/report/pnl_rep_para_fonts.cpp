@@ -60,11 +60,6 @@ bool PnlRepParaFonts1::EnterPage() {
     return true;
 }
 
-bool PnlRepParaFonts1::LeavePage() {
-    CloseTip();
-    return true;
-}
-
 void PnlRepParaFonts1::InitControls() {
     wxStaticTextBase* labels[] = {m_labelNotEmbedded,        m_labelCourier,   m_labelEncoding,
                                   m_labelUniqueId,           m_labelSmallSize, m_labelStemWidth,
@@ -272,11 +267,6 @@ bool PnlRepParaFontChar::EnterPage() {
     return true;
 }
 
-bool PnlRepParaFontChar::LeavePage() {
-    CloseTip();
-    return true;
-}
-
 void PnlRepParaFontChar::OnCombo(wxCommandEvent& event) {
     if (auto* choice = dynamic_cast<wxBitmapComboBox*>(event.GetEventObject()))
         OnSeverityChoice(choice, BaseRepPara::Propagation::WithShift);
@@ -301,11 +291,6 @@ bool PnlRepParaFonts2::EnterPage() {
         Layout();
         AlignControls(m_labelNameContains, m_textNameContains);
     }
-    return true;
-}
-
-bool PnlRepParaFonts2::LeavePage() {
-    CloseTip();
     return true;
 }
 

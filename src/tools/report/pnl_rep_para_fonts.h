@@ -9,14 +9,12 @@
 #include "tools/report/rc_rep_para_font_char.h"
 #include "tools/report/rc_rep_para_fonts1.h"
 #include "tools/report/rc_rep_para_fonts2.h"
-#include "toolui/base_tip_dlg.h"
 
-class PnlRepParaFonts1 : public RCRepParaFonts1, public BaseTipDlg, public BaseRepPara {
+class PnlRepParaFonts1 : public RCRepParaFonts1, public BaseRepPara {
 public:
     PnlRepParaFonts1(wxWindow* parent, ReportData* model);
 
     bool EnterPage() override;
-    bool LeavePage() override;
     void InitControls();
     void LoadValues();
     void SeverityChanged(wxBitmapComboBox* choice, CheckItem* item) override;
@@ -33,22 +31,20 @@ private:
     std::vector<wxWindow*> options_;
 };
 
-class PnlRepParaFontChar : public RCRepParaFontChar, public BaseTipDlg, public BaseRepPara {
+class PnlRepParaFontChar : public RCRepParaFontChar, public BaseRepPara {
 public:
     PnlRepParaFontChar(wxWindow* parent, ReportData* model);
 
     bool EnterPage() override;
-    bool LeavePage() override;
     void OnCombo(wxCommandEvent& event) override;
     void OnLeftUp(wxMouseEvent& event) override;
 };
 
-class PnlRepParaFonts2 : public RCRepParaFonts2, public BaseTipDlg, public BaseRepPara {
+class PnlRepParaFonts2 : public RCRepParaFonts2, public BaseRepPara {
 public:
     PnlRepParaFonts2(wxWindow* parent, ReportData* model);
 
     bool EnterPage() override;
-    bool LeavePage() override;
     void InitControls();
     void LoadValues();
     void SeverityChanged(wxBitmapComboBox* choice, CheckItem* item) override;

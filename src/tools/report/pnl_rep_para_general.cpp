@@ -88,11 +88,6 @@ bool PnlRepParaDoc::EnterPage() {
     return true;
 }
 
-bool PnlRepParaDoc::LeavePage() {
-    CloseTip();
-    return true;
-}
-
 void PnlRepParaDoc::InitControls() {
     wxStaticTextBase* plain[] = {m_labelPdfMin, m_labelPdfMax,   m_labelChanges,
                                  m_labelSave,   m_labelFileSize, m_labelPrint};
@@ -241,11 +236,6 @@ bool PnlRepParaPDFX::EnterPage() {
         Layout();
         AlignControls(m_labelIntentIsNot, m_textIntentIsNot);
     }
-    return true;
-}
-
-bool PnlRepParaPDFX::LeavePage() {
-    CloseTip();
     return true;
 }
 

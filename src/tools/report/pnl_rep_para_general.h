@@ -19,12 +19,11 @@ private:
     ReportData* model_;
 };
 
-class PnlRepParaDoc : public RCRepParaDoc, public BaseTipDlg, public BaseRepPara {
+class PnlRepParaDoc : public RCRepParaDoc, public BaseRepPara {
 public:
     PnlRepParaDoc(wxWindow* parent, ReportData* model);
 
     bool EnterPage() override;
-    bool LeavePage() override;
     void InitControls();
     void LoadValues();
     void SeverityChanged(wxBitmapComboBox* choice, CheckItem* item) override;
@@ -38,12 +37,11 @@ public:
     static int VersionEntry(wxChoice* choice, const CheckItem* item);
 };
 
-class PnlRepParaPDFX : public RCRepParaPDFX, public BaseTipDlg, public BaseRepPara {
+class PnlRepParaPDFX : public RCRepParaPDFX, public BaseRepPara {
 public:
     PnlRepParaPDFX(wxWindow* parent, ReportData* model);
 
     bool EnterPage() override;
-    bool LeavePage() override;
     void InitControls();
     void LoadValues();
     void SeverityChanged(wxBitmapComboBox* choice, CheckItem* item) override;

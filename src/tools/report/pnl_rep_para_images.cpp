@@ -276,11 +276,6 @@ bool PnlRepParaImages2::EnterPage() {
     return true;
 }
 
-bool PnlRepParaImages2::LeavePage() {
-    CloseTip();
-    return true;
-}
-
 void PnlRepParaImages2::InitControls() {
     wxStaticTextBase* labels[] = {m_labelJpeg,        m_labelBit124,    m_labelBit16,
                                   m_labelOpi,         m_labelAlternate, m_labelDefaultAlternate,

@@ -9,9 +9,8 @@
 #include "tools/report/base_rep_para.h"
 #include "tools/report/rc_rep_para_images1.h"
 #include "tools/report/rc_rep_para_images2.h"
-#include "toolui/base_tip_dlg.h"
 
-class PnlRepParaImages1 : public RCRepParaImages1, public BaseTipDlg, public BaseRepPara {
+class PnlRepParaImages1 : public RCRepParaImages1, public BaseRepPara {
 public:
     PnlRepParaImages1(wxWindow* parent, ReportData* model);
 
@@ -34,12 +33,11 @@ private:
     double UnitFactor() const;
 };
 
-class PnlRepParaImages2 : public RCRepParaImages2, public BaseTipDlg, public BaseRepPara {
+class PnlRepParaImages2 : public RCRepParaImages2, public BaseRepPara {
 public:
     PnlRepParaImages2(wxWindow* parent, ReportData* model);
 
     bool EnterPage() override;
-    bool LeavePage() override;
     void InitControls();
     void LoadValues();
     void SeverityChanged(wxBitmapComboBox* choice, CheckItem* item) override;

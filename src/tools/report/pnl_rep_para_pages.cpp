@@ -91,11 +91,6 @@ bool PnlRepParaPages1::EnterPage() {
     return true;
 }
 
-bool PnlRepParaPages1::LeavePage() {
-    CloseTip();
-    return true;
-}
-
 void PnlRepParaPages1::InitControls() {
     wxStaticTextBase* labels[] = {m_labelTrimSet, m_labelTrimCompare, m_labelTrimEqual};
     const char* labelKeys[] = {"IDS_PDFR_PAGEUI_TRIM_SET", "IDS_PDFR_PAGEUI_TRIM_COMPARE",
@@ -325,11 +320,6 @@ bool PnlRepParaPages2::EnterPage() {
         LoadValues();
         Layout();
     }
-    return true;
-}
-
-bool PnlRepParaPages2::LeavePage() {
-    CloseTip();
     return true;
 }
 

@@ -8,14 +8,12 @@
 #include "tools/report/base_rep_para.h"
 #include "tools/report/rc_rep_para_pages1.h"
 #include "tools/report/rc_rep_para_pages2.h"
-#include "toolui/base_tip_dlg.h"
 
-class PnlRepParaPages1 : public RCRepParaPages1, public BaseTipDlg, public BaseRepPara {
+class PnlRepParaPages1 : public RCRepParaPages1, public BaseRepPara {
 public:
     PnlRepParaPages1(wxWindow* parent, ReportData* model);
 
     bool EnterPage() override;
-    bool LeavePage() override;
     void InitControls();
     void LoadValues();
     void SeverityChanged(wxBitmapComboBox* choice, CheckItem* item) override;
@@ -39,12 +37,11 @@ private:
     int sizeEntry_ = 0;
 };
 
-class PnlRepParaPages2 : public RCRepParaPages2, public BaseTipDlg, public BaseRepPara {
+class PnlRepParaPages2 : public RCRepParaPages2, public BaseRepPara {
 public:
     PnlRepParaPages2(wxWindow* parent, ReportData* model);
 
     bool EnterPage() override;
-    bool LeavePage() override;
     void InitControls();
     void LoadValues();
     void SeverityChanged(wxBitmapComboBox* choice, CheckItem* item) override;
