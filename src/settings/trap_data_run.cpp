@@ -321,6 +321,10 @@ bool TrapData::Run(const char* path, AnyProgress* progress, AnyAbort* abort,
             PageReachRun reach(*tool);
             for (size_t k = 0; k < pages.size(); ++k) {
                 trapped[k] = tool->isPageTrapped(pages[k]);
+                // A sheet whose placed forms hold their traps is passed over, as the batch
+                // command passes over it.
+                if (!removeTrapsFirst && !trapped[k])
+                    trapped[k] = tool->isSheetTrapped(pages[k]);
                 if (!removeTrapsFirst || !trapped[k])
                     continue;
                 if (!onFile)

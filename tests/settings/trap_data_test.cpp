@@ -573,9 +573,10 @@ print('ok')
 }
 
 // Runs the batch command on `file` with the set "defaultSet" into `folder`.
-fptest::RunResult trapdBatch(const Settings& s, const fs::path& file, const fs::path& folder) {
+fptest::RunResult trapdBatch(const Settings& s, const fs::path& file, const fs::path& folder,
+                             const char* more = "") {
     const fs::path params = folder.parent_path() / (folder.filename().string() + ".params");
-    std::ofstream(params) << "TrapSet = defaultSet\nSpotMap = 0\n";
+    std::ofstream(params) << "TrapSet = defaultSet\nSpotMap = 0\n" << more;
     return fptest::runProgram(
         {"env", "KV_STD_USERDATA=" + s.user().string(),
          (fptest::binaryDir() / "bin" / "fphost").string(), "batch", "KRVS_BATCH_Trap_21",
@@ -757,6 +758,66 @@ TEST(TrapData, AFileRunGivesWhatTheBatchCommandGives) {
                 << shown;
         }
         EXPECT_EQ(notes.size(), unembedded.size()) << shown;
+    }
+}
+
+// An imposed document (imposed_sheets.py: three sheets, each placing two pages) trapped by the
+// model on a listed file gives the batch command's document (qpdf --json); so does a second run
+// over the trapped file, both where the old traps stay (the batch command passes over the
+// sheets) and where they are taken off first (the model's "remove traps first", "Retrap").
+TEST(TrapData, AnImposedFileRunGivesWhatTheBatchCommandGivesAndASecondRunToo) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    trapdWriteNoMatching(settings);
+    fptest::TempDir dir;
+    const fs::path in = dir.path() / "in";
+    ASSERT_EQ(fptest::runProgram(
+                  {fptest::python3(),
+                   (fptest::sourceDir() / "tests/tools/trapping/imposed_sheets.py").string(),
+                   "write", in.string()})
+                  .exitCode,
+              0);
+    const fs::path bound = dir.path() / "bound.pdf";
+    ASSERT_TRUE(trapdMakePages(bound, 1));
+    const struct {
+        const char* what;
+        bool overTrapped; // over the first case's batch output, else over the untrapped file
+        bool removeFirst;
+        const char* params;
+    } cases[] = {
+        {"first", false, false, "Retrap = 0\n"},
+        {"second, traps kept", true, false, "Retrap = 0\n"},
+        {"second, traps made again", true, true, "Retrap = 1\n"},
+    };
+    const fs::path trapped = dir.path() / "first" / "imposed.pdf";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path input = c.overTrapped ? trapped : in / "imposed.pdf";
+        const std::string name(c.what);
+        const fs::path copy = dir.path() / (name + " model.pdf");
+        fs::copy_file(input, copy);
+        std::string shown;
+        {
+            HostView view(bound);
+            ToolRunContext run(trapdEnglish());
+            TrapdList list;
+            run.reportList = &list;
+            TrapData model;
+            ASSERT_TRUE(model.AttachDocument(&run, view.view()));
+            model.annotations = true;
+            model.removeTrapsFirst = c.removeFirst;
+            const char* paths[] = {copy.c_str()};
+            model.RunFiles(paths, 1, FileRange::AllPages);
+            shown = list.all();
+            model.DetachDocument();
+        }
+        const fs::path out = c.overTrapped ? dir.path() / name : trapped.parent_path();
+        const auto batch = trapdBatch(settings, input, out, c.params);
+        ASSERT_EQ(batch.exitCode, 0) << batch.out;
+        const std::string theirs = trapdJson(out / "imposed.pdf");
+        ASSERT_FALSE(theirs.empty());
+        const std::string here = trapdJson(copy);
+        EXPECT_TRUE(here == theirs) << trapdJsonDiff(here, theirs) << "\n" << shown;
     }
 }
 

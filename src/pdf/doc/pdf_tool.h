@@ -982,6 +982,11 @@ public:
     // Whether the forms a sheet places carry traps: it places none, every one, some or none does.
     enum class PlacedTraps { NoForms, All, Some, None };
     PlacedTraps placedFormsTrapped(int32_t sheet);
+    // An imposed sheet whose every placed form holds its traps: a run passes over it as over
+    // a trapped page, from the window as from the batch command.
+    bool isSheetTrapped(int32_t page) {
+        return isSheetPage(page) > 0 && placedFormsTrapped(page) == PlacedTraps::All;
+    }
     // The source page's PieceInfo merged into page n's; the imposition entries (KRVS_Vendra,
     // KRVS_COLORANT) come along or are dropped.
     enum class ImpositionInfo : bool { Dropped, Kept };

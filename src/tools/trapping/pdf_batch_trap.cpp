@@ -377,8 +377,8 @@ bool PDFBatchTrap::process(PDFTool& tool, AnyInfo& info, AVCommand command) {
         }
         // A sheet whose every placed page holds its traps is passed over as a trapped page is;
         // with "Retrap" its run takes each placed page's traps off and makes them anew.
-        if (!params_.retrap && !trapped && tool.isSheetPage(i) > 0)
-            trapped = tool.placedFormsTrapped(i) == PDFTool::PlacedTraps::All;
+        if (!params_.retrap && !trapped)
+            trapped = tool.isSheetTrapped(i);
         if (trapped || isAborted(abort) || !ok)
             continue;
         if (mapping_ && !(!mapping_->spotMap && tool.hasColorMatch(i))) {
