@@ -79,6 +79,29 @@ inline bool isPdfDelimiter(int c) {
            c == '}' || c == '/' || c == '%';
 }
 
+// True when "EI" followed by a blank, a delimiter or the end starts at offset i; peek(i) gives
+// the byte at i, -1 past the end.
+template <class Peek>
+bool inlineImageEndAt(Peek&& peek, size_t i) {
+    if (peek(i) != 'E' || peek(i + 1) != 'I')
+        return false;
+    const int after = peek(i + 2);
+    return after < 0 || isPdfWhite(after) || isPdfDelimiter(after);
+}
+
+// Where inline image data of no known length end: at the first EI that stands as a token (a
+// blank before it, or at the start), whose offset goes to `ei`; the data are the bytes before
+// that blank. False when the data end before such an EI.
+template <class Peek>
+bool findInlineImageEnd(Peek&& peek, size_t* ei) {
+    for (size_t i = 0; peek(i) >= 0; ++i)
+        if ((i == 0 || isPdfWhite(peek(i - 1))) && inlineImageEndAt(peek, i)) {
+            *ei = i;
+            return true;
+        }
+    return false;
+}
+
 // Reads the next token; false at the end. Numbers are read whole, whatever their size.
 bool lexToken(StmCursor& cur, LexToken& tok);
 

@@ -8,6 +8,7 @@
 
 #include "fpsdk/pd_types.h"
 #include "pdf/coded_grid.h"
+#include "pdf/content_lexer.h"
 #include "pdf/stream_length_repair.h"
 
 namespace fphost {
@@ -135,10 +136,68 @@ extern "C" void __real_pdf_load_compressed_inline_image(fz_context* ctx, pdf_doc
                                                         fz_stream* file, int indexed,
                                                         fz_compressed_image* image);
 
+namespace fphost {
+
+namespace {
+
+// The rest of a content stream read ahead to find an inline image's end, handed back to the
+// content's reader from the stream itself: its own source is spent.
+struct ReadAhead {
+    void* state;
+    fz_stream_drop_fn* drop;
+    fz_buffer* bytes;
+};
+
+int readAheadEnd(fz_context*, fz_stream* stm, size_t) {
+    stm->rp = stm->wp;
+    return EOF;
+}
+
+void dropReadAhead(fz_context* ctx, void* state) {
+    auto* ahead = static_cast<ReadAhead*>(state);
+    fz_drop_buffer(ctx, ahead->bytes);
+    if (ahead->drop)
+        ahead->drop(ctx, ahead->state);
+    fz_free(ctx, ahead);
+}
+
+// The bytes of `file` from its read position to its end, in place: the content stream is read
+// to its end once (taken over by `file` as its buffer), and a later inline image of the same
+// content finds them there. Raises as the engine does.
+unsigned char* contentAhead(fz_context* ctx, fz_stream* file, size_t* length) {
+    if (file->next != &readAheadEnd) {
+        fz_buffer* rest = fz_read_all(ctx, file, 1024);
+        auto* ahead = static_cast<ReadAhead*>(fz_calloc_no_throw(ctx, 1, sizeof(ReadAhead)));
+        if (!ahead) {
+            fz_drop_buffer(ctx, rest);
+            fz_throw(ctx, FZ_ERROR_MEMORY, "no memory for the content after an inline image");
+        }
+        *ahead = {file->state, file->drop, rest};
+        unsigned char* data = nullptr;
+        const size_t n = fz_buffer_storage(ctx, rest, &data);
+        file->state = ahead;
+        file->next = &readAheadEnd;
+        file->drop = &dropReadAhead;
+        file->seek = nullptr;
+        file->rp = data;
+        file->wp = data + n;
+        file->eof = 0;
+    }
+    *length = static_cast<size_t>(file->wp - file->rp);
+    return file->rp;
+}
+
+} // namespace
+
+} // namespace fphost
+
 // Inline images decode here as the engine draws them. JBIG2 data have no end the decoder sees:
-// it reads the content to its end, so that is read first and judged as it meets them; a grid
-// they cannot hold fails the image's load as a syntax error, which the interpreter steps over as
-// it does its own (the content after the image is spent either way).
+// given the content it reads that to its end, and nothing after the image is drawn. So the
+// content is read ahead, the image's data end where the host's own reader ends them (at the
+// first EI that stands as a token), and the decoder is given those bytes alone; the content's
+// reader goes on from the EI. The data are judged first; a grid they cannot hold fails the
+// image's load as a syntax error, which the interpreter steps over as it does its own, going on
+// after the EI.
 extern "C" void __wrap_pdf_load_compressed_inline_image(fz_context* ctx, pdf_document* doc,
                                                         pdf_obj* dict, int length,
                                                         fz_stream* file, int indexed,
@@ -147,22 +206,29 @@ extern "C" void __wrap_pdf_load_compressed_inline_image(fz_context* ctx, pdf_doc
         __real_pdf_load_compressed_inline_image(ctx, doc, dict, length, file, indexed, image);
         return;
     }
-    fz_buffer* rest = fz_read_all(ctx, file, 1024);
+    size_t n = 0;
+    unsigned char* data = fphost::contentAhead(ctx, file, &n);
+    size_t ei = n;
+    const bool ends = fphost::findInlineImageEnd(
+        [&](size_t i) { return i < n ? int(data[i]) : -1; }, &ei);
+    // Without an EI the image takes the rest, as before.
+    const size_t own = ends ? (ei > 0 ? ei - 1 : 0) : n;
     fz_stream* held = nullptr;
     fz_var(held);
     fz_try(ctx) {
-        unsigned char* data = nullptr;
-        const size_t n = fz_buffer_storage(ctx, rest, &data);
-        if (!fphost::engineMayLoadInlineImage(ctx, doc, dict, data, n))
+        if (!fphost::engineMayLoadInlineImage(ctx, doc, dict, data, own))
             fz_throw(ctx, FZ_ERROR_SYNTAX, "inline image not drawn");
-        held = fz_open_buffer(ctx, rest);
+        held = fz_open_memory(ctx, data, own);
         __real_pdf_load_compressed_inline_image(ctx, doc, dict, length, held, indexed, image);
+        // The content's reader finds the EI itself.
+        file->rp = data + own;
     }
     fz_always(ctx) {
         fz_drop_stream(ctx, held);
-        fz_drop_buffer(ctx, rest);
     }
     fz_catch(ctx) {
+        // A failed load is stepped over from where the content stands: after the EI.
+        file->rp = ends ? data + ei + 2 : data + n;
         fz_rethrow(ctx);
     }
 }

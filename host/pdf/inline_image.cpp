@@ -143,14 +143,6 @@ long long rawDataLength(pdf_obj* dict, pdf_obj* resources) {
     return size;
 }
 
-// True when "EI" followed by a blank, a delimiter or the end starts at offset i.
-bool eiAt(StmCursor& cur, size_t i) {
-    if (cur.peek(i) != 'E' || cur.peek(i + 1) != 'I')
-        return false;
-    int after = cur.peek(i + 2);
-    return after < 0 || isPdfWhite(after) || isPdfDelimiter(after);
-}
-
 } // namespace
 
 ASInt32 CosReadInlineImage(ASStm source, CosDoc doc, CosObj resources, CosLexDataProc proc,
@@ -183,6 +175,7 @@ ASInt32 CosReadInlineImage(ASStm source, CosDoc doc, CosObj resources, CosLexDat
     // The data: its length from the dictionary when unfiltered, else up to the first EI that
     // stands as a token (blank before, blank or delimiter after).
     long long expected = rawDataLength(dict.get(), res);
+    auto peek = [&cur](size_t i) { return cur.peek(i); };
     size_t dataLen = 0;
     bool found = false;
     if (expected >= 0) {
@@ -191,7 +184,7 @@ ASInt32 CosReadInlineImage(ASStm source, CosDoc doc, CosObj resources, CosLexDat
         while (isPdfWhite(cur.peek(i)))
             ++i;
         if (cur.peek(at ? at - 1 : 0) >= 0 || at == 0) {
-            if (eiAt(cur, i)) {
+            if (inlineImageEndAt(peek, i)) {
                 dataLen = at;
                 found = true;
             }
@@ -203,16 +196,9 @@ ASInt32 CosReadInlineImage(ASStm source, CosDoc doc, CosObj resources, CosLexDat
         while (isPdfWhite(cur.peek(eiPos)))
             ++eiPos;
     } else {
-        for (size_t i = 0;; ++i) {
-            int c = cur.peek(i);
-            if (c < 0)
-                raise(cosSynErrInlineImage); // no EI
-            if ((i == 0 || isPdfWhite(cur.peek(i - 1))) && eiAt(cur, i)) {
-                eiPos = i;
-                dataLen = i > 0 ? i - 1 : 0;
-                break;
-            }
-        }
+        if (!findInlineImageEnd(peek, &eiPos))
+            raise(cosSynErrInlineImage); // no EI
+        dataLen = eiPos > 0 ? eiPos - 1 : 0;
     }
     std::string raw;
     raw.reserve(dataLen);

@@ -1531,6 +1531,51 @@ std::string imageObject(const std::string& keys, const std::string& data) {
            "\nendstream";
 }
 
+// The colours of the view's own drawing of a page of 200 x 200 units, as the page's device
+// rectangle holds them, and the rectangle's side.
+struct ViewColours {
+    int blue = 0, red = 0, green = 0, dark = 0, side = 0;
+};
+
+ViewColours viewColours(AVPageView pv, GtkWidget* area) {
+    ASFixedRect box{0, 200 * fixedOne, 200 * fixedOne, 0};
+    AVDevRect dr;
+    AVPageViewRectToDevice(pv, &box, &dr);
+    const int aw = gtk_widget_get_allocated_width(area), ah = gtk_widget_get_allocated_height(area);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, aw, ah);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(area, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    ViewColours seen;
+    const unsigned char* px = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = std::max(dr.top, 0); y < std::min<int>(dr.bottom, ah); ++y)
+        for (int x = std::max(dr.left, 0); x < std::min<int>(dr.right, aw); ++x) {
+            const uint32_t p = *reinterpret_cast<const uint32_t*>(px + y * stride + x * 4);
+            const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+            seen.blue += b > 200 && r < 50 && g < 50;
+            seen.red += r > 200 && g < 50 && b < 50;
+            seen.green += g > 200 && r < 50 && b < 50;
+            seen.dark += r < 50 && g < 50 && b < 50;
+        }
+    cairo_surface_destroy(surface);
+    seen.side = dr.right - dr.left;
+    return seen;
+}
+
+// Opens the file in a window of 500 x 400 and reads the colours of its page as the view drew it.
+AVDoc openAndDraw(const std::string& path, ViewColours* seen) {
+    AVDoc d = openDocumentThroughTable(path);
+    AVPageView pv = AVDocGetPageView(d);
+    GtkWidget* area = PageView::from(pv).area();
+    gtk_window_resize(GTK_WINDOW(d->window), 500, 400);
+    AVPageViewDrawNow(pv);
+    iterateUntil([&] { return gtk_widget_get_mapped(area) && !g_main_context_pending(nullptr); });
+    *seen = viewColours(pv, area);
+    return d;
+}
+
 long peakKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -1560,7 +1605,6 @@ TEST_F(WindowHost, ImagesWhoseCodedGridsNoDataHoldAreLeftOutOfTheView) {
     const std::string symbols = jbig2Segment(0, 0, 0,
                                              std::string(10, '\0') + bigEndian32(50000000) +
                                                  bigEndian32(50000000) + std::string(16, '\0'));
-    // An inline JBIG2 image is read by its decoder to the content's end: it comes last.
     const std::string content = "0 0 1 rg 10 10 80 80 re f q 100 0 0 100 50 50 cm /Im1 Do /Im2 "
                                 "Do /Im3 Do /Im4 Do Q 1 0 0 rg 110 110 80 80 re f q 100 0 0 100 "
                                 "50 50 cm BI /W 100 /H 100 /CS /G /BPC 1 /F /JBIG2Decode ID " +
@@ -1582,36 +1626,11 @@ TEST_F(WindowHost, ImagesWhoseCodedGridsNoDataHoldAreLeftOutOfTheView) {
                    imageObject("/Filter /JBIG2Decode", far)}));
     const long before = peakKiB();
     testing::internal::CaptureStderr();
-    AVDoc d = openDocumentThroughTable(path);
-    AVPageView pv = AVDocGetPageView(d);
-    GtkWidget* area = PageView::from(pv).area();
-    gtk_window_resize(GTK_WINDOW(d->window), 500, 400);
-    AVPageViewDrawNow(pv);
-    iterateUntil([&] { return gtk_widget_get_mapped(area) && !g_main_context_pending(nullptr); });
-    // The view's own drawing, as the page's device rectangle holds it.
-    ASFixedRect box{0, 200 * fixedOne, 200 * fixedOne, 0};
-    AVDevRect dr;
-    AVPageViewRectToDevice(pv, &box, &dr);
-    const int aw = gtk_widget_get_allocated_width(area), ah = gtk_widget_get_allocated_height(area);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, aw, ah);
-    cairo_t* cr = cairo_create(surface);
-    gtk_widget_draw(area, cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
+    ViewColours seen;
+    AVDoc d = openAndDraw(path, &seen);
     const std::string said = testing::internal::GetCapturedStderr();
-    int blue = 0, red = 0, dark = 0;
-    const unsigned char* px = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = std::max(dr.top, 0); y < std::min<int>(dr.bottom, ah); ++y)
-        for (int x = std::max(dr.left, 0); x < std::min<int>(dr.right, aw); ++x) {
-            const uint32_t p = *reinterpret_cast<const uint32_t*>(px + y * stride + x * 4);
-            const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
-            blue += b > 200 && r < 50 && g < 50;
-            red += r > 200 && g < 50 && b < 50;
-            dark += r < 50 && g < 50 && b < 50;
-        }
-    cairo_surface_destroy(surface);
-    const int side = dr.right - dr.left; // the page's 200 units
+    const int blue = seen.blue, red = seen.red, dark = seen.dark;
+    const int side = seen.side; // the page's 200 units
     EXPECT_GT(blue, side * side / 8) << said;
     EXPECT_GT(red, side * side / 8) << said;
     EXPECT_EQ(dark, 0) << said; // none of the refused images drawn as black
@@ -1630,5 +1649,42 @@ TEST_F(WindowHost, ImagesWhoseCodedGridsNoDataHoldAreLeftOutOfTheView) {
         EXPECT_EQ(said.find(refusal), said.rfind(refusal)) << said;
     }
     EXPECT_LT(peakKiB() - before, 100 * 1024);
+    AVDocClose(d, true);
+}
+
+// JBIG2 data have no end their decoder sees, and the engine gave it the content to its end: it
+// drew nothing after an inline JBIG2 image, sound or refused. The view now draws a sound one (a
+// page of black by default) and what follows each: the red after the sound one, the green after
+// one that declares a page of 65,535 x 65,536 pixels, which is left out.
+TEST_F(WindowHost, WhatFollowsAnInlineJbig2ImageIsDrawn) {
+    std::string black = jbig2Page(100, 100);
+    black[11 + 16] = 4; // the page information's flags: black by default
+    black += jbig2Segment(1, 49, 1, "");
+    const std::string lying = jbig2Page(65535, 65536) + jbig2Segment(1, 49, 1, "");
+    const std::string inlineImage = "BI /W 100 /H 100 /CS /G /BPC 1 /F /JBIG2Decode ID ";
+    const std::string content = "0 0 1 rg 10 10 80 80 re f q 60 0 0 60 120 20 cm " + inlineImage +
+                                black + "\nEI Q 1 0 0 rg 110 110 80 80 re f q 60 0 0 60 20 120 cm " +
+                                inlineImage + lying + " EI Q 0 1 0 rg 30 130 40 40 re f\n";
+    const std::string path = (dir_ / "inline_jbig2.pdf").string();
+    fptest::writeFile(
+        path, fphost_test::pdfOfObjects(
+                  {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+                   "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                       "endstream"}));
+    testing::internal::CaptureStderr();
+    ViewColours seen;
+    AVDoc d = openAndDraw(path, &seen);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const int quarter = seen.side * seen.side / 8; // of the 80-unit squares: 16 %
+    EXPECT_GT(seen.blue, quarter) << said;
+    EXPECT_GT(seen.red, quarter) << said;
+    EXPECT_GT(seen.green, quarter / 4) << said;
+    // The sound image: 60 units a side, black.
+    EXPECT_GT(seen.dark, seen.side * seen.side / 16) << said;
+    EXPECT_NE(said.find("page 1: inline image not drawn: an image whose 41 bytes of JBIG2 data "
+                        "declare a page of 65535 x 65536 pixels"),
+              std::string::npos)
+        << said;
     AVDocClose(d, true);
 }
