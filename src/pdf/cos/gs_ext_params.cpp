@@ -515,9 +515,9 @@ bool PDFGSExtParams::moveTransferIntoHalftone(CosDoc doc, CosObj fallback, CosOb
     return true;
 }
 
-CosObj makeDefaultExtGState(CosDoc doc, Overprint op) {
+CosObj makeDefaultExtGState(CosDoc doc, Overprint op, CosStorage storage) {
     const bool overprint = op == Overprint::On;
-    CosObj d = CosNewDict(doc, true, 10);
+    CosObj d = CosNewDict(doc, storage == CosStorage::Indirect, 10);
     auto name = [doc](const char* n) { return CosNewName(doc, false, ASAtomFromString(n)); };
     CosDictPutKeyString(d, "Type", name("ExtGState"));
     CosDictPutKeyString(d, "OP", CosNewBoolean(doc, false, overprint));
@@ -680,22 +680,18 @@ ASAtom PDFGSExtParams::useOverprintModeState(CosObj resources) {
 }
 
 ASAtom addDefaultExtGStateResource(CosDoc doc, CosObj resources) {
-    CosObj made = makeDefaultExtGState(doc, Overprint::Off);
+    // Compared as a direct dictionary: a match then leaves nothing behind in the object table.
+    CosObj probe = makeDefaultExtGState(doc, Overprint::Off, CosStorage::Direct);
     CosObj dict =
         pdfDictGetOrNewDict(doc, resources, ASAtomFromString("ExtGState"), {.sizeHint = 2});
     const ASAtom gd1 = ASAtomFromString("GD1");
-    ASAtom key = ASAtomNull;
     CosObj existing = CosDictGet(dict, gd1);
-    if (CosObjGetType(existing) != CosNull && pdfObjEqual(existing, made))
-        key = gd1;
-    else
-        key = pdfDictKeyOfValue(dict, made, nullptr);
-    if (key != ASAtomNull) {
-        CosObjDestroy(made);
+    if (CosObjGetType(existing) != CosNull && pdfObjEqual(existing, probe))
+        return gd1;
+    if (ASAtom key = pdfDictKeyOfValue(dict, probe, nullptr); key != ASAtomNull)
         return key;
-    }
     int counter = 1;
-    key = pdfUniqueKey(dict, "GD", counter);
-    CosDictPut(dict, key, made);
+    const ASAtom key = pdfUniqueKey(dict, "GD", counter);
+    CosDictPut(dict, key, makeDefaultExtGState(doc, Overprint::Off));
     return key;
 }

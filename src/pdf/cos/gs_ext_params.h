@@ -6,6 +6,7 @@
 #pragma once
 
 #include "fpsdk/calls.h"
+#include "pdf/cos/cos_access.h"
 #include "pdf/cos/paint_side.h"
 
 // Whether a blend mode other than Normal makes a state transparent, beside a soft mask and a
@@ -201,9 +202,10 @@ private:
     ASUns16 unsetMask_ = 0;
 };
 
-// A new indirect ExtGState dictionary that resets what the tools change: OP and op (as asked),
-// OPM 0, HT and TR2 Default, ca and CA 1, SMask None, BM Normal.
-CosObj makeDefaultExtGState(CosDoc doc, Overprint overprint);
+// A new ExtGState dictionary that resets what the tools change: OP and op (as asked), OPM 0, HT
+// and TR2 Default, ca and CA 1, SMask None, BM Normal; indirect unless built only to compare.
+CosObj makeDefaultExtGState(CosDoc doc, Overprint overprint,
+                            CosStorage storage = CosStorage::Indirect);
 // Enters a default ExtGState (overprint off) in the resources - GD1 or any equal entry when
 // one exists, else the first free "GD<n>" - and returns its name.
 ASAtom addDefaultExtGStateResource(CosDoc doc, CosObj resources);

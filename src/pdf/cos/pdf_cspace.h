@@ -161,8 +161,8 @@ public:
     void makeDeviceN(CosDoc doc, ASAtom name, int n, const ASAtom* colorants, const double* cyan,
                      const double* magenta, const double* yellow, const double* black);
     // mask bits: 1 Cyan, 2 Magenta, 4 Yellow, 8 Black; names: four atoms for C, M, Y, K or null.
-    // A working space of more than one colorant keeps its calculator tint transform, a stream,
-    // in the document's table.
+    // A working space of more than one colorant (names null) is read from a document of the
+    // program's own: its calculator tint transform is a stream, which no table keeps directly.
     void makeProcess(CosDoc doc, ASAtom name, int mask, const ASAtom* names, CosStorage storage);
     void makeMerged(CosDoc doc, ASAtom name, PDFCSpace& first, PDFCSpace& second);
     // The CIE spaces: a new indirect [/CalGray|/CalRGB|/Lab dict] in the document.

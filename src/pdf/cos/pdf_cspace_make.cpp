@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,26 @@ void spaceToCMYK(PDFCSpace& s, const double* values, double cmyk[4]) {
         }
     }
     s.toCMYK(values, cmyk);
+}
+
+// A working process subset of several colorants (for reading and comparing) needs a calculator
+// tint transform, a stream, and no document's table may keep a stream made only to be read. They
+// are built once per mask in a document of their own, which lives as long as the program.
+CosObj workingProcessSpace(int mask) {
+    static std::mutex guard;
+    static CosDoc spaces = nullptr;
+    static CosObj made[16];
+    static bool held[16] = {};
+    std::lock_guard<std::mutex> hold(guard);
+    if (!spaces)
+        spaces = PDDocGetCosDoc(PDDocCreate());
+    if (!held[mask]) {
+        PDFCSpace space;
+        space.makeProcess(spaces, ASAtomNull, mask, nullptr, CosStorage::Indirect);
+        made[mask] = space.object();
+        held[mask] = true;
+    }
+    return made[mask];
 }
 
 } // namespace
@@ -242,6 +263,10 @@ void PDFCSpace::makeProcess(CosDoc doc, ASAtom name, int mask, const ASAtom* nam
             set[j++] = names ? names[b] : atom(process[b]);
     if (n == 4 && !names) {
         setDeviceSpace(kDeviceCMYK);
+        return;
+    }
+    if (n > 1 && !names && storage == CosStorage::Direct) {
+        read(name, workingProcessSpace(mask));
         return;
     }
     CosObj arr = CosNewArray(doc, storage == CosStorage::Indirect, 4);

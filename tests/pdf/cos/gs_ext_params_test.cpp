@@ -233,6 +233,34 @@ TEST(PDFGSExtParams, NewDictionariesAndOverprintModeResources) {
     EXPECT_EQ(CosObjGetType(CosDictGetKeyString(gs, "GD3")), CosNull);
 }
 
+// The default resource found again (a second trapping of a page) is compared, not made: the
+// document's object table as an outside reader sees it (a saved copy's /Size) stays as it was;
+// one entered anew is an object of its own, as before.
+TEST(PDFGSExtParams, AFoundDefaultResourceLeavesTheDocumentsObjects) {
+    TestDoc doc;
+    CosDoc c = doc.cos();
+    fptest::TempDir dir;
+    auto trailer = [&](const char* file) { return savedTrailer(doc, dir / file); };
+    CosObj res = CosNewDict(c, true, 1);
+    CosDictPutKeyString(CosDocGetRoot(c), "KRVS_Test", res);
+    EXPECT_EQ(addDefaultExtGStateResource(c, res), ASAtomFromString("GD1"));
+    CosObj entered = CosDictGetKeyString(CosDictGetKeyString(res, "ExtGState"), "GD1");
+    EXPECT_TRUE(CosObjIsIndirect(entered));
+    const std::string once = trailer("once.pdf");
+    ASSERT_NE(once.find("/Size"), std::string::npos) << once;
+    EXPECT_EQ(addDefaultExtGStateResource(c, res), ASAtomFromString("GD1"));
+    EXPECT_EQ(trailer("again.pdf"), once);
+    // Under another name, found by its value.
+    CosObj renamed = CosNewDict(c, true, 1);
+    CosDictPutKeyString(CosDocGetRoot(c), "KRVS_Other", renamed);
+    CosObj states = CosNewDict(c, false, 1);
+    CosDictPutKeyString(states, "Reset", entered);
+    CosDictPutKeyString(renamed, "ExtGState", states);
+    const std::string shared = trailer("shared.pdf");
+    EXPECT_EQ(addDefaultExtGStateResource(c, renamed), ASAtomFromString("Reset"));
+    EXPECT_EQ(trailer("found.pdf"), shared);
+}
+
 TEST(PDFGSExtParams, SoftMaskGroupTakesTheSpaceAndItsBackdrop) {
     TestDoc doc;
     CosDoc c = doc.cos();

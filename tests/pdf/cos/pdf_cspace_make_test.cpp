@@ -251,10 +251,7 @@ TEST(PDFCSpaceMake, WorkingSeparationsStayOutOfTheDocumentsObjects) {
         {"a DeviceN of one colorant", one, 0},
     };
     fptest::TempDir dir;
-    auto size = [&](const char* file) {
-        d.save(dir / file);
-        return fptest::runProgram({"qpdf", "--show-object=trailer", (dir / file).string()}).out;
-    };
+    auto size = [&](const char* file) { return savedTrailer(d, dir / file); };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         PDFCSpace source(A("CS"), k.space);
@@ -275,6 +272,46 @@ TEST(PDFCSpaceMake, WorkingSeparationsStayOutOfTheDocumentsObjects) {
         written.toCMYK(&full, b);
         for (int i = 0; i < 4; ++i)
             EXPECT_DOUBLE_EQ(a[i], b[i]) << i;
+    }
+}
+
+// A working process subset of several colorants (trapping's merge of a CMYK colour that
+// overprints in mode 1 reads one) paints as the written one, and its calculator tint transform,
+// a stream, stays out of the document's object table as an outside reader sees it.
+TEST(PDFCSpaceMake, WorkingProcessSubsetsStayOutOfTheDocumentsObjects) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    fptest::TempDir dir;
+    auto trailer = [&](const char* file) { return savedTrailer(d, dir / file); };
+    for (int mask : {3, 5, 6, 7, 9, 10, 11, 12, 13, 14}) {
+        SCOPED_TRACE(mask);
+        const std::string before = trailer("before.pdf");
+        ASSERT_NE(before.find("/Size"), std::string::npos) << before;
+        PDFCSpace working, again, written;
+        working.makeProcess(c, ASAtomNull, mask, nullptr, CosStorage::Direct);
+        again.makeProcess(c, ASAtomNull, mask, nullptr, CosStorage::Direct);
+        ASSERT_EQ(working.kind(), PDFCSpace::kDeviceN);
+        EXPECT_EQ(trailer("working.pdf"), before);
+        written.makeProcess(c, ASAtomNull, mask, nullptr, CosStorage::Indirect);
+        ASSERT_EQ(written.components(), working.components());
+        ASSERT_EQ(again.components(), working.components());
+        EXPECT_EQ(nameList(CosArrayGet(working.object(), 1)),
+                  nameList(CosArrayGet(written.object(), 1)));
+        double values[4] = {0.2, 0.45, 0.7, 0.9};
+        double a[4], b[4], e[4];
+        working.toCMYK(values, a);
+        written.toCMYK(values, b);
+        again.toCMYK(values, e);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_DOUBLE_EQ(a[i], b[i]) << i;
+            EXPECT_DOUBLE_EQ(a[i], e[i]) << i;
+        }
+        // Merged with a spot, as the trapping does, into a space that is written.
+        PDFCSpace gold(A("G"), spot(c, "Gold", {0, 0.3, 1, 0}));
+        PDFCSpace fromWorking, fromWritten;
+        fromWorking.makeMerged(c, A("M"), working, gold);
+        fromWritten.makeMerged(c, A("M"), written, gold);
+        EXPECT_TRUE(pdfObjEqual(fromWorking.object(), fromWritten.object()));
     }
 }
 

@@ -147,6 +147,11 @@ std::vector<std::string> nameList(CosObj namesOrName) {
     return out;
 }
 
+std::string savedTrailer(TestDoc& doc, const std::filesystem::path& file) {
+    doc.save(file);
+    return fptest::runProgram({"qpdf", "--show-object=trailer", file.string()}).out;
+}
+
 std::string qpdfCheck(const std::filesystem::path& file) {
     const auto r = fptest::runProgram({"qpdf", "--check", file.string()});
     if (r.exitCode == 0)

@@ -55,6 +55,10 @@ std::string atomText(CosObj name);
 // The texts of an array's names (a single name counts as a list of one).
 std::vector<std::string> nameList(CosObj namesOrName);
 
+// The trailer of a copy of the document saved to the file, as qpdf shows it: the object table
+// an outside reader sees (its /Size).
+std::string savedTrailer(TestDoc& doc, const std::filesystem::path& file);
+
 // "qpdf --check" of a file; empty when it passes, else its output.
 std::string qpdfCheck(const std::filesystem::path& file);
 
