@@ -3423,6 +3423,8 @@ TEST(ShellUI, TheDialogsOverADocumentsContentOpenWholeOnALaptopScreen) {
         {"image-compression", 8, "PnlObjColor", 0, 0, Act::Click},
         {nullptr, 4, "PnlSpotColor", 0, 0, Act::RowClick},
         {"spot-line-types", 4, "PnlSpotColor", 3529, 0, Act::Click},
+        // A fresh user's Import says there is no table yet (its image shows the line).
+        {"spot-import-without-tables", 4, "PnlSpotColor", 3528, 0, Act::Click},
         {"spot-new-table", 4, "PnlSpotTable", 3566, 0, Act::NameAndSave},
         {nullptr, 4, "PnlSpotTable", 0, 0, Act::RowClick},
         {"spot-edit-table", 4, "PnlSpotTable", 3572, 0, Act::Click},
@@ -3587,3 +3589,4 @@ TEST(ShellUI, TheDialogsOverADocumentsContentOpenWholeOnALaptopScreen) {
             ASSERT_NO_FATAL_FAILURE(expectWalkedWhole(r, key));
     }
 }
+

@@ -193,6 +193,13 @@ void DlgSpotCTable::InitTableChoice() {
                     continue;
                 m_choiceTable->Append(InkNameText(book->getName().c_str()));
             }
+        // An empty choice told a fresh user nothing: it says where a table comes from.
+        noTables_ = m_choiceTable->IsEmpty();
+        if (noTables_) {
+            m_choiceTable->Append(AppWxText("IDS_CTabNoTables"));
+            m_choiceTable->SetSelection(0);
+            m_choiceTable->Disable();
+        }
     }
     m_choiceProcess->Clear();
     m_choiceProcess->Append("CMYK");
@@ -202,6 +209,10 @@ void DlgSpotCTable::InitTableChoice() {
 void DlgSpotCTable::SelectInitialTable() {
     if (mode_ == kColorTableNew)
         return;
+    if (noTables_) {
+        tableIndex_ = -1;
+        return;
+    }
     ColorBookList* list = bookList();
     const char* key = kLastTableKeys[std::clamp(mode_, 0, 4)];
     const char* remembered = nullptr;
@@ -506,7 +517,7 @@ void DlgSpotCTable::OnListSelect(wxListEvent& event) {
 // ---- ending ----
 
 void DlgSpotCTable::StoreLastTable() {
-    if (mode_ == kColorTableNew || !m_choiceTable->IsShown())
+    if (mode_ == kColorTableNew || !m_choiceTable->IsShown() || noTables_)
         return;
     const char* key = kLastTableKeys[std::clamp(mode_, 0, 4)];
     ConfigFile* settings = GlobalSettings();
@@ -822,7 +833,8 @@ bool DlgSpotCTable::SaveTable() {
     ColorBookList* list = bookList();
     std::string name = mode_ == kColorTableNew
                            ? KVUITextPathCtrl::GetPath(m_textNewName, TextBuffer::Untouched)
-                           : m_choiceTable->GetStringSelection().utf8_string();
+                           : noTables_ ? std::string()
+                                       : m_choiceTable->GetStringSelection().utf8_string();
     if (name.empty()) {
         saved = true;
         return true;

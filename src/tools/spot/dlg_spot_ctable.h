@@ -108,6 +108,8 @@ private:
     SColTable* callerTable_;
     std::unique_ptr<SColTable> table_;
     bool editable_ = false;
+    // No table to choose (a fresh user's pool): the choice holds only the line saying so.
+    bool noTables_ = false;
     std::unique_ptr<wxImageList> imageList_;
     KVFPColorDef colorDef_;
     int lastWidth_ = 0;

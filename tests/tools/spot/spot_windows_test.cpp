@@ -340,6 +340,30 @@ TEST(SpotWindows, TheEditorHandsColoursToItsCaller) {
     fptest::pumpWindows();
 }
 
+// A fresh user's pool holds no table: Import's table choice says so (and where one comes from)
+// instead of standing empty, and nothing is taken for a table by that line.
+TEST(SpotWindows, ImportWithoutTablesSaysWhereATableComesFrom) {
+    WINDOWTEST_NEED_HOST();
+    SpotWinSetup s({});
+    ReleaseColorTableList(ColorTableSettings::Discarded);
+    const fs::path pool(GetColorPoolFolder());
+    ASSERT_EQ(GetColorTableList()->count(), 0);
+    SpotData model;
+    SColTable caller(8);
+    auto* d = new DlgSpotCTable(GetAcrobatFrame(), &model, kColorTableImport, -1, &caller);
+    ASSERT_EQ(d->m_choiceTable->GetCount(), 1u);
+    const wxString said = d->m_choiceTable->GetStringSelection();
+    EXPECT_NE(said.Find("New..."), wxNOT_FOUND) << said.utf8_string();
+    EXPECT_FALSE(d->m_choiceTable->IsEnabled());
+    EXPECT_EQ(d->tableIndex(), -1);
+    EXPECT_TRUE(d->SaveTable());
+    EXPECT_FALSE(fs::exists(pool / (said.utf8_string() + ".xml")));
+    EXPECT_EQ(GetColorTableList()->count(), 0);
+    d->Destroy();
+    ReleaseColorTableList(ColorTableSettings::Discarded);
+    fptest::pumpWindows();
+}
+
 TEST(SpotWindows, TheEditorSavesNewTablesUnderPlainNamesOnly) {
     WINDOWTEST_NEED_HOST();
     SpotEditorSetup s;
