@@ -317,6 +317,12 @@ void enterInserted(PDDoc doc, int at, int k) {
                 pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
                 const int n = pdf_array_len(ctx, kids);
                 int pos = -1;
+                // A tree of one node holds the anchor where its number says, the pages just
+                // inserted before it: looked at there first.
+                const int flat = at + k;
+                if (!append && flat < n &&
+                    pdf_to_num(ctx, pdf_array_get(ctx, kids, flat)) == anchor.first)
+                    pos = flat;
                 // New pages go at the end of the run: look from there when appending.
                 for (int i = 0; i < n && pos < 0; ++i) {
                     const int j = append ? n - 1 - i : i;
@@ -410,6 +416,75 @@ bool appendByMap(fz_context* ctx, PDDoc doc, pdf_obj* page) {
         fz_rethrow(ctx);
     }
     return at > 0;
+}
+
+// The node holding page `index` of a current map that places every page by its Parent (the
+// page listed once), and the page's place in the node's Kids, as the engine's walk from the root
+// would find them, without that walk past every page before it. False where the map cannot
+// tell. Engine calls only.
+bool placeByMap(fz_context* ctx, PDDoc doc, int index, pdf_obj** node, int* at) {
+    pdf_document* pdf = doc->cos->pdf;
+    if (doc->pageMap.empty() || pdf->fwd_page_map || index < 0 ||
+        static_cast<size_t>(index) >= doc->pageMap.size())
+        return false;
+    const std::pair<int, int> listed = doc->pageMap[static_cast<size_t>(index)];
+    auto it = doc->pageMapNumbers.find(listed.first);
+    if (it == doc->pageMapNumbers.end() || it->second < 0)
+        return false;
+    pdf_obj* page = pdf_new_indirect(ctx, pdf, listed.first, listed.second);
+    *at = -1;
+    fz_try(ctx) {
+        *node = pdf_dict_get(ctx, page, PDF_NAME(Parent));
+        pdf_obj* kids = pdf_dict_get(ctx, *node, PDF_NAME(Kids));
+        const int n = pdf_array_len(ctx, kids);
+        // In a tree of one node the page's place is its number: looked at there first.
+        if (index < n && pdf_to_num(ctx, pdf_array_get(ctx, kids, index)) == listed.first)
+            *at = index;
+        for (int i = 0; i < n && *at < 0; ++i)
+            if (pdf_to_num(ctx, pdf_array_get(ctx, kids, i)) == listed.first)
+                *at = i;
+        if (!pdf_is_indirect(ctx, *node))
+            *at = -1;
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, page);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+    return *at >= 0;
+}
+
+// Adds step to the Count of the node and of every node up to the root, as the engine does.
+void countUp(fz_context* ctx, pdf_obj* node, int step) {
+    for (pdf_obj* up = node; up; up = pdf_dict_get(ctx, up, PDF_NAME(Parent)))
+        pdf_dict_put_int(ctx, up, PDF_NAME(Count), pdf_dict_get_int(ctx, up, PDF_NAME(Count)) + step);
+}
+
+// Puts `page` before page `index` where the engine's own insertion would (that page's node,
+// just before it); a run that inserts pages in the middle one at a time is then not quadratic.
+// False, with nothing changed, where the map cannot tell. Engine calls only.
+bool insertByMap(fz_context* ctx, PDDoc doc, int index, pdf_obj* page) {
+    pdf_obj* node = nullptr;
+    int at = -1;
+    if (!placeByMap(ctx, doc, index, &node, &at))
+        return false;
+    pdf_array_insert(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids)), page, at);
+    pdf_dict_put(ctx, page, PDF_NAME(Parent), node);
+    countUp(ctx, node, 1);
+    return true;
+}
+
+// Takes page `index` out of its node where the engine's deletion would. False, with nothing
+// changed, where the map cannot tell. Engine calls only.
+bool deleteByMap(fz_context* ctx, PDDoc doc, int index) {
+    pdf_obj* node = nullptr;
+    int at = -1;
+    if (!placeByMap(ctx, doc, index, &node, &at))
+        return false;
+    pdf_array_delete(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids)), at);
+    countUp(ctx, node, -1);
+    return true;
 }
 
 } // namespace
@@ -665,7 +740,10 @@ PDPage PDDocCreatePage(PDDoc doc, ASInt32 afterPage, ASFixedRect mediaBox) {
             page = pdf_add_page(ctx, pdf, r, 0, res, contents);
             // The engine writes the box without a document, which it cannot edit later.
             pdf_dict_put_drop(ctx, page, PDF_NAME(MediaBox), pdf_new_rect(ctx, pdf, r));
-            if (!(extend && afterPage + 1 == n && appendByMap(ctx, doc, page)))
+            const bool placed = extend && (afterPage + 1 == n
+                                               ? appendByMap(ctx, doc, page)
+                                               : insertByMap(ctx, doc, afterPage + 1, page));
+            if (!placed)
                 pdf_insert_page(ctx, pdf, afterPage + 1, page);
         }
         fz_always(ctx) {
@@ -734,8 +812,13 @@ void PDDocDeletePages(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage) {
     const bool extend = pageMapExtendable(doc) && listedOnce(doc, firstPage, lastPage);
     markPageTreeEdited(doc->cos.get()); // the tree changes even when the edit fails half-way
     noteUnfollowedChange(doc->cos.get());
-    fzCall(cosErrGeneral,
-           [&] { pdf_delete_page_range(C(), doc->cos->pdf, firstPage, lastPage + 1); });
+    fzCall(cosErrGeneral, [&] {
+        fz_context* ctx = C();
+        // Last first, as the engine deletes a range; each page found by the map where it can.
+        for (int i = lastPage; i >= firstPage; --i)
+            if (!(extend && deleteByMap(ctx, doc, i)))
+                pdf_delete_page(ctx, doc->cos->pdf, i);
+    });
     if (extend && pdf_was_repaired(C(), doc->cos->pdf) == doc->pageMapRepaired) {
         eraseFromPageMap(doc, firstPage, lastPage);
         doc->pageMapEdits = doc->cos->treeEdits;

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <unordered_set>
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/doc/pdf_tool_util.h"
@@ -11,10 +12,20 @@ namespace {
 // The destinations of one deletion: the pages that go and the names found to lead to them.
 class GoneDestinations {
 public:
-    explicit GoneDestinations(const std::vector<CosObj>& pages) : pages_(pages) {}
+    explicit GoneDestinations(const std::vector<CosObj>& pages) {
+        for (CosObj p : pages) {
+            if (CosObjIsIndirect(p))
+                pages_.insert(p.id);
+            else
+                directPages_.push_back(p);
+        }
+    }
 
+    // An indirect object is the same object exactly when its handle is.
     bool isGonePage(CosObj obj) const {
-        for (CosObj p : pages_)
+        if (CosObjIsIndirect(obj))
+            return pages_.count(obj.id) > 0;
+        for (CosObj p : directPages_)
             if (CosObjEqual(p, obj))
                 return true;
         return false;
@@ -58,7 +69,10 @@ public:
     }
 
 private:
-    const std::vector<CosObj>& pages_;
+    // A run that deletes many pages asks of each destination once, whatever their number.
+    std::unordered_set<ASUns64> pages_;
+    // A damaged tree's page held directly in its parent.
+    std::vector<CosObj> directPages_;
     std::set<std::string> removedNames_;
 };
 
@@ -102,7 +116,8 @@ int pruneDestsNameTree(CosObj node, GoneDestinations& gone, int depth) {
 
 } // namespace
 
-int removeDestinationsTo(PDDoc doc, const std::vector<CosObj>& pages) {
+int removeDestinationsTo(PDDoc doc, const std::vector<CosObj>& pages,
+                         std::vector<int32_t>* changed) {
     if (!doc || pages.empty())
         return 0;
     CosDoc cos = PDDocGetCosDoc(doc);
@@ -146,6 +161,8 @@ int removeDestinationsTo(PDDoc doc, const std::vector<CosObj>& pages) {
         }
         if (here > 0 && CosArrayLength(annots) == 0)
             pdfDictRemove(page.obj(), "Annots");
+        if (here > 0 && changed)
+            changed->push_back(n);
         removed += here;
     }
     return removed;

@@ -78,15 +78,17 @@ void PageReach::count(Walk& w, int32_t step) {
     counted_ += step > 0 ? 1 : -1;
 }
 
-void PageReach::markUncounted(int32_t page) {
-    if (listedUncounted_[size_t(page)])
+void PageReach::markUncounted(int32_t slot) {
+    if (listedUncounted_[size_t(slot)])
         return;
-    listedUncounted_[size_t(page)] = 1;
-    uncounted_.push_back(page);
+    listedUncounted_[size_t(slot)] = 1;
+    uncounted_.push_back(slot);
 }
 
 void PageReach::clear() {
     doc_ = nullptr;
+    slots_.clear();
+    indexOf_.clear();
     pages_.clear();
     indirect_.clear();
     direct_.clear();
@@ -98,41 +100,119 @@ void PageReach::clear() {
     listedUncounted_.clear();
     counted_ = 0;
     trapStates_.clear();
-    trapForgotten_.clear();
-    trapNext_ = 0;
+    trapToRead_.clear();
     trappedCount_ = 0;
     untrappedCount_ = 0;
 }
 
+int32_t PageReach::newSlot() {
+    const int32_t slot = int32_t(indexOf_.size());
+    indexOf_.push_back(-1);
+    pages_.emplace_back();
+    held_.emplace_back();
+    listedUncounted_.push_back(0);
+    trapStates_.push_back(TrapState::Unread);
+    return slot;
+}
+
+void PageReach::renumberFrom(int32_t page) {
+    for (size_t j = size_t(std::max(page, 0)); j < slots_.size(); ++j)
+        indexOf_[size_t(slots_[j])] = int32_t(j);
+}
+
 void PageReach::follow(PDDoc doc) {
     const int32_t n = std::max(PDDocGetNumPages(doc), 0);
-    // Pages added or taken away move every page after them: everything is read again.
-    if (doc != doc_ || int32_t(pages_.size()) != n) {
+    // A document the record does not follow, or pages added or taken away it was not told of:
+    // everything is read again.
+    if (doc != doc_ || int32_t(slots_.size()) != n) {
         clear();
         doc_ = doc;
-        pages_.resize(size_t(n));
-        held_.resize(size_t(n));
-        listedUncounted_.assign(size_t(n), 1);
-        trapStates_.assign(size_t(n), TrapState::Unread);
-        for (int32_t j = 0; j < n; ++j)
-            uncounted_.push_back(j);
+        for (int32_t j = 0; j < n; ++j) {
+            slots_.push_back(newSlot());
+            markUncounted(j);
+        }
+        renumberFrom(0);
         // Read last first, so the pages are read in their order.
         for (int32_t j = n - 1; j >= 0; --j)
             unread_.push_back(j);
+        // First and last page first: a run over the pages in their order tells them apart
+        // soonest.
+        for (int32_t j = n - 2; j >= 1; --j)
+            trapToRead_.push_back(j);
+        if (n > 1)
+            trapToRead_.push_back(n - 1);
+        if (n > 0)
+            trapToRead_.push_back(0);
     }
+}
+
+void PageReach::pagesInserted(PDDoc doc, int32_t at, int32_t count) {
+    if (!doc_ || count <= 0)
+        return;
+    const int32_t n = std::max(PDDocGetNumPages(doc), 0);
+    if (doc != doc_ || at < 0 || at > int32_t(slots_.size()) ||
+        int32_t(slots_.size()) + count != n) {
+        clear();
+        return;
+    }
+    std::vector<int32_t> made;
+    for (int32_t k = 0; k < count; ++k)
+        made.push_back(newSlot());
+    slots_.insert(slots_.begin() + at, made.begin(), made.end());
+    renumberFrom(at);
+    for (int32_t slot : made) {
+        markUncounted(slot);
+        unread_.push_back(slot);
+        trapToRead_.push_back(slot);
+    }
+}
+
+void PageReach::pagesDeleted(PDDoc doc, int32_t first, int32_t last) {
+    if (!doc_ || last < first)
+        return;
+    const int32_t n = std::max(PDDocGetNumPages(doc), 0);
+    if (doc != doc_ || first < 0 || last >= int32_t(slots_.size()) ||
+        int32_t(slots_.size()) - (last - first + 1) != n) {
+        clear();
+        return;
+    }
+    for (int32_t j = first; j <= last; ++j) {
+        const int32_t slot = slotOf(j);
+        forget(slot);
+        forgetTrapState(slot);
+        indexOf_[size_t(slot)] = -1;
+    }
+    slots_.erase(slots_.begin() + first, slots_.begin() + last + 1);
+    renumberFrom(first);
+}
+
+void PageReach::forget(int32_t slot) {
+    Walk& w = pages_[size_t(slot)];
+    count(w, -1);
+    w = Walk();
+    Held& h = held_[size_t(slot)];
+    for (ASUns64 id : h.ids) {
+        auto it = holders_.find(id);
+        if (it == holders_.end())
+            continue;
+        it->second.erase(slot);
+        if (it->second.empty())
+            holders_.erase(it);
+    }
+    h = Held();
 }
 
 void PageReach::readHoldings(PDDoc doc) {
     follow(doc);
     try {
         while (!unread_.empty()) {
-            const int32_t j = unread_.back();
-            Held& h = held_[size_t(j)];
-            if (h.read) {
+            const int32_t slot = unread_.back();
+            Held& h = held_[size_t(slot)];
+            if (h.read || !alive(slot)) {
                 unread_.pop_back();
                 continue;
             }
-            PageHolder page(doc, j);
+            PageHolder page(doc, indexOf_[size_t(slot)]);
             unread_.pop_back();
             if (!page.get())
                 continue;
@@ -148,7 +228,7 @@ void PageReach::readHoldings(PDDoc doc) {
             std::sort(h.ids.begin(), h.ids.end());
             h.ids.erase(std::unique(h.ids.begin(), h.ids.end()), h.ids.end());
             for (ASUns64 id : h.ids)
-                holders_[id].insert(j);
+                holders_[id].insert(slot);
             h.pageId = page.obj().id;
             h.read = true;
         }
@@ -165,7 +245,9 @@ std::vector<int32_t> PageReach::pagesHolding(PDDoc doc, CosObj obj) {
     auto it = holders_.find(obj.id);
     if (it == holders_.end())
         return {};
-    std::vector<int32_t> pages(it->second.begin(), it->second.end());
+    std::vector<int32_t> pages;
+    for (int32_t slot : it->second)
+        pages.push_back(indexOf_[size_t(slot)]);
     std::sort(pages.begin(), pages.end());
     return pages;
 }
@@ -177,38 +259,40 @@ bool PageReach::heldByOtherPage(PDDoc doc, CosObj obj, int32_t page, SamePage sa
     auto it = holders_.find(obj.id);
     if (it == holders_.end())
         return false;
-    const ASUns64 pageId =
-        page >= 0 && size_t(page) < held_.size() ? held_[size_t(page)].pageId : 0;
-    for (int32_t j : it->second)
-        if (j != page && (same == SamePage::ByNumber || held_[size_t(j)].pageId != pageId))
+    const bool known = page >= 0 && size_t(page) < slots_.size();
+    const int32_t own = known ? slotOf(page) : -1;
+    const ASUns64 pageId = known ? held_[size_t(own)].pageId : 0;
+    for (int32_t slot : it->second)
+        if (slot != own && (same == SamePage::ByNumber || held_[size_t(slot)].pageId != pageId))
             return true;
     return false;
 }
 
 void PageReach::prepare(PDDoc doc, int32_t first, int32_t last) {
     follow(doc);
-    const int32_t n = int32_t(pages_.size());
+    const int32_t n = int32_t(slots_.size());
     const int32_t from = std::max(first, 0), to = std::min(last, n - 1);
     try {
         std::vector<int32_t> waiting;
         waiting.swap(uncounted_);
-        for (int32_t j : waiting)
-            listedUncounted_[size_t(j)] = 0;
+        for (int32_t slot : waiting)
+            listedUncounted_[size_t(slot)] = 0;
         for (int32_t j = from; j <= to; ++j) {
-            Walk& w = pages_[size_t(j)];
+            Walk& w = pages_[size_t(slotOf(j))];
             count(w, -1);
             w = Walk();
-            markUncounted(j);
+            markUncounted(slotOf(j));
         }
         // Every other page counts as it did at the last prepare, but those it did not count.
-        for (int32_t j : waiting) {
-            if (j >= from && j <= to)
+        for (int32_t slot : waiting) {
+            const int32_t j = indexOf_[size_t(slot)];
+            if (j < 0 || (j >= from && j <= to))
                 continue;
-            Walk& w = pages_[size_t(j)];
+            Walk& w = pages_[size_t(slot)];
             if (!w.walked) {
                 PageHolder page(doc, j);
                 if (!page.get()) {
-                    markUncounted(j);
+                    markUncounted(slot);
                     continue;
                 }
                 walkPage(page.obj(), pageResources(page.obj()), DirectObjects::Resources,
@@ -225,57 +309,39 @@ void PageReach::prepare(PDDoc doc, int32_t first, int32_t last) {
 }
 
 void PageReach::pageChanged(int32_t page) {
-    if (page < 0 || size_t(page) >= pages_.size())
+    if (page < 0 || size_t(page) >= slots_.size())
         return;
-    forgetTrapState(page);
-    Walk& w = pages_[size_t(page)];
-    count(w, -1);
-    w = Walk();
-    markUncounted(page);
-    Held& h = held_[size_t(page)];
-    for (ASUns64 id : h.ids) {
-        auto it = holders_.find(id);
-        if (it == holders_.end())
-            continue;
-        it->second.erase(page);
-        if (it->second.empty())
-            holders_.erase(it);
-    }
-    unread_.push_back(page);
-    h = Held();
+    const int32_t slot = slotOf(page);
+    forgetTrapState(slot);
+    forget(slot);
+    markUncounted(slot);
+    unread_.push_back(slot);
 }
 
-void PageReach::forgetTrapState(int32_t page) {
-    TrapState& s = trapStates_[size_t(page)];
+void PageReach::forgetTrapState(int32_t slot) {
+    TrapState& s = trapStates_[size_t(slot)];
     if (s == TrapState::Unread)
         return;
     trappedCount_ -= s == TrapState::Trapped ? 1 : 0;
     untrappedCount_ -= s == TrapState::Untrapped ? 1 : 0;
     s = TrapState::Unread;
-    trapForgotten_.push_back(page);
+    trapToRead_.push_back(slot);
 }
 
 PageReach::TrappedPages PageReach::trappedPages(PDDoc doc,
                                                 const std::function<TrapState(int32_t)>& test) {
     follow(doc);
-    const int32_t n = int32_t(trapStates_.size());
     auto known = [this] { return trappedCount_ > 0 && untrappedCount_ > 0; };
-    auto read = [&](int32_t page) {
-        TrapState& s = trapStates_[size_t(page)];
-        if (s != TrapState::Unread)
-            return;
-        s = test(page);
+    while (!known() && !trapToRead_.empty()) {
+        const int32_t slot = trapToRead_.back();
+        trapToRead_.pop_back();
+        TrapState& s = trapStates_[size_t(slot)];
+        if (!alive(slot) || s != TrapState::Unread)
+            continue;
+        s = test(indexOf_[size_t(slot)]);
         trappedCount_ += s == TrapState::Trapped ? 1 : 0;
         untrappedCount_ += s == TrapState::Untrapped ? 1 : 0;
-    };
-    while (!known() && !trapForgotten_.empty()) {
-        const int32_t page = trapForgotten_.back();
-        trapForgotten_.pop_back();
-        read(page);
     }
-    // First and last page first: a run over the pages in their order tells them apart soonest.
-    for (; !known() && trapNext_ < n; ++trapNext_)
-        read(trapNext_ == 0 ? 0 : trapNext_ == 1 ? n - 1 : trapNext_ - 1);
     return {trappedCount_ > 0, untrappedCount_ > 0};
 }
 

@@ -4,7 +4,9 @@
 // object before it changes that object; and, one level deep, which pages hold a dictionary as
 // their resources, a category of them or their "KRVS_Tools". Kept by a caller that works through
 // a long document page by page (PDFTool::setPageReach), only the pages that changed since are
-// read again, so that no page's run reads every other page.
+// read again, so that no page's run reads every other page. Pages the tool inserts or deletes
+// (pagesInserted, pagesDeleted) move the others' records with them: a run that adds or takes
+// away pages as it goes reads each page once, not once for each change of the page count.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +39,12 @@ public:
     void prepare(PDDoc doc, int32_t first, int32_t last);
     // The page changed outside a run (its next use walks it again).
     void pageChanged(int32_t page);
+    // count pages were inserted at index at (after the insertion), or the pages first..last
+    // were deleted (after the deletion): the pages after them keep what was read of them under
+    // their new numbers, inserted pages are read when next needed. A change the record was not
+    // told of shows as a page count it does not expect, and everything is read again.
+    void pagesInserted(PDDoc doc, int32_t at, int32_t count);
+    void pagesDeleted(PDDoc doc, int32_t first, int32_t last);
     // Some page outside the range reaches the object.
     bool holds(CosObj obj) const;
     bool holdsIndirect(CosObj obj) const;
@@ -64,6 +72,9 @@ public:
     void clear();
 
 private:
+    // What is read of a page is kept under its slot, a number it keeps while pages are
+    // inserted or deleted before it; slots_ gives the slot of each page number, indexOf_ the
+    // page number of each slot (-1 once the page is deleted).
     struct Walk {
         bool walked = false;
         bool counted = false;
@@ -71,10 +82,16 @@ private:
         std::vector<ASUns64> direct;
     };
     void count(Walk& w, int32_t step);
-    // Enters the page among those to be walked and counted at the next prepare.
-    void markUncounted(int32_t page);
-    // Starts again when the document or its page count changed.
+    // Enters the slot among those to be walked and counted at the next prepare.
+    void markUncounted(int32_t slot);
+    // Starts again when the document or its page count is not the one followed.
     void follow(PDDoc doc);
+    int32_t slotOf(int32_t page) const { return slots_[size_t(page)]; }
+    bool alive(int32_t slot) const { return indexOf_[size_t(slot)] >= 0; }
+    int32_t newSlot();
+    // Takes what is known of the slot's page out of the counts and holdings.
+    void forget(int32_t slot);
+    void renumberFrom(int32_t page);
 
     struct Held {
         bool read = false;
@@ -83,12 +100,15 @@ private:
     };
     // Reads the pages not read since they changed.
     void readHoldings(PDDoc doc);
-    // The page's trap state is read again when next needed.
-    void forgetTrapState(int32_t page);
+    // The slot's trap state is read again when next needed.
+    void forgetTrapState(int32_t slot);
 
     PDDoc doc_ = nullptr;
+    std::vector<int32_t> slots_;
+    std::vector<int32_t> indexOf_;
+    // By slot.
     std::vector<Walk> pages_;
-    // The pages not counted at the last prepare (its range, pages changed since, pages that did
+    // The slots not counted at the last prepare (its range, pages changed since, pages that did
     // not load): only these are looked at by the next, so a run that prepares for every page
     // passes over the others once, not once a page.
     std::vector<int32_t> uncounted_;
@@ -97,16 +117,16 @@ private:
     std::unordered_map<ASUns64, int32_t> indirect_;
     std::unordered_map<ASUns64, int32_t> direct_;
     std::vector<Held> held_;
-    // The pages whose holdings are to be read (again) at the next question: a run that asks for
+    // The slots whose holdings are to be read (again) at the next question: a run that asks for
     // every page it changes reads one page a question, not the whole list.
     std::vector<int32_t> unread_;
+    // Object to the slots of the pages holding it.
     std::unordered_map<ASUns64, std::unordered_set<int32_t>> holders_;
     int32_t outside_ = 0;
     std::vector<TrapState> trapStates_;
-    // Pages whose state was read and forgotten since; the others not read yet are those from
-    // trapNext_ on, in the order first page, last page, then the pages between.
-    std::vector<int32_t> trapForgotten_;
-    int32_t trapNext_ = 0;
+    // The slots whose state is to be read, the next on top: pages changed or inserted since,
+    // then those never read in the order first page, last page, then the pages between.
+    std::vector<int32_t> trapToRead_;
     int32_t trappedCount_ = 0;
     int32_t untrappedCount_ = 0;
 };

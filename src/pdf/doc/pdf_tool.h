@@ -364,6 +364,9 @@ public:
     bool clearPage(int32_t n);
     bool clearPageResources(int32_t first, int32_t last);
     bool deletePages(int32_t first, int32_t last);
+    // The pages, each as deletePages(p, p) deletes it, last first, and the destinations that
+    // led to them swept once for all: a run that deletes many pages reads the others once.
+    bool deletePageList(std::vector<int32_t> pages);
     bool notifyPageChanged(int32_t n, PageViews views);
 
     // Text appending and text fonts. Lines: NUL-terminated strings ended by an empty one.
@@ -1063,6 +1066,9 @@ protected:
     // Gives the range pages' own copies of forms and shadings that use one of the colorants
     // and are shown by pages outside first..last as well.
     void unshareRenamedResources(int32_t first, int32_t last, int n, const ASAtom* names);
+    // Deletes the runs of pages (first, last), in the order given, each run as one deletion;
+    // then the destinations that led to any of them.
+    bool deletePageRuns(const std::vector<std::pair<int32_t, int32_t>>& runs);
     // makeResourcesUnique for page n alone; keys name the page's resource slots 1..8.
     void unshareOnePage(int32_t n, const char* const* keys);
     bool hasErrors() const;

@@ -2,6 +2,7 @@
 // sheet tests that these operations rely on.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/page_destinations.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/separation_sets.h"
@@ -110,6 +112,8 @@ int32_t PDFTool::createPage(const double box[4], int32_t after) {
     PDPage page = PDDocCreatePage(doc_, after, fixed);
     CosObj pageObj = PDPageGetCosObj(page);
     PDPageRelease(page);
+    if (pageReach_)
+        pageReach_->pagesInserted(doc_, after + 1, 1);
     if (sepSets_)
         sepSets_->pageEntered(pageObj);
     CosDoc cos = PDDocGetCosDoc(doc_);
@@ -191,6 +195,8 @@ bool PDFTool::copyPage(PDFTool* source, int32_t m, int32_t position, CosObj sepL
     pdfGetPageMediaBox(srcObj, &media);
     PDPage created = PDDocCreatePage(doc_, position - 1, media);
     CosObj pageObj = PDPageGetCosObj(created);
+    if (pageReach_)
+        pageReach_->pagesInserted(doc_, position, 1);
     // Read again by a run's separation sets at their next grouping, whatever the copy takes.
     if (sepSets_)
         sepSets_->pageEntered(pageObj);
@@ -500,28 +506,53 @@ bool PDFTool::clearPageResources(int32_t first, int32_t last) {
 }
 
 bool PDFTool::deletePages(int32_t first, int32_t last) {
+    return deletePageRuns({{first, last}});
+}
+
+bool PDFTool::deletePageList(std::vector<int32_t> pages) {
+    std::sort(pages.begin(), pages.end(), std::greater<>());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    for (int32_t p : pages)
+        runs.emplace_back(p, p);
+    return deletePageRuns(runs);
+}
+
+bool PDFTool::deletePageRuns(const std::vector<std::pair<int32_t, int32_t>>& runs) {
     if (!doc_)
         return false;
     DURING
-    const int32_t count = PDDocGetNumPages(doc_);
-    last = std::min(last, count - 1);
-    first = std::max(first, 0);
-    if (first <= last) {
+    std::vector<CosObj> gone;
+    int32_t count = PDDocGetNumPages(doc_);
+    for (auto [first, last] : runs) {
+        last = std::min(last, count - 1);
+        first = std::max(first, 0);
+        if (first > last)
+            continue;
         if (!(first == count - 1 && last == count - 1))
             reducePageLabels(false);
         removeFormCache();
         CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
         pdfDictRemove(root, "Outlines");
         pdfDictRemove(root, "StructTreeRoot");
-        std::vector<CosObj> gone;
+        const size_t from = gone.size();
         for (int32_t n = first; n <= last; ++n)
             gone.push_back(PageHolder(doc_, n).obj());
         if (sepSets_)
-            for (CosObj page : gone)
-                sepSets_->pageLeft(page);
+            for (size_t k = from; k < gone.size(); ++k)
+                sepSets_->pageLeft(gone[k]);
         PDDocDeletePages(doc_, first, last);
+        if (pageReach_)
+            pageReach_->pagesDeleted(doc_, first, last);
+        count -= last - first + 1;
+    }
+    if (!gone.empty()) {
         // Readers warn about destinations whose page left the document.
-        removeDestinationsTo(doc_, gone);
+        std::vector<int32_t> changed;
+        removeDestinationsTo(doc_, gone, &changed);
+        if (pageReach_)
+            for (int32_t n : changed)
+                pageReach_->pageChanged(n);
     }
     HANDLER
     reportPDFLibError(ERRORCODE);

@@ -18,6 +18,7 @@
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_obj_set.h"
 #include "pdf/cos/pdf_xobject.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/separation_sets.h"
 #include "pdf/doc/version_options.h"
@@ -98,6 +99,10 @@ int PDFToolX::CompDocToSeps(AnyProgress* progress, AnyAbort* abort, CompositePag
     int made = 0;
     // Each composite page's plates become one set: the sets are read once for the run.
     SeparationSetsRun sets(*this);
+    // What each plate's resources share with the other pages is read once for the run too,
+    // the record following the pages the run inserts and deletes; each page a step worked on
+    // is read again when next asked.
+    PageReachRun reach(*this);
     // What deleting pages takes from the catalog, given back when the run is refused.
     CatalogEntries catalog(getCosDoc());
     try {
@@ -127,6 +132,8 @@ int PDFToolX::CompDocToSeps(AnyProgress* progress, AnyAbort* abort, CompositePag
             if (progress)
                 progress->setProgress(span.valueAt(i));
             const int32_t before = numPages();
+            // The step may edit the composite page before it copies it.
+            reach.pageDone(p);
             int b = 0;
             if (hasSeparations(p)) {
                 // The split deletes the page it splits: it splits a copy behind the page.
@@ -140,6 +147,8 @@ int PDFToolX::CompDocToSeps(AnyProgress* progress, AnyAbort* abort, CompositePag
                 b = separatePage(p, progress, CompositePages::Kept);
             }
             const int32_t added = numPages() - before;
+            for (int32_t k = p; k <= p + added; ++k)
+                reach.pageDone(k);
             done.push_back({p, added, b > 0});
             offset += added;
             if (!ok || hasErrors())
@@ -152,16 +161,21 @@ int PDFToolX::CompDocToSeps(AnyProgress* progress, AnyAbort* abort, CompositePag
         }
         if (!ok) {
             // Refused: the pages made go again, the composites were never touched.
+            std::vector<std::pair<int32_t, int32_t>> made;
             for (auto d = done.rbegin(); d != done.rend(); ++d)
                 if (d->added > 0)
-                    deletePages(d->page + 1, d->page + d->added);
+                    made.emplace_back(d->page + 1, d->page + d->added);
+            deletePageRuns(made);
             catalog.restore();
             return 0;
         }
-        if (!keepComposite)
-            for (auto d = done.rbegin(); d != done.rend(); ++d)
-                if (d->separated)
-                    deletePages(d->page, d->page);
+        if (!keepComposite) {
+            std::vector<int32_t> composites;
+            for (const Done& d : done)
+                if (d.separated)
+                    composites.push_back(d.page);
+            deletePageList(composites);
+        }
         if (aborted)
             return made;
         // Labels: a separation set takes the running number and its plate names; a page left

@@ -18,6 +18,7 @@
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/doc/content_buffer.h"
 #include "pdf/doc/page_graphics.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/version_layers.h"
@@ -86,7 +87,12 @@ bool PDFToolX::makeVersion(int32_t first, int32_t last, const VersionOptions& op
             if (aliases) {
                 PDFColMatch match(getPDDoc(), getTempFolder(), getInfo(), abort, progress,
                                   getResourceFolder());
+                // A run's record of the pages answers what the range shares with the others.
+                match.setPageReach(pageReach());
                 ok = match.matchToInkTable(table, first, last);
+                if (pageReach_)
+                    for (int32_t n = first; n <= last; ++n)
+                        pageReach_->pageChanged(n);
             }
         }
         reserveScratch(CONTENT_BUFFER_STEP, "PDFToolX::makeVersion");
@@ -295,6 +301,9 @@ bool PDFToolX::makeVersionPage(int32_t n, const VersionOptions& options, SColTab
     }
     if (ok)
         writeVersionRecord(cos, page.obj(), base, mode, options, order, list, versionName);
+    // The page's resources and tool dictionary are new: a kept record reads them again.
+    if (pageReach_)
+        pageReach_->pageChanged(n);
     HANDLER
     reportPDFLibError(ERRORCODE);
     ok = false;
