@@ -19,6 +19,7 @@
 #include "marks_replacer/dynamic_mark.h"
 #include "marks_replacer/placed_pdf.h"
 #include "pdf/cos/pdf_copy.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/placed_font_tags.h"
 
@@ -343,4 +344,10 @@ protected:
     // The font programs, profiles and images the mark pages bring, copied once for all the
     // sheets this object makes while the sheets' copies of them stay as they came.
     std::unique_ptr<SharedStreamCopiesScope> sharedStreams_;
+    // What the sheets reach, kept from sheet to sheet (the record follows the pages made), so
+    // that each sheet's ink mapping asks it instead of reading every sheet made before. Each
+    // sheet reads again the pages from sheetsReadFrom_ on: the previous sheet, which the job
+    // finishes after it was made, and the one before it, which its back merges with.
+    std::unique_ptr<PageReach> sheetsReach_;
+    int32_t sheetsReadFrom_ = 0;
 };

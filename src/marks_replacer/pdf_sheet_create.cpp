@@ -475,6 +475,25 @@ bool PDFSheet::createSheet(const SheetOptions& options) {
         fontNames_ = std::make_unique<PlacedFontNamesScope>(doc_);
     if (!sharedStreams_ || sharedStreams_->doc() != PDDocGetCosDoc(doc_))
         sharedStreams_ = std::make_unique<SharedStreamCopiesScope>(PDDocGetCosDoc(doc_));
+    // The record of the sheets made before, unless a caller keeps one; it is taken off again
+    // at the end, whatever the sheet's outcome.
+    struct SheetsReach {
+        PDFSheet& sheet;
+        bool own;
+        explicit SheetsReach(PDFSheet& s) : sheet(s), own(!s.pageReach()) {
+            if (!own)
+                return;
+            if (!sheet.sheetsReach_)
+                sheet.sheetsReach_ = std::make_unique<PageReach>();
+            for (int32_t p = sheet.sheetsReadFrom_, count = sheet.numPages(); p < count; ++p)
+                sheet.sheetsReach_->pageChanged(p);
+            sheet.setPageReach(sheet.sheetsReach_.get());
+        }
+        ~SheetsReach() {
+            if (own)
+                sheet.setPageReach(nullptr);
+        }
+    } reach(*this);
     try {
         DURING
         if (debugSheet)
@@ -516,6 +535,7 @@ bool PDFSheet::createSheet(const SheetOptions& options) {
     for (const std::unique_ptr<PlacedPDF>& p : placed_)
         p->document = nullptr;
     opened.clear();
+    sheetsReadFrom_ = std::max(std::min(n, numPages()) - 1, 0);
     if (!ok && !hasErrors())
         addMessage(kInfoError, 300, "PDFSheet::createSheet");
     return ok;

@@ -400,8 +400,13 @@ bool PDFSheet::applyInkTable(int32_t n, Placed placed) {
         if (notMapped[static_cast<size_t>(u)])
             para.addSpotName(used.at(u)->getName());
     match.setColorTable(table);
+    // The sheets' record answers what the sheet shares with those made before it.
+    match.setPageReach(pageReach());
     int32_t usedInfo = 0;
-    return match.run(&para, &usedInfo, n, n, kColourMatchSwitches, nullptr, 0);
+    const bool done = match.run(&para, &usedInfo, n, n, kColourMatchSwitches, nullptr, 0);
+    if (pageReach())
+        pageReach()->pageChanged(n);
+    return done;
 }
 
 bool PDFSheet::keepSeparateInks(int32_t n, Placed placed, bool notStanze) {
