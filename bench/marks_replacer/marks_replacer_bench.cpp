@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "colormatch/cmm_page.h"
 #include "jdf/jdf_doc.h"
@@ -80,10 +81,11 @@ const fs::path& benchMarks(bool embeddedFont = false) {
     return made.emplace(embeddedFont, file).first->second;
 }
 
-// A ticket of n sheets of one front surface each: 8 content pages and the mark page.
-const fs::path& benchTicket(int n, bool embeddedFont = false) {
-    static std::map<std::pair<int, bool>, fs::path> made;
-    if (auto it = made.find({n, embeddedFont}); it != made.end())
+// A ticket of n sheets of one front surface each: 8 content pages and the mark page; with
+// mappedInk, its colorant control prints Gold on Black, so each sheet's inks are mapped.
+const fs::path& benchTicket(int n, bool embeddedFont = false, bool mappedInk = false) {
+    static std::map<std::tuple<int, bool, bool>, fs::path> made;
+    if (auto it = made.find({n, embeddedFont, mappedInk}); it != made.end())
         return it->second;
     std::string objects;
     for (int p = 0; p < 8; ++p) {
@@ -102,9 +104,19 @@ const fs::path& benchTicket(int n, bool embeddedFont = false) {
                   std::to_string(i + 1) + R"(", "SurfaceContentsBox": "0 0 1400 1000"},
                   "children": [{"tag": "Surface", "attrs": {"Side": "Front"}, "children": [)" +
                   objects + "]}]}";
+    const std::string colorants =
+        mappedInk ? R"({"tag": "ColorantControl", "attrs": {"ID": "cc"}, "children": [
+          {"tag": "ColorPool", "children": [
+            {"tag": "Color", "attrs": {"Name": "Black", "CMYK": "0 0 0 1"}},
+            {"tag": "Color", "attrs": {"Name": "Gold", "CMYK": "0 0.2 1 0"}}]},
+          {"tag": "ColorantAlias", "attrs": {"ReplacementColorantName": "Black"}, "children": [
+            {"tag": "SeparationSpec", "attrs": {"Name": "Gold"}}]}]},)"
+                  : "";
+    const std::string colorantLink =
+        mappedInk ? R"(, {"name": "ColorantControl", "rRef": "cc", "usage": "Input"})" : "";
     const std::string json = R"({"elements": [{"tag": "AncestorPool", "children": [{"tag":
         "Ancestor", "attrs": {"Type": "Product", "DescriptiveName": "Bench"}}]}],
-        "resources": [
+        "resources": [)" + colorants + R"(
         {"tag": "RunList", "attrs": {"ID": "rd", "PartIDKeys": "Run"}, "children": [
           {"tag": "RunList", "attrs": {"Run": "r1", "Pages": "0 ~ 7"}, "children": [
             {"tag": "LayoutElement", "children": [{"tag": "FileSpec", "attrs": {"URL": "file://)" +
@@ -119,15 +131,16 @@ const fs::path& benchTicket(int n, bool embeddedFont = false) {
         "links": [
         {"name": "RunList", "rRef": "rd", "usage": "Input", "processUsage": "Document"},
         {"name": "RunList", "rRef": "rm", "usage": "Input", "processUsage": "Marks"},
-        {"name": "Layout", "rRef": "lay", "usage": "Input"}]})";
-    const std::string stem = "t" + std::to_string(n) + (embeddedFont ? "e" : "");
+        {"name": "Layout", "rRef": "lay", "usage": "Input"})" + colorantLink + "]}";
+    const std::string stem =
+        "t" + std::to_string(n) + (embeddedFont ? "e" : "") + (mappedInk ? "m" : "");
     const fs::path file = benchFolder() / (stem + ".jdf");
     const fs::path description = benchFolder() / (stem + ".json");
     fptest::writeFile(description, json);
     benchRun({fptest::python3(),
               (fptest::sourceDir() / "tests/marks_replacer/support/xmr_tickets.py").string(),
               "write", file.string(), "@" + description.string()});
-    return made.emplace(std::make_pair(n, embeddedFont), file).first->second;
+    return made.emplace(std::make_tuple(n, embeddedFont, mappedInk), file).first->second;
 }
 
 bool benchUrlToPath(const JDF::WString& url, JDF::WString& path, void*) {
@@ -152,13 +165,14 @@ std::pair<int, int> benchForms(const fs::path& file) {
     return {forms, pages};
 }
 
-void previewJob(benchmark::State& state, bool embeddedFont) {
+void previewJob(benchmark::State& state, bool embeddedFont, bool mappedInk = false) {
     costest::bindHost();
     registerColorMatchEngine();
     const int n = static_cast<int>(state.range(0));
-    const fs::path& ticket = benchTicket(n, embeddedFont);
-    const fs::path out =
-        benchFolder() / ("preview" + std::to_string(n) + (embeddedFont ? "e" : "") + ".pdf");
+    const fs::path& ticket = benchTicket(n, embeddedFont, mappedInk);
+    const fs::path out = benchFolder() / ("preview" + std::to_string(n) +
+                                          (embeddedFont ? "e" : "") + (mappedInk ? "m" : "") +
+                                          ".pdf");
     for (auto _ : state) {
         JDF::JDFDoc doc;
         if (!doc.Parse(JDF::WString(ticket.string()))) {
@@ -195,6 +209,14 @@ void BM_PreviewJobEmbeddedMarkFont(benchmark::State& state) {
     previewJob(state, true);
 }
 
+// The same with Gold mapped to Black: each sheet's inks are mapped as the sheet is made, asking
+// what the sheet shares with those made before it; 250 to 10,000 surfaces show whether the time
+// per surface grows with the sheets. The file is kept for mutool clean beside it (whole
+// processes, one size each: --benchmark_filter=BM_PreviewJobMappedInk/N$).
+void BM_PreviewJobMappedInk(benchmark::State& state) {
+    previewJob(state, false, true);
+}
+
 // qpdf lays the mark page over n blank pages of the sheet size.
 void BM_QpdfOverlay(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -220,6 +242,7 @@ void BM_QpdfOverlay(benchmark::State& state) {
 
 BENCHMARK(BM_PreviewJob)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PreviewJobEmbeddedMarkFont)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PreviewJobMappedInk)->Arg(250)->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_QpdfOverlay)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 BENCHMARK_MAIN();
