@@ -118,7 +118,11 @@ inline bool readsClean(fz_context* ctx, const char* path, Heard& heard, std::str
     fz_try(ctx) {
         doc = fz_open_document(ctx, path);
         const int pages = fz_count_pages(ctx, doc);
-        bool drawn = true;
+        // A file MuPDF finds no page in (a trailer that names no catalog) is not read clean:
+        // the host finds the catalog and its pages, which MuPDF then draws for the first time.
+        bool drawn = pages > 0;
+        if (!drawn)
+            why = "no page";
         for (int i = 0; i < pages && drawn; ++i)
             drawn = drawPage(ctx, doc, i, why);
         pdf_document* pdf = pdf_specifics(ctx, doc);
