@@ -844,7 +844,7 @@ bool DlgSpotCTable::SaveTable() {
                        name.find_first_of("/\\:") == std::string::npos;
     if (!plain) {
         ShowMessageDlg(this,
-                       wxString::FromUTF8(FormatWithText(AppText("IDS_CTabSaveFailed").c_str(),
+                       wxString::FromUTF8(FormatWithText(AppText("IDS_CTabNameNotPlain").c_str(),
                                                          name.c_str(), 1023)),
                        wxOK | wxICON_ERROR);
         return false;

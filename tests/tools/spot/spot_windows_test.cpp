@@ -369,15 +369,30 @@ TEST(SpotWindows, TheEditorSavesNewTablesUnderPlainNamesOnly) {
     SpotEditorSetup s;
     // Through the hook the other tools use.
     EXPECT_TRUE(HasColorTableDialog());
-    // A new table named by a path outside the pool, or like an existing table, is refused.
-    for (const char* name : {"../escaped", "Other"}) {
-        SCOPED_TRACE(name);
-        KVFPMessageDlg::SetAnswerSeam([](KVFPMessageDlg&) { return 5100; });
+    // A new table named by a path outside the pool, or like an existing table, is refused, and
+    // the alert says why.
+    const struct {
+        const char* name;
+        const char* says;
+    } refused[] = {
+        {"../escaped",
+         "a table's name is one plain file name, without a slash, backslash or colon"},
+        {"a:b", "a table's name is one plain file name"},
+        {"Other", "A colour table of that name exists already."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        std::string said;
+        KVFPMessageDlg::SetAnswerSeam([&](KVFPMessageDlg& dialog) {
+            said = dialog.GetMessage().utf8_string();
+            return 5100;
+        });
         auto* d = new DlgSpotCTable(GetAcrobatFrame(), &s.model, kColorTableNew, -1, nullptr);
-        fptest::typeInto(d->m_textNewName, name);
+        fptest::typeInto(d->m_textNewName, c.name);
         fptest::clickButton(d->m_btnNew);
         EXPECT_FALSE(d->SaveTable());
         EXPECT_FALSE(d->saved);
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
         d->Destroy();
         KVFPMessageDlg::SetAnswerSeam(nullptr);
     }
