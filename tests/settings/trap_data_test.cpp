@@ -620,6 +620,27 @@ std::vector<int> trapdBothInks(const fs::path& pdf, const std::vector<int>& page
     return out;
 }
 
+// The model bound to the document open in the host runs over one listed file, its traps noted on
+// the page as the batch command notes them; the model's message list after the run.
+std::string trapdRunListedFile(const fs::path& bound, const fs::path& file,
+                               bool removeTrapsFirst = true) {
+    HostView view(bound);
+    ToolRunContext run(trapdEnglish());
+    TrapdList list;
+    run.reportList = &list;
+    TrapData model;
+    if (!model.AttachDocument(&run, view.view())) {
+        ADD_FAILURE() << "the model did not attach: " << list.all();
+        return list.all();
+    }
+    model.annotations = true;
+    model.removeTrapsFirst = removeTrapsFirst;
+    const char* paths[] = {file.c_str()};
+    model.RunFiles(paths, 1, FileRange::AllPages);
+    model.DetachDocument();
+    return list.all();
+}
+
 // The two JSON texts side by side where they differ, for a failure message.
 std::string trapdJsonDiff(const std::string& ours, const std::string& theirs) {
     return settingstest::runPython(R"(
@@ -796,21 +817,7 @@ TEST(TrapData, AnImposedFileRunGivesWhatTheBatchCommandGivesAndASecondRunToo) {
         const std::string name(c.what);
         const fs::path copy = dir.path() / (name + " model.pdf");
         fs::copy_file(input, copy);
-        std::string shown;
-        {
-            HostView view(bound);
-            ToolRunContext run(trapdEnglish());
-            TrapdList list;
-            run.reportList = &list;
-            TrapData model;
-            ASSERT_TRUE(model.AttachDocument(&run, view.view()));
-            model.annotations = true;
-            model.removeTrapsFirst = c.removeFirst;
-            const char* paths[] = {copy.c_str()};
-            model.RunFiles(paths, 1, FileRange::AllPages);
-            shown = list.all();
-            model.DetachDocument();
-        }
+        const std::string shown = trapdRunListedFile(bound, copy, c.removeFirst);
         const fs::path out = c.overTrapped ? dir.path() / name : trapped.parent_path();
         const auto batch = trapdBatch(settings, input, out, c.params);
         ASSERT_EQ(batch.exitCode, 0) << batch.out;
@@ -857,19 +864,8 @@ TEST(TrapData, DeviceNAndPdfVtRunsGiveWhatTheBatchCommandGives) {
         fs::copy_file(file, copy);
         const fs::path bound = dir.path() / "bound.pdf";
         ASSERT_TRUE(trapdMakePages(bound, 1));
-        {
-            HostView view(bound);
-            ToolRunContext run(trapdEnglish());
-            TrapdList list;
-            run.reportList = &list;
-            TrapData model;
-            ASSERT_TRUE(model.AttachDocument(&run, view.view()));
-            model.annotations = true; // the batch command notes its traps on the page
-            const char* paths[] = {copy.c_str()};
-            model.RunFiles(paths, 1, FileRange::AllPages);
-            EXPECT_EQ(list.all().find("Error"), std::string::npos) << list.all();
-            model.DetachDocument();
-        }
+        const std::string shown = trapdRunListedFile(bound, copy);
+        EXPECT_EQ(shown.find("Error"), std::string::npos) << shown;
         const auto batch = trapdBatch(settings, file, dir.path() / "out");
         ASSERT_EQ(batch.exitCode, 0) << batch.out;
         const fs::path batched = dir.path() / "out" / "in.pdf";
