@@ -18,6 +18,7 @@
 
 #include "fpsdk/pd_types.h"
 #include "pdf/fz_engine.h"
+#include "pdf/page_order.h"
 #include "pdf/pd_open.h"
 
 struct _t_PDPage;
@@ -73,8 +74,8 @@ struct _t_CosDoc {
             bool stream = false;
         };
         std::unordered_map<int, Value> values;
-        int length = 0;         // the object table's length then
-        bool followed = false;  // false: none taken, or a change this record cannot follow
+        int length = 0;        // the object table's length then
+        bool followed = false; // false: none taken, or a change this record cannot follow
         uint64_t comparedAt = ~uint64_t{0}; // `edits` when last compared
         bool same = false;                  // the answer then
     } saved;
@@ -124,8 +125,10 @@ struct _t_PDDoc {
     // The pages of a whole tree in order (object number, generation), valid while the document
     // has had no edit that may have changed the tree since it was taken (`pageMapEdits`, against
     // the CosDoc's `treeEdits`); empty when the tree is not as the engine's lookup expects it,
-    // so lookups go through the engine.
-    std::vector<std::pair<int, int>> pageMap;
+    // so lookups go through the engine. Where the tree is typed and linked by Parents
+    // throughout, it numbers the pages as the engine would count them (-1 for a page listed
+    // twice); otherwise it keeps no numbers.
+    fphost::PageOrder pageMap;
     uint64_t pageMapEdits = ~uint64_t{0};
     // The objects of a mapped tree: numbers of its indirect objects (nodes, pages, the catalog,
     // Kids arrays of their own), and the engine objects holding its entries (their
@@ -135,9 +138,6 @@ struct _t_PDDoc {
     // The arrays among those containers (the Kids arrays, a few): an array's edit, made far more
     // often than a tree's, is checked here without a look into the set of every page.
     std::unordered_set<const pdf_obj*> pageMapArrays;
-    // The page number of each page of a mapped tree that is typed and linked by Parents
-    // throughout, as the engine would count it; -1 for a page listed twice. Empty otherwise.
-    std::unordered_map<int, int> pageMapNumbers;
     bool pageMapRepaired = false; // the engine had rebuilt its table when the map was taken
 
     ~_t_PDDoc();

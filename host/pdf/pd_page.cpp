@@ -200,7 +200,6 @@ void mapPages(PDDoc doc) {
     doc->pageMapObjects.clear();
     doc->pageMapContainers.clear();
     doc->pageMapArrays.clear();
-    doc->pageMapNumbers.clear();
     doc->pageMapEdits = doc->cos->treeEdits;
     doc->pageMapRepaired = pdf_was_repaired(C(), doc->cos->pdf);
     std::vector<std::pair<int, int>> pages;
@@ -234,19 +233,11 @@ void mapPages(PDDoc doc) {
     }
     if (!sound || static_cast<ASInt32>(pages.size()) != pageCount(doc))
         return;
-    doc->pageMap = std::move(pages);
+    // A page listed twice is left to the engine, which places it by its Parent.
+    doc->pageMap.assign(pages, strict);
     doc->pageMapObjects = std::move(numbers);
     doc->pageMapContainers = std::move(containers);
     doc->pageMapArrays = std::move(arrays);
-    if (strict) {
-        // A page listed twice is left to the engine, which places it by its Parent.
-        for (size_t i = 0; i < doc->pageMap.size(); ++i) {
-            auto [it, added] =
-                doc->pageMapNumbers.emplace(doc->pageMap[i].first, static_cast<int>(i));
-            if (!added)
-                it->second = -1;
-        }
-    }
 }
 
 // Maps a whole tree when it has changed since it was last mapped. The engine rebuilding its
@@ -261,7 +252,7 @@ void updatePageMap(PDDoc doc) {
 // the page calls can then be entered into it instead of the tree being walked anew. A copy run
 // adds pages one at a time, and a walk per page would make it quadratic in the pages.
 bool pageMapExtendable(PDDoc doc) {
-    return !doc->pageMap.empty() && !doc->pageMapNumbers.empty() &&
+    return !doc->pageMap.empty() && doc->pageMap.numbered() &&
            doc->pageMapEdits == doc->cos->treeEdits &&
            pdf_was_repaired(C(), doc->cos->pdf) == doc->pageMapRepaired;
 }
@@ -269,24 +260,16 @@ bool pageMapExtendable(PDDoc doc) {
 // Whether pages first..last of an extendable map are each listed once (a page listed twice is
 // placed by the engine, which a fresh map leaves to it).
 bool listedOnce(PDDoc doc, int first, int last) {
-    for (int i = first; i <= last; ++i) {
-        auto it = doc->pageMapNumbers.find(doc->pageMap[static_cast<size_t>(i)].first);
-        if (it == doc->pageMapNumbers.end() || it->second < 0)
+    for (int i = first; i <= last; ++i)
+        if (!doc->pageMap.listedOnce(static_cast<size_t>(i)))
             return false;
-    }
     return true;
 }
 
 // Takes pages first..last out of the map as the engine took them out of the tree; their
 // objects stay noted, which at most makes a later edit of one of them map the tree anew.
 void eraseFromPageMap(PDDoc doc, int first, int last) {
-    const int k = last - first + 1;
-    for (int i = first; i <= last; ++i)
-        doc->pageMapNumbers.erase(doc->pageMap[static_cast<size_t>(i)].first);
-    doc->pageMap.erase(doc->pageMap.begin() + first, doc->pageMap.begin() + last + 1);
-    for (auto& entry : doc->pageMapNumbers)
-        if (entry.second > last)
-            entry.second -= k;
+    doc->pageMap.erase(static_cast<size_t>(first), static_cast<size_t>(last));
 }
 
 // Enters the k pages the engine has just inserted at `at` into a map that was extendable before
@@ -300,9 +283,9 @@ void enterInserted(PDDoc doc, int at, int k) {
     if (map.empty() || at < 0 || static_cast<size_t>(at) > map.size() || k < 1)
         return;
     const bool append = static_cast<size_t>(at) == map.size();
-    const std::pair<int, int> anchor = map[append ? map.size() - 1 : static_cast<size_t>(at)];
-    auto listed = doc->pageMapNumbers.find(anchor.first);
-    if (listed == doc->pageMapNumbers.end() || listed->second < 0)
+    const size_t anchorAt = append ? map.size() - 1 : static_cast<size_t>(at);
+    const std::pair<int, int> anchor = map.at(anchorAt);
+    if (!map.listedOnce(anchorAt))
         return; // the engine may have placed the pages beside its other listing
     std::vector<std::pair<int, int>> added(static_cast<size_t>(k));
     std::vector<const pdf_obj*> dicts(static_cast<size_t>(k));
@@ -363,15 +346,10 @@ void enterInserted(PDDoc doc, int at, int k) {
         return;
     std::unordered_set<int> fresh;
     for (const auto& entry : added)
-        if (doc->pageMapNumbers.count(entry.first) || !fresh.insert(entry.first).second)
+        if (map.lists(entry.first) || !fresh.insert(entry.first).second)
             return; // a page listed twice
-    if (!append)    // pages after the last one have no numbers to move
-        for (auto& entry : doc->pageMapNumbers)
-            if (entry.second >= at)
-                entry.second += k;
-    map.insert(map.begin() + at, added.begin(), added.end());
+    map.insert(static_cast<size_t>(at), added);
     for (int i = 0; i < k; ++i) {
-        doc->pageMapNumbers.emplace(added[static_cast<size_t>(i)].first, at + i);
         doc->pageMapObjects.insert(added[static_cast<size_t>(i)].first);
         doc->pageMapContainers.insert(dicts[static_cast<size_t>(i)]);
     }
@@ -388,8 +366,7 @@ bool appendByMap(fz_context* ctx, PDDoc doc, pdf_obj* page) {
     if (doc->pageMap.empty() || pdf->fwd_page_map)
         return false;
     const std::pair<int, int> last = doc->pageMap.back();
-    auto listed = doc->pageMapNumbers.find(last.first);
-    if (listed == doc->pageMapNumbers.end() || listed->second < 0)
+    if (!doc->pageMap.listedOnce(doc->pageMap.size() - 1))
         return false;
     pdf_obj* lastPage = pdf_new_indirect(ctx, pdf, last.first, last.second);
     int at = -1;
@@ -427,9 +404,8 @@ bool placeByMap(fz_context* ctx, PDDoc doc, int index, pdf_obj** node, int* at) 
     if (doc->pageMap.empty() || pdf->fwd_page_map || index < 0 ||
         static_cast<size_t>(index) >= doc->pageMap.size())
         return false;
-    const std::pair<int, int> listed = doc->pageMap[static_cast<size_t>(index)];
-    auto it = doc->pageMapNumbers.find(listed.first);
-    if (it == doc->pageMapNumbers.end() || it->second < 0)
+    const std::pair<int, int> listed = doc->pageMap.at(static_cast<size_t>(index));
+    if (!doc->pageMap.listedOnce(static_cast<size_t>(index)))
         return false;
     pdf_obj* page = pdf_new_indirect(ctx, pdf, listed.first, listed.second);
     *at = -1;
@@ -520,8 +496,9 @@ bool lookupPage(PDDoc doc, int index, int* num, int* gen) {
     // another then costs one pass over the tree, not one per page.
     updatePageMap(doc);
     if (index >= 0 && static_cast<size_t>(index) < doc->pageMap.size()) {
-        *num = doc->pageMap[index].first;
-        *gen = doc->pageMap[index].second;
+        const std::pair<int, int> page = doc->pageMap.at(static_cast<size_t>(index));
+        *num = page.first;
+        *gen = page.second;
         return true;
     }
     fzCall(pdErrBadPageNumber, [&] { obj = pdf_lookup_page_obj(C(), pdf, index); });
@@ -555,9 +532,9 @@ int pageNumberOf(PDDoc doc, pdf_obj* page) {
     // The engine counts the pages before this one in every node up to the root, each time.
     if (doc->pageTreeWhole) {
         updatePageMap(doc);
-        auto it = doc->pageMapNumbers.find(pdf_to_num(C(), page));
-        if (it != doc->pageMapNumbers.end() && it->second >= 0)
-            return it->second;
+        const int n = doc->pageMap.numberOf(pdf_to_num(C(), page));
+        if (n >= 0)
+            return n;
     }
     try {
         fzCall(pdErrNotAPage, [&] { n = pdf_lookup_page_number(C(), pdf, page); });

@@ -5,6 +5,7 @@
 #include <functional>
 #include <iomanip>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -859,7 +860,7 @@ TEST_F(PageTree, PageEditsEnterTheMapInPlace) {
             CosDictRemoveKeyString(first, "Type");
         }
         ASSERT_EQ(acquiredPages(doc), expected);
-        ASSERT_EQ(doc->pageMapNumbers.empty(), !c.extended);
+        ASSERT_EQ(doc->pageMap.numbered(), c.extended);
         int step = 0;
         for (const PageEdit& e : c.edits) {
             SCOPED_TRACE(std::string(e.what) + ", step " + std::to_string(++step));
@@ -869,14 +870,14 @@ TEST_F(PageTree, PageEditsEnterTheMapInPlace) {
             EXPECT_EQ(acquiredPages(doc), expected);
             EXPECT_EQ(enginePages(doc), expected);
             expectEngineNumbers(doc);
-            const auto map = doc->pageMap;
-            const auto numbers = doc->pageMapNumbers;
+            const auto map = doc->pageMap.pages();
+            const auto numbers = doc->pageMap.numbers();
             const auto objects = doc->pageMapObjects;
             const auto containers = doc->pageMapContainers;
             doc->pageMapEdits = ~uint64_t{0}; // taken afresh by the next lookup
             EXPECT_EQ(acquiredPages(doc), expected);
-            EXPECT_EQ(doc->pageMap, map);
-            EXPECT_EQ(doc->pageMapNumbers, numbers);
+            EXPECT_EQ(doc->pageMap.pages(), map);
+            EXPECT_EQ(doc->pageMap.numbers(), numbers);
             // Objects of pages deleted may stay noted; none of the tree may be missing.
             for (int num : doc->pageMapObjects)
                 EXPECT_TRUE(objects.count(num)) << "object " << num;
@@ -904,6 +905,77 @@ TEST_F(PageTree, PageEditsEnterTheMapInPlace) {
         EXPECT_EQ(listed, expected);
     }
     PDDocClose(source);
+}
+
+// The page map's order in blocks of four, against a plain list, through inserts and deletions
+// at the ends, in the middle and across blocks, one page or many at a time (as the page calls
+// and a run over a long document make them): every page, every page's number, a page listed
+// twice and a page taken out.
+TEST(PageOrderBlocks, NumbersFollowInsertsAndDeletions) {
+    PageOrder order(4);
+    std::vector<PageOrder::Page> expected;
+    for (int i = 0; i < 10; ++i)
+        expected.emplace_back(100 + i, 0);
+    order.assign(expected, true);
+    int next = 500;
+    auto made = [&](int k) {
+        std::vector<PageOrder::Page> pages;
+        for (int i = 0; i < k; ++i)
+            pages.emplace_back(next++, 1);
+        return pages;
+    };
+    auto check = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(order.size(), expected.size());
+        ASSERT_EQ(order.pages(), expected);
+        std::map<int, int> listings;
+        for (const auto& p : expected)
+            ++listings[p.first];
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(order.at(i), expected[i]) << "page " << i;
+            const bool once = listings[expected[i].first] == 1;
+            EXPECT_EQ(order.listedOnce(i), once) << "page " << i;
+            EXPECT_EQ(order.numberOf(expected[i].first), once ? int(i) : -1) << "page " << i;
+        }
+    };
+    check("assigned");
+    // Start, end, middle; more pages than a block holds; then deletions across blocks.
+    std::mt19937 random(159);
+    for (int step = 0; step < 400; ++step) {
+        const bool insert = expected.size() < 6 || (random() % 5 < 3 && expected.size() < 80);
+        if (insert) {
+            const size_t at = random() % (expected.size() + 1);
+            const auto pages = made(1 + int(random() % (step % 7 == 0 ? 11 : 2)));
+            order.insert(at, pages);
+            expected.insert(expected.begin() + long(at), pages.begin(), pages.end());
+            check("insert " + std::to_string(pages.size()) + " at " + std::to_string(at));
+        } else {
+            const size_t first = random() % expected.size();
+            const size_t last = std::min(expected.size() - 1, first + random() % 9);
+            order.erase(first, last);
+            expected.erase(expected.begin() + long(first), expected.begin() + long(last) + 1);
+            check("erase " + std::to_string(first) + ".." + std::to_string(last));
+        }
+    }
+    // Everything taken out, then built up again.
+    order.erase(0, expected.size() - 1);
+    expected.clear();
+    check("emptied");
+    const auto pages = made(9);
+    order.insert(0, pages);
+    expected = pages;
+    check("built again");
+    // A page inserted a second time is listed twice: it has no number of its own.
+    order.insert(3, {expected[6]});
+    expected.insert(expected.begin() + 3, expected[6]);
+    check("listed twice");
+    EXPECT_FALSE(order.lists(9999));
+    EXPECT_EQ(order.numberOf(9999), -1);
+    // Without numbers the order stays; no page has a number.
+    order.assign(expected, false);
+    EXPECT_EQ(order.pages(), expected);
+    EXPECT_FALSE(order.numbered());
+    EXPECT_EQ(order.numberOf(expected[0].first), -1);
 }
 
 namespace {
