@@ -234,6 +234,8 @@ PageView::PageView(AVDoc doc, GtkWidget* window) : doc_(doc), pdDoc_(PDDocAcquir
 }
 
 PageView::~PageView() {
+    if (renderSource_)
+        g_source_remove(renderSource_);
     if (area_) {
         g_signal_handlers_disconnect_by_data(area_, this);
     }
@@ -335,7 +337,30 @@ void PageView::scrollTo(double left, double top) {
                                      static_cast<ASInt16>(PAGEVIEW_UPDATE_SCROLL));
 }
 
+void PageView::renderSoon() {
+    if (!area_ || renderSource_)
+        return;
+    // Ahead of GTK's resizing and painting, so the page is drawn before it is shown.
+    renderSource_ = g_idle_add_full(G_PRIORITY_HIGH_IDLE, &PageView::renderDue, this, nullptr);
+}
+
+gboolean PageView::renderDue(gpointer data) {
+    auto pv = static_cast<PageView*>(data);
+    pv->renderSource_ = 0;
+    atCallbackEdge("page view drawing", [&] { pv->render(); });
+    return G_SOURCE_REMOVE;
+}
+
+void PageView::renderIfDue() {
+    if (renderSource_)
+        render();
+}
+
 void PageView::render() {
+    if (renderSource_) {
+        g_source_remove(renderSource_);
+        renderSource_ = 0;
+    }
     if (!area_)
         return;
     int w = canvasWidth(), h = canvasHeight();
@@ -383,7 +408,7 @@ void PageView::runDrawProcs(const AVDevRect& r) {
 void PageView::invalidate(const AVDevRect* rect) {
     if (!area_ || !shown_)
         return;
-    if (stale_) {
+    if (stale_ || renderSource_) {
         stale_ = false;
         render(); // invalidates everything itself
         return;
@@ -468,13 +493,14 @@ void PageView::pagesChanged() {
     int old = pageNum_;
     pageNum_ = std::clamp(pageNum_, 0, std::max(0, n - 1));
     loadPage();
-    render();
+    renderSoon();
     if (pageNum_ != old)
         Notifications::instance().notify(AVPageViewDidChangeNSEL, handle(),
                                          static_cast<ASInt16>(PAGEVIEW_UPDATE_PAGENUM));
 }
 
 cairo_t* PageView::beginDraw() {
+    renderIfDue();
     if (!shown_)
         return nullptr;
     cairo_t* cr = cairo_create(shown_);

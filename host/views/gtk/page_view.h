@@ -54,9 +54,16 @@ public:
     void contentsChanged(bool redraw = true) override;
     void pagesChanged() override;
 
-    // The rendered page (without plug-in drawing) and the shown image, for tests.
-    cairo_surface_t* pageImage() const { return pageImage_; }
-    cairo_surface_t* shownImage() const { return shown_; }
+    // The rendered page (without plug-in drawing) and the shown image, for tests; a drawing
+    // still due is made first.
+    cairo_surface_t* pageImage() {
+        renderIfDue();
+        return pageImage_;
+    }
+    cairo_surface_t* shownImage() {
+        renderIfDue();
+        return shown_;
+    }
 
     // Mouse and keys, from GTK events or scripted input.
     // Plug-in handlers are asked first; the active tool gets what none handled.
@@ -68,6 +75,12 @@ public:
 private:
     void loadPage();
     void render();
+    // A run that inserts or deletes pages one by one tells the view of each; it draws its page
+    // once, when the main loop next turns (before GTK lays out or paints), or when its image is
+    // next asked for.
+    void renderSoon();
+    void renderIfDue();
+    static gboolean renderDue(gpointer data);
     void restoreRect(int x, int y, int w, int h);
     void runDrawProcs(const AVDevRect& r);
     double shownWidth() const; // the crop box as shown (turned), in points
@@ -80,9 +93,10 @@ private:
     PDPage page_ = nullptr;
     int pageNum_ = 0;
     double zoom_ = 1.0;
-    ASFixedRect box_{};  // crop box of the page, in points
-    int rotate_ = 0;     // the page's rotation, clockwise
-    bool stale_ = false; // the contents changed without a redraw asked for
+    ASFixedRect box_{};      // crop box of the page, in points
+    int rotate_ = 0;         // the page's rotation, clockwise
+    bool stale_ = false;     // the contents changed without a redraw asked for
+    guint renderSource_ = 0; // the drawing renderSoon asked for, while it is due
     static constexpr int kMargin = 12;
     PDColorValueRec color_{PDDeviceGray, {0, 0, 0, 0}};
     GtkWidget* scroller_ = nullptr;
