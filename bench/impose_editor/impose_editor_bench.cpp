@@ -4,8 +4,9 @@
 // submit command's output of that job's 500 sheets into one file, beside podofoimpose placing
 // the same pages on the same sheets (a plan written from the editor's result) in the same run.
 // And the submit command on the editor's whole road over a ticket as an MIS writes it (opened as
-// the frame opens it, its sheets written into one file) for 1,000 and 10,000 A4 pages, n-up 2 x 2
-// and a saddle-stitched booklet, beside pdfjam's --nup 2x2 and --booklet on the same file.
+// the frame opens it, its sheets written into one file) for 250, 1,000, 4,000 and 10,000 A4 pages,
+// n-up 2 x 2, a saddle-stitched booklet and each page stepped and repeated 2 x 2 on a sheet of its
+// own, beside pdfjam's --nup 2x2 and --booklet on the same file.
 // Wall time per run; peak resident memory of the timed step (this process: run one benchmark per
 // process, e.g. --benchmark_filter='Submit/NUp/10000', for a clean figure) or of the peer; and
 // the same road as a whole process of its own (SubmitProcess/...), its peak and processor time
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "base/preferences.h"
+#include "child_run.h"
 #include "impose_editor/impo_alert.h"
 #include "impose_editor/impo_calc.h"
 #include "impose_editor/job_content.h"
@@ -28,7 +30,6 @@
 #include "impose_editor/job_submit.h"
 #include "impose_editor/settings.h"
 #include "pdf/cos/support/cos_host.h"
-#include "child_run.h"
 #include "support/test_support.h"
 #include "tools/tool_bench_peak.h"
 #include "view/qvx_properties.h"
@@ -225,9 +226,21 @@ void BM_Podofoimpose500Sheets(benchmark::State& state) {
 // a process the whole-process road starts (kSubmitJobFolder set), the files that run made.
 struct SubmitJob {
     fptest::TempDir dir;
-    fs::path folder, pdf, nup, booklet;
+    fs::path folder, pdf, nup, booklet, step;
     bool ok = false;
 };
+
+// The submit road's three layouts: n-up 2 x 2, a saddle-stitched booklet, and every page
+// stepped and repeated 2 x 2 on a sheet of its own.
+enum class Layout { NUp, Booklet, StepRepeat };
+
+const char* layoutName(Layout l) {
+    return l == Layout::NUp ? "NUp" : l == Layout::Booklet ? "Booklet" : "StepRepeat";
+}
+
+const fs::path& layoutTicket(const SubmitJob& j, Layout l) {
+    return l == Layout::NUp ? j.nup : l == Layout::Booklet ? j.booklet : j.step;
+}
 
 constexpr const char* kSubmitJobFolder = "FP_BENCH_SUBMIT_JOB";
 
@@ -242,9 +255,10 @@ SubmitJob& submitJob(int pages) {
     j->pdf = j->folder / "Job.pdf";
     j->nup = j->folder / "NUp.jdf";
     j->booklet = j->folder / "Booklet.jdf";
+    j->step = j->folder / "StepRepeat.jdf";
     if (given) {
         j->ok = fs::is_regular_file(j->pdf) && fs::is_regular_file(j->nup) &&
-                fs::is_regular_file(j->booklet);
+                fs::is_regular_file(j->booklet) && fs::is_regular_file(j->step);
         return *j;
     }
     j->ok = fptest::writeNumberedRunsPdf(j->pdf, {pages}, false).exitCode == 0;
@@ -263,13 +277,15 @@ SubmitJob& submitJob(int pages) {
         ticket(j->nup, R"({"Sides":"TwoSidedFlipY","NumberUp":"2 2"})", "1190.55 1683.78") &&
         ticket(j->booklet,
                R"({"PageDistributionScheme":"Saddle","Sides":"TwoSidedFlipY","NumberUp":"2 1"})",
-               "1190.55 841.89");
+               "1190.55 841.89") &&
+        ticket(j->step, R"({"Sides":"OneSided","NumberUp":"2 2","StepRepeat":"2 2 1"})",
+               "1190.55 1683.78");
     return *j;
 }
 
 // The ticket opened as the frame opens it (its content, the view's run) and submitted as the
 // frame submits it (its view's sheets let go meanwhile): every sheet, both sides, into one file.
-void submit(benchmark::State& state, bool booklet) {
+void submit(benchmark::State& state, Layout layout) {
     Environment& env = environment();
     SubmitJob& job = submitJob(static_cast<int>(state.range(0)));
     if (!env.ok || !job.ok) {
@@ -282,8 +298,7 @@ void submit(benchmark::State& state, bool booklet) {
     for (auto _ : state) {
         const fs::path out = job.folder / ("out" + std::to_string(round++));
         fs::create_directories(out);
-        JobResStd res(
-            {OSPath((booklet ? job.booklet : job.nup).wstring()), 1, JobResStd::kJobTicket});
+        JobResStd res({OSPath(layoutTicket(job, layout).wstring()), 1, JobResStd::kJobTicket});
         JobContent content;
         content.Init(&res);
         ImpoCalc calc;
@@ -318,16 +333,19 @@ void submit(benchmark::State& state, bool booklet) {
 }
 
 void BM_SubmitNUp(benchmark::State& state) {
-    submit(state, false);
+    submit(state, Layout::NUp);
 }
 void BM_SubmitBooklet(benchmark::State& state) {
-    submit(state, true);
+    submit(state, Layout::Booklet);
+}
+void BM_SubmitStepRepeat(benchmark::State& state) {
+    submit(state, Layout::StepRepeat);
 }
 
 // The same road as a whole process of its own (this program running that one benchmark over the
 // files made here), its peak and processor time by wait4: what a user's process holds at its
 // most, the program's start and the host's libraries included.
-void submitProcess(benchmark::State& state, bool booklet) {
+void submitProcess(benchmark::State& state, Layout layout) {
     const int pages = static_cast<int>(state.range(0));
     SubmitJob& job = submitJob(pages);
     if (!job.ok) {
@@ -336,8 +354,8 @@ void submitProcess(benchmark::State& state, bool booklet) {
     }
     const fs::path self = fs::read_symlink("/proc/self/exe");
     const fs::path report = job.folder / "process.json";
-    const std::string filter = std::string("--benchmark_filter=^Submit/") +
-                               (booklet ? "Booklet/" : "NUp/") + std::to_string(pages) + "/";
+    const std::string filter = std::string("--benchmark_filter=^Submit/") + layoutName(layout) +
+                               "/" + std::to_string(pages) + "/";
     fs::remove(report);
     fpbench::runChildEachIteration(
         state, {self.string(), filter, "--benchmark_out=" + report.string()},
@@ -348,13 +366,17 @@ void submitProcess(benchmark::State& state, bool booklet) {
             return said.find("\"error_occurred\": true") == std::string::npos &&
                    said.find("peak_MiB") != std::string::npos;
         });
+    state.counters["per_page_ms"] = state.counters["cpu_s"] * 1e3 / pages;
 }
 
 void BM_SubmitProcessNUp(benchmark::State& state) {
-    submitProcess(state, false);
+    submitProcess(state, Layout::NUp);
 }
 void BM_SubmitProcessBooklet(benchmark::State& state) {
-    submitProcess(state, true);
+    submitProcess(state, Layout::Booklet);
+}
+void BM_SubmitProcessStepRepeat(benchmark::State& state) {
+    submitProcess(state, Layout::StepRepeat);
 }
 
 // pdfjam on the same file: --nup 2x2 on A3 portrait, --booklet on A3 landscape; a whole
@@ -393,48 +415,22 @@ void BM_PdfjamBooklet(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_SubmitNUp)
-    ->Name("Submit/NUp")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK(BM_SubmitBooklet)
-    ->Name("Submit/Booklet")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK(BM_SubmitProcessNUp)
-    ->Name("SubmitProcess/NUp")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK(BM_SubmitProcessBooklet)
-    ->Name("SubmitProcess/Booklet")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK(BM_PdfjamNUp)
-    ->Name("Pdfjam/NUp")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK(BM_PdfjamBooklet)
-    ->Name("Pdfjam/Booklet")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
+// The submit road's sizes: the time a page flat from 250 to 10,000 pages shows that no step
+// grows with the pages a page.
+void submitSizes(benchmark::internal::Benchmark* b) {
+    for (int n : {250, 1000, 4000, 10000})
+        b->Arg(n);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+
+BENCHMARK(BM_SubmitNUp)->Name("Submit/NUp")->Apply(submitSizes);
+BENCHMARK(BM_SubmitBooklet)->Name("Submit/Booklet")->Apply(submitSizes);
+BENCHMARK(BM_SubmitStepRepeat)->Name("Submit/StepRepeat")->Apply(submitSizes);
+BENCHMARK(BM_SubmitProcessNUp)->Name("SubmitProcess/NUp")->Apply(submitSizes);
+BENCHMARK(BM_SubmitProcessBooklet)->Name("SubmitProcess/Booklet")->Apply(submitSizes);
+BENCHMARK(BM_SubmitProcessStepRepeat)->Name("SubmitProcess/StepRepeat")->Apply(submitSizes);
+BENCHMARK(BM_PdfjamNUp)->Name("Pdfjam/NUp")->Apply(submitSizes);
+BENCHMARK(BM_PdfjamBooklet)->Name("Pdfjam/Booklet")->Apply(submitSizes);
 BENCHMARK(BM_ReimposeAfterEdit16Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReimposeAfterEdit500Records)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Output500Sheets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -1,18 +1,21 @@
 // The preview job on layouts of 50 and 500 surfaces (one sheet side each) that share one
 // content file of 8 pages and one mark page with job texts, beside qpdf laying the same mark
-// page over as many pages (--overlay). Counters: time per surface, the process's peak memory
-// (run one size per process, --benchmark_filter=/500$, to read it per size), and the forms
-// the sheet file holds per source page (pages of the content file are listed in the sheet
-// record, the mark page is drawn on every sheet with that sheet's values).
+// page over as many pages (--overlay, its peak and processor time by wait4, to 10,000 pages).
+// Counters: time per surface, the process's peak memory (run one size per process,
+// --benchmark_filter=/500$, to read it per size), and the forms the sheet file holds per source
+// page (pages of the content file are listed in the sheet record, the mark page is drawn on every
+// sheet with that sheet's values).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
 
+#include "child_run.h"
 #include "colormatch/cmm_page.h"
 #include "jdf/jdf_doc.h"
 #include "marks_replacer/marks_replacer.h"
@@ -228,10 +231,21 @@ void BM_QpdfOverlay(benchmark::State& state) {
               "pdf.save(sys.argv[1])\n",
               blank.string(), std::to_string(n)});
     const fs::path out = benchFolder() / ("overlay" + std::to_string(n) + ".pdf");
-    for (auto _ : state)
-        if (!benchRun({"qpdf", blank.string(), "--overlay", benchMarks().string(),
-                       "--repeat=1", "--", out.string()}))
+    // Its own peak and processor time by wait4, beside the preview job's peak.
+    double peak = 0, cpu = 0;
+    for (auto _ : state) {
+        const fpbench::ChildRun r =
+            fpbench::runMeasured({"qpdf", blank.string(), "--overlay", benchMarks().string(),
+                                  "--repeat=1", "--", out.string()});
+        if (!r.exited || (r.exitCode != 0 && r.exitCode != 3)) {
             state.SkipWithError("qpdf failed");
+            return;
+        }
+        peak = std::max(peak, fpbench::peakMiB(r.usage));
+        cpu = fpbench::cpuSeconds(r.usage);
+    }
+    state.counters["peak_MiB"] = peak;
+    state.counters["cpu_s"] = cpu;
     state.counters["surfaces"] = n;
     state.counters["s_per_surface"] =
         benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate |
@@ -243,6 +257,15 @@ void BM_QpdfOverlay(benchmark::State& state) {
 BENCHMARK(BM_PreviewJob)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PreviewJobEmbeddedMarkFont)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PreviewJobMappedInk)->Arg(250)->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_QpdfOverlay)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_QpdfOverlay)
+    ->Arg(50)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -5,18 +5,28 @@
 // --overlay of the same files in the same run (the source over the destination; the even pages
 // over the odd ones).
 //
+// And the same placement over 250, 1,000, 4,000 and 10,000 pages (BM_PAPlacePagesLong), and over
+// a one-page destination that the range repeats into as many pages as the source has
+// (BM_PAPlacePagesBeyondOnePage), its processor time a page beside `qpdf --overlay`'s and
+// `--underlay`'s.
+//
 // Counters: pages made and how many of them draw a form; peak_MiB is this process's peak resident
 // size during the step, for the peers the peak of their largest child.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "../tool_bench_peak.h"
 #include "base/any_info.h"
 #include "base/file_path.h"
+#include "child_run.h"
 #include "marks/barcode_pdf_manager.h"
+#include "pages_road.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/support/doc_fixture.h"
@@ -62,6 +72,7 @@ import sys
 from reportlab.pdfgen import canvas
 from reportlab.lib.colors import CMYKColor, CMYKColorSep
 out, pages = sys.argv[1], int(sys.argv[2])
+placement_only = len(sys.argv) > 3
 gold = CMYKColorSep(0, 0.25, 1, 0.1, spotName='Gold', density=1)
 c = canvas.Canvas(out + '/dest.pdf', pagesize=(595.276, 841.89))
 for p in range(pages):
@@ -86,6 +97,9 @@ for p in range(pages):
         c.drawString(40, 560 - 12 * line, 'source page %d line %d' % (p + 1, line))
     c.showPage()
 c.save()
+if placement_only:
+    print('ok')
+    sys.exit(0)
 c = canvas.Canvas(out + '/sides.pdf', pagesize=(595.276, 841.89))
 for p in range(pages):
     c.setTrimBox((28.35, 28.35, 566.93, 813.54))
@@ -150,6 +164,95 @@ void BM_PAPlacePages(benchmark::State& state) {
     state.counters["pages_with_forms"] = pagesWithForms(benchFolder() / "placed.pdf", pages);
     state.counters["pages"] = pages;
     state.counters["peak_MiB"] = peak;
+}
+
+// The destination and source documents of n pages each (no register sheets), made once per size.
+const fs::path& placementFolder(int n) {
+    static std::map<int, fs::path> made;
+    auto it = made.find(n);
+    if (it != made.end())
+        return it->second;
+    fs::path folder = benchFolder() / ("place" + std::to_string(n));
+    fs::create_directories(folder);
+    if (fptest::runProgram(
+            {"/usr/bin/python3", "-c", kMakeDocs, folder.string(), std::to_string(n), "placement"})
+            .exitCode != 0)
+        folder.clear();
+    return made.emplace(n, folder).first->second;
+}
+
+// The placement over long documents: every source page onto its destination page, as the
+// destination view places a dropped document over a page range (a source of n pages over n
+// destination pages), the process's processor time over the call beside `qpdf --overlay` of the
+// same files (its own by wait4), so that a step made once per page over the whole document shows
+// in the time a page.
+// Over n destination pages (dest.pdf) or, beyond, one destination page made into n: a range
+// past the destination's last page repeats its pages as records, one for each source page.
+enum class Destination { Pages, OnePage };
+
+void placeLong(benchmark::State& state, Destination destination) {
+    const int n = int(state.range(0));
+    const fs::path& folder = placementFolder(n);
+    if (folder.empty()) {
+        state.SkipWithError("ReportLab documents failed");
+        return;
+    }
+    costest::bindHost();
+    std::vector<double> ours, peers;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path destFile =
+            folder / (destination == Destination::Pages ? "dest.pdf" : "dest1.pdf");
+        if (destination == Destination::OnePage && !fs::exists(destFile))
+            fptest::runProgram({"qpdf", (folder / "dest.pdf").string(), "--pages", ".", "1", "--",
+                                destFile.string()});
+        doctest::ToolOnFile dest(destFile);
+        doctest::ToolOnFile source(folder / "source.pdf");
+        if (!dest.tool || !source.tool) {
+            state.SkipWithError("the documents did not open");
+            return;
+        }
+        const double start = fpbench::processCpuSeconds();
+        int last = -1;
+        {
+            PagePDFManager manager(*dest.tool, 0);
+            last = manager.PlacePages(*source.tool, -1, 0, n - 1, 1, 0, 0, 1.0, 1,
+                                      FormsPDFManager::SourceTraps::Kept, 0);
+        }
+        ours.push_back(fpbench::processCpuSeconds() - start);
+        if (last < 0 || dest.tool->numPages() != n) {
+            state.SkipWithError("the placement failed");
+            return;
+        }
+        // FP_BENCH_KEEP keeps the placed document, to compare builds.
+        if (std::getenv("FP_BENCH_KEEP"))
+            doctest::saveCopy(
+                *dest.tool,
+                folder / (destination == Destination::Pages ? "placed.pdf" : "placed1.pdf"));
+        // The same pages by qpdf: the source over the destination, or the one destination page
+        // under every source page.
+        rusage u{};
+        if (destination == Destination::Pages)
+            fpbench::runChild({"qpdf", (folder / "dest.pdf").string(), "--overlay",
+                               (folder / "source.pdf").string(), "--",
+                               (folder / "qpdf_placed.pdf").string()},
+                              &u);
+        else
+            fpbench::runChild({"qpdf", (folder / "source.pdf").string(), "--underlay",
+                               destFile.string(), "--repeat=1", "--",
+                               (folder / "qpdf_placed1.pdf").string()},
+                              &u);
+        peers.push_back(fpbench::cpuSeconds(u));
+        state.ResumeTiming();
+    }
+    fpbench::reportPagesRoad(state, ours, peers, n, "qpdf_s");
+}
+
+void BM_PAPlacePagesLong(benchmark::State& state) {
+    placeLong(state, Destination::Pages);
+}
+void BM_PAPlacePagesBeyondOnePage(benchmark::State& state) {
+    placeLong(state, Destination::OnePage);
 }
 
 void BM_RegCtrlSheets(benchmark::State& state) {
@@ -239,6 +342,8 @@ void BM_QpdfOverlaySheets(benchmark::State& state) {
 
 BENCHMARK(BM_PAPlacePages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_QpdfOverlayPlacement)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PAPlacePagesLong)->Apply(fpbench::longDocumentSizes);
+BENCHMARK(BM_PAPlacePagesBeyondOnePage)->Apply(fpbench::longDocumentSizes);
 BENCHMARK(BM_RegCtrlSheets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_QpdfOverlaySheets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

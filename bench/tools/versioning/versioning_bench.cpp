@@ -1,8 +1,12 @@
 // The versioning tool over 20 language files of 32 ReportLab pages each (shared CMYK art, the
 // language's text in the spot ink "Text Black"): preparing base and version parts of every
-// file (also of 320 pages each: its peak must follow the pages in work, not the set), the compare of the base parts at 72 dpi and combine into 20 files, beside qpdf
+// file (also of 320 pages each: its peak must follow the pages in work, not the set), the compare
+// of the base parts at 72 dpi and combine into 20 files, beside qpdf
 // --overlay of the same base part and version parts into 20 files and Ghostscript's tiffsep of
 // the same 640 pages at 72 dpi, in the same run.
+//
+// And two languages of 250 to 10,000 pages prepared and combined (BM_VersPrepareLong,
+// BM_VersCombineLong), the processor time a page beside `qpdf --overlay`'s.
 //
 // Counters: files or pages made; peak_MiB is this process's peak resident size so far (it only
 // grows, so read it in the order run); for the peers the peak of their largest child.
@@ -11,11 +15,14 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/any_info.h"
 #include "base/file_path.h"
+#include "child_run.h"
 #include "color/s_col_table.h"
+#include "pages_road.h"
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/support/doc_fixture.h"
@@ -36,8 +43,10 @@ fptest::TempDir& benchFolder() {
     return dir;
 }
 
-fs::path setFolder(int pages = kPages) {
-    return benchFolder() / ("set" + std::to_string(pages));
+fs::path setFolder(int pages = kPages, int languages = kLanguages) {
+    return benchFolder() /
+           ("set" + std::to_string(pages) +
+            (languages == kLanguages ? std::string() : "x" + std::to_string(languages)));
 }
 
 const char* kMakeLeaflets = R"PY(
@@ -61,16 +70,17 @@ for l in range(languages):
 print('ok')
 )PY";
 
-bool leaflets(int pages = kPages) {
-    static std::map<int, bool> made;
-    if (!made.count(pages)) {
-        fs::create_directories(setFolder(pages));
-        made[pages] = fptest::runProgram({"/usr/bin/python3", "-c", kMakeLeaflets,
-                                          setFolder(pages).string(), std::to_string(kLanguages),
-                                          std::to_string(pages)})
-                          .exitCode == 0;
+bool leaflets(int pages = kPages, int languages = kLanguages) {
+    static std::map<std::pair<int, int>, bool> made;
+    const std::pair<int, int> key{pages, languages};
+    if (!made.count(key)) {
+        fs::create_directories(setFolder(pages, languages));
+        made[key] = fptest::runProgram({"/usr/bin/python3", "-c", kMakeLeaflets,
+                                        setFolder(pages, languages).string(),
+                                        std::to_string(languages), std::to_string(pages)})
+                        .exitCode == 0;
     }
-    return made[pages];
+    return made[key];
 }
 
 VersionOptions benchOptions() {
@@ -80,13 +90,13 @@ VersionOptions benchOptions() {
 // A set as the settings model prepares it: scanned from the first language, checked, inks
 // collected, roles assigned.
 struct BenchSet {
-    explicit BenchSet(int pages = kPages) {
+    explicit BenchSet(int pages = kPages, int languages = kLanguages) {
         costest::bindHost();
-        ok = engine.scanFolder(setFolder(pages).string(), "Leaflet_L00.pdf") && engine.checkPageCounts() &&
-             engine.checkPageFormats() && engine.collectInks(&inks);
+        ok = engine.scanFolder(setFolder(pages, languages).string(), "Leaflet_L00.pdf") &&
+             engine.checkPageCounts() && engine.checkPageFormats() && engine.collectInks(&inks);
         engine.dropUnselected();
         engine.assignRoles();
-        ok = ok && engine.count() == kLanguages;
+        ok = ok && engine.count() == languages;
     }
     AnyInfo info;
     VersEngine engine{&info, FilePath(benchFolder().path().c_str())};
@@ -123,8 +133,8 @@ void BM_VersPrepareParts(benchmark::State& state) {
             doctest::saveCopy(*base, benchFolder() / "parts" / "base.pdf");
         for (int j = 0; j < s.engine.count(); ++j)
             if (PDFTool* version = s.engine.versionPart(j))
-                doctest::saveCopy(*version,
-                                  benchFolder() / "parts" / ("version" + std::to_string(j) + ".pdf"));
+                doctest::saveCopy(*version, benchFolder() / "parts" /
+                                                ("version" + std::to_string(j) + ".pdf"));
         state.ResumeTiming();
     }
     state.counters["files"] = kLanguages;
@@ -170,6 +180,60 @@ void BM_VersCombine(benchmark::State& state) {
     state.counters["peak_MiB"] = fpbench::selfPeakSoFarMiB();
 }
 
+// Two languages of 250 to 10,000 pages each, prepared and combined: the process's processor time
+// over the step, the set scanned and checked before it, beside `qpdf --overlay` of the one
+// language's file over the other's (its own by wait4), so that a step made once per page over
+// the whole document shows in the time a page.
+constexpr int kLongLanguages = 2;
+
+enum class VersStep { Prepare, Combine };
+
+void versionsLong(benchmark::State& state, VersStep step) {
+    const int pages = int(state.range(0));
+    if (!leaflets(pages, kLongLanguages)) {
+        state.SkipWithError("ReportLab leaflets failed");
+        return;
+    }
+    const fs::path folder = setFolder(pages, kLongLanguages);
+    fs::create_directories(folder / "Version");
+    std::vector<double> ours, peers;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BenchSet s(pages, kLongLanguages);
+        if (!s.ok) {
+            state.SkipWithError("the set was not read");
+            return;
+        }
+        const double start = fpbench::processCpuSeconds();
+        const bool done =
+            step == VersStep::Prepare
+                ? s.engine.prepareAll(s.engine.count(), 1, &s.inks, benchOptions(), nullptr,
+                                      nullptr, VersEngine::VersionParts::Kept)
+                : s.engine.combine(".Vers", &s.inks, benchOptions(), nullptr, nullptr, "Version",
+                                   VersEngine::WrittenFiles::Closed);
+        ours.push_back(fpbench::processCpuSeconds() - start);
+        if (!done) {
+            state.SkipWithError("the step failed");
+            return;
+        }
+        rusage u{};
+        fpbench::runChild({"qpdf", (folder / "Leaflet_L00.pdf").string(), "--overlay",
+                           (folder / "Leaflet_L01.pdf").string(), "--",
+                           (folder / "overlay.pdf").string()},
+                          &u);
+        peers.push_back(fpbench::cpuSeconds(u));
+        state.ResumeTiming();
+    }
+    fpbench::reportPagesRoad(state, ours, peers, pages, "qpdf_s");
+}
+
+void BM_VersPrepareLong(benchmark::State& state) {
+    versionsLong(state, VersStep::Prepare);
+}
+void BM_VersCombineLong(benchmark::State& state) {
+    versionsLong(state, VersStep::Combine);
+}
+
 void BM_QpdfOverlay(benchmark::State& state) {
     const fs::path base = benchFolder() / "parts" / "base.pdf";
     if (!fs::exists(base)) {
@@ -179,7 +243,8 @@ void BM_QpdfOverlay(benchmark::State& state) {
     double peak = 0;
     for (auto _ : state)
         for (int j = 0; j < kLanguages; ++j) {
-            const fs::path version = benchFolder() / "parts" / ("version" + std::to_string(j) + ".pdf");
+            const fs::path version =
+                benchFolder() / "parts" / ("version" + std::to_string(j) + ".pdf");
             std::string said;
             const int code = fpbench::runPeerWithPeak(
                 {"qpdf", base.string(), "--overlay", version.string(), "--",
@@ -231,5 +296,8 @@ BENCHMARK(BM_QpdfOverlay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 BENCHMARK(BM_VersCompare72)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_GhostscriptTiffsep72)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_VersCombine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+BENCHMARK(BM_VersPrepareLong)->Apply(fpbench::longDocumentSizes);
+BENCHMARK(BM_VersCombineLong)->Apply(fpbench::longDocumentSizes);
 
 BENCHMARK_MAIN();
