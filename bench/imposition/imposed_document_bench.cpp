@@ -1,10 +1,10 @@
-// A whole imposition job on a generated document of 1,000 and of 10,000 pages (ReportLab pages of
-// 615 x 862 points with trim and bleed boxes): imposed 2 x 2 n-up, as a saddle-stitched booklet and
-// as 3 x 2 step and repeat, with cut marks and the info line, the layout written into a job ticket
-// and the marks layer made beside it; next to pdfjam's --nup 2x2 and --booklet true on the same
-// file in the same run. Wall time per job; peak memory of this process (run one benchmark per
-// process for a clean figure, e.g. --benchmark_filter=Booklet) or, for pdfjam, of its largest child
-// (pdflatex).
+// A whole imposition job on a generated document of 250, 1,000, 4,000 and 10,000 pages (ReportLab
+// pages of 615 x 862 points with trim and bleed boxes): imposed 2 x 2 n-up, as a saddle-stitched
+// booklet and as 3 x 2 step and repeat, with cut marks and the info line, the layout written into a
+// job ticket and the marks layer made beside it; next to pdfjam's --nup 2x2 and --booklet true on
+// the same file in the same run. Wall time per job; peak memory of this process (run one benchmark
+// per process for a clean figure, e.g. --benchmark_filter=Booklet) or, for pdfjam, of its largest
+// child (pdflatex).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -229,9 +229,27 @@ void BM_PdfjamBooklet(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_NUp2x2)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Booklet)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StepRepeat3x2)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PdfjamNUp2x2)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PdfjamBooklet)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 250 to 10,000 pages: a time a page that stays flat shows no step made once per page over the
+// whole document.
+void jobSizes(benchmark::internal::Benchmark* b) {
+    for (int n : {250, 1000, 4000, 10000})
+        b->Arg(n);
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_NUp2x2)->Apply(jobSizes);
+BENCHMARK(BM_Booklet)->Apply(jobSizes);
+BENCHMARK(BM_StepRepeat3x2)->Apply(jobSizes);
+BENCHMARK(BM_PdfjamNUp2x2)
+    ->Arg(250)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PdfjamBooklet)
+    ->Arg(250)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_MAIN();
