@@ -590,6 +590,8 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
     if (a == o.Tr)
         return rewriteTextMode(run);
     const bool text = a == o.Tj || a == o.TJ || a == o.quote || a == o.dquote;
+    if (a == o.n)
+        run.pathCounted = false;
     if (a == o.m || a == o.re || text)
         return rewritePathStartOrText(run, text);
     if (a == o.F || a == o.f || a == o.fstar || a == o.s || a == o.S || a == o.b || a == o.bstar ||
@@ -821,8 +823,11 @@ bool CMMPage::rewritePathStartOrText(StreamRun& run, bool text) {
         waiting &= ~run.pathPaint;
     }
     const int writing = conv.pending & ~waiting;
+    const int before = run.changes;
     if (writing && !writePendingColors(run, pendingSides(writing), objectClass))
         return false;
+    if (!text && run.changes > before)
+        run.pathCounted = true;
     conv.pending |= waiting;
     conv.redecide |= waiting;
     if (text) {
@@ -852,7 +857,8 @@ bool CMMPage::rewritePathStartOrText(StreamRun& run, bool text) {
             if (conv.writtenTextMode < 0 && run.form && !conv.textModeGiven)
                 ++run.countedApart;
             conv.writtenTextMode = want;
-            if (want != mode || conv.textMode != mode)
+            // Text whose colours were written anew is one object converted, its mode with it.
+            if ((want != mode || conv.textMode != mode) && run.changes == before)
                 ++run.changes;
         }
     }
@@ -869,8 +875,11 @@ bool CMMPage::rewritePaintingOperator(StreamRun& run, ASAtom op) {
     // A side the path does not paint, waiting to be decided anew, goes on waiting.
     const int waiting = conv.redecide & conv.pending & ~((fills ? 1 : 0) | (strokes ? 2 : 0));
     const int writing = conv.pending & ~waiting;
+    const int before = run.changes;
     if (writing && !writePendingColors(run, pendingSides(writing), 5))
         return false;
+    const bool counted = run.pathCounted || run.changes > before;
+    run.pathCounted = false;
     conv.pending |= waiting;
     conv.redecide |= waiting;
     if (run.plates) {
@@ -898,7 +907,8 @@ bool CMMPage::rewritePaintingOperator(StreamRun& run, ASAtom op) {
             replace = o.fstar;
     }
     if (replace != op) {
-        ++run.changes;
+        if (!counted)
+            ++run.changes;
         operands_.count = 0;
         operands_.pushOperator(replace);
     }
@@ -1075,13 +1085,16 @@ int CMMPage::writeStencilFill(StreamRun& run) {
     ConvState& conv = run.extras[0];
     PDFGState& state = run.stack.current();
     refreshBlack(run, 64);
+    const int before = run.changes;
     if (conv.pending &&
         !writePendingColors(run, {.fill = true, .stroke = (conv.pending & 2) != 0}, 64))
         return -1;
     if (run.plates)
         noteUsedPlates(run.plates, state.color.fillSpace, state.color.fill);
     if (conv.suppress & 1) {
-        ++run.changes;
+        // A mask whose colour was written anew is already counted.
+        if (run.changes == before)
+            ++run.changes;
         return 1;
     }
     return 0;

@@ -118,6 +118,9 @@ struct CMMPage::StreamRun {
     uint8_t* plates = nullptr;
     int changes = 0;
     int stateLines = 0;
+    // The path being built already counted among the changes (its colours written anew): a
+    // painting whose operator is replaced too is still one object.
+    bool pathCounted = false;
     // Changes of the content that count elsewhere, not as colour operators: inline images (as
     // images) and forms now drawn as their converted copies (by the forms' own colours).
     int countedApart = 0;
