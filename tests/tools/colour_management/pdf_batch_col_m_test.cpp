@@ -419,7 +419,7 @@ TEST(PDFBatchColM, AGrayImagePaintedAsBlackKeepsItsColourKey) {
     const char* const params = "ColMSet = \"Gray as black\"";
     const BatchRun r = batch(dir, input, params, user);
     ASSERT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_NE(r.out.find("1 of them images"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 of them an image"), std::string::npos) << r.out;
     const fs::path out = dir / "out" / "keyed.pdf";
     EXPECT_EQ(qpdfCheck(out), "");
     std::istringstream objects(fptest::runProgram({"mutool", "show", out.string(), "grep"}).out);
@@ -1334,7 +1334,7 @@ c.save()
         ASSERT_EQ(r.exitCode, 0) << r.out;
         std::smatch m;
         ASSERT_TRUE(std::regex_search(
-            r.out, m, std::regex("([0-9]+) objects? converted\\. ([0-9]+) of them images\\.")))
+            r.out, m, std::regex("([0-9]+) objects? converted\\. ([0-9]+) of them (?:an image|images)\\.")))
             << r.out;
         const int total = std::stoi(m[1]), images = std::stoi(m[2]);
         // The image objects pdfimages lists as CMYK (an object drawn twice counts once).

@@ -591,7 +591,7 @@ TEST(PDFBatchTrap, AGrayImageWithAColourKeyIsPaintedAsBlackWithItsKey) {
         ASSERT_EQ(qpdfCheck(input), "");
         const BatchResult r = batch(dir.path(), input, "SpotMap = 1", user);
         ASSERT_EQ(r.exitCode, 0) << r.out;
-        EXPECT_NE(r.out.find("1 of them images"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("1 of them an image"), std::string::npos) << r.out;
         const fs::path out = dir / "out" / input.filename();
         EXPECT_EQ(qpdfCheck(out), "");
         for (const char* dpi : {"72", "36"}) {
