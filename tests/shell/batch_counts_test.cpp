@@ -10,7 +10,9 @@
 // "N objects converted. M of them images." adds them up (the annotations' line aside: their
 // colours count among the content's); a run that changed nothing says "No objects converted."
 // The trap run says what it converted page by page: each page's images, shadings and colour
-// spaces are those of a walk of that page alone.
+// spaces are those of a walk of that page alone, and so are the colours of its content on a
+// page it makes no trap on (a painting of the spot None left out counts once, its colour with
+// it). Every count's noun agrees with its number ("1 object", "1 of them an image").
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -48,8 +50,8 @@ std::map<std::string, Counts> printedCounts(const std::string& out) {
         {R"(Shadings converted: (\d+))", "shadings"},
         {R"(Colour spaces converted: (\d+))", "spaces"},
         {R"(Form-field and annotation appearances converted: (\d+))", "appearances"},
-        {R"((\d+) objects? converted\. \d+ of them images)", "converted"},
-        {R"(\d+ objects? converted\. (\d+) of them images)", "images"},
+        {R"((\d+) objects? converted\. \d+ of them (?:an image|images))", "converted"},
+        {R"(\d+ objects? converted\. (\d+) of them (?:an image|images))", "images"},
         {R"((\d+) objects? trapped)", "traps"},
         {R"(Varnish objects: (\d+))", "varnish"},
         {R"(No objects converted)", "nothing"},
@@ -127,6 +129,25 @@ long at(const Counts& c, const char* key) {
     return it == c.end() ? 0 : it->second;
 }
 
+// The lines whose noun disagrees with its number ("1 objects", "2 of them an image").
+std::string nounsAgainstNumbers(const std::string& out) {
+    const std::regex counted(
+        R"((\d+) (objects?) (?:converted|trapped)(?:\. (\d+) of them (an image|images))?)");
+    std::string wrong;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, counted))
+            continue;
+        bool agrees = (m[1] == "1") == (m[2] == "object");
+        if (m[3].matched)
+            agrees = agrees && (m[3] == "1") == (m[4] == "an image");
+        if (!agrees)
+            wrong += line + "\n";
+    }
+    return wrong;
+}
+
 // The counts of the keys that begin with the prefix but those of 0 (a page a run says nothing
 // of converted nothing).
 Counts nonZeroWithPrefix(const Counts& c, const std::string& prefix) {
@@ -170,7 +191,7 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
          "SpotSet = ToProcess\n",
          {"content", "images", "shadings", "spaces"},
          {"appearances"}},
-        {"KRVS_BATCH_Trap_21", "", {"traps"}},
+        {"KRVS_BATCH_Trap_21", "", {"traps"}, {"appearances"}},
         {"KRVS_BATCH_Varnish_21", "VarnishCName = Varnish\n", {"varnish"}},
     };
     for (const Command& c : commands)
@@ -193,6 +214,7 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
                 argv.push_back(f.string());
             const auto r = fptest::runProgram(argv);
             ASSERT_EQ(r.exitCode, 0) << r.out;
+            EXPECT_EQ(nounsAgainstNumbers(r.out), "");
             const bool trapRun = std::string(c.name) == "KRVS_BATCH_Trap_21";
             const auto printed = printedCounts(r.out);
             const auto walked = walkedCounts(files, out, trapRun ? Pages::Too : Pages::FileOnly);
@@ -212,16 +234,36 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
                     EXPECT_EQ(at(said, key), at(found, key)) << key << "\n" << r.out;
                 }
                 // The trap run says each page it trapped, with that page's traps, and what it
-                // converted on the page before. Its content count is not checked: trapping
-                // writes the page anew after the conversion (forms drawn into the page, clip
-                // paths around what a trap cuts, text objects split), so the output's paintings
-                // no longer pair one for one with the input's.
+                // converted on the page before. Its content count is checked on the pages it
+                // made no trap on: where it traps, it writes the page anew after the conversion
+                // (forms drawn into the page, a path filled and stroked split in two, clip paths
+                // around what a trap cuts, text objects split), so the output's paintings no
+                // longer pair one for one with the input's. There, the page's total adds up its
+                // kinds; on a page without traps it is what the walk finds.
                 if (trapRun) {
                     EXPECT_EQ(withPrefix(said, "traps@"), withPrefix(found, "traps@")) << r.out;
                     for (const char* key : {"images@", "shadings@", "spaces@"})
                         EXPECT_EQ(nonZeroWithPrefix(said, key), nonZeroWithPrefix(found, key))
                             << key << "\n"
                             << r.out;
+                    for (const auto& [key, traps] : withPrefix(found, "traps@")) {
+                        const std::string page = key.substr(key.find('@'));
+                        SCOPED_TRACE("page " + page.substr(1));
+                        const Counts& kinds = traps == 0 ? found : said;
+                        long sum = 0;
+                        for (const char* kind : {"content", "images", "shadings", "spaces"})
+                            sum += at(kinds, (kind + page).c_str());
+                        if (traps == 0) {
+                            EXPECT_EQ(at(said, ("content" + page).c_str()),
+                                      at(found, ("content" + page).c_str()))
+                                << r.out;
+                        }
+                        EXPECT_EQ(at(said, ("converted" + page).c_str()), sum) << r.out;
+                        EXPECT_EQ(at(said, ("nothing" + page).c_str()) == 1 ||
+                                      at(said, ("converted" + page).c_str()) == 0,
+                                  sum == 0)
+                            << r.out;
+                    }
                 }
                 // The colour runs' total line adds up what they converted.
                 if (c.keys.size() > 1) {
