@@ -22,6 +22,7 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "settings/settings_fixture.h"
+#include "support/count_lines.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "toolui/support/message_lines.h"
@@ -129,6 +130,7 @@ TEST(CoatingDataRun, AFileRunGivesWhatTheBatchCommandGives) {
     fs::copy_file(file, copy);
     const fs::path bound = dir / "shapes.pdf";
     int32_t made = 0;
+    std::string shown; // the panel's message list after the run
     {
         HostView view(bound);
         ToolRunContext run(coatRunEnglish());
@@ -139,6 +141,7 @@ TEST(CoatingDataRun, AFileRunGivesWhatTheBatchCommandGives) {
         coatRunSettings(model);
         made = model.CreateFormsInFiles({copy.string()}, FileRange::AllPages);
         EXPECT_NE(list.all().find("IDS_VarnObjCreatedN"), std::string::npos) << list.all();
+        shown = list.all();
         model.DetachDocument();
     }
     EXPECT_GE(made, 25);
@@ -152,6 +155,14 @@ TEST(CoatingDataRun, AFileRunGivesWhatTheBatchCommandGives) {
                                        (dir / "out").string(), file.string()});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("Varnish objects: " + std::to_string(made)), std::string::npos) << r.out;
+    // The panel says the count the batch command says, in its own words ("25 coating forms
+    // created" where the batch command says "Varnish objects: 25"), and no other count.
+    EXPECT_EQ(fptest::countLines(r.out),
+              std::vector<std::string>{"Varnish objects: " + std::to_string(made)})
+        << r.out;
+    EXPECT_NE(shown.find("IDS_VarnObjCreatedN " + std::to_string(made) + "\n"), std::string::npos)
+        << shown;
+    EXPECT_TRUE(fptest::countLines(shown).empty()) << shown;
     const fs::path batched = dir / "out" / "five.pdf";
     const std::string ours = coatRunJson(copy);
     ASSERT_FALSE(ours.empty());

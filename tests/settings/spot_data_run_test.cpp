@@ -21,6 +21,7 @@
 #include "settings/settings_fixture.h"
 #include "settings/spot_handler.h"
 #include "settings/spot_test_pages.h"
+#include "support/count_lines.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "toolui/settings_file.h"
@@ -128,6 +129,7 @@ TEST(SpotDataRun, AFileRunGivesWhatTheBatchCommandGivesAndThePlatesFollowTheTabl
     fs::copy_file(file, copy);
     const fs::path bound = dir.path() / "bound.pdf";
     fs::copy_file(file, bound);
+    std::string shown; // the model's message list after the run
     {
         HostView view(bound);
         ToolRunContext run(spotRunEnglish());
@@ -145,10 +147,14 @@ TEST(SpotDataRun, AFileRunGivesWhatTheBatchCommandGivesAndThePlatesFollowTheTabl
         EXPECT_EQ(engine->row(engine->findColor("Brass"))->source, SpotRow::kAlias);
         EXPECT_EQ(engine->plateCount(), 1);
         model.RunFiles({copy.string()}, FileRange::AllPages);
+        shown = list.all();
         model.DetachDocument();
     }
     const auto r = spotBatch(settings.user(), "press.json", dir.path() / "out", file);
     ASSERT_EQ(r.exitCode, 0) << r.out;
+    // The panel's list says what the batch command says it converted.
+    EXPECT_FALSE(fptest::countLines(r.out).empty()) << r.out;
+    EXPECT_EQ(fptest::countLines(shown), fptest::countLines(r.out)) << shown << "---\n" << r.out;
     const fs::path batched = dir.path() / "out" / "inks.pdf";
     const std::string ours = spottest::qpdfJson(copy);
     ASSERT_FALSE(ours.empty());

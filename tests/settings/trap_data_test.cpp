@@ -26,6 +26,7 @@
 #include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_tool.h"
 #include "settings/settings_fixture.h"
+#include "support/count_lines.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "trapping/trap_color.h"
@@ -766,6 +767,11 @@ TEST(TrapData, AFileRunGivesWhatTheBatchCommandGives) {
         // The notes name what pdffonts reads in the file, page by page, as the batch command's.
         const std::vector<std::string> notes = trapdFontNotes(shown);
         EXPECT_EQ(notes, trapdFontNotes(batch.out)) << shown << "---\n" << batch.out;
+        // And the same counts of what it trapped, page by page.
+        EXPECT_FALSE(fptest::countLines(batch.out).empty()) << batch.out;
+        EXPECT_EQ(fptest::countLines(shown), fptest::countLines(batch.out))
+            << shown << "---\n"
+            << batch.out;
         const std::vector<std::string> unembedded = trapdUnembeddedFonts(file, 3);
         for (const std::string& font : unembedded) {
             const std::string page = font.substr(0, font.find(' '));

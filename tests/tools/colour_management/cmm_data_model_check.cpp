@@ -25,6 +25,7 @@
 #include "pdf/doc/pdf_log.h"
 #include "settings/panel_verdicts.h"
 #include "settings/settings_fixture.h"
+#include "support/count_lines.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "tools/colour_management/cmm_batch_registration.h"
@@ -565,6 +566,7 @@ TEST(CmmDataModel, ApplyOnTheBoundDocumentGivesWhatTheBatchCommandWrites) {
         WriteSettings();
         ReadSettings("Folioprep21.prefs");
         const fs::path panelOut = dir / (std::string(c.what) + "-panel.pdf");
+        std::string shown; // the panel's message list after the run
         {
             HostView view(c.file);
             ASSERT_NE(view.view(), nullptr);
@@ -578,6 +580,7 @@ TEST(CmmDataModel, ApplyOnTheBoundDocumentGivesWhatTheBatchCommandWrites) {
             ASSERT_EQ(model.pageRange().count(), model.GetNumPages());
             EXPECT_TRUE(model.Run(nullptr, nullptr, nullptr, FileRange::AllPages)) << list.all();
             view.saveCopy(panelOut);
+            shown = list.all();
             model.DetachDocument();
         }
         const fs::path params = dir / "params.txt";
@@ -590,6 +593,9 @@ TEST(CmmDataModel, ApplyOnTheBoundDocumentGivesWhatTheBatchCommandWrites) {
         ASSERT_EQ(r.exitCode, 0) << r.out;
         const fs::path batchOut = out / c.file.filename();
         EXPECT_EQ(cmmSameConversion(panelOut, batchOut), "same\n");
+        // The panel's list says what the batch command says it converted.
+        EXPECT_FALSE(fptest::countLines(r.out).empty()) << r.out;
+        EXPECT_EQ(fptest::countLines(shown), fptest::countLines(r.out)) << shown << "---\n" << r.out;
         // The comparison sees conversions: the input is not what either wrote.
         EXPECT_NE(cmmSameConversion(c.file, batchOut), "same\n");
         EXPECT_EQ(fptest::runProgram({"qpdf", "--check", panelOut.string()}).exitCode, 0);
