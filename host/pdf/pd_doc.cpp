@@ -295,6 +295,66 @@ void checkSavedFile(const std::string& path, int pages) {
         raise(pdErrSaveFailed);
 }
 
+// The lowest number past 0 that a written file lists as free, 0 for none. Engine calls only.
+int firstFreeEntry(fz_context* ctx, pdf_document* pdf) {
+    for (int num = 1, n = pdf_xref_len(ctx, pdf); num < n; ++num) {
+        pdf_xref_entry* x = pdf_get_xref_entry_no_null(ctx, pdf, num);
+        if (!x || x->type == 'f' || x->type == 0)
+            return num;
+    }
+    return 0;
+}
+
+// The engine writes a number nothing reaches any more as a free entry: an object a run made and
+// dropped, or one of the input's that the document no longer names. Readers meet those numbers
+// as deleted objects. A file written whole that holds such entries is read back and written
+// again with its objects numbered in order, so it lists none. The open document keeps its own
+// numbers: its handles and pages name objects by them, and a later save writes it whole.
+void compactSavedFile(PDDoc doc, const std::string& path, int pages, pdf_write_options opts) {
+    fz_context* ctx = C();
+    struct Written {
+        pdf_document* pdf = nullptr;
+        ~Written() { pdf_drop_document(C(), pdf); }
+    } saved;
+    int free = 0;
+    fzCall(pdErrSaveFailed, [&] {
+        saved.pdf = pdf_open_document(ctx, path.c_str());
+        if (pdf_needs_password(ctx, saved.pdf) &&
+            !pdf_authenticate_password(ctx, saved.pdf, doc->openPassword.text.c_str()))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "the written file does not open with its password");
+        free = firstFreeEntry(ctx, saved.pdf);
+        // The engine's writer names the encryption dictionary by its number from before the
+        // renumbering: one whose number moves is written into the trailer itself, as a
+        // trailer may hold it.
+        pdf_obj* trailer = pdf_trailer(ctx, saved.pdf);
+        pdf_obj* encrypt = pdf_dict_get(ctx, trailer, PDF_NAME(Encrypt));
+        if (free > 0 && pdf_is_indirect(ctx, encrypt) && pdf_to_num(ctx, encrypt) > free &&
+            pdf_is_dict(ctx, encrypt))
+            pdf_dict_put_drop(ctx, trailer, PDF_NAME(Encrypt), pdf_copy_dict(ctx, encrypt));
+    });
+    if (free == 0)
+        return;
+    std::string temp = directoryOf(path) + "/.fphost-save-XXXXXX";
+    int fd = -1;
+    const TempFileMark unfinished(temp, &fd);
+    if (fd < 0)
+        raise(writeErrorOf(errno));
+    fpos::takeModeOf(fd, path);
+    try {
+        if (::close(fd) != 0)
+            raise(writeErrorOf(errno));
+        opts.do_garbage = 2; // renumbered, never merged: each object stays as it was written
+        seedSaveNumbers(saved.pdf, pages);
+        saveThroughEngine(saved.pdf, temp.c_str(), &opts);
+        checkSavedFile(temp, pages);
+        if (::rename(temp.c_str(), path.c_str()) != 0)
+            raise(writeErrorOf(errno));
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+}
+
 void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& path, int major, int minor,
                   const std::function<void(int)>& progress) {
     pdf_document* pdf = doc->cos->pdf;
@@ -369,8 +429,11 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& path, int maj
             });
         seedSaveNumbers(pdf, pages);
         saveThroughEngine(pdf, out, &opts);
-        progress(90);
+        progress(80);
         checkSavedFile(temp, pages);
+        if (!incremental)
+            compactSavedFile(doc, temp, pages, opts);
+        progress(90);
         if (long lost = engineLosses().objects - lostBefore + unreadable; lost > 0)
             noteRepair(doc, std::to_string(lost) + " objects that could not be read (damaged, or "
                                                    "nested too deep) written as null");

@@ -15,9 +15,11 @@
 // tests/support/spot_objects.py, hold more. A spot set that keeps every
 // spot gives every file back as it was read, and every file another command wrote (converted,
 // coated, trapped with its spots kept and mapped); each command's second run over its own output
-// gives that output back. The oracle is sha256sum of the files read and written; qpdf --check
-// reads every output and says which encryption it keeps, and Ghostscript's tiffsep shows the
-// coating the first run adds over the plates it leaves as they were.
+// gives that output back, and a run over the files in place writes what it writes elsewhere. The
+// oracle is sha256sum of the files read and written; qpdf --check reads every output and says
+// which encryption it keeps, qpdf (through pikepdf) finds no free number in any output's
+// cross-reference table, and Ghostscript's tiffsep shows the coating the first run adds over the
+// plates it leaves as they were.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,10 +76,11 @@ struct Command {
     std::string params; // the parameters file's text
 };
 
+// Writes into `out`, or over the files themselves with an empty `out`.
 fptest::RunResult batch(const Producers& m, const Command& c, const fs::path& out,
-                        const std::vector<fs::path>& files) {
-    const fs::path params = out.string() + ".params";
-    fs::create_directories(out.parent_path());
+                        const std::vector<fs::path>& files, const fs::path& paramsAt = {}) {
+    const fs::path params = (out.empty() ? paramsAt : out).string() + ".params";
+    fs::create_directories(params.parent_path());
     fptest::writeFile(params, c.params);
     std::vector<std::string> argv = {"env",
                                      "KV_STD_USERDATA=" + m.user.string(),
@@ -87,9 +90,13 @@ fptest::RunResult batch(const Producers& m, const Command& c, const fs::path& ou
                                      "--params",
                                      params.string(),
                                      "--password-file",
-                                     m.password.string(),
-                                     "-o",
-                                     out.string()};
+                                     m.password.string()};
+    if (out.empty()) {
+        argv.push_back("--in-place");
+    } else {
+        argv.push_back("-o");
+        argv.push_back(out.string());
+    }
     for (const fs::path& f : files)
         argv.push_back(f.string());
     return fptest::runProgram(argv);
@@ -127,6 +134,32 @@ std::string encryptionOf(const fs::path& file) {
         if (line.rfind("R = ", 0) == 0 || line.rfind("stream encryption method: ", 0) == 0 ||
             line.rfind("File is not encrypted", 0) == 0)
             said += line + "\n";
+    return said;
+}
+
+// Each file whose cross-reference table lists a free number past 0 (an object the run made and
+// dropped, or one of the input's left as deleted), as "name: /Size N, M objects"; qpdf's reading
+// through pikepdf.
+std::vector<std::string> freeEntries(const std::vector<fs::path>& files) {
+    std::vector<std::string> argv = {fptest::python3(), "-c", R"(
+import os, sys, warnings
+import pikepdf
+warnings.simplefilter('ignore')
+for f in sys.argv[2:]:
+    with pikepdf.open(f, password=sys.argv[1]) as pdf:
+        size, live = int(pdf.trailer.Size), len(pdf.objects)
+    if size != live + 1:
+        print('%s: /Size %d, %d objects' % (os.path.basename(f), size, live))
+)",
+                                     kPassword};
+    for (const fs::path& f : files)
+        argv.push_back(f.string());
+    const auto r = fptest::runProgram(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::vector<std::string> said;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        said.push_back(line);
     return said;
 }
 
@@ -179,6 +212,25 @@ TEST_P(BatchSecondRunFiles, EveryCommandsSecondRunGivesItsOwnOutputBack) {
             if (encrypted(m.files[i])) {
                 EXPECT_EQ(encryptionOf(once[i]), encryptionOf(m.files[i]));
             }
+        }
+        // What a run writes lists no deleted numbers: its scratch objects never reach the file,
+        // and what it dropped from the input is numbered out.
+        EXPECT_EQ(freeEntries(once), std::vector<std::string>{});
+        // Written over the files themselves, the same bytes.
+        const fs::path placed = base / "placed";
+        fs::create_directories(placed);
+        std::vector<fs::path> copies;
+        for (const fs::path& f : m.files) {
+            copies.push_back(placed / f.filename());
+            fs::copy_file(f, copies.back());
+        }
+        const auto inPlace = batch(m, c, {}, copies, base / "placed");
+        ASSERT_EQ(inPlace.exitCode, 0) << inPlace.out;
+        const auto byOutput = digests(once);
+        const auto byPlace = digests(copies);
+        for (size_t i = 0; i < once.size(); ++i) {
+            SCOPED_TRACE(once[i].filename().string());
+            EXPECT_EQ(byPlace.at(copies[i].string()), byOutput.at(once[i].string()));
         }
         const auto second = batch(m, c, base / "twice", once);
         ASSERT_EQ(second.exitCode, 0) << second.out;
