@@ -307,9 +307,10 @@ int firstFreeEntry(fz_context* ctx, pdf_document* pdf) {
 
 // The engine writes a number nothing reaches any more as a free entry: an object a run made and
 // dropped, or one of the input's that the document no longer names. Readers meet those numbers
-// as deleted objects. A file written whole that holds such entries is read back and written
-// again with its objects numbered in order, so it lists none. The open document keeps its own
-// numbers: its handles and pages name objects by them, and a later save writes it whole.
+// as deleted objects. A file written whole with garbage collected that holds such entries is
+// read back and written again with its objects numbered in order, so it lists none; without,
+// the file keeps the document's numbers. The open document keeps its own numbers: its handles
+// and pages name objects by them, and a later save writes it whole.
 void compactSavedFile(PDDoc doc, const std::string& path, int pages, pdf_write_options opts) {
     fz_context* ctx = C();
     struct Written {
@@ -431,7 +432,7 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& path, int maj
         saveThroughEngine(pdf, out, &opts);
         progress(80);
         checkSavedFile(temp, pages);
-        if (!incremental)
+        if (!incremental && (flags & PDSaveCollectGarbage))
             compactSavedFile(doc, temp, pages, opts);
         progress(90);
         if (long lost = engineLosses().objects - lostBefore + unreadable; lost > 0)

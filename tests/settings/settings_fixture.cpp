@@ -68,7 +68,9 @@ void HostView::saveCopy(const std::filesystem::path& file) const {
         ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), file.c_str(), nullptr);
     PDDocSaveParams params{};
     params.size = sizeof params;
-    params.saveFlags = PDSaveFull | PDSaveCopy | PDSaveCollectGarbage;
+    // Without collecting garbage the copy keeps the document's object numbers: tests compare
+    // copies saved before and after an edit object by object.
+    params.saveFlags = PDSaveFull | PDSaveCopy;
     params.newPath = path;
     params.fileSys = fs;
     PDDocSaveWithParams(pd_, &params);

@@ -265,7 +265,9 @@ def count(a, b):
         was, was_inline, was_gs = paintings(*a.streams[key])
         now, now_inline, now_gs = paintings(streams, res)
         r['images'] += sum(1 for x, y in zip(was_inline, now_inline) if x != y)
-        if [s.objgen for s in streams] == [s.objgen for s in a.streams[key][0]]:
+        # Contents the run left as they were (by their bytes: a written file numbers its
+        # objects anew).
+        if [s.read_raw_bytes() for s in streams] == [s.read_raw_bytes() for s in a.streams[key][0]]:
             continue
         content += max(0, now_gs - was_gs)
         for (before, _), (after, wrote) in zip(was, now):

@@ -56,7 +56,9 @@ void TestDoc::save(const std::filesystem::path& file) {
         ASFileSysCreatePathName(fs, ASAtomFromString("Cstring"), file.c_str(), nullptr);
     PDDocSaveParams params{};
     params.size = sizeof params;
-    params.saveFlags = PDSaveFull | PDSaveCopy | PDSaveCollectGarbage;
+    // Without collecting garbage the copy keeps the document's object numbers: tests compare
+    // copies saved before and after a run object by object.
+    params.saveFlags = PDSaveFull | PDSaveCopy;
     params.newPath = path;
     params.fileSys = fs;
     PDDocSaveWithParams(doc_, &params);
