@@ -295,6 +295,20 @@ void checkSavedFile(const std::string& path, int pages) {
         raise(pdErrSaveFailed);
 }
 
+// A temporary file beside `target` for the engine to write, with the target's mode and marked
+// for removal should a signal end the process. Raises when none can be made.
+struct SaveTemp {
+    explicit SaveTemp(const std::string& target)
+        : name(directoryOf(target) + "/.fphost-save-XXXXXX"), mark(name, &fd) {
+        if (fd < 0)
+            raise(writeErrorOf(errno));
+        fpos::takeModeOf(fd, target);
+    }
+    std::string name;
+    int fd = -1; // open until the caller closes it
+    TempFileMark mark;
+};
+
 // The lowest number past 0 that a written file lists as free, 0 for none. Engine calls only.
 int firstFreeEntry(fz_context* ctx, pdf_document* pdf) {
     for (int num = 1, n = pdf_xref_len(ctx, pdf); num < n; ++num) {
@@ -335,14 +349,10 @@ void compactSavedFile(PDDoc doc, const std::string& path, int pages, pdf_write_o
     });
     if (free == 0)
         return;
-    std::string temp = directoryOf(path) + "/.fphost-save-XXXXXX";
-    int fd = -1;
-    const TempFileMark unfinished(temp, &fd);
-    if (fd < 0)
-        raise(writeErrorOf(errno));
-    fpos::takeModeOf(fd, path);
+    SaveTemp made(path);
+    const std::string& temp = made.name;
     try {
-        if (::close(fd) != 0)
+        if (::close(made.fd) != 0)
             raise(writeErrorOf(errno));
         opts.do_garbage = 2; // renumbered, never merged: each object stays as it was written
         seedSaveNumbers(saved.pdf, pages);
@@ -402,12 +412,9 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& path, int maj
     if (!incremental)
         pdf->version = version;
 
-    std::string temp = directoryOf(target) + "/.fphost-save-XXXXXX";
-    int fd = -1;
-    const TempFileMark unfinished(temp, &fd);
-    if (fd < 0)
-        raise(writeErrorOf(errno));
-    fpos::takeModeOf(fd, target);
+    SaveTemp made(target);
+    const std::string& temp = made.name;
+    int& fd = made.fd;
     try {
         if (incremental)
             copyOriginal(pdf, fd);
