@@ -192,16 +192,9 @@ ObjMask* BlendLayer::getClipShape(ClipCache) {
         return nullptr;
     if (!shape_)
         return clip.release();
-    ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(clip->toGraphic(OutlineJoin::Unite));
-    ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(shape_->toGraphic(OutlineJoin::Unite));
-    if (!a || !b)
+    ObjGraphic* out = intersectShapes(*clip, *shape_);
+    if (!out)
         return nullptr;
-    ObjGraphic* out = nullptr;
-    if (a->booleanOp(*b, ObjGraphic::kIntersect, &out) != 0 || !out) {
-        Object::Release(out);
-        return nullptr;
-    }
-    out->updateBounds();
     ObjMask* result = softMaskedShape(engineVersion() >= 400 ? simplifyLayerShape(out, 0.05) : out);
     result->Retain();
     setShapeCache(result);
@@ -231,12 +224,7 @@ bool BlendLayer::checkTrapColors(FormsAndGroups, TrapColorTest test) {
     PDFCSpace* s = getColorSpace();
     if (!s)
         return false;
-    PDFCSpace space(*s);
-    if (space.kind() == PDFCSpace::kIndexed) {
-        PDFCSpace base;
-        if (space.getAlternate(base))
-            space.CopyFrom(base);
-    }
+    PDFCSpace space = throughIndexed(*s);
     const ASInt32 k = space.kind();
     if (k != PDFCSpace::kDeviceCMYK && k != PDFCSpace::kDeviceGray && k != PDFCSpace::kSeparation &&
         k != PDFCSpace::kDeviceN)
@@ -255,13 +243,7 @@ bool BlendLayer::checkTrapColors(FormsAndGroups, TrapColorTest test) {
 void BlendLayer::applyClip() {
     if (!clipList())
         return;
-    ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(stepsBox());
-    if (!box)
-        return;
-    for (ObjMask* c : itemsOf<ObjMask>(clipList()))
-        if (!c->containsRect(*box, 0.001))
-            return;
-    setClipList(nullptr);
+    dropClipsHolding(stepsBox());
 }
 
 void BlendLayer::releaseCaches() {
@@ -347,12 +329,7 @@ bool BlendLayer::averageColor(const ObjRect* rect, double* values, int32_t* coun
     PDFCSpace* s = getColorSpace();
     if (!s)
         return false;
-    PDFCSpace space(*s);
-    if (space.kind() == PDFCSpace::kIndexed) {
-        PDFCSpace base;
-        if (space.getAlternate(base))
-            space.CopyFrom(base);
-    }
+    PDFCSpace space = throughIndexed(*s);
     const int32_t n = std::min(space.components(), int32_t(LayerColor::kMaxComponents));
     *count = n;
     std::fill(values, values + n, 0.0);
@@ -407,12 +384,7 @@ bool BlendLayer::tintsInRect(TrapColor& table, LayerTrapColor& tints, const ObjR
         for (int32_t i = 0; i < n; ++i)
             if (nearV[i] <= 0 && farV[i] <= 0)
                 nearV[i] = farV[i] = -1;
-    PDFCSpace space(*s);
-    if (space.kind() == PDFCSpace::kIndexed) {
-        PDFCSpace base;
-        if (space.getAlternate(base))
-            space.CopyFrom(base);
-    }
+    PDFCSpace space = throughIndexed(*s);
     if (computeTrapTints(table, space, nearV, overprint(), tints))
         tints.kind = colour ? 2 : 1;
     else
@@ -429,12 +401,7 @@ bool BlendLayer::setTrapColors(TrapColor& table, TrapParams*, LayerTrapColor& ti
         tints.fill(table.count(), -1, 3);
         return false;
     }
-    PDFCSpace space(*s);
-    if (space.kind() == PDFCSpace::kIndexed) {
-        PDFCSpace base;
-        if (space.getAlternate(base))
-            space.CopyFrom(base);
-    }
+    PDFCSpace space = throughIndexed(*s);
     const int32_t n = std::min(space.components(), int32_t(LayerColor::kMaxComponents));
     const bool op = overprint();
     const bool modeOne = gstate() && gstate()->overprintModeOne();

@@ -379,17 +379,9 @@ ObjMask* ColorLayer::getClipShape(ClipCache cache) {
         ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(placedOutline());
         if (!clip || !outline)
             return nullptr;
-        ObjRef<ObjGraphic> cg = ObjRef<ObjGraphic>::adopt(clip->toGraphic(OutlineJoin::Unite));
-        if (!cg)
+        result = intersectShapes(*clip, *outline);
+        if (!result)
             return nullptr;
-        ObjGraphic* out = nullptr;
-        if (cg->booleanOp(*outline, ObjGraphic::kIntersect, &out) != 0 || !out ||
-            out->itemCount() == 0) {
-            Object::Release(out);
-            return nullptr;
-        }
-        out->updateBounds();
-        result = out;
     } else if (layerTransform()) {
         if (!mask_)
             return nullptr;
@@ -438,13 +430,7 @@ bool ColorLayer::clipContainsRect(const ObjRect& rect) {
 void ColorLayer::applyClip() {
     if (!clipList())
         return;
-    ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(maskBox());
-    if (!box)
-        return;
-    for (ObjMask* c : itemsOf<ObjMask>(clipList()))
-        if (!c->containsRect(*box, 0.001))
-            return;
-    setClipList(nullptr);
+    dropClipsHolding(maskBox());
 }
 
 bool ColorLayer::overlapsClip(Layer* other, double tolerance) {

@@ -286,16 +286,9 @@ ObjMask* FormLayer::getClipShape(ClipCache cache) {
     ObjRef<ObjMask> own = ObjRef<ObjMask>::adopt(formShape());
     if (!clip || !own)
         return nullptr;
-    ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(clip->toGraphic(OutlineJoin::Unite));
-    ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(own->toGraphic(OutlineJoin::Unite));
-    if (!a || !b)
+    ObjGraphic* out = intersectShapes(*clip, *own);
+    if (!out)
         return nullptr;
-    ObjGraphic* out = nullptr;
-    if (a->booleanOp(*b, ObjGraphic::kIntersect, &out) != 0 || !out) {
-        Object::Release(out);
-        return nullptr;
-    }
-    out->updateBounds();
     ObjMask* result = softMaskedShape(out);
     result->Retain();
     setShapeCache(result);

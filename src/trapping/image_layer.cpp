@@ -371,12 +371,7 @@ bool ImageLayer::isBlackOnly() {
     PDFCSpace* s = getColorSpace();
     if (!s)
         return false;
-    PDFCSpace space(*s);
-    if (space.kind() == PDFCSpace::kIndexed) {
-        PDFCSpace base;
-        if (space.getAlternate(base))
-            space.CopyFrom(base);
-    }
+    PDFCSpace space = throughIndexed(*s);
     return space.kind() == PDFCSpace::kDeviceGray || space.isSingleColorant("Black");
 }
 
@@ -599,14 +594,9 @@ ObjMask* ImageLayer::getClipShape(ClipCache cache) {
         ObjRef<ObjGraphic> own = ObjRef<ObjGraphic>::adopt(outlineShape(true));
         if (!clip || !own)
             return nullptr;
-        ObjRef<ObjGraphic> cg = ObjRef<ObjGraphic>::adopt(clip->toGraphic(OutlineJoin::Unite));
-        ObjGraphic* out = nullptr;
-        if (!cg || cg->booleanOp(*own, ObjGraphic::kIntersect, &out) != 0 || !out) {
-            Object::Release(out);
+        result = intersectShapes(*clip, *own);
+        if (!result)
             return nullptr;
-        }
-        out->updateBounds();
-        result = out;
     }
     result = softMaskedShape(result);
     if (result && cache == ClipCache::Use) {

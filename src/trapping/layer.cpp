@@ -397,6 +397,38 @@ void transformShape(ObjMask* shape, const ObjTrfm& t) {
     }
 }
 
+ObjGraphic* intersectShapes(ObjMask& clip, ObjMask& shape) {
+    ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(clip.toGraphic(OutlineJoin::Unite));
+    ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(shape.toGraphic(OutlineJoin::Unite));
+    ObjGraphic* out = nullptr;
+    if (!a || !b || a->booleanOp(*b, ObjGraphic::kIntersect, &out) != 0 || !out) {
+        Object::Release(out);
+        return nullptr;
+    }
+    out->updateBounds();
+    return out;
+}
+
+PDFCSpace throughIndexed(const PDFCSpace& space) {
+    PDFCSpace out(space);
+    if (out.kind() == PDFCSpace::kIndexed) {
+        PDFCSpace base;
+        if (out.getAlternate(base))
+            out.CopyFrom(base);
+    }
+    return out;
+}
+
+void Layer::dropClipsHolding(ObjRect* covered) {
+    ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(covered);
+    if (!box)
+        return;
+    for (ObjMask* c : itemsOf<ObjMask>(clipList_))
+        if (!c->containsRect(*box, 0.001))
+            return;
+    setClipList(nullptr);
+}
+
 void Layer::transformCacheAndClips(const ObjTrfm& t) {
     if (shapeCache_) {
         shapeCache_->transform(t, EmptyItems::Kept);

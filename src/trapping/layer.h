@@ -565,6 +565,9 @@ protected:
                           SidePainting sides);
     // The kinds set the cache (a new reference taken over).
     void setShapeCache(ObjMask* shape);
+    // What the kinds' applyClip share: the clips are dropped when each holds the whole of the
+    // box the layer covers (taken over); nothing for null.
+    void dropClipsHolding(ObjRect* covered);
     // What a kind's shape producer hands out (taken over, a new reference back): from engine
     // version 400 on cut by the soft masks in force (threshold 0.05).
     ObjMask* softMaskedShape(ObjMask* shape);
@@ -624,3 +627,10 @@ void replaceRef(T*& slot, T* value) {
 
 // Transforms the shape in place and updates its bounds; nothing for null.
 void transformShape(ObjMask* shape, const ObjTrfm& t);
+
+// The part of the shape inside the clip, a new graphic with its bounds set; null where either
+// has no outline, the cut fails or nothing is left.
+ObjGraphic* intersectShapes(ObjMask& clip, ObjMask& shape);
+
+// The space a layer's colour values are in: an Indexed space's base, any other space as it is.
+PDFCSpace throughIndexed(const PDFCSpace& space);

@@ -546,14 +546,9 @@ ObjMask* ShadeLayer::getClipShape(ClipCache cache) {
             ObjRef<ObjMask> clip = ObjRef<ObjMask>::adopt(Layer::getClipShape(ClipCache::Use));
             if (!clip)
                 return nullptr;
-            ObjRef<ObjGraphic> a = ObjRef<ObjGraphic>::adopt(clip->toGraphic(OutlineJoin::Unite));
-            ObjRef<ObjGraphic> b = ObjRef<ObjGraphic>::adopt(start->toGraphic(OutlineJoin::Unite));
-            ObjGraphic* out = nullptr;
-            if (!a || !b || a->booleanOp(*b, ObjGraphic::kIntersect, &out) != 0 || !out) {
-                Object::Release(out);
+            ObjGraphic* out = intersectShapes(*clip, *start);
+            if (!out)
                 return nullptr;
-            }
-            out->updateBounds();
             start = ObjRef<ObjMask>::adopt(out);
         }
     }
@@ -623,12 +618,7 @@ void ShadeLayer::applyClip() {
     } else {
         covered = ObjRef<ObjRect>::adopt(shadingArea());
     }
-    if (!covered)
-        return;
-    for (ObjMask* c : itemsOf<ObjMask>(clipList()))
-        if (!c->containsRect(*covered, 0.001))
-            return;
-    setClipList(nullptr);
+    dropClipsHolding(covered.release());
 }
 
 bool ShadeLayer::canMerge(Layer* other) {
