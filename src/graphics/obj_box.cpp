@@ -166,41 +166,31 @@ bool ObjBox::isThinnerThan(double width) const {
 }
 
 bool ObjBox::isSameGeometry(ObjGeom* other, const ObjTrfm* t, double tol) {
-    if (other == this)
-        return true;
-    if (!other)
-        return false;
-    if (t) {
-        if (other->pointCount() != 5)
-            return false;
-        ObjRef<ObjPath> p = ObjRef<ObjPath>::adopt(asPath(ItemCopy::Cloned));
-        return p && p->isSameGeometry(other, t, tol);
-    }
-    if (!other->isRectangle())
-        return false;
-    ObjRect a, b;
-    if (!boundsInto(a) || !other->boundsInto(b))
-        return false;
-    return a.EqualsWithin(b, tol) && ((area() > 0) == (other->area() > 0));
+    return matches(other, t, tol, BoxMatch::Geometry);
 }
 
 bool ObjBox::isSameShape(ObjGeom* other, const ObjTrfm* t, double tol) {
+    return matches(other, t, tol, BoxMatch::Shape);
+}
+
+bool ObjBox::matches(ObjGeom* other, const ObjTrfm* t, double tol, BoxMatch match) {
     if (other == this)
         return true;
     if (!other)
         return false;
+    const bool geometry = match == BoxMatch::Geometry;
     if (t) {
         if (other->pointCount() != 5)
             return false;
         ObjRef<ObjPath> p = ObjRef<ObjPath>::adopt(asPath(ItemCopy::Cloned));
-        return p && p->isSameShape(other, t, tol);
+        return p && (geometry ? p->isSameGeometry(other, t, tol) : p->isSameShape(other, t, tol));
     }
     if (!other->isRectangle())
         return false;
     ObjRect a, b;
     if (!boundsInto(a) || !other->boundsInto(b))
         return false;
-    return a.EqualsWithin(b, tol);
+    return a.EqualsWithin(b, tol) && (!geometry || (area() > 0) == (other->area() > 0));
 }
 
 bool ObjBox::enclosesRect(const ObjRect& r, double m) const {

@@ -67,6 +67,11 @@ public:
     double x = 0, y = 0, w = 0, h = 0;
 
 private:
+    // isSameGeometry and isSameShape: through the box's path where a transform applies, else by
+    // bounds; Geometry also asks the same winding.
+    enum class BoxMatch : bool { Shape, Geometry };
+    bool matches(ObjGeom* other, const ObjTrfm* t, double tolerance, BoxMatch match);
+
     bool hasRead_ = false;
     double read_[4] = {0, 0, 0, 0};
     double built_[4] = {0, 0, 0, 0};

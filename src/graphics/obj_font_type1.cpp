@@ -165,6 +165,42 @@ void ObjFont::decryptCharstring(uint8_t* buffer, int64_t length) {
         buffer[i] = decryptByte(buffer[i], &key);
 }
 
+namespace {
+
+// What a glyph or a subroutine entry holds once its length is read.
+struct Charstring {
+    const uint8_t* bytes = nullptr;
+    int32_t count = 0;
+};
+
+// The charstring of byteLength bytes that follows the length ending at pos and its RD token:
+// decrypted in place (lenIV -1: stored clear), the bytes after lenIV's handed out, pos moved
+// past it and its ND token. False where the program ends first.
+bool takeCharstring(uint8_t* data, int64_t length, int64_t& pos, int64_t byteLength, int32_t lenIV,
+                    Charstring& out) {
+    if (length - pos <= byteLength + 4)
+        return false;
+    int64_t ts = 0, te = 0;
+    tokenAt(data, length, skipSpace(data, length, pos), &ts, &te);
+    pos = te + 1;
+    if (byteLength >= length - pos)
+        return false;
+    if (lenIV >= 0) {
+        if (byteLength < lenIV)
+            return false;
+        ObjFont::decryptCharstring(data + pos, byteLength);
+        out = {data + pos + lenIV, int32_t(byteLength - lenIV)};
+    } else {
+        out = {data + pos, int32_t(byteLength)};
+    }
+    pos += byteLength;
+    tokenAt(data, length, skipSpace(data, length, pos), &ts, &te);
+    pos = te;
+    return true;
+}
+
+} // namespace
+
 // --- finding the program ---
 
 bool ObjFont::readEmbedded() {
@@ -441,25 +477,11 @@ bool ObjFont::readPrivate(uint8_t* data, int64_t length) {
         const int32_t nameLength = int32_t(e - s - (data[s] == '/' ? 1 : 0));
         int64_t numberEnd = 0;
         const int64_t L = readNumber(text + e, length - e, &numberEnd) & 0xFFFF;
-        numberEnd += e;
-        if (length - numberEnd <= L + 4)
+        pos = numberEnd + e;
+        Charstring glyph;
+        if (!takeCharstring(data, length, pos, L, lenIV, glyph))
             return false;
-        int64_t ts = 0, te = 0;
-        tokenAt(data, length, skipSpace(data, length, numberEnd), &ts, &te);
-        pos = te + 1;
-        if (L >= length - pos)
-            return false;
-        if (lenIV >= 0) {
-            if (L < lenIV)
-                return false;
-            decryptCharstring(data + pos, L);
-            _store->addNamed(name, nameLength, data + pos + lenIV, int32_t(L - lenIV));
-        } else {
-            _store->addNamed(name, nameLength, data + pos, int32_t(L));
-        }
-        pos += L;
-        tokenAt(data, length, skipSpace(data, length, pos), &ts, &te);
-        pos = te;
+        _store->addNamed(name, nameLength, glyph.bytes, glyph.count);
     }
     return true;
 }
@@ -511,25 +533,10 @@ bool ObjFont::readSubrs(uint8_t* data, int64_t length, int32_t* lenIVOut) {
         pos += end;
         const int64_t L = readNumber(text + pos, length - pos, &end) & 0xFFFF;
         pos += end;
-        if (length - pos <= L + 4)
+        Charstring subr;
+        if (!takeCharstring(data, length, pos, L, lenIV, subr))
             return false;
-        int64_t ts = 0, te = 0;
-        tokenAt(data, length, skipSpace(data, length, pos), &ts, &te);
-        pos = te + 1;
-        if (L >= length - pos)
-            return false;
-        if (lenIV >= 0) {
-            if (L < lenIV)
-                return false;
-            decryptCharstring(data + pos, L);
-            _store->setSubr(int32_t(std::min<int64_t>(index, INT32_MAX)), data + pos + lenIV,
-                            int32_t(L - lenIV));
-        } else {
-            _store->setSubr(int32_t(std::min<int64_t>(index, INT32_MAX)), data + pos, int32_t(L));
-        }
-        pos += L;
-        tokenAt(data, length, skipSpace(data, length, pos), &ts, &te);
-        pos = te;
+        _store->setSubr(int32_t(std::min<int64_t>(index, INT32_MAX)), subr.bytes, subr.count);
     }
     return true;
 }
