@@ -29,6 +29,12 @@ int compareSweepEvents(const void* a, const void* b, void* context) {
 
 namespace {
 
+// Where two boxes meet; empty (a max below its min) where they do not.
+GeoBox overlapOf(const GeoBox& first, const GeoBox& second) {
+    return {std::max(first.xmin, second.xmin), std::max(first.ymin, second.ymin),
+            std::min(first.xmax, second.xmax), std::min(first.ymax, second.ymax)};
+}
+
 // Curves whose control polygon spans less than this the meeting search takes as their chords:
 // halving them shows it nothing new.
 constexpr int64_t kMinHalvedExtent = 80;
@@ -688,10 +694,7 @@ int32_t LC_Path::findCutsWith(CutSearch search, LC_Path& other, bool* ok, int32_
         return other.findCutsWith(search, *this, ok, limit);
     if (_number < 2 || other._number < 2)
         return 0;
-    const GeoBox w{std::max(_encl_area.xmin, other._encl_area.xmin),
-                   std::max(_encl_area.ymin, other._encl_area.ymin),
-                   std::min(_encl_area.xmax, other._encl_area.xmax),
-                   std::min(_encl_area.ymax, other._encl_area.ymax)};
+    const GeoBox w = overlapOf(_encl_area, other._encl_area);
     // A contour meets itself in no pair of this search.
     if (w.xmax < w.xmin || w.ymax < w.ymin || &other == this)
         return 0;
@@ -946,10 +949,7 @@ int32_t LC_BPath::findCutsWith(CutSearch search, LC_Path& other, bool* ok, int32
     *ok = true;
     if (_number < 2 || other._number < 2)
         return 0;
-    const GeoBox w{std::max(_encl_area.xmin, other._encl_area.xmin),
-                   std::max(_encl_area.ymin, other._encl_area.ymin),
-                   std::min(_encl_area.xmax, other._encl_area.xmax),
-                   std::min(_encl_area.ymax, other._encl_area.ymax)};
+    const GeoBox w = overlapOf(_encl_area, other._encl_area);
     if (w.xmax < w.xmin || w.ymax < w.ymin || &other == this)
         return 0;
     Sweep<LC_BSegment> sw;

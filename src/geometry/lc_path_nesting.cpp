@@ -50,6 +50,18 @@ Extent extentOf(const LC_Path* p, bool alongX) {
     return {b.ymin, b.ymax, b.xmin, b.xmax};
 }
 
+// Where the two are the same contour, or containment could not be decided, the larger one is
+// taken as the outer: by the sum of its extents, then by its area.
+bool firstIsLarger(const LC_Path* p1, const LC_Path* p2, const Extent& e1, const Extent& e2) {
+    const int64_t s1 = int64_t(e1.umax) - e1.umin + int64_t(e1.vmax) - e1.vmin;
+    const int64_t s2 = int64_t(e2.umax) - e2.umin + int64_t(e2.vmax) - e2.vmin;
+    if (s2 != s1)
+        return s2 < s1;
+    if (p1->_area == p2->_area)
+        return lowerIdentity(p1, p2);
+    return std::fabs(p1->_area) > std::fabs(p2->_area);
+}
+
 int compareStarts(LC_Path* p1, LC_Path* p2, bool alongX) {
     const Extent e1 = extentOf(p1, alongX), e2 = extentOf(p2, alongX);
     if (differBy(e1.umax, e2.umax, 10))
@@ -87,18 +99,7 @@ int compareStarts(LC_Path* p1, LC_Path* p2, bool alongX) {
         if (c12 != 2 && c21 != 2)
             return lowerIdentity(p1, p2) ? -1 : 1;
     }
-    // The two are the same contour, or containment could not be decided: the larger one is
-    // taken as the outer.
-    const int64_t s1 = int64_t(e1.umax) - e1.umin + int64_t(e1.vmax) - e1.vmin;
-    const int64_t s2 = int64_t(e2.umax) - e2.umin + int64_t(e2.vmax) - e2.vmin;
-    bool p1Outer;
-    if (s2 != s1)
-        p1Outer = s2 < s1;
-    else if (p1->_area == p2->_area)
-        p1Outer = lowerIdentity(p1, p2);
-    else
-        p1Outer = std::fabs(p1->_area) > std::fabs(p2->_area);
-    if (p1Outer) {
+    if (firstIsLarger(p1, p2, e1, e2)) {
         recordEnclosed(p2, p1);
         return -1;
     }
@@ -141,17 +142,8 @@ int compareEnds(LC_Path* p1, LC_Path* p2, bool alongX) {
         if (c12 != 2 && c21 != 2)
             return lowerIdentity(p1, p2) ? 1 : -1;
     }
-    const int64_t s1 = int64_t(e1.umax) - e1.umin + int64_t(e1.vmax) - e1.vmin;
-    const int64_t s2 = int64_t(e2.umax) - e2.umin + int64_t(e2.vmax) - e2.vmin;
-    bool p1Outer;
-    if (s2 != s1)
-        p1Outer = s2 < s1;
-    else if (p1->_area == p2->_area)
-        p1Outer = lowerIdentity(p1, p2);
-    else
-        p1Outer = std::fabs(p1->_area) > std::fabs(p2->_area);
     // The inner one ends first.
-    if (p1Outer) {
+    if (firstIsLarger(p1, p2, e1, e2)) {
         recordEnclosed(p2, p1);
         return 1;
     }
