@@ -71,12 +71,12 @@ struct LexToken {
     bool open = false; // a string the data ended inside
 };
 
-inline bool isPdfWhite(int c) {
-    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+inline bool isPdfWhite(int byte) {
+    return byte == 0 || byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 32;
 }
-inline bool isPdfDelimiter(int c) {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
+inline bool isPdfDelimiter(int byte) {
+    return byte == '(' || byte == ')' || byte == '<' || byte == '>' || byte == '[' || byte == ']' ||
+           byte == '{' || byte == '}' || byte == '/' || byte == '%';
 }
 
 // True when "EI" followed by a blank, a delimiter or the end starts at offset i; peek(i) gives

@@ -55,7 +55,7 @@ struct FzStreamDrop {
     void operator()(fz_stream* s) const { fz_drop_stream(fzContext(), s); }
 };
 struct FzBufferDrop {
-    void operator()(fz_buffer* b) const { fz_drop_buffer(fzContext(), b); }
+    void operator()(fz_buffer* buffer) const { fz_drop_buffer(fzContext(), buffer); }
 };
 struct PdfObjDrop {
     void operator()(pdf_obj* o) const { pdf_drop_obj(fzContext(), o); }

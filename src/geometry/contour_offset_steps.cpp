@@ -24,18 +24,18 @@ LC_Path::CutTables cutTablesByOption() {
 
 } // namespace
 
-int offsetClosedOnce(LC_Path& c, int32_t dx, int32_t dy, LC_Path::OffsetDirection direction,
+int offsetClosedOnce(LC_Path& contour, int32_t dx, int32_t dy, LC_Path::OffsetDirection direction,
                      int join, double* limit, LC_PathSet** set, MemPool* pool,
                      const ClosedOffsetRules& rules) {
     *set = nullptr;
     const bool outward = direction == LC_Path::OffsetDirection::Outward;
     const LC_Path::OffsetSide side =
-        outward == (c._area > 0) ? LC_Path::OffsetSide::Right : LC_Path::OffsetSide::Left;
+        outward == (contour._area > 0) ? LC_Path::OffsetSide::Right : LC_Path::OffsetSide::Left;
     const double minArea = (dx / 10000.0) * (dy / 10000.0);
     bool clean = true, ok = true;
-    LC_Path* raw =
-        c.offsetStretch(dx, dy, side, join, limit, LC_Path::StretchEnd::Joined,
-                        LC_Path::StretchEnd::Joined, 0, c._number - 1, &clean, &ok, pool);
+    LC_Path* raw = contour.offsetStretch(dx, dy, side, join, limit, LC_Path::StretchEnd::Joined,
+                                         LC_Path::StretchEnd::Joined, 0, contour._number - 1,
+                                         &clean, &ok, pool);
     if (!ok)
         return 1;
     if (!raw)
@@ -62,7 +62,8 @@ int offsetClosedOnce(LC_Path& c, int32_t dx, int32_t dy, LC_Path::OffsetDirectio
         raw->computeEnclosing();
         raw->computeArea();
         raw->_rank = 1;
-        if (std::fabs(raw->_area) > minArea && (raw->_area > 0) == (c._area > 0) && !S->append(raw))
+        if (std::fabs(raw->_area) > minArea && (raw->_area > 0) == (contour._area > 0) &&
+            !S->append(raw))
             code = 1;
     } else {
         code = raw->collectCutContours(*S, cutTablesByOption(), LC_Path::PointInfo::Omitted,
@@ -70,8 +71,8 @@ int offsetClosedOnce(LC_Path& c, int32_t dx, int32_t dy, LC_Path::OffsetDirectio
         if (code == 0 && !S->computeNesting(LC_PathSet::Clusters::Allowed))
             code = 1;
         if (code == 0) {
-            const bool s = c._area > 0;
-            const GeoBox mine = grownBox(c._encl_area, dx, dy);
+            const bool s = contour._area > 0;
+            const GeoBox mine = grownBox(contour._encl_area, dx, dy);
             // Inward, the pieces of the true offset are the outlines of the contour's
             // orientation that keep the offset distance from the contour, at whatever depth
             // the trace nests them; the others cross the contour or come far nearer to it.
@@ -93,14 +94,14 @@ int offsetClosedOnce(LC_Path& c, int32_t dx, int32_t dy, LC_Path::OffsetDirectio
                                         : rules.keep(*T, same, outward, minArea);
                 if (keep) {
                     if (outward == same)
-                        keep = boxContains(grownBox(T->_encl_area, dx, dy), c._encl_area, 1);
+                        keep = boxContains(grownBox(T->_encl_area, dx, dy), contour._encl_area, 1);
                     else
                         keep = boxContains(mine, T->_encl_area, 1);
                     boxFailed = boxFailed || !keep;
                 }
                 if (keep && byClearance) {
                     if (!clearance)
-                        clearance = std::make_unique<OffsetClearance>(c, reach);
+                        clearance = std::make_unique<OffsetClearance>(contour, reach);
                     keep = clearance->keepsClear(*T);
                 }
                 if (keep || geometryOption(2))
@@ -189,7 +190,7 @@ int retryClosedOffset(LC_Path& contour, int code, int32_t dx, int32_t dy,
 }
 
 int strokeOutlinePieces(LC_Path& outline, MemPool* pool, LC_PathSet** pieces,
-                        const OutlineMarks& marks, bool allowRetry, bool both, double d,
+                        const OutlineMarks& marks, bool allowRetry, bool both, double loopWidth,
                         int (LC_Path::*trimLoops)(int32_t, int32_t, double)) {
     outline.computeEnclosing();
     outline.computeArea();
@@ -218,9 +219,9 @@ int strokeOutlinePieces(LC_Path& outline, MemPool* pool, LC_PathSet** pieces,
         // Appending may have merged points: the indices stay within the outline.
         const int32_t last = outline._number - 1;
         code = (outline.*trimLoops)(std::min(marks.beforeStartCap, last),
-                                    std::min(marks.secondBegins, last), d);
+                                    std::min(marks.secondBegins, last), loopWidth);
         if (code == 0 && both)
-            code = (outline.*trimLoops)(std::min(marks.raw1Last, last), 0, d);
+            code = (outline.*trimLoops)(std::min(marks.raw1Last, last), 0, loopWidth);
     }
     if (code == 0)
         code = outline.collectCutContours(*S, cutTablesByOption(), LC_Path::PointInfo::Omitted,

@@ -26,7 +26,7 @@ struct ClosedOffsetRules {
 // One offset of a closed contour without retries: 0 (set written, possibly null when the
 // offset vanished), 1 failure, 2 unresolved crossings, 3 (with failedBoxIsLoss) nothing left
 // after candidates failed the box test.
-int offsetClosedOnce(LC_Path& c, int32_t dx, int32_t dy, LC_Path::OffsetDirection direction,
+int offsetClosedOnce(LC_Path& contour, int32_t dx, int32_t dy, LC_Path::OffsetDirection direction,
                      int join, double* limit, LC_PathSet** set, MemPool* pool,
                      const ClosedOffsetRules& rules);
 
@@ -50,10 +50,10 @@ struct OutlineMarks {
 };
 
 // The outline's crossings resolved into pieces of a new set (*pieces, from the pool); with
-// allowRetry the loops at its corners are cut first by trimLoops at width d. 0, or the code of
+// allowRetry the loops at its corners are cut first by trimLoops at loopWidth. 0, or the code of
 // the failing step.
 int strokeOutlinePieces(LC_Path& outline, MemPool* pool, LC_PathSet** pieces,
-                        const OutlineMarks& marks, bool allowRetry, bool both, double d,
+                        const OutlineMarks& marks, bool allowRetry, bool both, double loopWidth,
                         int (LC_Path::*trimLoops)(int32_t, int32_t, double));
 
 // Keeps the outer pieces (and holes of the other orientation) above minArea; marked corners

@@ -117,8 +117,8 @@ double interpolateAngle(double a0, double a1, SweepSense sense, double t) {
     return a;
 }
 
-void pointAtAngle(double angle, double x, double y, double d, double* ox, double* oy) {
-    const double ad = std::fabs(d);
+void pointAtAngle(double angle, double x, double y, double distance, double* ox, double* oy) {
+    const double ad = std::fabs(distance);
     double dx, dy;
     if (angle <= M_PI / 4 || angle >= 7 * M_PI / 4) {
         const double t = std::tan(angle);
@@ -255,20 +255,20 @@ void unitDirection(double ax, double ay, double bx, double by, double* dx, doubl
     *dy = (by - ay) / len;
 }
 
-void offsetAcross(double x, double y, double ux, double uy, double d, bool side, double* ox,
+void offsetAcross(double x, double y, double ux, double uy, double distance, bool side, double* ox,
                   double* oy) {
     if (side) {
-        *ox = x + uy * d;
-        *oy = y - ux * d;
+        *ox = x + uy * distance;
+        *oy = y - ux * distance;
     } else {
-        *ox = x - uy * d;
-        *oy = y + ux * d;
+        *ox = x - uy * distance;
+        *oy = y + ux * distance;
     }
 }
 
-double directionalWidth(double a, double b, double c, double s) {
-    (void)s;
-    return a == b ? a : a + (b - a) * c * c;
+double directionalWidth(double widthX, double widthY, double cosine, double sine) {
+    (void)sine;
+    return widthX == widthY ? widthX : widthX + (widthY - widthX) * cosine * cosine;
 }
 
 void offsetBezierControls(double sx, double sy, double stx, double sty, double ex, double ey,

@@ -23,7 +23,7 @@ enum class OffsetSide : bool { Left, Right };
 double directionAngle(double dx, double dy);
 double segmentAngle(double x1, double y1, double x2, double y2);
 double interpolateAngle(double a0, double a1, SweepSense sense, double t);
-void pointAtAngle(double angle, double x, double y, double d, double* ox, double* oy);
+void pointAtAngle(double angle, double x, double y, double distance, double* ox, double* oy);
 // Point after fraction t of the arc's sweep from start to end; r < 0 sweeps counter-clockwise
 // (y up).
 void arcPointAt(double sx, double sy, double ex, double ey, double cx, double cy, double r,
@@ -46,11 +46,11 @@ void bezierArcFit(double x0, double y0, double x1, double y1, double x2, double 
 
 // Unit vector from A to B; (1, 0) below 1e-7.
 void unitDirection(double ax, double ay, double bx, double by, double* dx, double* dy);
-// (x, y) moved by d across the unit direction: right of it (y up) when side is set.
-void offsetAcross(double x, double y, double ux, double uy, double d, bool side, double* ox,
+// (x, y) moved by distance across the unit direction: right of it (y up) when side is set.
+void offsetAcross(double x, double y, double ux, double uy, double distance, bool side, double* ox,
                   double* oy);
-// Width across unit direction (c, s) for the anisotropic widths a (x) and b (y).
-double directionalWidth(double a, double b, double c, double s);
+// Width across the unit direction (cosine, sine) for the anisotropic widths widthX and widthY.
+double directionalWidth(double widthX, double widthY, double cosine, double sine);
 
 // Inner control points of a cubic from S' to E' with the given end tangents that passes
 // through M offset to the side at t = 1/2. Also replaces round joins and caps.

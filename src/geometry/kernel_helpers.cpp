@@ -274,8 +274,8 @@ double bezierOverlapLength(const int32_t* a, const int32_t* b, int32_t tol) {
     return bezierOverlap(a, b, tol, 0);
 }
 
-double lineBezierOverlapLength(const int32_t* s, const int32_t* b, int32_t tol) {
-    return lineBezierOverlap(s, b, tol, 0);
+double lineBezierOverlapLength(const int32_t* line, const int32_t* curve, int32_t tol) {
+    return lineBezierOverlap(line, curve, tol, 0);
 }
 
 double lineOverlapLength(const int32_t* a, const int32_t* b, int32_t tol) {

@@ -34,7 +34,7 @@ constexpr double kNoSegment = 2147483647.0;
 // One level of a nesting retry, counted in depth for as long as it lives.
 struct NestingLevel {
     int& depth;
-    explicit NestingLevel(int& d) : depth(d) { ++depth; }
+    explicit NestingLevel(int& counter) : depth(counter) { ++depth; }
     ~NestingLevel() { --depth; }
     NestingLevel(const NestingLevel&) = delete;
     NestingLevel& operator=(const NestingLevel&) = delete;
@@ -54,9 +54,9 @@ inline int32_t clampToInt32(int64_t v) {
 }
 
 // The box grown by dx and dy on each side (shrunk for negative values), clamped to 32 bits.
-inline GeoBox grownBox(const GeoBox& b, int32_t dx, int32_t dy) {
-    return GeoBox{clampToInt32(int64_t(b.xmin) - dx), clampToInt32(int64_t(b.ymin) - dy),
-                  clampToInt32(int64_t(b.xmax) + dx), clampToInt32(int64_t(b.ymax) + dy)};
+inline GeoBox grownBox(const GeoBox& box, int32_t dx, int32_t dy) {
+    return GeoBox{clampToInt32(int64_t(box.xmin) - dx), clampToInt32(int64_t(box.ymin) - dy),
+                  clampToInt32(int64_t(box.xmax) + dx), clampToInt32(int64_t(box.ymax) + dy)};
 }
 
 // One segment's box grown by the margin, taken from the pool and appended to the list when it
@@ -102,7 +102,7 @@ double bezierLength(double x0, double y0, double x1, double y1, double x2, doubl
 // Lengths along which two curves, a segment and a curve, or two segments coincide within tol.
 // Curves are 8 integers P0..P3, segments 4 integers.
 double bezierOverlapLength(const int32_t* a, const int32_t* b, int32_t tol);
-double lineBezierOverlapLength(const int32_t* s, const int32_t* b, int32_t tol);
+double lineBezierOverlapLength(const int32_t* line, const int32_t* curve, int32_t tol);
 double lineOverlapLength(const int32_t* a, const int32_t* b, int32_t tol);
 
 // Constructions; the caller has decided that the figures meet. Negative discriminants (near

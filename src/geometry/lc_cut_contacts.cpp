@@ -215,14 +215,14 @@ double LC_CutPt::distanceTo(int side, int32_t vertex, LC_Path::Heading walk) con
     return d;
 }
 
-LC_CutPt* LC_CutTable::findNearestCut(double px, double py, int32_t* s, LC_Path* b, int32_t* t,
+LC_CutPt* LC_CutTable::findNearestCut(double px, double py, int32_t* s, LC_Path* other, int32_t* t,
                                       double radius, const LC_CutPt* stop, AtStop atStop) {
     LC_Path& c = *owner;
-    if (!b || count <= 0 || c._number < 2 || b->_number < 2)
+    if (!other || count <= 0 || c._number < 2 || other->_number < 2)
         return nullptr;
     int32_t w0, w1, u0, u1;
     window(c, *s, px, py, radius, &w0, &w1);
-    window(*b, *t, px, py, radius, &u0, &u1);
+    window(*other, *t, px, py, radius, &u0, &u1);
     const int32_t s0 = *s, t0 = *t;
     LC_CutPt* best = nullptr;
     double bestD = radius * radius;
@@ -239,7 +239,7 @@ LC_CutPt* LC_CutTable::findNearestCut(double px, double py, int32_t* s, LC_Path*
         for (LC_CutPt* q = heads[list]; q; q = successor(q, list)) {
             const int side = q->sideOf(&c, list);
             const int o = 1 - side;
-            if (side >= 0 && q->path[o] == b) {
+            if (side >= 0 && q->path[o] == other) {
                 const double d = (q->x - px) * (q->x - px) + (q->y - py) * (q->y - py);
                 if (d < bestD && inCyclic(q->seg[o], u0, u1)) {
                     best = q;
@@ -269,64 +269,64 @@ LC_CutPt* LC_CutTable::findNearestCut(double px, double py, int32_t* s, LC_Path*
     return best;
 }
 
-int cutOffLoop(int side, LC_CutPt* a, LC_CutPt* b, GeoBox* box) {
-    LC_Path* c = a->path[side];
+int cutOffLoop(int side, LC_CutPt* from, LC_CutPt* to, GeoBox* box) {
+    LC_Path* c = from->path[side];
     LC_CutTable* t = c->_table;
     if (!t)
         return 2;
-    int32_t i = a->seg[side];
-    LC_CutPt* x = t->nextCut(a, &i);
+    int32_t i = from->seg[side];
+    LC_CutPt* x = t->nextCut(from, &i);
     int32_t endList = i;
-    // Every cut point is passed at most twice (once per listing) before the walk meets A or B.
+    // Every cut point is passed at most twice (once per listing) before the walk meets from or to.
     int64_t guard = 2 * int64_t(t->size()) + 8;
-    if (x != b) {
-        while (x && x != a && guard-- > 0) {
+    if (x != to) {
+        while (x && x != from && guard-- > 0) {
             int32_t iy = i;
             LC_CutPt* y = t->nextCut(x, &iy);
-            const bool foreign = (x->path[0] != a->path[0] && x->path[0] != a->path[1]) ||
-                                 (x->path[1] != a->path[0] && x->path[1] != a->path[1]);
-            if ((y == x && iy == i && x != a && x != b) || foreign)
+            const bool foreign = (x->path[0] != from->path[0] && x->path[0] != from->path[1]) ||
+                                 (x->path[1] != from->path[0] && x->path[1] != from->path[1]);
+            if ((y == x && iy == i && x != from && x != to) || foreign)
                 return 2;
             if (y != x) {
-                if (isNearPoint(x->x, x->y, a->x, a->y, 0.01) ||
-                    isNearPoint(x->x, x->y, b->x, b->y, 0.01))
+                if (isNearPoint(x->x, x->y, from->x, from->y, 0.01) ||
+                    isNearPoint(x->x, x->y, to->x, to->y, 0.01))
                     return 2;
                 growBy(box, x->x, x->y);
                 unlinkCut(x);
             }
             endList = iy;
-            if (y == b)
+            if (y == to)
                 break;
             x = y;
             i = iy;
         }
     }
-    a->markUsed(1 - side);
-    growBy(box, a->x, a->y);
-    const int sb = b->sideOf(c, endList);
+    from->markUsed(1 - side);
+    growBy(box, from->x, from->y);
+    const int sb = to->sideOf(c, endList);
     if (sb >= 0) {
-        b->markUsed(sb);
-        growBy(box, b->x, b->y);
+        to->markUsed(sb);
+        growBy(box, to->x, to->y);
     }
-    if (a == b)
+    if (from == to)
         return 0;
-    LC_Path* other = a->path[1 - side];
+    LC_Path* other = from->path[1 - side];
     if (other->_table) {
-        int32_t j = a->seg[1 - side];
-        LC_CutPt* succ = other->_table->nextCut(a, &j);
+        int32_t j = from->seg[1 - side];
+        LC_CutPt* succ = other->_table->nextCut(from, &j);
         if (succ) {
             const int ss = succ->sideOf(other, j);
             if (ss >= 0 && succ->usedOn(ss))
-                a->markUsed(side);
+                from->markUsed(side);
         }
     }
     if (sb >= 0) {
         int32_t j = endList;
-        LC_CutPt* succ = t->nextCut(b, &j);
+        LC_CutPt* succ = t->nextCut(to, &j);
         if (succ) {
             const int ss = succ->sideOf(c, j);
             if (ss >= 0 && succ->usedOn(ss))
-                b->markUsed(1 - sb);
+                to->markUsed(1 - sb);
         }
     }
     return 0;

@@ -320,32 +320,33 @@ bool LC_CutTable::listsOn(const LC_CutPt* p, int32_t i) const {
     return s >= 0 && i >= 0 && i < count && (p->before[s] || heads[i] == p);
 }
 
-bool LC_CutTable::addCrossing(int32_t s, LC_Path* b, int32_t t, int32_t kind, double x, double y) {
+bool LC_CutTable::addCrossing(int32_t s, LC_Path* other, int32_t t, int32_t kind, double x,
+                              double y) {
     LC_Path* a = owner;
-    if (!b || s < 0 || t < 0 || s + 1 >= a->_number || t + 1 >= b->_number)
+    if (!other || s < 0 || t < 0 || s + 1 >= a->_number || t + 1 >= other->_number)
         return false;
     int ws = a->endNear(s, x, y, 0.02);
-    int wt = b->endNear(t, x, y, 0.02);
+    int wt = other->endNear(t, x, y, 0.02);
     if (ws == 0 && isNearPoint(x, y, a->x[s], a->y[s], 1e-7)) {
         s = a->prev(s);
         ws = 1;
     }
-    if (wt == 0 && isNearPoint(x, y, b->x[t], b->y[t], 1e-7)) {
-        t = b->prev(t);
+    if (wt == 0 && isNearPoint(x, y, other->x[t], other->y[t], 1e-7)) {
+        t = other->prev(t);
         wt = 1;
     }
-    if (s < 0 || t < 0 || s >= count || (b->_table && t >= b->_table->count))
+    if (s < 0 || t < 0 || s >= count || (other->_table && t >= other->_table->count))
         return false;
-    if (b == a && s == t)
+    if (other == a && s == t)
         return true;
-    if (!b->_table && !b->createCutTable())
+    if (!other->_table && !other->createCutTable())
         return false;
-    LC_CutTable* tb = b->_table;
+    LC_CutTable* tb = other->_table;
     if (t >= tb->count)
         return false;
     LC_CutPt* e = nullptr;
     if (ws != 2) {
-        e = findNear(&s, ws, b, &t, wt, x, y, 0.02, nullptr);
+        e = findNear(&s, ws, other, &t, wt, x, y, 0.02, nullptr);
     } else if (wt != 2) {
         int32_t ss = s;
         e = tb->findNear(&t, wt, a, &ss, 2, x, y, 0.02, nullptr);
@@ -358,7 +359,7 @@ bool LC_CutTable::addCrossing(int32_t s, LC_Path* b, int32_t t, int32_t kind, do
         }
         return true;
     }
-    LC_CutPt* p = makeCut(a, s, b, t, x, y, kind);
+    LC_CutPt* p = makeCut(a, s, other, t, x, y, kind);
     if (!p)
         return false;
     p->awayFromEnds = ws == 2 && wt == 2;
@@ -427,7 +428,7 @@ LC_CutPt* LC_CutTable::findInsertPos(LC_CutPt* p, int32_t i) {
     return prevQ;
 }
 
-LC_CutPt* LC_CutTable::findInList(int32_t i, const LC_Path* b, int32_t t, double x, double y,
+LC_CutPt* LC_CutTable::findInList(int32_t i, const LC_Path* other, int32_t t, double x, double y,
                                   double tol, const LC_CutPt* excluded) const {
     if (i < 0 || i >= count)
         return nullptr;
@@ -436,33 +437,33 @@ LC_CutPt* LC_CutTable::findInList(int32_t i, const LC_Path* b, int32_t t, double
             continue;
         const int s = q->sideOf(owner, i);
         const int o = 1 - s;
-        if (q->path[o] == b && q->seg[o] == t && isNearPoint(q->x, q->y, x, y, tol))
+        if (q->path[o] == other && q->seg[o] == t && isNearPoint(q->x, q->y, x, y, tol))
             return q;
     }
     return nullptr;
 }
 
-LC_CutPt* LC_CutTable::findNear(int32_t* s, int ws, LC_Path* b, int32_t* t, int wt, double x,
+LC_CutPt* LC_CutTable::findNear(int32_t* s, int ws, LC_Path* other, int32_t* t, int wt, double x,
                                 double y, double tol, const LC_CutPt* excluded) {
-    if (LC_CutPt* e = findInList(*s, b, *t, x, y, tol, excluded))
+    if (LC_CutPt* e = findInList(*s, other, *t, x, y, tol, excluded))
         return e;
     const int32_t s2 = owner->stepIndex(*s, ws);
-    const int32_t t2 = b->stepIndex(*t, wt);
+    const int32_t t2 = other->stepIndex(*t, wt);
     if (s2 != *s) {
-        if (LC_CutPt* e = findInList(s2, b, *t, x, y, tol, excluded)) {
+        if (LC_CutPt* e = findInList(s2, other, *t, x, y, tol, excluded)) {
             *s = s2;
             return e;
         }
     }
     if (t2 != *t) {
-        if (LC_CutPt* e = findInList(*s, b, t2, x, y, tol, excluded)) {
+        if (LC_CutPt* e = findInList(*s, other, t2, x, y, tol, excluded)) {
             *t = t2;
             return e;
         }
     }
     if (s2 == *s || t2 == *t)
         return nullptr;
-    LC_CutPt* e = findInList(s2, b, t2, x, y, tol, excluded);
+    LC_CutPt* e = findInList(s2, other, t2, x, y, tol, excluded);
     if (e) {
         *s = s2;
         *t = t2;

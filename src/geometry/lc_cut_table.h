@@ -93,12 +93,12 @@ public:
     LC_CutTable(const LC_CutTable&) = delete;
     LC_CutTable& operator=(const LC_CutTable&) = delete;
 
-    // Records one report of a crossing of segment s of the owner with segment t of b.
-    bool addCrossing(int32_t s, LC_Path* b, int32_t t, int32_t kind, double x, double y);
+    // Records one report of a crossing of segment s of the owner with segment t of other.
+    bool addCrossing(int32_t s, LC_Path* other, int32_t t, int32_t kind, double x, double y);
     void insert(LC_CutPt* p, int32_t i);
-    LC_CutPt* findInList(int32_t i, const LC_Path* b, int32_t t, double x, double y, double tol,
+    LC_CutPt* findInList(int32_t i, const LC_Path* other, int32_t t, double x, double y, double tol,
                          const LC_CutPt* excluded) const;
-    LC_CutPt* findNear(int32_t* s, int ws, LC_Path* b, int32_t* t, int wt, double x, double y,
+    LC_CutPt* findNear(int32_t* s, int ws, LC_Path* other, int32_t* t, int wt, double x, double y,
                        double tol, const LC_CutPt* excluded);
     LC_CutPt* findInsertPos(LC_CutPt* p, int32_t i);
     LC_CutPt* nextListHead(int32_t* i) const;
@@ -126,8 +126,8 @@ public:
     // What the search does on meeting the stop cut point: end there with the best so far, or
     // forget what it found before it and go on.
     enum class AtStop : bool { ForgetEarlier, End };
-    // The cut point nearest (px, py) joining the owner near segment s with b near segment t.
-    LC_CutPt* findNearestCut(double px, double py, int32_t* s, LC_Path* b, int32_t* t,
+    // The cut point nearest (px, py) joining the owner near segment s with other near segment t.
+    LC_CutPt* findNearestCut(double px, double py, int32_t* s, LC_Path* other, int32_t* t,
                              double radius, const LC_CutPt* stop, AtStop atStop);
     // A cut point of this table's making (pool or heap); null when the pool is exhausted. A
     // heap cut point is held by this table and by the table of b (when b has one).
@@ -185,9 +185,9 @@ public:
     int32_t lastUsed = -1;
 };
 
-// Unlinks the cut points between a and b along the contour on a's side and marks the ends'
-// sides used; 0 done, 2 refused.
-int cutOffLoop(int side, LC_CutPt* a, LC_CutPt* b, GeoBox* box);
+// Unlinks the cut points between from and to along the contour on from's side and marks the
+// ends' sides used; 0 done, 2 refused.
+int cutOffLoop(int side, LC_CutPt* from, LC_CutPt* to, GeoBox* box);
 // Removes p from the lists of both its contours; p stays allocated.
 void unlinkCut(LC_CutPt* p);
 // Records up to two meetings of segment a of A with segment b of B in both cut tables.

@@ -557,7 +557,7 @@ bool onCircle(double xc, double yc, double r, double px, double py, double tol);
 bool outsideCircle(double xc, double yc, double r, double px, double py, double tol);
 void arcTangent(double xc, double yc, double r, double px, double py, double* tx, double* ty);
 double arcSweep(double ux, double uy, double vx, double vy, SweepSense sense);
-bool boxContains(const GeoBox& a, const GeoBox& b, int32_t slack);
+bool boxContains(const GeoBox& outer, const GeoBox& inner, int32_t slack);
 // Exactly 5 points, the fifth equal to the first, tracing an axis-parallel rectangle.
 bool isAxisRectangle(const LC_Path& path);
 // Order of the events of a crossing search (CutEvent): by coordinate, starts before ends.

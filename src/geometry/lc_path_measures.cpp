@@ -575,8 +575,9 @@ double arcSweep(double ux, double uy, double vx, double vy, SweepSense sense) {
     return a > b ? b - a + 2 * M_PI : b - a;
 }
 
-bool boxContains(const GeoBox& a, const GeoBox& b, int32_t slack) {
-    return int64_t(b.xmin) >= int64_t(a.xmin) - slack &&
-           int64_t(b.ymin) >= int64_t(a.ymin) - slack &&
-           int64_t(b.xmax) <= int64_t(a.xmax) + slack && int64_t(b.ymax) <= int64_t(a.ymax) + slack;
+bool boxContains(const GeoBox& outer, const GeoBox& inner, int32_t slack) {
+    return int64_t(inner.xmin) >= int64_t(outer.xmin) - slack &&
+           int64_t(inner.ymin) >= int64_t(outer.ymin) - slack &&
+           int64_t(inner.xmax) <= int64_t(outer.xmax) + slack &&
+           int64_t(inner.ymax) <= int64_t(outer.ymax) + slack;
 }

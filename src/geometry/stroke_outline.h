@@ -75,17 +75,17 @@ struct StrokeOutlineCut {
     int (LC_Path::*trimLoops)(int32_t, int32_t, double);
 };
 
-// Builds the outline of c's stretch from..to out of raw1 (and raw2 for a stroke on both sides)
-// in the scratch, copies it into the pool below the scratch (*outline) and cuts it into
+// Builds the outline of the contour's stretch from..to out of raw1 (and raw2 for a stroke on both
+// sides) in the scratch, copies it into the pool below the scratch (*outline) and cuts it into
 // *pieces: false when the outline could not be built or copied, else true with the cut's code
 // in *code. N is the contour's point count.
 template <typename T, typename Steps>
-bool buildStrokeOutline(const LC_Path& c, const LC_Path& raw1, const LC_Path* raw2, int32_t from,
-                        int32_t to, int startCap, int endCap, MemPool* pool,
+bool buildStrokeOutline(const LC_Path& contour, const LC_Path& raw1, const LC_Path* raw2,
+                        int32_t from, int32_t to, int startCap, int endCap, MemPool* pool,
                         const PoolScratch& scratch, MemPool* sp, const Steps& steps,
                         const StrokeOutlineCut& cut, LC_Path** outline, LC_PathSet** pieces,
                         int* code) {
-    const int32_t N = c._number;
+    const int32_t N = contour._number;
     // The outline, sized from what the scratch has left.
     const int32_t capacity =
         poolPointCapacity(sp, int32_t(sizeof(T)), steps.bytesPerPoint, steps.slack, 3 * int64_t(N));
@@ -110,7 +110,7 @@ bool buildStrokeOutline(const LC_Path& c, const LC_Path& raw1, const LC_Path* ra
     double tx, ty;
     steps.endTangent(&tx, &ty);
     const int32_t r1 = raw1._number - 1;
-    double bx = c.x[to], by = c.y[to];
+    double bx = contour.x[to], by = contour.y[to];
     if (raw2) {
         bx = raw2->x[raw2->_number - 1];
         by = raw2->y[raw2->_number - 1];
@@ -129,7 +129,7 @@ bool buildStrokeOutline(const LC_Path& c, const LC_Path& raw1, const LC_Path* ra
             if (i < 0)
                 i = N - 2;
             const bool last = i == from;
-            good = steps.back(*O, c, i, steps.backKind(c, i, last && from < to));
+            good = steps.back(*O, contour, i, steps.backKind(contour, i, last && from < to));
             if (last)
                 break;
             --i;

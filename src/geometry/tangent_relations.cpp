@@ -76,10 +76,11 @@ int turnRelation(const Tangent& d1, const Tangent& d2, double dirTol, double rad
     return d1.dx * d2.dy > d1.dy * d2.dx ? -1 : 1;
 }
 
-bool sectorContains(const Tangent& a, const Tangent& b, const Tangent& c, double tol) {
-    if (beyond(b, a, tol))
-        return beyond(a, c, tol) || !beyond(b, c, tol);
-    return beyond(a, c, tol) && !beyond(b, c, tol);
+bool sectorContains(const Tangent& sectorEnd, const Tangent& sectorStart, const Tangent& direction,
+                    double tol) {
+    if (beyond(sectorStart, sectorEnd, tol))
+        return beyond(sectorEnd, direction, tol) || !beyond(sectorStart, direction, tol);
+    return beyond(sectorEnd, direction, tol) && !beyond(sectorStart, direction, tol);
 }
 
 int sideRelation(const Tangent& a, const Tangent& b, const Tangent& c) {

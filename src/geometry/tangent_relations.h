@@ -12,8 +12,10 @@ struct Tangent {
 bool tangentsAlign(const Tangent& d1, const Tangent& d2, double maxAngle);
 // -2 straight back, 2 straight on, -1 d2 turns left of d1 (y up), 1 right.
 int turnRelation(const Tangent& d1, const Tangent& d2, double dirTol, double radiusTol);
-// Direction c lies in the sector from angle(b) (inclusive) increasing to angle(a) (exclusive).
-bool sectorContains(const Tangent& a, const Tangent& b, const Tangent& c, double angleTol);
+// The direction lies in the sector from angle(sectorStart) (inclusive) increasing to
+// angle(sectorEnd) (exclusive).
+bool sectorContains(const Tangent& sectorEnd, const Tangent& sectorStart, const Tangent& direction,
+                    double angleTol);
 int sideRelation(const Tangent& a, const Tangent& b, const Tangent& c);
 // How contour 2 meets contour 1 at a point: 1 crossing, 2 touch, 3 one runs back along the
 // other, 4 both directions agree, 5 one of them agrees.

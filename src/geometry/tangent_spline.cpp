@@ -142,20 +142,22 @@ bool rotateForBiarc(int sign, double p1, double p2, double c1, double c2, double
     return true;
 }
 
-void computeChords(CurveRecord* rec, int32_t first, int32_t last, int32_t a, int32_t b) {
-    if (rec[first].kind == PT_CURVE_END && first > a)
+void computeChords(CurveRecord* rec, int32_t first, int32_t last, int32_t contourFirst,
+                   int32_t contourLast) {
+    if (rec[first].kind == PT_CURVE_END && first > contourFirst)
         setChord(rec[first - 1], rec[first]);
     for (int32_t i = first; i < last; ++i)
         setChord(rec[i], rec[i + 1]);
     if (rec[last].kind == PT_CURVE_END) {
-        if (last == b || rec[last + 1].kind < PT_CORNER)
-            setChord(rec[last], rec[a + 1]);
+        if (last == contourLast || rec[last + 1].kind < PT_CORNER)
+            setChord(rec[last], rec[contourFirst + 1]);
         else
             setChord(rec[last], rec[last + 1]);
     }
 }
 
-int splineTangentSolve(CurveRecord* rec, int32_t first, int32_t last, int32_t a, int32_t b) {
+int splineTangentSolve(CurveRecord* rec, int32_t first, int32_t last, int32_t contourFirst,
+                       int32_t contourLast) {
     if (last <= first)
         return 0;
     CurveRecord& F = rec[first];
@@ -163,16 +165,16 @@ int splineTangentSolve(CurveRecord* rec, int32_t first, int32_t last, int32_t a,
     if (L.x == F.x && L.y == F.y && L.kind == PT_CURVE) {
         closedSplineTangents(first, last, rec);
         // The periodic solve used the chord fields as scratch.
-        computeChords(rec, first, last, a, b);
+        computeChords(rec, first, last, contourFirst, contourLast);
     } else {
-        computeChords(rec, first, last, a, b);
+        computeChords(rec, first, last, contourFirst, contourLast);
         int32_t d;
         if (F.kind == PT_CURVE) {
             F.weight = 0;
             d = first + 1;
         } else if (F.kind == PT_CURVE_END) {
             F.weight = 0;
-            if (first > a) {
+            if (first > contourFirst) {
                 F.tx = rec[first - 1].ux;
                 F.ty = rec[first - 1].uy;
             }
@@ -205,7 +207,8 @@ int splineTangentSolve(CurveRecord* rec, int32_t first, int32_t last, int32_t a,
                     p.ty -= p.weight * L.ty;
                 }
                 end = i;
-            } else if (L.kind == PT_CURVE && last != b && rec[last + 1].kind >= PT_CORNER) {
+            } else if (L.kind == PT_CURVE && last != contourLast &&
+                       rec[last + 1].kind >= PT_CORNER) {
                 if (i >= d) {
                     p.tx -= p.weight * L.tx;
                     p.ty -= p.weight * L.ty;
@@ -239,18 +242,19 @@ int splineTangentSolve(CurveRecord* rec, int32_t first, int32_t last, int32_t a,
     return 0;
 }
 
-int tangentSpline(CurveRecord* rec, int32_t first, int32_t last, int32_t a, int32_t b) {
+int tangentSpline(CurveRecord* rec, int32_t first, int32_t last, int32_t contourFirst,
+                  int32_t contourLast) {
     if (last <= first)
         return 0;
-    splineTangentSolve(rec, first, last, a, b);
+    splineTangentSolve(rec, first, last, contourFirst, contourLast);
     const CurveRecord& F = rec[first];
     CurveRecord& L = rec[last];
     adjustTangents(rec, first, last);
-    computeChords(rec, first, last, a, b);
-    if (isCorner(L.kind) && (last == b || rec[last + 1].kind < PT_CORNER) && L.x == F.x &&
+    computeChords(rec, first, last, contourFirst, contourLast);
+    if (isCorner(L.kind) && (last == contourLast || rec[last + 1].kind < PT_CORNER) && L.x == F.x &&
         L.y == F.y) {
-        L.tx = rec[a].tx;
-        L.ty = rec[a].ty;
+        L.tx = rec[contourFirst].tx;
+        L.ty = rec[contourFirst].ty;
     }
     return 0;
 }

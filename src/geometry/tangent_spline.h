@@ -28,13 +28,15 @@ int biarcTest(double ux, double uy, double t1x, double t1y, double t2x, double t
 // (c1, c2); false when the turn would be below 0.01.
 bool rotateForBiarc(int sign, double p1, double p2, double c1, double c2, double* tx, double* ty);
 
-// Unit chords of records first..last-1 (and of the neighbours the end kinds ask for); a and b
-// are the first and last record of the whole contour.
-void computeChords(CurveRecord* records, int32_t first, int32_t last, int32_t a, int32_t b);
+// Unit chords of records first..last-1 (and of the neighbours the end kinds ask for);
+// contourFirst and contourLast are the first and last record of the whole contour.
+void computeChords(CurveRecord* records, int32_t first, int32_t last, int32_t contourFirst,
+                   int32_t contourLast);
 
 // Tangents of the run bounded by records first and last: the spline solve, then the turn of
 // the tangents that lets biarcs bridge every span. Always 0.
-int tangentSpline(CurveRecord* records, int32_t first, int32_t last, int32_t a, int32_t b);
+int tangentSpline(CurveRecord* records, int32_t first, int32_t last, int32_t contourFirst,
+                  int32_t contourLast);
 
 // The spline solve alone (also what the mask tracer calls, over records of this layout): chords
 // of records first..last, then unit tangents of a cubic spline with chord-length weights. Start:
@@ -42,7 +44,8 @@ int tangentSpline(CurveRecord* records, int32_t first, int32_t last, int32_t a, 
 // own chord, 14 followed by more points keeps its tangent, others are free; a last record on the
 // first's position with kind 14 closes the run. A run ending at a corner leaves the corner's
 // incoming tangent in the weights of the two records before it, x first. Always 0.
-int splineTangentSolve(CurveRecord* records, int32_t first, int32_t last, int32_t a, int32_t b);
+int splineTangentSolve(CurveRecord* records, int32_t first, int32_t last, int32_t contourFirst,
+                       int32_t contourLast);
 
 void adjustTangents(CurveRecord* records, int32_t first, int32_t last);
 

@@ -254,7 +254,8 @@ bool scanStraightWindows(int32_t first, int32_t last, int32_t limit, int32_t& be
     return found;
 }
 
-bool findStraightStretch(int32_t first, int32_t last, int32_t limit, int32_t& a, int32_t& b) {
+bool findStraightStretch(int32_t first, int32_t last, int32_t limit, int32_t& stretchFirst,
+                         int32_t& stretchLast) {
     int32_t from = first;
     while (from <= last && from <= limit) {
         Stretch cur;
@@ -263,8 +264,8 @@ bool findStraightStretch(int32_t first, int32_t last, int32_t limit, int32_t& a,
         const int32_t scanned = cur.a;
         refineStretch(cur, first, last);
         if (cur.a <= limit && acceptStraightStretch(cur.cost, cur.length)) {
-            a = cur.a;
-            b = cur.b;
+            stretchFirst = cur.a;
+            stretchLast = cur.b;
             return true;
         }
         from = scanned + 1;

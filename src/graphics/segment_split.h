@@ -12,12 +12,13 @@ int32_t splitContour();
 int32_t findCornerPoint(int32_t first, int32_t last);
 bool isCorner(int32_t q);
 
-// The best straight stretch (points a..b) of the points first..last starting at or before
-// limit; false when none is accepted.
-bool findStraightStretch(int32_t first, int32_t last, int32_t limit, int32_t& a, int32_t& b);
+// The best straight stretch (points stretchFirst..stretchLast) of the points first..last
+// starting at or before limit; false when none is accepted.
+bool findStraightStretch(int32_t first, int32_t last, int32_t limit, int32_t& stretchFirst,
+                         int32_t& stretchLast);
 // The window of least deviation per length reaching TraceLineLength; false when none.
-bool scanStraightWindows(int32_t first, int32_t last, int32_t limit, int32_t& a, int32_t& b,
-                         double& cost, double& length);
+bool scanStraightWindows(int32_t first, int32_t last, int32_t limit, int32_t& stretchFirst,
+                         int32_t& stretchLast, double& cost, double& length);
 // Chord from the point before first to last: area between polyline and chord, the chord's
 // length, and whether every point stays within the tolerance.
 bool lineDeviation(int32_t first, int32_t last, double& area, double& length);

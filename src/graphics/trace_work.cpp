@@ -144,10 +144,10 @@ double chordUnit(double x1, double y1, double x2, double y2, double& ux, double&
     return len;
 }
 
-void anchorPosition(const ContourAnchor& a, double& x, double& y) {
-    const TracePoint& p = gWork.points[static_cast<size_t>(a.point)];
-    x = p.x - a.offset * std::cos(p.direction);
-    y = p.y - a.offset * std::sin(p.direction);
+void anchorPosition(const ContourAnchor& anchor, double& x, double& y) {
+    const TracePoint& p = gWork.points[static_cast<size_t>(anchor.point)];
+    x = p.x - anchor.offset * std::cos(p.direction);
+    y = p.y - anchor.offset * std::sin(p.direction);
 }
 
 bool anchorBefore(const ContourAnchor& a, const ContourAnchor& b) {

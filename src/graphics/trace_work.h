@@ -112,7 +112,7 @@ double sumStepLengths(int32_t first, int32_t last);
 double chordUnit(double x1, double y1, double x2, double y2, double& ux, double& uy);
 
 // Position of an anchor on the polyline.
-void anchorPosition(const ContourAnchor& a, double& x, double& y);
+void anchorPosition(const ContourAnchor& anchor, double& x, double& y);
 // Whether anchor a lies before anchor b along the polyline.
 bool anchorBefore(const ContourAnchor& a, const ContourAnchor& b);
 

@@ -27,11 +27,11 @@ struct CutBox {
     // cover test and the search ask it of most cuts.
     bool single = false, known = false, rectangle = false;
 
-    explicit CutBox(ObjGraphic& c) {
-        if (c.itemCount() != 1)
+    explicit CutBox(ObjGraphic& cut) {
+        if (cut.itemCount() != 1)
             return;
         single = true;
-        ObjGeom* item = c.itemAt(0);
+        ObjGeom* item = cut.itemAt(0);
         rectangle = item->isRectangle();
         // Read into a box at hand: a cut is made for most layers a search reads.
         ObjRect b;
@@ -54,9 +54,9 @@ struct CutBox {
         return single &&
                !(known && (r.x0 - m < x0 || r.y0 - m < y0 || r.x1 + m > x1 || r.y1 + m > y1));
     }
-    // c.containsRect(r, m), with the box asked first.
-    bool contains(ObjGraphic& c, const ObjRect& r, double m) const {
-        return mayContain(r, m) && c.containsRect(r, m);
+    // cut.containsRect(r, m), with the box asked first.
+    bool contains(ObjGraphic& cut, const ObjRect& r, double m) const {
+        return mayContain(r, m) && cut.containsRect(r, m);
     }
 };
 
@@ -67,13 +67,13 @@ struct CutBox {
 // compared at once, with the same answers as the four comparisons one by one.
 struct alignas(16) CutReach {
     double x0, y0, nx1, ny1;
-    static CutReach of(const CutBox& b) {
+    static CutReach of(const CutBox& box) {
         const double inf = std::numeric_limits<double>::infinity();
-        if (!b.single)
+        if (!box.single)
             return {inf, inf, inf, inf};
-        if (!b.known)
+        if (!box.known)
             return {-inf, -inf, -inf, -inf};
-        return {b.x0, b.y0, -b.x1, -b.y1};
+        return {box.x0, box.y0, -box.x1, -box.y1};
     }
     // No rectangle lies in it (what a search holds before its first cut).
     static CutReach none() {

@@ -135,12 +135,12 @@ inline bool overlapsBy(const ObjRect& p, const ObjRect& q, double horizontal, do
     return p.overlapsBy(q, horizontal, vertical);
 }
 
-// Grows the box (made on first use) by b.
-inline void uniteInto(ObjRect*& box, const ObjRect& b) {
+// Grows the box (made on first use) by the added one.
+inline void uniteInto(ObjRect*& box, const ObjRect& added) {
     if (!box)
-        box = new ObjRect(b);
+        box = new ObjRect(added);
     else
-        box->unite(b);
+        box->unite(added);
 }
 
 inline bool isEmptyRect(const ObjRect& r) {
@@ -155,11 +155,11 @@ inline bool isRightAngle(const ObjTrfm& t) {
 }
 
 // An atom's text; null (or "") for the null atom.
-inline const char* atomTextOrNull(ASAtom a) {
-    return a == ASAtomNull ? nullptr : ASAtomGetString(a);
+inline const char* atomTextOrNull(ASAtom atom) {
+    return atom == ASAtomNull ? nullptr : ASAtomGetString(atom);
 }
-inline const char* atomTextOrEmpty(ASAtom a) {
-    return a == ASAtomNull ? "" : ASAtomGetString(a);
+inline const char* atomTextOrEmpty(ASAtom atom) {
+    return atom == ASAtomNull ? "" : ASAtomGetString(atom);
 }
 
 // The area outline of a mask as a new reference; null when it has none (or no mask is given).
