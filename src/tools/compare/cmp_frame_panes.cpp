@@ -15,6 +15,7 @@
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/kvui_grid.h"
 #include "toolui/layout_support.h"
+#include "view/page_view_menu.h"
 #include "view/qvx_dlg_util.h"
 #include "view/qvx_popup_menu.h"
 #include "view/qvx_properties.h"
@@ -245,18 +246,10 @@ wxMenu* CMPFrame::ContextMenuAt(const wxPoint& clientPoint, MenuDisplay display)
     menuPoint_ = clientPoint;
     contextMenu_ = std::make_unique<QVXPopupMenu>(this);
     const wxPoint screen = ClientToScreen(clientPoint);
-    auto inside = [&](wxWindow* w) {
-        return w && w->IsShownOnScreen() && w->GetScreenRect().Contains(screen);
-    };
-    if (inside(view_)) {
-        GEVPoint page;
-        view_->ScreenToPagePoint(screen, page);
-        view_->Select(view_->get_DC(), page, 0);
-        view_->RedrawAll();
-        contextMenu_->AddZoomItems();
-        view_->FillContextMenu(page, *contextMenu_);
+    if (ShowsScreenPoint(view_, screen)) {
+        FillPageViewMenu(*view_, screen, *contextMenu_);
     } else {
-        CMPDocsView* docs = inside(docsB_) ? docsB_ : docsA_;
+        CMPDocsView* docs = ShowsScreenPoint(docsB_, screen) ? docsB_ : docsA_;
         if (docs) {
             GEVPoint page;
             docs->ScreenToPagePoint(screen, page);
@@ -274,9 +267,7 @@ void CMPFrame::OnContextMenu(wxContextMenuEvent& event) {
         (event.GetEventObject() == grid_ ||
          static_cast<wxWindow*>(event.GetEventObject())->GetParent() == grid_))
         return;
-    wxPoint at = event.GetPosition();
-    at = at == wxDefaultPosition ? ScreenToClient(wxGetMousePosition()) : ScreenToClient(at);
-    ContextMenuAt(at, MenuDisplay::Shown);
+    ContextMenuAt(ContextMenuClientPoint(*this, event), MenuDisplay::Shown);
 }
 
 void CMPFrame::OnMenuId(int id) {
@@ -287,15 +278,7 @@ void CMPFrame::OnMenuId(int id) {
     const wxPoint screen = ClientToScreen(menuPoint_);
     auto inside = [&](wxWindow* w) { return w && w->GetScreenRect().Contains(screen); };
     if (inside(view_)) {
-        QVXProperties& texts = QVXProperties::Instance();
-        GEVPoint page;
-        view_->ScreenToPagePoint(screen, page);
-        if (id == texts.GetId("IDS_MN_ZOOMIN"))
-            view_->StartZoomRect();
-        else if (id == texts.GetId("IDS_MN_LASTVIEW"))
-            view_->ZoomTo(7);
-        else
-            view_->OnMenuCommand(page, id);
+        RunPageViewMenu(*view_, screen, id);
     } else if (inside(docsB_) || inside(docsA_)) {
         CMPDocsView* docs = inside(docsB_) ? docsB_ : docsA_;
         GEVPoint page;

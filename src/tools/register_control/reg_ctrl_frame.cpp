@@ -22,6 +22,7 @@
 #include "toolui/progress_ctrl.h"
 #include "toolui/tool_frame_factory.h"
 #include "view/cached_bitmap.h"
+#include "view/page_view_menu.h"
 #include "view/qvx_len_ctrl.h"
 #include "view/qvx_percent_ctrl.h"
 #include "view/qvx_popup_menu.h"
@@ -290,41 +291,23 @@ wxMenu* RegCtrlFrame::ContextMenuAt(const wxPoint& clientPoint, MenuDisplay disp
     menuPoint_ = clientPoint;
     contextMenu_ = std::make_unique<QVXPopupMenu>(this);
     const wxPoint screen = ClientToScreen(clientPoint);
-    if (view_ && view_->IsShownOnScreen() && view_->GetScreenRect().Contains(screen)) {
-        GEVPoint page;
-        view_->ScreenToPagePoint(screen, page);
-        view_->Select(view_->get_DC(), page, 0);
-        view_->RedrawAll();
-        contextMenu_->AddZoomItems();
-        view_->FillContextMenu(page, *contextMenu_);
-    }
+    if (ShowsScreenPoint(view_, screen))
+        FillPageViewMenu(*view_, screen, *contextMenu_);
     if (display == MenuDisplay::Shown)
         contextMenu_->Show(clientPoint.x, clientPoint.y);
     return &contextMenu_->Menu();
 }
 
 void RegCtrlFrame::OnContextMenu(wxContextMenuEvent& event) {
-    wxPoint at = event.GetPosition();
-    at = at == wxDefaultPosition ? ScreenToClient(wxGetMousePosition()) : ScreenToClient(at);
-    ContextMenuAt(at, MenuDisplay::Shown);
+    ContextMenuAt(ContextMenuClientPoint(*this, event), MenuDisplay::Shown);
 }
 
 void RegCtrlFrame::OnMenuId(int id) {
     if (!view_)
         return;
     const wxPoint screen = ClientToScreen(menuPoint_);
-    if (!view_->GetScreenRect().Contains(screen))
-        return;
-    QVXProperties& texts = QVXProperties::Instance();
-    if (id == texts.GetId("IDS_MN_ZOOMIN")) {
-        view_->StartZoomRect();
-    } else if (id == texts.GetId("IDS_MN_LASTVIEW")) {
-        view_->ZoomTo(7);
-    } else {
-        GEVPoint page;
-        view_->ScreenToPagePoint(screen, page);
-        view_->OnMenuCommand(page, id);
-    }
+    if (view_->GetScreenRect().Contains(screen))
+        RunPageViewMenu(*view_, screen, id);
 }
 
 void RegCtrlFrame::OnMenu(wxCommandEvent& event) {

@@ -15,10 +15,10 @@
 #include "base/any_progress.h"
 #include "infra/dbg_client.h"
 #include "pdf/doc/pdf_tool.h"
-#include "tools/versioning/vers_docs_view.h"
 #include "tools/versioning/dlg_version.h"
 #include "tools/versioning/vers_dlg_para.h"
 #include "tools/versioning/vers_dlg_selection.h"
+#include "tools/versioning/vers_docs_view.h"
 #include "tools/versioning/vers_engine.h"
 #include "tools/versioning/vers_view.h"
 #include "tools/versioning/version_data.h"
@@ -29,6 +29,7 @@
 #include "toolui/tool_frame_factory.h"
 #include "toolui/tool_run_context.h"
 #include "toolui/toolkit_sizes.h"
+#include "view/page_view_menu.h"
 #include "view/qvx_popup_menu.h"
 #include "view/qvx_properties.h"
 
@@ -387,22 +388,13 @@ void VersFrame::OnSplitterPosChanged(wxSplitterEvent& event) {
 }
 
 void VersFrame::OnContextMenu(wxContextMenuEvent& event) {
-    wxPoint at = event.GetPosition();
-    at = at == wxDefaultPosition ? ScreenToClient(wxGetMousePosition()) : ScreenToClient(at);
+    const wxPoint at = ContextMenuClientPoint(*this, event);
     menuPoint_ = at;
     menu_ = std::make_unique<QVXPopupMenu>(this);
     const wxPoint screen = ClientToScreen(at);
-    auto inside = [&](wxWindow* w) {
-        return w && w->IsShownOnScreen() && w->GetScreenRect().Contains(screen);
-    };
-    if (inside(view_)) {
-        GEVPoint page;
-        view_->ScreenToPagePoint(screen, page);
-        view_->Select(view_->get_DC(), page, 0);
-        view_->RedrawAll();
-        menu_->AddZoomItems();
-        view_->FillContextMenu(page, *menu_);
-    } else if (inside(docsView_)) {
+    if (ShowsScreenPoint(view_, screen)) {
+        FillPageViewMenu(*view_, screen, *menu_);
+    } else if (ShowsScreenPoint(docsView_, screen)) {
         GEVPoint page;
         docsView_->ScreenToPagePoint(screen, page);
         docsView_->OnContextMenu(page, *menu_);
@@ -415,15 +407,7 @@ void VersFrame::OnMenu(wxCommandEvent& event) {
     const wxPoint screen = ClientToScreen(menuPoint_);
     auto inside = [&](wxWindow* w) { return w && w->GetScreenRect().Contains(screen); };
     if (inside(view_)) {
-        QVXProperties& texts = QVXProperties::Instance();
-        GEVPoint page;
-        view_->ScreenToPagePoint(screen, page);
-        if (id == texts.GetId("IDS_MN_ZOOMIN"))
-            view_->StartZoomRect();
-        else if (id == texts.GetId("IDS_MN_LASTVIEW"))
-            view_->ZoomTo(7);
-        else
-            view_->OnMenuCommand(page, id);
+        RunPageViewMenu(*view_, screen, id);
     } else if (inside(docsView_)) {
         GEVPoint page;
         docsView_->ScreenToPagePoint(screen, page);
