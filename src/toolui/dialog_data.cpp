@@ -172,6 +172,11 @@ void DialogData::DetachDocument() {
     range_.setCurrent(0);
 }
 
+void DetachModelDocument(DialogData* model) {
+    if (model && model->documentView())
+        model->DetachDocument();
+}
+
 void DialogData::setDisableView(int value) {
     if (value)
         g_disableViewValues[this] = value;

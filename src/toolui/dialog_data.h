@@ -243,6 +243,17 @@ protected:
     std::unique_ptr<DPartNode> recordTree_;
 };
 
+// A tool panel's settings model, made on first use.
+template <class Model>
+Model* ModelMadeOnFirstUse(ObjRef<Model>& model) {
+    if (!model)
+        model = ObjRef<Model>::adopt(new Model());
+    return model.get();
+}
+// What a tool panel does with its model as it goes: the model, where there is one, lets go of
+// the document it is attached to.
+void DetachModelDocument(DialogData* model);
+
 // The module's run context of the host batch commands (tool code 1), made once with a table.
 void CreateBatchRunContext(FPStringTable* textTable);
 void DeleteBatchRunContext();

@@ -92,14 +92,11 @@ DlgCoating::~DlgCoating() {
     // The host's menus must not keep procedures of a panel that is gone.
     editMenu_->Remove(ToolEditMenu::kAll);
     CloseQuickStart();
-    if (model_ && model_->documentView())
-        model_->DetachDocument();
+    DetachModelDocument(model_.get());
 }
 
 CoatingData* DlgCoating::GetData() {
-    if (!model_)
-        model_ = ObjRef<CoatingData>::adopt(new CoatingData());
-    return model_.get();
+    return ModelMadeOnFirstUse(model_);
 }
 
 DialogData* DlgCoating::GetDialogData() {

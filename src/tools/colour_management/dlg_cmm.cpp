@@ -42,14 +42,11 @@ DlgCmm::DlgCmm(ToolRunContext* context, wxWindow* parent, wxSizer* container)
 
 DlgCmm::~DlgCmm() {
     BindPageChange(PageChange::Unbound);
-    if (model_ && model_->documentView())
-        model_->DetachDocument();
+    DetachModelDocument(model_.get());
 }
 
 CmmData* DlgCmm::GetData() {
-    if (!model_)
-        model_ = ObjRef<CmmData>::adopt(new CmmData());
-    return model_.get();
+    return ModelMadeOnFirstUse(model_);
 }
 
 DialogData* DlgCmm::GetDialogData() {

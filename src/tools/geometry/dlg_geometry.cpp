@@ -70,9 +70,7 @@ DlgGeometry::~DlgGeometry() {
 }
 
 GeometryData* DlgGeometry::GetData() {
-    if (!model_)
-        model_ = ObjRef<GeometryData>::adopt(new GeometryData());
-    return model_.get();
+    return ModelMadeOnFirstUse(model_);
 }
 
 DialogData* DlgGeometry::GetDialogData() {
@@ -80,8 +78,7 @@ DialogData* DlgGeometry::GetDialogData() {
 }
 
 void DlgGeometry::ReleaseData() {
-    if (model_ && model_->documentView())
-        model_->DetachDocument();
+    DetachModelDocument(model_.get());
     model_ = ObjRef<GeometryData>();
 }
 

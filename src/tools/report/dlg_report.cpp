@@ -52,8 +52,7 @@ DlgReport::DlgReport(ToolRunContext* context, wxWindow* parent, wxSizer* contain
 
 DlgReport::~DlgReport() {
     BindPageChange(PageChange::Unbound);
-    if (model_ && model_->documentView())
-        model_->DetachDocument();
+    DetachModelDocument(model_.get());
     // The pages go with the notebook; the model outlives them.
     m_bookPages->DeleteAllPages();
     model_ = ObjRef<ReportData>();

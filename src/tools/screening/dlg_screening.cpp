@@ -39,14 +39,11 @@ DlgScreening::~DlgScreening() {
     if (bound_)
         m_notebook->Unbind(wxEVT_NOTEBOOK_PAGE_CHANGED, &DialogCommon::OnPageChanged,
                            static_cast<DialogCommon*>(this));
-    if (model_ && model_->documentView())
-        model_->DetachDocument();
+    DetachModelDocument(model_.get());
 }
 
 ScreeningData* DlgScreening::GetData() {
-    if (!model_)
-        model_ = ObjRef<ScreeningData>::adopt(new ScreeningData());
-    return model_.get();
+    return ModelMadeOnFirstUse(model_);
 }
 
 DialogData* DlgScreening::GetDialogData() {

@@ -97,8 +97,7 @@ DlgSeparation::DlgSeparation(ToolRunContext* context, wxWindow* parent, wxSizer*
 }
 
 DlgSeparation::~DlgSeparation() {
-    if (model_ && model_->documentView())
-        model_->DetachDocument();
+    DetachModelDocument(model_.get());
 }
 
 DialogData* DlgSeparation::GetDialogData() {

@@ -42,14 +42,11 @@ DlgSpot::DlgSpot(ToolRunContext* context, wxWindow* parent, wxSizer* container)
 
 DlgSpot::~DlgSpot() {
     BindPalettePageChange(m_notebook, this, PageChange::Unbound, pageChangeBound_);
-    if (model_ && model_->documentView())
-        model_->DetachDocument();
+    DetachModelDocument(model_.get());
 }
 
 SpotData* DlgSpot::GetData() {
-    if (!model_)
-        model_ = ObjRef<SpotData>::adopt(new SpotData());
-    return model_.get();
+    return ModelMadeOnFirstUse(model_);
 }
 
 DialogData* DlgSpot::GetDialogData() {

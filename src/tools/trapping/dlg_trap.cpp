@@ -48,14 +48,11 @@ DlgTrap::DlgTrap(ToolRunContext* context, wxWindow* parent, wxSizer* container, 
 
 DlgTrap::~DlgTrap() {
     BindPageChange(PageChange::Unbound);
-    if (model_ && model_->documentView())
-        model_->DetachDocument();
+    DetachModelDocument(model_.get());
 }
 
 TrapData* DlgTrap::GetData() {
-    if (!model_)
-        model_ = ObjRef<TrapData>::adopt(new TrapData());
-    return model_.get();
+    return ModelMadeOnFirstUse(model_);
 }
 
 DialogData* DlgTrap::GetDialogData() {
