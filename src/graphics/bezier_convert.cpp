@@ -42,6 +42,22 @@ bool ratioFromM(double m, double& ratio) {
     return false;
 }
 
+// The corner where the tangents from P0 and P3 meet, set in c; false, with c's deviation at its
+// worst, where they are about parallel.
+bool meetTangents(double p0x, double p0y, double p3x, double p3y, double t0x, double t0y,
+                  double t3x, double t3y, PieceControl& c) {
+    const double d = cross(t0x, t0y, t3x, t3y);
+    if (std::fabs(d) < 0.001) {
+        c.deviation = 1000;
+        return false;
+    }
+    const double t = cross(p3x - p0x, p3y - p0y, t3x, t3y) / d;
+    c.corner = true;
+    c.kx = p0x + t * t0x;
+    c.ky = p0y + t * t0y;
+    return true;
+}
+
 struct WorkEntry {
     int16_t input = 1, output = 1;
     double x = 0, y = 0, tx = 0, ty = 0;
@@ -218,15 +234,8 @@ PieceControl singleArcControl(double p0x, double p0y, double p3x, double p3y, do
 PieceControl twoTangentControl(double p0x, double p0y, double mx, double my, double p3x, double p3y,
                                double t0x, double t0y, double t3x, double t3y) {
     PieceControl c;
-    const double d = cross(t0x, t0y, t3x, t3y);
-    if (std::fabs(d) < 0.001) {
-        c.deviation = 1000;
+    if (!meetTangents(p0x, p0y, p3x, p3y, t0x, t0y, t3x, t3y, c))
         return c;
-    }
-    const double t = cross(p3x - p0x, p3y - p0y, t3x, t3y) / d;
-    c.corner = true;
-    c.kx = p0x + t * t0x;
-    c.ky = p0y + t * t0y;
     const double ax = c.kx - p0x, ay = c.ky - p0y, bx = c.kx - p3x, by = c.ky - p3y;
     const double qx = mx - (p0x + p3x - c.kx), qy = my - (p0y + p3y - c.ky);
     const double det = cross(ax, ay, bx, by);
@@ -245,15 +254,8 @@ PieceControl fitPieceDeviation(const double* xs, const double* ys, int32_t k, do
                                double t0y, double t3x, double t3y) {
     PieceControl c;
     const double p0x = xs[0], p0y = ys[0], p3x = xs[k - 1], p3y = ys[k - 1];
-    const double d = cross(t0x, t0y, t3x, t3y);
-    if (std::fabs(d) < 0.001) {
-        c.deviation = 1000;
+    if (!meetTangents(p0x, p0y, p3x, p3y, t0x, t0y, t3x, t3y, c))
         return c;
-    }
-    const double t = cross(p3x - p0x, p3y - p0y, t3x, t3y) / d;
-    c.corner = true;
-    c.kx = p0x + t * t0x;
-    c.ky = p0y + t * t0y;
     const double ax = c.kx - p3x, ay = c.ky - p3y, bx = c.kx - p0x, by = c.ky - p0y;
     const double dx0 = p0x + p3x - c.kx, dy0 = p0y + p3y - c.ky;
     const double det = cross(ax, ay, bx, by);

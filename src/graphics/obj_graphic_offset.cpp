@@ -53,6 +53,24 @@ void addResult(LC_PathSet* set, ObjGraphic** out) {
     (*out)->updateBounds();
 }
 
+// Runs the step over the scratch pool, again over a grown one while it answers 1 (the pool ran
+// out) and the buffer can grow; the set a success hands out is added to *out. The step's last
+// answer.
+template <class Step>
+int runOverScratch(ObjGraphic** out, Step step) {
+    for (;;) {
+        MemPool pool = scratchPool();
+        LC_PathSet* r = nullptr;
+        const int code = step(pool, r);
+        if (code == 0) {
+            addResult(r, out);
+            return code;
+        }
+        if (code != 1 || !growScratchBuffer())
+            return code;
+    }
+}
+
 bool valid(double v) {
     return std::isfinite(v) && std::abs(v) < 1e9;
 }
@@ -238,11 +256,9 @@ int ObjGraphic::offsetOpen(int join, int mode, const double* pdx, const double* 
     const int32_t mx = nearestInt(dx), my = nearestInt(dy);
     const LC_Path::LeftSide inner = mode != 1 ? LC_Path::LeftSide::On : LC_Path::LeftSide::Off;
     const LC_Path::RightSide outer = mode != 0 ? LC_Path::RightSide::On : LC_Path::RightSide::Off;
-    int code;
-    for (;;) {
-        MemPool pool = scratchPool();
+    const int result = runOverScratch(out, [&](MemPool& pool, LC_PathSet*& r) {
+        int code;
         LC_PathSet* set = pool.buffer ? toPathSet(&pool, ObjGraphic::OpenItems::Kept) : nullptr;
-        LC_PathSet* r = nullptr;
         if (!set) {
             code = 1;
         } else {
@@ -292,37 +308,23 @@ int ObjGraphic::offsetOpen(int join, int mode, const double* pdx, const double* 
                 }
             }
         }
-        if (code == 0) {
-            addResult(r, out);
-            break;
-        }
-        if (code == 1 && growScratchBuffer())
-            continue;
-        break;
-    }
+        return code;
+    });
     keepBuffer();
-    return code;
+    return result;
 }
 
 int ObjGraphic::dash(double phase, const double* dashes, int32_t count, ObjGraphic** out) {
     *out = nullptr;
-    int code;
-    for (;;) {
-        MemPool pool = scratchPool();
+    const int result = runOverScratch(out, [&](MemPool& pool, LC_PathSet*& r) {
+        int code;
         LC_PathSet* set = pool.buffer ? toPathSet(&pool, ObjGraphic::OpenItems::Kept) : nullptr;
-        LC_PathSet* r = nullptr;
         std::vector<double> lengths(dashes, dashes + count);
         code = set ? set->dash(phase, lengths.data(), count, &r) : 1;
-        if (code == 0) {
-            addResult(r, out);
-            break;
-        }
-        if (code == 1 && growScratchBuffer())
-            continue;
-        break;
-    }
+        return code;
+    });
     keepBuffer();
-    return code;
+    return result;
 }
 
 int ObjGraphic::offsetOutline(int join, int mode, const double* dx, const double* dy,
