@@ -17,6 +17,7 @@
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/content_buffer.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/placed_font_tags.h"
 #include "pdf/doc/separation_sets.h"
@@ -386,6 +387,10 @@ bool PDFTool::dropSheetPages(int32_t first, int32_t count) {
             for (int32_t n = first; n < pages; ++n)
                 sepSets_->pageLeft(PageHolder(doc_, n).obj());
         PDDocDeletePages(doc_, first, pages - 1);
+        // The run's record of the pages follows: told nothing, it would read every page again
+        // at its next question, once for each sheet.
+        if (pageReach_)
+            pageReach_->pagesDeleted(doc_, first, pages - 1);
     }
     HANDLER
     reportPDFLibError(ERRORCODE);
