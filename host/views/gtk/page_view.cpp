@@ -340,8 +340,17 @@ void PageView::scrollTo(double left, double top) {
 void PageView::renderSoon() {
     if (!area_ || renderSource_)
         return;
-    // Ahead of GTK's resizing and painting, so the page is drawn before it is shown.
-    renderSource_ = g_idle_add_full(G_PRIORITY_HIGH_IDLE, &PageView::renderDue, this, nullptr);
+    // Ahead of GTK's resizing and painting, so the page is drawn before it is shown; a run
+    // that turns the main loop between its pages (its abort check) has the page drawn a few
+    // times a second, not once a page.
+    constexpr gint64 kInterval = 100000; // microseconds
+    const gint64 since = g_get_monotonic_time() - lastRender_;
+    if (since >= kInterval)
+        renderSource_ = g_idle_add_full(G_PRIORITY_HIGH_IDLE, &PageView::renderDue, this, nullptr);
+    else
+        renderSource_ = g_timeout_add_full(G_PRIORITY_HIGH_IDLE,
+                                           static_cast<guint>((kInterval - since) / 1000) + 1,
+                                           &PageView::renderDue, this, nullptr);
 }
 
 gboolean PageView::renderDue(gpointer data) {
@@ -363,6 +372,7 @@ void PageView::render() {
     }
     if (!area_)
         return;
+    lastRender_ = g_get_monotonic_time();
     int w = canvasWidth(), h = canvasHeight();
     gtk_widget_set_size_request(area_, w, h);
     if (pageImage_)

@@ -76,8 +76,8 @@ private:
     void loadPage();
     void render();
     // A run that inserts or deletes pages one by one tells the view of each; it draws its page
-    // once, when the main loop next turns (before GTK lays out or paints), or when its image is
-    // next asked for.
+    // once, when the main loop next turns (before GTK lays out or paints; not sooner than a
+    // tenth of a second after the last drawing), or when its image is next asked for.
     void renderSoon();
     void renderIfDue();
     static gboolean renderDue(gpointer data);
@@ -97,6 +97,7 @@ private:
     int rotate_ = 0;         // the page's rotation, clockwise
     bool stale_ = false;     // the contents changed without a redraw asked for
     guint renderSource_ = 0; // the drawing renderSoon asked for, while it is due
+    gint64 lastRender_ = 0;  // when the page was last drawn (monotonic clock)
     static constexpr int kMargin = 12;
     PDColorValueRec color_{PDDeviceGray, {0, 0, 0, 0}};
     GtkWidget* scroller_ = nullptr;
