@@ -17,7 +17,8 @@
 // "sheets" is an imposed document for the trapping alone: each page a sheet placing two pages as
 // forms (cyan and magenta fills that overlap, a text) beside a mark, named in its
 // "KRVS_Tools" "Sheet" entries as an imposition program writes them, in the same tree, so that
-// the trapping goes through each sheet's placed pages.
+// the trapping goes through each sheet's placed pages; "flatsheets" the same sheets every one
+// under the root, as one flat Kids array.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,7 +35,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Layout { Own, Shared, Sheets };
+enum class Layout { Own, Shared, Sheets, FlatSheets };
+
+bool isSheets(Layout layout) {
+    return layout == Layout::Sheets || layout == Layout::FlatSheets;
+}
 
 // Objects numbered from 1, the catalog first; a stream's dictionary entries and data.
 class PdfWriter {
@@ -131,7 +136,7 @@ void writeDocument(const fs::path& file, int pages, Layout layout) {
                                "370 Td (Page " +
                                std::to_string(2 * sheet + slot + 1) + ") Tj ET");
     };
-    for (int i = 0; layout == Layout::Sheets && i < pages; ++i) {
+    for (int i = 0; isSheets(layout) && i < pages; ++i) {
         const int res = w.add("<< /Font << /F1 " + ref(font) + " >> /XObject << /P0 " +
                               ref(placedOf(i, 0)) + " /P1 " + ref(placedOf(i, 1)) + " >> >>");
         const int contents = w.addStream(
@@ -145,7 +150,7 @@ void writeDocument(const fs::path& file, int pages, Layout layout) {
                              ref(res) + " /Contents " + ref(contents) + " /KRVS_Tools << /Sheet [" +
                              entries + "] >> >>"));
     }
-    for (int i = 0; layout != Layout::Sheets && i < pages; ++i) {
+    for (int i = 0; !isSheets(layout) && i < pages; ++i) {
         const int res =
             layout == Layout::Shared ? sharedResources : w.add(resources(imageOf(), formOf(i + 1)));
         const int contents = w.addStream(
@@ -160,8 +165,10 @@ void writeDocument(const fs::path& file, int pages, Layout layout) {
         kids.push_back(w.add("<< /Type /Page /Parent PARENT /MediaBox [0 0 595 842] /Resources " +
                              ref(res) + " /Contents " + ref(contents) + " >>"));
     }
-    // The tree: ten kids a node ("own", "sheets") or every page under the root ("shared").
-    const size_t fan = layout == Layout::Shared ? kids.size() : 10;
+    // The tree: ten kids a node ("own", "sheets") or every page under the root ("shared",
+    // "flatsheets").
+    const size_t fan =
+        layout == Layout::Shared || layout == Layout::FlatSheets ? kids.size() : 10;
     std::map<int, int> parentOf;
     std::map<int, int> countOf;
     std::vector<int> level = kids;
@@ -194,7 +201,10 @@ void writeDocument(const fs::path& file, int pages, Layout layout) {
 }
 
 std::string layoutName(Layout layout) {
-    return layout == Layout::Own ? "own" : layout == Layout::Shared ? "shared" : "sheets";
+    return layout == Layout::Own      ? "own"
+           : layout == Layout::Shared ? "shared"
+           : layout == Layout::Sheets ? "sheets"
+                                      : "flatsheets";
 }
 
 struct Files {
@@ -320,11 +330,11 @@ const Run kRuns[] = {{"KRVS_BATCH_CMM_21", "KRVS_BATCH_CMM_21", false},
 const int kPages[] = {250, 1000, 4000, 10000};
 
 int registerAll() {
-    for (Layout layout : {Layout::Own, Layout::Shared, Layout::Sheets})
+    for (Layout layout : {Layout::Own, Layout::Shared, Layout::Sheets, Layout::FlatSheets})
         for (const Run& run : kRuns)
             for (int pages : kPages) {
                 // The imposed sheets are the trapping's: the other commands see flat pages.
-                if (layout == Layout::Sheets && std::string(run.name) != "KRVS_BATCH_Trap_21")
+                if (isSheets(layout) && std::string(run.name) != "KRVS_BATCH_Trap_21")
                     continue;
                 const std::string name =
                     std::string(run.name) + "/" + layoutName(layout) + "/" + std::to_string(pages);
