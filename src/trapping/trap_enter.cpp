@@ -155,7 +155,17 @@ PDFCSpace* TrapEnter::processSpaceFor(int32_t mask) {
     }
     if (!process_[mask]) {
         const ASAtom name = freeName(dict, "cs", mask);
-        auto s = std::make_unique<PDFCSpace>(doc_, name, mask, nullptr);
+        // Each page is given the four process separations before anything is written; those
+        // its content never names leave with the unused resources. Written directly into the
+        // page's resources, they never reach the object table. (A space of several process
+        // colorants is a stream, made only when a layer asks for it.)
+        std::unique_ptr<PDFCSpace> s;
+        if (mask == 1 || mask == 2 || mask == 4 || mask == 8) {
+            s = std::make_unique<PDFCSpace>();
+            s->makeProcess(doc_, name, mask, nullptr, CosStorage::Direct);
+        } else {
+            s = std::make_unique<PDFCSpace>(doc_, name, mask, nullptr);
+        }
         if (s->kind() == PDFCSpace::kUnset)
             return nullptr;
         CosDictPut(dict, name, s->object());
@@ -277,7 +287,9 @@ bool TrapEnter::overprintStates(ExtGStatePairs pairs) {
     auto make = [&](int32_t slot, const char* key, CosObj value) {
         if (names_[slot] != ASAtomNull)
             return;
-        CosObj d = CosNewDict(doc_, true, 3);
+        // Direct, like the process separations: the states no layer sets leave with the
+        // unused resources and leave nothing behind.
+        CosObj d = CosNewDict(doc_, false, 3);
         pdfDictPut(d, "Type", CosNewName(doc_, false, ASAtomFromString("ExtGState")));
         if (std::strcmp(key, "op") == 0) {
             pdfDictPut(d, "op", value);

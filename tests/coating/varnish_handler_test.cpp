@@ -146,6 +146,37 @@ TEST(VarnishStorage, FullPageCoatingIsStoredAfterTheBracketedContentWithItsRecor
         EXPECT_EQ(after.at(plate).digest, before.at(plate).digest) << plate;
 }
 
+// A coating written over each made page leaves nothing it made and then dropped in the object
+// table: the numbers past the source's /Size that a copy saved with the document's own numbers
+// lists as free (qpdf's reading through pikepdf). The page writer gives each page the four
+// process separations and the overprint states before anything is written; those its content
+// does not name leave with the unused resources.
+TEST(VarnishStorage, ACoatingLeavesNoObjectsItMadeAndDropped) {
+    for (const char* name : {"shapes.pdf", "spots.pdf"}) {
+        SCOPED_TRACE(name);
+        CoatingDoc doc(name);
+        auto ink = varnishInk();
+        ObjRef<VarnishHandler> h =
+            ObjRef<VarnishHandler>::adopt(new VarnishHandler(&doc.tool(), 0, nullptr));
+        EXPECT_EQ(
+            h->createCoating(fullPage(ink.get()), VarnishHandler::Existing::Removed, nullptr), 1)
+            << doctest::messages(doc.info());
+        const fs::path out = doc.save("coated.pdf");
+        EXPECT_EQ(costest::qpdfCheck(out), "");
+        const auto r = fptest::runProgram({fptest::python3(), "-c", R"(
+import sys
+import pikepdf
+with pikepdf.open(sys.argv[1]) as a, pikepdf.open(sys.argv[2]) as b:
+    first, size = int(a.trailer.Size), int(b.trailer.Size)
+    live = {o.objgen[0] for o in b.objects if hasattr(o, 'objgen')}
+    print(' '.join(str(n) for n in range(first, size) if n not in live))
+)",
+                                           doc.source.string(), out.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(r.out, "\n");
+    }
+}
+
 TEST(VarnishStorage, InkRecordsFollowTheTypeAndTheTrappingRecord) {
     struct Case {
         const char* name;

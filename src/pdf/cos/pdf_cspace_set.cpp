@@ -278,10 +278,12 @@ int PDFCSpaceSet::renameColorants(CosDoc doc, int n, const ASAtom* from, const A
                         makeTint = true;
                     }
             }
+            // Direct: a DeviceN space takes none, and one never taken leaves nothing behind.
             std::unique_ptr<PDFFunc2> tint;
             if (makeTint) {
                 const double unit[2] = {0, 1}, c0[4] = {0, 0, 0, 0};
-                tint = std::make_unique<PDFFunc2>(doc, unit, nullptr, c0, c1, 4, 1.0);
+                tint = std::make_unique<PDFFunc2>(doc, unit, nullptr, c0, c1, 4, 1.0,
+                                                  CosStorage::Direct);
             }
             if (s->components() == 1 && tint) {
                 CosArrayPut(arr, 2, CosNewName(doc, false, atom("DeviceCMYK")));
