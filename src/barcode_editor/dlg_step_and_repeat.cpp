@@ -3,6 +3,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
@@ -59,6 +60,16 @@ StepAndRepeat::StepAndRepeat(wxWindow* parent, GEVNotify*, BarcodePDFManager* ma
     InitValues();
     Fit();
     Layout();
+    // GTK gives the entries their height at the dialog's font once shown (at 96 dpi taller than
+    // measured here): fitted again then, or the buttons below them are squeezed.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown())
+            CallAfter([this] {
+                if (GetSizer() && GetClientSize().y < GetSizer()->GetMinSize().y)
+                    Fit();
+            });
+    });
 }
 
 StepAndRepeat::~StepAndRepeat() = default;

@@ -1169,7 +1169,9 @@ inline std::string unreachable(wxWindow* top) {
             found.insert(controlName(c) + " lies outside the window (" + rectText(r) + " in " +
                          rectText(whole) + ")");
         if (auto* b = dynamic_cast<wxButton*>(c); b && r.height < b->GetBestSize().y - 1)
-            found.insert(controlName(c) + " is lower than it asks for");
+            found.insert(controlName(c) + " is lower than it asks for (" +
+                         std::to_string(r.height) + " of " + std::to_string(b->GetBestSize().y) +
+                         ")");
     }
     std::string text;
     for (const std::string& f : found)
