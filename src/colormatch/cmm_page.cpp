@@ -258,11 +258,40 @@ bool CMMPage::reportRun(bool ok) {
         return ok;
     char text[32];
     // What converted by kind (colours of content, shadings, colour spaces, annotations) and the
-    // inks that stay on their own plates, ahead of the totals.
+    // inks that stay on their own plates, ahead of the totals; with what the step before the run
+    // changed (only the message counts it: the run's own steps go by what they converted).
+    const ChangedBefore before = std::move(changedBefore_);
+    changedBefore_ = {};
+    // The spaces the step before changed count by what they were (two inks left out make two
+    // equal spaces of None); the run's own count keeps those it converted besides.
+    int spacesBefore = 0;
+    int runSpaces = colorSpaceCount_;
+    if (!before.colorSpaces.empty()) {
+        std::vector<std::string> digests;
+        for (CosObj space : before.colorSpaces) {
+            std::string digest;
+            pdfTry([&] { pdfObjDigest(space, digest); });
+            digests.push_back(digest);
+        }
+        runSpaces = 0;
+        for (size_t index : countedSpaces_) {
+            const InputSpace& s = inputSpaces_[index];
+            bool changedBefore = false;
+            for (size_t k = 0; k < digests.size() && !changedBefore; ++k)
+                changedBefore = CosObjEqual(before.colorSpaces[k], s.object) ||
+                                (!digests[k].empty() && digests[k] == s.digest);
+            if (!changedBefore)
+                ++runSpaces;
+        }
+        spacesBefore = before.distinctColorSpaces;
+    }
+    const int shadings = shadingCount_ + before.shadings;
+    const int spaces = runSpaces + inkColorantCount_ + spacesBefore;
+    const int images = imageCount_ + before.images;
     const std::pair<int, int> kinds[] = {
         {1028, objectCount_},
-        {1029, shadingCount_},
-        {1030, colorSpaceCount_ + inkColorantCount_},
+        {1029, shadings},
+        {1030, spaces},
         {1031, appearanceCount_},
     };
     for (const auto& [code, count] : kinds)
@@ -272,11 +301,10 @@ bool CMMPage::reportRun(bool ok) {
         }
     for (const std::string& spot : keptSpots_)
         addError(kInfoInformation, 1032, spot.c_str(), kInfoAddNew);
-    if (changedContent()) {
-        std::snprintf(text, sizeof text, "%d",
-                      colorSpaceCount_ + inkColorantCount_ + shadingCount_ + objectCount_);
+    if (changedContent() || spacesBefore > 0 || before.shadings > 0 || before.images > 0) {
+        std::snprintf(text, sizeof text, "%d", spaces + shadings + objectCount_);
         addError(kInfoInformation, 1005, text);
-        std::snprintf(text, sizeof text, "%d", imageCount_);
+        std::snprintf(text, sizeof text, "%d", images);
         addError(kInfoInformation, 1004, text);
     } else {
         addError(kInfoInformation, 1006, nullptr);

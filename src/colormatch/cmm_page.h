@@ -60,6 +60,7 @@ public:
                     const char* description) override;
     bool convertedAny() const override;
     void setPageReach(PageReach* reach) override { keptReach_ = reach; }
+    void countChangedBefore(const ChangedBefore& changed) override { changedBefore_ = changed; }
 
     // The run: pages first..last (0-based, both included). pageFlags: 4 bytes per page (C, M,
     // Y, K in use) or null. The profile texts count only with pdfxTarget or pdfxSource.
@@ -981,6 +982,8 @@ protected:
     // The forms being converted, the innermost last.
     ContentNesting formNesting_;
     int objectCount_ = 0;
+    // What a step before the run changed, reported with the run's own counts.
+    ChangedBefore changedBefore_;
     int imageCount_ = 0;
     int shadingCount_ = 0;
     std::vector<CosObj> countedShadings_;

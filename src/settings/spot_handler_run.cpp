@@ -11,13 +11,13 @@
 
 #include "base/any_info.h"
 #include "base/obj_rect.h"
-#include "infra/dbg_loggers.h"
 #include "color/cmm_para.h"
 #include "color/colorant_map.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "colormatch/cmm_page.h"
 #include "colormatch/cs_split.h"
+#include "infra/dbg_loggers.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_func.h"
@@ -27,10 +27,10 @@
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/profile_services.h"
+#include "toolui/ink_set_names.h"
 #include "trapping/layer.h"
 #include "trapping/layer_color.h"
 #include "trapping/page.h"
-#include "toolui/ink_set_names.h"
 #include "view/page_view_drawing.h"
 
 namespace {
@@ -139,7 +139,7 @@ bool SpotHandler::run(AnyProgress* progress, AnyAbort* abort, const PageRange& r
         if (c->getOutput() != target->getOutput()) {
             const int plate = spotRunPlateOutput(target->getName());
             c->setOutput(target->getOutput() != kOutputIgnore && plate >= 0 ? plate
-                                                                             : target->getOutput());
+                                                                            : target->getOutput());
             // setOutput may drop a plate alias: the target is kept.
             if (!c->getAlias())
                 c->setAlias(alias);
@@ -148,8 +148,9 @@ bool SpotHandler::run(AnyProgress* progress, AnyAbort* abort, const PageRange& r
     bool ok = tool_ != nullptr;
     int mapped = 0;
     PDFTool::SpotRenames renamed;
+    PDFTool::LeftOutObjects leftOut;
     if (ok)
-        ok = tool_->mapSpotNamesForRange(inks, &mapped, range, &renamed);
+        ok = tool_->mapSpotNamesForRange(inks, &mapped, range, &renamed, &leftOut);
     // A plate that now has another name (a name correction, an alias) says so: the messages of
     // the run name the plates by their new names.
     if (AnyInfo* info = tool_ ? tool_->getInfo() : nullptr)
@@ -182,6 +183,12 @@ bool SpotHandler::run(AnyProgress* progress, AnyAbort* abort, const PageRange& r
     tool_->setProgress(progress);
     tool_->setAbort(abort);
     tool_->setColorTable(inks);
+    // The inks left out changed their spaces, shadings and images already: the run's report
+    // counts them with its own.
+    match->countChangedBefore({.colorSpaces = std::move(leftOut.colorSpaces),
+                               .distinctColorSpaces = leftOut.distinctColorSpaces,
+                               .shadings = leftOut.shadings,
+                               .images = leftOut.images});
     int32_t used = mapped;
     ok = match->runRange(&para, &used, range, kColourMatchSwitches, nullptr, 0);
     tool_->setProgress(oldProgress);

@@ -34,6 +34,11 @@ const char* const kToProcess = "SCT_VERS=1\nSCT_NUM=2\n"
                                "SCT_NAME0=Gold\nSCT_VAL0=0 0 1 4 -1 0 0.2 0.8 0.1 0 0 0 0\n"
                                "SCT_NAME1=PANTONE 2728 C\n"
                                "SCT_VAL1=0 0 1 4 -1 0.9 0.7 0 0 0 0 0 0\n";
+// The same two left out (output Ignore): their spaces become None.
+const char* const kLeftOut = "SCT_VERS=1\nSCT_NUM=2\n"
+                             "SCT_NAME0=Gold\nSCT_VAL0=0 0 2 4 -1 0 0.2 0.8 0.1 0 0 0 0\n"
+                             "SCT_NAME1=PANTONE 2728 C\n"
+                             "SCT_VAL1=0 0 2 4 -1 0.9 0.7 0 0 0 0 0 0\n";
 
 using Counts = std::map<std::string, long>;
 
@@ -174,6 +179,7 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
     const fs::path user = dir / "user";
     fs::create_directories(user / "SpotSets");
     fptest::writeFile(user / "SpotSets" / "ToProcess", kToProcess);
+    fptest::writeFile(user / "SpotSets" / "LeftOut", kLeftOut);
     struct Command {
         const char* name;
         const char* params;
@@ -181,6 +187,11 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
         // Those it prints beside its total: the annotations whose appearances converted (their
         // colours count among the content's).
         std::vector<const char*> apart = {};
+        // Whether the keys are all the total holds. A spot left out takes the paintings in it
+        // out of the content, so the output's paintings no longer pair with the input's and
+        // its content count is not the walk's to check; "No objects converted" still means
+        // that nothing the walk counts changed.
+        bool whole = true;
     };
     const Command commands[] = {
         {"KRVS_BATCH_CMM_21",
@@ -191,14 +202,16 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
          "SpotSet = ToProcess\n",
          {"content", "images", "shadings", "spaces"},
          {"appearances"}},
+        {"KRVS_BATCH_Spot_21", "SpotSet = LeftOut\n", {"images", "shadings", "spaces"}, {}, false},
         {"KRVS_BATCH_Trap_21", "", {"traps"}, {"appearances"}},
         {"KRVS_BATCH_Varnish_21", "VarnishCName = Varnish\n", {"varnish"}},
     };
     for (const Command& c : commands)
         for (size_t g = 0; g < groups.size(); ++g) {
-            SCOPED_TRACE(std::string(c.name) + (g == 0 ? " spots" : " producers"));
+            SCOPED_TRACE(std::string(c.name) + " " + c.params + (g == 0 ? " spots" : " producers"));
             const std::vector<fs::path>& files = groups[g];
-            const fs::path out = dir / c.name / std::to_string(g);
+            const fs::path out =
+                dir / c.name / (std::to_string(g) + "-" + std::to_string(&c - commands));
             const fs::path params = dir / (std::string(c.name) + ".txt");
             fptest::writeFile(params, c.params);
             std::vector<std::string> argv = {"env",
@@ -265,8 +278,11 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
                             << r.out;
                     }
                 }
+                if (!c.whole && at(said, "nothing") == 1) {
+                    EXPECT_EQ(total, 0) << r.out;
+                }
                 // The colour runs' total line adds up what they converted.
-                if (c.keys.size() > 1) {
+                if (c.keys.size() > 1 && c.whole) {
                     EXPECT_EQ(at(said, "nothing") == 1, total == 0) << r.out;
                     if (total > 0) {
                         EXPECT_EQ(at(said, "converted"), total) << r.out;

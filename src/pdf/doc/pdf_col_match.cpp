@@ -273,6 +273,8 @@ void PDFColMatch::matchWithEngine(MatchRun& r) {
     else if (!hasErrors()) {
         const ColMatchSwitches& switches = r.switches;
         engine->setPageReach(pageReach());
+        engine->countChangedBefore(changedBefore_);
+        changedBefore_ = {};
         r.success =
             engine->matchPages(r.para, r.usedInfo, r.first, r.last, inks_.get(), switches.inkOption,
                                r.used.data(), switches.record, switches.inkTableOption,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "pdf/doc/pdf_tool.h"
 
@@ -43,6 +44,17 @@ public:
     // A record of what the pages reach that the engine keeps up to date between runs instead of
     // walking every page outside the range for each run (null: its own, per run).
     virtual void setPageReach(PageReach* reach) {}
+    // What a step before the run changed on its pages (the inks the table leaves out, mapped to
+    // None): the next run's report counts it with what the run converted itself. The colour
+    // spaces go by their objects, so that one the run converts too counts once.
+    struct ChangedBefore {
+        std::vector<CosObj> colorSpaces;
+        int distinctColorSpaces = 0; // by what they were before the step
+        int shadings = 0;
+        int images = 0;
+        bool any() const { return !colorSpaces.empty() || shadings > 0 || images > 0; }
+    };
+    virtual void countChangedBefore(const ChangedBefore& changed) {}
 };
 
 // Makes the engine over a tool (temporary folder as 8-bit path, message list, abort, progress).
@@ -91,6 +103,10 @@ public:
 
     bool runRange(CmmPara* para, int32_t* usedInfo, const PageRange& range,
                   const ColMatchSwitches& switches, const char* reportName, int reportIndex);
+    // What the next run's report counts beside its own conversions (CMMPageEngine).
+    void countChangedBefore(const CMMPageEngine::ChangedBefore& changed) {
+        changedBefore_ = changed;
+    }
     bool run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last,
              const ColMatchSwitches& switches, const char* reportName, int reportIndex);
     // Matches pages first..last to the inks of the table (spot names mapped after its aliases,
@@ -133,6 +149,7 @@ public:
     static void setClock(Clock clock);
 
 private:
+    CMMPageEngine::ChangedBefore changedBefore_;
     // The steps of run: the notes on the document's version and features, the PDF/X target
     // profile exported from its output intent, the pages matched by the engine, the run's time
     // and the trapped pages noted.

@@ -505,8 +505,16 @@ public:
     // Maps the inks with an alias or output Ignore; n receives the number of pairs. renamed (or
     // null) receives the inks of the pages that now carry another name: old name, new name.
     using SpotRenames = std::vector<std::pair<std::string, std::string>>;
+    // The objects of the pages whose colour spaces name an ink the table leaves out: the
+    // ColorSpace resources, shadings and images the mapping changes, each once.
+    struct LeftOutObjects {
+        std::vector<CosObj> colorSpaces; // the resource entries' values
+        int distinctColorSpaces = 0;     // equal spaces once
+        int shadings = 0;
+        int images = 0;
+    };
     bool mapSpotNamesForRange(const SColTable& table, int* n, const PageRange& range,
-                              SpotRenames* renamed = nullptr);
+                              SpotRenames* renamed = nullptr, LeftOutObjects* leftOut = nullptr);
     bool mapSpotColors(const SColTable& table, int* n, int32_t first, int32_t last);
     // Applies the table's outputs and aliases to the pages: spot inks take their aliases (a
     // process plate's name for the outputs printing onto one) or disappear when ignored

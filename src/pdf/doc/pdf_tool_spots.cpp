@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,87 @@ void remember(CosObj seen, CosObj obj) {
 bool isRemembered(CosObj seen, CosObj obj) {
     return CosObjIsIndirect(obj) && CosDictKnown(seen, pdfObjIdAtom(obj));
 }
+
+// Whether a colour space, or the Separation or DeviceN under an Indexed or Pattern space, names
+// one of the inks.
+bool namesInk(CosObj space, const std::set<ASAtom>& inks) {
+    if (CosObjGetType(space) != CosArray)
+        return false;
+    PDFCSpace read(ASAtomNull, space);
+    PDFCSpace base;
+    PDFCSpace* spot = &read;
+    if ((read.kind() == PDFCSpace::kIndexed || read.kind() == PDFCSpace::kPattern) &&
+        read.getAlternate(base))
+        spot = &base;
+    ASAtom names[PDFCSpace::kMaxComponents];
+    if (!spot->IsSeparationOrDeviceN() || !spot->getColorants(names))
+        return false;
+    const int n = std::min(spot->components(), PDFCSpace::kMaxComponents);
+    for (int c = 0; c < n; ++c)
+        if (inks.count(names[c]))
+            return true;
+    return false;
+}
+
+// The objects whose spaces name one of the inks, below a page's resources: each indirect object
+// once, direct ones where they stand.
+struct InkHolders {
+    explicit InkHolders(const std::set<ASAtom>& names) : inks(names) {}
+    const std::set<ASAtom>& inks;
+    std::vector<CosObj> spaces;
+    std::set<std::string> spaceDigests;
+    int undigested = 0;
+    std::set<ASAtom> shadings, images, forms;
+    int directShadings = 0, directImages = 0;
+
+    void note(CosObj obj, std::set<ASAtom>& kept, int& direct) {
+        if (CosObjIsIndirect(obj))
+            kept.insert(pdfObjIdAtom(obj));
+        else
+            ++direct;
+    }
+    void shading(CosObj sh) {
+        if (pdfIsDictOrStream(sh) && namesInk(dictGet(sh, "ColorSpace"), inks))
+            note(sh, shadings, directShadings);
+    }
+    void read(CosObj res, int depth) {
+        if (CosObjGetType(res) != CosDict || depth > 16)
+            return;
+        for (const PDFEntry& e : pdfEntries(dictGet(res, "ColorSpace")))
+            if (namesInk(e.value, inks)) {
+                spaces.push_back(e.value);
+                std::string digest;
+                if (pdfObjDigest(e.value, digest))
+                    spaceDigests.insert(digest);
+                else
+                    ++undigested;
+            }
+        for (const PDFEntry& e : pdfEntries(dictGet(res, "Shading")))
+            shading(e.value);
+        for (const PDFEntry& e : pdfEntries(dictGet(res, "Pattern"))) {
+            if (!pdfIsDictOrStream(e.value))
+                continue;
+            shading(dictGet(e.value, "Shading"));
+            if (CosObjIsIndirect(e.value) && !forms.insert(pdfObjIdAtom(e.value)).second)
+                continue;
+            read(dictGet(e.value, "Resources"), depth + 1);
+        }
+        for (const PDFEntry& e : pdfEntries(dictGet(res, "XObject"))) {
+            if (CosObjGetType(e.value) != CosStream)
+                continue;
+            CosObj subtype = dictGet(e.value, "Subtype");
+            if (CosObjGetType(subtype) != CosName)
+                continue;
+            if (CosNameValue(subtype) == atom("Image")) {
+                if (namesInk(dictGet(e.value, "ColorSpace"), inks))
+                    note(e.value, images, directImages);
+            } else if (CosNameValue(subtype) == atom("Form") &&
+                       (!CosObjIsIndirect(e.value) || forms.insert(pdfObjIdAtom(e.value)).second)) {
+                read(dictGet(e.value, "Resources"), depth + 1);
+            }
+        }
+    }
+};
 
 } // namespace
 
@@ -267,9 +349,11 @@ bool PDFTool::mapSpotNames(int n, const char* const* oldNames, const char* const
 }
 
 bool PDFTool::mapSpotNamesForRange(const SColTable& table, int* n, const PageRange& range,
-                                   SpotRenames* renamed) {
+                                   SpotRenames* renamed, LeftOutObjects* leftOut) {
     if (renamed)
         renamed->clear();
+    if (leftOut)
+        *leftOut = LeftOutObjects();
     *n = 0;
     if (table.getCount() == 0)
         return true;
@@ -295,6 +379,30 @@ bool PDFTool::mapSpotNamesForRange(const SColTable& table, int* n, const PageRan
     for (int i = 0; i < *n; ++i) {
         from.push_back(oldNames[static_cast<size_t>(i)].c_str());
         to.push_back(newNames[static_cast<size_t>(i)].c_str());
+    }
+    // What the inks left out are painted in, read before their names go.
+    std::set<ASAtom> ignored;
+    for (int i = 0; i < *n; ++i) {
+        const std::string& target = newNames[static_cast<size_t>(i)];
+        if (target == "None" || target == "KRVSNoneOP" || target == "KRVSNoneKO")
+            ignored.insert(atom(from[static_cast<size_t>(i)]));
+    }
+    if (leftOut && !ignored.empty() && doc_) {
+        InkHolders holders(ignored);
+        DURING
+        forPageRange(range, [&](int32_t a, int32_t b) {
+            for (int32_t p = a; p <= b; ++p) {
+                PageHolder page(doc_, p);
+                holders.read(PDPageGetCosResources(page.get()), 0);
+            }
+            return true;
+        });
+        HANDLER
+        END_HANDLER
+        leftOut->colorSpaces = holders.spaces;
+        leftOut->distinctColorSpaces = int(holders.spaceDigests.size()) + holders.undigested;
+        leftOut->shadings = int(holders.shadings.size()) + holders.directShadings;
+        leftOut->images = int(holders.images.size()) + holders.directImages;
     }
     std::vector<bool> found;
     if (!mapSpotNames(*n, from.data(), to.data(), range, &found))
