@@ -197,46 +197,42 @@ bool PDFTool::getPrivateOutputIntent(char* description) {
     return has;
 }
 
-bool PDFTool::hidePDFXInfo() {
-    if (!doc_)
-        return false;
-    const bool neededSave = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;
+// The PDF/X keys under their own names and under the names that hide them from readers.
+constexpr const char* kPDFXShown[3] = {"OutputIntents", "Metadata", "GTS_PDFXVersion"};
+constexpr const char* kPDFXHidden[3] = {"KRVSOutputIntents", "KRVSMetadata", "KRVSGTS_PDFXVersion"};
+
+// Moves the catalogue's output intents and metadata and the Info's PDF/X version from one set
+// of names to the other when the first stands, so that hiding and restoring stay one pair;
+// neither marks the document as needing a save.
+static bool movePDFXKeys(PDFTool& tool, PDDoc doc, const char* const (&from)[3],
+                         const char* const (&to)[3]) {
+    const bool neededSave = (PDDocGetFlags(doc) & PDDocNeedsSave) != 0;
     bool moved = false;
     DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
+    CosDoc cos = PDDocGetCosDoc(doc);
     CosObj root = CosDocGetRoot(cos);
-    if (CosObjGetType(dictGet(root, "OutputIntents")) != CosNull) {
-        moveKey(root, "OutputIntents", "KRVSOutputIntents");
-        moveKey(root, "Metadata", "KRVSMetadata");
-        moveKey(CosDocGetInfoDict(cos), "GTS_PDFXVersion", "KRVSGTS_PDFXVersion");
+    if (CosObjGetType(dictGet(root, from[0])) != CosNull) {
+        moveKey(root, from[0], to[0]);
+        moveKey(root, from[1], to[1]);
+        moveKey(CosDocGetInfoDict(cos), from[2], to[2]);
         moved = true;
     }
     HANDLER
-    reportPDFLibError(ERRORCODE);
+    tool.reportPDFLibError(ERRORCODE);
     moved = false;
     END_HANDLER
     if (!neededSave)
-        PDDocClearFlags(doc_, PDDocNeedsSave);
+        PDDocClearFlags(doc, PDDocNeedsSave);
     return moved;
 }
 
+bool PDFTool::hidePDFXInfo() {
+    return doc_ && movePDFXKeys(*this, doc_, kPDFXShown, kPDFXHidden);
+}
+
 void PDFTool::restorePDFXInfo() {
-    if (!doc_)
-        return;
-    const bool neededSave = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    CosObj root = CosDocGetRoot(cos);
-    if (CosObjGetType(dictGet(root, "KRVSOutputIntents")) != CosNull) {
-        moveKey(root, "KRVSOutputIntents", "OutputIntents");
-        moveKey(root, "KRVSMetadata", "Metadata");
-        moveKey(CosDocGetInfoDict(cos), "KRVSGTS_PDFXVersion", "GTS_PDFXVersion");
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
-    if (!neededSave)
-        PDDocClearFlags(doc_, PDDocNeedsSave);
+    if (doc_)
+        movePDFXKeys(*this, doc_, kPDFXHidden, kPDFXShown);
 }
 
 int PDFTool::pdfxContentLevel(bool* conforms) {

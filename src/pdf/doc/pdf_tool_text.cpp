@@ -213,6 +213,34 @@ static bool beginText(CosDoc doc, PDPage page, SColor* ink, double tint, std::st
     return true;
 }
 
+// One text stream on a page, Latin or CJK alike: the ink's colour, the font addFont puts in the
+// page's resources (an empty name fails the run), then the lines; false when a step fails.
+template <class AddFont>
+static bool appendTextLines(PDFTool& tool, PDDoc doc, int32_t page, SColor* ink, double tint,
+                            bool cjk, const AddFont& addFont, const double* size,
+                            const std::vector<std::string>& lines, const double* x,
+                            const double* y, const double* angle) {
+    bool ok = false;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc);
+    PageHolder holder(doc, page);
+    std::string text;
+    const char* inkName = nullptr;
+    PageViews views = PageViews::Redrawn;
+    if (!beginText(cos, holder.get(), ink, tint, text, &inkName, &views))
+        return false;
+    const std::string font = addFont(cos, holder.get());
+    if (font.empty())
+        return false;
+    writeTextStream(cjk, font, size, lines, x, y, angle, text);
+    ok = PDFTool::appendContentStream(cos, holder.get(), text.data(), text.size(), inkName, views);
+    HANDLER
+    tool.reportPDFLibError(ERRORCODE);
+    return false;
+    END_HANDLER
+    return ok;
+}
+
 bool PDFTool::addTextToContentsEx(int32_t page, SColor* ink, const char* fontName,
                                   TextEncoding encoding, const double* size, const char* lines,
                                   const char* const* folders, int folderCount, const double* x,
@@ -230,26 +258,11 @@ bool PDFTool::addTextToContentsEx(int32_t page, SColor* ink, const char* fontNam
             folderCount = 1;
         }
     }
-    bool ok = false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder holder(doc_, page);
-    std::string text;
-    const char* inkName = nullptr;
-    PageViews views = PageViews::Redrawn;
-    if (!beginText(cos, holder.get(), ink, *tint, text, &inkName, &views))
-        return false;
-    const std::string font =
-        addTextFont(cos, holder.get(), fontName, encoding, folders, folderCount, embedding);
-    if (font.empty())
-        return false;
-    writeTextStream(false, font, size, splitLines(lines), x, y, angle, text);
-    ok = appendContentStream(cos, holder.get(), text.data(), text.size(), inkName, views);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return ok;
+    const auto addFont = [&](CosDoc cos, PDPage target) {
+        return addTextFont(cos, target, fontName, encoding, folders, folderCount, embedding);
+    };
+    return appendTextLines(*this, doc_, page, ink, *tint, false, addFont, size, splitLines(lines),
+                           x, y, angle);
 }
 
 bool PDFTool::addCJKTextToContents(int32_t page, SColor* ink, int script, const FilePath& fontFile,
@@ -268,26 +281,13 @@ static bool addCJKCodeLines(PDFTool& tool, int32_t page, SColor* ink, int script
     PDDoc doc = tool.getPDDoc();
     if (!doc)
         return false;
-    bool ok = false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc);
-    PageHolder holder(doc, page);
-    std::string text;
-    const char* inkName = nullptr;
-    PageViews views = PageViews::Redrawn;
-    if (!beginText(cos, holder.get(), ink, *tint, text, &inkName, &views))
-        return false;
-    AnyInfo* info = tool.getInfo();
-    const std::string font = PDFTool::addCJKFont(cos, holder.get(), script, fontFile, info);
-    if (font.empty() || (info && info->hasErrors()))
-        return false;
-    writeTextStream(true, font, size, lines, x, y, angle, text);
-    ok = PDFTool::appendContentStream(cos, holder.get(), text.data(), text.size(), inkName, views);
-    HANDLER
-    tool.reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return ok;
+    const auto addFont = [&](CosDoc cos, PDPage target) {
+        AnyInfo* info = tool.getInfo();
+        std::string font = PDFTool::addCJKFont(cos, target, script, fontFile, info);
+        // A font the report found fault with is not used, even where it was added.
+        return info && info->hasErrors() ? std::string() : font;
+    };
+    return appendTextLines(tool, doc, page, ink, *tint, true, addFont, size, lines, x, y, angle);
 }
 
 bool PDFTool::addCJKTextToContentsEx(int32_t page, SColor* ink, int script,
