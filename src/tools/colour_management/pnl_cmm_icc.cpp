@@ -14,6 +14,7 @@
 #include "infra/dbg_loggers.h"
 #include "pdf/doc/pdf_tool.h"
 #include "tools/colour_management/cmm_data.h"
+#include "toolui/app_text_labels.h"
 #include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/settings_file.h"
@@ -50,24 +51,13 @@ void PnlCmmICC::CreateControls() {
     m_lblProfiles->SetLabel(AppWxText("IDS_STAT_USED_EMB_PROF"));
     m_lblProfiles->SetFont(GetDialogFont(DialogWeight::Bold));
     m_lblIntentValue->SetLabel(AppWxText("IDS_CMM_OutIntentsNotAvail"));
-    struct Button {
-        wxButton* button;
-        const char* label;
-        const char* tip;
-    };
-    const Button buttons[] = {
-        {m_btnIntentDelete, "IDS_BUTT_DELETE_PT", "IDS_CMM_PDFX_DELETE_TIP"},
-        {m_btnIntentEdit, "IDS_BUTT_EDIT_PT", "IDS_CMM_PDFX_EDIT_TIP"},
-        {m_btnIntentSave, "IDS_BUTT_SAVE_PT", "IDS_CMM_PDFX_SAVE_TIP"},
-        {m_btnProfileDelete, "IDS_BUTT_DELETE_PT", "IDS_CMM_PROFILE_DELETE_TIP"},
-        {m_btnProfileEdit, "IDS_BUTT_EDIT_PT", "IDS_CMM_PROFILE_EDIT_TIP"},
-        {m_btnProfileSave, "IDS_BUTT_SAVE_PT", "IDS_CMM_PROFILE_SAVE_TIP"},
-    };
-    for (const Button& b : buttons) {
-        b.button->SetLabel(AppWxText(b.label));
-        b.button->SetToolTip(AppWxText(b.tip));
-        b.button->SetFont(normal);
-    }
+    SetAppWxLabels({{m_btnIntentDelete, "IDS_BUTT_DELETE_PT", "IDS_CMM_PDFX_DELETE_TIP"},
+                    {m_btnIntentEdit, "IDS_BUTT_EDIT_PT", "IDS_CMM_PDFX_EDIT_TIP"},
+                    {m_btnIntentSave, "IDS_BUTT_SAVE_PT", "IDS_CMM_PDFX_SAVE_TIP"},
+                    {m_btnProfileDelete, "IDS_BUTT_DELETE_PT", "IDS_CMM_PROFILE_DELETE_TIP"},
+                    {m_btnProfileEdit, "IDS_BUTT_EDIT_PT", "IDS_CMM_PROFILE_EDIT_TIP"},
+                    {m_btnProfileSave, "IDS_BUTT_SAVE_PT", "IDS_CMM_PROFILE_SAVE_TIP"}},
+                   normal);
     m_lblIntentValue->SetFont(normal);
     m_listProfiles->SetFont(normal);
     m_listProfiles->InsertColumn(0, AppWxText("IDS_CMM_ColorSpaces"), wxLIST_FORMAT_LEFT);

@@ -14,6 +14,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "tools/colour_management/cmm_col_info.h"
 #include "tools/colour_management/cmm_data.h"
+#include "toolui/app_text_labels.h"
 #include "toolui/app_text_wx.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/dialog_wx_file.h"
@@ -97,19 +98,10 @@ PnlCmmObject::PnlCmmObject(wxWindow* parent, CmmData* model, ToolRunContext* con
     for (const char* key : {"IDS_STAT_NONE", "IDS_DLG_SECURITY", "IDS_DLG_REGISTER"})
         m_choiceTag->Append(AppWxText(key));
     m_choiceTag->SetSelection(0);
-    struct Button {
-        wxButton* button;
-        const char* key;
-        const char* tip;
-    };
-    for (const Button& b :
-         {Button{m_btnCompression, "IDS_BUTT_EDIT_PT", "IDS_STAT_FILTER_IMA_TIP"},
-          Button{m_btnConvert, "IDS_STAT_CONVERT", "IDS_STAT_CONVERT_TIP"},
-          Button{m_btnDelete, "IDS_BUTT_DELETE_PT", "IDS_CMM_INFO_DELETE_TIP"},
-          Button{m_btnProfile, "IDS_BUTT_EDIT_PT", "IDS_CMM_CHANGE_TIP"}}) {
-        b.button->SetLabel(AppWxText(b.key));
-        b.button->SetToolTip(AppWxText(b.tip));
-    }
+    SetAppWxLabels({{m_btnCompression, "IDS_BUTT_EDIT_PT", "IDS_STAT_FILTER_IMA_TIP"},
+                    {m_btnConvert, "IDS_STAT_CONVERT", "IDS_STAT_CONVERT_TIP"},
+                    {m_btnDelete, "IDS_BUTT_DELETE_PT", "IDS_CMM_INFO_DELETE_TIP"},
+                    {m_btnProfile, "IDS_BUTT_EDIT_PT", "IDS_CMM_CHANGE_TIP"}});
     m_btnApply->SetLabel(AppWxText("IDS_BUTT_APPLY") + " (" + AppWxText("IDS_STAT_OBJECT") + ")");
     m_btnApply->SetToolTip(AppWxText("IDS_CMM_OBJECT_TIP"));
     for (wxStaticText* value : {m_lblFormat, m_lblFilter, m_lblResolution, m_lblCompression,

@@ -9,6 +9,7 @@
 #include "base/text_convert.h"
 #include "tools/report/preflight_profile.h"
 #include "tools/report/report_data.h"
+#include "toolui/app_text_labels.h"
 #include "toolui/app_text_wx.h"
 #include "toolui/kvui_len_ctrl.h"
 #include "toolui/kvui_number_ctrl.h"
@@ -73,22 +74,13 @@ void PnlRepParaFonts1::InitControls() {
                              "IDS_PDFR_FONTUI_TIP_SMALL",         "IDS_PDFR_FONTUI_TIP_STEM_WIDTH",
                              "IDS_PDFR_FONTUI_TIP_COLORED_NSEPS", "IDS_PDFR_FONTUI_TIP_BLACKKO"};
     InitTips(8, labels, labelKeys, tipKeys);
-    struct Box {
-        wxCheckBox* box;
-        const char* key;
-        const char* tip;
-    } boxes[] = {{m_checkEmbedFont, "IDS_PDFR_FONTUI_CHECK_NOT_EMBEDDED",
-                  "IDS_PDFR_FONTUI_TIP_NOT_EMBEDDED_CHANGE"},
-                 {m_checkCorrectUniqueId, "IDS_PDFR_GENUI_CORRECT", nullptr},
-                 {m_checkAndBelow, "IDS_PDFR_FONTUI_AND_BELOW", nullptr},
-                 {m_checkDotArea, "IDS_PDFR_FONTUI_DOT_AREA", nullptr},
-                 {m_checkIsBlack, "IDS_PDFR_FONTUI_IS_BLACK", nullptr}};
-    for (const Box& b : boxes) {
-        b.box->SetFont(GetDialogFont(DialogWeight::Normal));
-        b.box->SetLabel(AppWxText(b.key));
-        if (b.tip)
-            b.box->SetToolTip(AppWxText(b.tip));
-    }
+    SetAppWxLabels({{m_checkEmbedFont, "IDS_PDFR_FONTUI_CHECK_NOT_EMBEDDED",
+                     "IDS_PDFR_FONTUI_TIP_NOT_EMBEDDED_CHANGE"},
+                    {m_checkCorrectUniqueId, "IDS_PDFR_GENUI_CORRECT"},
+                    {m_checkAndBelow, "IDS_PDFR_FONTUI_AND_BELOW"},
+                    {m_checkDotArea, "IDS_PDFR_FONTUI_DOT_AREA"},
+                    {m_checkIsBlack, "IDS_PDFR_FONTUI_IS_BLACK"}},
+                   GetDialogFont(DialogWeight::Normal));
     fontsOneDecimal(m_valueSmallSize);
     fontsOneDecimal(m_valueBlackText);
     fontsOneDecimal(m_valueAndBelow);

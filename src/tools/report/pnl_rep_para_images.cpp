@@ -9,6 +9,7 @@
 #include "tools/report/preflight_profile.h"
 #include "tools/report/report_data.h"
 #include "toolui/acrobat_events.h"
+#include "toolui/app_text_labels.h"
 #include "toolui/app_text_wx.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_environment.h"
@@ -291,21 +292,13 @@ void PnlRepParaImages2::InitControls() {
         "IDS_PDFR_IMAGEUI_TIP_ALTERNATE",    "IDS_PDFR_IMAGEUI_TIP_DEFAULT_ALTERNATE",
         "IDS_PDFR_IMAGEUI_TIP_DATA_MISSING", "IDS_PDFR_IMAGEUI_TIP_INDEXED"};
     InitTips(8, labels, labelKeys, tipKeys);
-    struct Box {
-        wxCheckBox* box;
-        const char* key;
-        const char* tip;
-    } boxes[] = {
-        {m_checkRemoveOpi, "IDS_PDFR_GENUI_REMOVE", "IDS_PDFR_IMAGEUI_TIP_OPI_REMOVE"},
-        {m_checkRemoveAlternate, "IDS_PDFR_GENUI_REMOVE", "IDS_PDFR_IMAGEUI_TIP_ALTERNATE_REMOVE"},
-        {m_checkChangeDefaultAlternate, "IDS_STAT_CHANGE",
-         "IDS_PDFR_IMAGEUI_TIP_DEFAULT_ALTERNATE_CHANGE"},
-        {m_checkConvertIndexed, "IDS_STAT_CONVERT", "IDS_PDFR_IMAGEUI_TIP_INDEXED_CONVERT"}};
-    for (const Box& b : boxes) {
-        b.box->SetFont(GetDialogFont(DialogWeight::Normal));
-        b.box->SetLabel(AppWxText(b.key));
-        b.box->SetToolTip(AppWxText(b.tip));
-    }
+    SetAppWxLabels(
+        {{m_checkRemoveOpi, "IDS_PDFR_GENUI_REMOVE", "IDS_PDFR_IMAGEUI_TIP_OPI_REMOVE"},
+         {m_checkRemoveAlternate, "IDS_PDFR_GENUI_REMOVE", "IDS_PDFR_IMAGEUI_TIP_ALTERNATE_REMOVE"},
+         {m_checkChangeDefaultAlternate, "IDS_STAT_CHANGE",
+          "IDS_PDFR_IMAGEUI_TIP_DEFAULT_ALTERNATE_CHANGE"},
+         {m_checkConvertIndexed, "IDS_STAT_CONVERT", "IDS_PDFR_IMAGEUI_TIP_INDEXED_CONVERT"}},
+        GetDialogFont(DialogWeight::Normal));
     using namespace Check;
     wxBitmapComboBox* choices[] = {m_comboJpeg,        m_comboBit124,    m_comboBit16,
                                    m_comboOpi,         m_comboAlternate, m_comboDefaultAlternate,

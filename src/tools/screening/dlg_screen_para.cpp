@@ -18,6 +18,7 @@
 #include "settings/screening_data.h"
 #include "settings/xml_screenings.h"
 #include "toolui/acrobat_events.h"
+#include "toolui/app_text_labels.h"
 #include "toolui/app_text_wx.h"
 #include "toolui/ink_name_text.h"
 #include "toolui/kvui_grid.h"
@@ -117,22 +118,11 @@ void DlgScreenPara::SetTexts() {
     }
     m_chkFeatureSize->SetLabel(AppWxText("IDS_SCR_FEATURE"));
     m_chkFeatureSize->SetFont(normal);
-    struct Button {
-        wxButton* button;
-        const char* key;
-        const char* tip;
-    };
-    const Button buttons[] = {
-        {m_btnReset, "IDS_STAT_RESET", "IDS_SCR_RESET_TIP"},
-        {m_btnAutomatic, "IDS_Automatic", "IDS_SCR_AUTO_TIP"},
-        {m_btnOK, "IDS_BUTT_OK", "IDS_SCR_OKAY_TIP"},
-        {m_btnCancel, "IDS_BUTT_CANCEL", "IDS_SCR_CANCEL_TIP"},
-    };
-    for (const Button& b : buttons) {
-        b.button->SetLabel(AppWxText(b.key));
-        b.button->SetToolTip(AppWxText(b.tip));
-        b.button->SetFont(normal);
-    }
+    SetAppWxLabels({{m_btnReset, "IDS_STAT_RESET", "IDS_SCR_RESET_TIP"},
+                    {m_btnAutomatic, "IDS_Automatic", "IDS_SCR_AUTO_TIP"},
+                    {m_btnOK, "IDS_BUTT_OK", "IDS_SCR_OKAY_TIP"},
+                    {m_btnCancel, "IDS_BUTT_CANCEL", "IDS_SCR_CANCEL_TIP"}},
+                   normal);
     for (wxWindow* w : std::initializer_list<wxWindow*>{
              m_choiceSystem, m_choiceDotShape, m_choiceLpi, m_choiceLcm, m_choiceFeatureSize,
              m_choiceRecorder, m_choiceResolution, m_txtName, m_gridAngles})

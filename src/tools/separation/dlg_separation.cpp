@@ -14,6 +14,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "settings/separation_data.h"
 #include "tools/separation/dlg_sepa_create.h"
+#include "toolui/app_text_labels.h"
 #include "toolui/app_text_wx.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/ink_name_text.h"
@@ -110,22 +111,13 @@ void DlgSeparation::UpdateTitle() {
 
 void DlgSeparation::SetTexts() {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
-    struct Button {
-        wxButton* button;
-        const char* key;
-        const char* tip;
-    };
-    for (const Button& b :
-         {Button{m_btnGoToPage, "IDS_BUTT_GO_TO_PG", "IDS_SepToPageTip"},
-          Button{m_btnCreate, "IDS_BUTT_CREATE", "IDS_SepCreaTip"},
-          Button{m_btnAutomatic, "IDS_STAT_AUTOMATIC", "IDS_SepAutomaticTip"},
-          Button{m_btnRegroup, "IDS_BUTT_REGROUP", "IDS_SepGroupTip"},
-          Button{m_btnReseparate, "IDS_BUTT_SEPARATE", "IDS_SepReseparateTip"},
-          Button{m_btnComposite, "IDS_BUTT_COMPOSITE", "IDS_SepCompTip"}}) {
-        b.button->SetFont(normal);
-        b.button->SetLabel(AppWxText(b.key));
-        b.button->SetToolTip(AppWxText(b.tip));
-    }
+    SetAppWxLabels({{m_btnGoToPage, "IDS_BUTT_GO_TO_PG", "IDS_SepToPageTip"},
+                    {m_btnCreate, "IDS_BUTT_CREATE", "IDS_SepCreaTip"},
+                    {m_btnAutomatic, "IDS_STAT_AUTOMATIC", "IDS_SepAutomaticTip"},
+                    {m_btnRegroup, "IDS_BUTT_REGROUP", "IDS_SepGroupTip"},
+                    {m_btnReseparate, "IDS_BUTT_SEPARATE", "IDS_SepReseparateTip"},
+                    {m_btnComposite, "IDS_BUTT_COMPOSITE", "IDS_SepCompTip"}},
+                   normal);
     m_gridSeparations->SetFont(normal);
     m_gridSeparations->SetDefaultCellFont(normal);
     m_gridSeparations->SetSelectionMode(wxGrid::wxGridSelectRows);

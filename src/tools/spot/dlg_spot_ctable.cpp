@@ -19,6 +19,7 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "settings/spot_data.h"
+#include "toolui/app_text_labels.h"
 #include "toolui/app_text_wx.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/color_table_dialog.h"
@@ -129,20 +130,12 @@ void DlgSpotCTable::InitControls() {
     m_lblSearch->SetLabel(AppWxText("IDS_STAT_SEARCH"));
     m_lblProcess->SetLabel(AppWxText("IDS_STAT_PROC_COL"));
     m_btnProfile->SetToolTip(AppWxText("IDS_Spot_TargProfile_Tip"));
-    const struct {
-        wxButton* button;
-        const char* key;
-        const char* tip;
-    } buttons[] = {{m_btnNew, "IDS_BUTT_NEW", "IDS_CTab_New_Tip"},
-                   {m_btnRemove, "IDS_BUTT_REMOVE", "IDS_CTab_Remove_Tip"},
-                   {m_btnCopy, mode_ == kColorTableExport ? "IDS_STAT_INSERT" : "IDS_BUTT_COPY",
-                    "IDS_CTab_Copy_Tip"},
-                   {m_btnSave, "IDS_BUTT_SAVE", "IDS_CTab_Save_Tip"},
-                   {m_btnClose, "IDS_BUTT_CLOSE", "IDS_CTab_Cancel_Tip"}};
-    for (const auto& b : buttons) {
-        b.button->SetLabel(AppWxText(b.key));
-        b.button->SetToolTip(AppWxText(b.tip));
-    }
+    SetAppWxLabels({{m_btnNew, "IDS_BUTT_NEW", "IDS_CTab_New_Tip"},
+                    {m_btnRemove, "IDS_BUTT_REMOVE", "IDS_CTab_Remove_Tip"},
+                    {m_btnCopy, mode_ == kColorTableExport ? "IDS_STAT_INSERT" : "IDS_BUTT_COPY",
+                     "IDS_CTab_Copy_Tip"},
+                    {m_btnSave, "IDS_BUTT_SAVE", "IDS_CTab_Save_Tip"},
+                    {m_btnClose, "IDS_BUTT_CLOSE", "IDS_CTab_Cancel_Tip"}});
     const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : std::initializer_list<wxWindow*>{
              m_lblTable, m_lblSearch, m_lblProcess, m_textNewName, m_textSearch, m_textName,

@@ -18,6 +18,7 @@
 #include "settings/spot_data.h"
 #include "tools/spot/dlg_spot_ctable.h"
 #include "tools/spot/dlg_spot_exp_mrvlx.h"
+#include "toolui/app_text_labels.h"
 #include "toolui/app_text_wx.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/dialog_wx_file.h"
@@ -105,22 +106,13 @@ bool PnlSpotAnalyze::WantsOwnTool() const {
 
 void PnlSpotAnalyze::InitControls() {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
-    struct Text {
-        wxControl* control;
-        const char* key;
-        const char* tip;
-    };
-    for (const Text& t : {Text{m_lblProfile, "IDS_STAT_PRESS_PROF", nullptr},
-                          Text{m_lblIntent, "IDS_CMM_RendInt", "IDS_Spot_Rend_Intent_Tip"},
-                          Text{m_chkBPC, "IDS_CMM_BlackPtComp", "IDS_Spot_Black_Pt_Comp_Tip"},
-                          Text{m_btnOptimize, "IDS_STAT_OPTIMIZE", "IDS_Spot_Optimize_Tip"},
-                          Text{m_btnExport, "IDS_SPOT_EXPORT", "IDS_Spot_Export_Tip"},
-                          Text{m_btnApply, "IDS_BUTT_APPLY", "IDS_Spot_MapApply_Tip"}}) {
-        t.control->SetFont(normal);
-        t.control->SetLabel(AppWxText(t.key));
-        if (t.tip)
-            t.control->SetToolTip(AppWxText(t.tip));
-    }
+    SetAppWxLabels({{m_lblProfile, "IDS_STAT_PRESS_PROF"},
+                    {m_lblIntent, "IDS_CMM_RendInt", "IDS_Spot_Rend_Intent_Tip"},
+                    {m_chkBPC, "IDS_CMM_BlackPtComp", "IDS_Spot_Black_Pt_Comp_Tip"},
+                    {m_btnOptimize, "IDS_STAT_OPTIMIZE", "IDS_Spot_Optimize_Tip"},
+                    {m_btnExport, "IDS_SPOT_EXPORT", "IDS_Spot_Export_Tip"},
+                    {m_btnApply, "IDS_BUTT_APPLY", "IDS_Spot_MapApply_Tip"}},
+                   normal);
     for (wxWindow* w :
          std::initializer_list<wxWindow*>{m_txtProfile, m_btnProfile, m_choiceIntent, m_choiceSeps})
         w->SetFont(normal);

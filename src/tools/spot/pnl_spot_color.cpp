@@ -25,6 +25,7 @@
 #include "settings/spot_handler.h"
 #include "tools/spot/dlg_spot_cff2.h"
 #include "tools/spot/dlg_spot_ctable.h"
+#include "toolui/app_text_labels.h"
 #include "toolui/app_text_wx.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/color_table_list.h"
@@ -156,22 +157,14 @@ SpotHandler* PnlSpotColor::engine() const {
 
 void PnlSpotColor::SetControlTexts() {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
-    struct Button {
-        wxButton* button;
-        const char* key;
-        const char* tip;
-    };
-    for (const Button& b : {Button{m_btnRemove, "IDS_BUTT_REMOVE", "IDS_Spot_Delete_Tip"},
-                            Button{m_btnNew, "IDS_BUTT_NEW", "IDS_Spot_New_Tip"},
-                            Button{m_btnExport, "IDS_SPOT_EXPORT", "IDS_Spot_Export_Tip"},
-                            Button{m_btnImport, "IDS_SPOT_IMPORT", "IDS_Spot_Import_Tip"},
-                            Button{m_btnCFF2, "IDS_STAT_CFF2", "IDS_Spot_CFF2_Tip"},
-                            Button{m_btnReset, "IDS_STAT_RESET", "IDS_Spot_Reset_Tip"},
-                            Button{m_btnDeleteSet, "IDS_BUTT_DELETE_PT", "IDS_Spot_Remove_Tip"},
-                            Button{m_btnSave, "IDS_BUTT_SAVE_PT", "IDS_Spot_Save_Tip"}}) {
-        b.button->SetLabel(AppWxText(b.key));
-        b.button->SetToolTip(AppWxText(b.tip));
-    }
+    SetAppWxLabels({{m_btnRemove, "IDS_BUTT_REMOVE", "IDS_Spot_Delete_Tip"},
+                    {m_btnNew, "IDS_BUTT_NEW", "IDS_Spot_New_Tip"},
+                    {m_btnExport, "IDS_SPOT_EXPORT", "IDS_Spot_Export_Tip"},
+                    {m_btnImport, "IDS_SPOT_IMPORT", "IDS_Spot_Import_Tip"},
+                    {m_btnCFF2, "IDS_STAT_CFF2", "IDS_Spot_CFF2_Tip"},
+                    {m_btnReset, "IDS_STAT_RESET", "IDS_Spot_Reset_Tip"},
+                    {m_btnDeleteSet, "IDS_BUTT_DELETE_PT", "IDS_Spot_Remove_Tip"},
+                    {m_btnSave, "IDS_BUTT_SAVE_PT", "IDS_Spot_Save_Tip"}});
     m_btnCFF2->SetLabel(AppWxText("IDS_STAT_CFF2") + "...");
     m_btnApplyObject->SetLabel(AppWxText("IDS_BUTT_APPLY") + " (" + AppWxText("IDS_STAT_OBJECT") +
                                ")");

@@ -13,6 +13,7 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "settings/spot_data.h"
+#include "toolui/app_text_labels.h"
 #include "toolui/app_text_wx.h"
 #include "toolui/color_table_list.h"
 #include "toolui/dialog_wx_file.h"
@@ -71,39 +72,30 @@ PnlSpotPrefs::~PnlSpotPrefs() = default;
 void PnlSpotPrefs::InitTexts() {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
     const wxFont bold = GetDialogFont(DialogWeight::Bold);
-    struct Text {
-        wxControl* control;
-        const char* key;
-        const char* tip;
-    };
-    for (const Text& t : {Text{m_lblTables, "IDS_CMM_ColTabTitle", nullptr},
-                          Text{m_chkServer, "IDS_SPOT_PREF_USE_MDS", nullptr},
-                          Text{m_lblFolder, "IDS_STAT_FOLDER", "IDS_SPOT_PREF_PATH"},
-                          Text{m_chkUseTables, "IDS_SPOT_USE_COLTABS", "IDS_Spot_Use_Coltabs_Tip"},
-                          Text{m_chkAutoAlias, "IDS_SPOT_AUTO_RESOLVE", "IDS_Spot_Auto_Resolve_Tip"},
-                          Text{m_lblTarget, "IDS_STAT_TARGET", nullptr},
-                          Text{m_lblProcess, "IDS_STAT_PROC_COL", "IDS_Spot_PrefsProfile_Tip"},
-                          Text{m_lblNames, "IDS_Spot_Name_Correction", nullptr},
-                          Text{m_chkTrim, "IDS_Spot_Rem_Blanks", "IDS_Spot_Rem_Blanks_Tip"},
-                          Text{m_chkBadChars, "IDS_Spot_Rem_Bad_Chars", "IDS_Spot_Rem_Bad_Chars_Tip"},
-                          Text{m_chkMacWin, "IDS_Spot_Chg_Win_Mac", "IDS_Spot_Chg_Win_Mac_Tip"},
-                          Text{m_chkAscii, "IDS_Spot_Chg_None_Ascii", "IDS_Spot_Chg_None_Ascii_Tip"},
-                          Text{m_lblAnalysis, "IDS_SPOT_PREF_DELTAE", nullptr},
-                          Text{m_lblDistance, "IDS_SPOT_PREF_DELTAE_Dist", "IDS_SPOT_PREF_DELTAE_Tip"},
-                          Text{m_lblWarning, "IDS_SPOT_PREF_DELTAE_Warn", nullptr},
-                          Text{m_lblError, "IDS_SPOT_PREF_DELTAE_Err", nullptr},
-                          Text{m_lblSetValues, "IDS_SPOT_PREF_SET_Cols", nullptr},
-                          Text{m_lblZero, "IDS_SPOT_PREF_ZERO_Perc", nullptr},
-                          Text{m_lblOne, "IDS_SPOT_PREF_One_Perc", nullptr},
-                          Text{m_lblFormula, "IDS_SPOT_PREF_DISTANCE", nullptr},
-                          Text{m_chkRound, "IDS_SPOT_PREF_ROUND_COLS", nullptr},
-                          Text{m_chkHalftone, "IDS_SPOT_PREF_LAB_SPECTRAL",
-                               "IDS_SPOT_PREF_LAB_SPECTRAL_Tip"}}) {
-        t.control->SetFont(normal);
-        t.control->SetLabel(AppWxText(t.key));
-        if (t.tip)
-            t.control->SetToolTip(AppWxText(t.tip));
-    }
+    SetAppWxLabels(
+        {{m_lblTables, "IDS_CMM_ColTabTitle"},
+         {m_chkServer, "IDS_SPOT_PREF_USE_MDS"},
+         {m_lblFolder, "IDS_STAT_FOLDER", "IDS_SPOT_PREF_PATH"},
+         {m_chkUseTables, "IDS_SPOT_USE_COLTABS", "IDS_Spot_Use_Coltabs_Tip"},
+         {m_chkAutoAlias, "IDS_SPOT_AUTO_RESOLVE", "IDS_Spot_Auto_Resolve_Tip"},
+         {m_lblTarget, "IDS_STAT_TARGET"},
+         {m_lblProcess, "IDS_STAT_PROC_COL", "IDS_Spot_PrefsProfile_Tip"},
+         {m_lblNames, "IDS_Spot_Name_Correction"},
+         {m_chkTrim, "IDS_Spot_Rem_Blanks", "IDS_Spot_Rem_Blanks_Tip"},
+         {m_chkBadChars, "IDS_Spot_Rem_Bad_Chars", "IDS_Spot_Rem_Bad_Chars_Tip"},
+         {m_chkMacWin, "IDS_Spot_Chg_Win_Mac", "IDS_Spot_Chg_Win_Mac_Tip"},
+         {m_chkAscii, "IDS_Spot_Chg_None_Ascii", "IDS_Spot_Chg_None_Ascii_Tip"},
+         {m_lblAnalysis, "IDS_SPOT_PREF_DELTAE"},
+         {m_lblDistance, "IDS_SPOT_PREF_DELTAE_Dist", "IDS_SPOT_PREF_DELTAE_Tip"},
+         {m_lblWarning, "IDS_SPOT_PREF_DELTAE_Warn"},
+         {m_lblError, "IDS_SPOT_PREF_DELTAE_Err"},
+         {m_lblSetValues, "IDS_SPOT_PREF_SET_Cols"},
+         {m_lblZero, "IDS_SPOT_PREF_ZERO_Perc"},
+         {m_lblOne, "IDS_SPOT_PREF_One_Perc"},
+         {m_lblFormula, "IDS_SPOT_PREF_DISTANCE"},
+         {m_chkRound, "IDS_SPOT_PREF_ROUND_COLS"},
+         {m_chkHalftone, "IDS_SPOT_PREF_LAB_SPECTRAL", "IDS_SPOT_PREF_LAB_SPECTRAL_Tip"}},
+        normal);
     for (wxWindow* heading : std::initializer_list<wxWindow*>{m_lblTables, m_lblNames, m_lblAnalysis})
         heading->SetFont(bold);
     m_btnProfile->SetToolTip(AppWxText("IDS_Spot_TargProfile_Tip"));

@@ -15,6 +15,7 @@
 #include "settings/spot_handler.h"
 #include "tools/spot/dlg_spot_ctable.h"
 #include "tools/spot/dlg_spot_testchart.h"
+#include "toolui/app_text_labels.h"
 #include "toolui/app_text_wx.h"
 #include "toolui/color_dialogs.h"
 #include "toolui/color_table_list.h"
@@ -88,20 +89,12 @@ void PnlSpotTable::SetEnterToolCallback(void (*callback)(void*), void* argument)
 
 void PnlSpotTable::InitControls() {
     const wxFont font = GetDialogFont(DialogWeight::Normal);
-    struct Text {
-        wxWindow* control;
-        const char* key;
-        const char* tip;
-    };
-    for (const Text& t : {Text{m_lblProcess, "IDS_CMM_PROCESS", "IDS_CTabPnl_Process_Tip"},
-                          Text{m_lblOutput, "IDS_CMM_OUTPUT", "IDS_CTabPnl_Output_Tip"},
-                          Text{m_btnNew, "IDS_BUTT_NEW_PT", "IDS_CTabPnl_New_Tip"},
-                          Text{m_btnDelete, "IDS_BUTT_DELETE", "IDS_CTabPnl_Remove_Tip"},
-                          Text{m_btnCopy, "IDS_BUTT_COPY", "IDS_CTabPnl_Copy_Tip"},
-                          Text{m_btnEdit, "IDS_BUTT_EDIT", "IDS_CTabPnl_Edit_Tip"}}) {
-        t.control->SetLabel(AppWxText(t.key));
-        t.control->SetToolTip(AppWxText(t.tip));
-    }
+    SetAppWxLabels({{m_lblProcess, "IDS_CMM_PROCESS", "IDS_CTabPnl_Process_Tip"},
+                    {m_lblOutput, "IDS_CMM_OUTPUT", "IDS_CTabPnl_Output_Tip"},
+                    {m_btnNew, "IDS_BUTT_NEW_PT", "IDS_CTabPnl_New_Tip"},
+                    {m_btnDelete, "IDS_BUTT_DELETE", "IDS_CTabPnl_Remove_Tip"},
+                    {m_btnCopy, "IDS_BUTT_COPY", "IDS_CTabPnl_Copy_Tip"},
+                    {m_btnEdit, "IDS_BUTT_EDIT", "IDS_CTabPnl_Edit_Tip"}});
     wxAnyButton* const images[6] = {m_btnTop, m_btnUp, m_btnDown, m_btnBottom, m_btnChart,
                                     m_btnRefresh};
     const char* const tips[6] = {"IDS_CTabPnl_Top_Tip", "IDS_CTabPnl_Up_Tip",
