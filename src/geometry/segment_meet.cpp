@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "geometry/geo_predicates.h"
 #include "geometry/kernel_helpers.h"
@@ -94,6 +95,19 @@ struct Pair {
         *k2 = k[1];
     }
 };
+
+// The first piece's start or end (in that order) where it lies on an end of the second: a touch
+// at a shared end point is taken there; false for none.
+bool sharedEnd(double sx, double sy, double ex, double ey, double ax, double ay, double bx,
+               double by, double* px, double* py) {
+    for (const auto& [x, y] : {std::pair{sx, sy}, std::pair{ex, ey}})
+        if (isNearPoint(x, y, ax, ay, 1e-7) || isNearPoint(x, y, bx, by, 1e-7)) {
+            *px = x;
+            *py = y;
+            return true;
+        }
+    return false;
+}
 
 } // namespace
 
@@ -222,13 +236,7 @@ void meetArcLine(double sx, double sy, double ex, double ey, double cx, double c
         p.output(x1, y1, k1, x2, y2, k2);
     } else if (rel == 2) {
         double px, py;
-        if (isNearPoint(sx, sy, l1x, l1y, 1e-7) || isNearPoint(sx, sy, l2x, l2y, 1e-7)) {
-            px = sx;
-            py = sy;
-        } else if (isNearPoint(ex, ey, l1x, l1y, 1e-7) || isNearPoint(ex, ey, l2x, l2y, 1e-7)) {
-            px = ex;
-            py = ey;
-        } else {
+        if (!sharedEnd(sx, sy, ex, ey, l1x, l1y, l2x, l2y, &px, &py)) {
             tangentPoint(cx, cy, std::fabs(r), l1x, l1y, l2x, l2y, &px, &py);
             if (!inSegmentBox(l1x, l1y, l2x, l2y, px, py, tol) ||
                 !inArcBox(sx, sy, ex, ey, cx, cy, r, px, py, tol))
@@ -277,13 +285,7 @@ void meetArcArc(double sax, double say, double eax, double eay, double cax, doub
         p.output(x1, y1, k1, x2, y2, k2);
     } else if (rel == 2) {
         double px, py;
-        if (isNearPoint(sax, say, sbx, sby, 1e-7) || isNearPoint(sax, say, ebx, eby, 1e-7)) {
-            px = sax;
-            py = say;
-        } else if (isNearPoint(eax, eay, sbx, sby, 1e-7) || isNearPoint(eax, eay, ebx, eby, 1e-7)) {
-            px = eax;
-            py = eay;
-        } else {
+        if (!sharedEnd(sax, say, eax, eay, sbx, sby, ebx, eby, &px, &py)) {
             pointOnLargerCircle(cax, cay, ra, cbx, cby, rb, &px, &py);
             if (!onA(px, py) || !onB(px, py))
                 return;
