@@ -85,6 +85,19 @@ void TrapParse::releaseTrap() {
     current_ = nullptr;
 }
 
+void TrapParse::releaseTrapUnlessOutlineFollows() {
+    if (!((current_->flags & ContMod::kClipFirst) && !current_->shape))
+        releaseTrap();
+}
+
+void TrapParse::takeStrokeShape(ObjStroke& line, const double* matrix) {
+    const double s = std::sqrt(std::fabs(matrix[0] * matrix[3] - matrix[1] * matrix[2]));
+    if (s > 0 && std::fabs(s - 1) > 1e-6)
+        line.scaleStroke(s);
+    line.updateBounds();
+    current_->setShape(&line);
+}
+
 void TrapParse::takeOutline(ObjMask* outline, bool clip) {
     outline->updateBounds();
     if ((current_->flags & ContMod::kClipFirst) && clip && !current_->clipShape)
@@ -119,17 +132,10 @@ bool TrapParse::endPath(ASInt32 flags) {
                 *g, state().line,
                 closed ? ObjStroke::PathClosure::Closed : ObjStroke::PathClosure::Open,
                 int32_t(params_.Reso), ObjStroke::Subpaths::ClosedRings));
-            const double* m = state().matrix;
-            const double s = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
-            if (s > 0 && std::fabs(s - 1) > 1e-6)
-                line->scaleStroke(s);
-            line->updateBounds();
-            current_->setShape(line.get());
+            takeStrokeShape(*line, state().matrix);
         }
     }
-    // A clip-first trap stays open until its outline follows the clip.
-    if (!((current_->flags & ContMod::kClipFirst) && !current_->shape))
-        releaseTrap();
+    releaseTrapUnlessOutlineFollows();
     return PDFParse::endPath(flags);
 }
 
@@ -187,16 +193,10 @@ void TrapParse::finishText() {
         ObjRef<ObjStroke> line = ObjRef<ObjStroke>::adopt(
             new ObjStroke(*text, textState_.line, ObjStroke::PathClosure::Open,
                           int32_t(params_.Reso), ObjStroke::Subpaths::ClosedRings));
-        // The glyphs are on the page already; the line width is in the text's user space.
-        const double* m = textState_.matrix;
-        const double s = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
-        if (s > 0 && std::fabs(s - 1) > 1e-6)
-            line->scaleStroke(s);
-        line->updateBounds();
-        current_->setShape(line.get());
+        // The glyphs are on the page already.
+        takeStrokeShape(*line, textState_.matrix);
     }
-    if (!((current_->flags & ContMod::kClipFirst) && !current_->shape))
-        releaseTrap();
+    releaseTrapUnlessOutlineFollows();
 }
 
 bool TrapParse::endText() {

@@ -13,6 +13,7 @@
 class ContMod;
 class Layer;
 class ObjMask;
+class ObjStroke;
 class ObjText;
 class Page;
 class TrapColor;
@@ -51,6 +52,11 @@ private:
     void beginTrap();
     // The trap's outline is known: the section's later painting is the trap's, not a layer's.
     void releaseTrap();
+    // releaseTrap, but for a clip-first trap whose outline is still to follow its clip.
+    void releaseTrapUnlessOutlineFollows();
+    // A stroked outline becomes the trap's shape, its width scaled by the matrix's own scale
+    // (the line width is in the painting's user space).
+    void takeStrokeShape(ObjStroke& line, const double* matrix);
     // The outline or clip outline read from the section, as the trap's flags place it.
     void takeOutline(ObjMask* outline, bool clip);
     // The text shown inside the section so far becomes the outline when its painting agrees
