@@ -248,6 +248,21 @@ std::vector<int16_t> strokeTrapTints(const ContMod& t, int32_t inkCount) {
     return e;
 }
 
+// A graphics state pushed around a trap's clip: saved in the context and written.
+bool pushState(PDFContentBuf& buffer, TrapEnter& context) {
+    return context.saveState() && buffer.Write("q\n");
+}
+
+// The state pushed is popped again; nothing where none was pushed.
+bool popState(PDFContentBuf& buffer, TrapEnter& context, bool pushed) {
+    if (!pushed)
+        return true;
+    if (!buffer.Write("Q\n"))
+        return false;
+    context.restoreState();
+    return true;
+}
+
 } // namespace
 
 bool ContMod::writeStroke(PDFContentBuf& buffer, TrapEnter& context) {
@@ -260,7 +275,7 @@ bool ContMod::writeStroke(PDFContentBuf& buffer, TrapEnter& context) {
     if (mask) {
         // A choke: the object repainted in the trap's inks inside the stroke's band, which the
         // object's own outline bounds.
-        if (!(context.saveState() && buffer.Write("q\n") && writeMark(buffer, context)))
+        if (!(pushState(buffer, context) && writeMark(buffer, context)))
             return false;
         if (clipShape && !clipShape->writeClip(buffer, context, ObjMask::TextClip::MayOutline))
             return false;
@@ -275,7 +290,7 @@ bool ContMod::writeStroke(PDFContentBuf& buffer, TrapEnter& context) {
         return true;
     }
     const bool pushed = clipShape != nullptr;
-    if (pushed && !(context.saveState() && buffer.Write("q\n")))
+    if (pushed && !pushState(buffer, context))
         return false;
     if (!writeMark(buffer, context) ||
         (clipShape && !clipShape->writeClip(buffer, context, ObjMask::TextClip::MayOutline)))
@@ -289,14 +304,7 @@ bool ContMod::writeStroke(PDFContentBuf& buffer, TrapEnter& context) {
         ok = !stroke->outline() ||
              stroke->outline()->writeTrap(buffer, context, e.data(), {.fill = true});
     }
-    if (!ok || !buffer.Write("EMC\n"))
-        return false;
-    if (pushed) {
-        if (!buffer.Write("Q\n"))
-            return false;
-        context.restoreState();
-    }
-    return true;
+    return ok && buffer.Write("EMC\n") && popState(buffer, context, pushed);
 }
 
 bool ContMod::write(PDFContentBuf& buffer, TrapEnter& context, bool all) {
@@ -323,13 +331,13 @@ bool ContMod::write(PDFContentBuf& buffer, TrapEnter& context, bool all) {
     if (decision.direction == 0 && upper && upper->isText() && !upper->isType3Text())
         glyphs = ObjRef<ObjMask>::adopt(upper->getClipShape(ClipCache::Use));
     ObjMask* const paint = glyphs ? glyphs.get() : shape;
-    if (glyphs && !(context.saveState() && buffer.Write("q\n")))
+    if (glyphs && !pushState(buffer, context))
         return false;
     if (!writeMark(buffer, context) ||
         (glyphs && !shape->writeClip(buffer, context, ObjMask::TextClip::MayOutline)))
         return false;
     const bool clipped = clipShape != nullptr;
-    if (clipped && !(context.saveState() && buffer.Write("q\n") &&
+    if (clipped && !(pushState(buffer, context) &&
                      clipShape->writeClip(buffer, context, ObjMask::TextClip::MayOutline)))
         return false;
     bool ok;
@@ -360,21 +368,8 @@ bool ContMod::write(PDFContentBuf& buffer, TrapEnter& context, bool all) {
         ok = upper->paintTrap(buffer, context, lower, decision, paint,
                               coversLower(context.inkCount()), Layer::PaintedBy::Upper, all);
     }
-    if (!ok)
-        return false;
-    if (clipped) {
-        if (!buffer.Write("Q\n"))
-            return false;
-        context.restoreState();
-    }
-    if (!buffer.Write("EMC\n"))
-        return false;
-    if (glyphs) {
-        if (!buffer.Write("Q\n"))
-            return false;
-        context.restoreState();
-    }
-    return true;
+    return ok && popState(buffer, context, clipped) && buffer.Write("EMC\n") &&
+           popState(buffer, context, bool(glyphs));
 }
 
 bool ContMod::readMark(int32_t version, int32_t inkCount, const PDFToken* tk, int32_t top,
@@ -487,18 +482,13 @@ bool ContMod::writeInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColo
         ObjRef<ObjMask> mask = ObjRef<ObjMask>::adopt(
             upper && decision.direction == 0 ? upper->getClipShape(ClipCache::Use) : nullptr);
         const bool pushed = mask || clipShape;
-        if (pushed && !(context.saveState() && buffer.Write("q\n")))
+        if (pushed && !pushState(buffer, context))
             return false;
         if ((clipShape && !clipShape->writeClip(buffer, context, ObjMask::TextClip::MayOutline)) ||
             (mask && !mask->writeClip(buffer, context, ObjMask::TextClip::MayOutline)) ||
             !paint(mask ? 2 * c : c))
             return false;
-        if (pushed) {
-            if (!buffer.Write("Q\n"))
-                return false;
-            context.restoreState();
-        }
-        return true;
+        return popState(buffer, context, pushed);
     }
     if ((flags & kBitmap) && decision.direction == 0 && upper) {
         // The whole mask in the colour, the choked mask in the layer's own colour over it.
