@@ -84,19 +84,22 @@ bool LC_Path::fitArcs() {
     int16_t* nt = typ;
     int32_t *nx = x, *ny = y, *nxc = xc, *nyc = yc, *nr = r;
     bool newPoints = false, newArcs = false;
+    // The arrays made here go again when a later step fails; the path's own stay.
+    auto dropNew = [&]() {
+        if (!newArcs)
+            return;
+        if (newPoints) {
+            geoFreeArray(_mem, nx);
+            geoFreeArray(_mem, ny);
+            geoFreeArray(_mem, nt);
+        }
+        geoFreeArray(_mem, nxc);
+        geoFreeArray(_mem, nyc);
+        geoFreeArray(_mem, nr);
+    };
     if (!(_max >= needed && xc)) {
         if (!_own_mem)
             return giveUp();
-        auto dropNew = [&]() {
-            if (newPoints) {
-                geoFreeArray(_mem, nx);
-                geoFreeArray(_mem, ny);
-                geoFreeArray(_mem, nt);
-            }
-            geoFreeArray(_mem, nxc);
-            geoFreeArray(_mem, nyc);
-            geoFreeArray(_mem, nr);
-        };
         if (_max < needed) {
             newPoints = true;
             nx = geoAllocArray<int32_t>(_mem, needed);
@@ -126,16 +129,7 @@ bool LC_Path::fitArcs() {
         heapRecords = true;
     }
     if (!rec) {
-        if (newPoints || newArcs) {
-            if (newPoints) {
-                geoFreeArray(_mem, nx);
-                geoFreeArray(_mem, ny);
-                geoFreeArray(_mem, nt);
-            }
-            geoFreeArray(_mem, nxc);
-            geoFreeArray(_mem, nyc);
-            geoFreeArray(_mem, nr);
-        }
+        dropNew();
         return giveUp();
     }
     toCurveRecords(rec);
