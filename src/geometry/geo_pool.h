@@ -41,6 +41,11 @@ void geoFreeArray(MemPool* pool, T* p) {
     if (!pool)
         delete[] p;
 }
+// geoFreeArray of each.
+template <typename... T>
+void geoFreeArrays(MemPool* pool, T*... arrays) {
+    (geoFreeArray(pool, arrays), ...);
+}
 
 // Free space of a pool in bytes.
 inline int32_t poolFree(const MemPool* pool) {

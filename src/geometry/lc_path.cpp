@@ -235,12 +235,7 @@ bool LC_Path::growCapacity(int32_t n) {
     int32_t* nyc = xc ? geoAllocArray<int32_t>(_mem, cap) : nullptr;
     int32_t* nr = xc ? geoAllocArray<int32_t>(_mem, cap) : nullptr;
     if (!nx || !ny || (typ && !nt) || (xc && (!nxc || !nyc || !nr))) {
-        geoFreeArray(_mem, nx);
-        geoFreeArray(_mem, ny);
-        geoFreeArray(_mem, nt);
-        geoFreeArray(_mem, nxc);
-        geoFreeArray(_mem, nyc);
-        geoFreeArray(_mem, nr);
+        geoFreeArrays(_mem, nx, ny, nt, nxc, nyc, nr);
         return false;
     }
     const size_t used = static_cast<size_t>(_number);

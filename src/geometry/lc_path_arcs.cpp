@@ -88,14 +88,9 @@ bool LC_Path::fitArcs() {
     auto dropNew = [&]() {
         if (!newArcs)
             return;
-        if (newPoints) {
-            geoFreeArray(_mem, nx);
-            geoFreeArray(_mem, ny);
-            geoFreeArray(_mem, nt);
-        }
-        geoFreeArray(_mem, nxc);
-        geoFreeArray(_mem, nyc);
-        geoFreeArray(_mem, nr);
+        if (newPoints)
+            geoFreeArrays(_mem, nx, ny, nt);
+        geoFreeArrays(_mem, nxc, nyc, nr);
     };
     if (!(_max >= needed && xc)) {
         if (!_own_mem)
