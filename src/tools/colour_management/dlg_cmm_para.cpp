@@ -16,6 +16,7 @@
 #include "tools/colour_management/pnl_cmm_para_device.h"
 #include "tools/colour_management/pnl_cmm_para_general.h"
 #include "tools/colour_management/pnl_cmm_para_overprint.h"
+#include "toolui/app_text_labels.h"
 #include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/palette_notebook.h"
@@ -80,16 +81,10 @@ DialogData* DlgCmmPara::GetDialogData() {
 void DlgCmmPara::SetTexts() {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
     m_notebook->SetFont(normal);
-    struct Button {
-        wxButton* button;
-        const char* key;
-    };
-    for (const Button& b : {Button{m_btnSaveAs, "IDS_BUTT_SAVE_AS"},
-                            Button{m_btnSave, "IDS_BUTT_SAVE_CLOSE"},
-                            Button{m_btnCancel, "IDS_BUTT_CANCEL"}}) {
-        b.button->SetFont(normal);
-        b.button->SetLabel(AppWxText(b.key));
-    }
+    SetAppWxLabels({{m_btnSaveAs, "IDS_BUTT_SAVE_AS"},
+                    {m_btnSave, "IDS_BUTT_SAVE_CLOSE"},
+                    {m_btnCancel, "IDS_BUTT_CANCEL"}},
+                   normal);
     const std::string name = model_ ? model_->GetCurrentSetName() : std::string();
     SetTitle(AppWxText("IDS_STAT_SETTINGS") + ":  " + wxString::FromUTF8(name));
     m_btnSave->Enable(model_ && model_->IsCurrentSetWritable() &&

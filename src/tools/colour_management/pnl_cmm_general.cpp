@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/colour_management/cmm_data.h"
+#include "toolui/app_text_labels.h"
 #include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/kvui_number_ctrl.h"
@@ -46,27 +47,19 @@ DialogData* PnlCmmGeneral::GetDialogData() {
 void PnlCmmGeneral::SetTexts() {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
     const wxFont bold = GetDialogFont(DialogWeight::Bold);
-    struct Label {
-        wxWindow* control;
-        const char* key;
-    };
-    const Label labels[] = {
-        {m_chkWriteLog, "IDS_STAT_WRITE_LOG"},    {m_lblDaysBefore, "IDS_STAT_DEL_LOG_BEG"},
-        {m_lblDaysAfter, "IDS_STAT_DEL_LOG_END"}, {m_lblFormat, "IDS_STAT_FORMAT"},
-        {m_lblFolder, "IDS_STAT_FOLDER"},         {m_chkAnnotation, "IDS_STAT_ANNOTATION"},
-        {m_chkDotArea, "IDS_STAT_DOTAREA_MAX"},   {m_lblColorRange, "IDS_STAT_COLOR_RANGE"},
-    };
-    for (const Label& l : labels) {
-        l.control->SetLabel(AppWxText(l.key));
-        l.control->SetFont(normal);
-    }
-    const Label headings[] = {{m_lblLog, "IDS_STAT_LOGFILE"},
-                              {m_lblICC, "IDS_CMM_PREF_PATH"},
-                              {m_lblGeneral, "IDS_STAT_GENERAL"}};
-    for (const Label& l : headings) {
-        l.control->SetLabel(AppWxText(l.key));
-        l.control->SetFont(bold);
-    }
+    SetAppWxLabels({{m_chkWriteLog, "IDS_STAT_WRITE_LOG"},
+                    {m_lblDaysBefore, "IDS_STAT_DEL_LOG_BEG"},
+                    {m_lblDaysAfter, "IDS_STAT_DEL_LOG_END"},
+                    {m_lblFormat, "IDS_STAT_FORMAT"},
+                    {m_lblFolder, "IDS_STAT_FOLDER"},
+                    {m_chkAnnotation, "IDS_STAT_ANNOTATION"},
+                    {m_chkDotArea, "IDS_STAT_DOTAREA_MAX"},
+                    {m_lblColorRange, "IDS_STAT_COLOR_RANGE"}},
+                   normal);
+    SetAppWxLabels({{m_lblLog, "IDS_STAT_LOGFILE"},
+                    {m_lblICC, "IDS_CMM_PREF_PATH"},
+                    {m_lblGeneral, "IDS_STAT_GENERAL"}},
+                   bold);
     for (wxWindow* w :
          std::initializer_list<wxWindow*>{m_intDays, m_txtLogFolder, m_txtICCFolder, m_btnICCFolder,
                                           m_choicePaper, m_radio255, m_radioPercent, m_radioTenths})

@@ -3,6 +3,7 @@
 
 #include "color/cmm_para.h"
 #include "tools/colour_management/cmm_data.h"
+#include "toolui/app_text_labels.h"
 #include "toolui/app_text_wx.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/tool_environment.h"
@@ -53,16 +54,11 @@ void PnlCmmParaOverPrint::SetTexts() {
     m_lblOverprint->SetFont(bold);
     m_lblOPM->SetFont(bold);
     m_pctBlackLimit->SetFont(normal);
-    struct Kind {
-        wxCheckBox* box;
-        const char* key;
-    };
-    for (const Kind& k : {Kind{m_chkText, "IDS_STAT_TEXT"}, Kind{m_chkLines, "IDS_STAT_LINES"},
-                          Kind{m_chkGraphic, "IDS_STAT_GRAPHIC"},
-                          Kind{m_chkBitmap, "IDS_STAT_BITMAP"}}) {
-        k.box->SetFont(normal);
-        k.box->SetLabel(AppWxText(k.key));
-    }
+    SetAppWxLabels({{m_chkText, "IDS_STAT_TEXT"},
+                    {m_chkLines, "IDS_STAT_LINES"},
+                    {m_chkGraphic, "IDS_STAT_GRAPHIC"},
+                    {m_chkBitmap, "IDS_STAT_BITMAP"}},
+                   normal);
 }
 
 void PnlCmmParaOverPrint::TransferToWindow() {

@@ -15,6 +15,7 @@
 #include "color/profile_inspection.h"
 #include "tools/report/preflight_profile.h"
 #include "tools/report/report_data.h"
+#include "toolui/app_text_labels.h"
 #include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/kvui_number_ctrl.h"
@@ -262,17 +263,11 @@ void PnlRepParaPDFX::InitControls() {
     m_choiceTrapped->Clear();
     m_choiceTrapped->Append(AppWxText("IDS_BUTT_NO"));
     m_choiceTrapped->Append(AppWxText("IDS_BUTT_YES"));
-    struct Box {
-        wxCheckBox* box;
-        const char* key;
-    } boxes[] = {{m_checkSetTrapped, "IDS_STAT_SET_STATUS"},
-                 {m_checkTitleChange, "IDS_RepDocName"},
-                 {m_checkCurrentDate, "IDS_STAT_ACT_DATE"},
-                 {m_checkZip, "IDS_PDFR_PDFXUI_ZIP"}};
-    for (const Box& b : boxes) {
-        b.box->SetFont(font);
-        b.box->SetLabel(AppWxText(b.key));
-    }
+    SetAppWxLabels({{m_checkSetTrapped, "IDS_STAT_SET_STATUS"},
+                    {m_checkTitleChange, "IDS_RepDocName"},
+                    {m_checkCurrentDate, "IDS_STAT_ACT_DATE"},
+                    {m_checkZip, "IDS_PDFR_PDFXUI_ZIP"}},
+                   font);
     m_checkTitleChange->SetToolTip(AppWxText("IDS_PDFR_PDFXUI_TIP_TITLE_CHANGE"));
     m_textIntentIsNot->SetFont(font);
     using namespace Check;

@@ -4,6 +4,7 @@
 #include <wx/filedlg.h>
 
 #include "settings/spot_data.h"
+#include "toolui/app_text_labels.h"
 #include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
 #include "toolui/tool_environment.h"
@@ -65,18 +66,18 @@ void DlgSpotTestchart::InitControls() {
     const wxFont font = GetDialogFont(DialogWeight::Normal);
     SetFont(font);
     SetTitle(AppWxText("IDS_Spot_TCCreate"));
-    struct Text {
-        wxWindow* control;
-        const char* key;
-    };
-    for (const Text& t : {Text{m_lblWidth, "IDS_DLG_WIDTH"}, Text{m_lblHeight, "IDS_DLG_HEIGHT"},
-                          Text{m_lblPaper, "IDS_DLG_PAPER"}, Text{m_lblSize, "IDS_DLG_SIZE"},
-                          Text{m_lblDistance, "IDS_DLG_ADDONDIST"},
-                          Text{m_lblField, "IDS_DLG_MEASURING_FIELD"},
-                          Text{m_chkIsis, "IDS_Spot_TCIsis"}, Text{m_chkLab, "IDS_Spot_TCPreferLab"},
-                          Text{m_chkOpen, "IDS_DLG_OPENINACROBAT"}, Text{m_lblPt, "IDS_CMBO_POINT"},
-                          Text{m_btnSaveAs, "IDS_BUTT_SAVE_AS"}, Text{m_btnCancel, "IDS_BUTT_CANCEL"}})
-        t.control->SetLabel(AppWxText(t.key));
+    SetAppWxLabels({{m_lblWidth, "IDS_DLG_WIDTH"},
+                    {m_lblHeight, "IDS_DLG_HEIGHT"},
+                    {m_lblPaper, "IDS_DLG_PAPER"},
+                    {m_lblSize, "IDS_DLG_SIZE"},
+                    {m_lblDistance, "IDS_DLG_ADDONDIST"},
+                    {m_lblField, "IDS_DLG_MEASURING_FIELD"},
+                    {m_chkIsis, "IDS_Spot_TCIsis"},
+                    {m_chkLab, "IDS_Spot_TCPreferLab"},
+                    {m_chkOpen, "IDS_DLG_OPENINACROBAT"},
+                    {m_lblPt, "IDS_CMBO_POINT"},
+                    {m_btnSaveAs, "IDS_BUTT_SAVE_AS"},
+                    {m_btnCancel, "IDS_BUTT_CANCEL"}});
     for (wxWindow* w : GetChildren())
         w->SetFont(font);
     for (KVUIDbleCtrl* entry : {m_dblWidth, m_dblHeight, m_dblDistance, m_dblText})
