@@ -53,23 +53,7 @@ bool ImageLayer::mapInks(TrapEnter& context, int32_t* inks, double* factor, doub
     PDFCSpace* s = paintedColourSpace(holder);
     const int32_t n = s ? std::min<int32_t>(s->components(), PDFCSpace::kMaxComponents) : 0;
     *count = n;
-    for (int32_t k = 0; k < n; ++k)
-        inks[k] = -1;
-    if (s) {
-        if (s->kind() == PDFCSpace::kDeviceCMYK) {
-            const char* names[4] = {"Cyan", "Magenta", "Yellow", "Black"};
-            for (int32_t k = 0; k < 4 && k < n; ++k)
-                inks[k] = context.inkIndex(names[k]);
-        } else if (s->kind() == PDFCSpace::kDeviceGray) {
-            inks[0] = context.inkIndex("Black");
-        } else if (s->kind() == PDFCSpace::kSeparation || s->kind() == PDFCSpace::kDeviceN) {
-            ASAtom names[PDFCSpace::kMaxComponents] = {};
-            if (s->getColorants(names))
-                for (int32_t k = 0; k < n; ++k)
-                    inks[k] = names[k] == ASAtomNull ? -1
-                                                     : context.inkIndex(ASAtomGetString(names[k]));
-        }
-    }
+    context.componentInks(s, n, inks);
     bool all = n > 0;
     for (int32_t k = 0; k < n; ++k) {
         const int32_t i = inks[k];

@@ -147,21 +147,7 @@ bool ShadeLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Ob
         const int32_t n = s ? std::min<int32_t>(s->components(), PDFShade::kMaxComponents) : 0;
         int32_t inks[PDFShade::kMaxComponents];
         double factor[PDFShade::kMaxComponents], offset[PDFShade::kMaxComponents];
-        for (int32_t k = 0; k < n; ++k)
-            inks[k] = -1;
-        if (s && s->kind() == PDFCSpace::kDeviceCMYK) {
-            const char* names[4] = {"Cyan", "Magenta", "Yellow", "Black"};
-            for (int32_t k = 0; k < 4 && k < n; ++k)
-                inks[k] = context.inkIndex(names[k]);
-        } else if (s && s->kind() == PDFCSpace::kDeviceGray) {
-            inks[0] = context.inkIndex("Black");
-        } else if (s && (s->kind() == PDFCSpace::kSeparation || s->kind() == PDFCSpace::kDeviceN)) {
-            ASAtom names[PDFCSpace::kMaxComponents] = {};
-            if (s->getColorants(names))
-                for (int32_t k = 0; k < n; ++k)
-                    inks[k] = names[k] == ASAtomNull ? -1
-                                                     : context.inkIndex(ASAtomGetString(names[k]));
-        }
+        context.componentInks(s, n, inks);
         bool identity = true, all = n > 0;
         for (int32_t k = 0; k < n; ++k) {
             const int32_t i = inks[k];

@@ -274,6 +274,24 @@ int32_t TrapEnter::inkIndex(const char* name) const {
     return table_.indexOf(name);
 }
 
+void TrapEnter::componentInks(PDFCSpace* space, int32_t n, int32_t* inks) const {
+    for (int32_t k = 0; k < n; ++k)
+        inks[k] = -1;
+    if (!space)
+        return;
+    if (space->kind() == PDFCSpace::kDeviceCMYK) {
+        for (int32_t k = 0; k < 4 && k < n; ++k)
+            inks[k] = inkIndex(kProcess[k]);
+    } else if (space->kind() == PDFCSpace::kDeviceGray) {
+        inks[0] = inkIndex("Black");
+    } else if (space->kind() == PDFCSpace::kSeparation || space->kind() == PDFCSpace::kDeviceN) {
+        ASAtom names[PDFCSpace::kMaxComponents] = {};
+        if (space->getColorants(names))
+            for (int32_t k = 0; k < n; ++k)
+                inks[k] = names[k] == ASAtomNull ? -1 : inkIndex(ASAtomGetString(names[k]));
+    }
+}
+
 bool TrapEnter::overprintStates(ExtGStatePairs pairs) {
     if (!doc_)
         return false;

@@ -34,6 +34,9 @@ public:
     PDFCSpace* colourSpaceFor(const int16_t* tints, int16_t* components, int32_t* count,
                               bool processFirst, bool skipZero);
     int32_t inkIndex(const char* name) const;
+    // The ink of the set that each of the space's first n components paints (-1 for none): the
+    // process inks of DeviceCMYK and DeviceGray, the colorants of Separation and DeviceN.
+    void componentInks(PDFCSpace* space, int32_t n, int32_t* inks) const;
     // The space that paints the ink alone (borrowed), or null.
     PDFCSpace* inkSpace(int32_t ink) const {
         return ink >= 0 && ink < int32_t(inkSpaces_.size()) ? inkSpaces_[size_t(ink)].get()
