@@ -32,6 +32,7 @@ set_tests_properties([=[CMMRangeReach.PageByPageWithTheRecordKeptLeavesThePagesO
 set_tests_properties([=[PDFToolXSeparations.RGBShadingsAreRefusedAsRGBFillsAre]=] PROPERTIES COST 17)
 set_tests_properties([=[VarnishLoops.PageModesAndSpansPickThePages]=] PROPERTIES COST 16)
 set_tests_properties([=[CmmWindowChecks.At144Dpi]=] PROPERTIES COST 15)
+set_tests_properties([=[ShellUI.TheReportExportAndProgressDialogsOpenWholeOnALaptopScreen]=] PROPERTIES COST 15)
 set_tests_properties([=[PDFShadeGhostscript.CopiesGiveThePlatesTheMappingPredicts]=] PROPERTIES COST 14)
 set_tests_properties([=[VersProcessing.SplitOfAProcessPairWritesOnlyTheVersionInksIntoTheVersionFiles]=] PROPERTIES COST 13)
 set_tests_properties([=[PreflightGeometryChecks.FindingsAndRepairsPerPage]=] PROPERTIES COST 13)
