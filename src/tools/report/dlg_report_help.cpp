@@ -1,6 +1,8 @@
 // The report tool's help popup.
 #include "tools/report/dlg_report_help.h"
 
+#include <wx/event.h>
+
 #include "toolui/app_text_wx.h"
 #include "toolui/base_tip_dlg.h"
 #include "toolui/tool_environment.h"
@@ -31,13 +33,26 @@ DlgReportHelp::DlgReportHelp(wxWindow* parent, int x, int y, const char* textKey
     SetSize(size);
     Move(x, y);
     Layout();
+    // The popup has no Cancel button, so a dialog's own handling would only hide it on a close
+    // request (Alt+F4) and ignore Escape: both end it as a click on its text does.
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { End(); });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE)
+            End();
+        else
+            event.Skip();
+    });
+}
+
+void DlgReportHelp::End() {
+    Hide();
+    Destroy();
 }
 
 void DlgReportHelp::OnLeftUp(wxMouseEvent& event) {
     // Only a click on the text closes the popup; its margin keeps it open.
     if (event.GetEventObject() == m_labelHelp) {
-        Hide();
-        Destroy();
+        End();
         return;
     }
     event.Skip();

@@ -11,6 +11,7 @@
 #include <wx/sizer.h>
 #include <wx/tooltip.h>
 
+#include <functional>
 #include <string>
 
 #include "base/config_file.h"
@@ -303,4 +304,36 @@ TEST(ReportPages, TheHelpPopupFitsItsTextAndCloses) {
     EXPECT_TRUE(fptest::waitForWindows([&] { return gone; }));
     small->Destroy();
     fptest::pumpWindows();
+    // Escape and a close request (Alt+F4) end it too: it has no Cancel button a dialog's own
+    // handling could press, which only hid it on a close and ignored Escape.
+    struct Ending {
+        const char* name;
+        std::function<void(DlgReportHelp*)> end;
+    };
+    const Ending endings[] = {
+        {"Escape",
+         [](DlgReportHelp* popup) {
+             wxKeyEvent key(wxEVT_CHAR_HOOK);
+             key.m_keyCode = WXK_ESCAPE;
+             key.SetEventObject(popup->m_labelHelp);
+             popup->GetEventHandler()->ProcessEvent(key);
+         }},
+        {"close request", [](DlgReportHelp* popup) { popup->Close(); }},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        auto* popup = new DlgReportHelp(GetAcrobatFrame(), 50, 60, "IDS_STAT_PAGES");
+        bool ended = false;
+        popup->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
+            if (e.GetWindow() == popup)
+                ended = true;
+            e.Skip();
+        });
+        ASSERT_TRUE(fptest::showAndSettle(popup));
+        ending.end(popup);
+        EXPECT_TRUE(fptest::waitForWindows([&] { return ended; }));
+        if (!ended)
+            popup->Destroy();
+        fptest::pumpWindows();
+    }
 }
