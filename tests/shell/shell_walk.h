@@ -59,6 +59,17 @@ namespace shellwalk {
 using shelltest::screenshot;
 namespace fs = std::filesystem;
 
+// Calls `visit` with each child of a container, in GTK's order; nothing for other widgets.
+template <class Visit>
+void eachChild(GtkWidget* w, Visit&& visit) {
+    if (!GTK_IS_CONTAINER(w))
+        return;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+    for (GList* l = children; l; l = l->next)
+        visit(GTK_WIDGET(l->data));
+    g_list_free(children);
+}
+
 inline std::string pluginPath() {
     return (fptest::binaryDir() / "plug_ins" / "folioprep21.so").string();
 }
@@ -119,12 +130,7 @@ inline void countToolItems(GtkWidget* w, int& count) {
         count += gtk_toolbar_get_n_items(GTK_TOOLBAR(w));
         return;
     }
-    if (GTK_IS_CONTAINER(w)) {
-        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
-        for (GList* l = children; l; l = l->next)
-            countToolItems(GTK_WIDGET(l->data), count);
-        g_list_free(children);
-    }
+    eachChild(w, [&](GtkWidget* child) { countToolItems(child, count); });
 }
 
 // Clicks the tool-bar tool at `index` of the palette.
@@ -139,12 +145,7 @@ inline void clickTool(GtkWindow* palette, int index) {
                 gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(item), TRUE);
             return;
         }
-        if (GTK_IS_CONTAINER(w)) {
-            GList* children = gtk_container_get_children(GTK_CONTAINER(w));
-            for (GList* l = children; l; l = l->next)
-                stack.push_back(GTK_WIDGET(l->data));
-            g_list_free(children);
-        }
+        eachChild(w, [&](GtkWidget* child) { stack.push_back(child); });
     }
 }
 
@@ -152,12 +153,10 @@ inline GtkToolbar* findToolBar(GtkWidget* w) {
     if (GTK_IS_TOOLBAR(w))
         return GTK_TOOLBAR(w);
     GtkToolbar* found = nullptr;
-    if (GTK_IS_CONTAINER(w)) {
-        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
-        for (GList* l = children; l && !found; l = l->next)
-            found = findToolBar(GTK_WIDGET(l->data));
-        g_list_free(children);
-    }
+    eachChild(w, [&](GtkWidget* child) {
+        if (!found)
+            found = findToolBar(child);
+    });
     return found;
 }
 
@@ -167,12 +166,7 @@ inline void findButtons(GtkWidget* w, std::vector<GtkWidget*>& out) {
         return;
     if (GTK_IS_BUTTON(w))
         out.push_back(w);
-    if (GTK_IS_CONTAINER(w)) {
-        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
-        for (GList* l = children; l; l = l->next)
-            findButtons(GTK_WIDGET(l->data), out);
-        g_list_free(children);
-    }
+    eachChild(w, [&](GtkWidget* child) { findButtons(child, out); });
 }
 
 // A widget's rectangle in its top-level window's coordinates.
@@ -623,12 +617,7 @@ inline std::string pdfOfSize(int pages, int width, int height) {
 inline void entryTexts(GtkWidget* w, std::string& out) {
     if (GTK_IS_ENTRY(w) && gtk_widget_get_visible(w))
         out += std::string(gtk_entry_get_text(GTK_ENTRY(w))) + "|";
-    if (GTK_IS_CONTAINER(w)) {
-        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
-        for (GList* l = children; l; l = l->next)
-            entryTexts(GTK_WIDGET(l->data), out);
-        g_list_free(children);
-    }
+    eachChild(w, [&](GtkWidget* child) { entryTexts(child, out); });
 }
 
 inline std::string paletteEntries() {
@@ -713,12 +702,7 @@ inline void comboItems(GtkWidget* w, std::string& out) {
             }
         }
     }
-    if (GTK_IS_CONTAINER(w)) {
-        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
-        for (GList* l = children; l; l = l->next)
-            comboItems(GTK_WIDGET(l->data), out);
-        g_list_free(children);
-    }
+    eachChild(w, [&](GtkWidget* child) { comboItems(child, out); });
 }
 
 inline std::string paletteChoices() {
@@ -734,12 +718,10 @@ inline GtkWidget* findButtonLabelled(GtkWidget* w, const std::string& label) {
         label == gtk_button_get_label(GTK_BUTTON(w)))
         return w;
     GtkWidget* found = nullptr;
-    if (GTK_IS_CONTAINER(w)) {
-        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
-        for (GList* l = children; l && !found; l = l->next)
-            found = findButtonLabelled(GTK_WIDGET(l->data), label);
-        g_list_free(children);
-    }
+    eachChild(w, [&](GtkWidget* child) {
+        if (!found)
+            found = findButtonLabelled(child, label);
+    });
     return found;
 }
 
@@ -998,12 +980,10 @@ inline std::string labelText(GtkWidget* w) {
     if (GTK_IS_LABEL(w))
         return gtk_label_get_text(GTK_LABEL(w));
     std::string text;
-    if (GTK_IS_CONTAINER(w)) {
-        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
-        for (GList* l = children; l && text.empty(); l = l->next)
-            text = labelText(GTK_WIDGET(l->data));
-        g_list_free(children);
-    }
+    eachChild(w, [&](GtkWidget* child) {
+        if (text.empty())
+            text = labelText(child);
+    });
     return text;
 }
 
@@ -1013,12 +993,7 @@ inline void findToolBars(GtkWidget* w, std::vector<GtkToolbar*>& out) {
         out.push_back(GTK_TOOLBAR(w));
         return;
     }
-    if (GTK_IS_CONTAINER(w)) {
-        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
-        for (GList* l = children; l; l = l->next)
-            findToolBars(GTK_WIDGET(l->data), out);
-        g_list_free(children);
-    }
+    eachChild(w, [&](GtkWidget* child) { findToolBars(child, out); });
 }
 
 // The tools of the window's tool bars that have no room on their bar: those GTK moved into a
@@ -1081,12 +1056,7 @@ inline void textViewTexts(GtkWidget* w, std::string& out) {
         out += std::string(text ? text : "") + "|";
         g_free(text);
     }
-    if (GTK_IS_CONTAINER(w)) {
-        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
-        for (GList* l = children; l; l = l->next)
-            textViewTexts(GTK_WIDGET(l->data), out);
-        g_list_free(children);
-    }
+    eachChild(w, [&](GtkWidget* child) { textViewTexts(child, out); });
 }
 
 inline bool isHolder(wxWindow* w) {
@@ -1412,12 +1382,7 @@ inline void forEachGtkButton(GtkWidget* top,
             gtk_widget_translate_coordinates(w, top, 0, 0, &place.x, &place.y);
             seen(w, place);
         }
-        if (GTK_IS_CONTAINER(w)) {
-            GList* children = gtk_container_get_children(GTK_CONTAINER(w));
-            for (GList* l = children; l; l = l->next)
-                walk(GTK_WIDGET(l->data));
-            g_list_free(children);
-        }
+        eachChild(w, [&](GtkWidget* child) { walk(child); });
     };
     walk(top);
 }
