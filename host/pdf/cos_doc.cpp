@@ -43,53 +43,125 @@ uint32_t serialOf(CosObj obj) {
 
 } // namespace
 
-size_t SlotIndex::home(const pdf_obj* obj) const {
-    // Engine objects are at least 8-byte aligned; the multiply spreads the rest over the top bits.
-    const uint64_t h = (reinterpret_cast<uintptr_t>(obj) >> 3) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(h >> 32) & (entries_.size() - 1);
+namespace {
+
+constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+
+// A 64-bit mix whose high bits depend on every bit of the value.
+uint64_t mixBits(uint64_t v) {
+    v ^= v >> 31;
+    v *= 0xBF58476D1CE4E5B9ull;
+    v ^= v >> 27;
+    v *= 0x94D049BB133111EBull;
+    return v ^ (v >> 31);
 }
 
-uint64_t SlotIndex::find(const pdf_obj* obj) const {
-    if (entries_.empty())
-        return kNone;
-    const size_t mask = entries_.size() - 1;
-    for (size_t i = home(obj);; i = (i + 1) & mask) {
-        if (entries_[i].obj == obj)
-            return entries_[i].slot;
-        if (!entries_[i].obj)
-            return kNone;
+} // namespace
+
+bool DirectSlots::byValue(pdf_obj* obj) {
+    // The engine's constant names and booleans are one object a value already.
+    if (obj < PDF_LIMIT)
+        return false;
+    fz_context* ctx = fzContext();
+    return pdf_is_int(ctx, obj) || pdf_is_real(ctx, obj) || pdf_is_name(ctx, obj);
+}
+
+uint32_t DirectSlots::tagOf(pdf_obj* obj) {
+    fz_context* ctx = fzContext();
+    uint64_t h = 0;
+    if (obj < PDF_LIMIT) {
+        h = reinterpret_cast<uintptr_t>(obj) * kGolden;
+    } else if (pdf_is_int(ctx, obj)) {
+        h = mixBits(static_cast<uint64_t>(pdf_to_int64(ctx, obj)) + 1);
+    } else if (pdf_is_real(ctx, obj)) {
+        const float f = pdf_to_real(ctx, obj);
+        uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        h = mixBits(bits | (uint64_t{2} << 32));
+    } else if (pdf_is_name(ctx, obj)) {
+        h = 0xCBF29CE484222325ull; // FNV-1a
+        for (const char* c = pdf_to_name(ctx, obj); *c; ++c)
+            h = (h ^ static_cast<unsigned char>(*c)) * 0x100000001B3ull;
+        h = mixBits(h ^ (uint64_t{3} << 32));
+    } else {
+        // Engine objects are at least 8-byte aligned; the multiply spreads the rest.
+        h = (reinterpret_cast<uintptr_t>(obj) >> 3) * kGolden;
     }
+    return static_cast<uint32_t>(h >> 32);
 }
 
-uint64_t SlotIndex::findOrAdd(const pdf_obj* obj, uint64_t next) {
+bool DirectSlots::same(uint32_t slot, pdf_obj* obj, bool value) const {
+    pdf_obj* o = slots_[slot];
+    if (o == obj)
+        return true;
+    if (!value || o < PDF_LIMIT)
+        return false;
+    fz_context* ctx = fzContext();
+    if (pdf_is_int(ctx, obj))
+        return pdf_is_int(ctx, o) && pdf_to_int64(ctx, o) == pdf_to_int64(ctx, obj);
+    if (pdf_is_real(ctx, obj)) {
+        if (!pdf_is_real(ctx, o))
+            return false;
+        // Bit for bit: 0 and -0 stay apart, as the written file tells them apart.
+        const float a = pdf_to_real(ctx, o), b = pdf_to_real(ctx, obj);
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    }
+    return pdf_is_name(ctx, o) && std::strcmp(pdf_to_name(ctx, o), pdf_to_name(ctx, obj)) == 0;
+}
+
+uint64_t DirectSlots::push(pdf_obj* obj) {
+    if (slots_.size() >= 0xFFFFFFFEu)
+        raise(cosErrGeneral);
+    slots_.push_back(pdf_keep_obj(fzContext(), obj));
+    return slots_.size() - 1;
+}
+
+uint64_t DirectSlots::handOut(pdf_obj* obj) {
+    const bool value = byValue(obj);
+    const uint32_t tag = tagOf(obj);
     if (4 * (used_ + 1) > 3 * entries_.size())
         grow();
     const size_t mask = entries_.size() - 1;
-    for (size_t i = home(obj);; i = (i + 1) & mask) {
-        if (entries_[i].obj == obj)
-            return entries_[i].slot;
-        if (!entries_[i].obj) {
-            entries_[i] = Entry{obj, next};
+    for (size_t i = tag & mask;; i = (i + 1) & mask) {
+        Entry& e = entries_[i];
+        if (!e.slot) {
+            const uint64_t slot = push(obj);
+            e = Entry{static_cast<uint32_t>(slot + 1), tag};
             ++used_;
-            return next;
+            return slot;
         }
+        if (e.tag == tag && same(e.slot - 1, obj, value))
+            return e.slot - 1;
     }
 }
 
-void SlotIndex::erase(const pdf_obj* obj) {
+uint64_t DirectSlots::handOutNew(pdf_obj* obj) {
+    return push(obj);
+}
+
+void DirectSlots::release(uint64_t slot) {
+    pdf_obj* o = at(slot);
+    if (!o || o < PDF_LIMIT || byValue(o))
+        return;
+    erase(static_cast<uint32_t>(slot));
+    slots_[slot] = nullptr;
+    pdf_drop_obj(fzContext(), o);
+}
+
+void DirectSlots::erase(uint32_t slot) {
     if (entries_.empty())
         return;
     const size_t mask = entries_.size() - 1;
-    size_t i = home(obj);
-    while (entries_[i].obj != obj) {
-        if (!entries_[i].obj)
-            return;
+    size_t i = tagOf(slots_[slot]) & mask;
+    while (entries_[i].slot != slot + 1) {
+        if (!entries_[i].slot)
+            return; // a new string, never indexed
         i = (i + 1) & mask;
     }
     // Later entries of the run move back into the gap when their home allows, so lookups never
     // stop early at it.
-    for (size_t j = (i + 1) & mask; entries_[j].obj; j = (j + 1) & mask) {
-        const size_t h = home(entries_[j].obj);
+    for (size_t j = (i + 1) & mask; entries_[j].slot; j = (j + 1) & mask) {
+        const size_t h = entries_[j].tag & mask;
         const bool movable = i <= j ? (h <= i || h > j) : (h <= i && h > j);
         if (movable) {
             entries_[i] = entries_[j];
@@ -100,18 +172,27 @@ void SlotIndex::erase(const pdf_obj* obj) {
     --used_;
 }
 
-void SlotIndex::grow() {
+void DirectSlots::grow() {
     std::vector<Entry> old(std::max<size_t>(64, 2 * entries_.size()));
     old.swap(entries_);
     const size_t mask = entries_.size() - 1;
     for (const Entry& e : old) {
-        if (!e.obj)
+        if (!e.slot)
             continue;
-        size_t i = home(e.obj);
-        while (entries_[i].obj)
+        size_t i = e.tag & mask;
+        while (entries_[i].slot)
             i = (i + 1) & mask;
         entries_[i] = e;
     }
+}
+
+void DirectSlots::dropAll() {
+    fz_context* ctx = fzContext();
+    for (pdf_obj* o : slots_)
+        pdf_drop_obj(ctx, o);
+    slots_.clear();
+    entries_.clear();
+    used_ = 0;
 }
 
 std::unique_ptr<_t_CosDoc> newCosDoc(pdf_document* pdf) {
@@ -146,8 +227,7 @@ _t_CosDoc::~_t_CosDoc() {
         s->reader = [](char*, size_t) -> size_t { throw ASHostError(cosErrStreamClosed); };
     }
     fz_context* ctx = fzContext();
-    for (pdf_obj* o : slots)
-        pdf_drop_obj(ctx, o);
+    direct.dropAll();
     for (pdf_obj* o : refsByNumber)
         pdf_drop_obj(ctx, o);
     for (auto& [k, o] : refs)
@@ -241,19 +321,15 @@ CosObj handleOf(CosDoc doc, pdf_obj* obj) {
         return CosObj{(kKindIndirect << kKindShift) | (uint64_t{owner->serial} << kSerialShift) |
                       (gen << 24) | num};
     }
-    const uint64_t slot = doc->slotOf.findOrAdd(obj, doc->slots.size());
-    if (slot == doc->slots.size())
-        doc->slots.push_back(pdf_keep_obj(ctx, obj));
+    const uint64_t slot = doc->direct.handOut(obj);
     return CosObj{(kKindDirect << kKindShift) | (uint64_t{doc->serial} << kSerialShift) | slot};
 }
 
 CosObj handleOfNew(CosDoc doc, pdf_obj* obj) {
     fz_context* ctx = fzContext();
-    if (!obj || obj < PDF_LIMIT || pdf_is_indirect(ctx, obj) || pdf_is_dict(ctx, obj) ||
-        pdf_is_array(ctx, obj))
+    if (!obj || obj < PDF_LIMIT || !pdf_is_string(ctx, obj))
         return handleOf(doc, obj);
-    const uint64_t slot = doc->slots.size();
-    doc->slots.push_back(pdf_keep_obj(ctx, obj));
+    const uint64_t slot = doc->direct.handOutNew(obj);
     return CosObj{(kKindDirect << kKindShift) | (uint64_t{doc->serial} << kSerialShift) | slot};
 }
 
@@ -278,9 +354,10 @@ pdf_obj* objOf(CosObj obj, CosDoc* docOut) {
         *docOut = doc;
     const uint64_t low = obj.id & ((uint64_t{1} << kSerialShift) - 1);
     if (kindOf(obj) == kKindDirect) {
-        if (low >= doc->slots.size() || !doc->slots[low])
+        pdf_obj* o = doc->direct.at(low);
+        if (!o)
             raise(cosErrInvalidObj);
-        return doc->slots[low];
+        return o;
     }
     int num = static_cast<int>(low & 0xFFFFFF);
     int gen = static_cast<int>((low >> 24) & 0xFFFF);

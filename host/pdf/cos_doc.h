@@ -3,8 +3,9 @@
 // A CosObj handle is a value: kind in bits 62-63 (0 the null object, 1 indirect, 2 direct),
 // the document's serial number in bits 40-59, and then either the generation (bits 24-39) and
 // object number (bits 0-23) of an indirect object, or the slot of a direct object. The document
-// keeps every direct object it handed out (one slot per engine object), so handles stay valid
-// for its life; after it closes its handles raise cosErrInvalidObj.
+// keeps every direct object it handed out (one slot per container or string, one per scalar
+// value), so handles stay valid for its life; after it closes its handles raise
+// cosErrInvalidObj.
 #pragma once
 
 #include <cstdint>
@@ -25,25 +26,46 @@ struct _t_PDPage;
 
 namespace fphost {
 
-// The slots of the direct objects a document handed out, by engine object: open addressing over
-// one array, since a record run hands out millions of them and a node per entry made every
-// lookup a cache miss and every close a walk of as many blocks.
-class SlotIndex {
+// The direct objects a document handed out, each in a slot its handles name, kept until the
+// document closes. Containers and strings are told apart by identity; integers, reals and names
+// by value, since a value no one can change is the same value wherever it was read: a run that
+// reads the same numbers and names from every page of a long document keeps each once, not once
+// per page. The index is open addressing over one array of 8-byte entries, since a record run
+// hands out millions of handles and a node per entry made every lookup a cache miss.
+class DirectSlots {
 public:
     static constexpr uint64_t kNone = ~uint64_t{0};
-    // The slot of obj, or kNone.
-    uint64_t find(const pdf_obj* obj) const;
-    // The slot of obj; `next` entered for it when it has none.
-    uint64_t findOrAdd(const pdf_obj* obj, uint64_t next);
-    void erase(const pdf_obj* obj);
+    DirectSlots() = default;
+    DirectSlots(const DirectSlots&) = delete;
+    DirectSlots& operator=(const DirectSlots&) = delete;
+    // The slot of obj, entered (and kept) when it has none. A scalar made anew that another
+    // handle holds by value takes that handle's slot.
+    uint64_t handOut(pdf_obj* obj);
+    // A slot of its own for a new string (kept, not indexed: no one else can reach it yet).
+    uint64_t handOutNew(pdf_obj* obj);
+    // The object of a slot; null when the slot was never handed out or was released.
+    pdf_obj* at(uint64_t slot) const {
+        return slot < slots_.size() ? slots_[slot] : nullptr;
+    }
+    // Lets go of a container or string (its slot's handles raise from then on); a scalar held
+    // by value stays, as other handles may name it.
+    void release(uint64_t slot);
+    size_t size() const { return slots_.size(); }
+    // Drops every object kept (as the document closes, before its engine document goes).
+    void dropAll();
 
 private:
     struct Entry {
-        const pdf_obj* obj = nullptr;
-        uint64_t slot = 0;
+        uint32_t slot = 0; // slot + 1; 0 for an empty entry
+        uint32_t tag = 0;  // the key's hash, high bits; its home in the array is tag & mask
     };
-    size_t home(const pdf_obj* obj) const;
+    static bool byValue(pdf_obj* obj);
+    static uint32_t tagOf(pdf_obj* obj);
+    bool same(uint32_t slot, pdf_obj* obj, bool value) const;
     void grow();
+    void erase(uint32_t slot);
+    uint64_t push(pdf_obj* obj);
+    std::vector<pdf_obj*> slots_;
     std::vector<Entry> entries_; // a power of two long, at most three quarters full
     size_t used_ = 0;
 };
@@ -53,8 +75,7 @@ private:
 struct _t_CosDoc {
     pdf_document* pdf = nullptr;
     uint32_t serial = 0;
-    std::vector<pdf_obj*> slots; // direct objects handed out, kept
-    fphost::SlotIndex slotOf;
+    fphost::DirectSlots direct; // direct objects handed out, kept
     // Indirect references made, kept: those of generation 0 by object number (nearly all of
     // them, asked for on every call that names an indirect object), the rest by their handle's
     // low bits.
@@ -168,9 +189,9 @@ bool isNullHandle(CosObj obj);
 // The handle of an engine object reached in doc (borrowed pointer; null gives the null object).
 CosObj handleOf(CosDoc doc, pdf_obj* obj);
 // The handle of a direct object just made and not yet handed out (borrowed pointer). A new
-// scalar is a value no one else holds, so it is not entered in the index: a later read of it
-// from its container takes a handle of its own, and handles of scalars compare by value.
-// Containers and the engine's constant objects are entered as by `handleOf`.
+// string is a value no one else holds, so it is not entered in the index: a later read of it
+// from its container takes a handle of its own, and handles of strings compare by value.
+// Everything else is entered as by `handleOf`.
 CosObj handleOfNew(CosDoc doc, pdf_obj* obj);
 // The engine object of a handle (borrowed; an indirect reference for indirect objects) and its
 // document; raises cosErrInvalidObj for stale handles. The null object gives nullptr.

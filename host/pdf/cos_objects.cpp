@@ -215,11 +215,9 @@ void CosObjDestroy(CosObj obj) {
         markEdited(doc, o, nullptr);
         return;
     }
-    // A direct object is released from the handles; containers still holding it keep it.
-    const uint64_t slot = obj.id & ((uint64_t{1} << 40) - 1);
-    doc->slotOf.erase(o);
-    doc->slots[slot] = nullptr;
-    pdf_drop_obj(C(), o);
+    // A direct object is released from the handles; containers still holding it keep it. A
+    // number or name is held by value, and other handles of the same value stay valid.
+    doc->direct.release(obj.id & ((uint64_t{1} << 40) - 1));
 }
 
 ASBool CosObjEnum(CosObj obj, CosObjEnumProc proc, void* clientData) {

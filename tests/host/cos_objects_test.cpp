@@ -1,8 +1,10 @@
 // The Cos table's objects: types, scalars, dictionaries, arrays, identity, enumeration and the
 // life of handles.
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 #include "pdf/cos_doc.h"
 
@@ -232,6 +234,76 @@ TEST_F(CosObjects, HandlesStayValidForTheDocumentAndRaiseAfterClose) {
     PDDocClose(pd);
     pd = nullptr;
     EXPECT_EQ(errorOf([&] { CosObjGetType(d); }), cosErrInvalidObj);
+}
+
+// Numbers and names are held by value: the same value read from or made for many containers
+// keeps one slot, its handle outlives the container and the page it was read from, and letting
+// one handle go leaves the others of the value valid. Containers and strings keep a handle each.
+TEST_F(CosObjects, NumbersAndNamesAreHeldByValue) {
+    PDPageRelease(PDDocCreatePage(pd, -1, fixedRect(0, 0, 612, 792)));
+    const ASAtom longName = atom("A name past the engine's own table");
+    const size_t before = doc->direct.size();
+    std::vector<CosObj> dicts;
+    for (int i = 0; i < 200; ++i) {
+        CosObj d = CosNewDict(doc, false, 3);
+        CosDictPutKeyString(d, "N", CosNewInteger(doc, false, 5));
+        CosDictPutKeyString(d, "R", CosNewFloat(doc, false, 0.5f));
+        CosDictPutKeyString(d, "Name", CosNewName(doc, false, longName));
+        dicts.push_back(d);
+    }
+    EXPECT_EQ(doc->direct.size() - before, 200u + 3u) << "a slot a dictionary, one a value";
+    for (const char* key : {"N", "R", "Name"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(CosDictGetKeyString(dicts[0], key).id, CosDictGetKeyString(dicts[199], key).id);
+    }
+
+    // Values that print or compare alike but are not the same value keep handles apart.
+    struct Apart {
+        const char* what;
+        CosObj a, b;
+    };
+    const Apart apart[] = {
+        {"integer 1 and real 1", CosNewInteger(doc, false, 1), CosNewFloat(doc, false, 1.0f)},
+        {"0 and -0", CosNewFloat(doc, false, 0.0f), CosNewFloat(doc, false, -0.0f)},
+        {"names", CosNewName(doc, false, atom("A#2fB")), CosNewName(doc, false, atom("A/B"))},
+        {"large integers", CosNewInteger64(doc, false, 5000000000LL),
+         CosNewInteger64(doc, false, 5000000001LL)},
+        {"strings of one text", CosNewString(doc, false, "x", 1), CosNewString(doc, false, "x", 1)},
+    };
+    for (const Apart& c : apart) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(c.a.id, c.b.id);
+    }
+    EXPECT_EQ(CosObjGetType(apart[0].a), CosInteger);
+    EXPECT_EQ(CosObjGetType(apart[0].b), CosReal);
+    EXPECT_TRUE(std::signbit(CosDoubleValue(apart[1].b)));
+
+    // A value read from a page stays valid after the page is released and deleted.
+    PDPage page = PDDocAcquirePage(pd, 0);
+    CosObj width = CosArrayGet(CosDictGetKeyString(PDPageGetCosObj(page), "MediaBox"), 2);
+    CosObj type = CosDictGetKeyString(PDPageGetCosObj(page), "Type");
+    PDPageRelease(page);
+    PDDocDeletePages(pd, 0, 0);
+    EXPECT_EQ(PDDocGetNumPages(pd), 0);
+    EXPECT_EQ(CosIntegerValue(width), 612);
+    EXPECT_EQ(CosNameValue(type), atom("Page"));
+
+    // So does one whose container went, and the others of a value one handle let go.
+    CosObj five = CosDictGetKeyString(dicts[0], "N");
+    CosObjDestroy(dicts[0]);
+    CosDictRemoveKeyString(dicts[1], "N");
+    EXPECT_EQ(CosIntegerValue(five), 5);
+    CosObjDestroy(CosNewInteger(doc, false, 5));
+    CosObjDestroy(CosNewName(doc, false, longName));
+    EXPECT_EQ(CosIntegerValue(five), 5);
+    EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(dicts[2], "N")), 5);
+    EXPECT_EQ(CosNameValue(CosDictGetKeyString(dicts[2], "Name")), longName);
+    // A container let go raises, as before; what holds it keeps it.
+    EXPECT_EQ(errorOf([&] { CosObjGetType(dicts[0]); }), cosErrInvalidObj);
+    CosObj holder = CosNewArray(doc, false, 1);
+    CosArrayPut(holder, 0, dicts[3]);
+    CosObjDestroy(dicts[3]);
+    EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(CosArrayGet(holder, 0), "N")), 5);
 }
 
 TEST_F(CosObjects, ObjectsOfAnotherDocumentAreRefused) {
