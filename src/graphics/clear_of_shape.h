@@ -1,7 +1,6 @@
 // Whether a filled outline stays clear of a rectangle grown by a margin, told without the
-// kernel: the cover test of trapping's visible-shape searches and the coverage question ask
-// it of the cells and areas that a crowded page's discs, strokes and text leave open within
-// their boxes.
+// kernel: the cover test of trapping's visible-shape searches asks it of the cells and areas
+// that a crowded page's discs, strokes and text leave open within their boxes.
 #pragma once
 
 class LC_BPath;

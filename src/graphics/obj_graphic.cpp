@@ -12,11 +12,9 @@
 #include "geometry/lc_bpath.h"
 #include "geometry/lc_path_set.h"
 #include "geometry/thread_scratch.h"
-#include "graphics/clear_of_shape.h"
 #include "graphics/engine_version.h"
 #include "graphics/obj_box.h"
 #include "graphics/obj_path.h"
-#include "graphics/path_set_key.h"
 #include "graphics/scanline_list.h"
 
 namespace {
@@ -650,48 +648,302 @@ bool ObjGraphic::cannotHold(const ObjGraphic& other, double otherArea) const {
 
 namespace {
 
-// The share of a rectangle a graphic covers, kept by its operands as the kernel reads them:
-// a layer's colour seen through overprinting layers asks the same outline over the same
-// rectangle for one partner after another.
-class CoverageMemo {
+// Twice the exact signed area a closed cubic's walk adds (the integral of x dy - y dx over it).
+double cubicTerm(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+                 double dy) {
+    auto x = [](double px, double py, double qx, double qy) { return px * qy - py * qx; };
+    return (6 * x(ax, ay, bx, by) + 3 * x(ax, ay, cx, cy) + x(ax, ay, dx, dy) +
+            3 * x(bx, by, cx, cy) + 3 * x(bx, by, dx, dy) + 6 * x(cx, cy, dx, dy)) /
+           10;
+}
+
+// The parameters in (0, 1) where a cubic's coordinate (control values p0..p3) crosses `at`,
+// appended to `ts`: the cubic is cut where its derivative vanishes and each piece that changes
+// sides is halved down to the last bit.
+void crossings(double p0, double p1, double p2, double p3, double at, double* ts, int* n) {
+    const double a = -p0 + 3 * p1 - 3 * p2 + p3, b = 3 * p0 - 6 * p1 + 3 * p2, c = 3 * p1 - 3 * p0;
+    const double d = p0 - at;
+    auto f = [&](double t) { return ((a * t + b) * t + c) * t + d; };
+    double ends[4] = {0, 0, 0, 1};
+    int m = 1;
+    // The turns: roots of 3a t^2 + 2b t + c.
+    const double qa = 3 * a, qb = 2 * b, qc = c;
+    double turns[2];
+    int k = 0;
+    if (std::fabs(qa) > 1e-12 * (std::fabs(qb) + std::fabs(qc))) {
+        const double disc = qb * qb - 4 * qa * qc;
+        if (disc > 0) {
+            const double r = std::sqrt(disc);
+            const double q = -0.5 * (qb + (qb < 0 ? -r : r));
+            turns[k++] = q / qa;
+            if (q != 0)
+                turns[k++] = qc / q;
+        }
+    } else if (qb != 0) {
+        turns[k++] = -qc / qb;
+    }
+    if (k == 2 && turns[0] > turns[1])
+        std::swap(turns[0], turns[1]);
+    for (int i = 0; i < k; ++i)
+        if (turns[i] > 0 && turns[i] < 1)
+            ends[m++] = turns[i];
+    ends[m] = 1;
+    for (int i = 0; i < m; ++i) {
+        double lo = ends[i], hi = ends[i + 1];
+        double flo = f(lo), fhi = f(hi);
+        if (flo == 0 || fhi == 0 || (flo < 0) == (fhi < 0))
+            continue;
+        for (int step = 0; step < 60 && hi - lo > 1e-16; ++step) {
+            const double mid = (lo + hi) / 2, fm = f(mid);
+            if ((fm < 0) == (flo < 0)) {
+                lo = mid;
+                flo = fm;
+            } else {
+                hi = mid;
+            }
+        }
+        ts[(*n)++] = (lo + hi) / 2;
+    }
+}
+
+// The part of one contour inside an axis rectangle, as twice its signed area in square µm,
+// without a set operation. The contour is followed as lines: each curve is cut where it
+// crosses the lines of the rectangle's sides, so that each piece lies within the rectangle or
+// wholly beside it; a piece within adds its chord and its bulge in closed form, one beside it
+// its chord only (what lies between them is beside the rectangle too). The lines are then cut
+// to the rectangle's four half-planes in turn. Points are taken from the rectangle's corner,
+// so that page-sized coordinates keep their digits in the products.
+class RectCut {
 public:
-    // The key of the two operands and the rectangle; false when they cannot have one.
-    bool keyOf(const LC_PathSet& a, const LC_PathSet& b, const ObjRect& r) {
-        key_.clear();
-        if (!key_.addSet(a, kMaxPoints) || !key_.addSet(b, kMaxPoints))
-            return false;
-        const double box[4] = {r.x0, r.y0, r.x1, r.y1};
-        key_.addDoubles(box, 4);
-        slot_ = key_.slotOf(kSlotBits);
-        return true;
+    void begin(double x0, double y0, double x1, double y1) {
+        ox_ = x0;
+        oy_ = y0;
+        w_ = x1 - x0;
+        h_ = y1 - y0;
+        xs_.clear();
+        ys_.clear();
+        bulge_ = 0;
     }
-    bool find(double* value) const {
-        const Entry& e = entries_[slot_];
-        if (!e.used || e.key != key_.words())
-            return false;
-        *value = e.value;
-        return true;
+    void moveTo(double x, double y) { point(x, y); }
+    void lineTo(double x, double y) { point(x, y); }
+    void curveTo(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+                 double dy) {
+        curve(ax - ox_, ay - oy_, bx - ox_, by - oy_, cx - ox_, cy - oy_, dx - ox_, dy - oy_);
+        point(dx, dy);
     }
-    void keep(double value) {
-        Entry& e = entries_[slot_];
-        e.key = key_.words();
-        e.value = value;
-        e.used = true;
+    // The walk closes at its first point.
+    double twiceArea() {
+        if (xs_.size() < 3)
+            return bulge_;
+        if (xs_.back() != xs_[0] || ys_.back() != ys_[0]) {
+            xs_.push_back(xs_[0]);
+            ys_.push_back(ys_[0]);
+        }
+        cut(Axis::X, 0, Keep::Above);
+        cut(Axis::X, w_, Keep::Below);
+        cut(Axis::Y, 0, Keep::Above);
+        cut(Axis::Y, h_, Keep::Below);
+        double s = 0;
+        for (size_t i = 0; i + 1 < xs_.size(); ++i)
+            s += xs_[i] * ys_[i + 1] - ys_[i] * xs_[i + 1];
+        return s + bulge_;
     }
 
 private:
-    static constexpr int kSlotBits = 13;
-    // Discs, boxes and strokes' outlines; larger outlines are asked too seldom to keep.
-    static constexpr int32_t kMaxPoints = 256;
-    struct Entry {
-        std::vector<int32_t> key;
-        double value = 0;
-        bool used = false;
-    };
-    PathSetKey key_;
-    uint32_t slot_ = 0;
-    Entry entries_[1u << kSlotBits];
+    enum class Axis : bool { X, Y };
+    enum class Keep : bool { Below, Above };
+    std::vector<double> xs_, ys_, tx_, ty_;
+    double ox_ = 0, oy_ = 0, w_ = 0, h_ = 0, bulge_ = 0;
+
+    void point(double x, double y) {
+        xs_.push_back(x - ox_);
+        ys_.push_back(y - oy_);
+    }
+
+    // The points a curve (in the rectangle's frame) adds before its end, and its bulges.
+    void curve(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+               double dy) {
+        const double lx = std::min({ax, bx, cx, dx}), hx = std::max({ax, bx, cx, dx});
+        const double ly = std::min({ay, by, cy, dy}), hy = std::max({ay, by, cy, dy});
+        if (lx >= 0 && hx <= w_ && ly >= 0 && hy <= h_) {
+            bulge_ += cubicTerm(ax, ay, bx, by, cx, cy, dx, dy) - (ax * dy - ay * dx);
+            return;
+        }
+        if (hx <= 0 || lx >= w_ || hy <= 0 || ly >= h_)
+            return;
+        double ts[16];
+        int n = 0;
+        ts[n++] = 0;
+        if (lx < 0 && hx > 0)
+            crossings(ax, bx, cx, dx, 0, ts, &n);
+        if (lx < w_ && hx > w_)
+            crossings(ax, bx, cx, dx, w_, ts, &n);
+        if (ly < 0 && hy > 0)
+            crossings(ay, by, cy, dy, 0, ts, &n);
+        if (ly < h_ && hy > h_)
+            crossings(ay, by, cy, dy, h_, ts, &n);
+        // At most three crossings a line, put in order.
+        for (int i = 2; i < n; ++i)
+            for (int j = i; j > 1 && ts[j - 1] > ts[j]; --j)
+                std::swap(ts[j - 1], ts[j]);
+        ts[n++] = 1;
+        auto at = [&](double t, double p0, double p1, double p2, double p3) {
+            const double u = 1 - t;
+            return u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
+        };
+        // The derivative's control values, for each piece's inner control points.
+        auto slope = [&](double t, double p0, double p1, double p2, double p3) {
+            const double u = 1 - t;
+            return 3 * (u * u * (p1 - p0) + 2 * u * t * (p2 - p1) + t * t * (p3 - p2));
+        };
+        double px = ax, py = ay;
+        for (int i = 0; i + 1 < n; ++i) {
+            const double t0 = ts[i], t1 = ts[i + 1];
+            if (t1 <= t0)
+                continue;
+            const double qx = i + 2 == n ? dx : at(t1, ax, bx, cx, dx);
+            const double qy = i + 2 == n ? dy : at(t1, ay, by, cy, dy);
+            const double mx = at((t0 + t1) / 2, ax, bx, cx, dx),
+                         my = at((t0 + t1) / 2, ay, by, cy, dy);
+            if (mx >= 0 && mx <= w_ && my >= 0 && my <= h_) {
+                const double k = (t1 - t0) / 3;
+                const double c1x = px + k * slope(t0, ax, bx, cx, dx),
+                             c1y = py + k * slope(t0, ay, by, cy, dy);
+                const double c2x = qx - k * slope(t1, ax, bx, cx, dx),
+                             c2y = qy - k * slope(t1, ay, by, cy, dy);
+                bulge_ += cubicTerm(px, py, c1x, c1y, c2x, c2y, qx, qy) - (px * qy - py * qx);
+            }
+            if (i + 2 < n) {
+                xs_.push_back(qx);
+                ys_.push_back(qy);
+            }
+            px = qx;
+            py = qy;
+        }
+    }
+
+    // Keeps the side of the line at `at` that `keep` names, with the crossings between.
+    void cut(Axis axis, double at, Keep keep) {
+        tx_.clear();
+        ty_.clear();
+        const std::vector<double>& c = axis == Axis::X ? xs_ : ys_;
+        auto inside = [&](size_t i) { return keep == Keep::Below ? c[i] <= at : c[i] >= at; };
+        bool wasIn = !xs_.empty() && inside(0);
+        for (size_t i = 0; i + 1 < xs_.size(); ++i) {
+            const bool nextIn = inside(i + 1);
+            if (wasIn) {
+                tx_.push_back(xs_[i]);
+                ty_.push_back(ys_[i]);
+            }
+            if (wasIn != nextIn) {
+                const double t = (at - c[i]) / (c[i + 1] - c[i]);
+                if (axis == Axis::X) {
+                    tx_.push_back(at);
+                    ty_.push_back(ys_[i] + t * (ys_[i + 1] - ys_[i]));
+                } else {
+                    tx_.push_back(xs_[i] + t * (xs_[i + 1] - xs_[i]));
+                    ty_.push_back(at);
+                }
+            }
+            wasIn = nextIn;
+        }
+        if (!tx_.empty()) {
+            tx_.push_back(tx_[0]);
+            ty_.push_back(ty_[0]);
+        }
+        xs_.swap(tx_);
+        ys_.swap(ty_);
+    }
 };
+
+// Twice the signed area of a whole contour, its curves in closed form.
+double contourTwiceArea(const LC_Path& p) {
+    const double ox = p.x[0], oy = p.y[0];
+    double s = 0;
+    for (int32_t i = 1; i < p._number;) {
+        const double ax = p.x[i - 1] - ox, ay = p.y[i - 1] - oy;
+        if (p.kindAt(i) == PT_CURVE && i + 2 < p._number) {
+            s += cubicTerm(ax, ay, p.x[i] - ox, p.y[i] - oy, p.x[i + 1] - ox, p.y[i + 1] - oy,
+                           p.x[i + 2] - ox, p.y[i + 2] - oy);
+            i += 3;
+        } else {
+            s += ax * (p.y[i] - oy) - ay * (p.x[i] - ox);
+            i += 1;
+        }
+    }
+    return s;
+}
+
+// The box of a contour's points, control points included: it holds the curves.
+void hullOf(const LC_Path& p, double* x0, double* y0, double* x1, double* y1) {
+    int32_t lx = p.x[0], hx = p.x[0], ly = p.y[0], hy = p.y[0];
+    for (int32_t i = 1; i < p._number; ++i) {
+        lx = std::min(lx, p.x[i]);
+        hx = std::max(hx, p.x[i]);
+        ly = std::min(ly, p.y[i]);
+        hy = std::max(hy, p.y[i]);
+    }
+    *x0 = lx, *y0 = ly, *x1 = hx, *y1 = hy;
+}
+
+// Twice the area of a contour's part inside the rectangle, by the sign of its walk; `hull`
+// is the box of its points.
+double contourTwiceAreaIn(RectCut& cut, const LC_Path& p, const ObjRect& hull, const ObjRect& r) {
+    if (hull.x0 >= r.x0 && hull.x1 <= r.x1 && hull.y0 >= r.y0 && hull.y1 <= r.y1)
+        return contourTwiceArea(p);
+    cut.begin(r.x0, r.y0, r.x1, r.y1);
+    cut.moveTo(p.x[0], p.y[0]);
+    for (int32_t i = 1; i < p._number;) {
+        if (p.kindAt(i) == PT_CURVE && i + 2 < p._number) {
+            cut.curveTo(p.x[i - 1], p.y[i - 1], p.x[i], p.y[i], p.x[i + 1], p.y[i + 1],
+                        p.x[i + 2], p.y[i + 2]);
+            i += 3;
+        } else {
+            cut.lineTo(p.x[i], p.y[i]);
+            i += 1;
+        }
+    }
+    return cut.twiceArea();
+}
+
+// One closed item that meets the rectangle: its box or its contour, and its nesting rank.
+struct CoverItem {
+    const ObjBox* box = nullptr;
+    LC_Path* path = nullptr;
+    ObjRect hull;
+    int32_t rank = 1;
+};
+
+// Whether item `inner` lies inside item `outer` (neither crossing the other, as the items of a
+// normalised outline): an anchor of the inner one not on the outer's line decides.
+bool liesInside(const CoverItem& inner, const CoverItem& outer) {
+    auto locate = [&](double x, double y) {
+        if (outer.box) {
+            const double x0 = outer.box->xMin(), x1 = outer.box->xMax();
+            const double y0 = outer.box->yMin(), y1 = outer.box->yMax();
+            if (x > x0 && x < x1 && y > y0 && y < y1)
+                return 0;
+            return x < x0 || x > x1 || y < y0 || y > y1 ? 1 : 2;
+        }
+        return outer.path->locatePoint(int32_t(std::lround(x)), int32_t(std::lround(y)));
+    };
+    if (inner.box) {
+        const double xs[2] = {inner.box->xMin(), inner.box->xMax()};
+        const double ys[2] = {inner.box->yMin(), inner.box->yMax()};
+        for (double x : xs)
+            for (double y : ys)
+                if (const int at = locate(x, y); at != 2)
+                    return at == 0;
+        return false;
+    }
+    for (int32_t i = 0; i < inner.path->_number; ++i) {
+        if (inner.path->kindAt(i) == PT_CURVE)
+            continue;
+        if (const int at = locate(inner.path->x[i], inner.path->y[i]); at != 2)
+            return at == 0;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -704,25 +956,73 @@ double ObjGraphic::coverage(const ObjRect& r) {
     const double ra = (r.x1 - r.x0) / 1000 * ((r.y1 - r.y0) / 1000);
     if (ra <= 0)
         return 0;
-    // An outline clear of the rectangle meets it nowhere, as the kernel would find.
-    if (ClearOfShape(r, 2.5).of(*this))
-        return 0;
+    // The closed items whose boxes meet the rectangle; open items cover nothing.
+    std::vector<CoverItem>& items = threadOwned<std::vector<CoverItem>>();
+    items.clear();
+    bool arcs = false;
+    forItems(_items, [&](ObjGeom* g, int32_t i) {
+        if (arcs || !g->isClosed())
+            return;
+        CoverItem c;
+        c.rank = hasRanks() ? _ranks[size_t(i)] : 0;
+        double x0, y0, x1, y1;
+        if (const ObjBox* b = dynamic_cast<const ObjBox*>(g)) {
+            c.box = b;
+            x0 = b->xMin(), y0 = b->yMin(), x1 = b->xMax(), y1 = b->yMax();
+        } else if (const ObjPath* p = dynamic_cast<const ObjPath*>(g); p && p->valid()) {
+            c.path = p->path();
+            if (c.path->hasArcs() || c.path->_number < 3) {
+                arcs = arcs || c.path->hasArcs();
+                return;
+            }
+            // The control points' box: the contour's own box is measured on its flattening.
+            hullOf(*c.path, &x0, &y0, &x1, &y1);
+        } else {
+            return;
+        }
+        if (x1 <= r.x0 || x0 >= r.x1 || y1 <= r.y0 || y0 >= r.y1)
+            return;
+        c.hull = ObjRect(x0, y0, x1, y1);
+        items.push_back(c);
+    });
+    if (arcs)
+        return kernelCoverage(r);
+    // Without ranks the items' own nesting ranks them: one inside an odd number of others
+    // is a hole. Only items whose boxes meet the rectangle can hold one that does.
+    if (!hasRanks()) {
+        for (CoverItem& c : items) {
+            c.rank = 1;
+            if (items.size() > 1)
+                for (const CoverItem& o : items)
+                    if (&o != &c && liesInside(c, o))
+                        ++c.rank;
+        }
+    }
+    RectCut& cut = threadOwned<RectCut>();
+    double sum = 0;
+    for (const CoverItem& c : items) {
+        double a;
+        if (c.box) {
+            const double w = std::min(c.box->xMax(), r.x1) - std::max(c.box->xMin(), r.x0);
+            const double h = std::min(c.box->yMax(), r.y1) - std::max(c.box->yMin(), r.y0);
+            a = w > 0 && h > 0 ? 2 * w * h : 0;
+        } else {
+            a = std::fabs(contourTwiceAreaIn(cut, *c.path, c.hull, r));
+        }
+        sum += c.rank % 2 == 1 ? a : -a;
+    }
+    return std::clamp(sum / 2e6 / ra, 0.0, 1.0);
+}
+
+double ObjGraphic::kernelCoverage(const ObjRect& r) {
+    const double ra = (r.x1 - r.x0) / 1000 * ((r.y1 - r.y0) / 1000);
     MemPool pool = scratchPool();
     ObjRef<ObjGraphic> rg = ObjRef<ObjGraphic>::adopt(new ObjGraphic(r));
     LC_PathSet* a = pool.buffer ? toPathSet(&pool, ObjGraphic::OpenItems::LeftOut) : nullptr;
     LC_PathSet* b = a ? rg->toPathSet(&pool, ObjGraphic::OpenItems::LeftOut) : nullptr;
-    CoverageMemo& memo = threadOwned<CoverageMemo>();
-    const bool keyed = a && b && memo.keyOf(*a, *b, r);
-    double kept;
-    if (keyed && memo.find(&kept))
-        return kept;
     LC_PathSet* out = nullptr;
-    if (a && b && a->combine(*b, LC_PathSet::kIntersect, &out, &pool) == 0) {
-        const double v = out ? std::min(1.0, out->area(LC_PathSet::AreaForm::Signed) / ra) : 0;
-        if (keyed)
-            memo.keep(v);
-        return v;
-    }
+    if (a && b && a->combine(*b, LC_PathSet::kIntersect, &out, &pool) == 0)
+        return out ? std::min(1.0, out->area(LC_PathSet::AreaForm::Signed) / ra) : 0;
     ObjRect c(*_bounds);
     if (!c.intersect(r))
         return 0;

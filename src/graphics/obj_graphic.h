@@ -285,9 +285,14 @@ public:
     bool matches(ObjMask& other, double tolerance, int32_t limit) override;
     bool allLinesOrRects(bool rects) override;
     bool allClosed() override;
+    // The share of the rectangle the closed items cover, their curves and the rectangle's cut
+    // taken exactly; the items are read as a normalised outline leaves them (nested, never
+    // crossing).
     double coverage(const ObjRect& r) override;
 
 private:
+    // The same by the kernel's intersection, for contours that carry arc data.
+    double kernelCoverage(const ObjRect& r);
     // Items compared by their geometry, or exactly by their shape.
     enum class ItemMatch : bool { Geometry, Shape };
     bool compareItems(ObjMask& other, const ObjTrfm* t, double tolerance, ItemMatch match);
