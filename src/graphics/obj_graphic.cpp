@@ -658,8 +658,8 @@ double cubicTerm(double ax, double ay, double bx, double by, double cx, double c
 }
 
 // The parameters in (0, 1) where a cubic's coordinate (control values p0..p3) crosses `at`,
-// appended to `ts`: the cubic is cut where its derivative vanishes and each piece that changes
-// sides is halved down to the last bit.
+// appended to `ts`: the cubic is cut where its derivative vanishes, and each piece between that
+// changes sides holds one crossing.
 void crossings(double p0, double p1, double p2, double p3, double at, double* ts, int* n) {
     const double a = -p0 + 3 * p1 - 3 * p2 + p3, b = 3 * p0 - 6 * p1 + 3 * p2, c = 3 * p1 - 3 * p0;
     const double d = p0 - at;
@@ -693,16 +693,25 @@ void crossings(double p0, double p1, double p2, double p3, double at, double* ts
         double flo = f(lo), fhi = f(hi);
         if (flo == 0 || fhi == 0 || (flo < 0) == (fhi < 0))
             continue;
-        for (int step = 0; step < 60 && hi - lo > 1e-16; ++step) {
-            const double mid = (lo + hi) / 2, fm = f(mid);
-            if ((fm < 0) == (flo < 0)) {
-                lo = mid;
-                flo = fm;
+        // Newton's steps kept within the bracket, halving where one would leave it, down to
+        // a billionth of a micrometre.
+        double t = (lo + hi) / 2;
+        for (int step = 0; step < 60; ++step) {
+            const double ft = f(t);
+            if (ft == 0)
+                break;
+            if ((ft < 0) == (flo < 0)) {
+                lo = t;
+                flo = ft;
             } else {
-                hi = mid;
+                hi = t;
             }
+            if (std::fabs(ft) <= 1e-9 || hi - lo <= 1e-15)
+                break;
+            const double next = t - ft / ((qa * t + qb) * t + qc);
+            t = next > lo && next < hi ? next : (lo + hi) / 2;
         }
-        ts[(*n)++] = (lo + hi) / 2;
+        ts[(*n)++] = t;
     }
 }
 
