@@ -25,6 +25,7 @@
 #include "pdf/cos/pdf_ptrn_set.h"
 #include "pdf/cos/pdf_shade_set.h"
 #include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 
@@ -379,8 +380,8 @@ ASAtom CMMPage::newColorSpaceName(int32_t first, int32_t last) {
         PageHolder page(doc_, p);
         if (!page.get() || pageSeparation(page.obj()) >= 0)
             continue;
-        CosObj resources = pageResourcesFor(p, page.obj());
-        dicts.push_back(dictForPage(p, resources, atom("ColorSpace"), CosStorage::Indirect));
+        // Only looked at: a page that takes no space gets no dictionary for one.
+        dicts.push_back(pdfDictGet(PageReach::pageResources(page.obj()), "ColorSpace"));
         for (CosObj res : ownResources(page.get()))
             dicts.push_back(pdfDictGet(res, "ColorSpace"));
     }
@@ -406,11 +407,13 @@ void CMMPage::addColorSpaceToResources(int32_t first, int32_t last, ASAtom name,
         PageHolder page(doc_, p);
         if (!page.get() || pageSeparation(page.obj()) >= 0)
             continue;
+        // A dictionary made here is direct: where the run takes the space out again (a page
+        // left unconverted, a form whose content names none), nothing is left behind.
         CosObj resources = pageResourcesFor(p, page.obj());
-        putForPage(p, dictForPage(p, resources, atom("ColorSpace"), CosStorage::Indirect), name,
+        putForPage(p, dictForPage(p, resources, atom("ColorSpace"), CosStorage::Direct), name,
                    space);
         for (CosObj res : ownResources(page.get()))
-            putForPage(p, dictForPage(p, res, atom("ColorSpace"), CosStorage::Indirect), name,
+            putForPage(p, dictForPage(p, res, atom("ColorSpace"), CosStorage::Direct), name,
                        space);
     }
 }

@@ -644,7 +644,9 @@ void PDFGSExtParams::setOverprint(CosDoc doc, Overprint fill, Overprint stroke, 
 
 void PDFGSExtParams::setTransparency(CosDoc doc, ASFixed ca, ASFixed CA, int blendMode,
                                      SoftMaskKey smask) {
-    CosObj d = CosNewDict(doc, true, 5);
+    // Direct: a state nothing writes out leaves no object behind; one written goes into the
+    // resources it is named in.
+    CosObj d = CosNewDict(doc, false, 5);
     CosDictPutKeyString(d, "Type", CosNewName(doc, false, ASAtomFromString("ExtGState")));
     // CosNewFixed saturates at the fixed range.
     CosDictPutKeyString(d, "ca", CosNewFixed(doc, false, ca));

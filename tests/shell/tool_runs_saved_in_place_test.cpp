@@ -1,0 +1,191 @@
+// A tool's run on an open document, then the window's File > Save onto the document's own file:
+// the save appends every object made since the file was read, so one the run made and then
+// dropped would stay in the file for good as a live object that nothing refers to. The colour
+// conversion, the coating and the trapping run on the window's document (each its registered
+// command, as the batch runs it) over pages of Ghostscript (a spot in a form, spot text), cairo
+// (text, a form and an image, a soft mask), ReportLab (spots) and pikepdf (a soft mask and a
+// transparency group), made by tests/support/spot_objects.py and producer_files.py. The oracle:
+// qpdf (through pikepdf) walks the saved file from its trailer and finds every object numbered
+// past the source's reached; qpdf --check reads the file, and the save appended to it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "batch/batch_commands.h"
+#include "core/in_process_tables.h"
+#include "fpsdk/calls.h"
+#include "in_process_session.h"
+#include "script_files.h"
+#include "shell_walk.h"
+#include "support/test_support.h"
+#include "views/view_state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Command {
+    const char* key; // for the report
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> params;
+    std::vector<const char*> files;
+};
+
+// Objects numbered from the first file's /Size on that nothing reaches from the second's
+// trailer, one line each.
+const char* const kUnreached = R"(
+import sys
+import pikepdf
+with pikepdf.open(sys.argv[1]) as a:
+    first = int(a.trailer.Size)
+with pikepdf.open(sys.argv[2]) as b:
+    seen, todo = set(), [b.trailer]
+    while todo:
+        o = todo.pop()
+        if not isinstance(o, pikepdf.Object):
+            continue
+        if o.is_indirect:
+            if o.objgen in seen:
+                continue
+            seen.add(o.objgen)
+        if isinstance(o, (pikepdf.Dictionary, pikepdf.Stream)):
+            todo.extend(o.get(k) for k in o.keys())
+        elif isinstance(o, pikepdf.Array):
+            todo.extend(o)
+    for o in b.objects:
+        if isinstance(o, pikepdf.Object) and o.objgen[0] >= first and o.objgen not in seen:
+            print(o.objgen[0], repr(o)[:70].replace('\n', ' '))
+)";
+
+} // namespace
+
+TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocumentDoesNotReach) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir dir;
+    std::map<std::string, fs::path> sources;
+    for (const char* script : {"spot_objects.py", "producer_files.py"})
+        for (const fs::path& f : shelltest::unpackedScriptFiles(script, dir / script))
+            sources[f.filename().string()] = f;
+    const Command commands[] = {
+        {"colour",
+         "KRVS_BATCH_CMM_21",
+         {{"ColMSet", "Standard EURO"}},
+         {"gs_form.pdf", "cairo_text_form_image.pdf", "cairo_smask.pdf", "reportlab_spots.pdf",
+          "hand_soft_mask_group.pdf"}},
+        {"coating",
+         "KRVS_BATCH_Varnish_21",
+         {{"VarnishCName", "Varnish"}},
+         {"gs_form.pdf", "cairo_text_form_image.pdf", "reportlab_spots.pdf",
+          "hand_soft_mask_group.pdf"}},
+        {"trapping",
+         "KRVS_BATCH_Trap_21",
+         {},
+         {"gs_text.pdf", "cairo_text_form_image.pdf", "cairo_smask.pdf", "reportlab_spots.pdf",
+          "hand_soft_mask_group.pdf"}},
+    };
+    // Each run works on a copy of its own, the document the window opens and saves.
+    std::vector<std::pair<std::string, fs::path>> runs; // report key, the bound copy
+    for (const Command& c : commands)
+        for (const char* f : c.files) {
+            ASSERT_TRUE(sources.count(f)) << f;
+            const fs::path bound = dir / c.key / f;
+            fs::create_directories(bound.parent_path());
+            fs::copy_file(sources[f], bound);
+            runs.emplace_back(std::string(c.key) + "." + f, bound);
+        }
+    // The plug-in module as installed, which finds the installed sets beside it.
+    auto r = shellwalk::runSession((dir / "user").string(), [&](std::ostream& out) {
+            // The host's calls for this program's own code; the module has its own binding.
+            fphost::bindInProcessTables();
+            using SeqProc = AVCommandStatus (*)(AVCommand);
+            using FileProc = AVCommandStatus (*)(AVCommand, PDDoc);
+            using fphost::BatchCommands;
+            size_t at = 0;
+            for (const Command& c : commands) {
+                AVCommand cmd = AVAppFindGlobalCommandByName(ASAtomFromString(c.name));
+                out << c.key << ".found=" << (cmd != nullptr) << "\n";
+                if (!cmd) {
+                    at += c.files.size();
+                    continue;
+                }
+                ASCab params = ASCabNew();
+                for (const auto& [key, value] : c.params) {
+                    char* text = static_cast<char*>(ASmalloc(std::strlen(value) + 1));
+                    std::memcpy(text, value, std::strlen(value) + 1);
+                    ASCabPutString(params, key, text); // the cabinet owns it
+                }
+                AVCommandSetParams(cmd, params);
+                ASCabDestroy(params);
+                // The command's messages, as the batch runner lends it a report.
+                std::string said;
+                BatchServices services;
+                services.report = [&](ASInt32, ASErrorCode, const std::string& message) {
+                    said += message + " / ";
+                };
+                services.progress = [](ASInt32, ASInt32) {};
+                services.cancelled = [] { return false; };
+                cmd->services = &services;
+                const AVCommandHandler h = cmd->handler;
+                auto sequence = [&](ASCallback AVCommandHandlerRec::*step) {
+                    auto p = BatchCommands::slot<SeqProc>(h, step);
+                    return p ? p(cmd) : kAVCommandReady;
+                };
+                auto file = [&](ASCallback AVCommandHandlerRec::*step, PDDoc pd) {
+                    auto p = BatchCommands::slot<FileProc>(h, step);
+                    return p ? p(cmd, pd) : kAVCommandReady;
+                };
+                sequence(&AVCommandHandlerRec::PreflightSequence);
+                for (size_t i = 0; i < c.files.size(); ++i, ++at) {
+                    const auto& [key, bound] = runs[at];
+                    AVDoc doc = fphost::openDocumentThroughTable(bound.string());
+                    shelltest::pump();
+                    if (!doc) {
+                        out << key << ".work=not opened\n";
+                        continue;
+                    }
+                    PDDoc pd = AVDocGetPDDoc(doc);
+                    said.clear();
+                    cmd->avDoc = doc;
+                    cmd->pdDoc = nullptr;
+                    AVCommandStatus st = file(&AVCommandHandlerRec::PreflightFile, pd);
+                    if (st != kAVCommandInError)
+                        st = AVCommandWork(cmd);
+                    file(&AVCommandHandlerRec::PostflightFile, pd);
+                    cmd->avDoc = nullptr;
+                    out << key << ".work=" << st << "\n";
+                    out << key << ".said=" << said << "\n";
+                    out << key << ".saved=" << shelltest::runMenuItem("Save") << "\n";
+                    out << key << ".unsaved=" << ((PDDocGetFlags(pd) & PDDocNeedsSave) != 0)
+                        << "\n";
+                    AVDocClose(doc, true);
+                    shelltest::pump();
+                }
+                sequence(&AVCommandHandlerRec::PostflightSequence);
+                cmd->services = nullptr;
+            }
+        });
+    for (const auto& [k, v] : r) std::cerr << k << "=" << v << "\n";
+    ASSERT_EQ(r["exit"], "0");
+    for (const Command& c : commands)
+        EXPECT_EQ(r[std::string(c.key) + ".found"], "1") << c.name;
+    for (const auto& [key, bound] : runs) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(r[key + ".work"], std::to_string(kAVCommandDone)) << r[key + ".said"];
+        EXPECT_EQ(r[key + ".saved"], "1");
+        EXPECT_EQ(r[key + ".unsaved"], "0");
+        const fs::path source = sources[bound.filename().string()];
+        // A run that changed nothing leaves the file as it was; one that changed it appends.
+        EXPECT_GE(fs::file_size(bound), fs::file_size(source));
+        const auto check = fptest::runProgram({"qpdf", "--check", bound.string()});
+        EXPECT_EQ(check.exitCode, 0) << check.out;
+        const auto u = fptest::runProgram(
+            {fptest::python3(), "-c", kUnreached, source.string(), bound.string()});
+        ASSERT_EQ(u.exitCode, 0) << u.out;
+        EXPECT_EQ(u.out, "");
+    }
+}
