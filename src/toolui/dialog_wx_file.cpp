@@ -12,6 +12,7 @@
 #include "base/code_page.h"
 #include "base/fp_string_table.h"
 #include "toolui/acrobat_events.h"
+#include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 
 namespace {
@@ -44,6 +45,8 @@ void DialogWxFile::SetFilter(int kind) {
                       : wxString("X");
     };
     const wxString all = text("IDS_STAT_ALL_FILES") + " (*.*)|*.*";
+    if (kind >= kAllFiles && kind <= kCff2Files)
+        profiles_ = kind == kIccProfiles;
     switch (kind) {
     case kAllFiles:
         filter_ = all;
@@ -110,15 +113,21 @@ int DialogWxFile::ShowFileDialog(wxWindow* parent, const wxString& startFolder,
         caption = table_->GetWString(titleKey, FPStringTable::Format::AsStored);
     else if (title)
         caption = *title;
-    if (filter)
+    if (filter) {
         filter_ = *filter;
-    else if (filter_.empty())
+        profiles_ = false;
+    } else if (filter_.empty()) {
         SetFilter(1);
+    }
+    // A fresh user's profile folder is empty: the chooser shows where the profiles are.
+    const wxString folder =
+        profiles_ && !(style & wxFD_SAVE)
+            ? wxString::FromUTF8(ProfileChooserFolder(startFolder.utf8_string()))
+            : startFolder;
     fileDialog_.reset();
     folderDialog_.reset();
-    fileDialog_ =
-        std::make_unique<wxFileDialog>(parent, caption, startFolder, fileName, filter_, style,
-                                       wxDefaultPosition, wxDefaultSize, "filedlg");
+    fileDialog_ = std::make_unique<wxFileDialog>(parent, caption, folder, fileName, filter_, style,
+                                                 wxDefaultPosition, wxDefaultSize, "filedlg");
     if (wxWindow* top = parent ? wxGetTopLevelParent(parent) : nullptr) {
         const wxRect r = top->GetRect();
         fileDialog_->SetSize(r.x, r.y + 2, r.width, r.height - 2, wxSIZE_AUTO);

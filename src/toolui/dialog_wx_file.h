@@ -59,7 +59,8 @@ public:
     DialogWxFile(const DialogWxFile&) = delete;
     DialogWxFile& operator=(const DialogWxFile&) = delete;
 
-    // A FilterKind; other kinds leave the filter.
+    // A FilterKind; other kinds leave the filter. With kIccProfiles a chooser to open starts
+    // on a folder holding profiles (ProfileChooserFolder) when the one it is given holds none.
     void SetFilter(int kind);
     const wxString& filter() const { return filter_; }
     // wxID_OK (5100) when the user confirmed, else 0. outPath (single selection) gets the path.
@@ -85,6 +86,8 @@ private:
 
     FPStringTable* table_;
     wxString filter_;
+    // The filter is the profiles': an open chooser starts where profiles are.
+    bool profiles_ = false;
     wxString fileName_;
     wxString folder_;
     std::unique_ptr<wxFileDialog> fileDialog_;

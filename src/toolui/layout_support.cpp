@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <wx/bmpcbox.h>
 #include <wx/control.h>
+#include <wx/gauge.h>
 #include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
@@ -211,16 +212,26 @@ wxSize LayoutMinSize(const wxWindow& control, const LayoutSize& size, const wxSi
     }
     wxSize out = best;
     int designerWidth = size.designer.x;
+    int designerHeight = size.designer.y;
     // A numeric entry widens its created width on screens above 100 dpi (by dpi / 96 x 0.9,
     // truncated); its created width is the designer's.
     if (designerWidth != wxDefaultCoord && dynamic_cast<const KVUINumberCtrl*>(&control))
         designerWidth = static_cast<int>(designerWidth * DialogWxBasic::GetDisplayScale());
+    // A gauge shows no text, so its best size stays the same at any text resolution: its
+    // designer size grows by the same scale, or it would be a sliver beside larger text.
+    if (dynamic_cast<const wxGauge*>(&control)) {
+        const double scale = DialogWxBasic::GetDisplayScale();
+        if (designerWidth != wxDefaultCoord)
+            designerWidth = static_cast<int>(designerWidth * scale);
+        if (designerHeight != wxDefaultCoord)
+            designerHeight = static_cast<int>(designerHeight * scale);
+    }
     if (size.designer.x != wxDefaultCoord)
         out.x = std::max(designerWidth, content.x);
     else if (size.bound == LayoutBound::Text && !size.fits.empty())
         out.x = std::max(best.x, content.x);
     if (size.designer.y != wxDefaultCoord)
-        out.y = std::max(size.designer.y, best.y);
+        out.y = std::max(designerHeight, best.y);
     if (size.bound == LayoutBound::Best) {
         const wxSize least = LayoutNativeLeast(control);
         out.x = std::max(out.x, least.x);

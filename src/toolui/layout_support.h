@@ -36,7 +36,8 @@ constexpr int kLayoutLeastRows = 4;
 // horizontal scroll bar; 0 for other controls.
 int LayoutRowsHeight(const wxWindow& control, int rows);
 
-// The least size of the control: the designer size per axis, raised to `best` (Best) or to the
+// The least size of the control: the designer size per axis (a numeric entry's width and a
+// gauge's size grown with the text resolution), raised to `best` (Best) or to the
 // size that shows `fits` (Text); an axis without designer size is best's; the height at least
 // LayoutRowsHeight(rows).
 wxSize LayoutMinSize(const wxWindow& control, const LayoutSize& size, const wxSize& best);

@@ -11,6 +11,10 @@
 
 DialogWxGauge::DialogWxGauge(wxWindow* parent)
     : RCProgress(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(161, 16), 0) {
+    // Its height grows with the text resolution as the dialogs' gauges do; the width is the
+    // dialog's, set where it is placed.
+    const double scale = DialogWxBasic::GetDisplayScale();
+    SetSize(wxSize(static_cast<int>(161 * scale), static_cast<int>(16 * scale)));
     m_gauge->SetValue(0);
 }
 

@@ -2,6 +2,7 @@
 #include "toolui/settings_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -223,6 +224,46 @@ std::string GetICCProfileFolder(const char* key) {
 
 FileLookup ProfileLookup(const char* key) {
     return FileLookup(GetICCProfileFolder(key), ToolEnvironment::Get()->InstalledICCProfileFolder());
+}
+
+namespace {
+
+bool isProfileName(const std::filesystem::path& file) {
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".icc" || ext == ".icm" || ext == ".pf";
+}
+
+// Whether a profile lies in the folder or below it; a large tree is looked into only so far.
+bool holdsProfiles(const std::string& folder) {
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec))
+        return false;
+    constexpr int kEntriesLookedAt = 2000;
+    int seen = 0;
+    for (std::filesystem::recursive_directory_iterator
+             it(folder, std::filesystem::directory_options::skip_permission_denied, ec),
+         end;
+         !ec && it != end && seen < kEntriesLookedAt; it.increment(ec), ++seen)
+        if (isProfileName(it->path()) && it->is_regular_file(ec))
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::string ProfileChooserFolder(const std::string& start, const char* key) {
+    std::error_code ec;
+    if (!start.empty() && std::filesystem::is_regular_file(start, ec))
+        return std::filesystem::path(start).parent_path().string();
+    if (holdsProfiles(start))
+        return start;
+    const FileLookup lookup = ProfileLookup(key);
+    for (const std::string& folder : {lookup.userFolder(), lookup.installFolder()})
+        if (holdsProfiles(folder))
+            return folder;
+    return start;
 }
 
 void SetICCProfileFolder(const char* path, const char* key) {

@@ -41,6 +41,11 @@ std::string GetICCProfileFolder(const char* key = nullptr);
 // folder GetICCProfileFolder gives, then the profiles shipped with the plug-in, so that a fresh
 // user folder converts with what the installation ships.
 FileLookup ProfileLookup(const char* key = nullptr);
+// Where a chooser of a profile to open starts: `start` when it is a profile's file or a folder
+// holding profiles (at any depth), else the first folder ProfileLookup(key) reads that holds
+// some, so that a fresh user folder, whose profile folder is empty, shows the profiles the
+// installation ships; `start` when none holds any. A file's folder is its own.
+std::string ProfileChooserFolder(const std::string& start, const char* key = nullptr);
 // Stores an existing folder under key (none: "CMM_ICC") with a separator at its end; the
 // default folder removes the key so that the default follows the installation. A missing folder
 // or missing settings change nothing.

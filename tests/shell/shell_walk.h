@@ -1635,4 +1635,68 @@ inline int closingWhatOpens(const std::function<void()>& step) {
     return watch.closed;
 }
 
+// The tool window the menu item opens, framed on the desktop and done with its work after
+// opening; null when none opened.
+inline GtkWidget* openFramedToolWindow(const char* item) {
+    const std::set<GtkWidget*> before = shownToplevels();
+    const std::set<fphost::IdleProcRec*> idleBefore = idleProcsNow();
+    executeItem(item);
+    GtkWidget* shown = nullptr;
+    pumpUntil(
+        [&] {
+            shown = newToolWindow(before);
+            return shown && wxOf(shown) && framedOnTheDesktop(shown);
+        },
+        30000);
+    if (!shown || !wxOf(shown))
+        return nullptr;
+    pumpUntil([&] { return idleWorkDone(idleBefore) && loopGoesQuiet(); }, 20000);
+    return shown;
+}
+
+inline void closeFramedToolWindow(GtkWidget* w) {
+    if (!w || !shownToplevels().count(w))
+        return;
+    gtk_window_close(GTK_WINDOW(w));
+    pumpUntil([&] { return !shownToplevels().count(w); }, 20000);
+}
+
+// A window that shows while a run holds the loop (a progress dialog): looked at as it is
+// mapped, the run waiting meanwhile, so the walk sees it whatever the run's length. The look
+// runs the loop itself until the window is placed and settled.
+class WhileTheRunHoldsTheLoop {
+public:
+    using Look = std::function<void(GtkWidget*)>;
+    WhileTheRunHoldsTheLoop(std::set<std::string> types, Look look)
+        : types_(std::move(types)), look_(std::move(look)) {
+        signal_ = g_signal_lookup("show", GTK_TYPE_WIDGET);
+        hook_ =
+            g_signal_add_emission_hook(signal_, 0, &WhileTheRunHoldsTheLoop::onShow, this, nullptr);
+    }
+    ~WhileTheRunHoldsTheLoop() { g_signal_remove_emission_hook(signal_, hook_); }
+    WhileTheRunHoldsTheLoop(const WhileTheRunHoldsTheLoop&) = delete;
+    WhileTheRunHoldsTheLoop& operator=(const WhileTheRunHoldsTheLoop&) = delete;
+    // The types looked at, each once.
+    const std::set<std::string>& looked() const { return looked_; }
+
+private:
+    // GTK calls the hook once the window's own handler ran: mapped then.
+    static gboolean onShow(GSignalInvocationHint*, guint n, const GValue* values, gpointer data) {
+        auto* self = static_cast<WhileTheRunHoldsTheLoop*>(data);
+        GtkWidget* w = n > 0 ? GTK_WIDGET(g_value_get_object(&values[0])) : nullptr;
+        if (!GTK_IS_WINDOW(w) || !gtk_widget_get_mapped(w))
+            return TRUE;
+        wxWindow* top = wxOf(w);
+        const std::string type = top ? ownType(top) : "";
+        if (self->types_.count(type) && self->looked_.insert(type).second)
+            self->look_(w);
+        return TRUE;
+    }
+    std::set<std::string> types_;
+    Look look_;
+    guint signal_ = 0;
+    gulong hook_ = 0;
+    std::set<std::string> looked_;
+};
+
 } // namespace shellwalk

@@ -12,12 +12,14 @@
 #include <wx/toolbar.h>
 #include <wx/window.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <ostream>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "in_process_session.h"
@@ -27,32 +29,6 @@
 using namespace shellwalk;
 
 namespace {
-
-// The tool window the menu item opens, framed on the desktop and done with its work after
-// opening; null when none opened.
-GtkWidget* openToolWindow(const char* item) {
-    const std::set<GtkWidget*> before = shownToplevels();
-    const std::set<fphost::IdleProcRec*> idleBefore = idleProcsNow();
-    executeItem(item);
-    GtkWidget* shown = nullptr;
-    pumpUntil(
-        [&] {
-            shown = newToolWindow(before);
-            return shown && wxOf(shown) && framedOnTheDesktop(shown);
-        },
-        30000);
-    if (!shown || !wxOf(shown))
-        return nullptr;
-    pumpUntil([&] { return idleWorkDone(idleBefore) && loopGoesQuiet(); }, 20000);
-    return shown;
-}
-
-void closeToolWindow(GtkWidget* w) {
-    if (!w || !shownToplevels().count(w))
-        return;
-    gtk_window_close(GTK_WINDOW(w));
-    pumpUntil([&] { return !shownToplevels().count(w); }, 20000);
-}
 
 // A click on the window's tool `id` of its tool bar, as GTK delivers it; false when the bar
 // holds no such tool or the tool is disabled.
@@ -69,43 +45,32 @@ bool clickFrameTool(GtkWidget* window, int id) {
     return true;
 }
 
-// A window that shows while a run holds the loop (a progress dialog): looked at as it is
-// mapped, the run waiting meanwhile, so the walk sees it whatever the run's length. The look
-// runs the loop itself until the window is placed and settled.
-class WhileTheRunHoldsTheLoop {
-public:
-    using Look = std::function<void(GtkWidget*)>;
-    WhileTheRunHoldsTheLoop(std::set<std::string> types, Look look)
-        : types_(std::move(types)), look_(std::move(look)) {
-        signal_ = g_signal_lookup("show", GTK_TYPE_WIDGET);
-        hook_ =
-            g_signal_add_emission_hook(signal_, 0, &WhileTheRunHoldsTheLoop::onShow, this, nullptr);
-    }
-    ~WhileTheRunHoldsTheLoop() { g_signal_remove_emission_hook(signal_, hook_); }
-    WhileTheRunHoldsTheLoop(const WhileTheRunHoldsTheLoop&) = delete;
-    WhileTheRunHoldsTheLoop& operator=(const WhileTheRunHoldsTheLoop&) = delete;
-    // The types looked at, each once.
-    const std::set<std::string>& looked() const { return looked_; }
+// The folder a file chooser shows.
+std::string chooserFolder(GtkWidget* w) {
+    gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(w));
+    const std::string text = folder ? folder : "";
+    g_free(folder);
+    return text;
+}
 
-private:
-    // GTK calls the hook once the window's own handler ran: mapped then.
-    static gboolean onShow(GSignalInvocationHint*, guint n, const GValue* values, gpointer data) {
-        auto* self = static_cast<WhileTheRunHoldsTheLoop*>(data);
-        GtkWidget* w = n > 0 ? GTK_WIDGET(g_value_get_object(&values[0])) : nullptr;
-        if (!GTK_IS_WINDOW(w) || !gtk_widget_get_mapped(w))
-            return TRUE;
-        wxWindow* top = wxOf(w);
-        const std::string type = top ? ownType(top) : "";
-        if (self->types_.count(type) && self->looked_.insert(type).second)
-            self->look_(w);
-        return TRUE;
-    }
-    std::set<std::string> types_;
-    Look look_;
-    guint signal_ = 0;
-    gulong hook_ = 0;
-    std::set<std::string> looked_;
-};
+// The ICC profiles directly in a folder.
+int profilesIn(const std::string& folder) {
+    std::error_code ec;
+    int n = 0;
+    if (!folder.empty())
+        for (const auto& e : fs::directory_iterator(folder, ec)) {
+            const std::string ext = e.path().extension().string();
+            n += ext == ".icc" || ext == ".icm" || ext == ".ICC" || ext == ".ICM";
+        }
+    return n;
+}
+
+// The width GTK gave the window's gauge, 0 when it holds none.
+int gaugeWidth(GtkWidget* w) {
+    wxWindow* top = wxOf(w);
+    wxWindow* gauge = top ? wxWindow::FindWindowByName("gauge", top) : nullptr;
+    return gauge ? rectInWindow(static_cast<GtkWidget*>(gauge->GetHandle())).width : 0;
+}
 
 // Every static text below w, in the order the window made them.
 void staticTexts(wxWindow* w, std::vector<wxStaticText*>& out) {
@@ -176,7 +141,8 @@ bool shownOnTheScreen(GtkWidget* w) {
 // documents (with the alert a page list it cannot read brings), the 3D preview's export, document
 // assembly's papers, and the register sheets' progress while they are written. Each frame lies
 // whole in the work area, settles, has every control in reach, and draws itself to
-// build/window_images/walk_<case>_<window>.png.
+// build/window_images/walk_<case>_<window>.png. The fresh user's profile chooser opens where
+// profiles are, and the progress gauge is wider at 144 dpi than at 96, as the text is.
 TEST(ShellUI, TheReportExportAndProgressDialogsOpenWholeOnALaptopScreen) {
     if (!shelltest::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
@@ -188,6 +154,8 @@ TEST(ShellUI, TheReportExportAndProgressDialogsOpenWholeOnALaptopScreen) {
     const fs::path versionEN = made / "leaflet_EN.pdf";
     fptest::writeFile(versionEN.string(), pdfOfSize(1, 595, 842));
     fptest::writeFile((made / "leaflet_DE.pdf").string(), pdfOfSize(1, 595, 842));
+    // The progress dialog's gauge as GTK laid it out at 96 dpi, by language.
+    std::map<std::string, int> gaugeAt96;
     const std::vector<std::string> keys = {"compare-report", "compare-report-pages-alert",
                                            "preview-3d-export", "document-assembly-papers",
                                            "register-control-progress"};
@@ -198,6 +166,8 @@ TEST(ShellUI, TheReportExportAndProgressDialogsOpenWholeOnALaptopScreen) {
                 fptest::binaryDir().string() + "/window_images/walk_" + c.name + "_";
             auto look = [&](GtkWidget* w, const std::string& key) {
                 lookAtWalkWindow(out, area, stem, w, key);
+                if (GTK_IS_FILE_CHOOSER(w))
+                    out << "folder." << key << "=" << chooserFolder(w) << "\n";
             };
             // A dialog a click in the window opens, looked at and then ended as `end` ends it
             // (else cancelled).
@@ -217,7 +187,7 @@ TEST(ShellUI, TheReportExportAndProgressDialogsOpenWholeOnALaptopScreen) {
             pumpUntil([&] { return other && framedOnTheDesktop(other->window); });
             fphost::AVDocBringToFront(doc);
             pump();
-            if (GtkWidget* compare = openToolWindow("KRVS:PDFCompareMenu21")) {
+            if (GtkWidget* compare = openFramedToolWindow("KRVS:PDFCompareMenu21")) {
                 // The report's settings; a page list it cannot read, left, brings the alert.
                 dialogOf(
                     "compare-report", [&] { return clickFrameTool(compare, 505); },
@@ -240,15 +210,15 @@ TEST(ShellUI, TheReportExportAndProgressDialogsOpenWholeOnALaptopScreen) {
                         out << "opened.compare-report-pages-alert=" << alerted << "\n";
                         return false;
                     });
-                closeToolWindow(compare);
+                closeFramedToolWindow(compare);
             }
             fphost::AVDocBringToFront(doc);
             pump();
-            if (GtkWidget* preview = openToolWindow("KRVS:PDF3DViewMenu21")) {
+            if (GtkWidget* preview = openFramedToolWindow("KRVS:PDF3DViewMenu21")) {
                 dialogOf("preview-3d-export", [&] { return clickFrameTool(preview, 505); });
-                closeToolWindow(preview);
+                closeFramedToolWindow(preview);
             }
-            if (GtkWidget* assembly = openToolWindow("KRVS:DocAssMenu21")) {
+            if (GtkWidget* assembly = openFramedToolWindow("KRVS:DocAssMenu21")) {
                 dialogOf("document-assembly-papers", [&] {
                     wxWindow* papers = wxWindow::FindWindowById(1615, wxOf(assembly));
                     if (!papers || !papers->IsEnabled())
@@ -256,13 +226,13 @@ TEST(ShellUI, TheReportExportAndProgressDialogsOpenWholeOnALaptopScreen) {
                     click(papers);
                     return true;
                 });
-                closeToolWindow(assembly);
+                closeFramedToolWindow(assembly);
             }
             // Two versions of a leaflet, named as versions are: the versioning window compares
             // them, then its report asks for its settings.
             AVDoc english = fphost::openDocumentThroughTable(versionEN.string());
             pumpUntil([&] { return english && framedOnTheDesktop(english->window); });
-            if (GtkWidget* choice = openToolWindow("KRVS:Versioning21")) {
+            if (GtkWidget* choice = openFramedToolWindow("KRVS:Versioning21")) {
                 const std::set<GtkWidget*> withChoice = shownToplevels();
                 pressVersionContinue();
                 GtkWidget* versioning = nullptr;
@@ -287,8 +257,8 @@ TEST(ShellUI, TheReportExportAndProgressDialogsOpenWholeOnALaptopScreen) {
                     click(report);
                     return true;
                 });
-                closeToolWindow(versioning);
-                closeToolWindow(choice);
+                closeFramedToolWindow(versioning);
+                closeFramedToolWindow(choice);
             }
             fphost::AVDocBringToFront(doc);
             pump();
@@ -355,15 +325,17 @@ TEST(ShellUI, TheReportExportAndProgressDialogsOpenWholeOnALaptopScreen) {
                             cancelledByItsButton);
                     });
             // The register sheets written: their progress looked at while the run waits.
-            if (GtkWidget* registers = openToolWindow("KRVS:RegCtrlMenu21")) {
-                WhileTheRunHoldsTheLoop progress(
-                    {"DlgProgress"}, [&](GtkWidget* w) { look(w, "register-control-progress"); });
+            if (GtkWidget* registers = openFramedToolWindow("KRVS:RegCtrlMenu21")) {
+                WhileTheRunHoldsTheLoop progress({"DlgProgress"}, [&](GtkWidget* w) {
+                    look(w, "register-control-progress");
+                    out << "gauge.register-control-progress=" << gaugeWidth(w) << "\n";
+                });
                 const bool clicked = clickFrameTool(registers, 505);
                 pumpUntil([] { return loopGoesQuiet(); }, 60000);
                 out << "clicked.register-control-progress=" << clicked << "\n";
                 out << "opened.register-control-progress=" << progress.looked().count("DlgProgress")
                     << "\n";
-                closeToolWindow(registers);
+                closeFramedToolWindow(registers);
             }
         };
         std::map<std::string, std::string> r;
@@ -377,5 +349,16 @@ TEST(ShellUI, TheReportExportAndProgressDialogsOpenWholeOnALaptopScreen) {
             EXPECT_EQ(r["clicked." + key], "1") << key << ": its control is missing or disabled";
             ASSERT_NO_FATAL_FAILURE(expectWalkedWhole(r, key));
         }
+        // A fresh user's profile folder is empty: the chooser shows the installed profiles.
+        const std::string folder = r["folder.preflight-editor-profile-chooser"];
+        EXPECT_GT(profilesIn(folder), 0) << "the profile chooser opened on " << folder;
+        // The gauge grows with the text at 144 dpi, as the dialog around it does.
+        const int gauge = std::atoi(r["gauge.register-control-progress"].c_str());
+        EXPECT_GT(gauge, 0) << r["gauge.register-control-progress"];
+        if (c.dpi == 96)
+            gaugeAt96[c.language] = gauge;
+        else
+            EXPECT_GE(gauge * 100, gaugeAt96[c.language] * 130)
+                << "the gauge is " << gauge << " px wide, " << gaugeAt96[c.language] << " at 96 dpi";
     }
 }

@@ -394,13 +394,10 @@ void PnlRepParaPDFX::OnButton(wxCommandEvent& event) {
     std::string& start = paraIntentStart();
     if (start.empty())
         start = GetICCProfileFolder();
-    DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kNoFilter, model_);
-    const wxString filter = AppWxText("IDS_CMM_Profiles") +
-                            " (*.icc;*.icm;*.pf)|*.icc;*.icm;*.pf|" +
-                            AppWxText("IDS_STAT_ALL_FILES") + " (*.*)|*.*";
+    DialogWxFile chooser(DialogWxFile::Modality::HostModal, DialogWxFile::kIccProfiles, model_);
     wxString chosen;
     if (chooser.ShowFileDialog(this, wxString::FromUTF8(start), wxString(), &chosen,
-                               "IDS_CMM_GetFileTitle", nullptr, wxFD_OPEN, &filter) != wxID_OK)
+                               "IDS_CMM_GetFileTitle", nullptr, wxFD_OPEN) != wxID_OK)
         return;
     start = chosen.ToStdString(wxConvUTF8);
     AppendProfile(start.c_str());
