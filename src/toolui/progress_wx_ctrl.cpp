@@ -10,9 +10,14 @@
 #include "toolui/dialog_wx_basic.h"
 
 DialogWxGauge::DialogWxGauge(wxWindow* parent)
-    : RCProgress(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(161, 16), 0) {
-    // Its height grows with the text resolution as the dialogs' gauges do; the width is the
-    // dialog's, set where it is placed.
+    : RCProgress(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(161, 16),
+                 wxBORDER_NONE) {
+    // Without a border the window manager adds no frame: a frame's title bar, taken from the
+    // window's own 16 pixels, left GTK a window one pixel high. Its height grows with the text
+    // resolution as the dialogs' gauges do; the width is the dialog's, set where it is placed.
+    // It shows at once: the toolkit holds a new window back until the window manager tells
+    // its frame's size, an answer the loop takes only after the run that shows the gauge.
+    m_deferShow = false;
     const double scale = DialogWxBasic::GetDisplayScale();
     SetSize(wxSize(static_cast<int>(161 * scale), static_cast<int>(16 * scale)));
     m_gauge->SetValue(0);

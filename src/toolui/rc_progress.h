@@ -14,7 +14,7 @@ class RCProgress : public wxDialog {
 public:
     RCProgress(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& title = wxEmptyString,
         const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(161, 16),
-        long style = 0);
+        long style = wxBORDER_NONE);
     ~RCProgress() override;
     RCProgress(const RCProgress&) = delete;
     RCProgress& operator=(const RCProgress&) = delete;

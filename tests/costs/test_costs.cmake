@@ -33,6 +33,7 @@ set_tests_properties([=[PDFToolXSeparations.RGBShadingsAreRefusedAsRGBFillsAre]=
 set_tests_properties([=[VarnishLoops.PageModesAndSpansPickThePages]=] PROPERTIES COST 16)
 set_tests_properties([=[CmmWindowChecks.At144Dpi]=] PROPERTIES COST 15)
 set_tests_properties([=[ShellUI.TheReportExportAndProgressDialogsOpenWholeOnALaptopScreen]=] PROPERTIES COST 15)
+set_tests_properties([=[ShellUI.TheWindowsOfARunOverDataOpenWholeOnALaptopScreen]=] PROPERTIES COST 15)
 set_tests_properties([=[PDFShadeGhostscript.CopiesGiveThePlatesTheMappingPredicts]=] PROPERTIES COST 14)
 set_tests_properties([=[VersProcessing.SplitOfAProcessPairWritesOnlyTheVersionInksIntoTheVersionFiles]=] PROPERTIES COST 13)
 set_tests_properties([=[PreflightGeometryChecks.FindingsAndRepairsPerPage]=] PROPERTIES COST 13)

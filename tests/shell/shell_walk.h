@@ -44,6 +44,7 @@
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/event.h>
+#include <wx/frame.h>
 #include <wx/grid.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
@@ -51,6 +52,7 @@
 #include <wx/splitter.h>
 #include <wx/string.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -1698,5 +1700,20 @@ private:
     gulong hook_ = 0;
     std::set<std::string> looked_;
 };
+
+// A click on the window's tool `id` of its tool bar, as GTK delivers it; false when the bar
+// holds no such tool or the tool is disabled.
+inline bool clickFrameTool(GtkWidget* window, int id) {
+    auto* frame = dynamic_cast<wxFrame*>(wxOf(window));
+    wxToolBar* bar = frame ? frame->GetToolBar() : nullptr;
+    if (!bar || !bar->FindById(id) || !bar->GetToolEnabled(id))
+        return false;
+    GtkToolbar* gtkBar = findToolBar(static_cast<GtkWidget*>(bar->GetHandle()));
+    GtkToolItem* item = gtkBar ? gtk_toolbar_get_nth_item(gtkBar, bar->GetToolPos(id)) : nullptr;
+    if (!item || !GTK_IS_TOOL_BUTTON(item))
+        return false;
+    g_signal_emit_by_name(item, "clicked");
+    return true;
+}
 
 } // namespace shellwalk

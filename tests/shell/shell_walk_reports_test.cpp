@@ -30,21 +30,6 @@ using namespace shellwalk;
 
 namespace {
 
-// A click on the window's tool `id` of its tool bar, as GTK delivers it; false when the bar
-// holds no such tool or the tool is disabled.
-bool clickFrameTool(GtkWidget* window, int id) {
-    auto* frame = dynamic_cast<wxFrame*>(wxOf(window));
-    wxToolBar* bar = frame ? frame->GetToolBar() : nullptr;
-    if (!bar || !bar->FindById(id) || !bar->GetToolEnabled(id))
-        return false;
-    GtkToolbar* gtkBar = findToolBar(static_cast<GtkWidget*>(bar->GetHandle()));
-    GtkToolItem* item = gtkBar ? gtk_toolbar_get_nth_item(gtkBar, bar->GetToolPos(id)) : nullptr;
-    if (!item || !GTK_IS_TOOL_BUTTON(item))
-        return false;
-    g_signal_emit_by_name(item, "clicked");
-    return true;
-}
-
 // The folder a file chooser shows.
 std::string chooserFolder(GtkWidget* w) {
     gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(w));
