@@ -1248,6 +1248,11 @@ struct LaptopCase {
 inline constexpr LaptopCase kLaptopCases[] = {
     {"96_ENU", 96, "ENU"}, {"144_ENU", 144, "ENU"}, {"96_DEU", 96, "DEU"}, {"144_DEU", 144, "DEU"}};
 
+// Where a walk's case writes its windows' images: build/window_images/walk_<case>_<key>.png.
+inline std::string walkImageStem(const LaptopCase& c) {
+    return (fptest::binaryDir() / "window_images").string() + "/walk_" + c.name + "_";
+}
+
 // One session on a laptop's screen (1366 x 768, a window manager framing the windows) with a
 // user folder of its own and a document open and framed (a copy of `document`, or two blank A4
 // pages); body looks on, given the document and the work area. The record comes back once the

@@ -114,8 +114,7 @@ TEST(ShellUI, TheWindowsOfARunOverDataOpenWholeOnALaptopScreen) {
     for (const LaptopCase& c : kLaptopCases) {
         SCOPED_TRACE(c.name);
         auto body = [&](std::ostream& out, AVDoc doc, const Box& area) {
-            const std::string stem =
-                fptest::binaryDir().string() + "/window_images/walk_" + c.name + "_";
+            const std::string stem = walkImageStem(c);
             auto look = [&](GtkWidget* w, const std::string& key) {
                 out << "opened." << key << "=1\n";
                 lookAtWalkWindow(out, area, stem, w, key);

@@ -147,8 +147,7 @@ TEST(ShellUI, TheReportExportAndProgressDialogsOpenWholeOnALaptopScreen) {
     for (const LaptopCase& c : kLaptopCases) {
         SCOPED_TRACE(c.name);
         auto body = [&](std::ostream& out, AVDoc doc, const Box& area) {
-            const std::string stem =
-                fptest::binaryDir().string() + "/window_images/walk_" + c.name + "_";
+            const std::string stem = walkImageStem(c);
             auto look = [&](GtkWidget* w, const std::string& key) {
                 lookAtWalkWindow(out, area, stem, w, key);
                 if (GTK_IS_FILE_CHOOSER(w))
