@@ -160,6 +160,42 @@ TEST(SettingsFile, TheIccProfileFolderFallsBackToTheInstallationsAndItsDefaultIs
     EXPECT_EQ(GetICCProfileFolder("SPOT_ICC"), other.path().string() + "/");
 }
 
+// A chooser of a profile to open starts where profiles are: the folder it is given when that
+// holds some (at any depth) or names one, else the user's profile folder, else the installed
+// profiles (a fresh user's folder is empty).
+TEST(SettingsFile, AProfileChooserStartsWhereProfilesAre) {
+    SettingsFixture settings("JPEGQ=80\n");
+    fptest::TempDir mine, other;
+    SetICCProfileFolder(mine.path().c_str());
+    // The installation's profiles: one, there while the test runs.
+    const std::string installed = ToolEnvironment::Get()->InstalledICCProfileFolder();
+    ASSERT_FALSE(installed.empty());
+    std::filesystem::create_directories(installed);
+    const std::filesystem::path shipped = std::filesystem::path(installed) / "Shipped.icc";
+    fptest::writeFile(shipped, "profile bytes");
+    struct Removed {
+        std::filesystem::path file;
+        ~Removed() {
+            std::error_code ec;
+            std::filesystem::remove(file, ec);
+        }
+    } removed{shipped};
+    const std::string empty = other.path().string();
+    fptest::writeFile(other.path() / "notes.txt", "not a profile");
+    // Nothing in the user's folder nor in the one given: the installation's.
+    EXPECT_EQ(ProfileChooserFolder(empty), installed);
+    EXPECT_EQ(ProfileChooserFolder(""), installed);
+    // A profile's path: its own folder, whatever it holds besides.
+    EXPECT_EQ(ProfileChooserFolder(shipped.string()), shipped.parent_path().string());
+    // A folder holding a profile below it is kept.
+    std::filesystem::create_directories(other.path() / "press");
+    fptest::writeFile(other.path() / "press" / "Proof.ICM", "profile bytes");
+    EXPECT_EQ(ProfileChooserFolder(empty), empty);
+    // The user's folder, once it holds one, comes before the installation's.
+    fptest::writeFile(mine.path() / "House.icc", "profile bytes");
+    EXPECT_EQ(ProfileChooserFolder(""), GetICCProfileFolder());
+}
+
 TEST(SettingsFile, WrittenToTheConfigurationFolderAndReadBackEqualInAnyNumberLocale) {
     std::string written;
     {
