@@ -380,14 +380,16 @@ SheetPlacement placeSheet(const ExposingWindowRec& window, const ImpoSheetRec& s
 
 // One surface's objects, in their order, into its content objects and the marks it keeps
 // (a corner mark on a foreign cut block is dropped), with the display transform, the surface
-// number of the information text and the surface's boxes on the way.
+// number of the information text and the surface's boxes on the way. The lists hold positions
+// in the surface's list, whose records are changed in place: the records are large, and a copy
+// of each (its texts and shared records with it) was made only to be moved back.
 void sortSurfaceObjects(ImpoSurfaceRec& surface, int32_t n, bool back, int32_t viewMode,
                         int32_t displayKind, const double M[6], const double S[6],
-                        std::vector<PlacedObjectRec>& contents,
-                        std::vector<PlacedObjectRec>& marks) {
+                        std::vector<size_t>& contents, std::vector<size_t>& marks) {
     contents.reserve(surface.vPlacedObjects.size());
     bool firstContent = true, firstObject = true;
-    for (PlacedObjectRec& po : surface.vPlacedObjects) {
+    for (size_t at = 0; at < surface.vPlacedObjects.size(); ++at) {
+        PlacedObjectRec& po = surface.vPlacedObjects[at];
         if (viewMode == 1) {
             if (!back && displayKind == 2) {
                 instrTransformObject(po, M, RectOrder::Normalised, false);
@@ -428,10 +430,10 @@ void sortSurfaceObjects(ImpoSurfaceRec& surface, int32_t n, bool back, int32_t v
                     po.clipRect[2] += 5;
                     po.clipRect[3] += 5;
                 }
-                marks.push_back(po);
+                marks.push_back(at);
             }
         } else {
-            contents.push_back(po);
+            contents.push_back(at);
         }
     }
 }
@@ -519,7 +521,7 @@ void ImpoAllocateScheme::finalizeSurface(const ImpoDataRec& P, ImpoSurfaceRec& s
                                          const double M[6], const double S[6], double ox,
                                          double oy) {
     const bool back = sheetSide == SheetSide::kBack;
-    std::vector<PlacedObjectRec> contents, marks;
+    std::vector<size_t> contents, marks;
     sortSurfaceObjects(surface, n, back, viewMode, displayKind, M, S, contents, marks);
     if (layoutPopulated)
         return;
@@ -527,22 +529,27 @@ void ImpoAllocateScheme::finalizeSurface(const ImpoDataRec& P, ImpoSurfaceRec& s
         surface.vPlacedObjects.clear();
         return;
     }
-    surface.vPlacedObjects = std::move(contents);
-    // The surface's objects take their room at once: grown by doubling, a sheet's lists held up
-    // to half of it unused, for as long as the result is kept.
-    surface.vPlacedObjects.reserve(surface.vPlacedObjects.size() + marks.size());
-    for (const PlacedObjectRec& po : marks) {
-        const int32_t kind = po.Details.markKind;
-        if (kind != 5 && kind != 6 && kind != 7)
-            surface.vPlacedObjects.push_back(po);
+    // The surface keeps its objects for as long as the result is kept: the records move into a
+    // list of the room the kept ones take, not of all it had (dropped corner marks).
+    std::vector<PlacedObjectRec>& objects = surface.vPlacedObjects;
+    std::vector<PlacedObjectRec> kept;
+    kept.reserve(contents.size() + marks.size());
+    for (size_t at : contents)
+        kept.push_back(std::move(objects[at]));
+    std::vector<size_t> strips;
+    for (size_t at : marks) {
+        const int32_t kind = objects[at].Details.markKind;
+        if (kind == 5 || kind == 6 || kind == 7)
+            strips.push_back(at);
+        else
+            kept.push_back(std::move(objects[at]));
     }
-    for (PlacedObjectRec po : marks) {
-        const int32_t kind = po.Details.markKind;
-        if (kind != 5 && kind != 6 && kind != 7)
-            continue;
+    for (size_t at : strips) {
+        PlacedObjectRec po = std::move(objects[at]);
         if (instrFitStripMark(P, surface, po, ox, oy, back, viewMode))
-            surface.vPlacedObjects.push_back(po);
+            kept.push_back(std::move(po));
     }
+    objects = std::move(kept);
 }
 
 } // namespace RIRI
