@@ -67,7 +67,7 @@ SColor::SColor(const SColor& other, bool withColorSpace)
     memcpy(labValue_, other.labValue_, sizeof labValue_);
     if (other.labParams_)
         labParams_ = std::make_unique<std::array<double, kLabParamCount>>(*other.labParams_);
-    if (withColorSpace && other.colorSpace_)
+    if (withColorSpace && other.getColorSpace())
         colorSpace_ = std::make_unique<PDFCSpace>(*other.colorSpace_);
     if (other.createColor_)
         createColor_ = std::make_unique<SColor>(*other.createColor_, true);
@@ -94,7 +94,7 @@ void SColor::clear() {
     labValue_[0] = labValue_[1] = labValue_[2] = -1000;
     count_ = 0;
     labParams_.reset();
-    colorSpace_.reset();
+    discardColorSpace();
     createColor_.reset();
     layer_ = 0;
     background_.reset();
@@ -120,14 +120,16 @@ void SColor::copyValues(const SColor& other) {
         labParams_.reset();
     tintTable_ = other.tintTable_;
     tintSteps_ = other.tintSteps_;
-    colorSpace_.reset();
+    discardColorSpace();
 }
 
 void SColor::discardColorSpace() {
     colorSpace_.reset();
+    deferredDoc_ = nullptr;
 }
 
 void SColor::setColorSpaceCache(std::unique_ptr<PDFCSpace> space) {
+    deferredDoc_ = nullptr;
     colorSpace_ = std::move(space);
 }
 

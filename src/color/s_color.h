@@ -150,7 +150,8 @@ public:
     int getTintSteps() const { return tintSteps_; }
     const uint8_t* getTintTable() const { return tintTable_.empty() ? nullptr : tintTable_.data(); }
 
-    PDFCSpace* getColorSpace() const { return colorSpace_.get(); }
+    // Made for the document deferColorSpace named when first asked for.
+    PDFCSpace* getColorSpace() const;
     // Takes ownership of a colour space cache (null discards it).
     void setColorSpaceCache(std::unique_ptr<PDFCSpace> space);
 
@@ -159,6 +160,9 @@ public:
     // without components or name, or when no valid tint transform could be made (a Lab range
     // of no width among them).
     bool makeColorSpace(CosDoc doc);
+    // makeColorSpace(doc) on the first getColorSpace: an ink nothing paints with leaves no
+    // object in the document. Anything that discards the space drops the deferral too.
+    void deferColorSpace(CosDoc doc);
     // The tint transform of that Separation, written into doc; null when not valid.
     std::unique_ptr<PDFFunc> makeTintTransform(CosDoc doc) const;
     // The ink's values from a Separation (or other) colour space, which is kept as the cache.
@@ -284,6 +288,7 @@ private:
     int32_t count_ = 0;
     std::unique_ptr<std::array<double, kLabParamCount>> labParams_;
     std::unique_ptr<PDFCSpace> colorSpace_;
+    mutable CosDoc deferredDoc_ = nullptr;
     std::unique_ptr<SColor> createColor_;
     int32_t layer_ = 0;
     std::unique_ptr<std::array<double, 6>> background_;

@@ -69,9 +69,9 @@ bool SColor::getCMYK(double cmyk[4]) const {
         clampAll(cmyk, 4);
         return true;
     }
-    if (colorSpace_) {
+    if (PDFCSpace* space = getColorSpace()) {
         double one = 1.0;
-        colorSpace_->toCMYK(&one, cmyk);
+        space->toCMYK(&one, cmyk);
         return true;
     }
     cmyk[0] = 1;

@@ -126,6 +126,21 @@ std::unique_ptr<PDFFunc> SColor::makeTintTransform(CosDoc doc) const {
     return f;
 }
 
+PDFCSpace* SColor::getColorSpace() const {
+    if (!colorSpace_ && deferredDoc_) {
+        CosDoc doc = deferredDoc_;
+        deferredDoc_ = nullptr;
+        // Inks live in tables, never as const objects: the space is the ink's cache.
+        const_cast<SColor*>(this)->makeColorSpace(doc);
+    }
+    return colorSpace_.get();
+}
+
+void SColor::deferColorSpace(CosDoc doc) {
+    discardColorSpace();
+    deferredDoc_ = doc;
+}
+
 bool SColor::makeColorSpace(CosDoc doc) {
     discardColorSpace();
     if (count_ <= 0 || !name_)
@@ -213,6 +228,7 @@ void SColor::setColorSpace(PDFCSpace& space) {
     tintTable_.clear();
     tintSteps_ = 0;
     // The values are set: only now keep the space (setting values discards a cached one).
+    deferredDoc_ = nullptr;
     if (colorSpace_)
         colorSpace_->CopyFrom(space);
     else

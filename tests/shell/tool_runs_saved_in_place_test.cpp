@@ -1,8 +1,8 @@
 // A tool's run on an open document, then the window's File > Save onto the document's own file:
 // the save appends every object made since the file was read, so one the run made and then
-// dropped would stay in the file for good as a live object that nothing refers to. The colour
-// conversion, the coating and the trapping run on the window's document (each its registered
-// command, as the batch runs it) over pages of Ghostscript (a spot in a form, spot text), cairo
+// dropped would stay in the file for good as a live object that nothing refers to. Each of the
+// four batch commands runs on the window's document (its registered command, as the batch runs
+// it) over pages of Ghostscript (a spot in a form, spot text), cairo
 // (text, a form and an image, a soft mask), ReportLab (spots) and pikepdf (a soft mask and a
 // transparency group), made by tests/support/spot_objects.py and producer_files.py. The oracle:
 // qpdf (through pikepdf) walks the saved file from its trailer and finds every object numbered
@@ -76,6 +76,11 @@ TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocume
          "KRVS_BATCH_CMM_21",
          {{"ColMSet", "Standard EURO"}},
          {"gs_form.pdf", "cairo_text_form_image.pdf", "cairo_smask.pdf", "reportlab_spots.pdf",
+          "hand_soft_mask_group.pdf"}},
+        {"spot",
+         "KRVS_BATCH_Spot_21",
+         {{"SpotSet", "Default"}},
+         {"gs_form.pdf", "cairo_text_form_image.pdf", "reportlab_spots.pdf",
           "hand_soft_mask_group.pdf"}},
         {"coating",
          "KRVS_BATCH_Varnish_21",

@@ -148,18 +148,16 @@ bool PDFTool::fillColorTable(SColTable* table, const PageRange& range, InkOutput
 void PDFTool::setColorTable(const SColTable& table) {
     auto copy = std::make_unique<SColTable>(table.getCapacity());
     CosDoc cos = getCosDoc();
-    const bool neededSave = doc_ && (PDDocGetFlags(doc_) & PDDocNeedsSave);
+    // Each ink's space is made when a run first asks for it: one made here and never painted
+    // with would stay in the document as an object nothing names (appended by a save onto
+    // the file).
     for (int i = 0; i < table.getCount(); ++i) {
         auto ink = std::make_unique<SColor>(*table.at(i), false);
         if (cos)
-            ink->makeColorSpace(cos);
+            ink->deferColorSpace(cos);
         copy->add(std::move(ink));
     }
     inks_ = std::move(copy);
-    // The inks' spaces are new objects that nothing names yet: the document changes only when
-    // a page takes one (a run that converts nothing gives the file back as it was read).
-    if (doc_ && !neededSave)
-        PDDocClearFlags(doc_, PDDocNeedsSave);
 }
 
 bool PDFTool::getUsedColors(SColTable* table, int32_t first, int32_t last, bool* overprint,
