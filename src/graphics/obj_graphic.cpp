@@ -969,11 +969,10 @@ double ObjGraphic::coverage(const ObjRect& r) {
     std::vector<CoverItem>& items = threadOwned<std::vector<CoverItem>>();
     items.clear();
     bool arcs = false;
-    forItems(_items, [&](ObjGeom* g, int32_t i) {
+    forItems(_items, [&](ObjGeom* g, int32_t) {
         if (arcs || !g->isClosed())
             return;
         CoverItem c;
-        c.rank = hasRanks() ? _ranks[size_t(i)] : 0;
         double x0, y0, x1, y1;
         if (const ObjBox* b = dynamic_cast<const ObjBox*>(g)) {
             c.box = b;
@@ -996,17 +995,14 @@ double ObjGraphic::coverage(const ObjRect& r) {
     });
     if (arcs)
         return kernelCoverage(r);
-    // Without ranks the items' own nesting ranks them: one inside an odd number of others
-    // is a hole. Only items whose boxes meet the rectangle can hold one that does.
-    if (!hasRanks()) {
-        for (CoverItem& c : items) {
-            c.rank = 1;
-            if (items.size() > 1)
-                for (const CoverItem& o : items)
-                    if (&o != &c && liesInside(c, o))
-                        ++c.rank;
-        }
-    }
+    // The items' own nesting ranks them, as the kernel's intersection ranked them: one inside
+    // an odd number of others is a hole, whatever ranks the graphic keeps beside its items.
+    // Only items whose boxes meet the rectangle can hold one that does.
+    if (items.size() > 1)
+        for (CoverItem& c : items)
+            for (const CoverItem& o : items)
+                if (&o != &c && liesInside(c, o))
+                    ++c.rank;
     RectCut& cut = threadOwned<RectCut>();
     double sum = 0;
     for (const CoverItem& c : items) {
