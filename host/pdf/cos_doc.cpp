@@ -236,6 +236,7 @@ _t_CosDoc::~_t_CosDoc() {
         pdf_drop_obj(ctx, v.value);
     if (pdf)
         forgetStreamLengths(pdf->file);
+    fphost::releaseEngineMap(this);
     pdf_drop_document(ctx, pdf);
 }
 
@@ -402,14 +403,24 @@ void markDirty(CosDoc doc) {
 }
 
 void markEdited(CosDoc doc, pdf_obj* obj, const char* key) {
-    if (doc->pd && editMayMovePages(doc->pd, obj, key))
+    if (doc->pd && editMayMovePages(doc->pd, obj, key)) {
         ++doc->treeEdits;
+        releaseEngineMap(doc);
+    }
     markDirty(doc);
 }
 
 void markPageTreeEdited(CosDoc doc) {
     ++doc->treeEdits;
     ++doc->edits;
+    releaseEngineMap(doc);
+}
+
+void releaseEngineMap(CosDoc doc) {
+    if (!doc->engineMapHeld)
+        return;
+    doc->engineMapHeld = false;
+    pdf_drop_page_tree(fzContext(), doc->pdf);
 }
 
 } // namespace fphost

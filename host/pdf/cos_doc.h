@@ -85,6 +85,13 @@ struct _t_CosDoc {
     bool dirty = false;
     uint64_t edits = 0;     // changes made through the host, counted to tell when a cache is stale
     uint64_t treeEdits = 0; // those of `edits` that may have changed the page tree
+    // The engine's own page map is loaded (`enginePageNumber`) for the tree as it stood at
+    // `engineMapEdits`: the engine's drawing then finds a page by number without walking the
+    // tree. The engine does not follow edits in it, so any edit that may move pages drops it.
+    bool engineMapHeld = false;
+    uint64_t engineMapEdits = 0;
+    bool engineMapRepaired = false; // the engine had rebuilt its table when the map was taken
+    uint64_t engineMapRefused = ~uint64_t{0}; // `treeEdits` when the tree was found unfit for it
     // The document as last opened or saved, kept only for the objects changed since (each value
     // taken just before its first change), so that an undo back to that state leaves nothing
     // unsaved. Objects made since need no record: nothing that was there can refer to one
@@ -209,6 +216,8 @@ void markEdited(CosDoc doc, pdf_obj* obj, const char* key);
 // Notes a change that may have changed the page tree (pages inserted, deleted, moved, the tree
 // repaired); the needs-save flag is the caller's.
 void markPageTreeEdited(CosDoc doc);
+// Drops the engine's page map where it is held (engine calls only, never throws).
+void releaseEngineMap(CosDoc doc);
 
 // The saved state (`_t_CosDoc::saved`). Taking it forgets what was kept: the document as it
 // now stands is the one a file holds.
@@ -248,6 +257,14 @@ void checkWholePageTree(PDDoc doc);
 bool lookupPage(PDDoc doc, int index, int* num, int* gen);
 // The page number of a page object, -1 when it is not in the tree.
 int pageNumberOf(PDDoc doc, pdf_obj* page);
+// The page's number for the engine's drawing, which loads pages by number: where the host's
+// page map is current the engine's own map is held as well, so the engine's load does not walk
+// the tree once per page drawn.
+int enginePageNumber(PDPage page);
+// The engine's page `number`, which must be the page object `num`: a page the engine's map
+// finds elsewhere (an edit the map missed) drops the map and is looked up again by the
+// engine's walk. Engine calls only.
+pdf_page* loadEnginePage(fz_context* ctx, CosDoc doc, int number, int num);
 // Whether an edit of `obj` at `key` (as `markEdited` takes them) may change the page tree the
 // document's page map was taken from; false when the map is out of date anyway.
 bool editMayMovePages(PDDoc doc, pdf_obj* obj, const char* key);

@@ -196,6 +196,7 @@ bool mapNode(fz_context* ctx, pdf_obj* node, int depth, std::unordered_set<int>&
 // Takes the page map of a whole tree anew; it stays empty when the tree breaks the rule above
 // or cannot be read.
 void mapPages(PDDoc doc) {
+    releaseEngineMap(doc->cos.get()); // taken from the tree as it was
     doc->pageMap.clear();
     doc->pageMapObjects.clear();
     doc->pageMapContainers.clear();
@@ -549,6 +550,64 @@ int pageNumberOf(PDDoc doc, pdf_obj* page) {
         fzCall(pdErrNotAPage, [&] { n = pdf_lookup_page_number(C(), pdf, page); });
     }
     return n;
+}
+
+int enginePageNumber(PDPage page) {
+    PDDoc doc = page->doc;
+    CosDoc cos = doc->cos.get();
+    const int number = PDPageGetNumber(page); // maps the tree anew where it changed
+    fz_context* ctx = C();
+    const bool repaired = pdf_was_repaired(ctx, cos->pdf);
+    if (cos->engineMapHeld &&
+        (cos->engineMapEdits != cos->treeEdits || cos->engineMapRepaired != repaired))
+        releaseEngineMap(cos);
+    // The engine maps the tree in one walk, as the host's map was taken: held only where that
+    // map is current and has every page, so the two agree.
+    if (cos->engineMapHeld || cos->engineMapRefused == cos->treeEdits ||
+        cos->pdf->page_map_nesting > 0 || !doc->pageTreeWhole ||
+        doc->pageMap.empty() || doc->pageMapEdits != cos->treeEdits ||
+        doc->pageMapRepaired != repaired ||
+        doc->pageMap.size() != static_cast<size_t>(pageCount(doc)) || !doc->pageMap.numbered())
+        return number;
+    // A page listed twice is numbered by its Parent, which the engine's map does not know.
+    cos->engineMapRefused = cos->treeEdits;
+    for (size_t i = 0; i < doc->pageMap.size(); ++i)
+        if (!doc->pageMap.listedOnce(i))
+            return number;
+    bool held = false;
+    try {
+        fzCall(pdErrBadPageNumber, [&] { pdf_load_page_tree(ctx, cos->pdf); });
+        held = true;
+    } catch (const ASHostError& e) {
+        if (e.code() == genErrNoMemory)
+            throw;
+        // A tree the engine cannot map is walked by its lookup, as before.
+    }
+    if (held && (cos->pdf->map_page_count != pageCount(doc) ||
+                 pdf_was_repaired(ctx, cos->pdf) != repaired)) {
+        pdf_drop_page_tree(ctx, cos->pdf);
+        held = false;
+    }
+    if (held) {
+        cos->engineMapRefused = ~uint64_t{0};
+        cos->engineMapHeld = true;
+        cos->engineMapEdits = cos->treeEdits;
+        cos->engineMapRepaired = repaired;
+    }
+    return number;
+}
+
+pdf_page* loadEnginePage(fz_context* ctx, CosDoc doc, int number, int num) {
+    pdf_page* page = pdf_load_page(ctx, doc->pdf, number);
+    // Found through the map the engine holds the page dictionary itself, not a reference.
+    pdf_obj* obj = page->obj;
+    if (!doc->engineMapHeld ||
+        (pdf_is_indirect(ctx, obj) ? pdf_to_num(ctx, obj) : pdf_obj_parent_num(ctx, obj)) == num)
+        return page;
+    fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    releaseEngineMap(doc);
+    doc->engineMapRefused = doc->treeEdits;
+    return pdf_load_page(ctx, doc->pdf, number);
 }
 
 pdf_obj* pageObj(_t_PDPage* page) {

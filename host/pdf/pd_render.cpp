@@ -23,7 +23,7 @@ fz_colorspace* deviceSpace(fz_context* ctx, int n) {
 }
 
 // The engine's part of a rendering: only C calls and plain locals, errors become a result.
-int drawWithEngine(pdf_document* pdf, int pageNumber, const PageRenderRequest& r,
+int drawWithEngine(CosDoc doc, int pageNumber, int pageObject, const PageRenderRequest& r,
                    unsigned char* buffer) {
     fz_context* ctx = fzContext();
     const int n = r.components;
@@ -45,7 +45,7 @@ int drawWithEngine(pdf_document* pdf, int pageNumber, const PageRenderRequest& r
     fz_try(ctx) {
         fz_set_text_aa_level(ctx, r.smoothText ? 8 : 0);
         fz_set_graphics_aa_level(ctx, r.smoothLineArt ? 8 : 0);
-        page = pdf_load_page(ctx, pdf, pageNumber);
+        page = loadEnginePage(ctx, doc, pageNumber, pageObject);
         fz_rect media;
         fz_matrix pageCtm;
         pdf_page_transform(ctx, page, &media, &pageCtm);
@@ -133,9 +133,9 @@ int renderPage(PDPage page, const PageRenderRequest& request, unsigned char* buf
     if (!buffer || request.width <= 0 || request.height <= 0 ||
         request.stride < request.width * request.components)
         raise(genErrBadParm);
-    int number = PDPageGetNumber(page);
+    const int number = enginePageNumber(page);
     takeRefusedImages();
-    const int result = drawWithEngine(page->doc->cos->pdf, number, request, buffer);
+    const int result = drawWithEngine(page->doc->cos.get(), number, page->num, request, buffer);
     // The page is drawn without images the engine was kept from loading: said once each.
     static std::set<std::string> said;
     for (const std::string& refusal : takeRefusedImages())
@@ -223,7 +223,7 @@ bool isProcessName(const char* name) {
 }
 
 // The page's spot inks (process names and "All"/"None" are not spots), by the engine.
-std::vector<std::string> spotInks(pdf_document* pdf, int pageNumber) {
+std::vector<std::string> spotInks(CosDoc doc, int pageNumber, int pageObject) {
     fz_context* ctx = fzContext();
     std::vector<std::string> out;
     pdf_page* page = nullptr;
@@ -232,7 +232,7 @@ std::vector<std::string> spotInks(pdf_document* pdf, int pageNumber) {
     fz_var(seps);
     fzCall(kPDDrawError, [&] {
         fz_try(ctx) {
-            page = pdf_load_page(ctx, pdf, pageNumber);
+            page = loadEnginePage(ctx, doc, pageNumber, pageObject);
             seps = pdf_page_separations(ctx, page);
             for (int i = 0; seps && i < fz_count_separations(ctx, seps); ++i) {
                 const char* name = fz_separation_name(ctx, seps, i);
@@ -254,7 +254,7 @@ std::vector<std::string> spotInks(pdf_document* pdf, int pageNumber) {
 
 // Draws the page into a CMYK pixmap that carries every spot ink as its own channel (so
 // overprint keeps the inks below), then splits the channels into planes.
-int drawInkPlanes(pdf_document* pdf, int pageNumber, const double m[6], int w, int h,
+int drawInkPlanes(CosDoc doc, int pageNumber, int pageObject, const double m[6], int w, int h,
                   unsigned char* planes, int inkCount) {
     fz_context* ctx = fzContext();
     pdf_page* page = nullptr;
@@ -267,7 +267,7 @@ int drawInkPlanes(pdf_document* pdf, int pageNumber, const double m[6], int w, i
     fz_var(work);
     fz_var(dev);
     fz_try(ctx) {
-        page = pdf_load_page(ctx, pdf, pageNumber);
+        page = loadEnginePage(ctx, doc, pageNumber, pageObject);
         fz_rect media;
         fz_matrix pageCtm;
         pdf_page_transform(ctx, page, &media, &pageCtm);
@@ -324,7 +324,7 @@ ASInt32 PDPageGetInks(PDPage page, PDPageInkRec* inks, ASInt32 maxInks) {
     if (maxInks < 0 || (maxInks > 0 && !inks))
         raise(genErrBadParm);
     std::vector<std::string> names = {"Cyan", "Magenta", "Yellow", "Black"};
-    for (auto& s : spotInks(page->doc->cos->pdf, PDPageGetNumber(page)))
+    for (auto& s : spotInks(page->doc->cos.get(), enginePageNumber(page), page->num))
         names.push_back(s);
     for (ASInt32 i = 0; i < maxInks && i < static_cast<ASInt32>(names.size()); ++i) {
         std::memset(&inks[i], 0, sizeof inks[i]);
@@ -347,8 +347,8 @@ ASInt32 PDPageDrawInksToMemory(PDPage page, const ASRealMatrix* matrix, ASInt32 
     if (cancelProc && cancelProc(cancelData))
         return kPDDrawCancelled;
     const double m[6] = {matrix->a, matrix->b, matrix->c, matrix->d, matrix->tx, matrix->ty};
-    int n =
-        drawInkPlanes(page->doc->cos->pdf, PDPageGetNumber(page), m, width, height, planes, inks);
+    int n = drawInkPlanes(page->doc->cos.get(), enginePageNumber(page), page->num, m, width, height,
+                          planes, inks);
     if (n > 0 && cancelProc && cancelProc(cancelData))
         return kPDDrawCancelled;
     return n;

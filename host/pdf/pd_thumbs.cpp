@@ -44,12 +44,11 @@ std::string nearestIndices(const std::vector<unsigned char>& rgb, int hival, con
 
 void makeThumb(PDPage page, int hival, const ASUns8* lookup) {
     CosDoc doc = page->doc->cos.get();
-    pdf_document* pdf = doc->pdf;
-    int number = PDPageGetNumber(page);
+    const int number = enginePageNumber(page);
     fz_matrix pageCtm = fz_identity;
     fz_rect bounds = fz_empty_rect;
     fzCall(cosErrGeneral, [&] {
-        pdf_page* pg = pdf_load_page(C(), pdf, number);
+        pdf_page* pg = loadEnginePage(C(), doc, number, page->num);
         fz_try(C()) {
             fz_rect media;
             pdf_page_transform(C(), pg, &media, &pageCtm);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "pdf/pd_render.h"
 #include "pdf_test_support.h"
@@ -437,3 +438,165 @@ for f in sorted(os.listdir(d)):
 }
 
 } // namespace
+
+namespace {
+
+// A flat tree of many pages (one Kids array, as qpdf writes it), each 48 x 12 points and marked
+// with its own number in twelve bars (bar k black where bit k is set), so that any two pages draw
+// apart and mutool's drawing of a page names it.
+struct NumberedPages : PdfFixture {
+    static constexpr int kPages = 2000;
+    static constexpr int kW = 48, kH = 12;
+    // The thumbnail's scale: its longer side is 106 pixels.
+    static constexpr double kThumbScale = 106.0 / kW;
+    fptest::TempDir dir;
+    std::string path;
+    std::vector<std::string> drawn; // mutool's drawing of each page at 72 dpi, gray
+    std::vector<std::string> thumbs; // and at the thumbnail's scale, RGB
+    int thumbW = 0, thumbH = 0;
+
+    void SetUp() override {
+        PdfFixture::SetUp();
+        path = (dir / "numbered.pdf").string();
+        auto made = fptest::runProgram(
+            {fptest::python3(), "-c",
+             "import sys, pikepdf\n"
+             "pdf = pikepdf.new()\n"
+             "for i in range(int(sys.argv[2])):\n"
+             "    ops = ''.join('%d 0 4 12 re ' % (4 * k) for k in range(12) if i >> k & 1)\n"
+             "    page = pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, 48, 12],\n"
+             "        Resources=pikepdf.Dictionary(),\n"
+             "        Contents=pdf.make_stream(('0 g ' + ops + ('f' if ops else '')).encode()))\n"
+             "    pdf.pages.append(pikepdf.Page(page))\n"
+             "pdf.save(sys.argv[1])\n",
+             path, std::to_string(kPages)});
+        ASSERT_EQ(made.exitCode, 0) << made.out;
+        const std::string last = std::to_string(kPages);
+        auto r = fptest::runProgram({"mutool", "draw", "-q", "-r", "72", "-c", "gray", "-o",
+                                     (dir / "p%d.pgm").string(), path, "1-" + last});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        r = fptest::runProgram({"mutool", "draw", "-q", "-r", std::to_string(72 * kThumbScale),
+                                "-c", "rgb", "-o", (dir / "t%d.pnm").string(), path,
+                                "1-" + last});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        for (int i = 1; i <= kPages; ++i) {
+            int w = 0, h = 0, n = 0;
+            std::string px;
+            ASSERT_TRUE(readPnm((dir / ("p" + std::to_string(i) + ".pgm")).string(), w, h, n, px));
+            ASSERT_EQ(w * h * n, kW * kH);
+            drawn.push_back(px);
+            ASSERT_TRUE(readPnm((dir / ("t" + std::to_string(i) + ".pnm")).string(), w, h, n, px));
+            thumbW = w;
+            thumbH = h;
+            thumbs.push_back(px);
+        }
+    }
+
+    // Our drawing of page `number`, gray at 72 dpi.
+    std::string draw(PDDoc doc, int number) {
+        PDPage page = PDDocAcquirePage(doc, number);
+        PageRenderRequest req;
+        req.components = 1;
+        req.width = kW;
+        req.height = kH;
+        req.stride = kW;
+        req.matrix[3] = -1;
+        req.matrix[5] = kH;
+        std::string px(kW * kH, '\xff');
+        const int rc = renderPage(page, req, reinterpret_cast<unsigned char*>(&px[0]));
+        PDPageRelease(page);
+        EXPECT_EQ(rc, 0);
+        return px;
+    }
+
+    static int maxDiff(const std::string& a, const std::string& b) {
+        if (a.size() != b.size())
+            return 256;
+        int worst = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            worst = std::max(worst, std::abs(int(static_cast<unsigned char>(a[i])) -
+                                             int(static_cast<unsigned char>(b[i]))));
+        return worst;
+    }
+
+    // Page `number` draws as the file's page `original` (0-based), and its thumbnail too.
+    void expectPage(PDDoc doc, int number, int original, bool thumb) {
+        SCOPED_TRACE("page " + std::to_string(number) + ", the file's page " +
+                     std::to_string(original));
+        EXPECT_LE(maxDiff(draw(doc, number), drawn[static_cast<size_t>(original)]), 8);
+        if (!thumb)
+            return;
+        PDDocCreateThumbs(doc, number, number, atom("DeviceRGB"), 8, 0, nullptr, nullptr,
+                          nullptr);
+        PDPage page = PDDocAcquirePage(doc, number);
+        CosObj t = CosDictGet(PDPageGetCosObj(page), atom("Thumb"));
+        const std::string px = streamData(t);
+        EXPECT_EQ(CosIntegerValue(CosDictGet(t, atom("Width"))), thumbW);
+        EXPECT_EQ(CosIntegerValue(CosDictGet(t, atom("Height"))), thumbH);
+        // Edges of the bars fall between pixels at this scale; a bar of another page differs
+        // by whole columns.
+        EXPECT_LE(maxDiff(px, thumbs[static_cast<size_t>(original)]), 100);
+        PDPageRelease(page);
+    }
+};
+
+} // namespace
+
+// Pages drawn and thumbnailed by number in a long flat tree come out as the page of that number,
+// before and after pages are deleted, moved, inserted and reordered through the Kids array.
+TEST_F(NumberedPages, DrawnAndThumbnailedByNumberThroughEdits) {
+    PDDoc doc = open(path);
+    std::vector<int> order(kPages);
+    for (int i = 0; i < kPages; ++i)
+        order[static_cast<size_t>(i)] = i;
+    for (int i = 0; i < kPages; ++i)
+        expectPage(doc, i, i, i % 97 == 0 || i == kPages - 1);
+    // Every thumbnail in one call, as the documents view asks for them.
+    PDDocCreateThumbs(doc, 0, kPages - 1, atom("DeviceRGB"), 8, 0, nullptr, nullptr, nullptr);
+    for (int i : {0, 1, 777, kPages - 1}) {
+        PDPage page = PDDocAcquirePage(doc, i);
+        EXPECT_LE(maxDiff(streamData(CosDictGet(PDPageGetCosObj(page), atom("Thumb"))),
+                          thumbs[static_cast<size_t>(i)]),
+                  100)
+            << "page " << i;
+        PDPageRelease(page);
+    }
+    auto check = [&](std::initializer_list<int> numbers) {
+        for (int n : numbers)
+            expectPage(doc, n, order[static_cast<size_t>(n)], true);
+    };
+
+    PDDocDeletePages(doc, 100, 100);
+    order.erase(order.begin() + 100);
+    check({99, 100, 101, 1500, kPages - 2});
+
+    PDDocMovePage(doc, 1500, 10); // page 10 after page 1500
+    const int moved = order[10];
+    order.erase(order.begin() + 10);
+    order.insert(order.begin() + 1500, moved);
+    check({9, 10, 1499, 1500, 1501});
+
+    const std::string copy = (dir / "copy.pdf").string();
+    std::filesystem::copy_file(path, copy);
+    PDDoc other = open(copy);
+    PDDocInsertPages(doc, 700, other, 5, 3, 0);
+    order.insert(order.begin() + 701, {5, 6, 7});
+    PDDocClose(other);
+    check({700, 701, 702, 703, 704, 1800});
+
+    // The Kids array edited through the object layer: two pages change places.
+    CosObj kids = CosDictGet(CosDictGet(CosDocGetRoot(PDDocGetCosDoc(doc)), atom("Pages")),
+                             atom("Kids"));
+    CosObj third = CosArrayGet(kids, 3);
+    CosArrayPut(kids, 3, CosArrayGet(kids, 4));
+    CosArrayPut(kids, 4, third);
+    std::swap(order[3], order[4]);
+    check({3, 4, 5, 1000});
+
+    const int last = PDDocGetNumPages(doc);
+    PDPage added = PDDocCreatePage(doc, last - 1, fixedRect(0, 0, kW, kH)); // an empty page
+    PDPageRelease(added);
+    check({last - 1, 20});
+    EXPECT_EQ(maxDiff(draw(doc, last), std::string(kW * kH, '\xff')), 0);
+    PDDocClose(doc);
+}
