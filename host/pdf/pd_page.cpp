@@ -795,6 +795,8 @@ PDPage PDDocCreatePage(PDDoc doc, ASInt32 afterPage, ASFixedRect mediaBox) {
     pdf_drop_obj(C(), page);
     if (extend)
         enterInserted(doc, afterPage + 1, 1);
+    else if (n == 0)
+        updatePageMap(doc); // a document built page by page: its pages are appended by the map
     pagesDidChange(doc, pdOpInsertPages, afterPage + 1, afterPage + 1);
     return result;
 }
