@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -23,6 +24,8 @@ extern "C" {
 #include "core/host.h"
 #include "core/host_entries.h"
 #include "core/host_objects.h"
+#include "child_run.h"
+#include "pages_road.h"
 #include "support/test_support.h"
 
 using namespace fphost;
@@ -505,6 +508,103 @@ void BM_MutoolDraw300(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MutoolDraw300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// --- the pages of a long flat tree drawn one after another and thumbnailed ---
+
+// A flat tree (one Kids array, as qpdf writes it) of n pages of 200 x 200 points, each a CMYK
+// and an RGB square and its number in Helvetica, made by pikepdf.
+std::string flatDocument(int n) {
+    static std::map<int, std::string> made;
+    auto& path = made[n];
+    if (!path.empty())
+        return path;
+    const std::string out = (files().dir / ("flat" + std::to_string(n) + ".pdf")).string();
+    auto r = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys, pikepdf\n"
+         "pdf = pikepdf.new()\n"
+         "font = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Font,\n"
+         "    Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica))\n"
+         "for i in range(int(sys.argv[2])):\n"
+         "    ops = b'0.6 0.1 0.2 0.05 k 10 10 100 100 re f 1 0 0 rg 50 50 60 60 re f '\n"
+         "    ops += b'BT /F1 24 Tf 20 150 Td (Page %d) Tj ET' % (i + 1)\n"
+         "    page = pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, 200, 200],\n"
+         "        Resources=pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font)),\n"
+         "        Contents=pdf.make_stream(ops))\n"
+         "    pdf.pages.append(pikepdf.Page(page))\n"
+         "pdf.save(sys.argv[1])\n",
+         out, std::to_string(n)});
+    if (r.exitCode == 0)
+        path = out;
+    return path;
+}
+
+enum class PagesDrawn { Paged, Thumbnailed };
+
+// Every page drawn by number at 72 dpi, as the page view pages through a document, or every
+// page's thumbnail made in one call, as the documents view asks: the process's processor time
+// over the pass, beside `mutool draw` of the same pages at the same size (its own by wait4).
+void drawnLong(benchmark::State& state, PagesDrawn how) {
+    const int n = int(state.range(0));
+    const std::string path = flatDocument(n);
+    if (path.empty()) {
+        state.SkipWithError("pikepdf failed");
+        return;
+    }
+    constexpr int kSide = 200;
+    std::vector<char> buffer(kSide * kSide * 3);
+    ASRealMatrix m{1, 0, 0, 1, 0, 0};
+    ASRealRect dest{0, kSide, kSide, 0};
+    std::vector<double> ours, peers;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PDDoc doc = openDoc(path);
+        const double start = fpbench::processCpuSeconds();
+        bool ok = true;
+        if (how == PagesDrawn::Thumbnailed) {
+            PDDocCreateThumbs(doc, 0, n - 1, A("DeviceRGB"), 8, 0, nullptr, nullptr, nullptr);
+        } else {
+            for (int i = 0; i < n && ok; ++i) {
+                PDPage page = PDDocAcquirePage(doc, i);
+                ok = PDPageDrawContentsToMemory(page, CosNewNull(), A("DeviceRGB"), 0, 0, 8,
+                                                nullptr, 1, nullptr, &m, &dest, &dest,
+                                                buffer.data(),
+                                                static_cast<ASInt32>(buffer.size()), nullptr) > 0;
+                PDPageRelease(page);
+            }
+        }
+        ours.push_back(fpbench::processCpuSeconds() - start);
+        PDDocClose(doc);
+        if (!ok) {
+            state.SkipWithError("drawing failed");
+            return;
+        }
+        rusage u{};
+        const std::vector<std::string> size =
+            how == PagesDrawn::Thumbnailed ? std::vector<std::string>{"-w", "106", "-h", "106"}
+                                           : std::vector<std::string>{"-r", "72"};
+        std::vector<std::string> argv = {"mutool", "draw", "-q"};
+        argv.insert(argv.end(), size.begin(), size.end());
+        for (const char* a : {"-c", "rgb", "-F", "pnm", "-o", "/dev/null"})
+            argv.emplace_back(a);
+        argv.push_back(path);
+        argv.push_back("1-" + std::to_string(n));
+        fpbench::runChild(argv, &u);
+        peers.push_back(fpbench::cpuSeconds(u));
+        state.ResumeTiming();
+    }
+    fpbench::reportPagesRoad(state, ours, peers, n);
+}
+
+void BM_HostPagingLong(benchmark::State& state) {
+    drawnLong(state, PagesDrawn::Paged);
+}
+BENCHMARK(BM_HostPagingLong)->Apply(fpbench::longDocumentSizes);
+
+void BM_HostThumbsLong(benchmark::State& state) {
+    drawnLong(state, PagesDrawn::Thumbnailed);
+}
+BENCHMARK(BM_HostThumbsLong)->Apply(fpbench::longDocumentSizes);
 
 // --- starting the programs on a one-page file ---
 
