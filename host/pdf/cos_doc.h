@@ -167,6 +167,9 @@ struct _t_PDDoc {
     // often than a tree's, is checked here without a look into the set of every page.
     std::unordered_set<const pdf_obj*> pageMapArrays;
     bool pageMapRepaired = false; // the engine had rebuilt its table when the map was taken
+    // The last map taken lists every page and numbers them: an edit may then take the map anew
+    // before it rather than leave it to the engine's walk.
+    bool pageMapFit = true;
 
     ~_t_PDDoc();
 };

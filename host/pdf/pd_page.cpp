@@ -232,10 +232,12 @@ void mapPages(PDDoc doc) {
             throw;
         sound = false;
     }
+    doc->pageMapFit = false;
     if (!sound || static_cast<ASInt32>(pages.size()) != pageCount(doc))
         return;
     // A page listed twice is left to the engine, which places it by its Parent.
     doc->pageMap.assign(pages, strict);
+    doc->pageMapFit = strict && !pages.empty();
     doc->pageMapObjects = std::move(numbers);
     doc->pageMapContainers = std::move(containers);
     doc->pageMapArrays = std::move(arrays);
@@ -875,26 +877,64 @@ void PDDocMovePage(PDDoc doc, ASInt32 moveAfterPage, ASInt32 pageToMove) {
     pdf_document* pdf = doc->cos->pdf;
     int at = moveAfterPage < pageToMove ? moveAfterPage + 1 : moveAfterPage;
     pagesWillChange(doc, pdOpMovePages, std::min(pageToMove, at), std::max(pageToMove, at));
+    // Moves made one after another keep the map current; one taken anew for the first of them
+    // serves the rest.
+    if (doc->pageMapFit)
+        updatePageMap(doc);
     const bool extend = pageMapExtendable(doc) && listedOnce(doc, pageToMove, pageToMove);
     markPageTreeEdited(doc->cos.get()); // the tree changes even when the edit fails half-way
     noteUnfollowedChange(doc->cos.get());
-    fzCall(cosErrGeneral, [&] {
-        fz_context* ctx = C();
-        pdf_obj* page = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, pdf, pageToMove));
-        fz_try(ctx) {
-            pdf_delete_page(ctx, pdf, pageToMove);
-            pdf_insert_page(ctx, pdf, at, page);
+    // A run that reorders pages moves them one at a time: taken out and put back by the map,
+    // where the engine's calls would, each move costs no walk of the tree.
+    bool byMap = extend;
+    if (byMap) {
+        const std::pair<int, int> moved = doc->pageMap.at(static_cast<size_t>(pageToMove));
+        fzCall(cosErrGeneral, [&] { byMap = deleteByMap(C(), doc, pageToMove); });
+        if (byMap) {
+            const bool mapped = pdf_was_repaired(C(), pdf) == doc->pageMapRepaired;
+            if (mapped)
+                eraseFromPageMap(doc, pageToMove, pageToMove);
+            fzCall(cosErrGeneral, [&] {
+                fz_context* ctx = C();
+                pdf_obj* page = pdf_new_indirect(ctx, pdf, moved.first, moved.second);
+                fz_try(ctx) {
+                    const bool placed =
+                        mapped && (static_cast<size_t>(at) == doc->pageMap.size()
+                                       ? appendByMap(ctx, doc, page)
+                                       : insertByMap(ctx, doc, at, page));
+                    if (!placed)
+                        pdf_insert_page(ctx, pdf, at, page);
+                }
+                fz_always(ctx) {
+                    pdf_drop_obj(ctx, page);
+                }
+                fz_catch(ctx) {
+                    fz_rethrow(ctx);
+                }
+            });
+            if (mapped)
+                enterInserted(doc, at, 1);
         }
-        fz_always(ctx) {
-            pdf_drop_obj(ctx, page);
+    }
+    if (!byMap) {
+        fzCall(cosErrGeneral, [&] {
+            fz_context* ctx = C();
+            pdf_obj* page = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, pdf, pageToMove));
+            fz_try(ctx) {
+                pdf_delete_page(ctx, pdf, pageToMove);
+                pdf_insert_page(ctx, pdf, at, page);
+            }
+            fz_always(ctx) {
+                pdf_drop_obj(ctx, page);
+            }
+            fz_catch(ctx) {
+                fz_rethrow(ctx);
+            }
+        });
+        if (extend) {
+            eraseFromPageMap(doc, pageToMove, pageToMove);
+            enterInserted(doc, at, 1);
         }
-        fz_catch(ctx) {
-            fz_rethrow(ctx);
-        }
-    });
-    if (extend) {
-        eraseFromPageMap(doc, pageToMove, pageToMove);
-        enterInserted(doc, at, 1);
     }
     pagesDidChange(doc, pdOpMovePages, std::min(pageToMove, at), std::max(pageToMove, at));
     Notifications::instance().notify(PDDocDidMovePagesNSEL, doc, moveAfterPage, pageToMove,

@@ -600,3 +600,54 @@ TEST_F(NumberedPages, DrawnAndThumbnailedByNumberThroughEdits) {
     EXPECT_EQ(maxDiff(draw(doc, last), std::string(kW * kH, '\xff')), 0);
     PDDocClose(doc);
 }
+
+// Pages moved one at a time into a booklet's spread order, as the geometry tool's booklet run
+// moves them, some to the front: the saved file, drawn by mutool, holds each page where the
+// moves put it, and passes qpdf's check.
+TEST_F(NumberedPages, MovedOneAtATimeTheSavedFileHoldsThePagesInTheirNewOrder) {
+    PDDoc doc = open(path);
+    std::vector<int> order(kPages);
+    for (int i = 0; i < kPages; ++i)
+        order[static_cast<size_t>(i)] = i;
+    // Spread order of one section: last, first, second, last but one, ...
+    std::vector<int> wanted;
+    for (int j = 0; j < kPages / 2; ++j) {
+        const int a = kPages - 1 - j, b = j;
+        wanted.push_back(j % 2 == 0 ? a : b);
+        wanted.push_back(j % 2 == 0 ? b : a);
+    }
+    for (int i = 0; i < kPages; ++i) {
+        const auto at = std::find(order.begin() + i, order.end(), wanted[static_cast<size_t>(i)]);
+        const int pos = static_cast<int>(at - order.begin());
+        if (pos == i)
+            continue;
+        PDDocMovePage(doc, i - 1, pos);
+        const int moved = *at;
+        order.erase(at);
+        order.insert(order.begin() + i, moved);
+        if (i % 400 == 1) // drawn on the way, from the page map as it now stands
+            expectPage(doc, i, moved, false);
+    }
+    ASSERT_EQ(order, wanted);
+    PDDocMovePage(doc, 1500, 1998); // after a later page
+    order.insert(order.begin() + 1501, order[1998]);
+    order.erase(order.begin() + 1999);
+    const std::string out = (dir / "moved.pdf").string();
+    saveAs(doc, out);
+    PDDocClose(doc);
+    EXPECT_TRUE(qpdfChecks(out));
+    auto r = fptest::runProgram({"mutool", "draw", "-q", "-r", "72", "-c", "gray", "-o",
+                                 (dir / "m%d.pgm").string(), out,
+                                 "1-" + std::to_string(kPages)});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    int wrong = 0;
+    for (int i = 0; i < kPages; ++i) {
+        int w = 0, h = 0, n = 0;
+        std::string px;
+        ASSERT_TRUE(readPnm((dir / ("m" + std::to_string(i + 1) + ".pgm")).string(), w, h, n, px));
+        if (maxDiff(px, drawn[static_cast<size_t>(order[static_cast<size_t>(i)])]) > 8 &&
+            ++wrong <= 5)
+            ADD_FAILURE() << "page " << i << " is not the file's page " << order[i];
+    }
+    EXPECT_EQ(wrong, 0);
+}
