@@ -30,70 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A popup menu's item label without its mnemonic marks.
-std::string plainLabel(const char* label) {
-    std::string text;
-    for (const char* p = label ? label : ""; *p; ++p)
-        if (*p != '_')
-            text += *p;
-    return text;
-}
-
-// Activates, in the next popup menu that shows, the item labelled `label`, as a user picks it;
-// a menu without it, or with it disabled, is cancelled. Kept while it lives.
-class MenuPick {
-public:
-    explicit MenuPick(std::string label) : label_(std::move(label)) {
-        source_ = g_timeout_add(20, &MenuPick::poll, this);
-    }
-    ~MenuPick() {
-        if (source_)
-            g_source_remove(source_);
-    }
-    MenuPick(const MenuPick&) = delete;
-    MenuPick& operator=(const MenuPick&) = delete;
-    // "picked", "disabled", "not in the menu (its items)" or "no menu".
-    const std::string& outcome() const { return outcome_; }
-
-private:
-    static gboolean poll(gpointer data) {
-        auto* self = static_cast<MenuPick*>(data);
-        GList* all = gtk_window_list_toplevels();
-        GtkWidget* menu = nullptr;
-        for (GList* l = all; l && !menu; l = l->next) {
-            GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
-            if (child && GTK_IS_MENU(child) && gtk_widget_get_mapped(child))
-                menu = child;
-        }
-        g_list_free(all);
-        if (!menu)
-            return G_SOURCE_CONTINUE;
-        GtkWidget* found = nullptr;
-        std::string items;
-        GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
-        for (GList* i = children; i; i = i->next)
-            if (GTK_IS_MENU_ITEM(i->data) && !GTK_IS_SEPARATOR_MENU_ITEM(i->data)) {
-                const std::string text = plainLabel(gtk_menu_item_get_label(GTK_MENU_ITEM(i->data)));
-                items += text + "|";
-                if (text == self->label_)
-                    found = GTK_WIDGET(i->data);
-            }
-        g_list_free(children);
-        self->source_ = 0;
-        if (found && gtk_widget_is_sensitive(found)) {
-            self->outcome_ = "picked";
-            gtk_menu_shell_activate_item(GTK_MENU_SHELL(menu), found, TRUE);
-        } else {
-            self->outcome_ = found ? "disabled" : "not in the menu (" + items + ")";
-            gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
-        }
-        return G_SOURCE_REMOVE;
-    }
-    std::string label_;
-    std::string outcome_ = "no menu";
-    guint source_ = 0;
-};
-
 // The context menu a right click at the control's centre asks for, as the toolkit sends it.
 void contextMenuOver(wxWindow* control) {
     const wxSize size = control->GetClientSize();
@@ -113,75 +49,6 @@ bool clickFrameTool(wxWindow* frame, int id) {
     clicked.SetEventObject(bar);
     frame->ProcessWindowEvent(clicked);
     return true;
-}
-
-// A dialog, shown and framed by the window manager: not a tool window (a frame), nor the file
-// chooser, which the steps answer themselves.
-bool placedDialog(GtkWidget* w) {
-    wxWindow* top = wxOf(w);
-    return framedOnTheDesktop(w) && !GTK_IS_FILE_CHOOSER(w) && !dynamic_cast<wxFrame*>(top);
-}
-
-// A dialog shown that was not there before, or null.
-GtkWidget* newDialog(const std::set<GtkWidget*>& before) {
-    GtkWidget* found = nullptr;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* l = all; l && !found; l = l->next) {
-        GtkWidget* w = GTK_WIDGET(l->data);
-        if (!before.count(w) &&
-            gtk_window_get_window_type(GTK_WINDOW(w)) == GTK_WINDOW_TOPLEVEL && placedDialog(w))
-            found = w;
-    }
-    g_list_free(all);
-    return found;
-}
-
-// Runs step; each window it opens meanwhile, once placed, is looked at (look is given its
-// place in turn, from 0) and dismissed as its Cancel does. How many opened.
-int lookingAtWhatOpens(const std::function<void()>& step,
-                       const std::function<void(GtkWidget*, int)>& look) {
-    struct Watch {
-        std::set<GtkWidget*> before;
-        const std::function<void(GtkWidget*, int)>* look;
-        int seen = 0;
-    } watch{shownToplevels(), &look};
-    const guint source = g_timeout_add(
-        20,
-        [](gpointer data) -> gboolean {
-            auto* w = static_cast<Watch*>(data);
-            GtkWidget* shown = newDialog(w->before);
-            if (!shown)
-                return G_SOURCE_CONTINUE;
-            w->before.insert(shown);
-            (*w->look)(shown, w->seen++);
-            dismiss(shown);
-            return G_SOURCE_CONTINUE;
-        },
-        &watch);
-    step();
-    g_source_remove(source);
-    return watch.seen;
-}
-
-// The tool window a menu item opens, framed, its opening work done; null when none opened.
-GtkWidget* openToolWindow(const char* item) {
-    const std::set<GtkWidget*> before = shownToplevels();
-    const std::set<fphost::IdleProcRec*> idleBefore = idleProcsNow();
-    executeItem(item);
-    GtkWidget* w = nullptr;
-    pumpUntil([&] { return framedOnTheDesktop(w = newToolWindow(before)) && wxOf(w); }, 30000);
-    pumpUntil([&] { return idleWorkDone(idleBefore) && loopGoesQuiet(); }, 30000);
-    return w && wxOf(w) ? w : nullptr;
-}
-
-// Closes a tool window and every window it leaves (a question is answered as Cancel does).
-void closeToolWindow(GtkWidget* w) {
-    if (!w || !shownToplevels().count(w))
-        return;
-    closingWhatOpens([&] {
-        gtk_window_close(GTK_WINDOW(w));
-        pumpUntil([&] { return !shownToplevels().count(w); }, 20000);
-    });
 }
 
 // A content document: four A4 pages numbered P1 to P4 (ReportLab); a marks document of one
@@ -310,24 +177,17 @@ TEST(ShellUI, TheToolWindowsOwnDialogsOpenWholeOnALaptopScreen) {
         SCOPED_TRACE(c.name);
         const MenuLabels labels = labelsIn(c.language);
         auto body = [&](std::ostream& out, AVDoc doc, const Box& area) {
-            const std::string stem =
-                fptest::binaryDir().string() + "/window_images/walk_" + c.name + "_";
+            const std::string stem = walkImageStem(c);
             std::set<std::string> looked;
             auto look = [&](GtkWidget* w, const std::string& key) {
                 looked.insert(key);
-                out << "opened." << key << "=1\n";
-                if (wxWindow* top = wxOf(w))
-                    out << "type." << key << "=" << ownType(top) << "\n";
-                lookAtWalkWindow(out, area, stem, w, key);
+                lookAtWalkDialog(out, area, stem, w, key);
             };
             // One dialog from a step: the first window it opens is looked at under key, any
             // that follow under key-then-N.
             auto walkStep = [&](const std::string& key, const std::function<void()>& step) {
-                const int opened = lookingAtWhatOpens(step, [&](GtkWidget* w, int n) {
-                    look(w, n == 0 ? key : key + "-then-" + std::to_string(n));
-                });
-                out << "following." << key << "=" << (opened > 0 ? opened - 1 : 0) << "\n";
-                pumpUntil([&] { return loopGoesQuiet(); }, 30000);
+                walkStepOpening(out, area, stem, key, step,
+                                [&](const std::string& shown) { looked.insert(shown); });
             };
             auto backToDocument = [&] {
                 fphost::AVDocBringToFront(doc);
