@@ -1576,6 +1576,18 @@ inline void expectWalkedWhole(std::map<std::string, std::string>& r, const std::
     EXPECT_EQ(r["unreachable." + key], "");
 }
 
+// The same for a dialog a walk's step opened (walkStepOpening): of the plug-in's type `type`,
+// and each window that followed it walked whole as well.
+inline void expectDialogWalkedWhole(std::map<std::string, std::string>& r, const std::string& key,
+                                    const std::string& type) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(r["type." + key], type);
+    EXPECT_NO_FATAL_FAILURE(expectWalkedWhole(r, key));
+    const int following = std::atoi(r["following." + key].c_str());
+    for (int n = 1; n <= following; ++n)
+        EXPECT_NO_FATAL_FAILURE(expectWalkedWhole(r, key + "-then-" + std::to_string(n)));
+}
+
 // The palette on show after `tool` (opened from the menu the first time), as palette and
 // shownTool record it.
 inline void showPaletteAfter(GtkWidget*& palette, int& shownTool, int tool) {

@@ -156,9 +156,6 @@ TEST(ShellUI, PageAssemblysPagePropertiesOpenWholeOnALaptopScreen) {
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
     if (!fptest::haveProgram("xdotool"))
         GTEST_SKIP() << "needs xdotool";
-    const std::vector<std::pair<std::string, std::string>> dialogs = {
-        {"page-assembly-page-properties", "DlgPageProperties"},
-    };
     for (const LaptopCase& c : kLaptopCases) {
         SCOPED_TRACE(c.name);
         auto body = [&](std::ostream& out, AVDoc, const Box& area) {
@@ -233,13 +230,6 @@ TEST(ShellUI, PageAssemblysPagePropertiesOpenWholeOnALaptopScreen) {
         for (const char* key : {"knob", "page-assembly-page-properties"})
             EXPECT_EQ(r[std::string("active.") + key], "1") << key << ": the window is not active";
         EXPECT_EQ(r["menu.page-assembly-page-properties"], "picked");
-        for (const auto& [key, type] : dialogs) {
-            SCOPED_TRACE(key);
-            EXPECT_EQ(r["type." + key], type);
-            EXPECT_NO_FATAL_FAILURE(expectWalkedWhole(r, key));
-            const int following = std::atoi(r["following." + key].c_str());
-            for (int n = 1; n <= following; ++n)
-                EXPECT_NO_FATAL_FAILURE(expectWalkedWhole(r, key + "-then-" + std::to_string(n)));
-        }
+        expectDialogWalkedWhole(r, "page-assembly-page-properties", "DlgPageProperties");
     }
 }

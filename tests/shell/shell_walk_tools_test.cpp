@@ -316,15 +316,9 @@ TEST(ShellUI, TheToolWindowsOwnDialogsOpenWholeOnALaptopScreen) {
         EXPECT_EQ(r["menu.page-assembly-colour-strip"], "picked");
         EXPECT_EQ(r["tool.imposition-submit"], "1");
         EXPECT_EQ(r["tool.imposition-view-mode"], "1");
-        for (const auto& [key, type] : dialogs) {
-            SCOPED_TRACE(key);
-            EXPECT_EQ(r["type." + key], type);
-            EXPECT_NO_FATAL_FAILURE(expectWalkedWhole(r, key));
-            // What a dialog opens after it closes is walked as well.
-            const int following = std::atoi(r["following." + key].c_str());
-            for (int n = 1; n <= following; ++n)
-                EXPECT_NO_FATAL_FAILURE(expectWalkedWhole(r, key + "-then-" + std::to_string(n)));
-        }
+        // What a dialog opens after it closes is walked as well.
+        for (const auto& [key, type] : dialogs)
+            expectDialogWalkedWhole(r, key, type);
         std::cout << c.name << ": after the missing file's question, "
                   << r["following.imposition-missing-file"] << " more window(s)" << std::endl;
     }
