@@ -107,6 +107,7 @@ bool CMMPage::convertPages(CmmPara* para, int32_t* imageCount, int32_t first, in
     if (ok && !aborted() && apply_ && info_ && !info_->hasErrors() && target_)
         reportProfiles(links);
     ok = reportRun(ok);
+    clearChangedSpaces();
     if (imageCount)
         *imageCount = imageCount_;
     para_ = nullptr;
@@ -264,9 +265,9 @@ bool CMMPage::reportRun(bool ok) {
     const ChangedBefore before = std::move(changedBefore_);
     changedBefore_ = {};
     // The spaces the step before changed count by what they were (two inks left out make two
-    // equal spaces of None); the run's own count keeps those it converted besides.
+    // equal spaces of None); the run's own count keeps those it converted or redefined besides.
     int spacesBefore = 0;
-    int runSpaces = colorSpaceCount_;
+    int runSpaces = colorSpaceCount_ + inkColorantCount_;
     if (!before.colorSpaces.empty()) {
         std::vector<std::string> digests;
         for (CosObj space : before.colorSpaces) {
@@ -277,7 +278,10 @@ bool CMMPage::reportRun(bool ok) {
         runSpaces = 0;
         for (size_t index : countedSpaces_) {
             const InputSpace& s = inputSpaces_[index];
-            bool changedBefore = false;
+            // The run found it as the step before left it.
+            bool changedBefore = std::find(before.renamedDigests.begin(),
+                                           before.renamedDigests.end(),
+                                           s.digest) != before.renamedDigests.end();
             for (size_t k = 0; k < digests.size() && !changedBefore; ++k)
                 changedBefore = CosObjEqual(before.colorSpaces[k], s.object) ||
                                 (!digests[k].empty() && digests[k] == s.digest);
@@ -286,11 +290,42 @@ bool CMMPage::reportRun(bool ok) {
         }
         spacesBefore = before.distinctColorSpaces;
     }
-    const int shadings = shadingCount_ + before.shadings;
-    const int spaces = runSpaces + inkColorantCount_ + spacesBefore;
-    const int images = imageCount_ + before.images;
+    // The spaces an ink changed through another they hold, each once by what they were, but
+    // those counted already.
+    int inPlaceSpaces = 0;
+    std::set<std::string> counted;
+    for (size_t index : countedSpaces_)
+        counted.insert(inputSpaces_[index].digest);
+    counted.insert(before.renamedDigests.begin(), before.renamedDigests.end());
+    for (size_t index : spacesChangedInPlace_)
+        if (counted.insert(inputSpaces_[index].digest).second)
+            ++inPlaceSpaces;
+    // A shading the step before changed and the run converted too is one shading, as is one
+    // in a changed space the run converted.
+    auto convertedShading = [&](CosObj s) {
+        return std::any_of(countedShadings_.begin(), countedShadings_.end(),
+                           [&](CosObj c) { return CosObjEqual(c, s); });
+    };
+    int shadingsBefore = before.shadings;
+    for (CosObj s : before.shadingObjects)
+        if (convertedShading(s))
+            --shadingsBefore;
+    int inSpaceShadings = 0;
+    for (CosObj s : changedSpaceShadings_)
+        if (!convertedShading(s))
+            ++inSpaceShadings;
+    const int content = objectCount_ + spaceUserCount_;
+    const int shadings = shadingCount_ + shadingsBefore + inSpaceShadings;
+    const int spaces = runSpaces + spacesBefore + inPlaceSpaces;
+    const int inSpaceImages = int(changedSpaceImages_.size()) + changedSpaceInlineImages_;
+    // So is an image.
+    int imagesBefore = before.images;
+    for (CosObj i : before.imageObjects)
+        if (replaced_.count(i.id) != 0)
+            --imagesBefore;
+    const int images = imageCount_ + imagesBefore + inSpaceImages;
     const std::pair<int, int> kinds[] = {
-        {1028, objectCount_},
+        {1028, content},
         {1029, shadings},
         {1030, spaces},
         {1031, appearanceCount_},
@@ -302,8 +337,8 @@ bool CMMPage::reportRun(bool ok) {
         }
     for (const std::string& spot : keptSpots_)
         addError(kInfoInformation, 1032, spot.c_str(), kInfoAddNew);
-    if (changedContent() || spacesBefore > 0 || before.shadings > 0 || before.images > 0) {
-        std::snprintf(text, sizeof text, "%d", spaces + shadings + objectCount_);
+    if (changedContent() || content > 0 || spaces > 0 || shadings > 0 || images > 0) {
+        std::snprintf(text, sizeof text, "%d", spaces + shadings + content);
         addError(kInfoInformation, 1005, text);
         std::snprintf(text, sizeof text, "%d", images);
         addError(kInfoInformation, 1004, text);

@@ -60,7 +60,11 @@ public:
                     const char* description) override;
     bool convertedAny() const override;
     void setPageReach(PageReach* reach) override { keptReach_ = reach; }
-    void countChangedBefore(const ChangedBefore& changed) override { changedBefore_ = changed; }
+    void countChangedBefore(const ChangedBefore& changed) override {
+        changedBefore_ = changed;
+        clearChangedSpaces();
+        changedSpaces_.insert(changed.renamedDigests.begin(), changed.renamedDigests.end());
+    }
 
     // The run: pages first..last (0-based, both included). pageFlags: 4 bytes per page (C, M,
     // Y, K in use) or null. The profile texts count only with pdfxTarget or pdfxSource.
@@ -774,6 +778,23 @@ protected:
     bool repaintInklessShading(PDFShade& shade, CosObj pattern, std::unique_ptr<PDFShade>& fresh);
     // The run's count of the shadings it converted, each source shading once.
     void countShading(CosObj source);
+    // Spaces whose definition changed where they stand (an ink the table redefines, a step
+    // before renamed, an Indexed space converted), by what they are now: the content, shadings
+    // and images painting in them are converted, though they may stay as they are. Only the
+    // report counts them: the run's own steps go by what they converted.
+    std::set<std::string> changedSpaces_;
+    std::unordered_map<ASUns64, bool> changedSpaceMemo_;
+    void noteChangedSpace(CosObj entry, CosObj edited);
+    bool inChangedSpace(const PDFCSpace& space);
+    bool inChangedSpace(CosObj space);
+    void noteSpacesChangedInPlace();
+    void clearChangedSpaces();
+    // The input's spaces (inputSpaces_) changed through another that they hold.
+    std::vector<size_t> spacesChangedInPlace_;
+    int spaceUserCount_ = 0; // paintings
+    std::vector<CosObj> changedSpaceShadings_;
+    std::vector<CosObj> changedSpaceImages_;
+    int changedSpaceInlineImages_ = 0;
     // The Separation of one plate in which an object that paints no ink is painted again at
     // tint 0 (its "KRVS_OP" decides); false for none.
     bool chooseOverprintInk(PDFCSpace& space, CosObj object, PDFCSpace& ink);

@@ -81,6 +81,8 @@ bool CMMPage::colorSpaces(int32_t first, int32_t last, SColTable* inks, bool ink
                 readPlateSpace(page.get(), all, inks);
             }
             ok = mapInkTableSpots(first, last, all, inks, inkOption, separated);
+            if (ok)
+                noteSpacesChangedInPlace();
             if (ok && inkOption)
                 writeTrapInks(first, last, inks);
         }
@@ -106,6 +108,12 @@ bool CMMPage::colorSpaces(int32_t first, int32_t last, SColTable* inks, bool ink
                     ok = !info_ || !info_->hasErrors();
                 if (changed) {
                     const CosObj entry = space->object();
+                    // What paints in it now paints otherwise.
+                    std::string digest;
+                    if (pdfTry([&] { pdfObjDigest(copy.object(), digest); }) && !digest.empty()) {
+                        changedSpaces_.insert(digest);
+                        changedSpaceMemo_.clear();
+                    }
                     replaceSpaceFor(p, *space, copy.object());
                     if (countSpace(entry))
                         ++colorSpaceCount_;
@@ -174,6 +182,30 @@ void CMMPage::noteInputSpaces(int32_t first, int32_t last) {
             }
         }
     });
+}
+
+// A space the ink table changed through another that it holds (a Pattern or Indexed space over
+// a redefined Separation object) is converted too, as is what paints in it.
+void CMMPage::noteSpacesChangedInPlace() {
+    for (const InputSpace& s : inputSpaces_) {
+        std::string now;
+        if (s.digest.empty() || !pdfTry([&] { pdfObjDigest(s.object, now); }) || now.empty() ||
+            now == s.digest || changedSpaces_.count(now))
+            continue;
+        changedSpaces_.insert(now);
+        changedSpaceMemo_.clear();
+        spacesChangedInPlace_.push_back(size_t(&s - inputSpaces_.data()));
+    }
+}
+
+void CMMPage::clearChangedSpaces() {
+    changedSpaces_.clear();
+    changedSpaceMemo_.clear();
+    spacesChangedInPlace_.clear();
+    spaceUserCount_ = 0;
+    changedSpaceShadings_.clear();
+    changedSpaceImages_.clear();
+    changedSpaceInlineImages_ = 0;
 }
 
 // A space of the input counts once: converted in more than one way (an Indexed space's base

@@ -247,6 +247,7 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
     if (pdfIsDictOrStream(tools) && pdfDictKnown(tools, "TrapMagicNumber"))
         pdfDictRemove(tools, "TrapMagicNumber");
     objectCount_ += run.changes + run.stateLines;
+    spaceUserCount_ += run.spaceUsers;
     *changed = true;
     return true;
 }
@@ -1118,6 +1119,9 @@ bool CMMPage::writePendingColors(StreamRun& run, PaintSides sides, int objectCla
         ok = writeColor(run, PaintSide::Stroke, &changed);
     if (changed)
         ++run.changes;
+    else if (run.countsSpaceUsers && ((fill && inChangedSpace(saved.fillSpace)) ||
+                                      (stroke && inChangedSpace(saved.strokeSpace))))
+        ++run.spaceUsers;
     // The intent an ink asks for; without a target, calibrated and ICC spaces take the set's
     // intent for them.
     int intent = run.inkIntent;

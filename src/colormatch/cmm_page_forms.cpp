@@ -95,6 +95,7 @@ bool CMMPage::convertFormContent(StreamRun& parent, CosObj form, ASAtom name, Fo
     StreamRun run{buffer, stack, extras};
     run.pageResources = parent.pageResources;
     run.formResources = resources;
+    run.countsSpaceUsers = parent.countsSpaceUsers;
     uint8_t plates[4] = {};
     run.plates = plates;
     // A form drawn under a blend mode blends its content with what lies below, unless it is an
@@ -197,6 +198,7 @@ bool CMMPage::convertFormContent(StreamRun& parent, CosObj form, ASAtom name, Fo
         pdfDictPut(form, "KRVSCMM", fresh);
     }
     objectCount_ += run.changes + run.stateLines;
+    spaceUserCount_ += run.spaceUsers;
     // Its own colour-space entries that the new content no longer names go later, as a page's
     // do (a form that pages outside the run share was copied for the run's pages first).
     if (hasOwn && !run.formFailed && pdfNameIs(pdfDictGet(form, "Subtype"), "Form") &&
@@ -242,6 +244,7 @@ bool CMMPage::convertOwnContent(CosObj stream, CosObj pageResources, Backdrop ba
     parent.whiteKO = para_->whiteKO;
     parent.blended = backdrop == Backdrop::Blended;
     parent.initialState = page >= 0;
+    parent.countsSpaceUsers = page < 0;
     if (pageFlags_ && page >= 0)
         parent.plates = pageFlags_ + 4 * static_cast<size_t>(page);
     const CosObj defaults = defaultsFor_;

@@ -210,6 +210,9 @@ void CMMPage::mapSpotColorant(SpotSpace& spot, int i, SColTable* inks, bool inkO
 void CMMPage::redefineSpotColorant(SpotSpace& spot, int i, SColor& ink) {
     PDFCSpace& space = spot.space;
     const CosObj entry = spot.entry->object();
+    // An ink written back as the space had it changes nothing of what the file says.
+    std::string was;
+    pdfTry([&] { pdfObjDigest(entry, was); });
     bool apply = true;
     if (isMultiChannel(ink) && !spot.privateCopy) {
         // Spaces under an Indexed or Pattern space keep their definition.
@@ -238,11 +241,46 @@ void CMMPage::redefineSpotColorant(SpotSpace& spot, int i, SColor& ink) {
                 space.CopyFrom(under);
         }
     }
-    if (apply && space.replaceColorant(cos_, i, *ink.getColorSpace()) && countSpace(entry))
-        ++inkColorantCount_;
+    if (apply && space.replaceColorant(cos_, i, *ink.getColorSpace())) {
+        std::string now;
+        pdfTry([&] { pdfObjDigest(spot.base ? spot.entry->object() : space.object(), now); });
+        if (was.empty() || now != was)
+            noteChangedSpace(spot.entry->object(), space.object());
+        if (countSpace(entry))
+            ++inkColorantCount_;
+    }
     // The report describes the space as the ink left it.
     spot.shown.CopyFrom(space);
     replaceIgnoredAlternate(spot.shown);
+}
+
+// The entry and the space edited in it, as the ink left them.
+void CMMPage::noteChangedSpace(CosObj entry, CosObj edited) {
+    for (CosObj space : {entry, edited}) {
+        std::string digest;
+        if (CosObjGetType(space) == CosArray && pdfTry([&] { pdfObjDigest(space, digest); }) &&
+            !digest.empty())
+            changedSpaces_.insert(digest);
+    }
+    changedSpaceMemo_.clear();
+}
+
+// Whether a colour in force paints in a space whose definition changed where it stands.
+bool CMMPage::inChangedSpace(const PDFCSpace& space) {
+    return inChangedSpace(space.object());
+}
+
+bool CMMPage::inChangedSpace(CosObj obj) {
+    if (changedSpaces_.empty() || CosObjGetType(obj) != CosArray)
+        return false;
+    const auto known = changedSpaceMemo_.find(obj.id);
+    if (known != changedSpaceMemo_.end())
+        return known->second;
+    std::string digest;
+    const bool changed = pdfTry([&] { pdfObjDigest(obj, digest); }) && !digest.empty() &&
+                         changedSpaces_.count(digest) > 0;
+    changedSpaceMemo_.emplace(obj.id, changed);
+    return changed;
 }
 
 // Each ink's look on the target (for a device target) or in the spot file's CMYK.

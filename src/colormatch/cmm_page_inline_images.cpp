@@ -126,6 +126,9 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
     if (image.changed) {
         ++run.countedApart;
         ++imageCount_;
+    } else if (!image.attrs.imageMask && inChangedSpace(image.space)) {
+        // Its space changed where it stands: converted, though it stays as it is.
+        ++changedSpaceInlineImages_;
     }
     if (decided != 0)
         return decided > 0;

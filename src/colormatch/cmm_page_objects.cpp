@@ -1301,6 +1301,12 @@ bool CMMPage::convertCompositeImages(ImageStep& step) {
         if (!changed) {
             step.leftAsIs.insert(obj.id);
             noteImagePlates(p, obj, ImageState::LeftAsIs);
+            // Its space changed where it stands all the same (one a step before counted aside).
+            if (inChangedSpace(pdfDictGet(obj, "ColorSpace")) &&
+                std::none_of(changedBefore_.imageObjects.begin(),
+                             changedBefore_.imageObjects.end(),
+                             [&](CosObj i) { return CosObjEqual(i, obj); }))
+                changedSpaceImages_.push_back(obj);
             return true;
         }
         markDone(converted);

@@ -185,6 +185,14 @@ bool CMMPage::convertShading(PDFShade& shade, CosObj pattern, CosObj* out, bool*
     PDFCSpace* source = shade.colorSpace();
     if (!source || !target_ || !apply_)
         return true;
+    // One whose space an ink redefined where it stands is converted, whatever follows (one a
+    // step before counted aside).
+    auto same = [&](CosObj s) { return CosObjEqual(s, shade.object()); };
+    if (inChangedSpace(*source) &&
+        std::none_of(changedBefore_.shadingObjects.begin(), changedBefore_.shadingObjects.end(),
+                     same) &&
+        std::none_of(changedSpaceShadings_.begin(), changedSpaceShadings_.end(), same))
+        changedSpaceShadings_.push_back(shade.object());
     ShadingRoad road;
     road.space.CopyFrom(*source);
     if (PDFCSpace* def = getDefaultSpace(road.space))

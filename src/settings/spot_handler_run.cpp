@@ -183,12 +183,15 @@ bool SpotHandler::run(AnyProgress* progress, AnyAbort* abort, const PageRange& r
     tool_->setProgress(progress);
     tool_->setAbort(abort);
     tool_->setColorTable(inks);
-    // The inks left out changed their spaces, shadings and images already: the run's report
-    // counts them with its own.
+    // The inks left out or renamed changed their spaces, shadings and images already: the
+    // run's report counts them with its own.
     match->countChangedBefore({.colorSpaces = std::move(leftOut.colorSpaces),
                                .distinctColorSpaces = leftOut.distinctColorSpaces,
                                .shadings = leftOut.shadings,
-                               .images = leftOut.images});
+                               .shadingObjects = std::move(leftOut.shadingObjects),
+                               .images = leftOut.images,
+                               .imageObjects = std::move(leftOut.imageObjects),
+                               .renamedDigests = std::move(leftOut.renamedDigests)});
     int32_t used = mapped;
     ok = match->runRange(&para, &used, range, kColourMatchSwitches, nullptr, 0);
     tool_->setProgress(oldProgress);

@@ -2,13 +2,18 @@
 // in every kind of object (tests/support/spot_objects.py) and the files of eight producers
 // (tests/support/producer_files.py, the encrypted ones left to the second-run tests), each
 // command runs once: the colour conversion with "Standard EURO", the spot run with a set that
-// takes Gold and PANTONE 2728 C to process, trapping with the installed set and the coating.
+// takes Gold and PANTONE 2728 C to process, one that leaves them out, one that prints Gold on
+// PANTONE 2728 C's plate (an alias) and the alias alone, trapping with the installed set and the
+// coating.
 // tests/support/run_counts.py (pikepdf) reads each input and its output: the images, shadings
 // and colour spaces converted (each once), the colours the rewritten contents set anew and their
 // graphics-state lines, the annotations whose appearances converted, the trap marks added and
-// the objects painted in the coating. Each count line a file's run prints says that number, and
-// "N objects converted. M of them images." adds them up (the annotations' line aside: their
-// colours count among the content's); a run that changed nothing says "No objects converted."
+// the objects painted in the coating. An object is converted when what the file says of its
+// colour changed: its space (an ink renamed or redefined in it), or its values; an image the
+// output draws as an XObject in an inline image's place pairs with it. Each count line a file's
+// run prints says that number, and "N objects converted. M of them images." adds them up (the
+// annotations' line aside: their colours count among the content's); a run that changed nothing
+// says "No objects converted."
 // The trap run says what it converted page by page: each page's images, shadings and colour
 // spaces are those of a walk of that page alone, and so are the colours of its content on a
 // page it makes no trap on (a painting of the spot None left out counts once, its colour with
@@ -39,6 +44,19 @@ const char* const kLeftOut = "SCT_VERS=1\nSCT_NUM=2\n"
                              "SCT_NAME0=Gold\nSCT_VAL0=0 0 2 4 -1 0 0.2 0.8 0.1 0 0 0 0\n"
                              "SCT_NAME1=PANTONE 2728 C\n"
                              "SCT_VAL1=0 0 2 4 -1 0.9 0.7 0 0 0 0 0 0\n";
+
+// Gold printed on PANTONE 2728 C's plate (an alias of another ink's name): its spaces take that
+// name, and both inks take the set's definitions.
+const char* const kAliased = "SCT_VERS=1\nSCT_NUM=2\n"
+                             "SCT_NAME0=Gold\nSCT_ALIAS0=PANTONE 2728 C\n"
+                             "SCT_VAL0=0 0 0 4 -1 0 0.2 0.8 0.1 0 0 0 0\n"
+                             "SCT_NAME1=PANTONE 2728 C\n"
+                             "SCT_VAL1=0 0 0 4 -1 0.9 0.7 0 0 0 0 0 0\n";
+// The alias alone: on a page without PANTONE 2728 C it names no ink there and goes, and the
+// inks keep their names but take the definitions of the set and the colour books.
+const char* const kAliasAlone = "SCT_VERS=1\nSCT_NUM=1\n"
+                                "SCT_NAME0=Gold\nSCT_ALIAS0=PANTONE 2728 C\n"
+                                "SCT_VAL0=0 0 0 4 -1 0 0.2 0.8 0.1 0 0 0 0\n";
 
 using Counts = std::map<std::string, long>;
 
@@ -180,6 +198,8 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
     fs::create_directories(user / "SpotSets");
     fptest::writeFile(user / "SpotSets" / "ToProcess", kToProcess);
     fptest::writeFile(user / "SpotSets" / "LeftOut", kLeftOut);
+    fptest::writeFile(user / "SpotSets" / "Aliased", kAliased);
+    fptest::writeFile(user / "SpotSets" / "AliasAlone", kAliasAlone);
     struct Command {
         const char* name;
         const char* params;
@@ -203,6 +223,14 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
          {"content", "images", "shadings", "spaces"},
          {"appearances"}},
         {"KRVS_BATCH_Spot_21", "SpotSet = LeftOut\n", {"images", "shadings", "spaces"}, {}, false},
+        {"KRVS_BATCH_Spot_21",
+         "SpotSet = Aliased\n",
+         {"content", "images", "shadings", "spaces"},
+         {"appearances"}},
+        {"KRVS_BATCH_Spot_21",
+         "SpotSet = AliasAlone\n",
+         {"content", "images", "shadings", "spaces"},
+         {"appearances"}},
         {"KRVS_BATCH_Trap_21", "", {"traps"}, {"appearances"}},
         {"KRVS_BATCH_Varnish_21", "VarnishCName = Varnish\n", {"varnish"}},
     };

@@ -82,7 +82,7 @@ class Walk:
                 continue
             key = 'p%d' % i
             self.resources(page.obj.get('/Resources'), key, 0)
-            self.streams[key] = (contents(page.obj), page.obj.get('/Resources'))
+            self.streams[key] = (contents(page.obj), page.obj.get('/Resources'), None)
             before = self.traps
             for s in contents(page.obj):
                 self.marks(s)
@@ -98,7 +98,8 @@ class Walk:
                     list(normal.values()) if isinstance(normal, pikepdf.Dictionary) else []
                 for k, ap in enumerate(states):
                     if isinstance(ap, pikepdf.Stream):
-                        self.streams['%s/A%d.%d' % (key, j, k)] = ([ap], ap.get('/Resources'))
+                        self.streams['%s/A%d.%d' % (key, j, k)] = ([ap], ap.get('/Resources'),
+                                                                   None)
 
     def resources(self, res, key, depth):
         if not isinstance(res, pikepdf.Dictionary) or depth > 8:
@@ -112,7 +113,7 @@ class Walk:
                 # A form several pages draw is one content, under the first page's name.
                 if x.objgen not in self.forms:
                     self.forms[x.objgen] = key + '/X' + name
-                    self.streams[key + '/X' + name] = ([x], x.get('/Resources') or res)
+                    self.streams[key + '/X' + name] = ([x], x.get('/Resources') or res, res)
                 self.resources(x.get('/Resources'), key + '/X' + name, depth + 1)
         for name, s in (res.get('/Shading') or {}).items():
             self.shadings[key + '/S' + name] = s
@@ -120,7 +121,7 @@ class Walk:
             if p.get('/PatternType') == 2 and p.get('/Shading') is not None:
                 self.shadings[key + '/P' + name] = p.get('/Shading')
             elif p.get('/PatternType') == 1 and isinstance(p, pikepdf.Stream):
-                self.streams[key + '/P' + name] = ([p], p.get('/Resources') or res)
+                self.streams[key + '/P' + name] = ([p], p.get('/Resources') or res, res)
                 self.resources(p.get('/Resources'), key + '/P' + name, depth + 1)
         for name, c in (res.get('/ColorSpace') or {}).items():
             self.spaces[key + '/C' + name] = c
@@ -146,14 +147,67 @@ def inline_value(image):
         return entries, bytes(image.unparse())
 
 
-def paintings(streams, resources):
+def image_value(entries, samples, spaces):
+    """An image by what it paints, inline or an XObject alike: its attributes but its filters,
+    intent and stream keys, a colour space named by the resources as the space itself, and its
+    samples decoded."""
+    kept = {}
+    for k, v in entries:
+        if k in ('/Filter', '/DecodeParms', '/Intent', '/Length', '/Type', '/Subtype'):
+            continue
+        if k == '/ColorSpace' and isinstance(v, pikepdf.Name) and spaces is not None and \
+                v in spaces:
+            v = spaces[v]
+        kept[k] = value(v)
+    return tuple(sorted(kept.items())), samples
+
+
+def painted_image(image, spaces):
+    """What an inline image or an image XObject drawn paints (image_value)."""
+    if isinstance(image, pikepdf.Stream):
+        try:
+            samples = bytes(image.read_bytes())
+        except Exception:
+            samples = image.read_raw_bytes()
+        return image_value(image.items(), samples, None)
+    try:
+        samples = bytes(image.read_bytes())
+    except Exception:
+        samples = bytes(image.unparse())
+    return image_value(image.obj.items(), samples, spaces)
+
+
+class Named:
+    """A category of a content's resources, and of those it is drawn from for a name its own
+    lack (a form whose resources hold no colour spaces paints in its page's, as readers take
+    them)."""
+    def __init__(self, category, resources, outer):
+        self.dicts = [r.get(category) for r in (resources, outer)
+                      if isinstance(r, pikepdf.Dictionary)]
+        self.dicts = [d for d in self.dicts if isinstance(d, pikepdf.Dictionary)]
+
+    def get(self, name):
+        for d in self.dicts:
+            if name in d:
+                return d[name]
+        return None
+
+    def __contains__(self, name):
+        return self.get(name) is not None
+
+    def __getitem__(self, name):
+        return self.get(name)
+
+
+def paintings(streams, resources, outer=None):
     """Per painting: the fill and stroke colour in force (space by what it is, values to three
-    decimals) and the sides the content set just before it; the gs lines on the way; the inline
-    images' bytes."""
-    spaces = resources.get('/ColorSpace') if isinstance(resources, pikepdf.Dictionary) else None
+    decimals), the sides the content set just before it and, for an image, what it paints; the
+    gs lines on the way; the inline images' bytes."""
+    spaces = Named('/ColorSpace', resources, outer)
+    xobjects = Named('/XObject', resources, outer)
 
     def space_of(name):
-        if name in ('/DeviceGray', '/DeviceRGB', '/DeviceCMYK', '/Pattern') or spaces is None:
+        if name in ('/DeviceGray', '/DeviceRGB', '/DeviceCMYK', '/Pattern'):
             return name
         s = spaces.get(name)
         return value(s) if s is not None else name
@@ -225,16 +279,22 @@ def paintings(streams, resources):
                 # A path is one painting, from its start (where a rewrite writes its colours).
                 after_trap = False
                 if not in_path:
-                    out.append((dict(state), wrote))
+                    out.append((dict(state), wrote, None))
                     wrote = set()
                 in_path = True
             elif op in PATH_ENDS and in_path:
                 in_path = False
             elif op == 'INLINE IMAGE' or op in PAINTINGS:
                 after_trap = False
+                image = None
                 if op == 'INLINE IMAGE':
                     inline.append(inline_value(ins.iimage))
-                out.append((dict(state), wrote))
+                    image = ('inline', painted_image(ins.iimage, spaces), inline[-1])
+                elif op == 'Do' and ins.operands:
+                    x = xobjects.get(ins.operands[0])
+                    if isinstance(x, pikepdf.Stream) and x.get('/Subtype') == Name.Image:
+                        image = ('xobject', painted_image(x, None))
+                out.append((dict(state), wrote, image))
                 wrote = set()
     return out, inline, gs
 
@@ -259,18 +319,25 @@ def count(a, b):
             spaces.add(value(x))
     r['spaces'] = len(spaces)
     content = 0
-    for key, (streams, res) in b.streams.items():
+    for key, (streams, res, outer) in b.streams.items():
         if key not in a.streams:
             continue
         was, was_inline, was_gs = paintings(*a.streams[key])
-        now, now_inline, now_gs = paintings(streams, res)
-        r['images'] += sum(1 for x, y in zip(was_inline, now_inline) if x != y)
+        now, now_inline, now_gs = paintings(streams, res, outer)
+        if len(was) == len(now):
+            # Each inline image of the input beside what the output paints in its place: an
+            # inline image or an image XObject, converted where it paints otherwise (its space
+            # by what it is).
+            r['images'] += sum(1 for (_, _, x), (_, _, y) in zip(was, now)
+                               if x and y and x[0] == 'inline' and x[1] != y[1])
+        else:
+            r['images'] += sum(1 for x, y in zip(was_inline, now_inline) if x != y)
         # Contents the run left as they were (by their bytes: a written file numbers its
         # objects anew).
         if [s.read_raw_bytes() for s in streams] == [s.read_raw_bytes() for s in a.streams[key][0]]:
             continue
         content += max(0, now_gs - was_gs)
-        for (before, _), (after, wrote) in zip(was, now):
+        for (before, _, _), (after, wrote, _) in zip(was, now):
             if any(before[side] != after[side] for side in wrote):
                 content += 1
     r['content'] = content

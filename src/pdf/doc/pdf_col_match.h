@@ -45,13 +45,17 @@ public:
     // walking every page outside the range for each run (null: its own, per run).
     virtual void setPageReach(PageReach* reach) {}
     // What a step before the run changed on its pages (the inks the table leaves out, mapped to
-    // None): the next run's report counts it with what the run converted itself. The colour
-    // spaces go by their objects, so that one the run converts too counts once.
+    // None, or renames): the next run's report counts it with what the run converted itself.
+    // The colour spaces go by their objects, so that one the run converts too counts once; the
+    // content painting in them, found by what the spaces are now, counts too.
     struct ChangedBefore {
         std::vector<CosObj> colorSpaces;
         int distinctColorSpaces = 0; // by what they were before the step
         int shadings = 0;
+        std::vector<CosObj> shadingObjects; // those counted among the shadings
         int images = 0;
+        std::vector<CosObj> imageObjects;        // those counted among the images
+        std::vector<std::string> renamedDigests; // the spaces as the step left them
         bool any() const { return !colorSpaces.empty() || shadings > 0 || images > 0; }
     };
     virtual void countChangedBefore(const ChangedBefore& changed) {}

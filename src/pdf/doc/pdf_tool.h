@@ -505,13 +505,17 @@ public:
     // Maps the inks with an alias or output Ignore; n receives the number of pairs. renamed (or
     // null) receives the inks of the pages that now carry another name: old name, new name.
     using SpotRenames = std::vector<std::pair<std::string, std::string>>;
-    // The objects of the pages whose colour spaces name an ink the table leaves out: the
-    // ColorSpace resources, shadings and images the mapping changes, each once.
+    // The objects of the pages whose colour spaces name an ink the table leaves out or renames
+    // (an alias): the ColorSpace resources, shadings and images the mapping changes, each once.
     struct LeftOutObjects {
         std::vector<CosObj> colorSpaces; // the resource entries' values
         int distinctColorSpaces = 0;     // equal spaces once
         int shadings = 0;
+        std::vector<CosObj> shadingObjects; // those counted among the shadings
         int images = 0;
+        std::vector<CosObj> imageObjects; // those counted among the images
+        // The resource entries' values as the mapping left them: what the content names now.
+        std::vector<std::string> renamedDigests;
     };
     bool mapSpotNamesForRange(const SColTable& table, int* n, const PageRange& range,
                               SpotRenames* renamed = nullptr, LeftOutObjects* leftOut = nullptr);

@@ -124,17 +124,20 @@ struct InkHolders {
     std::set<std::string> spaceDigests;
     int undigested = 0;
     std::set<ASAtom> shadings, images, forms;
+    std::vector<CosObj> shadingObjects, imageObjects;
     int directShadings = 0, directImages = 0;
 
-    void note(CosObj obj, std::set<ASAtom>& kept, int& direct) {
-        if (CosObjIsIndirect(obj))
-            kept.insert(pdfObjIdAtom(obj));
-        else
+    bool note(CosObj obj, std::set<ASAtom>& kept, int& direct) {
+        if (!CosObjIsIndirect(obj)) {
             ++direct;
+            return true;
+        }
+        return kept.insert(pdfObjIdAtom(obj)).second;
     }
     void shading(CosObj sh) {
-        if (pdfIsDictOrStream(sh) && namesInk(dictGet(sh, "ColorSpace"), inks))
-            note(sh, shadings, directShadings);
+        if (pdfIsDictOrStream(sh) && namesInk(dictGet(sh, "ColorSpace"), inks) &&
+            note(sh, shadings, directShadings))
+            shadingObjects.push_back(sh);
     }
     void read(CosObj res, int depth) {
         if (CosObjGetType(res) != CosDict || depth > 16)
@@ -165,8 +168,9 @@ struct InkHolders {
             if (CosObjGetType(subtype) != CosName)
                 continue;
             if (CosNameValue(subtype) == atom("Image")) {
-                if (namesInk(dictGet(e.value, "ColorSpace"), inks))
-                    note(e.value, images, directImages);
+                if (namesInk(dictGet(e.value, "ColorSpace"), inks) &&
+                    note(e.value, images, directImages))
+                    imageObjects.push_back(e.value);
             } else if (CosNameValue(subtype) == atom("Form") &&
                        (!CosObjIsIndirect(e.value) || forms.insert(pdfObjIdAtom(e.value)).second)) {
                 read(dictGet(e.value, "Resources"), depth + 1);
@@ -380,15 +384,15 @@ bool PDFTool::mapSpotNamesForRange(const SColTable& table, int* n, const PageRan
         from.push_back(oldNames[static_cast<size_t>(i)].c_str());
         to.push_back(newNames[static_cast<size_t>(i)].c_str());
     }
-    // What the inks left out are painted in, read before their names go.
-    std::set<ASAtom> ignored;
-    for (int i = 0; i < *n; ++i) {
-        const std::string& target = newNames[static_cast<size_t>(i)];
-        if (target == "None" || target == "KRVSNoneOP" || target == "KRVSNoneKO")
-            ignored.insert(atom(from[static_cast<size_t>(i)]));
-    }
-    if (leftOut && !ignored.empty() && doc_) {
-        InkHolders holders(ignored);
+    // What the inks left out or renamed are painted in, read before their names go: a renamed
+    // ink changes what the file says of every object painted in it.
+    std::set<ASAtom> changing;
+    for (int i = 0; i < *n; ++i)
+        if (newNames[static_cast<size_t>(i)] != oldNames[static_cast<size_t>(i)])
+            changing.insert(atom(from[static_cast<size_t>(i)]));
+    std::vector<CosObj> renamedSpaces;
+    if (leftOut && !changing.empty() && doc_) {
+        InkHolders holders(changing);
         DURING
         forPageRange(range, [&](int32_t a, int32_t b) {
             for (int32_t p = a; p <= b; ++p) {
@@ -400,13 +404,22 @@ bool PDFTool::mapSpotNamesForRange(const SColTable& table, int* n, const PageRan
         HANDLER
         END_HANDLER
         leftOut->colorSpaces = holders.spaces;
+        renamedSpaces = holders.spaces;
         leftOut->distinctColorSpaces = int(holders.spaceDigests.size()) + holders.undigested;
         leftOut->shadings = int(holders.shadings.size()) + holders.directShadings;
+        leftOut->shadingObjects = holders.shadingObjects;
+        leftOut->imageObjects = holders.imageObjects;
         leftOut->images = int(holders.images.size()) + holders.directImages;
     }
     std::vector<bool> found;
     if (!mapSpotNames(*n, from.data(), to.data(), range, &found))
         return false;
+    // The spaces renamed where they stand, as the content now finds them.
+    for (CosObj space : renamedSpaces) {
+        std::string digest;
+        if (pdfTry([&] { pdfObjDigest(space, digest); }) && !digest.empty())
+            leftOut->renamedDigests.push_back(std::move(digest));
+    }
     // An ignored ink leaves its plate: it is not renamed.
     for (size_t i = 0; renamed && i < found.size() && i < oldNames.size(); ++i) {
         const std::string& target = newNames[i];
