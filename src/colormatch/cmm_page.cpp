@@ -314,7 +314,7 @@ bool CMMPage::reportRun(bool ok) {
     for (CosObj s : changedSpaceShadings_)
         if (!convertedShading(s))
             ++inSpaceShadings;
-    const int content = objectCount_ + spaceUserCount_;
+    const int content = objectCount_ + unwrittenChangeCount_;
     const int shadings = shadingCount_ + shadingsBefore + inSpaceShadings;
     const int spaces = runSpaces + spacesBefore + inPlaceSpaces;
     const int inSpaceImages = int(changedSpaceImages_.size()) + changedSpaceInlineImages_;

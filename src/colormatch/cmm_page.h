@@ -791,7 +791,7 @@ protected:
     void clearChangedSpaces();
     // The input's spaces (inputSpaces_) changed through another that they hold.
     std::vector<size_t> spacesChangedInPlace_;
-    int spaceUserCount_ = 0; // paintings
+    int unwrittenChangeCount_ = 0; // paintings (StreamRun::unwrittenChanges)
     std::vector<CosObj> changedSpaceShadings_;
     std::vector<CosObj> changedSpaceImages_;
     int changedSpaceInlineImages_ = 0;

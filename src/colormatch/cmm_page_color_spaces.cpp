@@ -202,7 +202,7 @@ void CMMPage::clearChangedSpaces() {
     changedSpaces_.clear();
     changedSpaceMemo_.clear();
     spacesChangedInPlace_.clear();
-    spaceUserCount_ = 0;
+    unwrittenChangeCount_ = 0;
     changedSpaceShadings_.clear();
     changedSpaceImages_.clear();
     changedSpaceInlineImages_ = 0;

@@ -247,7 +247,7 @@ bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool
     if (pdfIsDictOrStream(tools) && pdfDictKnown(tools, "TrapMagicNumber"))
         pdfDictRemove(tools, "TrapMagicNumber");
     objectCount_ += run.changes + run.stateLines;
-    spaceUserCount_ += run.spaceUsers;
+    unwrittenChangeCount_ += run.unwrittenChanges;
     *changed = true;
     return true;
 }
@@ -861,6 +861,10 @@ bool CMMPage::rewritePathStartOrText(StreamRun& run, bool text) {
             // Text whose colours were written anew is one object converted, its mode with it.
             if ((want != mode || conv.textMode != mode) && run.changes == before)
                 ++run.changes;
+        } else if (want != mode && run.changes == before) {
+            // The mode written for text before suppresses this text too: it paints otherwise,
+            // though nothing is written for it.
+            ++run.unwrittenChanges;
         }
     }
     return writeTokens(buf, operands_);
@@ -1121,7 +1125,7 @@ bool CMMPage::writePendingColors(StreamRun& run, PaintSides sides, int objectCla
         ++run.changes;
     else if (run.countsSpaceUsers && ((fill && inChangedSpace(saved.fillSpace)) ||
                                       (stroke && inChangedSpace(saved.strokeSpace))))
-        ++run.spaceUsers;
+        ++run.unwrittenChanges;
     // The intent an ink asks for; without a target, calibrated and ICC spaces take the set's
     // intent for them.
     int intent = run.inkIntent;

@@ -198,7 +198,7 @@ bool CMMPage::convertFormContent(StreamRun& parent, CosObj form, ASAtom name, Fo
         pdfDictPut(form, "KRVSCMM", fresh);
     }
     objectCount_ += run.changes + run.stateLines;
-    spaceUserCount_ += run.spaceUsers;
+    unwrittenChangeCount_ += run.unwrittenChanges;
     // Its own colour-space entries that the new content no longer names go later, as a page's
     // do (a form that pages outside the run share was copied for the run's pages first).
     if (hasOwn && !run.formFailed && pdfNameIs(pdfDictGet(form, "Subtype"), "Form") &&

@@ -118,10 +118,11 @@ struct CMMPage::StreamRun {
     uint8_t* plates = nullptr;
     int changes = 0;
     int stateLines = 0;
-    // Paintings whose colour is written as it was but whose space changed where it stands:
-    // converted, though the content need not be written anew for them. An annotation's
-    // appearance keeps its own spaces as the document has them: none there.
-    int spaceUsers = 0;
+    // Paintings converted though nothing is written for them: their colour is written as it
+    // was but their space changed where it stands, or a text mode written before suppresses
+    // them. Only the report counts them. An annotation's appearance keeps its own spaces as the
+    // document has them: no painting in a changed space there.
+    int unwrittenChanges = 0;
     bool countsSpaceUsers = true;
     // The path being built already counted among the changes (its colours written anew): a
     // painting whose operator is replaced too is still one object.

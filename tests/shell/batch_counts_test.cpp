@@ -17,7 +17,10 @@
 // The trap run says what it converted page by page: each page's images, shadings and colour
 // spaces are those of a walk of that page alone, and so are the colours of its content on a
 // page it makes no trap on (a painting of the spot None left out counts once, its colour with
-// it). Every count's noun agrees with its number ("1 object", "1 of them an image").
+// it). A painting converts too where it paints other sides than it did (text made invisible, a
+// fill no longer filled), and where the output leaves it out (an ink left out): the walk pairs
+// the paintings by what they are around those. Every count's noun agrees with its number
+// ("1 object", "1 of them an image").
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -207,11 +210,6 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
         // Those it prints beside its total: the annotations whose appearances converted (their
         // colours count among the content's).
         std::vector<const char*> apart = {};
-        // Whether the keys are all the total holds. A spot left out takes the paintings in it
-        // out of the content, so the output's paintings no longer pair with the input's and
-        // its content count is not the walk's to check; "No objects converted" still means
-        // that nothing the walk counts changed.
-        bool whole = true;
     };
     const Command commands[] = {
         {"KRVS_BATCH_CMM_21",
@@ -222,7 +220,10 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
          "SpotSet = ToProcess\n",
          {"content", "images", "shadings", "spaces"},
          {"appearances"}},
-        {"KRVS_BATCH_Spot_21", "SpotSet = LeftOut\n", {"images", "shadings", "spaces"}, {}, false},
+        {"KRVS_BATCH_Spot_21",
+         "SpotSet = LeftOut\n",
+         {"content", "images", "shadings", "spaces"},
+         {"appearances"}},
         {"KRVS_BATCH_Spot_21",
          "SpotSet = Aliased\n",
          {"content", "images", "shadings", "spaces"},
@@ -306,11 +307,8 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
                             << r.out;
                     }
                 }
-                if (!c.whole && at(said, "nothing") == 1) {
-                    EXPECT_EQ(total, 0) << r.out;
-                }
                 // The colour runs' total line adds up what they converted.
-                if (c.keys.size() > 1 && c.whole) {
+                if (c.keys.size() > 1) {
                     EXPECT_EQ(at(said, "nothing") == 1, total == 0) << r.out;
                     if (total > 0) {
                         EXPECT_EQ(at(said, "converted"), total) << r.out;

@@ -5,7 +5,8 @@ Usage: run_counts.py [--pages] IN.pdf OUT.pdf [IN.pdf OUT.pdf ...]
 For each pair one line "NAME key=value ...", NAME the output's file name:
 - images: image XObjects of the input, each once, that the output's pages and forms name by the
   same resource name with other samples or attributes, plus inline images that paint otherwise
-  (other samples once decoded, or other attributes; their filters and rendering intent aside);
+  (other samples once decoded, or other attributes, the space by what it is; their filters and
+  rendering intent aside), as an inline image or as the image XObject drawn in its place;
 - shadings: shadings of the input, each once, that the output paints with other contents (by sh,
   as a resource or through a shading pattern);
 - spaces: colour spaces of the input, each once (by what they are), that a resource entry of the
@@ -14,8 +15,10 @@ For each pair one line "NAME key=value ...", NAME the output's file name:
 - content: in the contents of the pages, their forms, tiling patterns and annotations' printed
   appearances, the paintings before which the output sets a fill or
   stroke colour other than the input has in force there (values to three decimals, spaces by
-  what they are), once for each colour the output writes, and the graphics-state lines (gs) the
-  output has beyond the input's;
+  what they are, a name a form's resources lack by its page's), once for each colour the output
+  writes, or that paint other sides (text made invisible, a fill no longer filled), the
+  paintings the output leaves out (paired by what they are around them) and the
+  graphics-state lines (gs) the output has beyond the input's;
 - traps: the trap marks (/KRVS_Trap) the output's pages hold beyond the input's;
 - traps@N: the same for page N (from 1), for each page the input holds no trap marks on (a
   trapped page is passed over by a run that does not trap it again); for a page it holds some
@@ -28,6 +31,7 @@ alone, each object once within the page, for a run that says what it converted p
 A trap's painting and the clip trapping sets around an object it cuts (/KRVS_Clip) are none of
 the page's own.
 """
+import difflib
 import os
 import sys
 
@@ -199,6 +203,36 @@ class Named:
         return self.get(name)
 
 
+PATH_SIDES = {'f': {'fill'}, 'F': {'fill'}, 'f*': {'fill'}, 'S': {'stroke'}, 's': {'stroke'},
+              'B': {'fill', 'stroke'}, 'B*': {'fill', 'stroke'}, 'b': {'fill', 'stroke'},
+              'b*': {'fill', 'stroke'}, 'n': set()}
+TEXT_SIDES = {0: {'fill'}, 1: {'stroke'}, 2: {'fill', 'stroke'}, 4: {'fill'}, 5: {'stroke'},
+              6: {'fill', 'stroke'}}
+
+
+class Painting:
+    """One painting: the colours in force, the sides the content set just before it, the
+    image it paints (or None), what it is (to pair it) and the sides it paints."""
+    def __init__(self, state, wrote, image, sig, sides):
+        self.state, self.wrote, self.image, self.sig, self.sides = state, wrote, image, sig, sides
+
+
+def pairs(was, now):
+    """The input's paintings beside the output's, and those the output no longer paints. One for
+    one where they are as many; else by what they are, around those the output left out (a
+    painting in an ink left out goes)."""
+    if len(was) == len(now):
+        return list(zip(was, now)), []
+    paired, dropped = [], []
+    matcher = difflib.SequenceMatcher(None, [p.sig for p in was], [p.sig for p in now],
+                                      autojunk=False)
+    for tag, i1, i2, j1, j2 in matcher.get_opcodes():
+        n = min(i2 - i1, j2 - j1) if tag in ('equal', 'replace') else 0
+        paired += list(zip(was[i1:i1 + n], now[j1:j1 + n]))
+        dropped += was[i1 + n:i2]
+    return paired, dropped
+
+
 def paintings(streams, resources, outer=None):
     """Per painting: the fill and stroke colour in force (space by what it is, values to three
     decimals), the sides the content set just before it and, for an image, what it paints; the
@@ -224,7 +258,7 @@ def paintings(streams, resources, outer=None):
                     out.append(repr(o))
         return tuple(out)
 
-    state = {'fill': ('/DeviceGray', (0.0,)), 'stroke': ('/DeviceGray', (0.0,))}
+    state = {'fill': ('/DeviceGray', (0.0,)), 'stroke': ('/DeviceGray', (0.0,)), 'Tr': 0}
     stack, out, inline, gs, wrote, in_path = [], [], [], 0, set(), False
     device = {'g': ('fill', '/DeviceGray'), 'G': ('stroke', '/DeviceGray'),
               'rg': ('fill', '/DeviceRGB'), 'RG': ('stroke', '/DeviceRGB'),
@@ -275,14 +309,19 @@ def paintings(streams, resources, outer=None):
                 wrote.add(side)
             elif op == 'gs':
                 gs += 1
+            elif op == 'Tr' and ins.operands:
+                state['Tr'] = int(ins.operands[0])
             elif op in ('m', 're'):
-                # A path is one painting, from its start (where a rewrite writes its colours).
+                # A path is one painting, from its start (where a rewrite writes its colours);
+                # what it paints its end says.
                 after_trap = False
                 if not in_path:
-                    out.append((dict(state), wrote, None))
+                    out.append(Painting(dict(state), wrote, None,
+                                        ('path', op, numbers(ins.operands)), set()))
                     wrote = set()
                 in_path = True
             elif op in PATH_ENDS and in_path:
+                out[-1].sides = PATH_SIDES[op]
                 in_path = False
             elif op == 'INLINE IMAGE' or op in PAINTINGS:
                 after_trap = False
@@ -294,7 +333,14 @@ def paintings(streams, resources, outer=None):
                     x = xobjects.get(ins.operands[0])
                     if isinstance(x, pikepdf.Stream) and x.get('/Subtype') == Name.Image:
                         image = ('xobject', painted_image(x, None))
-                out.append((dict(state), wrote, image))
+                if image:
+                    sig, sides = ('image',), {'image'}
+                elif op in ('Do', 'sh'):
+                    sig, sides = (op, str(ins.operands[0]) if ins.operands else ''), {op}
+                else:
+                    sig = ('text', repr([repr(o) for o in ins.operands]))
+                    sides = TEXT_SIDES.get(state['Tr'], set())
+                out.append(Painting(dict(state), wrote, image, sig, sides))
                 wrote = set()
     return out, inline, gs
 
@@ -324,22 +370,25 @@ def count(a, b):
             continue
         was, was_inline, was_gs = paintings(*a.streams[key])
         now, now_inline, now_gs = paintings(streams, res, outer)
-        if len(was) == len(now):
-            # Each inline image of the input beside what the output paints in its place: an
-            # inline image or an image XObject, converted where it paints otherwise (its space
-            # by what it is).
-            r['images'] += sum(1 for (_, _, x), (_, _, y) in zip(was, now)
-                               if x and y and x[0] == 'inline' and x[1] != y[1])
-        else:
-            r['images'] += sum(1 for x, y in zip(was_inline, now_inline) if x != y)
+        paired, dropped = pairs(was, now)
+        # Each inline image of the input beside what the output paints in its place: an inline
+        # image or an image XObject, converted where it paints otherwise (its space by what it
+        # is).
+        r['images'] += sum(1 for x, y in paired
+                           if x.image and y.image and x.image[0] == 'inline' and
+                           x.image[1] != y.image[1])
         # Contents the run left as they were (by their bytes: a written file numbers its
         # objects anew).
         if [s.read_raw_bytes() for s in streams] == [s.read_raw_bytes() for s in a.streams[key][0]]:
             continue
         content += max(0, now_gs - was_gs)
-        for (before, _, _), (after, wrote, _) in zip(was, now):
-            if any(before[side] != after[side] for side in wrote):
+        # A painting converts where the output sets a colour other than the input's before it,
+        # or where it paints other sides (text made invisible, a fill no longer filled); one the
+        # output leaves out converts too.
+        for x, y in paired:
+            if any(x.state[side] != y.state[side] for side in y.wrote) or x.sides != y.sides:
                 content += 1
+        content += len(dropped)
     r['content'] = content
     r['traps'] = b.traps - a.traps
     for i, (was, now) in enumerate(zip(a.page_traps, b.page_traps)):
