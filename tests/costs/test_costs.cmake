@@ -51,7 +51,7 @@ set_tests_properties([=[SheetMarks.MarksLieOnTheSheetAndOffThePages]=] PROPERTIE
 set_tests_properties([=[HandTickets.PlainLayoutsPlaceTheirPagesAsPdfjamDoes]=] PROPERTIES COST 11)
 set_tests_properties([=[Modes/CMMKeepBlack.CardsConvertAsTheirModeAndIntent/Special  # GetParam() = Special: black plane]=] PROPERTIES COST 11)
 set_tests_properties([=[Modes/CMMKeepBlack.CardsConvertAsTheirModeAndIntent/KisK  # GetParam() = K=K]=] PROPERTIES COST 11)
-set_tests_properties([=[BatchCounts.EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds]=] PROPERTIES COST 11)
+set_tests_properties([=[BatchCounts.EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds]=] PROPERTIES COST 17)
 set_tests_properties([=[CMMOutsidePages.ObjectsSharedThroughFormsAndExtGStatesStayAsTheyWere]=] PROPERTIES COST 10)
 set_tests_properties([=[LC_PathSetLarge/DenseInwardOffset.LikeGeosBuffer/arc_star10000_by3000  # GetParam() = arc_star10000_by3000]=] PROPERTIES COST 10)
 set_tests_properties([=[CmmParaWindows.TheEditorWithEachOfItsPagesPassesTheWindowCheck]=] PROPERTIES COST 10)
