@@ -50,6 +50,15 @@ void fixedToDoubles(double* out, const int32_t* values, int count) {
         out[i] = values[i] / 65536.0;
 }
 
+void judgeIndexedByBase(PDFCSpace& space, const int32_t*& values) {
+    if (space.kind() != PDFCSpace::kIndexed)
+        return;
+    PDFCSpace base;
+    if (space.getAlternate(base))
+        space.CopyFrom(base);
+    values = nullptr;
+}
+
 int PreflightMaker::addMessage(ReportMessageList& list, ReportMessage& scratch, int group,
                                int check, int severity, const char* text, const double* rect,
                                int page) {
@@ -213,12 +222,7 @@ void PreflightMaker::noteColorSpace(PDFTool& doc, int page, PDFCSpace& given, Ov
     // The space that paints: Indexed paints in its base, patterns in their shading's space or
     // (uncoloured) in the pattern space's base.
     PDFCSpace space(given);
-    if (space.kind() == PDFCSpace::kIndexed) {
-        PDFCSpace base;
-        if (space.getAlternate(base))
-            space.CopyFrom(base);
-        values = nullptr;
-    }
+    judgeIndexedByBase(space, values);
     if (space.kind() == PDFCSpace::kPattern && CosObjGetType(pattern) != CosNull) {
         bool dropPattern = false;
         DURING

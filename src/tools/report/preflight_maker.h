@@ -396,6 +396,9 @@ inline int severityOrZero(int code) {
     return code >= 1 && code <= 4 ? code : 0;
 }
 void fixedToDoubles(double* out, const int32_t* values, int count);
+// An Indexed space is judged by its base, whose values its own index values are not: space
+// becomes the base (when it has one) and values null.
+void judgeIndexedByBase(PDFCSpace& space, const int32_t*& values);
 // The process colorants ("Cyan, Magenta") the space paints and the check's values flag (one int
 // per plate, C M Y K, above 0); values: 16.16 tints or null; colorants: the names of a
 // Separation or DeviceN or null. False when no name was written.

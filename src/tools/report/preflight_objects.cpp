@@ -606,12 +606,7 @@ bool PreflightMaker::checkColor(PDFTool& doc, PDFLayer& layer, PDFCSpace& given,
     if (fix)
         addMissingAlternate(given);
     PDFCSpace space(given);
-    if (space.kind() == PDFCSpace::kIndexed) {
-        PDFCSpace base;
-        if (space.getAlternate(base))
-            space.CopyFrom(base);
-        values = nullptr;
-    }
+    judgeIndexedByBase(space, values);
     if (space.kind() == PDFCSpace::kDeviceCMYK && defaultCMYK)
         space.CopyFrom(*defaultCMYK);
     else if (space.kind() == PDFCSpace::kDeviceRGB && defaultRGB)
