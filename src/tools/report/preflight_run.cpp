@@ -85,6 +85,20 @@ int singlePDFXLevel(int flags) {
     return (flags & kPDFX1a) ? kPDFX1a : (flags & kPDFX3) ? kPDFX3 : (flags & kPDFX4) ? kPDFX4 : 0;
 }
 
+// The pages of the records in their order, up to the first record missing.
+std::vector<int32_t> recordPages(DPartNode* records, int recordCount) {
+    std::vector<int32_t> pages;
+    for (int r = 0; r < recordCount; ++r) {
+        DPartNode* node = records->getRecord(r);
+        if (!node)
+            break;
+        std::vector<int32_t> list(static_cast<size_t>(std::max(node->countPages(), 0)) + 1);
+        const int32_t n = node->listPages(list.data());
+        pages.insert(pages.end(), list.begin(), list.begin() + n);
+    }
+    return pages;
+}
+
 } // namespace
 
 bool PreflightMaker::loadLanguage(const char* file, int language) {
@@ -724,14 +738,7 @@ bool PreflightMaker::checkUniformColors(ReportMessage& scratch, DPartNode* recor
     bool same = true, sameOutputs = true;
     std::vector<int32_t> compared;
     if (records) {
-        for (int r = 0; r < recordCount; ++r) {
-            DPartNode* node = records->getRecord(r);
-            if (!node)
-                break;
-            std::vector<int32_t> list(static_cast<size_t>(std::max(node->countPages(), 0)) + 1);
-            const int32_t n = node->listPages(list.data());
-            compared.insert(compared.end(), list.begin(), list.begin() + n);
-        }
+        compared = recordPages(records, recordCount);
     } else {
         for (int i = 0; i < pages; ++i)
             if (i != reference)
@@ -780,15 +787,8 @@ void PreflightMaker::collectDocumentFonts(PDFTool& doc, DPartNode* records, int 
         END_HANDLER
     };
     if (records) {
-        for (int r = 0; r < recordCount; ++r) {
-            DPartNode* node = records->getRecord(r);
-            if (!node)
-                break;
-            std::vector<int32_t> list(static_cast<size_t>(std::max(node->countPages(), 0)) + 1);
-            const int32_t n = node->listPages(list.data());
-            for (int32_t i = 0; i < n; ++i)
-                readPage(list[static_cast<size_t>(i)]);
-        }
+        for (int32_t p : recordPages(records, recordCount))
+            readPage(p);
     } else {
         // Pre-separated pages show the fonts of their set once.
         std::vector<uint8_t> seen(static_cast<size_t>(std::max(doc.numPages(), 0)), 0);
