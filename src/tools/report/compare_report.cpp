@@ -344,6 +344,32 @@ bool reportStartPage(PDFPageWriter& w, const char* font, const char* encoding, c
            w.writeColumns(title, centre, date, PDFPageWriter::Margin::Bottom, 0.25);
 }
 
+ReportPen::ReportPen() = default;
+ReportPen::~ReportPen() = default;
+
+bool ReportPen::open(PDFTool& into, const ReportFileOptions& with) {
+    report = &into;
+    options = &with;
+    selectReportFont(with.language, encoding, font, emphasis);
+    formatDateTime(with.language, date, sizeof date);
+    writer = createReportWriter(into, with.language, with.a4, with.cjkFontFile.c_str(),
+                                with.backgroundFile.c_str(), with.iconsFile.c_str());
+    return writer && !(into.getInfo() && into.getInfo()->hasErrors());
+}
+
+bool ReportPen::loadTable() {
+    table = loadReportTable(options->language, options->tablePath.c_str());
+    return table != nullptr;
+}
+
+std::string ReportPen::text(const char* key) {
+    return table->GetString(key);
+}
+
+bool ReportPen::line(const std::string& shown) {
+    return writer->showText(shown.c_str(), 1, 0);
+}
+
 bool reportStartSettingsPage(PDFPageWriter& writer, const char* font, const char* encoding,
                              const char* title, const char* date,
                              const std::function<bool()>& store) {
@@ -627,15 +653,7 @@ void CompareJob::findDifferenceAreas() {
 
 // ---- the report ----
 
-struct CompareJob::ReportState {
-    PDFTool* report = nullptr;
-    const ReportFileOptions* options = nullptr;
-    std::unique_ptr<PDFPageWriter> writer;
-    std::unique_ptr<FPStringTable> table;
-    char encoding[32] = {0};
-    char font[32] = {0};
-    char emphasis[32] = {0};
-    char date[32] = {0};
+struct CompareJob::ReportState : ReportPen {
     int32_t firstPage = 0;
     int32_t overviewPage = 0;
     std::unique_ptr<PDFXImage> x1, x2, xd;
@@ -643,9 +661,6 @@ struct CompareJob::ReportState {
     double place[3][4] = {};
     // The detail page of each error area, then of each warning area.
     std::vector<int32_t> errorPages, warningPages;
-
-    std::string text(const char* key) { return table->GetString(key); }
-    bool line(const std::string& s) { return writer->showText(s.c_str(), 1, 0); }
 };
 
 bool CompareJob::writeReportFile(const char* reportPath, const ReportFileOptions& options) {
@@ -668,18 +683,8 @@ bool CompareJob::writeReport(PDFTool& report, const ReportFileOptions& options,
     if (!doc1_ || !doc2_ || !raster1_ || !raster2_ || !difference_)
         return false;
     ReportState s;
-    s.report = &report;
-    s.options = &options;
     s.firstPage = report.numPages();
-    selectReportFont(options.language, s.encoding, s.font, s.emphasis);
-    formatDateTime(options.language, s.date, sizeof s.date);
-    s.writer = createReportWriter(report, options.language, options.a4,
-                                  options.cjkFontFile.c_str(), options.backgroundFile.c_str(),
-                                  options.iconsFile.c_str());
-    if (!s.writer || (report.getInfo() && report.getInfo()->hasErrors()))
-        return false;
-    s.table = loadReportTable(options.language, options.tablePath.c_str());
-    if (!s.table)
+    if (!s.open(report, options) || !s.loadTable())
         return false;
     bool ok = writeReportBody(s) && s.writer->finishPage();
     s.writer->embedShownCJKFonts();

@@ -91,6 +91,29 @@ bool reportStoreSettings(PDFTool& report, const char* key, int entries,
 // A document path among the settings, where the document has one.
 void reportPutPath(CosDoc cos, CosObj dict, const char* key, const std::string& path);
 
+// What a compare or versioning report is written with: the report and its options, the page
+// writer, and the language's texts, fonts and date.
+struct ReportPen {
+    PDFTool* report = nullptr;
+    const ReportFileOptions* options = nullptr;
+    std::unique_ptr<PDFPageWriter> writer;
+    std::unique_ptr<FPStringTable> table;
+    char encoding[32] = {0};
+    char font[32] = {0};
+    char emphasis[32] = {0};
+    char date[32] = {0};
+
+    ReportPen();
+    ~ReportPen();
+    // Takes the language's fonts and the date and makes the page writer: false when there is
+    // none or the report's list holds errors.
+    bool open(PDFTool& into, const ReportFileOptions& with);
+    // The language's texts; false when they cannot be loaded.
+    bool loadTable();
+    std::string text(const char* key);
+    bool line(const std::string& shown);
+};
+
 class CompareJob {
 public:
     static constexpr const char* kVersion = "21.00.018";

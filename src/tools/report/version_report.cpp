@@ -60,19 +60,8 @@ struct VersionJob::PairImages {
     bool hasMask() const { return CosObjGetType(mask) == CosStream; }
 };
 
-struct VersionJob::ReportState {
-    PDFTool* report = nullptr;
-    const ReportFileOptions* options = nullptr;
-    std::unique_ptr<PDFPageWriter> writer;
-    std::unique_ptr<FPStringTable> table;
-    char encoding[32] = {0};
-    char font[32] = {0};
-    char emphasis[32] = {0};
-    char date[32] = {0};
+struct VersionJob::ReportState : ReportPen {
     int32_t overviewPage = 0;
-
-    std::string text(const char* key) { return table->GetString(key); }
-    bool line(const std::string& t) { return writer->showText(t.c_str(), 1, 0); }
 };
 
 VersionJob::VersionJob(PDFTool& doc1, const PageRange& range1, PDFTool& doc2,
@@ -108,20 +97,12 @@ bool VersionJob::writeReport(const char* reportPath, const ReportFileOptions& op
     bool saved = false;
     DURING
     ReportState s;
-    s.options = &options;
-    selectReportFont(options.language, s.encoding, s.font, s.emphasis);
-    formatDateTime(options.language, s.date, sizeof s.date);
     PDFTool report(FilePath(), FilePath(reportPath), doc1_->getTempFolder(), info, nullptr,
                    nullptr, doc1_->getResourceFolder());
-    s.report = &report;
     if (!(info && info->hasErrors())) {
-        s.writer = createReportWriter(report, options.language, options.a4,
-                                      options.cjkFontFile.c_str(), options.backgroundFile.c_str(),
-                                      options.iconsFile.c_str());
-        bool ok = s.writer && !(info && info->hasErrors());
+        bool ok = s.open(report, options);
         if (ok) {
-            s.table = loadReportTable(options.language, options.tablePath.c_str());
-            ok = s.table && writeReportBody(s, includeEqualPages) &&
+            ok = s.loadTable() && writeReportBody(s, includeEqualPages) &&
                  (s.writer->currentPage() < 0 || s.writer->finishPage());
             s.writer->embedShownCJKFonts();
         }
