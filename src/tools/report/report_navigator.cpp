@@ -40,6 +40,18 @@ CosObj navBoxArray(CosDoc doc, const ReportNavigator::Rect& r) {
     return a;
 }
 
+// A device rectangle of the view in page space, its corners ordered.
+ReportNavigator::Rect navPageRect(AVPageView view, AVDevRect device) {
+    ASFixedRect f{0, 0, 0, 0};
+    AVPageViewDeviceRectToPage(view, &device, &f);
+    ReportNavigator::Rect r;
+    r.x0 = std::min(f.left, f.right) / 65536.0;
+    r.x1 = std::max(f.left, f.right) / 65536.0;
+    r.y0 = std::min(f.top, f.bottom) / 65536.0;
+    r.y1 = std::max(f.top, f.bottom) / 65536.0;
+    return r;
+}
+
 bool navIsStream(CosObj obj) {
     return CosObjGetType(obj) == CosStream;
 }
@@ -314,13 +326,7 @@ bool ReportNavigator::showCurrent(AVPageView view, MarkZoom autoZoom) {
         const double zoom = AVPageViewGetZoom(view) / 65536.0;
         AVDevRect aperture{0, 0, 0, 0};
         AVPageViewGetAperture(view, &aperture);
-        ASFixedRect visibleFixed{0, 0, 0, 0};
-        AVPageViewDeviceRectToPage(view, &aperture, &visibleFixed);
-        Rect visible;
-        visible.x0 = std::min(visibleFixed.left, visibleFixed.right) / 65536.0;
-        visible.x1 = std::max(visibleFixed.left, visibleFixed.right) / 65536.0;
-        visible.y0 = std::min(visibleFixed.top, visibleFixed.bottom) / 65536.0;
-        visible.y1 = std::max(visibleFixed.top, visibleFixed.bottom) / 65536.0;
+        const Rect visible = navPageRect(view, aperture);
         const double W = visible.x1 - visible.x0, H = visible.y1 - visible.y0;
         const Rect mark = markRect(current_, mark_);
         const double w = mark.x1 - mark.x0, h = mark.y1 - mark.y0;
@@ -450,14 +456,7 @@ void ReportNavigator::drawMarks(AVPageView view, MarkArea focus, const AVDevRect
     pdfTry([&] {
         AVDevRect into;
         if (clipped) {
-            ASFixedRect f{0, 0, 0, 0};
-            AVPageViewDeviceRectToPage(view, &clip, &f);
-            Rect box;
-            box.x0 = std::min(f.left, f.right) / 65536.0;
-            box.x1 = std::max(f.left, f.right) / 65536.0;
-            box.y0 = std::min(f.top, f.bottom) / 65536.0;
-            box.y1 = std::max(f.top, f.bottom) / 65536.0;
-            setVeilBox(box);
+            setVeilBox(navPageRect(view, clip));
             into = clip;
         } else {
             setVeilBox(crop_);
