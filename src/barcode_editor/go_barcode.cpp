@@ -126,6 +126,17 @@ const BarcodeCopy kBarcodeCopies[] = {
     {100, [](auto& to, auto& from) { to.SetRecordId(from.GetRecordId()); }},
 };
 
+// Draws with the object's matrix (own) before the view's, then gives the view its own back.
+template <typename Draw>
+void drawUnder(GEVDeviceContext& dc, const GEVMatrix& own, Draw&& draw) {
+    const GEVMatrix saved = dc.get_Matrix();
+    GEVMatrix full = own;
+    full.Concat(saved);
+    dc.set_Matrix(full);
+    draw();
+    dc.set_Matrix(saved);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -337,12 +348,7 @@ void GOBarcode::DrawTransformed(GEVDeviceContext& dc, const GEVRect&, const GEVM
     moved.Concat(m);
     moved.e += pivot.x;
     moved.f += pivot.y;
-    const GEVMatrix saved = dc.get_Matrix();
-    GEVMatrix full = moved;
-    full.Concat(saved);
-    dc.set_Matrix(full);
-    drawBody(dc, 160);
-    dc.set_Matrix(saved);
+    drawUnder(dc, moved, [&] { drawBody(dc, 160); });
 }
 
 bool GOBarcode::TransformPivot(GEVDeviceContext& dc, const GEVMatrix& m) {
@@ -364,12 +370,7 @@ void GOBarcode::DrawPivotTransformed(GEVDeviceContext& dc, const GEVRect& r, con
     moved.e -= m.e;
     moved.f -= m.f;
     moved.Concat(m);
-    const GEVMatrix saved = dc.get_Matrix();
-    GEVMatrix full = moved;
-    full.Concat(saved);
-    dc.set_Matrix(full);
-    drawBody(dc, 160);
-    dc.set_Matrix(saved);
+    drawUnder(dc, moved, [&] { drawBody(dc, 160); });
     (void)r;
 }
 
@@ -527,24 +528,14 @@ GEVRect GOAuxLine::GetBounds() {
 }
 
 void GOAuxLine::Draw(GEVDeviceContext& dc, const GEVRect& r) {
-    const GEVMatrix saved = dc.get_Matrix();
-    GEVMatrix full = lineMatrix(matrix_);
-    full.Concat(saved);
-    dc.set_Matrix(full);
-    drawn_->Draw(dc, r);
-    dc.set_Matrix(saved);
+    drawUnder(dc, lineMatrix(matrix_), [&] { drawn_->Draw(dc, r); });
 }
 
 void GOAuxLine::DrawTransformed(GEVDeviceContext& dc, const GEVRect& r, const GEVMatrix& m,
                                 const GEVPoint&) {
     GEVMatrix moved = matrix_;
     moved.Concat(m);
-    const GEVMatrix saved = dc.get_Matrix();
-    GEVMatrix full = lineMatrix(moved);
-    full.Concat(saved);
-    dc.set_Matrix(full);
-    drawn_->Draw(dc, r);
-    dc.set_Matrix(saved);
+    drawUnder(dc, lineMatrix(moved), [&] { drawn_->Draw(dc, r); });
 }
 
 namespace {
