@@ -160,6 +160,12 @@ public:
                                         wxChoice* rangeChoice, DialogData* model,
                                         wxWindow* companion1, wxWindow* companion2,
                                         wxTextCtrl* rangeText, int mode);
+    // Takes the page typed into one end's entry (edited, fromCtrl or toCtrl) into the model's
+    // interval and shows both ends again; the other end's entry is selected for typing next,
+    // the first end's after the last only with shift held (a backward tab). True when the
+    // model's range changed.
+    static bool TakeIntervalEnd(KVUIIntCtrl* fromCtrl, KVUIIntCtrl* toCtrl, KVUIIntCtrl* edited,
+                                DialogData* model, bool shift);
     // The files of a run over several files (outPaths: new texts the caller frees with delete[],
     // in an array the caller frees with delete[]); true when files were chosen.
     static bool ChooseInputFiles(wxWindow* parent, DialogData* model, char*** outPaths,

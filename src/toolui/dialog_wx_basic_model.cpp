@@ -66,6 +66,20 @@ int DialogWxBasic::DeleteParameterSet(wxChoice* choice, DialogData* model, int e
     return result;
 }
 
+bool DialogWxBasic::TakeIntervalEnd(KVUIIntCtrl* fromCtrl, KVUIIntCtrl* toCtrl,
+                                    KVUIIntCtrl* edited, DialogData* model, bool shift) {
+    const auto [first, last] = model->pageRange().editedInterval(
+        edited == fromCtrl, edited->GetValue() - 1, model->GetNumPages());
+    const bool changed = model->SetPageInterval(first, last);
+    fromCtrl->SetValue(model->pageRange().first() + 1);
+    toCtrl->SetValue(model->pageRange().last() + 1);
+    if (edited == fromCtrl && !shift)
+        toCtrl->SelectAll();
+    else if (edited == toCtrl && shift)
+        fromCtrl->SelectAll();
+    return changed;
+}
+
 bool DialogWxBasic::UpdatePageRangeControls(KVUIIntCtrl* fromCtrl, KVUIIntCtrl* toCtrl,
                                             wxChoice* rangeChoice, DialogData* model,
                                             wxWindow* companion1, wxWindow* companion2,

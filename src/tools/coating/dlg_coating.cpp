@@ -445,17 +445,8 @@ void DlgCoating::OnKillFocus(wxFocusEvent& event) {
         } else if (source == m_pctTo) {
             m->maximum = static_cast<int>(std::lround(m_pctTo->GetValue() * 100));
         } else if ((source == m_intPageFrom || source == m_intPageTo) && m->documentView()) {
-            auto* page = static_cast<KVUIIntCtrl*>(source);
-            const auto [first, last] = m->pageRange().editedInterval(
-                source == m_intPageFrom, page->GetValue() - 1, m->GetNumPages());
-            m->SetPageInterval(first, last);
-            m_intPageFrom->SetValue(m->pageRange().first() + 1);
-            m_intPageTo->SetValue(m->pageRange().last() + 1);
-            const bool shift = IsShiftKeyDown();
-            if (source == m_intPageFrom && !shift)
-                m_intPageTo->SelectAll();
-            else if (source == m_intPageTo && shift)
-                m_intPageFrom->SelectAll();
+            TakeIntervalEnd(m_intPageFrom, m_intPageTo, static_cast<KVUIIntCtrl*>(source), m,
+                            IsShiftKeyDown());
         } else if (source == m_txtPageList) {
             if (wxValidator* validator = m_txtPageList->GetValidator()) {
                 if (validator->Validate(this))

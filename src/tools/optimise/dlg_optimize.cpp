@@ -299,17 +299,8 @@ void DlgOptimize::OnKillFocus(wxFocusEvent& event) {
             entry->SetModified(false);
             return;
         }
-        const auto [first, last] = range.editedInterval(
-            entry == m_fromPage, static_cast<KVUIIntCtrl*>(entry)->GetValue() - 1,
-            m_data->GetNumPages());
-        m_data->SetPageInterval(first, last);
-        m_fromPage->SetValue(m_data->pageRange().first() + 1);
-        m_toPage->SetValue(m_data->pageRange().last() + 1);
-        const bool shift = IsShiftKeyDown();
-        if (entry == m_fromPage && !shift)
-            m_toPage->SelectAll();
-        else if (entry == m_toPage && shift)
-            m_fromPage->SelectAll();
+        TakeIntervalEnd(m_fromPage, m_toPage, static_cast<KVUIIntCtrl*>(entry), m_data.get(),
+                        IsShiftKeyDown());
     } else if (entry == m_pageList && entry->GetValidator()) {
         if (entry->GetValidator()->Validate(this))
             entry->GetValidator()->TransferFromWindow();

@@ -1008,17 +1008,9 @@ void PnlSpotColor::OnPageRangeEntry(wxWindow* source) {
         auto* entry = static_cast<KVUIIntCtrl*>(source);
         if (!entry->IsModified())
             return;
-        const auto [first, last] = model_->pageRange().editedInterval(
-            source == m_intFrom, entry->GetValue() - 1, model_->GetNumPages());
-        const bool changed = model_->SetPageInterval(first, last);
-        m_intFrom->SetValue(model_->pageRange().first() + 1);
-        m_intTo->SetValue(model_->pageRange().last() + 1);
+        const bool changed =
+            TakeIntervalEnd(m_intFrom, m_intTo, entry, model_, IsShiftKeyDown());
         entry->SetModified(false);
-        const bool shift = IsShiftKeyDown();
-        if (source == m_intFrom && !shift)
-            m_intTo->SelectAll();
-        else if (source == m_intTo && shift)
-            m_intFrom->SelectAll();
         if (changed)
             UpdateValues(PnlSpotColor::InfoLines::Kept);
     } else if (source == m_txtPageList) {

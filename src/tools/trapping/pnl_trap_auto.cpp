@@ -517,17 +517,9 @@ void PnlTrapAuto::OnKillFocus(wxFocusEvent& event) {
     if (model_ && (source == m_intFrom || source == m_intTo)) {
         auto* entry = static_cast<KVUIIntCtrl*>(source);
         if (entry->IsModified()) {
-            const auto [first, last] = model_->pageRange().editedInterval(
-                source == m_intFrom, entry->GetValue() - 1, model_->GetNumPages());
-            const bool changed = model_->SetPageInterval(first, last);
-            m_intFrom->SetValue(model_->pageRange().first() + 1);
-            m_intTo->SetValue(model_->pageRange().last() + 1);
+            const bool changed = TakeIntervalEnd(m_intFrom, m_intTo, entry, model_,
+                                                 (AVSysGetModifiers() & 1) != 0);
             entry->SetModified(false);
-            const bool shift = (AVSysGetModifiers() & 1) != 0;
-            if (source == m_intFrom && !shift)
-                m_intTo->SelectAll();
-            else if (source == m_intTo && shift)
-                m_intFrom->SelectAll();
             if (changed)
                 UpdateControls(ControlsUpdate::Partial);
         }
