@@ -139,7 +139,7 @@ bool LC_CutPt::orderCoincident(const LC_CutPt& q, const LC_Path* contour, int32_
         return sectorContains(-aIn, aOut, bIn, 1e-7);
     else
         return orderThreeWay(aIn, aOut, bIn, bOut, cIn, cOut);
-    int rel = sideRelation(bIn, bOut, aIn);
+    int rel = arrivalSide(bIn, bOut, aIn);
     if (rel == 2) {
         double ta[6], tb[6];
         c->tangentsMatch(x, y, segment, LC_Path::WalkDirection::Backward, *po, ps,
@@ -147,7 +147,7 @@ bool LC_CutPt::orderCoincident(const LC_CutPt& q, const LC_Path* contour, int32_
         Tangent a2In, a2Out, b2In, b2Out;
         fromSix(ta, &a2In, &a2Out);
         fromSix(tb, &b2In, &b2Out);
-        rel = sideRelation(b2In, b2Out, a2In);
+        rel = arrivalSide(b2In, b2Out, a2In);
     }
     if (reevaluate) {
         double tb[6], tc[6];
@@ -157,9 +157,9 @@ bool LC_CutPt::orderCoincident(const LC_CutPt& q, const LC_Path* contour, int32_
         fromSix(tc, &cIn, &cOut);
     }
     if (rel == -1)
-        return sideRelation(bIn, bOut, cIn) == 1;
+        return arrivalSide(bIn, bOut, cIn) == 1;
     if (rel == 1)
-        return sideRelation(bIn, bOut, cIn) == -1;
+        return arrivalSide(bIn, bOut, cIn) == -1;
     return true;
 }
 
@@ -179,11 +179,11 @@ bool LC_CutPt::leavesAcross() const {
     Tangent aIn, aOut, bIn, bOut;
     fromSix(ta, &aIn, &aOut);
     fromSix(tb, &bIn, &bOut);
-    const int h = sideRelation(aIn, aOut, bIn);
+    const int h = arrivalSide(aIn, aOut, bIn);
     Tangent a2In, a2Out, b2In, b2Out;
     tangentsAtCut(path[0], seg[0], x, y, 0.01, &a2In, &a2Out);
     tangentsAtCut(path[1], seg[1], x, y, 0.01, &b2In, &b2Out);
-    const int r = sideRelation(a2In, a2Out, -b2Out);
+    const int r = arrivalSide(a2In, a2Out, -b2Out);
     return (h == 1 && r == -1) || (h == -1 && r == 1);
 }
 

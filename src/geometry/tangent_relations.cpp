@@ -83,12 +83,12 @@ bool sectorContains(const Tangent& sectorEnd, const Tangent& sectorStart, const 
     return beyond(sectorEnd, direction, tol) && !beyond(sectorStart, direction, tol);
 }
 
-int sideRelation(const Tangent& a, const Tangent& b, const Tangent& c) {
-    if (approx(c, a, 1e-7))
+int arrivalSide(const Tangent& in, const Tangent& out, const Tangent& arriving) {
+    if (approx(arriving, in, 1e-7))
         return 2;
-    if (approx(b, -c, 1e-7))
+    if (approx(out, -arriving, 1e-7))
         return -2;
-    return sectorContains(-a, b, -c, 1e-7) ? 1 : -1;
+    return sectorContains(-in, out, -arriving, 1e-7) ? 1 : -1;
 }
 
 int contactKind(const Tangent& in1, const Tangent& out1, const Tangent& in2, const Tangent& out2,

@@ -16,7 +16,11 @@ int turnRelation(const Tangent& d1, const Tangent& d2, double dirTol, double rad
 // angle(sectorEnd) (exclusive).
 bool sectorContains(const Tangent& sectorEnd, const Tangent& sectorStart, const Tangent& direction,
                     double angleTol);
-int sideRelation(const Tangent& a, const Tangent& b, const Tangent& c);
+// Which side of a contour's corner (arriving along in, leaving along out) another leg at the
+// point lies on, the leg given by the direction arriving along it: 2 it runs along the
+// contour's incoming leg, -2 along its outgoing leg, 1 it lies in the sector from out
+// (inclusive) turning with growing angle to the reversed in (exclusive), -1 outside it.
+int arrivalSide(const Tangent& in, const Tangent& out, const Tangent& arriving);
 // How contour 2 meets contour 1 at a point: 1 crossing, 2 touch, 3 one runs back along the
 // other, 4 both directions agree, 5 one of them agrees.
 int contactKind(const Tangent& in1, const Tangent& out1, const Tangent& in2, const Tangent& out2,

@@ -393,32 +393,32 @@ void removeSegment(int32_t s) {
     unlinkSegment(s);
 }
 
-int32_t mergeSegments(int32_t a, int32_t b, int32_t& merged) {
+int32_t mergeSegments(int32_t first, int32_t next, int32_t& merged) {
     TraceWork& w = gWork;
     merged = -1;
-    if (a < 0 || b < 0 || a == b)
+    if (first < 0 || next < 0 || first == next)
         return kTraceNotNeighbours;
-    TraceSegment& sa = w.pool[static_cast<size_t>(a)];
-    if (sa.next == b) {
-        const TraceSegment sb = w.pool[static_cast<size_t>(b)];
+    TraceSegment& sa = w.pool[static_cast<size_t>(first)];
+    if (sa.next == next) {
+        const TraceSegment sb = w.pool[static_cast<size_t>(next)];
         absorb(sa, sb);
-        unlinkSegment(b);
-        merged = a;
+        unlinkSegment(next);
+        merged = first;
         return 0;
     }
-    if (w.closed && a == w.tail && b == w.head) {
+    if (w.closed && first == w.tail && next == w.head) {
         // The head's points move behind the tail: the point array turns by their count.
-        const TraceSegment sb = w.pool[static_cast<size_t>(b)];
+        const TraceSegment sb = w.pool[static_cast<size_t>(next)];
         const int32_t h = sb.lastPoint;
-        unlinkSegment(b);
+        unlinkSegment(next);
         rotateClosedContour(h);
-        TraceSegment& t = w.pool[static_cast<size_t>(a)];
+        TraceSegment& t = w.pool[static_cast<size_t>(first)];
         const int32_t tailLast = t.lastPoint;
         absorb(t, sb);
         t.lastPoint = tailLast + h;
         if (sb.endAnchor.point != 0 || sb.endAnchor.offset != 0)
             t.endAnchor.point = sb.endAnchor.point - h + w.stepCount;
-        merged = a;
+        merged = first;
         return 0;
     }
     return kTraceNotNeighbours;

@@ -141,7 +141,9 @@ enum class SegmentLink : bool { Before, After };
 void insertSegment(int32_t segment, int32_t reference, SegmentLink link);
 // Unlinks the segment and gives its record back to the pool.
 void removeSegment(int32_t segment);
-int32_t mergeSegments(int32_t a, int32_t b, int32_t& merged);
+// Merges segment next into segment first when next follows it (or first is a closed
+// contour's tail and next its head); merged: first, or -1 with kTraceNotNeighbours.
+int32_t mergeSegments(int32_t first, int32_t next, int32_t& merged);
 void rotateClosedContour(int32_t k);
 // rotateClosedContour, then references that fell before the first point move up one lap. With
 // the anchors set (after classification) every anchor moves, those on the start point included.
