@@ -977,22 +977,22 @@ void VersionData::SetUseBaseFile(bool on) {
     SetCompareFlag(useBaseFile, on);
 }
 
-void VersionData::SetOverprint(bool on) {
-    if (on == overprint)
+template <typename T>
+void VersionData::SetBuildSetting(T& setting, T value) {
+    if (value == setting)
         return;
-    overprint = on;
+    setting = value;
     if (!HasBaseFile())
         FreeAllParts();
     RefreshView(SettingsRender());
 }
 
+void VersionData::SetOverprint(bool on) {
+    SetBuildSetting(overprint, on);
+}
+
 void VersionData::SetVersionMode(int mode) {
-    if (mode == versionMode)
-        return;
-    versionMode = mode;
-    if (!HasBaseFile())
-        FreeAllParts();
-    RefreshView(SettingsRender());
+    SetBuildSetting(versionMode, mode);
 }
 
 void VersionData::SetOverprintLimit(double value) {

@@ -189,6 +189,9 @@ private:
     // A setting the compare depends on, or one the parts are built with.
     void SetCompareFlag(bool& flag, bool on);
     void SetPartsFlag(bool& flag, bool on);
+    // A setting the parts are built with when no base file holds them.
+    template <typename T>
+    void SetBuildSetting(T& setting, T value);
     // Whether the view must be rendered anew (viewDirty), or only when it already had to be.
     enum class ViewRender : bool { AsBefore, Anew };
     void RefreshView(ViewRender flag);
