@@ -56,41 +56,32 @@ DlgToolMain* paletteById(void* clientData) {
     return g_palette && g_palette->id() == id && !g_palette->IsShutDown() ? g_palette : nullptr;
 }
 
-void notifyQuit(void* clientData) {
+// Hands a host notification to the palette it was registered for; nothing it throws reaches
+// the host.
+template <typename Call>
+void toPalette(void* clientData, Call&& call) {
     try {
         if (DlgToolMain* p = paletteById(clientData))
-            p->OnAppWillQuit();
-    } catch (...) {
-    }
-}
-void notifyActivated(AVDoc doc, void* clientData) {
-    try {
-        if (DlgToolMain* p = paletteById(clientData))
-            p->OnDocActivated(doc);
-    } catch (...) {
-    }
-}
-void notifyClosing(AVDoc doc, void* clientData) {
-    try {
-        if (DlgToolMain* p = paletteById(clientData))
-            p->OnDocClosing(doc);
-    } catch (...) {
-    }
-}
-void notifyReleased(AVDoc doc, void* clientData) {
-    try {
-        if (DlgToolMain* p = paletteById(clientData))
-            p->OnDocDidClose(doc);
+            call(*p);
     } catch (...) {
     }
 }
 
+void notifyQuit(void* clientData) {
+    toPalette(clientData, [](DlgToolMain& p) { p.OnAppWillQuit(); });
+}
+void notifyActivated(AVDoc doc, void* clientData) {
+    toPalette(clientData, [doc](DlgToolMain& p) { p.OnDocActivated(doc); });
+}
+void notifyClosing(AVDoc doc, void* clientData) {
+    toPalette(clientData, [doc](DlgToolMain& p) { p.OnDocClosing(doc); });
+}
+void notifyReleased(AVDoc doc, void* clientData) {
+    toPalette(clientData, [doc](DlgToolMain& p) { p.OnDocDidClose(doc); });
+}
+
 void notifyToolChanged(AVTool newTool, AVTool, void* clientData) {
-    try {
-        if (DlgToolMain* p = paletteById(clientData))
-            p->OnActiveToolChanged(newTool);
-    } catch (...) {
-    }
+    toPalette(clientData, [newTool](DlgToolMain& p) { p.OnActiveToolChanged(newTool); });
 }
 
 void idleMinimise(void* clientData) {
