@@ -201,6 +201,13 @@ void PDFSepWriter::appendInline(const char* data, ASInt32 length, void* client) 
 
 // ---- Content ----
 
+CosObj PDFSepWriter::writeOwnContent(CosObj stream, CosObj resources) {
+    CosObj own = pdfDictGet(stream, "Resources");
+    const bool hasOwn = CosObjGetType(own) == CosDict;
+    return writeSeparationContent(CosStreamDict(stream), hasOwn ? own : resources, stream,
+                                  hasOwn ? PlateResources::SetUp : PlateResources::Left);
+}
+
 CosObj PDFSepWriter::writeSeparationContent(CosObj templ, CosObj resources, CosObj contents,
                                             PlateResources plate) {
     internColorOperators();
@@ -544,11 +551,7 @@ bool PDFSepWriter::convertXObjects(CosDoc doc, CosObj resources) {
         } else if (x->isForm()) {
             if (isConverted(obj))
                 continue;
-            CosObj own = pdfDictGet(obj, "Resources");
-            const bool hasOwn = CosObjGetType(own) == CosDict;
-            CosObj stream =
-                writeSeparationContent(CosStreamDict(obj), hasOwn ? own : resources, obj,
-                                       hasOwn ? PlateResources::SetUp : PlateResources::Left);
+            CosObj stream = writeOwnContent(obj, resources);
             if (CosObjGetType(stream) != CosStream)
                 return false;
             x->replaceInParents(stream);
@@ -649,12 +652,7 @@ bool PDFSepWriter::convertShadingsAndPatterns(CosDoc doc, CosObj resources) {
             if (CosObjGetType(swapped) != CosNull)
                 CosDictPutKeyString(p.object(), "Shading", swapped);
         } else if (p.getPaintType() == 1 && !isConverted(p.object())) {
-            CosObj cell = p.object();
-            CosObj own = pdfDictGet(cell, "Resources");
-            const bool hasOwn = CosObjGetType(own) == CosDict;
-            CosObj stream =
-                writeSeparationContent(CosStreamDict(cell), hasOwn ? own : resources, cell,
-                                       hasOwn ? PlateResources::SetUp : PlateResources::Left);
+            CosObj stream = writeOwnContent(p.object(), resources);
             if (CosObjGetType(stream) != CosStream)
                 return false;
             set.at(i)->replaceInParents(stream);

@@ -51,6 +51,9 @@ public:
     const char* errorText() const { return error_.c_str(); }
 
 private:
+    // A form's or a pattern cell's content for the plate: with its own resources, set up for
+    // the plate, where it has them, else in the enclosing ones.
+    CosObj writeOwnContent(CosObj stream, CosObj resources);
     bool rewriteContentStream(CosObj stream, CosObj resources);
     bool rewriteColorOperator(CosObj resources);
     // The operand list and its operator (the last token) as text into text_; false when it
