@@ -30,16 +30,6 @@ void validatorWarn(wxWindow* w) {
     ShowAlertWarning(w, QVXProperties::Instance().GetString("IDS_WARN_BADCONTENT"));
 }
 
-// A typed key the barcode refuses is dropped with a bell.
-void validatorKey(wxValidator& v, wxKeyEvent& event, bool refused) {
-    if (!refused) {
-        event.Skip();
-        return;
-    }
-    if (!wxValidator::IsSilent())
-        wxBell();
-}
-
 bool validatorKeyTested(int code, bool withDelete) {
     return code >= 32 && code <= 254 && (withDelete || code != 127);
 }
@@ -48,21 +38,31 @@ bool validatorKeyTested(int code, bool withDelete) {
 
 // ---------------------------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(BCContentValidator, wxValidator)
-    EVT_CHAR(BCContentValidator::OnChar)
+wxBEGIN_EVENT_TABLE(BCValidator, wxValidator)
+    EVT_CHAR(BCValidator::OnChar)
 wxEND_EVENT_TABLE();
 
-BCContentValidator::BCContentValidator(BarcodeData* barcode) : barcode_(barcode) {}
-BCContentValidator::BCContentValidator(const BCContentValidator& other)
-    : wxValidator(), barcode_(other.barcode_) {
+BCValidator::BCValidator(BarcodeData* barcode) : barcode_(barcode) {}
+BCValidator::BCValidator(const BCValidator& other) : wxValidator(), barcode_(other.barcode_) {
     Copy(other);
 }
 
-void BCContentValidator::OnChar(wxKeyEvent& event) {
+void BCValidator::OnChar(wxKeyEvent& event) {
+    if (!Refuses(event)) {
+        event.Skip();
+        return;
+    }
+    if (!wxValidator::IsSilent())
+        wxBell();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool BCContentValidator::Refuses(const wxKeyEvent& event) const {
     const int code = event.GetUnicodeKey() != WXK_NONE ? int(event.GetUnicodeKey())
                                                        : event.GetKeyCode();
     const bool tested = GetWindow() && barcode_ && validatorKeyTested(code, false);
-    validatorKey(*this, event, tested && !barcode_->IsValidCharW(wchar_t(code)));
+    return tested && !barcode_->IsValidCharW(wchar_t(code));
 }
 
 bool BCContentValidator::Validate(wxWindow*) {
@@ -111,20 +111,10 @@ bool BCContentValidator::TransferFromWindow() {
 
 // ---------------------------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(BCBinContentValidator, wxValidator)
-    EVT_CHAR(BCBinContentValidator::OnChar)
-wxEND_EVENT_TABLE();
-
-BCBinContentValidator::BCBinContentValidator(BarcodeData* barcode) : barcode_(barcode) {}
-BCBinContentValidator::BCBinContentValidator(const BCBinContentValidator& other)
-    : wxValidator(), barcode_(other.barcode_) {
-    Copy(other);
-}
-
-void BCBinContentValidator::OnChar(wxKeyEvent& event) {
+bool BCBinContentValidator::Refuses(const wxKeyEvent& event) const {
     const int code = event.GetKeyCode();
     const bool tested = GetWindow() && barcode_ && validatorKeyTested(code, false);
-    validatorKey(*this, event, tested && !barcode_->IsValidDigit(char(code)));
+    return tested && !barcode_->IsValidDigit(char(code));
 }
 
 bool BCBinContentValidator::Validate(wxWindow*) {
@@ -163,21 +153,11 @@ bool BCBinContentValidator::TransferFromWindow() {
 
 // ---------------------------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(BCAddOnValidator, wxValidator)
-    EVT_CHAR(BCAddOnValidator::OnChar)
-wxEND_EVENT_TABLE();
-
-BCAddOnValidator::BCAddOnValidator(BarcodeData* barcode) : barcode_(barcode) {}
-BCAddOnValidator::BCAddOnValidator(const BCAddOnValidator& other)
-    : wxValidator(), barcode_(other.barcode_) {
-    Copy(other);
-}
-
-void BCAddOnValidator::OnChar(wxKeyEvent& event) {
+bool BCAddOnValidator::Refuses(const wxKeyEvent& event) const {
     const int code = event.GetKeyCode();
     // Delete is tested here, and so refused with a bell.
     const bool tested = GetWindow() && barcode_ && validatorKeyTested(code, true);
-    validatorKey(*this, event, tested && !barcode_->IsValidChar(char(code)));
+    return tested && !barcode_->IsValidChar(char(code));
 }
 
 bool BCAddOnValidator::Validate(wxWindow*) {

@@ -10,47 +10,56 @@
 class BarcodeData;
 class wxKeyEvent;
 
-class BCContentValidator : public wxValidator {
+// What the three share: the barcode, the copy the toolkit clones, and the key filter that drops
+// a typed key the barcode refuses with a bell.
+class BCValidator : public wxValidator {
 public:
-    explicit BCContentValidator(BarcodeData* barcode);
-    BCContentValidator(const BCContentValidator& other);
+    explicit BCValidator(BarcodeData* barcode);
+    BCValidator(const BCValidator& other);
+
+protected:
+    // Whether the typed key is one the field refuses.
+    virtual bool Refuses(const wxKeyEvent& event) const = 0;
+
+    BarcodeData* barcode_;
+
+private:
+    void OnChar(wxKeyEvent& event);
+    wxDECLARE_EVENT_TABLE();
+};
+
+class BCContentValidator : public BCValidator {
+public:
+    using BCValidator::BCValidator;
     wxObject* Clone() const override { return new BCContentValidator(*this); }
     bool Validate(wxWindow* parent) override;
     bool TransferToWindow() override;
     bool TransferFromWindow() override;
-    void OnChar(wxKeyEvent& event);
 
 private:
-    BarcodeData* barcode_;
-    wxDECLARE_EVENT_TABLE();
+    bool Refuses(const wxKeyEvent& event) const override;
 };
 
-class BCBinContentValidator : public wxValidator {
+class BCBinContentValidator : public BCValidator {
 public:
-    explicit BCBinContentValidator(BarcodeData* barcode);
-    BCBinContentValidator(const BCBinContentValidator& other);
+    using BCValidator::BCValidator;
     wxObject* Clone() const override { return new BCBinContentValidator(*this); }
     bool Validate(wxWindow* parent) override;
     bool TransferToWindow() override;
     bool TransferFromWindow() override;
-    void OnChar(wxKeyEvent& event);
 
 private:
-    BarcodeData* barcode_;
-    wxDECLARE_EVENT_TABLE();
+    bool Refuses(const wxKeyEvent& event) const override;
 };
 
-class BCAddOnValidator : public wxValidator {
+class BCAddOnValidator : public BCValidator {
 public:
-    explicit BCAddOnValidator(BarcodeData* barcode);
-    BCAddOnValidator(const BCAddOnValidator& other);
+    using BCValidator::BCValidator;
     wxObject* Clone() const override { return new BCAddOnValidator(*this); }
     bool Validate(wxWindow* parent) override;
     bool TransferToWindow() override;
     bool TransferFromWindow() override;
-    void OnChar(wxKeyEvent& event);
 
 private:
-    BarcodeData* barcode_;
-    wxDECLARE_EVENT_TABLE();
+    bool Refuses(const wxKeyEvent& event) const override;
 };
