@@ -114,6 +114,11 @@ int BaseRepPara::SeverityOfEntry(int entry) {
     }
 }
 
+void BaseRepPara::ShowSeverities() {
+    for (int i = 0; i < ChoiceCount(); ++i)
+        ShowSeverity(i, Item(checks_[static_cast<size_t>(i)]));
+}
+
 void BaseRepPara::ShowSeverity(int position, CheckItem* item) {
     wxBitmapComboBox* choice = ChoiceAt(position);
     if (!item || !choice)

@@ -42,6 +42,8 @@ public:
     void FillSeverityChoices();
     // Shows the item's severity in the choice at that table position (no item: nothing).
     void ShowSeverity(int position, CheckItem* item);
+    // Every choice of the table shows the severity of its check.
+    void ShowSeverities();
     // Takes the choice's entry into its check; with WithShift and Shift held, into every choice
     // of the same number of entries as well.
     enum class Propagation : bool { None, WithShift };

@@ -122,8 +122,7 @@ void PnlRepParaColors1::LoadValues() {
     m_valueMinImageArea->SetValue(dot ? static_cast<int>(dot->getReal(1)) : 0);
     m_valueDotArea->SetModified(false);
     m_valueMinImageArea->SetModified(false);
-    for (int i = 0; i < ChoiceCount(); ++i)
-        ShowSeverity(i, Item(checks_[static_cast<size_t>(i)]));
+    ShowSeverities();
     ToggleDependents(m_checkImages, m_checkImages->GetValue());
 }
 
@@ -230,8 +229,7 @@ bool PnlRepParaColorSpace::EnterPage() {
         const int checks[] = {CDevRGB, CLabRGB, CICCCMYK, CICCIsOI, CICCGray, CNChannel};
         SetSeverityChoices(6, choices, checks);
         FillSeverityChoices();
-        for (int i = 0; i < ChoiceCount(); ++i)
-            ShowSeverity(i, Item(checks_[static_cast<size_t>(i)]));
+        ShowSeverities();
         Layout();
     }
     return true;
@@ -328,8 +326,7 @@ void PnlRepParaColors2::LoadValues() {
                                          m_checkNotUniformDieLine};
     for (int i = 0; i < 3; ++i)
         uniformKinds[i]->SetValue(!uniform || uniform->count() <= i || uniform->getInt(i) != 0);
-    for (int i = 0; i < ChoiceCount(); ++i)
-        ShowSeverity(i, Item(checks_[static_cast<size_t>(i)]));
+    ShowSeverities();
     m_valueColorCount->SetRange(0, 999);
     m_valueColorCount->SetModified(false);
 }
@@ -457,8 +454,7 @@ bool PnlRepParaColors3::EnterPage() {
     const CheckItem* names = Item(CNameNot);
     m_textSpotNameNot->ChangeValue(names ? wxString(ansiToWide(names->text())) : wxString());
     m_textSpotNameNot->SetModified(false);
-    for (int i = 0; i < ChoiceCount(); ++i)
-        ShowSeverity(i, Item(checks_[static_cast<size_t>(i)]));
+    ShowSeverities();
     Layout();
     AlignControls(m_labelSpotNameNot, m_textSpotNameNot);
     return true;
@@ -531,8 +527,7 @@ bool PnlRepParaColors4::EnterPage() {
     FillSeverityChoices();
     m_checkOverprintWhiteImages->SetValue(Item(COPCMYK) && Item(COPCMYK)->getInt(0) != 0);
     m_checkOverprintZeroSpotImages->SetValue(Item(COPZero) && Item(COPZero)->getInt(0) != 0);
-    for (int i = 0; i < ChoiceCount(); ++i)
-        ShowSeverity(i, Item(checks_[static_cast<size_t>(i)]));
+    ShowSeverities();
     Layout();
     return true;
 }

@@ -137,8 +137,7 @@ void PnlRepParaContent1::LoadValues() {
         m_checkAnnotStamps->SetValue(true);
     if (kinds & 4)
         m_checkAnnotMarkups->SetValue(true);
-    for (int i = 0; i < ChoiceCount(); ++i)
-        ShowSeverity(i, Item(checks_[static_cast<size_t>(i)]));
+    ShowSeverities();
 }
 
 void PnlRepParaContent1::SeverityChanged(wxBitmapComboBox* choice, CheckItem* item) {
@@ -315,8 +314,7 @@ void PnlRepParaContent2::LoadValues() {
               smooth ? smooth->getReal(1) * 100 : 0, 1);
     const CheckItem* bleed = Item(OBleed);
     m_checkScaleImage->SetValue(!bleed || bleed->count() < 2 || bleed->getInt(1) != 0);
-    for (int i = 0; i < ChoiceCount(); ++i)
-        ShowSeverity(i, Item(checks_[static_cast<size_t>(i)]));
+    ShowSeverities();
     EnableScaleImages();
 }
 
@@ -526,8 +524,7 @@ void PnlRepParaContent3::LoadValues() {
     }
     for (int i = 0; i < 5; ++i)
         FieldOf(i)->SetModified(false);
-    for (int i = 0; i < ChoiceCount(); ++i)
-        ShowSeverity(i, Item(checks_[static_cast<size_t>(i)]));
+    ShowSeverities();
 }
 
 void PnlRepParaContent3::SeverityChanged(wxBitmapComboBox* choice, CheckItem* item) {

@@ -118,8 +118,7 @@ void PnlRepParaFonts1::LoadValues() {
     m_checkDotArea->SetValue(seps && seps->getInt(kSepsAreaOn) != 0);
     m_valueDotArea->SetValue(seps ? seps->getReal(kSepsArea) * 100 : 0);
     m_checkIsBlack->SetValue(seps && seps->getInt(kSepsBlack) != 0);
-    for (int i = 0; i < ChoiceCount(); ++i)
-        ShowSeverity(i, Item(checks_[static_cast<size_t>(i)]));
+    ShowSeverities();
 }
 
 void PnlRepParaFonts1::EnableSeparations(const CheckItem* item) {
@@ -252,8 +251,7 @@ bool PnlRepParaFontChar::EnterPage() {
         const int checks[] = {FWidthZero, FNotdef, FMultiGlyph, FBadGlyph, FEmpty};
         SetSeverityChoices(5, choices, checks);
         FillSeverityChoices();
-        for (int i = 0; i < ChoiceCount(); ++i)
-            ShowSeverity(i, Item(checks_[static_cast<size_t>(i)]));
+        ShowSeverities();
         Layout();
     }
     return true;
@@ -320,8 +318,7 @@ void PnlRepParaFonts2::LoadValues() {
     // The list is kept in the narrow form of the profile.
     m_textNameContains->ChangeValue(names ? wxString(ansiToWide(names->text())) : wxString());
     m_textNameContains->SetModified(false);
-    for (int i = 0; i < ChoiceCount(); ++i)
-        ShowSeverity(i, Item(checks_[static_cast<size_t>(i)]));
+    ShowSeverities();
 }
 
 void PnlRepParaFonts2::SeverityChanged(wxBitmapComboBox* choice, CheckItem* item) {

@@ -141,8 +141,7 @@ int PnlRepParaDoc::VersionEntry(wxChoice* choice, const CheckItem* item) {
 }
 
 void PnlRepParaDoc::LoadValues() {
-    for (int i = 0; i < ChoiceCount(); ++i)
-        ShowSeverity(i, Item(checks_[static_cast<size_t>(i)]));
+    ShowSeverities();
     using namespace Check;
     m_choicePdfMin->SetSelection(VersionEntry(m_choicePdfMin, Item(PDFMin)));
     m_choicePdfMax->SetSelection(VersionEntry(m_choicePdfMax, Item(PDFMax)));
@@ -280,8 +279,7 @@ void PnlRepParaPDFX::InitControls() {
 }
 
 void PnlRepParaPDFX::LoadValues() {
-    for (int i = 0; i < ChoiceCount(); ++i)
-        ShowSeverity(i, Item(checks_[static_cast<size_t>(i)]));
+    ShowSeverities();
     using namespace Check;
     const CheckItem* version = Item(XVersion);
     const int v = version ? version->getInt(0) : 0;

@@ -146,8 +146,7 @@ void PnlRepParaPages1::ShowSizeEntry() {
 }
 
 void PnlRepParaPages1::LoadValues() {
-    for (int i = 0; i < ChoiceCount(); ++i)
-        ShowSeverity(i, Item(checks_[static_cast<size_t>(i)]));
+    ShowSeverities();
     using namespace Check;
     CheckItem* trim = Item(PTrimSet);
     CheckItem* size = Item(PTrimSize);
@@ -396,8 +395,7 @@ void PnlRepParaPages2::LoadValues() {
     m_choicePageCount->SetSelection(number ? number->getInt(1) : 0);
     m_valuePageCount->SetValue(number ? number->getInt(0) : 0);
     m_valuePageCount->SetModified(false);
-    for (int i = 0; i < ChoiceCount(); ++i)
-        ShowSeverity(i, Item(checks_[static_cast<size_t>(i)]));
+    ShowSeverities();
     if (!orientation || orientation->action == 0)
         SetControlEnabled(m_choiceOrientationRotate, false);
     if (!media || media->action == 0)
