@@ -64,6 +64,17 @@ using PalettePanelFactory = PalettePanel* (*)(ToolRunContext* context, wxWindow*
 // colour, coating, trapping, screening, object control, optimise).
 void RegisterPalettePanelFactory(int toolIndex, PalettePanelFactory factory);
 PalettePanelFactory GetPalettePanelFactory(int toolIndex);
+// Registers the panel class as the page of its kPaletteIndex, made from the factory's three
+// arguments; true, so that a tool library registers it from a namespace-scope constant.
+template <class Panel>
+bool RegisterPalettePanel() {
+    RegisterPalettePanelFactory(
+        Panel::kPaletteIndex,
+        [](ToolRunContext* context, wxWindow* parent, wxSizer* container) -> PalettePanel* {
+            return new Panel(context, parent, container);
+        });
+    return true;
+}
 
 // The window tools and their frame factories.
 enum WindowTool {

@@ -39,13 +39,8 @@
 
 namespace {
 
-PalettePanel* makeCoatingPanel(ToolRunContext* context, wxWindow* parent, wxSizer* container) {
-    return new DlgCoating(context, parent, container, 0);
-}
-
 // The palette asks for its panels when it is built; coating is tool 5.
-const bool gCoatingPanelRegistered =
-    (RegisterPalettePanelFactory(DlgCoating::kPaletteIndex, &makeCoatingPanel), true);
+const bool gCoatingPanelRegistered = RegisterPalettePanel<DlgCoating>();
 
 // A drag is a rectangle once it left the press point by more than 2 device units.
 constexpr int kCoatDragSlack = 2;

@@ -19,13 +19,8 @@
 
 namespace {
 
-PalettePanel* makeCmmPanel(ToolRunContext* context, wxWindow* parent, wxSizer* container) {
-    return new DlgCmm(context, parent, container);
-}
-
 // The palette asks for its panels when it is built; colour management is tool 3.
-const bool gCmmRegistered =
-    (RegisterPalettePanelFactory(DlgCmm::kPaletteIndex, &makeCmmPanel), true);
+const bool gCmmRegistered = RegisterPalettePanel<DlgCmm>();
 
 } // namespace
 

@@ -31,13 +31,8 @@
 
 namespace {
 
-PalettePanel* makeGeometryPanel(ToolRunContext* context, wxWindow* parent, wxSizer* container) {
-    return new DlgGeometry(context, parent, container);
-}
-
 // The palette asks for its panels when it is built; the geometry page is tool 1.
-const bool gGeometryRegistered =
-    (RegisterPalettePanelFactory(DlgGeometry::kPaletteIndex, &makeGeometryPanel), true);
+const bool gGeometryRegistered = RegisterPalettePanel<DlgGeometry>();
 
 // Host key codes of the page view.
 constexpr int kGeoKeyEnter = 13;

@@ -19,13 +19,8 @@
 
 namespace {
 
-PalettePanel* makeObjectCtrlPanel(ToolRunContext* context, wxWindow* parent, wxSizer* container) {
-    return new DlgObjectCtrl(context, parent, container);
-}
-
 // The palette asks for its panels when it is built; the object-control page is tool 8.
-const bool gObjectCtrlRegistered =
-    (RegisterPalettePanelFactory(DlgObjectCtrl::kPaletteIndex, &makeObjectCtrlPanel), true);
+const bool gObjectCtrlRegistered = RegisterPalettePanel<DlgObjectCtrl>();
 
 // The text key of the tool's name (the palette's tab and the window title).
 constexpr const char* kObjectCtrlNameKey = "IDS_LIC_ObjEdit_KRVS";

@@ -29,13 +29,8 @@
 
 namespace {
 
-PalettePanel* makeOptimizePanel(ToolRunContext* context, wxWindow* parent, wxSizer* container) {
-    return new DlgOptimize(context, parent, container);
-}
-
 // The palette asks for its panels when it is built; the optimise page is tool 9.
-const bool gOptimizeRegistered =
-    (RegisterPalettePanelFactory(DlgOptimize::kPaletteIndex, &makeOptimizePanel), true);
+const bool gOptimizeRegistered = RegisterPalettePanel<DlgOptimize>();
 
 // The text key with which the palette names the tool.
 constexpr const char* kOptimizeNameKey = "IDS_LIC_Optimize";

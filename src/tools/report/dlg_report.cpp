@@ -22,13 +22,8 @@
 
 namespace {
 
-PalettePanel* makeReportPanel(ToolRunContext* context, wxWindow* parent, wxSizer* container) {
-    return new DlgReport(context, parent, container);
-}
-
 // The palette asks for its panels when it is built; the report tool is its first.
-const bool gReportRegistered =
-    (RegisterPalettePanelFactory(DlgReport::kPaletteIndex, &makeReportPanel), true);
+const bool gReportRegistered = RegisterPalettePanel<DlgReport>();
 
 } // namespace
 

@@ -14,13 +14,8 @@
 
 namespace {
 
-PalettePanel* makeScreeningPanel(ToolRunContext* context, wxWindow* parent, wxSizer* container) {
-    return new DlgScreening(context, parent, container);
-}
-
 // The palette asks for its panels when it is built; the screening page is tool 7.
-const bool gScreeningRegistered =
-    (RegisterPalettePanelFactory(DlgScreening::kPaletteIndex, &makeScreeningPanel), true);
+const bool gScreeningRegistered = RegisterPalettePanel<DlgScreening>();
 
 } // namespace
 

@@ -24,13 +24,8 @@
 
 namespace {
 
-PalettePanel* makeSeparationPanel(ToolRunContext* context, wxWindow* parent, wxSizer* container) {
-    return new DlgSeparation(context, parent, container);
-}
-
 // The palette asks for its panels when it is built; the separation tool is tool 2.
-const bool gSeparationRegistered =
-    (RegisterPalettePanelFactory(DlgSeparation::kPaletteIndex, &makeSeparationPanel), true);
+const bool gSeparationRegistered = RegisterPalettePanel<DlgSeparation>();
 
 DlgSeparation::CreateSeam& separationCreateSeam() {
     static DlgSeparation::CreateSeam seam;

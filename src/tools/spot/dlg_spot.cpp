@@ -17,13 +17,8 @@
 
 namespace {
 
-PalettePanel* makeSpotPanel(ToolRunContext* context, wxWindow* parent, wxSizer* container) {
-    return new DlgSpot(context, parent, container);
-}
-
 // The palette asks for its panels when it is built; spot colour is tool 4.
-const bool gSpotRegistered =
-    (RegisterPalettePanelFactory(DlgSpot::kPaletteIndex, &makeSpotPanel), true);
+const bool gSpotRegistered = RegisterPalettePanel<DlgSpot>();
 
 } // namespace
 

@@ -18,13 +18,8 @@
 
 namespace {
 
-PalettePanel* makeTrapPanel(ToolRunContext* context, wxWindow* parent, wxSizer* container) {
-    return new DlgTrap(context, parent, container, 0);
-}
-
 // The palette asks for its panels when it is built; trapping is tool 6.
-const bool gTrapPanelRegistered =
-    (RegisterPalettePanelFactory(DlgTrap::kPaletteIndex, &makeTrapPanel), true);
+const bool gTrapPanelRegistered = RegisterPalettePanel<DlgTrap>();
 
 } // namespace
 
