@@ -75,9 +75,6 @@ void BaseRepPara::SetSeverityChoices(int count, wxBitmapComboBox* const* choices
         if (width != size.x)
             c->SetSize(wxSize(width, size.y));
     }
-}
-
-void BaseRepPara::FillSeverityChoices() {
     for (wxBitmapComboBox* c : choices_) {
         if (!c)
             continue;

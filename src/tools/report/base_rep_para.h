@@ -38,8 +38,9 @@ public:
     // Length values shown again after the model's length unit changed.
     virtual void UnitsChanged() {}
 
+    // The panel's severity choices and the check each edits, in the dialog's font, widened for
+    // the screen and filled with the four entries.
     void SetSeverityChoices(int count, wxBitmapComboBox* const* choices, const int* checks);
-    void FillSeverityChoices();
     // Shows the item's severity in the choice at that table position (no item: nothing).
     void ShowSeverity(int position, CheckItem* item);
     // Every choice of the table shows the severity of its check.

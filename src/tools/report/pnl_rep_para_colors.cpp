@@ -93,7 +93,6 @@ void PnlRepParaColors1::InitControls() {
                                    m_comboCmykBlack};
     const int checks[] = {CAll, CGrayCol, CPattern, CDotArea, CCMYKBlk};
     SetSeverityChoices(5, choices, checks);
-    FillSeverityChoices();
 }
 
 void PnlRepParaColors1::ShowAllTip(int action) {
@@ -228,7 +227,6 @@ bool PnlRepParaColorSpace::EnterPage() {
                                        m_comboCalibratedGray, m_comboNChannel};
         const int checks[] = {CDevRGB, CLabRGB, CICCCMYK, CICCIsOI, CICCGray, CNChannel};
         SetSeverityChoices(6, choices, checks);
-        FillSeverityChoices();
         ShowSeverities();
         Layout();
     }
@@ -305,7 +303,6 @@ void PnlRepParaColors2::InitControls() {
                                    m_comboSpotNone,  m_comboNotUniform, m_comboNotInTable};
     const int checks[] = {CUsesCMYK, CSpotNumber, CSpotMultiple, CNone, CUniform, CTable};
     SetSeverityChoices(6, choices, checks);
-    FillSeverityChoices();
 }
 
 void PnlRepParaColors2::LoadValues() {
@@ -449,7 +446,6 @@ bool PnlRepParaColors3::EnterPage() {
                                    m_comboHksBad,        m_comboSpotNameNot};
     const int checks[] = {CSpotConflict, CASCII, CPANOld, CPANBad, CHKSBad, CNameNot};
     SetSeverityChoices(6, choices, checks);
-    FillSeverityChoices();
     m_checkRenameNonAscii->SetValue(Item(CASCII) && Item(CASCII)->action != 0);
     const CheckItem* names = Item(CNameNot);
     m_textSpotNameNot->ChangeValue(names ? wxString(ansiToWide(names->text())) : wxString());
@@ -524,7 +520,6 @@ bool PnlRepParaColors4::EnterPage() {
                                    m_comboKnockoutSpot};
     const int checks[] = {COPCMYK, COPGray, COPSpot, COPAny, COPZero, COPICC, CKOSpot};
     SetSeverityChoices(7, choices, checks);
-    FillSeverityChoices();
     m_checkOverprintWhiteImages->SetValue(Item(COPCMYK) && Item(COPCMYK)->getInt(0) != 0);
     m_checkOverprintZeroSpotImages->SetValue(Item(COPZero) && Item(COPZero)->getInt(0) != 0);
     ShowSeverities();

@@ -117,7 +117,6 @@ void PnlRepParaContent1::InitControls() {
     options_ = {nullptr, m_checkBlendingMultiply, nullptr,
                 nullptr, m_checkPostScriptRemove, m_checkAnnotationRemove};
     SetSeverityChoices(6, choices, checks);
-    FillSeverityChoices();
 }
 
 void PnlRepParaContent1::LoadValues() {
@@ -297,7 +296,6 @@ void PnlRepParaContent2::InitControls() {
                 nullptr};
     actions_ = {3, 3, 3, 3, 3, 0, 1, 1, 1, 0};
     SetSeverityChoices(10, choices, checks);
-    FillSeverityChoices();
 }
 
 void PnlRepParaContent2::LoadValues() {
@@ -503,7 +501,6 @@ bool PnlRepParaContent3::EnterPage() {
                                        m_comboNumShadings};
         const int checks[] = {ONumBytes, ONumObj, ONumPts, ONumIma, ONumShade};
         SetSeverityChoices(5, choices, checks);
-        FillSeverityChoices();
         LoadValues();
         Layout();
     }

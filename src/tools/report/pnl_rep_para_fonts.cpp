@@ -99,7 +99,6 @@ void PnlRepParaFonts1::InitControls() {
                 m_checkCorrectUniqueId,    m_valueSmallSize, m_valueStemWidth,
                 m_valueColoredSeparations, m_valueBlackText};
     SetSeverityChoices(8, choices, checks);
-    FillSeverityChoices();
 }
 
 void PnlRepParaFonts1::LoadValues() {
@@ -250,7 +249,6 @@ bool PnlRepParaFontChar::EnterPage() {
                                        m_comboBadGlyph, m_comboEmptyNonSpace};
         const int checks[] = {FWidthZero, FNotdef, FMultiGlyph, FBadGlyph, FEmpty};
         SetSeverityChoices(5, choices, checks);
-        FillSeverityChoices();
         ShowSeverities();
         Layout();
     }
@@ -309,7 +307,6 @@ void PnlRepParaFonts2::InitControls() {
     const int checks[] = {FMMType1,     FOpenType, FType3Gra, FType3Bmp, FTrueType,
                           FCIDTrueType, FType1,    FCIDType1, FNameIs};
     SetSeverityChoices(9, choices, checks);
-    FillSeverityChoices();
 }
 
 void PnlRepParaFonts2::LoadValues() {

@@ -131,7 +131,6 @@ void PnlRepParaDoc::InitControls() {
     const int checks[] = {PDFMin,    PDFMax,  DocChanges,      DocSave,    DocPrint,   PDFVTBad,
                           PDFVTSize, DocSize, ProducerUnknown, ProducerIs, ProducerNot};
     SetSeverityChoices(11, choices, checks);
-    FillSeverityChoices();
 }
 
 int PnlRepParaDoc::VersionEntry(wxChoice* choice, const CheckItem* item) {
@@ -275,7 +274,6 @@ void PnlRepParaPDFX::InitControls() {
                                    m_comboIntentIsNot};
     const int checks[] = {XVersion, XNoOI, XTrapped, XTitle, XDate, XFilter, XOINot};
     SetSeverityChoices(7, choices, checks);
-    FillSeverityChoices();
 }
 
 void PnlRepParaPDFX::LoadValues() {

@@ -104,7 +104,6 @@ void PnlRepParaImages1::InitControls() {
         checks.push_back(row);
     }
     SetSeverityChoices(kImagesRows, choices.data(), checks.data());
-    FillSeverityChoices();
     m_choiceResUnit->SetFont(font);
     m_choiceResUnit->Clear();
     FillResolutionUnitChoice(m_choiceResUnit);
@@ -314,7 +313,6 @@ void PnlRepParaImages2::InitControls() {
                 m_checkConvertIndexed};
     actions_ = {0, 0, 0, 1, 1, 3, 0, 3};
     SetSeverityChoices(8, choices, checks);
-    FillSeverityChoices();
 }
 
 void PnlRepParaImages2::LoadValues() {

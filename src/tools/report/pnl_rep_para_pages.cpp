@@ -134,7 +134,6 @@ void PnlRepParaPages1::InitControls() {
     wxBitmapComboBox* choices[] = {m_comboTrimSet, m_comboTrimCompare, m_comboTrimEqual};
     const int checks[] = {PTrimSet, PTrimSize, PTrimSame};
     SetSeverityChoices(3, choices, checks);
-    FillSeverityChoices();
 }
 
 void PnlRepParaPages1::ShowSizeEntry() {
@@ -374,7 +373,6 @@ void PnlRepParaPages2::InitControls() {
                nullptr,
                nullptr};
     SetSeverityChoices(7, choices, checks);
-    FillSeverityChoices();
 }
 
 void PnlRepParaPages2::LoadValues() {
