@@ -47,6 +47,26 @@ void objRefresh(void* panel) {
         page->ShowData();
 }
 
+// What the panel shows again after a command's step on the tool data.
+enum class ObjShown { Nothing, Page, PageAndControls };
+
+// Runs the step on the panel's tool data under a busy cursor, then shows what it changed.
+template <typename Step>
+void objStep(void* panel, ObjShown shown, Step&& step) {
+    LayerData* data = objData(panel);
+    if (!data)
+        return;
+    {
+        ObjBusy busy;
+        step(*data);
+    }
+    if (shown == ObjShown::Nothing)
+        return;
+    objRefresh(panel);
+    if (shown == ObjShown::PageAndControls)
+        objPanel(panel)->UpdateControls(ControlsUpdate::Full);
+}
+
 // A rule in the host's form.
 template <bool (*Rule)(void*)>
 ASBool objEnabled(void* panel) {
@@ -104,39 +124,27 @@ void objAlign(void* panel, int side, int reference) {
 // --- Commands ---
 
 void DlgObjectCtrl::CmdUndo(void* panel) {
-    LayerData* data = objData(panel);
-    if (!data)
-        return;
-    {
-        ObjBusy busy;
-        if (PolygonEditor* editor = data->polygonEditor()) {
+    objStep(panel, ObjShown::PageAndControls, [panel](LayerData& data) {
+        if (PolygonEditor* editor = data.polygonEditor()) {
             editor->DoCommand(PolygonEditor::kUndo);
         } else {
             objPanel(panel)->EnablePageViewDrawing(false);
-            data->Undo();
+            data.Undo();
             objPanel(panel)->EnablePageViewDrawing(true);
         }
-    }
-    objRefresh(panel);
-    objPanel(panel)->UpdateControls(ControlsUpdate::Full);
+    });
 }
 
 void DlgObjectCtrl::CmdRedo(void* panel) {
-    LayerData* data = objData(panel);
-    if (!data)
-        return;
-    {
-        ObjBusy busy;
-        if (PolygonEditor* editor = data->polygonEditor()) {
+    objStep(panel, ObjShown::PageAndControls, [panel](LayerData& data) {
+        if (PolygonEditor* editor = data.polygonEditor()) {
             editor->DoCommand(PolygonEditor::kRedo);
         } else {
             objPanel(panel)->EnablePageViewDrawing(false);
-            data->Redo();
+            data.Redo();
             objPanel(panel)->EnablePageViewDrawing(true);
         }
-    }
-    objRefresh(panel);
-    objPanel(panel)->UpdateControls(ControlsUpdate::Full);
+    });
 }
 
 void DlgObjectCtrl::CmdCopy(void* panel) {
@@ -151,150 +159,79 @@ void DlgObjectCtrl::CmdCopy(void* panel) {
 }
 
 void DlgObjectCtrl::CmdPaste(void* panel) {
-    LayerData* data = objData(panel);
-    if (!data)
-        return;
-    {
-        ObjBusy busy;
-        data->PasteSelection();
-    }
-    objRefresh(panel);
-    objPanel(panel)->UpdateControls(ControlsUpdate::Full);
+    objStep(panel, ObjShown::PageAndControls, [](LayerData& data) { data.PasteSelection(); });
 }
 
 void DlgObjectCtrl::CmdDelete(void* panel) {
-    LayerData* data = objData(panel);
-    if (!data)
-        return;
-    {
-        ObjBusy busy;
-        data->DeleteSelection();
-    }
-    objRefresh(panel);
+    objStep(panel, ObjShown::Page, [](LayerData& data) { data.DeleteSelection(); });
 }
 
 void DlgObjectCtrl::CmdDuplicate(void* panel) {
-    if (LayerData* data = objData(panel)) {
-        ObjBusy busy;
-        data->DuplicateSelection();
-    }
+    objStep(panel, ObjShown::Nothing, [](LayerData& data) { data.DuplicateSelection(); });
 }
 
 void DlgObjectCtrl::CmdFlipHorizontal(void* panel) {
-    if (LayerData* data = objData(panel)) {
-        ObjBusy busy;
-        data->MirrorSelection(LayerData::Mirror::Horizontally);
-    }
+    objStep(panel, ObjShown::Nothing,
+            [](LayerData& data) { data.MirrorSelection(LayerData::Mirror::Horizontally); });
 }
 
 void DlgObjectCtrl::CmdFlipVertical(void* panel) {
-    if (LayerData* data = objData(panel)) {
-        ObjBusy busy;
-        data->MirrorSelection(LayerData::Mirror::Vertically);
-    }
+    objStep(panel, ObjShown::Nothing,
+            [](LayerData& data) { data.MirrorSelection(LayerData::Mirror::Vertically); });
 }
 
 void DlgObjectCtrl::CmdBringToFront(void* panel) {
-    if (LayerData* data = objData(panel)) {
-        ObjBusy busy;
-        data->ArrangeSelection(LayerData::Towards::Top, LayerData::ArrangeStep::ToTheEnd);
-    }
+    objStep(panel, ObjShown::Nothing, [](LayerData& data) {
+        data.ArrangeSelection(LayerData::Towards::Top, LayerData::ArrangeStep::ToTheEnd);
+    });
 }
 
 void DlgObjectCtrl::CmdSendToBack(void* panel) {
-    if (LayerData* data = objData(panel)) {
-        ObjBusy busy;
-        data->ArrangeSelection(LayerData::Towards::Bottom, LayerData::ArrangeStep::ToTheEnd);
-    }
+    objStep(panel, ObjShown::Nothing, [](LayerData& data) {
+        data.ArrangeSelection(LayerData::Towards::Bottom, LayerData::ArrangeStep::ToTheEnd);
+    });
 }
 
 void DlgObjectCtrl::CmdBringForward(void* panel) {
-    if (LayerData* data = objData(panel)) {
-        ObjBusy busy;
-        data->ArrangeSelection(LayerData::Towards::Top, LayerData::ArrangeStep::PastOverlap);
-    }
+    objStep(panel, ObjShown::Nothing, [](LayerData& data) {
+        data.ArrangeSelection(LayerData::Towards::Top, LayerData::ArrangeStep::PastOverlap);
+    });
 }
 
 void DlgObjectCtrl::CmdSendBackward(void* panel) {
-    if (LayerData* data = objData(panel)) {
-        ObjBusy busy;
-        data->ArrangeSelection(LayerData::Towards::Bottom, LayerData::ArrangeStep::PastOverlap);
-    }
+    objStep(panel, ObjShown::Nothing, [](LayerData& data) {
+        data.ArrangeSelection(LayerData::Towards::Bottom, LayerData::ArrangeStep::PastOverlap);
+    });
 }
 
 void DlgObjectCtrl::CmdUngroup(void* panel) {
-    if (LayerData* data = objData(panel)) {
-        ObjBusy busy;
-        data->SplitSelection();
-    }
+    objStep(panel, ObjShown::Nothing, [](LayerData& data) { data.SplitSelection(); });
 }
 
 void DlgObjectCtrl::CmdSelectAll(void* panel) {
-    LayerData* data = objData(panel);
-    if (!data)
-        return;
-    {
-        ObjBusy busy;
-        data->SelectAll();
-    }
-    objRefresh(panel);
-    objPanel(panel)->UpdateControls(ControlsUpdate::Full);
+    objStep(panel, ObjShown::PageAndControls, [](LayerData& data) { data.SelectAll(); });
 }
 
 void DlgObjectCtrl::CmdSelectNone(void* panel) {
-    LayerData* data = objData(panel);
-    if (!data)
-        return;
-    {
-        ObjBusy busy;
-        data->DeselectAll();
-    }
-    objRefresh(panel);
-    objPanel(panel)->UpdateControls(ControlsUpdate::Full);
+    objStep(panel, ObjShown::PageAndControls, [](LayerData& data) { data.DeselectAll(); });
 }
 
 void DlgObjectCtrl::CmdInvertSelection(void* panel) {
-    LayerData* data = objData(panel);
-    if (!data)
-        return;
-    {
-        ObjBusy busy;
-        data->InvertSelection();
-    }
-    objRefresh(panel);
+    objStep(panel, ObjShown::Page, [](LayerData& data) { data.InvertSelection(); });
 }
 
 void DlgObjectCtrl::CmdSelectByColour(void* panel) {
-    LayerData* data = objData(panel);
-    if (!data)
-        return;
-    {
-        ObjBusy busy;
-        data->SelectSimilar({.sameColors = true});
-    }
-    objRefresh(panel);
+    objStep(panel, ObjShown::Page,
+            [](LayerData& data) { data.SelectSimilar({.sameColors = true}); });
 }
 
 void DlgObjectCtrl::CmdSelectByType(void* panel) {
-    LayerData* data = objData(panel);
-    if (!data)
-        return;
-    {
-        ObjBusy busy;
-        data->SelectSimilar({.sameKind = true});
-    }
-    objRefresh(panel);
+    objStep(panel, ObjShown::Page, [](LayerData& data) { data.SelectSimilar({.sameKind = true}); });
 }
 
 void DlgObjectCtrl::CmdSelectByColourAndType(void* panel) {
-    LayerData* data = objData(panel);
-    if (!data)
-        return;
-    {
-        ObjBusy busy;
-        data->SelectSimilar({.sameColors = true, .sameKind = true});
-    }
-    objRefresh(panel);
+    objStep(panel, ObjShown::Page,
+            [](LayerData& data) { data.SelectSimilar({.sameColors = true, .sameKind = true}); });
 }
 
 void DlgObjectCtrl::CmdPickColour(void* panel) {
