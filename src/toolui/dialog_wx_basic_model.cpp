@@ -66,8 +66,8 @@ int DialogWxBasic::DeleteParameterSet(wxChoice* choice, DialogData* model, int e
     return result;
 }
 
-bool DialogWxBasic::TakeIntervalEnd(KVUIIntCtrl* fromCtrl, KVUIIntCtrl* toCtrl,
-                                    KVUIIntCtrl* edited, DialogData* model, bool shift) {
+bool DialogWxBasic::TakeIntervalEnd(KVUIIntCtrl* fromCtrl, KVUIIntCtrl* toCtrl, KVUIIntCtrl* edited,
+                                    DialogData* model, bool shift) {
     const auto [first, last] = model->pageRange().editedInterval(
         edited == fromCtrl, edited->GetValue() - 1, model->GetNumPages());
     const bool changed = model->SetPageInterval(first, last);

@@ -97,8 +97,8 @@ bool VersionJob::writeReport(const char* reportPath, const ReportFileOptions& op
     bool saved = false;
     DURING
     ReportState s;
-    PDFTool report(FilePath(), FilePath(reportPath), doc1_->getTempFolder(), info, nullptr,
-                   nullptr, doc1_->getResourceFolder());
+    PDFTool report(FilePath(), FilePath(reportPath), doc1_->getTempFolder(), info, nullptr, nullptr,
+                   doc1_->getResourceFolder());
     if (!(info && info->hasErrors())) {
         bool ok = s.open(report, options);
         if (ok) {

@@ -1008,8 +1008,7 @@ void PnlSpotColor::OnPageRangeEntry(wxWindow* source) {
         auto* entry = static_cast<KVUIIntCtrl*>(source);
         if (!entry->IsModified())
             return;
-        const bool changed =
-            TakeIntervalEnd(m_intFrom, m_intTo, entry, model_, IsShiftKeyDown());
+        const bool changed = TakeIntervalEnd(m_intFrom, m_intTo, entry, model_, IsShiftKeyDown());
         entry->SetModified(false);
         if (changed)
             UpdateValues(PnlSpotColor::InfoLines::Kept);

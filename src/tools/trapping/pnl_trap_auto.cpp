@@ -517,8 +517,8 @@ void PnlTrapAuto::OnKillFocus(wxFocusEvent& event) {
     if (model_ && (source == m_intFrom || source == m_intTo)) {
         auto* entry = static_cast<KVUIIntCtrl*>(source);
         if (entry->IsModified()) {
-            const bool changed = TakeIntervalEnd(m_intFrom, m_intTo, entry, model_,
-                                                 (AVSysGetModifiers() & 1) != 0);
+            const bool changed =
+                TakeIntervalEnd(m_intFrom, m_intTo, entry, model_, (AVSysGetModifiers() & 1) != 0);
             entry->SetModified(false);
             if (changed)
                 UpdateControls(ControlsUpdate::Partial);
