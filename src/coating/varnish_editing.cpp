@@ -64,6 +64,16 @@ bool varnishInside(const ObjRect& box, const ObjRect& region) {
            box.x1 + 0.001 < region.x1 && box.y1 + 0.001 < region.y1;
 }
 
+// The area a change needs drawn again: the corners in any order (a drag may run from the top
+// down), lower left first, grown by grow where it is positive.
+void varnishRedrawArea(double* redraw, double x1, double y1, double x2, double y2, double grow) {
+    const double by = grow > 0 ? grow : 0;
+    redraw[0] = std::min(x1, x2) - by;
+    redraw[1] = std::min(y1, y2) - by;
+    redraw[2] = std::max(x1, x2) + by;
+    redraw[3] = std::max(y1, y2) + by;
+}
+
 } // namespace
 
 void VarnishHandler::applyClip(Layer* layer) {
@@ -143,14 +153,8 @@ int32_t VarnishHandler::addRegionCoating(double x1, double y1, double x2, double
     tool_->removePageGroupKey(pageIndex_, "K");
     const bool ready = preparePages();
     setClipBox(boxName);
-    if (redraw) {
-        // The region's corners in any order; the area is lower left first.
-        const double grow = width > 0 ? width : 0;
-        redraw[0] = std::min(x1, x2) - grow;
-        redraw[1] = std::min(y1, y2) - grow;
-        redraw[2] = std::max(x1, x2) + grow;
-        redraw[3] = std::max(y1, y2) + grow;
-    }
+    if (redraw)
+        varnishRedrawArea(redraw, x1, y1, x2, y2, width);
     const bool transfer = tint < 0;
     if (!ready || !objectPage_ || !objectPage_->root() || (transfer && !filter))
         return 0;
@@ -298,14 +302,8 @@ bool VarnishHandler::addRectCoating(double x1, double y1, double x2, double y2, 
     ObjRef<ObjGraphic> outline = ObjRef<ObjGraphic>::adopt(new ObjGraphic(r));
     outline->updateBounds();
     const bool ok = addShapeCoating(outline.get(), ink, tint, rest, join, nullptr);
-    if (redraw) {
-        // Corners come in any order (a drag from the top down); the area is lower left first.
-        const double grow = rest > 0 ? rest : 0;
-        redraw[0] = std::min(x1, x2) - grow;
-        redraw[1] = std::min(y1, y2) - grow;
-        redraw[2] = std::max(x1, x2) + grow;
-        redraw[3] = std::max(y1, y2) + grow;
-    }
+    if (redraw)
+        varnishRedrawArea(redraw, x1, y1, x2, y2, rest);
     return ok;
 }
 
