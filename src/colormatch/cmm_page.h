@@ -60,6 +60,7 @@ public:
                     const char* description) override;
     bool convertedAny() const override;
     void setPageReach(PageReach* reach) override { keptReach_ = reach; }
+    void setMadeSpaces(MadeSpaces* spaces) override { madeSpaces_ = spaces; }
     void countChangedBefore(const ChangedBefore& changed) override {
         changedBefore_ = changed;
         clearChangedSpaces();
@@ -885,6 +886,8 @@ protected:
     // run's copies of those objects the range edits, by the original's handle.
     PageReach ownReach_;
     PageReach* keptReach_ = nullptr;
+    // The helper spaces earlier runs made for the document, when the caller keeps them.
+    MadeSpaces* madeSpaces_ = nullptr;
     const PageReach* outside_ = nullptr;
     std::unordered_map<ASUns64, CosObj> rangeCopies_;
     struct ResourceEdit {

@@ -64,10 +64,12 @@ void CMMPage::prepareSplitColorSpaces(int32_t first, int32_t last) {
         PDFCSpace cmyk(PDFCSpace::kDeviceCMYK), gray(PDFCSpace::kDeviceGray);
         for (int mask = 1; mask <= 15; ++mask)
             add([&](ASAtom name) {
-                return ObjRef<CSSplit>::adopt(new CSSplit(cos_, cmyk, mask, map, name, &set));
+                return ObjRef<CSSplit>::adopt(
+                    new CSSplit(cos_, cmyk, mask, map, name, &set, madeSpaces_));
             });
         add([&](ASAtom name) {
-            return ObjRef<CSSplit>::adopt(new CSSplit(cos_, gray, 15, map, name, &set));
+            return ObjRef<CSSplit>::adopt(
+                new CSSplit(cos_, gray, 15, map, name, &set, madeSpaces_));
         });
     }
     // The pages' spaces (an Indexed space through its base).
@@ -102,14 +104,15 @@ void CMMPage::prepareSplitColorSpaces(int32_t first, int32_t last) {
                                   space.kind() == PDFCSpace::kDeviceCMYK && s->mask() == 15);
             if (!known && once(mapped, space))
                 add([&](ASAtom name) {
-                    return ObjRef<CSSplit>::adopt(new CSSplit(cos_, space, 15, map, name, &set));
+                    return ObjRef<CSSplit>::adopt(
+                        new CSSplit(cos_, space, 15, map, name, &set, madeSpaces_));
                 });
         }
     for (PDFCSpace& space : spaces)
         if (space.kind() == PDFCSpace::kDeviceN && space.countDuplicateColorants() > 0 &&
             once(merged, space))
             add([&](ASAtom name) {
-                return ObjRef<CSSplit>::adopt(new CSSplit(cos_, space, name, &set));
+                return ObjRef<CSSplit>::adopt(new CSSplit(cos_, space, name, &set, madeSpaces_));
             });
     // Spots of the ink table with a background block paint that CMYK beside themselves within
     // the block's tint range.
@@ -124,7 +127,7 @@ void CMMPage::prepareSplitColorSpaces(int32_t first, int32_t last) {
             continue;
         add([&](ASAtom name) {
             return ObjRef<CSSplit>::adopt(
-                new CSSplit(cos_, space, block, block[4], block[5], name, &set));
+                new CSSplit(cos_, space, block, block[4], block[5], name, &set, madeSpaces_));
         });
     }
 }
@@ -204,7 +207,8 @@ CSSplit* CMMPage::findSplit(PDFCSpace& space, int mask, const double* values) {
             installed.add(t->name(), t->object(), PDFObjSet::Duplicates::Appended);
     ObjRef<CSSplit> split;
     pdfTry([&] {
-        split = ObjRef<CSSplit>::adopt(new CSSplit(cos_, space, 15, map, ASAtomNull, &installed));
+        split = ObjRef<CSSplit>::adopt(
+            new CSSplit(cos_, space, 15, map, ASAtomNull, &installed, madeSpaces_));
     });
     if (!split || !split->finalTarget()) {
         unsplitSpaces_.push_back(space.object());

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "color/colorant_map.h"
 #include "color/s_color.h"
+#include "pdf/cos/made_spaces.h"
 #include "pdf/cos/pdf_cspace_set.h"
 #include "pdf/doc/pdf_tool_util.h"
 
@@ -35,7 +38,7 @@ int mapTint(const ColorantMapEntry* e, double tint, double* out) {
 } // namespace
 
 CSSplit::CSSplit(CosDoc doc, PDFCSpace& space, int mask, const ColorantMap* map, ASAtom name,
-                 PDFCSpaceSet* set)
+                 PDFCSpaceSet* set, MadeSpaces* made)
     : kind_(Kind::kMapping), source_(space), mask_(mask) {
     static const char* const kProcess[4] = {"Cyan", "Magenta", "Yellow", "Black"};
     const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
@@ -103,20 +106,20 @@ CSSplit::CSSplit(CosDoc doc, PDFCSpace& space, int mask, const ColorantMap* map,
     }
     if (!mapped || targetNames.empty() || targetNames.size() > static_cast<size_t>(PDFCSpace::kMaxComponents))
         return;
-    buildTarget(doc, targetNames, targetLooks, name, set);
+    buildTarget(doc, targetNames, targetLooks, name, set, made);
     if (!target_)
         return;
     if (target_->isAllNone())
         target_->setMappedFlag(true);
     if (target_->kind() == PDFCSpace::kDeviceN &&
         (target_->countDuplicateColorants() > 0 || target_->countNoneColorants() > 0)) {
-        auto chain = ObjRef<CSSplit>::adopt(new CSSplit(doc, *target_, name, set));
+        auto chain = ObjRef<CSSplit>::adopt(new CSSplit(doc, *target_, name, set, made));
         if (chain->target())
             next_ = chain;
     }
 }
 
-CSSplit::CSSplit(CosDoc doc, PDFCSpace& space, ASAtom name, PDFCSpaceSet* set)
+CSSplit::CSSplit(CosDoc doc, PDFCSpace& space, ASAtom name, PDFCSpaceSet* set, MadeSpaces* made)
     : kind_(Kind::kMerging), source_(space) {
     if (space.kind() != PDFCSpace::kDeviceN || space.components() < 2)
         return;
@@ -146,11 +149,11 @@ CSSplit::CSSplit(CosDoc doc, PDFCSpace& space, ASAtom name, PDFCSpaceSet* set)
     }
     if (targetNames.size() == static_cast<size_t>(n) || targetNames.empty())
         return;
-    buildTarget(doc, targetNames, targetLooks, name, set);
+    buildTarget(doc, targetNames, targetLooks, name, set, made);
 }
 
 CSSplit::CSSplit(CosDoc doc, PDFCSpace& space, const double cmyk[4], double lowTint,
-                 double highTint, ASAtom name, PDFCSpaceSet* set)
+                 double highTint, ASAtom name, PDFCSpaceSet* set, MadeSpaces* made)
     : kind_(Kind::kTintRange), source_(space) {
     if (!space.IsSeparationOrDeviceN() || space.components() != 1)
         return;
@@ -164,20 +167,42 @@ CSSplit::CSSplit(CosDoc doc, PDFCSpace& space, const double cmyk[4], double lowT
         {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {}};
     double v[PDFCSpace::kMaxComponents] = {1};
     space.toCMYK(v, looks[4].data());
-    buildTarget(doc, targetNames, looks, name, set);
+    buildTarget(doc, targetNames, looks, name, set, made);
 }
 
 CSSplit::~CSSplit() = default;
 
 void CSSplit::buildTarget(CosDoc doc, const std::vector<ASAtom>& names,
                           const std::vector<std::array<double, 4>>& looks, ASAtom name,
-                          PDFCSpaceSet* set) {
+                          PDFCSpaceSet* set, MadeSpaces* made) {
     const int n = static_cast<int>(names.size());
     if (set)
         if (PDFCSpace* found = set->findByColorants(n, names.data())) {
             target_ = std::make_unique<PDFCSpace>(*found);
             return;
         }
+    // The colorants and their looks are all the new space is made of: an earlier run's equal
+    // space is named again.
+    std::string key;
+    if (made && made->doc() == doc) {
+        char look[160];
+        for (size_t i = 0; i < names.size(); ++i) {
+            key += ASAtomGetString(names[i]);
+            std::snprintf(look, sizeof look, "\n%.17g %.17g %.17g %.17g\n", looks[i][0],
+                          looks[i][1], looks[i][2], looks[i][3]);
+            key += look;
+        }
+        const CosObj there = made->find(key);
+        if (CosObjGetType(there) == CosArray) {
+            auto reused = std::make_unique<PDFCSpace>(name, there);
+            if (reused->IsSeparationOrDeviceN()) {
+                if (set)
+                    set->add(name, there, PDFObjSet::Duplicates::Appended);
+                target_ = std::move(reused);
+                return;
+            }
+        }
+    }
     std::vector<double> c, m, y, k;
     for (const auto& l : looks) {
         c.push_back(l[0]);
@@ -185,14 +210,16 @@ void CSSplit::buildTarget(CosDoc doc, const std::vector<ASAtom>& names,
         y.push_back(l[2]);
         k.push_back(l[3]);
     }
-    auto made = std::make_unique<PDFCSpace>();
-    made->makeDeviceN(doc, name, n, names.data(), c.data(), m.data(), y.data(), k.data());
-    if (!made->IsSeparationOrDeviceN())
+    auto fresh = std::make_unique<PDFCSpace>();
+    fresh->makeDeviceN(doc, name, n, names.data(), c.data(), m.data(), y.data(), k.data());
+    if (!fresh->IsSeparationOrDeviceN())
         return;
-    made->setName(name);
+    fresh->setName(name);
     if (set)
-        set->add(name, made->object(), PDFObjSet::Duplicates::Appended);
-    target_ = std::move(made);
+        set->add(name, fresh->object(), PDFObjSet::Duplicates::Appended);
+    if (!key.empty())
+        made->add(key, fresh->object());
+    target_ = std::move(fresh);
 }
 
 PDFCSpace* CSSplit::finalTarget() const {

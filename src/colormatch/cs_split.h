@@ -16,20 +16,23 @@
 
 class ColorantMap;
 class ColorantMapEntry;
+class MadeSpaces;
 class PDFCSpaceSet;
 
 class CSSplit : public Object {
 public:
     // Mapping split of a DeviceCMYK (plates of mask: 1 C, 2 M, 4 Y, 8 K), DeviceGray,
     // Separation or DeviceN space through the colorant map. New spaces are named name; set (may
-    // be null) is searched for an equal space first and receives a new one.
+    // be null) is searched for an equal space first and receives a new one; then made (may be
+    // null: the document's spaces made by earlier runs), which also keeps the new one.
     CSSplit(CosDoc doc, PDFCSpace& space, int mask, const ColorantMap* map, ASAtom name,
-            PDFCSpaceSet* set);
+            PDFCSpaceSet* set, MadeSpaces* made = nullptr);
     // Merging split of a DeviceN with repeated or "None" colorants.
-    CSSplit(CosDoc doc, PDFCSpace& space, ASAtom name, PDFCSpaceSet* set);
+    CSSplit(CosDoc doc, PDFCSpace& space, ASAtom name, PDFCSpaceSet* set,
+            MadeSpaces* made = nullptr);
     // Tint-range split of a one-component space: tints in low..high also paint cmyk x tint.
     CSSplit(CosDoc doc, PDFCSpace& space, const double cmyk[4], double lowTint, double highTint,
-            ASAtom name, PDFCSpaceSet* set);
+            ASAtom name, PDFCSpaceSet* set, MadeSpaces* made = nullptr);
     ~CSSplit() override;
     CSSplit(const CSSplit&) = delete;
     CSSplit& operator=(const CSSplit&) = delete;
@@ -59,7 +62,7 @@ private:
     enum class Kind { kMapping, kMerging, kTintRange };
     void buildTarget(CosDoc doc, const std::vector<ASAtom>& names,
                      const std::vector<std::array<double, 4>>& looks, ASAtom name,
-                     PDFCSpaceSet* set);
+                     PDFCSpaceSet* set, MadeSpaces* made);
     void convertOwn(const double* in, double* out) const;
     void convertOwnSamples(const uint8_t* pixel, uint8_t* out) const;
 

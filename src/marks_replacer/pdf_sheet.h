@@ -18,6 +18,7 @@
 #include "color/s_color.h"
 #include "marks_replacer/dynamic_mark.h"
 #include "marks_replacer/placed_pdf.h"
+#include "pdf/cos/made_spaces.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool.h"
@@ -350,4 +351,7 @@ protected:
     // finishes after it was made, and the one before it, which its back merges with.
     std::unique_ptr<PageReach> sheetsReach_;
     int32_t sheetsReadFrom_ = 0;
+    // The helper colour spaces the sheets' ink runs made (the mapped ink's DeviceN spaces and
+    // their tint functions), kept for the document so that every sheet names the same ones.
+    std::unique_ptr<MadeSpaces> madeSpaces_;
 };

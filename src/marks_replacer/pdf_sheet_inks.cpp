@@ -402,6 +402,10 @@ bool PDFSheet::applyInkTable(int32_t n, Placed placed) {
     match.setColorTable(table);
     // The sheets' record answers what the sheet shares with those made before it.
     match.setPageReach(pageReach());
+    const CosDoc cos = PDDocGetCosDoc(doc_);
+    if (!madeSpaces_ || madeSpaces_->doc() != cos)
+        madeSpaces_ = std::make_unique<MadeSpaces>(cos);
+    match.setMadeSpaces(madeSpaces_.get());
     int32_t usedInfo = 0;
     const bool done = match.run(&para, &usedInfo, n, n, kColourMatchSwitches, nullptr, 0);
     if (pageReach())

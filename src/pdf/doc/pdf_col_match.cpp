@@ -273,6 +273,7 @@ void PDFColMatch::matchWithEngine(MatchRun& r) {
     else if (!hasErrors()) {
         const ColMatchSwitches& switches = r.switches;
         engine->setPageReach(pageReach());
+        engine->setMadeSpaces(madeSpaces_);
         engine->countChangedBefore(changedBefore_);
         changedBefore_ = {};
         r.success =

@@ -11,6 +11,7 @@
 
 class CmmPara;
 class PageRange;
+class MadeSpaces;
 class PageReach;
 
 // The page colour engine over one document (the colour conversion layer above implements it).
@@ -44,6 +45,9 @@ public:
     // A record of what the pages reach that the engine keeps up to date between runs instead of
     // walking every page outside the range for each run (null: its own, per run).
     virtual void setPageReach(PageReach* reach) {}
+    // The spaces earlier runs over the document made, kept by the caller between runs, so that
+    // an equal space is named again instead of made anew for each page (null: none kept).
+    virtual void setMadeSpaces(MadeSpaces* spaces) {}
     // What a step before the run changed on its pages (the inks the table leaves out, mapped to
     // None, or renames): the next run's report counts it with what the run converted itself.
     // The colour spaces go by their objects, so that one the run converts too counts once; the
@@ -111,6 +115,9 @@ public:
     void countChangedBefore(const CMMPageEngine::ChangedBefore& changed) {
         changedBefore_ = changed;
     }
+    // The spaces earlier runs made for the document, for the next run to name again (the
+    // caller keeps them for as long as it runs over the document; null: none).
+    void setMadeSpaces(MadeSpaces* spaces) { madeSpaces_ = spaces; }
     bool run(CmmPara* para, int32_t* usedInfo, int32_t first, int32_t last,
              const ColMatchSwitches& switches, const char* reportName, int reportIndex);
     // Matches pages first..last to the inks of the table (spot names mapped after its aliases,
@@ -154,6 +161,7 @@ public:
 
 private:
     CMMPageEngine::ChangedBefore changedBefore_;
+    MadeSpaces* madeSpaces_ = nullptr;
     // The steps of run: the notes on the document's version and features, the PDF/X target
     // profile exported from its output intent, the pages matched by the engine, the run's time
     // and the trapped pages noted.
