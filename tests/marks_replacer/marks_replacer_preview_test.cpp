@@ -3,11 +3,13 @@
 // pdfinfo -box, pdftotext, pdffonts and pikepdf.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 
 #include <xercesc/util/RuntimeException.hpp>
@@ -764,4 +766,100 @@ TEST_F(Preview, AFileErrorNamesTheFileItIsAbout) {
     for (const std::string& id : audits_.ids)
         EXPECT_EQ(id.find(out()), std::string::npos) << id;
     EXPECT_FALSE(fs::exists(out()));
+}
+
+// With an ink mapped by the colour table, each sheet's inks are converted as the sheet is made;
+// the colour spaces that conversion makes are equal from sheet to sheet and are written once,
+// every sheet naming the same objects, and the plates stay the sheets' own.
+TEST_F(Preview, SheetsOfAMappedInkNameTheSameColourSpaces) {
+    const fs::path marks = dir_ / "marks.pdf";
+    const fptest::RunResult made = fptest::runProgram(
+        {fptest::python3(),
+         (fptest::sourceDir() / "tests/marks_replacer/support/xmr_marks.py").string(),
+         marks.string(),
+         R"J({"pages":[{"size":[1400,1000],)J"
+         R"J("texts":[{"text":"Sheet $[SheetName]","x":40,"y":940}],)J"
+         R"J("rects":[{"rect":[0,0,200,200],"ink":"Gold"},)J"
+         R"J({"rect":[300,0,500,200],"ink":"C"}]}]})J"});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    // The second square in process colours, which the mapping rewrites into a space of its own.
+    const fptest::RunResult cmyk = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys, pikepdf\n"
+         "pdf = pikepdf.open(sys.argv[1], allow_overwriting_input=True)\n"
+         "p = pdf.pages[0]\n"
+         "p.Contents.write(p.Contents.read_bytes().replace(b'/CS2 cs 1 scn', b'0.3 0.7 0 0 k'))\n"
+         "pdf.save(sys.argv[1])\n",
+         marks.string()});
+    ASSERT_EQ(cmyk.exitCode, 0) << cmyk.out;
+    std::string sheets;
+    for (int sheet = 1; sheet <= 3; ++sheet)
+        sheets += std::string(sheet > 1 ? "," : "") + R"J({"tag": "Sheet", "attrs": {"Name": "S)J" +
+                  std::to_string(sheet) +
+                  R"J(", "SurfaceContentsBox": "0 0 1400 1000"}, "children": [)J" +
+                  surface("Front", objects()) + "]}";
+    const std::string color = R"J(, {"tag": "ColorantControl", "attrs": {"ID": "cc"},
+        "children": [{"tag": "ColorPool", "children": [
+          {"tag": "Color", "attrs": {"Name": "Black", "CMYK": "0 0 0 1"}},
+          {"tag": "Color", "attrs": {"Name": "Gold", "CMYK": "0 0.2 1 0"}}]},
+          {"tag": "ColorantAlias", "attrs": {"ReplacementColorantName": "Black"}, "children": [
+            {"tag": "SeparationSpec", "attrs": {"Name": "Gold"}}]}]})J";
+    const std::string link = R"J(, {"name": "ColorantControl", "rRef": "cc", "usage": "Input"})J";
+    std::string json = job("", "", color, link);
+    const size_t at = json.find(R"J({"tag": "Sheet")J");
+    const size_t end = json.find("]}]}]}", at);
+    ASSERT_NE(end, std::string::npos);
+    json.replace(at, end + 2 - at, sheets);
+    ASSERT_EQ(run(json), 0);
+    EXPECT_EQ(costest::qpdfCheck(out()), "");
+    // Per page the objects its spot and DeviceN spaces are; and the file's count of them.
+    const fptest::RunResult spaces = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys, pikepdf\n"
+         "pdf = pikepdf.open(sys.argv[1])\n"
+         "print(len(pdf.pages), sum(1 for o in pdf.objects if isinstance(o, pikepdf.Array)"
+         " and len(o) > 0 and o[0] in ('/DeviceN', '/Separation')))\n"
+         "for p in pdf.pages:\n"
+         "    cs = p.Resources.get('/ColorSpace', {})\n"
+         "    print(' '.join(sorted('%s=%d' % (k, v.objgen[0]) for k, v in cs.items()"
+         " if v.is_indirect and v[0] in ('/DeviceN', '/Separation'))))\n",
+         out()});
+    ASSERT_EQ(spaces.exitCode, 0) << spaces.out;
+    std::istringstream lines(spaces.out);
+    int pages = 0, inFile = 0;
+    lines >> pages >> inFile;
+    ASSERT_EQ(pages, 3) << spaces.out;
+    std::string first, line;
+    std::getline(lines, line);
+    std::getline(lines, first);
+    EXPECT_FALSE(first.empty()) << spaces.out;
+    while (std::getline(lines, line))
+        EXPECT_EQ(line, first) << spaces.out;
+    EXPECT_EQ(inFile, static_cast<int>(std::count(first.begin(), first.end(), '=')))
+        << spaces.out;
+    // The plates of the sheets' marks (their names aside) are equal, and not blank.
+    std::vector<std::string> plates;
+    for (int page = 1; page <= 3; ++page) {
+        const fs::path tiffs = dir_ / ("plates" + std::to_string(page));
+        fs::create_directories(tiffs);
+        const fptest::RunResult gs = fptest::runProgram(
+            {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=tiffsep", "-r36",
+             "-dFirstPage=" + std::to_string(page), "-dLastPage=" + std::to_string(page), "-o",
+             (tiffs / "s.tif").string(), out()});
+        ASSERT_EQ(gs.exitCode, 0) << gs.out;
+        const fptest::RunResult r = fptest::runProgram(
+            {fptest::python3(), "-c",
+             "import sys, glob, hashlib, numpy\nfrom PIL import Image\n"
+             "for f in sorted(glob.glob(sys.argv[1] + '/s(*).tif')):\n"
+             "    a = numpy.asarray(Image.open(f).convert('L'))[400:, :300]\n"
+             "    print(f.rsplit('/', 1)[1], int((a < 250).sum()),\n"
+             "          hashlib.md5(a.tobytes()).hexdigest())\n",
+             tiffs.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        plates.push_back(r.out);
+    }
+    EXPECT_EQ(plates[1], plates[0]);
+    EXPECT_EQ(plates[2], plates[0]);
+    EXPECT_NE(plates[0].find("s(Cyan).tif 10000 "), std::string::npos) << plates[0];
+    EXPECT_NE(plates[0].find("s(Magenta).tif 10000 "), std::string::npos) << plates[0];
 }
