@@ -105,6 +105,16 @@ protected:
             {"tag": "MarkObject", "attrs": {"Ord": "0", "CTM": "1 0 0 1 0 0",
             "ClipBox": "0 0 1400 1000"}})J";
     }
+    // The job with its one sheet replaced by sheets (empty when the job has no sheet to replace).
+    std::string jobOfSheets(const std::string& sheets, const std::string& moreResources,
+                            const std::string& moreLinks) const {
+        std::string json = job("", "", moreResources, moreLinks);
+        const size_t at = json.find(R"J({"tag": "Sheet")J");
+        const size_t end = json.find("]}]}]}", at);
+        if (end == std::string::npos)
+            return "";
+        return json.replace(at, end + 2 - at, sheets);
+    }
     int run(const std::string& json, int side = 1, int sides = 1) {
         doc_ = xmrtest::loadJob(dir_.path(), json, mr_);
         return mr_.doMarksReplacingForPreview(doc_.GetJDFRoot(), out().c_str(),
@@ -431,12 +441,9 @@ TEST_F(Preview, EachSurfaceShowsItsOwnPlatesOnEveryPlate) {
             {"tag": "SeparationSpec", "attrs": {"Name": "Yellow"}},
             {"tag": "SeparationSpec", "attrs": {"Name": "Black"}}]}]})J";
     const std::string link = R"J(, {"name": "ColorantControl", "rRef": "cc", "usage": "Input"})J";
-    std::string json = job("", "", color, link);
     // The job's one sheet becomes the two of this test.
-    const size_t at = json.find(R"J({"tag": "Sheet")J");
-    const size_t end = json.find("]}]}]}", at);
-    ASSERT_NE(end, std::string::npos);
-    json.replace(at, end + 2 - at, sheets);
+    const std::string json = jobOfSheets(sheets, color, link);
+    ASSERT_FALSE(json.empty());
     ASSERT_EQ(run(json), 0);
     EXPECT_EQ(costest::qpdfCheck(out()), "");
     ASSERT_EQ(fptest::runProgram({"qpdf", "--show-npages", out()}).out, "4\n");
@@ -805,11 +812,8 @@ TEST_F(Preview, SheetsOfAMappedInkNameTheSameColourSpaces) {
           {"tag": "ColorantAlias", "attrs": {"ReplacementColorantName": "Black"}, "children": [
             {"tag": "SeparationSpec", "attrs": {"Name": "Gold"}}]}]})J";
     const std::string link = R"J(, {"name": "ColorantControl", "rRef": "cc", "usage": "Input"})J";
-    std::string json = job("", "", color, link);
-    const size_t at = json.find(R"J({"tag": "Sheet")J");
-    const size_t end = json.find("]}]}]}", at);
-    ASSERT_NE(end, std::string::npos);
-    json.replace(at, end + 2 - at, sheets);
+    const std::string json = jobOfSheets(sheets, color, link);
+    ASSERT_FALSE(json.empty());
     ASSERT_EQ(run(json), 0);
     EXPECT_EQ(costest::qpdfCheck(out()), "");
     // Per page the objects its spot and DeviceN spaces are; and the file's count of them.
