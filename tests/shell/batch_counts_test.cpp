@@ -14,10 +14,12 @@
 // run prints says that number, and "N objects converted. M of them images." adds them up (the
 // annotations' line aside: their colours count among the content's); a run that changed nothing
 // says "No objects converted."
-// The trap run says what it converted page by page: each page's images, shadings and colour
-// spaces are those of a walk of that page alone, and so are the colours of its content on a
-// page it makes no trap on (a painting of the spot None left out counts once, its colour with
-// it). A painting converts too where it paints other sides than it did (text made invisible, a
+// The trap run says what it converted page by page: each page's images, shadings, colour
+// spaces and colours of its content are those of a walk of that page alone (a painting of the
+// spot None left out counts once, its colour with it). On a page it traps, the walk reads the
+// contents and resources the trapper keeps of the page as the conversion left it (those its
+// removal of the traps puts back), and the trapped page fills and strokes in the colours those
+// kept contents paint in, no other and none fewer. A painting converts too where it paints other sides than it did (text made invisible, a
 // fill no longer filled), and where the output leaves it out (an ink left out): the walk pairs
 // the paintings by what they are around those. Every count's noun agrees with its number
 // ("1 object", "1 of them an image").
@@ -276,30 +278,26 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
                     EXPECT_EQ(at(said, key), at(found, key)) << key << "\n" << r.out;
                 }
                 // The trap run says each page it trapped, with that page's traps, and what it
-                // converted on the page before. Its content count is checked on the pages it
-                // made no trap on: where it traps, it writes the page anew after the conversion
-                // (forms drawn into the page, a path filled and stroked split in two, clip paths
-                // around what a trap cuts, text objects split), so the output's paintings no
-                // longer pair one for one with the input's. There, the page's total adds up its
-                // kinds; on a page without traps it is what the walk finds.
+                // converted on the page before: on a page it traps, what the walk finds in the
+                // contents the trapper kept (it writes the page anew after the conversion: forms
+                // drawn into the page, a path filled and stroked split in two, clip paths around
+                // what a trap cuts, text objects split), and the trapped page paints in their
+                // colours. The page's total adds up its kinds.
                 if (trapRun) {
                     EXPECT_EQ(withPrefix(said, "traps@"), withPrefix(found, "traps@")) << r.out;
-                    for (const char* key : {"images@", "shadings@", "spaces@"})
+                    for (const char* key : {"images@", "shadings@", "spaces@", "content@"})
                         EXPECT_EQ(nonZeroWithPrefix(said, key), nonZeroWithPrefix(found, key))
                             << key << "\n"
                             << r.out;
+                    EXPECT_EQ(nonZeroWithPrefix(found, "recoloured@"), Counts()) << r.out;
                     for (const auto& [key, traps] : withPrefix(found, "traps@")) {
                         const std::string page = key.substr(key.find('@'));
                         SCOPED_TRACE("page " + page.substr(1));
-                        const Counts& kinds = traps == 0 ? found : said;
+                        // A trapped page is the one the trapper kept contents of.
+                        EXPECT_EQ(found.count("recoloured" + page), traps > 0 ? 1u : 0u);
                         long sum = 0;
                         for (const char* kind : {"content", "images", "shadings", "spaces"})
-                            sum += at(kinds, (kind + page).c_str());
-                        if (traps == 0) {
-                            EXPECT_EQ(at(said, ("content" + page).c_str()),
-                                      at(found, ("content" + page).c_str()))
-                                << r.out;
-                        }
+                            sum += at(found, (kind + page).c_str());
                         EXPECT_EQ(at(said, ("converted" + page).c_str()), sum) << r.out;
                         EXPECT_EQ(at(said, ("nothing" + page).c_str()) == 1 ||
                                       at(said, ("converted" + page).c_str()) == 0,

@@ -27,9 +27,17 @@ For each pair one line "NAME key=value ...", NAME the output's file name:
 - appearances: the annotations whose printed appearances (any of their states) the output holds
   with other contents.
 With --pages, also images@N, shadings@N, spaces@N and content@N: the same for page N (from 1)
-alone, each object once within the page, for a run that says what it converted page by page.
+alone, each object once within the page, for a run that says what it converted page by page;
+and recoloured@N for each page the run trapped: the colours its paintings fill or stroke with
+that those of the contents trapping kept do not, and those the kept contents do that the page
+no longer paints in.
 A trap's painting and the clip trapping sets around an object it cuts (/KRVS_Clip) are none of
-the page's own.
+the page's own. Where the run trapped a page (its output holds contents trapping kept,
+/KRVS_Tools /SaveContents and /SaveResource, that the input does not hold as they are), those
+kept contents and resources stand for the page's own on both sides, the input's where it holds
+some: trapping writes the page anew (a path filled and stroked split in two, forms drawn into
+the page, clips around what a trap cuts), and keeps the page as it was before, which is what the
+colour run before it left.
 """
 import difflib
 import os
@@ -70,9 +78,37 @@ def contents(holder):
     return list(c) if isinstance(c, pikepdf.Array) else [c]
 
 
+def kept_contents(page):
+    """The contents and resources trapping kept of a page it trapped (KRVS_Tools: SaveContents,
+    SaveResource), as its removal of the traps puts them back; None where the page holds none."""
+    tools = page.obj.get('/KRVS_Tools')
+    saved = tools.get('/SaveContents') if isinstance(tools, pikepdf.Dictionary) else None
+    if saved is None:
+        return None
+    res = tools.get('/SaveResource')
+    return (list(saved) if isinstance(saved, pikepdf.Array) else [saved]), res
+
+
+def trapped_anew(before, after):
+    """The pages (from 0) the output holds contents trapping kept of that the input does not
+    hold as they are: the pages the run trapped."""
+    out = set()
+    for i, (x, y) in enumerate(zip(before.pages, after.pages)):
+        now = kept_contents(y)
+        if now is None:
+            continue
+        was = kept_contents(x)
+        if was is None or [s.read_raw_bytes() for s in was[0]] != \
+                [s.read_raw_bytes() for s in now[0]]:
+            out.add(i)
+    return out
+
+
 class Walk:
-    def __init__(self, path, only=None):
-        # A file's name, or the file opened (the walks of its pages read it once).
+    def __init__(self, path, only=None, kept=frozenset()):
+        # A file's name, or the file opened (the walks of its pages read it once). On the
+        # pages of `kept`, the contents and resources trapping kept stand for the page's own
+        # where it holds them: what the page was before it was trapped.
         self.pdf = path if isinstance(path, pikepdf.Pdf) else pikepdf.open(path)
         self.images, self.shadings, self.spaces = {}, {}, {}
         self.streams = {}
@@ -85,8 +121,11 @@ class Walk:
             if only is not None and i != only:
                 continue
             key = 'p%d' % i
-            self.resources(page.obj.get('/Resources'), key, 0)
-            self.streams[key] = (contents(page.obj), page.obj.get('/Resources'), None)
+            own = kept_contents(page) if i in kept else None
+            streams, res = own if own is not None else (contents(page.obj),
+                                                         page.obj.get('/Resources'))
+            self.resources(res, key, 0)
+            self.streams[key] = (streams, res, None)
             before = self.traps
             for s in contents(page.obj):
                 self.marks(s)
@@ -403,16 +442,31 @@ def count(a, b):
     return r
 
 
+def colours(walk):
+    """The colours (space by what it is, values to three decimals) the paintings of a walk's
+    contents fill or stroke with, trapping's own paintings aside."""
+    out = set()
+    for streams, res, outer in walk.streams.values():
+        for p in paintings(streams, res, outer)[0]:
+            for side in p.sides & {'fill', 'stroke'}:
+                out.add(p.state[side])
+    return out
+
+
 args = sys.argv[1:]
 pages = bool(args) and args[0] == '--pages'
 if pages:
     args = args[1:]
 for i in range(0, len(args) - 1, 2):
-    counts = count(Walk(args[i]), Walk(args[i + 1]))
+    before, after = pikepdf.open(args[i]), pikepdf.open(args[i + 1])
+    anew = trapped_anew(before, after)
+    counts = count(Walk(before, kept=anew), Walk(after, kept=anew))
     if pages:
-        before, after = pikepdf.open(args[i]), pikepdf.open(args[i + 1])
         for n in range(len(before.pages)):
-            alone = count(Walk(before, n), Walk(after, n))
+            alone = count(Walk(before, n, anew), Walk(after, n, anew))
             for key in ('images', 'shadings', 'spaces', 'content'):
                 counts['%s@%d' % (key, n + 1)] = alone[key]
+            if n in anew:
+                counts['recoloured@%d' % (n + 1)] = len(colours(Walk(after, n)) ^
+                                                        colours(Walk(after, n, anew)))
     print(os.path.basename(args[i + 1]), ' '.join('%s=%d' % kv for kv in sorted(counts.items())))
