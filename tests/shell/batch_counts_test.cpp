@@ -18,11 +18,11 @@
 // spaces and colours of its content are those of a walk of that page alone (a painting of the
 // spot None left out counts once, its colour with it). On a page it traps, the walk reads the
 // contents and resources the trapper keeps of the page as the conversion left it (those its
-// removal of the traps puts back), and the trapped page fills and strokes in the colours those
-// kept contents paint in, no other and none fewer. A painting converts too where it paints other sides than it did (text made invisible, a
-// fill no longer filled), and where the output leaves it out (an ink left out): the walk pairs
-// the paintings by what they are around those. Every count's noun agrees with its number
-// ("1 object", "1 of them an image").
+// removal of the traps puts back), and the trapped page paints in the colours, images and
+// shadings those kept contents paint in, no other and none fewer. A painting converts too where
+// it paints other sides than it did (text made invisible, a fill no longer filled), and where
+// the output leaves it out (an ink left out): the walk pairs the paintings by what they are
+// around those. Every count's noun agrees with its number ("1 object", "1 of them an image").
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -28,9 +28,9 @@ For each pair one line "NAME key=value ...", NAME the output's file name:
   with other contents.
 With --pages, also images@N, shadings@N, spaces@N and content@N: the same for page N (from 1)
 alone, each object once within the page, for a run that says what it converted page by page;
-and recoloured@N for each page the run trapped: the colours its paintings fill or stroke with
-that those of the contents trapping kept do not, and those the kept contents do that the page
-no longer paints in.
+and recoloured@N for each page the run trapped: the colours its paintings fill or stroke with,
+the images and shadings they paint, that those of the contents trapping kept do not, and those
+of the kept contents that the page no longer paints.
 A trap's painting and the clip trapping sets around an object it cuts (/KRVS_Clip) are none of
 the page's own. Where the run trapped a page (its output holds contents trapping kept,
 /KRVS_Tools /SaveContents and /SaveResource, that the input does not hold as they are), those
@@ -443,13 +443,20 @@ def count(a, b):
 
 
 def colours(walk):
-    """The colours (space by what it is, values to three decimals) the paintings of a walk's
-    contents fill or stroke with, trapping's own paintings aside."""
+    """What the paintings of a walk's contents paint with, trapping's own paintings aside: the
+    colours they fill or stroke with (space by what it is, values to three decimals), the
+    images (by what they paint) and the shadings (by what they are)."""
     out = set()
     for streams, res, outer in walk.streams.values():
+        shadings = Named('/Shading', res, outer)
         for p in paintings(streams, res, outer)[0]:
             for side in p.sides & {'fill', 'stroke'}:
                 out.add(p.state[side])
+            if p.image:
+                out.add(('image', p.image[1]))
+            elif p.sig[0] == 'sh':
+                s = shadings.get(p.sig[1])
+                out.add(('sh', value(s) if s is not None else p.sig[1]))
     return out
 
 
