@@ -559,17 +559,14 @@ bool CMMPage::Shadings(int32_t first, int32_t last) {
                     continue;
                 }
                 notePlates(CosObjGetType(converted) != CosNull ? converted : shadingObj);
-                // A pattern that pages outside the run share keeps its own shading.
-                CosObj copy = pdfCloneObject(cos_, pattern);
-                if (CosObjGetType(converted) != CosNull)
-                    pdfDictPut(copy, "Shading", converted);
-                if (overprint) {
-                    // The copy's overprint state is its own.
-                    CosObj gs = pdfDictGet(copy, "ExtGState");
-                    if (CosObjGetType(gs) == CosDict)
-                        pdfDictPut(copy, "ExtGState", pdfCloneObject(cos_, gs));
+                // A pattern that pages outside the run share keeps its own shading. The copy
+                // takes the converted shading in the old one's place (the old one is not copied
+                // to be dropped) and a copy of its own of the overprint state.
+                CosObj copy = CosObjGetType(converted) != CosNull
+                                  ? pdfCloneDictWith(cos_, pattern, atom("Shading"), converted)
+                                  : pdfCloneObject(cos_, pattern);
+                if (overprint)
                     PDFPattern(ASAtomNull, copy).setOverprint(Overprint::On, Overprint::On);
-                }
                 markDone(copy);
                 patterns.at(i)->replaceInParents(copy);
                 replaced_.emplace(pattern.id, copy);

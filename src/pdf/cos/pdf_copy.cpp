@@ -417,6 +417,20 @@ CosObj pdfCloneStream(CosDoc doc, CosObj stream) {
     return copyContainer(doc, stream, Mode::Clone);
 }
 
+CosObj pdfCloneDictWith(CosDoc doc, CosObj dict, ASAtom key, CosObj value) {
+    ScopedRun run(doc);
+    if (CosObjGetType(dict) != CosDict)
+        return deepCopy(doc, dict, Mode::Clone);
+    CosObj d = CosNewDict(doc, CosObjIsIndirect(dict), 10);
+    if (gCache)
+        enterCache(dict, d);
+    for (const auto& e : pdfEntries(dict)) {
+        const ASAtom k = CosNameValue(e.key);
+        CosDictPut(d, k, k == key ? value : deepCopy(doc, e.value, Mode::Clone));
+    }
+    return d;
+}
+
 void pdfAppendEnumerated(CosDoc doc, CosObj array, CosObj source, bool first) {
     for (const auto& e : pdfEntries(source)) {
         CosObj pick = first ? e.key : e.value;

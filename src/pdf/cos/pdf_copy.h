@@ -61,6 +61,9 @@ CosObj pdfCopyStream(CosDoc doc, CosObj stream);
 CosObj pdfCloneDict(CosDoc doc, CosObj dict);
 CosObj pdfCloneArray(CosDoc doc, CosObj array);
 CosObj pdfCloneStream(CosDoc doc, CosObj stream);
+// A deep copy of dict as pdfCloneObject makes it, whose entry key holds value (not copied) in
+// the entry's place: what only the replaced entry reached is never copied.
+CosObj pdfCloneDictWith(CosDoc doc, CosObj dict, ASAtom key, CosObj value);
 // Appends a copy of every key (first set) or value (first clear) of source to the array; for an
 // array source the elements.
 void pdfAppendEnumerated(CosDoc doc, CosObj array, CosObj source, bool first);

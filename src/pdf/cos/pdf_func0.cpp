@@ -284,7 +284,7 @@ PDFFunc0::PDFFunc0(PDFFunc* f, const double* range) {
     prepareGrid(m, n, dom.data(), range);
     sampleFrom({f}, SampledOutputs::AllOfOne);
     valid_ = true;
-    object_ = writeStream(CosObjGetDoc(f->object()));
+    doc_ = CosObjGetDoc(f->object());
     makeStrides();
 }
 
@@ -313,7 +313,7 @@ PDFFunc0::PDFFunc0(PDFFunc** functions, int n, const double* range) {
     prepareGrid(m, n, dom.data(), ranges.data());
     sampleFrom(std::vector<PDFFunc*>(functions, functions + n), SampledOutputs::FirstOfEach);
     valid_ = true;
-    object_ = writeStream(CosObjGetDoc(first->object()));
+    doc_ = CosObjGetDoc(first->object());
     makeStrides();
 }
 
@@ -523,7 +523,7 @@ PDFFunc* PDFFunc0::compose(PDFFunc* other) {
         }
     }
     const double* orange = other->hasRange() ? other->range().data() : nullptr;
-    return new PDFFunc0(CosObjGetDoc(object_), domain_.data(), orange, m_, no, encode_.data(),
+    return new PDFFunc0(document(), domain_.data(), orange, m_, no, encode_.data(),
                         orange, size_.data(), order_, out.data(), points_);
 }
 
@@ -544,13 +544,13 @@ PDFFunc* PDFFunc0::extractOutput(int index) {
         std::vector<ASUns16> out(points_);
         for (long p = 0; p < points_; ++p)
             out[p] = wide_[p * n_ + index];
-        return new PDFFunc0(CosObjGetDoc(object_), domain_.data(), range, m_, 1, encode_.data(),
+        return new PDFFunc0(document(), domain_.data(), range, m_, 1, encode_.data(),
                             decode, size_.data(), order_, out.data(), points_);
     }
     std::vector<ASUns8> out(points_);
     for (long p = 0; p < points_; ++p)
         out[p] = samples_[p * n_ + index];
-    return new PDFFunc0(CosObjGetDoc(object_), domain_.data(), range, m_, 1, encode_.data(), decode,
+    return new PDFFunc0(document(), domain_.data(), range, m_, 1, encode_.data(), decode,
                         size_.data(), order_, out.data(), points_);
 }
 
@@ -600,7 +600,7 @@ PDFFunc* PDFFunc0::mapResampled(int newCount, PDFMapProc proc, ASInt32 user,
         for (int i = 0; i < m_ && ++idx[i] >= size[i]; ++i)
             idx[i] = 0;
     }
-    return new PDFFunc0(CosObjGetDoc(object_), domain_.data(), newRange, m_, newCount, nullptr,
+    return new PDFFunc0(document(), domain_.data(), newRange, m_, newCount, nullptr,
                         nullptr, size.data(), order_, out.data(), points);
 }
 
@@ -623,7 +623,7 @@ PDFFunc* PDFFunc0::mapOutputs(int newCount, PDFMapProc proc, ASInt32 user, const
             out[p * newCount + j] =
                 newRange ? toByte(v[j], newRange[2 * j], newRange[2 * j + 1]) : toByte(v[j], 0, 1);
     }
-    return new PDFFunc0(CosObjGetDoc(object_), domain_.data(), newRange, m_, newCount,
+    return new PDFFunc0(document(), domain_.data(), newRange, m_, newCount,
                         encode_.data(), nullptr, size_.data(), order_, out.data(), points_);
 }
 

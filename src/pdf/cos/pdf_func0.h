@@ -18,9 +18,11 @@ public:
     PDFFunc0(CosDoc doc, const double* domain, const double* range, int m, int n,
              const double* encode, const double* decode, const ASInt16* size, int order,
              const ASUns16* samples, long points);
-    // A sampled approximation of f (range null: f's Range or [0 1]); written into f's document.
+    // A sampled approximation of f (range null: f's Range or [0 1]). A working table: it writes
+    // no stream (object() is null); what is derived from it is written into f's document.
     PDFFunc0(PDFFunc* f, const double* range);
-    // Joins n one-output functions into one of n outputs.
+    // Joins n one-output functions into one of n outputs: a working table as above, of the first
+    // function's document.
     PDFFunc0(PDFFunc** functions, int n, const double* range);
 
     bool evaluate(const double* inputs, double* outputs) override;
@@ -70,6 +72,8 @@ private:
         return wide_.empty() ? samples_[i] / 255.0 : wide_[i] / 65535.0;
     }
     CosObj writeStream(CosDoc doc);
+    // Where derived functions are written: the working table's document, else the object's.
+    CosDoc document() const { return doc_ ? doc_ : CosObjGetDoc(object_); }
     bool isDefaultEncode() const;
     bool isDecodeRange() const;
 
@@ -83,4 +87,5 @@ private:
     std::vector<ASUns16> wide_;
     std::vector<long> strides_;
     double encoded_[kMaxValues] = {};
+    CosDoc doc_ = nullptr; // a working table's document
 };
