@@ -2,11 +2,13 @@
 // the save appends every object made since the file was read, so one the run made and then
 // dropped would stay in the file for good as a live object that nothing refers to. Each of the
 // four batch commands runs on the window's document (its registered command, as the batch runs
-// it) over pages of Ghostscript (a spot in a form, spot text), cairo
-// (text, a form and an image, a soft mask), ReportLab (spots) and pikepdf (a soft mask and a
-// transparency group), made by tests/support/spot_objects.py and producer_files.py. The oracle:
-// qpdf (through pikepdf) walks the saved file from its trailer and finds every object numbered
-// past the source's reached; qpdf --check reads the file, and the save appended to it.
+// it) over pages of Ghostscript (a spot in a form, spot text; for trapping, whose spot mapping
+// converts them, also spot and DeviceN shadings, shading patterns and a mesh), cairo (text, a
+// form and an image, a soft mask), ReportLab (spots), pdfTeX (an embedded font, a placed page)
+// and pikepdf (a soft mask and a transparency group), made by tests/support/spot_objects.py and
+// producer_files.py. The oracle: qpdf (through pikepdf, tests/support/unreached_objects.py)
+// walks the saved file from its trailer and finds every object numbered past the source's
+// reached; qpdf --check reads the file, and the save appended to it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,32 +36,6 @@ struct Command {
     std::vector<std::pair<const char*, const char*>> params;
     std::vector<const char*> files;
 };
-
-// Objects numbered from the first file's /Size on that nothing reaches from the second's
-// trailer, one line each.
-const char* const kUnreached = R"(
-import sys
-import pikepdf
-with pikepdf.open(sys.argv[1]) as a:
-    first = int(a.trailer.Size)
-with pikepdf.open(sys.argv[2]) as b:
-    seen, todo = set(), [b.trailer]
-    while todo:
-        o = todo.pop()
-        if not isinstance(o, pikepdf.Object):
-            continue
-        if o.is_indirect:
-            if o.objgen in seen:
-                continue
-            seen.add(o.objgen)
-        if isinstance(o, (pikepdf.Dictionary, pikepdf.Stream)):
-            todo.extend(o.get(k) for k in o.keys())
-        elif isinstance(o, pikepdf.Array):
-            todo.extend(o)
-    for o in b.objects:
-        if isinstance(o, pikepdf.Object) and o.objgen[0] >= first and o.objgen not in seen:
-            print(o.objgen[0], repr(o)[:70].replace('\n', ' '))
-)";
 
 } // namespace
 
@@ -91,7 +67,8 @@ TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocume
          "KRVS_BATCH_Trap_21",
          {},
          {"gs_text.pdf", "cairo_text_form_image.pdf", "cairo_smask.pdf", "reportlab_spots.pdf",
-          "hand_soft_mask_group.pdf"}},
+          "hand_soft_mask_group.pdf", "gs_shading_sep.pdf", "gs_shading_dn2_pattern.pdf",
+          "gs_mesh.pdf", "gs_patterns.pdf", "pdftex_imported.pdf"}},
     };
     // Each run works on a copy of its own, the document the window opens and saves.
     std::vector<std::pair<std::string, fs::path>> runs; // report key, the bound copy
@@ -189,7 +166,9 @@ TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocume
         const auto check = fptest::runProgram({"qpdf", "--check", bound.string()});
         EXPECT_EQ(check.exitCode, 0) << check.out;
         const auto u = fptest::runProgram(
-            {fptest::python3(), "-c", kUnreached, source.string(), bound.string()});
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/support/unreached_objects.py").string(),
+             source.string(), bound.string()});
         ASSERT_EQ(u.exitCode, 0) << u.out;
         EXPECT_EQ(u.out, "");
     }
