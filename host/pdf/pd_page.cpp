@@ -466,6 +466,86 @@ bool deleteByMap(fz_context* ctx, PDDoc doc, int index) {
     return true;
 }
 
+// Puts the pages, in their order, before page `index` (after the last page when index is the
+// page count), each where the engine's own insertion of it would go: beside that page in its
+// node, the Counts up to the root raised by the run. Without the engine's walk of the tree per
+// page. False, with nothing changed, where the map cannot tell. Engine calls only.
+bool insertRunByMap(fz_context* ctx, PDDoc doc, int index, const std::vector<pdf_obj*>& pages) {
+    pdf_document* pdf = doc->cos->pdf;
+    if (pages.empty() || doc->pageMap.empty() || pdf->fwd_page_map || index < 0 ||
+        static_cast<size_t>(index) > doc->pageMap.size())
+        return false;
+    pdf_obj* node = nullptr;
+    int at = -1;
+    if (static_cast<size_t>(index) < doc->pageMap.size()) {
+        if (!placeByMap(ctx, doc, index, &node, &at))
+            return false;
+    } else {
+        const std::pair<int, int> last = doc->pageMap.back();
+        if (!doc->pageMap.listedOnce(doc->pageMap.size() - 1))
+            return false;
+        pdf_obj* lastPage = pdf_new_indirect(ctx, pdf, last.first, last.second);
+        fz_try(ctx) {
+            node = pdf_dict_get(ctx, lastPage, PDF_NAME(Parent));
+            pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+            for (int i = pdf_array_len(ctx, kids) - 1; i >= 0 && at < 0; --i)
+                if (pdf_to_num(ctx, pdf_array_get(ctx, kids, i)) == last.first)
+                    at = i + 1;
+            if (!pdf_is_indirect(ctx, node))
+                at = -1;
+        }
+        fz_always(ctx) {
+            pdf_drop_obj(ctx, lastPage);
+        }
+        fz_catch(ctx) {
+            fz_rethrow(ctx);
+        }
+        if (at < 0)
+            return false;
+    }
+    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    for (size_t i = 0; i < pages.size(); ++i) {
+        pdf_array_insert(ctx, kids, pages[i], at + static_cast<int>(i));
+        pdf_dict_put(ctx, pages[i], PDF_NAME(Parent), node);
+    }
+    countUp(ctx, node, static_cast<int>(pages.size()));
+    return true;
+}
+
+// A new page object of `dst` (the map's document) holding what page `from` of `src` draws with,
+// inherited keys included, its objects copied through the map; a reference the caller drops.
+// Keys that name other pages or the source's structure stay behind. Engine calls only.
+pdf_obj* copyPage(fz_context* ctx, pdf_graft_map* map, pdf_document* dst, pdf_document* src,
+                  std::pair<int, int> from) {
+    static pdf_obj* const kept[] = {PDF_NAME(Contents), PDF_NAME(Resources), PDF_NAME(MediaBox),
+                                    PDF_NAME(CropBox), PDF_NAME(BleedBox), PDF_NAME(TrimBox),
+                                    PDF_NAME(ArtBox), PDF_NAME(Rotate), PDF_NAME(UserUnit),
+                                    // the page's blending space and isolation: its look
+                                    PDF_NAME(Group)};
+    pdf_obj* page = pdf_new_indirect(ctx, src, from.first, from.second);
+    pdf_obj* dict = nullptr;
+    pdf_obj* ref = nullptr;
+    fz_var(dict);
+    fz_try(ctx) {
+        dict = pdf_new_dict(ctx, dst, 4);
+        pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Page));
+        for (pdf_obj* key : kept) {
+            pdf_obj* value = pdf_dict_get_inheritable(ctx, page, key);
+            if (value)
+                pdf_dict_put_drop(ctx, dict, key, pdf_graft_mapped_object(ctx, map, value));
+        }
+        ref = pdf_add_object(ctx, dst, dict);
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, dict);
+        pdf_drop_obj(ctx, page);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+    return ref;
+}
+
 } // namespace
 
 bool lookupPage(PDDoc doc, int index, int* num, int* gen) {
@@ -818,7 +898,16 @@ void PDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 srcFro
     pdf_document* src = srcDoc->cos->pdf;
     if (dst == src)
         raise(genErrBadParm); // inserting a document into itself: copy it first
+    // The source's pages found through its own map: one pass over its tree, not one per page.
+    std::vector<std::pair<int, int>> sources(static_cast<size_t>(numPages));
+    for (int i = 0; i < numPages; ++i)
+        if (!lookupPage(srcDoc, srcFromPage + i, &sources[static_cast<size_t>(i)].first,
+                        &sources[static_cast<size_t>(i)].second))
+            raise(pdErrNotAPage);
     pagesWillChange(doc, pdOpInsertPages, afterPage + 1, afterPage + numPages);
+    // The place found by a current map, taken anew where it is stale, as a lookup would: one
+    // pass over the tree at most, where the engine's insertion walks it once per page.
+    updatePageMap(doc);
     const bool extend = pageMapExtendable(doc);
     markPageTreeEdited(doc->cos.get()); // the tree changes even when the edit fails half-way
     noteUnfollowedChange(doc->cos.get());
@@ -826,11 +915,18 @@ void PDDocInsertPages(PDDoc doc, ASInt32 afterPage, PDDoc srcDoc, ASInt32 srcFro
         fz_context* ctx = C();
         // One map for the run: resources shared by the pages are copied once.
         pdf_graft_map* map = pdf_new_graft_map(ctx, dst);
+        // Sized before the engine's frame: only its elements change inside it.
+        std::vector<pdf_obj*> copies(sources.size(), nullptr);
         fz_try(ctx) {
-            for (int i = 0; i < numPages; ++i)
-                pdf_graft_mapped_page(ctx, map, afterPage + 1 + i, src, srcFromPage + i);
+            for (size_t i = 0; i < sources.size(); ++i)
+                copies[i] = copyPage(ctx, map, dst, src, sources[i]);
+            const bool placed = extend && insertRunByMap(ctx, doc, afterPage + 1, copies);
+            for (size_t i = 0; !placed && i < copies.size(); ++i)
+                pdf_insert_page(ctx, dst, afterPage + 1 + static_cast<int>(i), copies[i]);
         }
         fz_always(ctx) {
+            for (pdf_obj* copy : copies)
+                pdf_drop_obj(ctx, copy);
             pdf_drop_graft_map(ctx, map);
         }
         fz_catch(ctx) {

@@ -1,5 +1,6 @@
 // PDModel pages: acquiring, boxes with inheritance, rotation, page-tree edits and their
 // notifications, annotations, thumbnails and optional content.
+#include <cctype>
 #include <cstring>
 
 #include "core/notifications.h"
@@ -540,6 +541,94 @@ TEST_F(PDPages, EveryEditOfPagesAndTheDocumentMarksItUnsaved) {
         PDPageRelease(first);
         PDDocClose(doc);
     }
+}
+
+// Pages of another document inserted into a long flat tree (pikepdf's 2,000 pages, each
+// showing "p" and its number) in the middle, at the front and at the end, from a source whose
+// tree nests two nodes that hold its pages' box, resources and group: the saved file, read by
+// pdftotext, holds every page in the order the inserts put it; qpdf --check passes; each copy
+// keeps what its page inherited (pikepdf). The copy goes through the host's page maps of both
+// documents, so a run of inserts walks neither tree page by page.
+TEST_F(PDPages, PagesInsertedIntoALongTreeComeOutInTheirPlaces) {
+    constexpr int kPages = 2000;
+    fptest::TempDir t;
+    const std::string target = (t / "long.pdf").string(), source = (t / "source.pdf").string();
+    const auto made = fptest::runPythonScript(
+        R"(import sys, pikepdf
+from pikepdf import Array, Dictionary, Name
+def page(pdf, font, text):
+    return pdf.make_stream(b'BT /F1 10 Tf 4 4 Td (' + text.encode() + b') Tj ET')
+pdf = pikepdf.new()
+font = pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Helvetica))
+for i in range(int(sys.argv[3])):
+    pdf.pages.append(pikepdf.Page(Dictionary(Type=Name.Page, MediaBox=[0, 0, 60, 20],
+        Resources=Dictionary(Font=Dictionary(F1=font)), Contents=page(pdf, font, 'p%d' % i))))
+pdf.save(sys.argv[1])
+src = pikepdf.new()
+font = src.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Courier))
+root = src.Root.Pages
+nodes = []
+for n in range(2):
+    node = src.make_indirect(Dictionary(Type=Name.Pages, Parent=root, Kids=Array(), Count=20,
+        MediaBox=[0, 0, 60, 20], Resources=Dictionary(Font=Dictionary(F1=font)),
+        Group=Dictionary(Type=Name.Group, S=Name.Transparency, CS=Name.DeviceCMYK)))
+    for i in range(20):
+        node.Kids.append(src.make_indirect(Dictionary(Type=Name.Page, Parent=node,
+            Contents=page(src, font, 's%d' % (20 * n + i)))))
+    nodes.append(node)
+root.Kids = Array(nodes)
+root.Count = 40
+src.save(sys.argv[2])
+)",
+        {target, source, std::to_string(kPages)});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    PDDoc doc = open(target);
+    PDDoc src = open(source);
+    std::vector<std::string> order;
+    for (int i = 0; i < kPages; ++i)
+        order.push_back("p" + std::to_string(i));
+    auto insert = [&](int afterPage, int from, int count) {
+        SCOPED_TRACE("after page " + std::to_string(afterPage));
+        PDDocInsertPages(doc, afterPage, src, from, count, 0);
+        for (int i = 0; i < count; ++i)
+            order.insert(order.begin() + afterPage + 1 + i, "s" + std::to_string(from + i));
+        ASSERT_EQ(PDDocGetNumPages(doc), static_cast<ASInt32>(order.size()));
+    };
+    insert(999, 15, 10); // across the source's two nodes
+    insert(-1, 0, 1);
+    insert(PDDocGetNumPages(doc) - 1, 30, 5);
+    insert(1005, 39, 1); // among the pages just inserted
+    insert(1500, 2, 3);
+    const std::string out = (t / "inserted.pdf").string();
+    saveAs(doc, out);
+    PDDocClose(src);
+    PDDocClose(doc);
+    EXPECT_TRUE(qpdfChecks(out));
+    const auto text = fptest::runProgram({"pdftotext", "-layout", out, "-"});
+    ASSERT_EQ(text.exitCode, 0);
+    std::vector<std::string> pages;
+    std::string page;
+    for (char ch : text.out) {
+        if (ch == '\f') {
+            pages.push_back(page);
+            page.clear();
+        } else if (!std::isspace(static_cast<unsigned char>(ch))) {
+            page += ch;
+        }
+    }
+    EXPECT_EQ(pages, order);
+    // Each copy holds its page's inherited box, resources and group; the source's font is one
+    // object per insert at most.
+    const auto keys = fptest::runPythonScript(R"(import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+copies = [p for p in pdf.pages if p.Resources.Font.F1.BaseFont == '/Courier']
+print(len(copies), all(list(p.obj.MediaBox) == [0, 0, 60, 20] for p in copies),
+      all(p.obj.get('/Group', {}).get('/CS') == '/DeviceCMYK' for p in copies),
+      len({p.Resources.Font.F1.objgen for p in copies}))
+)",
+                                              {out});
+    ASSERT_EQ(keys.exitCode, 0) << keys.out;
+    EXPECT_EQ(keys.out, "20 True True 5\n");
 }
 
 } // namespace
