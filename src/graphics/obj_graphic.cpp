@@ -427,25 +427,8 @@ bool ObjGraphic::isNear(ObjMask& other, double d) {
 }
 
 bool ObjGraphic::nearProbe(NearProbe& probe) {
-    // One item at most: isNear's text case wants two, and a single item's box goes into the
-    // list of a window exactly when it passes the window test (probesNear).
-    if (!_bounds || itemCount() > 1)
-        return false;
-    MemPool pool = scratchPool();
-    if (!pool.buffer)
-        return false;
-    PtrList list(&pool);
-    const int32_t everywhere[4] = {INT32_MIN + 1, INT32_MIN + 1, INT32_MAX - 1, INT32_MAX - 1};
-    const bool ok = collectBoxes(everywhere, list, &pool);
-    if (ok) {
-        probe.x0 = _bounds->x0, probe.y0 = _bounds->y0;
-        probe.x1 = _bounds->x1, probe.y1 = _bounds->y1;
-        probe.hasBox = list.first->item != nullptr;
-        if (probe.hasBox)
-            std::copy_n(static_cast<const int32_t*>(list.first->item), 4, probe.box);
-    }
-    list.clear();
-    return ok;
+    // One item at most: isNear's text case wants two, and a single item gives one box.
+    return itemCount() <= 1 && probeOfOneBox(probe);
 }
 
 bool ObjGraphic::collectBoxes(const int32_t window[4], PtrList& list, MemPool* pool) {

@@ -166,6 +166,29 @@ bool ObjMask::isNear(ObjMask& other, double d) {
     return answer;
 }
 
+bool ObjMask::probeOfOneBox(NearProbe& probe) {
+    if (!_bounds)
+        return false;
+    MemPool pool = scratchPool();
+    if (!pool.buffer)
+        return false;
+    PtrList list(&pool);
+    const int32_t everywhere[4] = {INT32_MIN + 1, INT32_MIN + 1, INT32_MAX - 1, INT32_MAX - 1};
+    // One box goes into the list of a window exactly when it passes the window test
+    // (probesNear); several would each be tested on their own.
+    const bool ok = collectBoxes(everywhere, list, &pool) &&
+                    (!list.first->item || !list.first->next->item);
+    if (ok) {
+        probe.x0 = _bounds->x0, probe.y0 = _bounds->y0;
+        probe.x1 = _bounds->x1, probe.y1 = _bounds->y1;
+        probe.hasBox = list.first->item != nullptr;
+        if (probe.hasBox)
+            std::copy_n(static_cast<const int32_t*>(list.first->item), 4, probe.box);
+    }
+    list.clear();
+    return ok;
+}
+
 bool ObjMask::probesNearRounding(const NearProbe& a, const NearProbe& b, double d) {
     // isNear's window on the probes, after its bounds test. A probe is taken only while the
     // scratch pool is there (the buffer then stays until the document services are released),

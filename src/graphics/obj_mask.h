@@ -242,6 +242,12 @@ public:
     ObjTrfm* pendingTransform() const { return _transform; }
     ObjRect* bounds() const { return _bounds; }
 
+protected:
+    // nearProbe of an outline that isNear answers as ObjMask::isNear does, from its bounds and
+    // the boxes collectBoxes gives over any window: false when those are more than one (the
+    // window then picks among them) or the scratch pool is out.
+    bool probeOfOneBox(NearProbe& probe);
+
 private:
     static bool probesNearRounding(const NearProbe& a, const NearProbe& b, double distance);
     // The rest of isNear once the window is known: both boxes pass the items' window test

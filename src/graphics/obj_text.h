@@ -57,6 +57,8 @@ public:
     void transform(const ObjTrfm& t, EmptyItems empties) override;
     void updateBounds() override;
     bool isNear(ObjMask& other, double distance) override;
+    // The text's bounds are its one box (isNear as ObjMask's, or a graphic's of one item).
+    bool nearProbe(NearProbe& probe) override { return probeOfOneBox(probe); }
     bool isSmall(double w, double h) override { return false; }
     void walkPath(LineWalkFn line, CurveWalkFn curve, void* data, const ObjTrfm* t) override;
     ObjMask* overlapShape(double margin) override;

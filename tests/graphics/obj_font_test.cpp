@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,9 +17,11 @@
 #include "base/any_info.h"
 #include "base/obj_rect.h"
 #include "base/obj_text_str.h"
+#include "base/obj_trfm.h"
 #include "graphics/font_store.h"
 #include "graphics/obj_char.h"
 #include "graphics/obj_graphic.h"
+#include "graphics/obj_path.h"
 #include "graphics/obj_text.h"
 #include "graphics/support/simple_font_dict.h"
 #include "pdf/cos/cos_access.h"
@@ -332,6 +335,64 @@ TEST_F(ObjFontLoading, BarcodeRuns) {
     EXPECT_EQ(static_cast<ObjTextStr*>(rows->next()->strings().at(0))->bytes, "cd");
     EXPECT_EQ(static_cast<ObjTextStr*>(rows->next()->next()->strings().at(0))->bytes, "ef");
     EXPECT_NEAR(rows->next()->state.textMatrix[5], -12, 1e-9);
+}
+
+TEST_F(ObjFontLoading, TextNearProbesAnswerAsTheOutlinesDo) {
+    // Words of several sizes among boxes and triangles of one item, the texts' sides falling
+    // on either side of a micrometre: for every pair at every distance the probes of the two
+    // give isNear's answer, either way round (a text asks a graphic to answer for it).
+    TestDoc d;
+    FontDict f(d.cos(), "Type1", "Helvetica");
+    complete(f);
+    PDFFont font(ASAtomFromString("F1"), f.dict);
+    ObjRef<ObjFontSet> set = ObjRef<ObjFontSet>::adopt(
+        new ObjFontSet(nullptr, nullptr, nullptr, MissingFonts::Silent, UnusableFonts::Silent));
+    ASSERT_NE(set->addFont(&font, nullptr, MissingFonts::Silent, UnusableFonts::Silent), nullptr);
+    std::mt19937 rng(161);
+    std::uniform_int_distribution<int> step(0, 4000), size(40, 8000), kind(0, 2), points(6, 14);
+    std::vector<ObjRef<ObjMask>> shapes;
+    for (int i = 0; i < 48; ++i) {
+        const double x = step(rng) * 2.25, y = step(rng) * 2.25;
+        const double w = size(rng) * 1.25, h = size(rng) * 1.25;
+        const int k = i % 2 == 0 ? 3 : kind(rng);
+        if (k == 3) {
+            PDFTextState s;
+            s.setFont(points(rng), &font);
+            auto t = ObjRef<ObjText>::adopt(new ObjText(
+                *set, reinterpret_cast<const uint8_t*>("word"), 4, s, ObjText::Glyphs::Loaded));
+            t->updateBounds();
+            t->transform(ObjTrfm(x, y), EmptyItems::Kept);
+            shapes.push_back(t);
+        } else if (k == 0) {
+            shapes.push_back(ObjRef<ObjGraphic>::adopt(new ObjGraphic(ObjRect(x, y, x + w, y + h))));
+        } else {
+            const double xs[] = {x, x + w, x + w / 2, x}, ys[] = {y, y, y + h, y};
+            auto g = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
+            g->items().Add(ObjRef<ObjPath>::adopt(new ObjPath(xs, ys, 4, {})).get());
+            g->updateBounds();
+            shapes.push_back(g);
+        }
+    }
+    std::vector<NearProbe> probes(shapes.size());
+    for (size_t i = 0; i < shapes.size(); ++i)
+        ASSERT_TRUE(shapes[i]->nearProbe(probes[i])) << i;
+    int nearPairs = 0, farPairs = 0;
+    for (const double dist : {0.0, 0.5, 88.1939, 700.25, 2500.0}) {
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            for (size_t j = 0; j < shapes.size(); ++j) {
+                const bool expected = shapes[i]->isNear(*shapes[j], dist);
+                (expected ? nearPairs : farPairs) += 1;
+                NearProbe a = probes[i], b = probes[j];
+                EXPECT_EQ(ObjMask::probesNear(a, b, dist), expected) << i << " " << j << " " << dist;
+                ObjMask::reachProbe(a, dist);
+                ObjMask::reachProbe(b, dist);
+                EXPECT_EQ(ObjMask::probesNear(a, b, dist), expected)
+                    << i << " " << j << " " << dist << " reached";
+            }
+        }
+    }
+    EXPECT_GT(nearPairs, 500);
+    EXPECT_GT(farPairs, 500);
 }
 
 TEST_F(ObjFontLoading, PlaceholdersAreFilledInInTheFontsCodes) {
