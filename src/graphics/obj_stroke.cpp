@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,11 @@ bool nearShift(const ObjTrfm& t) {
 }
 
 } // namespace
+
+struct ObjStroke::SegmentBoxes {
+    int32_t margin = 0;
+    std::vector<GeoBox> boxes;
+};
 
 ObjStroke::ObjStroke(const ObjStroke& s, ObjMask* replacement)
     : ObjMask(s), _width(s._width), _phase(s._phase), _dash(s._dash), _miter(s._miter),
@@ -103,6 +109,7 @@ void ObjStroke::cleanDashes() {
 }
 
 void ObjStroke::scaleStroke(double f) {
+    _segmentBoxes.reset();
     _width *= f;
     _phase *= f;
     for (double& v : _dash)
@@ -250,6 +257,7 @@ void ObjStroke::prepareOutline() {
 }
 
 void ObjStroke::transform(const ObjTrfm& t, EmptyItems empties) {
+    _segmentBoxes.reset();
     ObjMask::transform(t, empties);
     if (_outline) {
         _outline->dropBounds();
@@ -259,12 +267,14 @@ void ObjStroke::transform(const ObjTrfm& t, EmptyItems empties) {
 }
 
 void ObjStroke::dropTransform() {
+    _segmentBoxes.reset();
     ObjMask::dropTransform();
     Object::Release(_outline);
     _outline = nullptr;
 }
 
 void ObjStroke::updateBounds() {
+    _segmentBoxes.reset();
     dropBounds();
     computeBounds();
     // Wide butt caps reach well beyond the cheap bounds' corners: outline them at once.
@@ -278,18 +288,36 @@ bool ObjStroke::collectBoxes(const int32_t w[4], PtrList& list, MemPool* pool) {
         m /= 2;
     if (!_stroked->isGraphic() || _transform)
         return ObjMask::collectBoxes(w, list, pool);
-    ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(_stroked->toGraphic(OutlineJoin::Append));
-    if (!g)
-        return ObjMask::collectBoxes(w, list, pool);
-    LC_PathSet* set = g->toPathSet(pool, ObjGraphic::OpenItems::Kept);
-    if (!set)
-        return g->itemCount() == 0;
-    const GeoBox clip{w[0], w[1], w[2], w[3]};
-    bool ok = true;
-    PtrList& l = *set;
-    for (l.cursor = l.first; ok && l.cursor->item; l.cursor = l.cursor->next)
-        ok = static_cast<LC_Path*>(l.cursor->item)->collectSegmentBoxes(clip, list, pool, m);
-    return ok;
+    if (!_segmentBoxes || _segmentBoxes->margin != m) {
+        _segmentBoxes.reset();
+        ObjRef<ObjGraphic> g =
+            ObjRef<ObjGraphic>::adopt(_stroked->toGraphic(OutlineJoin::Append));
+        if (!g)
+            return ObjMask::collectBoxes(w, list, pool);
+        LC_PathSet* set = g->toPathSet(pool, ObjGraphic::OpenItems::Kept);
+        if (!set)
+            return g->itemCount() == 0;
+        // Every segment's box, the window's test made below as the kernel makes it.
+        const GeoBox everywhere{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+        PtrList all(pool);
+        bool ok = true;
+        PtrList& l = *set;
+        for (l.cursor = l.first; ok && l.cursor->item; l.cursor = l.cursor->next)
+            ok = static_cast<LC_Path*>(l.cursor->item)->collectSegmentBoxes(everywhere, all, pool, m);
+        if (!ok)
+            return false;
+        auto kept = std::make_unique<SegmentBoxes>();
+        kept->margin = m;
+        for (PtrNode* n = all.first; n->item; n = n->next)
+            kept->boxes.push_back(*static_cast<const GeoBox*>(n->item));
+        all.clear();
+        _segmentBoxes = std::move(kept);
+    }
+    for (GeoBox& b : _segmentBoxes->boxes)
+        if (b.xmin <= int64_t(w[2]) + 1 && b.xmax >= int64_t(w[0]) - 1 &&
+            b.ymin <= int64_t(w[3]) + 1 && b.ymax >= int64_t(w[1]) - 1 && !list.append(&b))
+            return false;
+    return true;
 }
 
 bool ObjStroke::isSmall(double w, double h) {

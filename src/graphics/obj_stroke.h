@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "graphics/obj_mask.h"
@@ -118,6 +119,11 @@ private:
         return paint && (forceNative || writesNatively());
     }
 
+    // The boxes collectBoxes gives over any window, in its order, and the margin they were
+    // grown by: a trap run asks a stroke for them at each question whether it lies near
+    // another layer, and the stroked path need not be turned into the kernel's paths again.
+    struct SegmentBoxes;
+    std::unique_ptr<SegmentBoxes> _segmentBoxes;
     ObjMask* _stroked = nullptr;
     ObjGraphic* _outline = nullptr;
     double _width = 1;

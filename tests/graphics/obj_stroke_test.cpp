@@ -392,6 +392,60 @@ TEST_F(ObjStrokeTest, CheapAnswers) {
     EXPECT_FALSE(along->tracesOutlineOf(*other));
 }
 
+TEST_F(ObjStrokeTest, NearAnswersFollowTheStrokeAsItChanges) {
+    // A stroke asked again and again (its segments' boxes kept from the first question) answers
+    // as a stroke made afresh for each question, also once it is scaled or moved.
+    Path bend;
+    bend.polyline({{0, 0}, {100, 0}, {100, 100}}, false);
+    auto g = bend.graphic();
+    auto fresh = [&](double scale, const ObjTrfm* move) {
+        auto f = own(new ObjStroke(*g, lineState(2, 0, 0, 10), Closure::Open, 0,
+                                   Subpaths::OpenLines));
+        if (scale != 1)
+            f->scaleStroke(scale);
+        f->updateBounds();
+        if (move)
+            f->transform(*move, EmptyItems::Kept);
+        return f;
+    };
+    auto asked = fresh(1, nullptr);
+    // Boxes beside the bend's inner corner, along both legs and past their ends.
+    std::vector<ObjRef<ObjGraphic>> boxes;
+    for (const double x : {-8.0, 10.0, 50.0, 95.0, 103.0, 112.0})
+        for (const double y : {-9.0, -3.0, 4.0, 50.0, 97.0, 106.0})
+            boxes.push_back(own(new ObjGraphic(
+                ObjRect(x * kUm, y * kUm, (x + 3) * kUm, (y + 3) * kUm))));
+    const ObjTrfm moved(0, 0, 40 * kUm, 0, 0, -25 * kUm);
+    struct Step {
+        const char* name;
+        double scale;
+        const ObjTrfm* move;
+    };
+    int nearAnswers = 0, farAnswers = 0;
+    for (const Step& step : {Step{"as made", 1, nullptr}, Step{"scaled", 4, nullptr},
+                             Step{"moved", 4, &moved}}) {
+        SCOPED_TRACE(step.name);
+        if (step.scale != 1 && !step.move) {
+            asked->scaleStroke(step.scale);
+            asked->updateBounds();
+        }
+        if (step.move)
+            asked->transform(*step.move, EmptyItems::Kept);
+        auto f = fresh(step.scale, step.move);
+        for (int round = 0; round < 2; ++round)
+            for (size_t i = 0; i < boxes.size(); ++i)
+                for (const double d : {0.0, 0.5 * kUm, 3 * kUm}) {
+                    const bool expected = fresh(step.scale, step.move)->isNear(*boxes[i], d);
+                    (expected ? nearAnswers : farAnswers) += 1;
+                    EXPECT_EQ(asked->isNear(*boxes[i], d), expected) << i << " " << d;
+                    EXPECT_EQ(boxes[i]->isNear(*asked, d), expected) << i << " " << d;
+                    EXPECT_EQ(f->isNear(*boxes[i], d), expected) << i << " " << d;
+                }
+    }
+    EXPECT_GT(nearAnswers, 50);
+    EXPECT_GT(farAnswers, 50);
+}
+
 TEST_F(ObjStrokeTest, SplitsToLimits) {
     std::vector<std::pair<double, double>> pts;
     for (int i = 0; i < 3000; ++i)
