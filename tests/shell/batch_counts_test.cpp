@@ -1,7 +1,8 @@
 // What the batch commands count is what a walk of the files finds. Over the pages of spot inks
-// in every kind of object (tests/support/spot_objects.py) and the files of eight producers
-// (tests/support/producer_files.py, the encrypted ones left to the second-run tests), each
-// command runs once: the colour conversion with "Standard EURO", the spot run with a set that
+// in every kind of object (tests/support/spot_objects.py), the files of eight producers
+// (tests/support/producer_files.py, the encrypted ones left to the second-run tests) and those
+// of LibreOffice, cairo, ReportLab and Ghostscript a shop gets (tests/support/office_files.py),
+// each command runs once: the colour conversion with "Standard EURO", the spot run with a set that
 // takes Gold and PANTONE 2728 C to process, one that leaves them out, one that prints Gold on
 // PANTONE 2728 C's plate (an alias) and the alias alone, trapping with the installed set and the
 // coating.
@@ -190,15 +191,16 @@ Counts nonZeroWithPrefix(const Counts& c, const std::string& prefix) {
 
 TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
     fptest::TempDir dir;
-    // The two archives' files, apart: some names are in both.
+    // The three archives' files, apart: some names are in more than one.
     std::vector<std::vector<fs::path>> groups = {
-        shelltest::unpackedScriptFiles("spot_objects.py", dir / "spots"), {}};
+        shelltest::unpackedScriptFiles("spot_objects.py", dir / "spots"), {},
+        shelltest::unpackedScriptFiles("office_files.py", dir / "office")};
     for (const fs::path& f : shelltest::unpackedScriptFiles("producer_files.py", dir / "producers"))
         if (f.filename().string().rfind("qpdf_rc4", 0) != 0 &&
             f.filename().string().rfind("qpdf_aes", 0) != 0)
             groups[1].push_back(f);
-    ASSERT_FALSE(groups[0].empty());
-    ASSERT_FALSE(groups[1].empty());
+    for (const auto& files : groups)
+        ASSERT_FALSE(files.empty());
     const fs::path user = dir / "user";
     fs::create_directories(user / "SpotSets");
     fptest::writeFile(user / "SpotSets" / "ToProcess", kToProcess);
@@ -239,7 +241,8 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
     };
     for (const Command& c : commands)
         for (size_t g = 0; g < groups.size(); ++g) {
-            SCOPED_TRACE(std::string(c.name) + " " + c.params + (g == 0 ? " spots" : " producers"));
+            const char* const groupNames[] = {" spots", " producers", " office"};
+            SCOPED_TRACE(std::string(c.name) + " " + c.params + groupNames[g]);
             const std::vector<fs::path>& files = groups[g];
             const fs::path out =
                 dir / c.name / (std::to_string(g) + "-" + std::to_string(&c - commands));

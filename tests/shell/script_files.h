@@ -18,6 +18,8 @@ inline std::vector<std::filesystem::path> unpackedScriptFiles(const std::string&
                                                               const std::filesystem::path& folder) {
     namespace fs = std::filesystem;
     const fs::path archive = folder / (fs::path(script).stem().string() + ".tar");
+    // The cached archive is copied in only where its folder is there already.
+    fs::create_directories(folder);
     const auto r = fptest::runProgramOnce(
         {fptest::python3(), (fptest::sourceDir() / "tests/support" / script).string(),
          archive.string()},

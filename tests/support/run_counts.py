@@ -30,7 +30,8 @@ With --pages, also images@N, shadings@N, spaces@N and content@N: the same for pa
 alone, each object once within the page, for a run that says what it converted page by page;
 and recoloured@N for each page the run trapped: the colours its paintings fill or stroke with,
 the images and shadings they paint, that those of the contents trapping kept do not, and those
-of the kept contents that the page no longer paints.
+of the kept contents that the page no longer paints (white in a device space aside: trapping
+leaves out the white painted first on a page, which inks no plate).
 A trap's painting and the clip trapping sets around an object it cuts (/KRVS_Clip) are none of
 the page's own. Where the run trapped a page (its output holds contents trapping kept,
 /KRVS_Tools /SaveContents and /SaveResource, that the input does not hold as they are), those
@@ -442,6 +443,11 @@ def count(a, b):
     return r
 
 
+# White in each device space, as a page's own paintings hold it.
+WHITE = {('/DeviceGray', (1.0,)), ('/DeviceRGB', (1.0, 1.0, 1.0)),
+         ('/DeviceCMYK', (0.0, 0.0, 0.0, 0.0))}
+
+
 def colours(walk):
     """What the paintings of a walk's contents paint with, trapping's own paintings aside: the
     colours they fill or stroke with (space by what it is, values to three decimals), the
@@ -474,6 +480,7 @@ for i in range(0, len(args) - 1, 2):
             for key in ('images', 'shadings', 'spaces', 'content'):
                 counts['%s@%d' % (key, n + 1)] = alone[key]
             if n in anew:
-                counts['recoloured@%d' % (n + 1)] = len(colours(Walk(after, n)) ^
-                                                        colours(Walk(after, n, anew)))
+                printed, kept = colours(Walk(after, n)), colours(Walk(after, n, anew))
+                counts['recoloured@%d' % (n + 1)] = len(printed - kept) + \
+                    len(kept - printed - WHITE)
     print(os.path.basename(args[i + 1]), ' '.join('%s=%d' % kv for kv in sorted(counts.items())))
