@@ -18,15 +18,8 @@ constexpr int kGeneralGroups[5] = {2, 4, 3, 5, 6};
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(PnlRepGeneral, RCRepGeneral)
-    EVT_CHECKBOX(2122, PnlRepGeneral::OnSeverity)
-    EVT_CHECKBOX(2123, PnlRepGeneral::OnSeverity)
-    EVT_CHECKBOX(2124, PnlRepGeneral::OnSeverity)
-    EVT_CHECKBOX(2125, PnlRepGeneral::OnSeverity)
-    EVT_CHECKBOX(2126, PnlRepGeneral::OnCategory)
-    EVT_CHECKBOX(2127, PnlRepGeneral::OnCategory)
-    EVT_CHECKBOX(2128, PnlRepGeneral::OnCategory)
-    EVT_CHECKBOX(2129, PnlRepGeneral::OnCategory)
-    EVT_CHECKBOX(2130, PnlRepGeneral::OnCategory)
+    EVT_COMMAND_RANGE(2122, 2125, wxEVT_CHECKBOX, PnlRepGeneral::OnSeverity)
+    EVT_COMMAND_RANGE(2126, 2130, wxEVT_CHECKBOX, PnlRepGeneral::OnCategory)
 wxEND_EVENT_TABLE()
 // clang-format on
 

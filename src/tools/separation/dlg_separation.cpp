@@ -59,12 +59,7 @@ private:
 } // namespace
 
 wxBEGIN_EVENT_TABLE(DlgSeparation, RCSeparationMain)
-    EVT_BUTTON(3400, DlgSeparation::OnButton)
-    EVT_BUTTON(3401, DlgSeparation::OnButton)
-    EVT_BUTTON(3402, DlgSeparation::OnButton)
-    EVT_BUTTON(3403, DlgSeparation::OnButton)
-    EVT_BUTTON(3404, DlgSeparation::OnButton)
-    EVT_BUTTON(3405, DlgSeparation::OnButton)
+    EVT_COMMAND_RANGE(3400, 3405, wxEVT_BUTTON, DlgSeparation::OnButton)
     EVT_GRID_CELL_LEFT_CLICK(DlgSeparation::OnCellLeftClick)
     EVT_GRID_CELL_LEFT_DCLICK(DlgSeparation::OnCellLeftDClick)
     EVT_GRID_RANGE_SELECT(DlgSeparation::OnRangeSelect)

@@ -18,11 +18,7 @@
 #include "view/qvx_system.h"
 
 wxBEGIN_EVENT_TABLE(DlgVVContent, RCVVContent)
-    EVT_BUTTON(3802, DlgVVContent::OnButton)
-    EVT_BUTTON(3803, DlgVVContent::OnButton)
-    EVT_BUTTON(3804, DlgVVContent::OnButton)
-    EVT_BUTTON(3805, DlgVVContent::OnButton)
-    EVT_BUTTON(3806, DlgVVContent::OnButton)
+    EVT_COMMAND_RANGE(3802, 3806, wxEVT_BUTTON, DlgVVContent::OnButton)
     EVT_BUTTON(3821, DlgVVContent::OnButton)
     EVT_CHECKBOX(wxID_ANY, DlgVVContent::OnButton)
     EVT_CHOICE(wxID_ANY, DlgVVContent::OnChoice)
