@@ -2,6 +2,7 @@
 
 #include "base/reed_solomon.h"
 
+#include <array>
 #include <atomic>
 
 const DataMatrixSize DataMatrixSizes[30] = {
@@ -163,13 +164,13 @@ public:
         int chr = 1, row = 4, col = 0;
         do {
             if (row == nrow_ && col == 0)
-                corner1(chr++);
+                corner(kCorner1, chr++);
             if (row == nrow_ - 2 && col == 0 && ncol_ % 4)
-                corner2(chr++);
+                corner(kCorner2, chr++);
             if (row == nrow_ - 2 && col == 0 && ncol_ % 8 == 4)
-                corner3(chr++);
+                corner(kCorner3, chr++);
             if (row == nrow_ + 4 && col == 2 && !(ncol_ % 8))
-                corner4(chr++);
+                corner(kCorner4, chr++);
             do {
                 if (row < nrow_ && col >= 0 && !at(row, col))
                     utah(row, col, chr++);
@@ -207,55 +208,35 @@ private:
         }
         at(row, col) = 10 * chr + bit;
     }
+    // The eight modules of a codeword, bits 1 to 8, beside the module they are placed from.
+    struct Cell {
+        int row, col;
+    };
+    using Shape = std::array<Cell, 8>;
+    // Up and to the left of the codeword's last module, where the diagonal walk stands.
+    static constexpr Shape kUtah = {
+        {{-2, -2}, {-2, -1}, {-1, -2}, {-1, -1}, {-1, 0}, {0, -2}, {0, -1}, {0, 0}}};
+    // The four corner shapes, where the walk's codewords would leave the matrix: a negative
+    // row or column counts from the matrix's end (-1 the last).
+    static constexpr Shape kCorner1 = {
+        {{-1, 0}, {-1, 1}, {-1, 2}, {0, -2}, {0, -1}, {1, -1}, {2, -1}, {3, -1}}};
+    static constexpr Shape kCorner2 = {
+        {{-3, 0}, {-2, 0}, {-1, 0}, {0, -4}, {0, -3}, {0, -2}, {0, -1}, {1, -1}}};
+    static constexpr Shape kCorner3 = {
+        {{-3, 0}, {-2, 0}, {-1, 0}, {0, -2}, {0, -1}, {1, -1}, {2, -1}, {3, -1}}};
+    static constexpr Shape kCorner4 = {
+        {{-1, 0}, {-1, -1}, {0, -3}, {0, -2}, {0, -1}, {1, -3}, {1, -2}, {1, -1}}};
+
     void utah(int r, int c, int chr) {
-        module(r - 2, c - 2, chr, 1);
-        module(r - 2, c - 1, chr, 2);
-        module(r - 1, c - 2, chr, 3);
-        module(r - 1, c - 1, chr, 4);
-        module(r - 1, c, chr, 5);
-        module(r, c - 2, chr, 6);
-        module(r, c - 1, chr, 7);
-        module(r, c, chr, 8);
+        for (int bit = 0; bit < 8; ++bit)
+            module(r + kUtah[size_t(bit)].row, c + kUtah[size_t(bit)].col, chr, bit + 1);
     }
-    void corner1(int chr) {
-        module(nrow_ - 1, 0, chr, 1);
-        module(nrow_ - 1, 1, chr, 2);
-        module(nrow_ - 1, 2, chr, 3);
-        module(0, ncol_ - 2, chr, 4);
-        module(0, ncol_ - 1, chr, 5);
-        module(1, ncol_ - 1, chr, 6);
-        module(2, ncol_ - 1, chr, 7);
-        module(3, ncol_ - 1, chr, 8);
-    }
-    void corner2(int chr) {
-        module(nrow_ - 3, 0, chr, 1);
-        module(nrow_ - 2, 0, chr, 2);
-        module(nrow_ - 1, 0, chr, 3);
-        module(0, ncol_ - 4, chr, 4);
-        module(0, ncol_ - 3, chr, 5);
-        module(0, ncol_ - 2, chr, 6);
-        module(0, ncol_ - 1, chr, 7);
-        module(1, ncol_ - 1, chr, 8);
-    }
-    void corner3(int chr) {
-        module(nrow_ - 3, 0, chr, 1);
-        module(nrow_ - 2, 0, chr, 2);
-        module(nrow_ - 1, 0, chr, 3);
-        module(0, ncol_ - 2, chr, 4);
-        module(0, ncol_ - 1, chr, 5);
-        module(1, ncol_ - 1, chr, 6);
-        module(2, ncol_ - 1, chr, 7);
-        module(3, ncol_ - 1, chr, 8);
-    }
-    void corner4(int chr) {
-        module(nrow_ - 1, 0, chr, 1);
-        module(nrow_ - 1, ncol_ - 1, chr, 2);
-        module(0, ncol_ - 3, chr, 3);
-        module(0, ncol_ - 2, chr, 4);
-        module(0, ncol_ - 1, chr, 5);
-        module(1, ncol_ - 3, chr, 6);
-        module(1, ncol_ - 2, chr, 7);
-        module(1, ncol_ - 1, chr, 8);
+    void corner(const Shape& shape, int chr) {
+        for (int bit = 0; bit < 8; ++bit) {
+            const Cell& cell = shape[size_t(bit)];
+            module(cell.row < 0 ? nrow_ + cell.row : cell.row,
+                   cell.col < 0 ? ncol_ + cell.col : cell.col, chr, bit + 1);
+        }
     }
 
     int nrow_, ncol_;
