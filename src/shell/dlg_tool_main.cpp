@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "base/any_info.h"
 #include "base/config_file.h"
@@ -963,31 +964,30 @@ void DlgToolMain::CreateHelpButton() {
 }
 
 void DlgToolMain::RegisterHostNotifications(bool on) {
-    void* data = reinterpret_cast<void*>(static_cast<uintptr_t>(id_));
-    if (on && !notificationsOn_) {
-        if (!g_notifyQuit) {
-            g_notifyQuit = ASCallbackCreateProto(notifyQuit);
-            g_notifyActivated = ASCallbackCreateProto(notifyActivated);
-            g_notifyClosing = ASCallbackCreateProto(notifyClosing);
-            g_notifyReleased = ASCallbackCreateProto(notifyReleased);
-            g_notifyToolChanged = ASCallbackCreateProto(notifyToolChanged);
-        }
-        AVAppRegisterNotification(AVAppWillQuitNSEL, gExtensionID, g_notifyQuit, data);
-        AVAppRegisterNotification(AVDocDidActivateNSEL, gExtensionID, g_notifyActivated, data);
-        AVAppRegisterNotification(AVDocWillCloseFinalNSEL, gExtensionID, g_notifyClosing, data);
-        AVAppRegisterNotification(AVDocDidCloseNSEL, gExtensionID, g_notifyReleased, data);
-        AVAppRegisterNotification(AVAppActiveToolDidChangeNSEL, gExtensionID, g_notifyToolChanged,
-                                  data);
-        notificationsOn_ = true;
-    } else if (!on && notificationsOn_) {
-        AVAppUnregisterNotification(AVAppWillQuitNSEL, gExtensionID, g_notifyQuit, data);
-        AVAppUnregisterNotification(AVDocDidActivateNSEL, gExtensionID, g_notifyActivated, data);
-        AVAppUnregisterNotification(AVDocWillCloseFinalNSEL, gExtensionID, g_notifyClosing, data);
-        AVAppUnregisterNotification(AVDocDidCloseNSEL, gExtensionID, g_notifyReleased, data);
-        AVAppUnregisterNotification(AVAppActiveToolDidChangeNSEL, gExtensionID, g_notifyToolChanged,
-                                    data);
-        notificationsOn_ = false;
+    if (on == notificationsOn_)
+        return;
+    if (on && !g_notifyQuit) {
+        g_notifyQuit = ASCallbackCreateProto(notifyQuit);
+        g_notifyActivated = ASCallbackCreateProto(notifyActivated);
+        g_notifyClosing = ASCallbackCreateProto(notifyClosing);
+        g_notifyReleased = ASCallbackCreateProto(notifyReleased);
+        g_notifyToolChanged = ASCallbackCreateProto(notifyToolChanged);
     }
+    // What the palette hears, each with its callback; taken back in the order it was given.
+    const std::pair<NSelector, ASCallback> heard[] = {
+        {AVAppWillQuitNSEL, g_notifyQuit},
+        {AVDocDidActivateNSEL, g_notifyActivated},
+        {AVDocWillCloseFinalNSEL, g_notifyClosing},
+        {AVDocDidCloseNSEL, g_notifyReleased},
+        {AVAppActiveToolDidChangeNSEL, g_notifyToolChanged}};
+    void* data = reinterpret_cast<void*>(static_cast<uintptr_t>(id_));
+    for (const auto& [selector, proc] : heard) {
+        if (on)
+            AVAppRegisterNotification(selector, gExtensionID, proc, data);
+        else
+            AVAppUnregisterNotification(selector, gExtensionID, proc, data);
+    }
+    notificationsOn_ = on;
 }
 
 void DlgToolMain::ActivateHostTool() {
