@@ -45,6 +45,16 @@ void paDestOrigin(FormsPDFManager* manager, double& x0, double& y0) {
     y0 = std::min(crop[1], crop[3]);
 }
 
+// A view matrix as the destination page's placement: its offsets, 72 points to the unit, from
+// the page's CropBox corner.
+void paPagePlacement(FormsPDFManager* manager, const GEVMatrix& m, double out[6]) {
+    double x0 = 0, y0 = 0;
+    paDestOrigin(manager, x0, y0);
+    out[0] = m.a, out[1] = m.b, out[2] = m.c, out[3] = m.d;
+    out[4] = 72 * m.e + x0;
+    out[5] = 72 * m.f + y0;
+}
+
 // A coefficient within 0.001 of its integer part (toward zero) becomes that integer.
 double paSnap(double v) {
     const double whole = std::trunc(v);
@@ -69,11 +79,7 @@ void PAFormObject::GetPlacementMatrix(double out[6]) {
     m.e -= origin_.x;
     m.f -= origin_.y;
     m.Concat(view_);
-    double x0 = 0, y0 = 0;
-    paDestOrigin(manager_, x0, y0);
-    out[0] = m.a, out[1] = m.b, out[2] = m.c, out[3] = m.d;
-    out[4] = 72 * m.e + x0;
-    out[5] = 72 * m.f + y0;
+    paPagePlacement(manager_, m, out);
 }
 
 void PAFormObject::SetFromPlacement(const GEVMatrix& m) {
@@ -344,11 +350,7 @@ void GOMaskRect::GetPlacementMatrix(double out[6]) {
     GEVMatrix m = paTimes(matrix_, view_);
     m.e -= origin_.x;
     m.f += origin_.y;
-    double x0 = 0, y0 = 0;
-    paDestOrigin(manager_, x0, y0);
-    out[0] = m.a, out[1] = m.b, out[2] = m.c, out[3] = m.d;
-    out[4] = 72 * m.e + x0;
-    out[5] = 72 * m.f + y0;
+    paPagePlacement(manager_, m, out);
 }
 
 bool GOMaskRect::SetColor(const MarkColor& colour) {
