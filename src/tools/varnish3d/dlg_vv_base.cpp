@@ -1,6 +1,7 @@
 #include "tools/varnish3d/dlg_vv_base.h"
 
 #include <wx/bmpbuttn.h>
+#include <wx/choice.h>
 #include <wx/colordlg.h>
 #include <wx/cmndata.h>
 
@@ -12,6 +13,7 @@
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/tool_run_context.h"
 #include "view/gev_event_handler.h"
+#include "view/qvx_system.h"
 
 namespace {
 
@@ -53,6 +55,15 @@ DlgVVBase::DlgVVBase(View3DData* model, ToolRunContext* context, GEVNotify* sink
 }
 
 DlgVVBase::~DlgVVBase() = default;
+
+int DlgVVBase::SystemUnitEntry(const wxChoice* units) {
+    const wxString unit(QVXSystem::Instance().GetUnit());
+    int found = wxNOT_FOUND;
+    for (unsigned i = 0; i < units->GetCount(); ++i)
+        if (units->GetString(i).IsSameAs(unit, false))
+            found = static_cast<int>(i);
+    return found;
+}
 
 void DlgVVBase::LoadCategoryNames() {
     for (int i = 0; i < kKindCount; ++i)

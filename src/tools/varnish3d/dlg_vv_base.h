@@ -16,6 +16,7 @@ class SColor;
 class ToolRunContext;
 class View3DData;
 class wxBitmapButton;
+class wxChoice;
 class wxColourData;
 class wxColourDialog;
 class wxWindow;
@@ -69,6 +70,9 @@ protected:
     // Sends one of the frame's messages ("UpdateLayers", "RefreshLayers", "UpdateMaterial").
     void Announce(const wchar_t* message);
     void ClearMessages();
+    // The entry of a unit choice that names the user's length unit (letter case aside; the
+    // last such), wxNOT_FOUND when none does.
+    static int SystemUnitEntry(const wxChoice* units);
 
     wxString categories_[kKindCount];
     std::unique_ptr<SColor> colour_;

@@ -135,11 +135,7 @@ void DlgVVContent::InitControls() {
 }
 
 void DlgVVContent::SelectUnit() {
-    const wxString unit(QVXSystem::Instance().GetUnit());
-    int found = wxNOT_FOUND;
-    for (unsigned i = 0; i < m_choiceHeightUnit->GetCount(); ++i)
-        if (m_choiceHeightUnit->GetString(i).IsSameAs(unit, false))
-            found = static_cast<int>(i);
+    const int found = SystemUnitEntry(m_choiceHeightUnit);
     m_choiceHeightUnit->SetSelection(found);
     m_choiceThicknessUnit->SetSelection(found);
 }
@@ -203,11 +199,7 @@ void DlgVVContent::Update() {
 void DlgVVContent::OnPageShown() {
     if (!model_)
         return;
-    const wxString unit(QVXSystem::Instance().GetUnit());
-    int found = wxNOT_FOUND;
-    for (unsigned i = 0; i < m_choiceHeightUnit->GetCount(); ++i)
-        if (m_choiceHeightUnit->GetString(i).IsSameAs(unit, false))
-            found = static_cast<int>(i);
+    const int found = SystemUnitEntry(m_choiceHeightUnit);
     if (found != m_choiceHeightUnit->GetSelection()) {
         m_choiceHeightUnit->SetSelection(found);
         m_choiceThicknessUnit->SetSelection(found);

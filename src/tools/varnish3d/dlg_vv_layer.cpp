@@ -93,11 +93,7 @@ void DlgVVLayer::Init() {
 }
 
 void DlgVVLayer::SelectUnit() {
-    const wxString unit(QVXSystem::Instance().GetUnit());
-    int found = wxNOT_FOUND;
-    for (unsigned i = 0; i < m_choiceUnit->GetCount(); ++i)
-        if (m_choiceUnit->GetString(i).IsSameAs(unit, false))
-            found = static_cast<int>(i);
+    const int found = SystemUnitEntry(m_choiceUnit);
     m_choiceUnit->SetSelection(found);
 }
 
