@@ -14,6 +14,7 @@
 #include "color/s_color.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/app_text_wx.h"
+#include "toolui/screen_colour.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
@@ -35,10 +36,7 @@ wxString colorDialogWiden(const char* narrow) {
 wxColour colorDialogRgb(const SColor& colour) {
     double rgb[3] = {0, 0, 0};
     colour.getRGB(rgb);
-    auto channel = [](double v) {
-        return static_cast<unsigned char>(std::clamp(v, 0.0, 1.0) * 255);
-    };
-    return wxColour(channel(rgb[0]), channel(rgb[1]), channel(rgb[2]));
+    return ScreenRgb(rgb);
 }
 
 // The dialogs open right and below of the window they belong to.

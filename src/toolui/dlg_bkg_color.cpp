@@ -10,6 +10,7 @@
 
 #include "pdf/cos/color_math.h"
 #include "toolui/ink_name_text.h"
+#include "toolui/screen_colour.h"
 #include "view/qvx_percent_ctrl.h"
 
 namespace {
@@ -97,10 +98,7 @@ void DlgBkgColor::UpdateSwatch() {
                             c.black * c.tint};
     double rgb[3] = {0, 0, 0};
     cmykToRgb(cmyk, rgb);
-    auto channel = [](double v) {
-        return static_cast<unsigned char>(std::clamp(v, 0.0, 1.0) * 255);
-    };
-    m_swatch->SetBackgroundColour(wxColour(channel(rgb[0]), channel(rgb[1]), channel(rgb[2])));
+    m_swatch->SetBackgroundColour(ScreenRgb(rgb));
     Refresh();
 }
 

@@ -23,6 +23,7 @@
 #include "toolui/kvfp_color_def.h"
 #include "toolui/kvui_grid.h"
 #include "toolui/kvui_number_ctrl.h"
+#include "toolui/screen_colour.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
@@ -38,10 +39,7 @@ wxString cff2Widen(const char* narrow) {
 wxColour cff2Rgb(const SColor& colour) {
     double rgb[3] = {0, 0, 0};
     colour.getRGB(rgb);
-    auto channel = [](double v) {
-        return static_cast<unsigned char>(std::clamp(v, 0.0, 1.0) * 255);
-    };
-    return wxColour(channel(rgb[0]), channel(rgb[1]), channel(rgb[2]), 255);
+    return ScreenRgb(rgb);
 }
 
 // The units of the choice: mm, cm, pt, inch.

@@ -13,16 +13,10 @@
 #include "color/s_color.h"
 #include "pdf/cos/color_math.h"
 #include "toolui/layout_support.h"
+#include "toolui/screen_colour.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
-
-wxColour colorDefRgb(const double rgb[3]) {
-    auto channel = [](double v) {
-        return static_cast<unsigned char>(std::clamp(v, 0.0, 1.0) * 255);
-    };
-    return wxColour(channel(rgb[0]), channel(rgb[1]), channel(rgb[2]));
-}
 
 wxString colorDefWiden(const std::string& narrow) {
     std::wstring wide;
@@ -171,7 +165,7 @@ void KVFPColorDef::SetColor(const SColor* colour, int model, const SColTable* ta
             changed |= showRow(i, true);
             double rgb[3];
             work.getChannelRGB(i, rgb);
-            colorDefPaintLabel(label, colorDefRgb(rgb));
+            colorDefPaintLabel(label, ScreenRgb(rgb));
             label->SetLabel(colorDefWiden(work.getChannelName(i)));
             label->Refresh();
             if (KVUIPercentCtrl* entry = rowEntries[i]) {
@@ -208,7 +202,7 @@ void KVFPColorDef::SetValues(const double* cmyk) {
             changed |= showRow(i, true);
             double rgb[3];
             colorantRgb(0, i, rgb);
-            colorDefPaintLabel(label, colorDefRgb(rgb));
+            colorDefPaintLabel(label, ScreenRgb(rgb));
             label->SetLabel(colorantName(0, i));
             label->Refresh();
         }
@@ -228,7 +222,7 @@ void KVFPColorDef::UpdateSwatch(const SColor* colour) {
     wxColour fill = *wxLIGHT_GREY;
     double rgb[3];
     if (colour && colour->getRGB(rgb))
-        fill = colorDefRgb(rgb);
+        fill = ScreenRgb(rgb);
     wxBitmap bitmap = swatch->GetBitmap();
     if (bitmap.IsOk())
         FillBitmapWithColour(bitmap, fill);

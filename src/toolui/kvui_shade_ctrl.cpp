@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "toolui/app_text_wx.h"
+#include "toolui/screen_colour.h"
 #include "toolui/shade_stops.h"
 #include "toolui/tool_environment.h"
 
@@ -17,10 +18,7 @@ namespace {
 wxColour shadeStripRgb(const ShadeStopModel& model, const std::vector<double>& values) {
     double rgb[3] = {0, 0, 0};
     model.ColorValueToRGB(values, rgb);
-    auto channel = [](double v) {
-        return static_cast<unsigned char>(std::clamp(v, 0.0, 1.0) * 255);
-    };
-    return wxColour(channel(rgb[0]), channel(rgb[1]), channel(rgb[2]));
+    return ScreenRgb(rgb);
 }
 
 constexpr int kShadeMarkerSide = 5;

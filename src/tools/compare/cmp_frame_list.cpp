@@ -21,6 +21,7 @@
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/ink_set_names.h"
 #include "toolui/kvui_grid.h"
+#include "toolui/screen_colour.h"
 #include "toolui/tool_environment.h"
 #include "trapping/layer_color.h"
 #include "view/qvx_dlg_util.h"
@@ -47,11 +48,6 @@ std::wstring cmpShortInkName(const std::wstring& name) {
     if (WStringCompareSubMultiByte(name, 0, 7, "PANTONE") == 0)
         return L"PAN" + name.substr(7);
     return name;
-}
-
-wxColour cmpColourOf(const double rgb[3]) {
-    auto byte = [](double v) { return static_cast<unsigned char>(std::clamp(v, 0.0, 1.0) * 255); };
-    return wxColour(byte(rgb[0]), byte(rgb[1]), byte(rgb[2]));
 }
 
 wxBitmap cmpLoadListImage(const wchar_t* name) {
@@ -234,7 +230,7 @@ void CMPFrame::FillColorList() {
         SetRowsShown(row, row + 1, c->getOutput() != 2);
         double rgb[3] = {1, 1, 1};
         c->getRGB(rgb);
-        SetCell(row, 1, AddSwatch(cmpColourOf(rgb)), cmpInkName(c->getName()));
+        SetCell(row, 1, AddSwatch(ScreenRgb(rgb)), cmpInkName(c->getName()));
         const char* name = c->getName() ? c->getName() : "";
         SetCell(row, 2, a && a->contains(name) ? kImageMemberYes : kImageMemberNo, L"");
         if (b)
@@ -378,7 +374,7 @@ void CMPFrame::ShowInkColumn(LayerColor* colour, int col) {
             rgb[0] = rgb[1] = rgb[2] = 0;
         else if (name == "Red" || name == "Green" || name == "Blue")
             rgb[0] = name == "Red", rgb[1] = name == "Green", rgb[2] = name == "Blue";
-        SetCell(i, col, AddSwatch(cmpColourOf(rgb)), cmpShortInkName(cmpInkName(name.c_str())));
+        SetCell(i, col, AddSwatch(ScreenRgb(rgb)), cmpShortInkName(cmpInkName(name.c_str())));
     }
 }
 

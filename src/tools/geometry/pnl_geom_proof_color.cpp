@@ -18,6 +18,7 @@
 #include "toolui/app_text_wx.h"
 #include "toolui/kvui_choice_utf8_ctrl.h"
 #include "toolui/kvui_number_ctrl.h"
+#include "toolui/screen_colour.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
@@ -114,8 +115,7 @@ void PnlGeomProofColor::UpdateSwatch() {
     if (model)
         model->GetProofColor(cmyk);
     cmykToRgb(cmyk, rgb);
-    auto byte = [](double v) { return static_cast<unsigned char>(std::clamp(v, 0.0, 1.0) * 255); };
-    m_colorPreview->SetBackgroundColour(wxColour(byte(rgb[0]), byte(rgb[1]), byte(rgb[2])));
+    m_colorPreview->SetBackgroundColour(ScreenRgb(rgb));
     Refresh();
 }
 

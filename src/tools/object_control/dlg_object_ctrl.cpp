@@ -12,6 +12,7 @@
 #include "toolui/app_text_wx.h"
 #include "toolui/dlg_help.h"
 #include "toolui/report_list.h"
+#include "toolui/screen_colour.h"
 #include "toolui/tool_edit_menu.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
@@ -191,10 +192,7 @@ void DlgObjectCtrl::UpdateColourSwatch() {
     data->GetEditValues(values);
     double rgb[3] = {0, 0, 0};
     ColorValueToRGB(rgb, data->editSpace(), values);
-    auto channel = [](double v) {
-        return static_cast<unsigned char>(std::clamp(v, 0.0, 1.0) * 255);
-    };
-    const wxColour colour(channel(rgb[0]), channel(rgb[1]), channel(rgb[2]), 255);
+    const wxColour colour = ScreenRgb(rgb);
     wxBitmap bitmap = m_colourSwatchButton->GetBitmapLabel();
     if (bitmap.IsOk())
         FillBitmapWithColour(bitmap, colour);

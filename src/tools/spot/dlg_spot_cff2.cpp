@@ -15,6 +15,7 @@
 #include "toolui/dialog_wx_file.h"
 #include "toolui/ink_name_text.h"
 #include "toolui/kvui_grid.h"
+#include "toolui/screen_colour.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
 
@@ -92,14 +93,9 @@ DlgSpotCFF2::DlgSpotCFF2(wxWindow* parent, SpotData* model, std::vector<int>& ro
             continue;
         double rgb[3] = {1, 1, 1};
         c->getRGB(rgb);
-        auto byte = [](double v) {
-            return static_cast<unsigned char>(std::clamp(v, 0.0, 1.0) * 255);
-        };
         const wxString name = cff2InkName(*c);
-        m_gridInks->SetCellRenderer(i, 0,
-                                    new MyColRenderer(wxColour(byte(rgb[0]), byte(rgb[1]),
-                                                               byte(rgb[2])),
-                                                      name.ToStdWstring(), 2));
+        m_gridInks->SetCellRenderer(
+            i, 0, new MyColRenderer(ScreenRgb(rgb), name.ToStdWstring(), 2));
         // The renderer draws the name beside the swatch; the cell holds no text of its own.
         m_gridInks->SetCellValue(i, 1, TypeText(c->getPurpose()));
         widestName = std::max(widestName, dc.GetTextExtent(name).x);

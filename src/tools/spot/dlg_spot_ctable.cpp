@@ -30,6 +30,7 @@
 #include "toolui/ink_set_names.h"
 #include "toolui/kvui_number_ctrl.h"
 #include "toolui/kvui_text_path_ctrl.h"
+#include "toolui/screen_colour.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
@@ -65,10 +66,7 @@ int ctabModelOf(const SColor& c) {
 wxColour ctabSwatchColour(const SColor& c) {
     double rgb[3] = {1, 1, 1};
     c.getRGB(rgb);
-    auto byte = [](double v) {
-        return static_cast<unsigned char>(std::clamp(v, 0.0, 1.0) * 255);
-    };
-    return wxColour(byte(rgb[0]), byte(rgb[1]), byte(rgb[2]), 255);
+    return ScreenRgb(rgb);
 }
 
 bool ctabIsPoolWritable() {

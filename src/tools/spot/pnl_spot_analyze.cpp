@@ -24,6 +24,7 @@
 #include "toolui/dialog_wx_file.h"
 #include "toolui/ink_name_text.h"
 #include "toolui/report_list.h"
+#include "toolui/screen_colour.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
 #include "toolui/tool_run_context.h"
@@ -46,8 +47,7 @@ wxColour analyzeColourOf(const SColor* c) {
     double rgb[3] = {0.8, 0.8, 0.8};
     if (!c || !c->getRGB(rgb))
         return wxColour(192, 192, 192);
-    auto byte = [](double v) { return static_cast<unsigned char>(std::clamp(v, 0.0, 1.0) * 255); };
-    return wxColour(byte(rgb[0]), byte(rgb[1]), byte(rgb[2]));
+    return ScreenRgb(rgb);
 }
 
 } // namespace
