@@ -67,7 +67,7 @@ set_tests_properties([=[BarcodeEditorTest.TheGeometryPageSetsModuleWidthsAndSymb
 set_tests_properties([=[ObjectCtrlPagesWindows.EveryTabPassesTheWindowCheckInsideThePalette]=] PROPERTIES COST 9)
 set_tests_properties([=[LC_PathSetLarge/LargeCombine.LikeGeos/dense_stars20000_intersection  # GetParam() = dense_stars20000_intersection]=] PROPERTIES COST 9)
 set_tests_properties([=[Scripts/BatchSecondRunFiles.EveryCommandsSecondRunGivesItsOwnOutputBack/producer_files  # GetParam() = "producer_files.py"]=] PROPERTIES COST 11)
-set_tests_properties([=[ShellUI.PageAssemblysPagePropertiesOpenWholeOnALaptopScreen]=] PROPERTIES COST 8)
+set_tests_properties([=[ShellUI.PageAssemblysTreeDialogsOpenWholeOnALaptopScreen]=] PROPERTIES COST 16)
 set_tests_properties([=[PDFBatchTrap.TextAndStrokesKeepTheirColourUnderEitherSetWidth]=] PROPERTIES COST 8)
 set_tests_properties([=[SharedLayouts.At144Dpi]=] PROPERTIES COST 8)
 set_tests_properties([=[Server.FailedLogonsSlowDownPerCallerAndPerPeer]=] PROPERTIES COST 8)
