@@ -151,59 +151,63 @@ public:
         // asks for more, which the toolkit's handler does not do here. Asked here, as a hint's
         // reader should, each move the walk plays reaches the source (a hand's stream of moves
         // keeps some coming whoever asks).
-        hook("motion-notify-event",
-             +[](GSignalInvocationHint*, guint, const GValue* v, gpointer d) {
-                 auto* self = static_cast<DragSeen*>(d);
-                 auto* e = static_cast<GdkEventMotion*>(g_value_get_boxed(&v[1]));
-                 if (e && e->is_hint &&
-                     within(GTK_WIDGET(g_value_get_object(&v[0])),
-                            static_cast<GtkWidget*>(self->source_->GetHandle())))
-                     gdk_event_request_motions(e);
-                 return gboolean(TRUE);
-             });
-        // A jump onto the source from elsewhere reaches it as its entry, with no move.
-        hook("enter-notify-event",
-             +[](GSignalInvocationHint*, guint, const GValue* v, gpointer d) {
-                 auto* self = static_cast<DragSeen*>(d);
-                 const auto* e = static_cast<const GdkEventCrossing*>(g_value_get_boxed(&v[1]));
-                 if (e && within(GTK_WIDGET(g_value_get_object(&v[0])),
-                                 static_cast<GtkWidget*>(self->source_->GetHandle())))
-                     self->moved = {int(e->x_root), int(e->y_root)};
-                 return gboolean(TRUE);
-             });
-        hook("drag-begin", +[](GSignalInvocationHint*, guint, const GValue*, gpointer d) {
-            static_cast<DragSeen*>(d)->begun = true;
-            return gboolean(TRUE);
-        });
-        hook("drag-motion", +[](GSignalInvocationHint*, guint, const GValue* v, gpointer d) {
-            auto* self = static_cast<DragSeen*>(d);
-            GtkWidget* over = GTK_WIDGET(g_value_get_object(&v[0]));
-            if (!within(over, self->target_))
+        hook(
+            "motion-notify-event", +[](GSignalInvocationHint*, guint, const GValue* v, gpointer d) {
+                auto* self = static_cast<DragSeen*>(d);
+                auto* e = static_cast<GdkEventMotion*>(g_value_get_boxed(&v[1]));
+                if (e && e->is_hint &&
+                    within(GTK_WIDGET(g_value_get_object(&v[0])),
+                           static_cast<GtkWidget*>(self->source_->GetHandle())))
+                    gdk_event_request_motions(e);
                 return gboolean(TRUE);
-            GtkWidget* top = gtk_widget_get_toplevel(over);
-            int x = 0, y = 0, ox = 0, oy = 0;
-            gtk_widget_translate_coordinates(over, top, g_value_get_int(&v[2]),
-                                             g_value_get_int(&v[3]), &x, &y);
-            if (GdkWindow* w = gtk_widget_get_window(top))
-                gdk_window_get_origin(w, &ox, &oy);
-            self->over = {ox + x, oy + y};
-            return gboolean(TRUE);
-        });
-        hook("drag-drop", +[](GSignalInvocationHint*, guint, const GValue*, gpointer d) {
-            static_cast<DragSeen*>(d)->dropped = true;
-            return gboolean(TRUE);
-        });
-        hook("drag-end", +[](GSignalInvocationHint*, guint, const GValue*, gpointer d) {
-            static_cast<DragSeen*>(d)->ended = true;
-            return gboolean(TRUE);
-        });
+            });
+        // A jump onto the source from elsewhere reaches it as its entry, with no move.
+        hook(
+            "enter-notify-event", +[](GSignalInvocationHint*, guint, const GValue* v, gpointer d) {
+                auto* self = static_cast<DragSeen*>(d);
+                const auto* e = static_cast<const GdkEventCrossing*>(g_value_get_boxed(&v[1]));
+                if (e && within(GTK_WIDGET(g_value_get_object(&v[0])),
+                                static_cast<GtkWidget*>(self->source_->GetHandle())))
+                    self->moved = {int(e->x_root), int(e->y_root)};
+                return gboolean(TRUE);
+            });
+        hook(
+            "drag-begin", +[](GSignalInvocationHint*, guint, const GValue*, gpointer d) {
+                static_cast<DragSeen*>(d)->begun = true;
+                return gboolean(TRUE);
+            });
+        hook(
+            "drag-motion", +[](GSignalInvocationHint*, guint, const GValue* v, gpointer d) {
+                auto* self = static_cast<DragSeen*>(d);
+                GtkWidget* over = GTK_WIDGET(g_value_get_object(&v[0]));
+                if (!within(over, self->target_))
+                    return gboolean(TRUE);
+                GtkWidget* top = gtk_widget_get_toplevel(over);
+                int x = 0, y = 0, ox = 0, oy = 0;
+                gtk_widget_translate_coordinates(over, top, g_value_get_int(&v[2]),
+                                                 g_value_get_int(&v[3]), &x, &y);
+                if (GdkWindow* w = gtk_widget_get_window(top))
+                    gdk_window_get_origin(w, &ox, &oy);
+                self->over = {ox + x, oy + y};
+                return gboolean(TRUE);
+            });
+        hook(
+            "drag-drop", +[](GSignalInvocationHint*, guint, const GValue*, gpointer d) {
+                static_cast<DragSeen*>(d)->dropped = true;
+                return gboolean(TRUE);
+            });
+        hook(
+            "drag-end", +[](GSignalInvocationHint*, guint, const GValue*, gpointer d) {
+                static_cast<DragSeen*>(d)->ended = true;
+                return gboolean(TRUE);
+            });
         gdk_event_handler_set(&DragSeen::handEvent, this, nullptr);
     }
     ~DragSeen() {
         source_->Unbind(wxEVT_LEFT_DOWN, &DragSeen::onPress, this);
         source_->Unbind(wxEVT_MOTION, &DragSeen::onMotion, this);
-        gdk_event_handler_set(+[](GdkEvent* e, gpointer) { gtk_main_do_event(e); }, nullptr,
-                              nullptr);
+        gdk_event_handler_set(
+            +[](GdkEvent* e, gpointer) { gtk_main_do_event(e); }, nullptr, nullptr);
         for (const auto& [signal, id] : hooks_)
             g_signal_remove_emission_hook(signal, id);
         g_type_class_unref(eventTypes_);
@@ -246,8 +250,7 @@ private:
             const GEnumValue* name = g_enum_get_value(self->eventTypes_, type);
             std::string text = std::string(name ? name->value_nick : "?") + "@" +
                                (owner ? G_OBJECT_TYPE_NAME(owner) : "-");
-            if (type == GDK_MOTION_NOTIFY || type == GDK_BUTTON_PRESS ||
-                type == GDK_BUTTON_RELEASE)
+            if (type == GDK_MOTION_NOTIFY || type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE)
                 text += "(" + std::to_string(int(e->button.x_root)) + "," +
                         std::to_string(int(e->button.y_root)) + ")" +
                         (type == GDK_MOTION_NOTIFY && e->motion.is_hint ? "h" : "");
@@ -277,15 +280,15 @@ private:
 // moves as hints, and of the moves that arrive together only the first reaches it.
 // A step the toolkit did not hear within a while is played again, which is sound because a
 // gesture not heard had no effect: a move is played again from a pixel to one side or the
-// other (a jump to where the pointer already is makes no event); a press is let go first, and made again a little
-// above or below, so a late one cannot pair with the next into a double click (which only
-// selects); a release is played again (one without a press makes nothing).
-// "ended", or the step it stopped at and what the toolkit had heard by then; `replayed` names
-// each step played again.
+// other (a jump to where the pointer already is makes no event); a press is let go first, and made
+// again a little above or below, so a late one cannot pair with the next into a double click (which
+// only selects); a release is played again (one without a press makes nothing). "ended", or the
+// step it stopped at and what the toolkit had heard by then; `replayed` names each step played
+// again.
 std::string dragWithThePointer(wxWindow* source, GtkWidget* target, const ScreenPoint& from,
                                const ScreenPoint& to, std::string& replayed) {
     enum Step { Onto, Press, Begin, Over, Release, Ended, Failed };
-    static constexpr const char* kStepNames[] = {"onto", "press", "begin", "over",
+    static constexpr const char* kStepNames[] = {"onto",    "press", "begin", "over",
                                                  "release", "ended", "failed"};
     struct Steps {
         ScreenPoint from, to;
@@ -295,9 +298,13 @@ std::string dragWithThePointer(wxWindow* source, GtkWidget* target, const Screen
         // again); whether the jump was played.
         ScreenPoint at{-1, -1}, aim{-1, -1};
         bool played = false;
-        int polls = 0, tries = 0, presses = 0;
+        int polls = 0, tries = 0, presses = 0, pressTries = 0;
         std::string failed, replayed;
-    } s{from, to, DragSeen(source, target), Onto, from,
+    } s{from,
+        to,
+        DragSeen(source, target),
+        Onto,
+        from,
         // From a pixel aside: the pointer may rest on the place already.
         {from.x - 1, from.y}};
     const guint timer = g_timeout_add(
@@ -320,7 +327,7 @@ std::string dragWithThePointer(wxWindow* source, GtkWidget* target, const Screen
                 s->polls = s->tries = 0;
             };
             auto fail = [&](const std::string& why) {
-                s->failed = why;
+                s->failed = why + " at " + kStepNames[s->step];
                 s->step = Failed;
             };
             // Plays the step's move, each jump once the one before was heard; true once heard
@@ -368,12 +375,11 @@ std::string dragWithThePointer(wxWindow* source, GtkWidget* target, const Screen
                     gint apart = 5;
                     g_object_get(gtk_settings_get_default(), "gtk-double-click-distance", &apart,
                                  nullptr);
-                    const int tries = s->tries + 1;
+                    const int tries = ++s->pressTries;
                     const int shift = (tries % 2 ? 1 : -1) * (apart + 1) * ((tries + 1) / 2);
                     // From a pixel aside: the pointer rests where the press was played.
                     go(Onto, {s->from.x, s->from.y + shift});
                     s->aim.x -= 1;
-                    s->tries = tries;
                     if (tries > kTries)
                         fail("press not heard");
                 }
@@ -385,7 +391,8 @@ std::string dragWithThePointer(wxWindow* source, GtkWidget* target, const Screen
                     // Heard there, and no drag yet: on a little further.
                     if (s->at.x - s->from.x >= 40)
                         fail("no drag begun");
-                    go(Begin, {s->at.x + 4, s->at.y});
+                    else
+                        go(Begin, {s->at.x + 4, s->at.y});
                 }
                 break;
             case Over:
@@ -421,15 +428,16 @@ std::string dragWithThePointer(wxWindow* source, GtkWidget* target, const Screen
     if (s.step == Ended)
         return "ended";
     // A drag left held ends, so the session can go on.
-    const Step stopped = s.step;
     pointerInput({"mouseup", "1"});
     pumpUntil([&] { return s.seen.ended || !s.seen.begun; }, 20000);
     const DragSeen& seen = s.seen;
     std::string heard;
     for (const std::string& h : seen.heard)
         heard += " " + h;
-    return "stopped (" + s.failed + ", at " + kStepNames[stopped] + ", tries " +
-           std::to_string(s.tries) + ", presses " + std::to_string(seen.presses) + ", moved " +
+    if (s.failed.empty())
+        s.failed = std::string("no end at ") + kStepNames[s.step];
+    return "stopped (" + s.failed + ", tries " + std::to_string(s.tries) + ", presses tried " +
+           std::to_string(s.pressTries) + ", presses " + std::to_string(seen.presses) + ", moved " +
            std::to_string(seen.moved.x) + "," + std::to_string(seen.moved.y) + " for " +
            std::to_string(s.at.x) + "," + std::to_string(s.at.y) + ", begun " +
            std::to_string(seen.begun) + ", over " + std::to_string(seen.over.x) + "," +
@@ -445,8 +453,7 @@ std::string dragWithThePointer(wxWindow* source, GtkWidget* target, const Screen
 bool activeForInput(GtkWidget* w) {
     if (!gtk_window_is_active(GTK_WINDOW(w)))
         gtk_window_present(GTK_WINDOW(w));
-    return pumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(w)) && loopGoesQuiet(); },
-                     20000);
+    return pumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(w)) && loopGoesQuiet(); }, 20000);
 }
 
 // The context menu's items the walk picks, in the host's language.
@@ -503,8 +510,8 @@ TEST(ShellUI, PageAssemblysTreeDialogsOpenWholeOnALaptopScreen) {
             std::string reached, replayed;
             out << "active.page-assembly-page-range=" << activeForInput(w) << "\n";
             walkStep("page-assembly-page-range", [&] {
-                reached = dragWithThePointer(tree, viewWidget, centreOnScreen(top, icon),
-                                             target, replayed);
+                reached = dragWithThePointer(tree, viewWidget, centreOnScreen(top, icon), target,
+                                             replayed);
             });
             out << "drag.page-assembly-page-range=" << reached << "\n";
             out << "replayed.page-assembly-page-range=" << replayed << "\n";
@@ -556,9 +563,8 @@ TEST(ShellUI, PageAssemblysTreeDialogsOpenWholeOnALaptopScreen) {
         ASSERT_NO_FATAL_FAILURE(runOnALaptop(c, body, r, area));
         ASSERT_EQ(r["window"], "1") << "Page Assembly did not open";
         ASSERT_EQ(r["views"], "1") << "no documents tree or page view";
-        ASSERT_NE(r["thumbnail"], "")
-            << "no page thumbnail (document " << r["icon"] << ", knob " << r["knob"] << ", page "
-            << r["page"] << ")";
+        ASSERT_NE(r["thumbnail"], "") << "no page thumbnail (document " << r["icon"] << ", knob "
+                                      << r["knob"] << ", page " << r["page"] << ")";
         for (const char* key : {"page-assembly-page-range", "knob", "page-assembly-one-page",
                                 "page-assembly-page-properties"})
             EXPECT_EQ(r[std::string("active.") + key], "1") << key << ": the window is not active";
