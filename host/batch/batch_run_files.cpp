@@ -288,7 +288,8 @@ void BatchRun::keepResult(const std::string& file, PDDoc pd, AVCommandStatus st)
             ASErrorCode saveError = 0;
             const auto save = [&] {
                 try {
-                    PDDocSave(pd, PDSaveFull | PDSaveCollectGarbage, name.get(),
+                    // The document is closed next: its objects are numbered as written.
+                    PDDocSave(pd, PDSaveFull | PDSaveCollectGarbage | PDSaveLastWrite, name.get(),
                               ASGetDefaultFileSys(), nullptr, nullptr);
                     return true;
                 } catch (const ASHostError& e) {

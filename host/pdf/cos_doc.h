@@ -83,6 +83,9 @@ struct _t_CosDoc {
     std::unordered_map<uint64_t, pdf_obj*> refs;
     std::set<ASStm> openStreams; // closed with the document
     bool dirty = false;
+    // Saved with its objects renumbered as they were written (PDSaveLastWrite): its handles
+    // name other objects since, and it is not saved again.
+    bool renumbered = false;
     uint64_t edits = 0;     // changes made through the host, counted to tell when a cache is stale
     uint64_t treeEdits = 0; // those of `edits` that may have changed the page tree
     // The engine's own page map is loaded (`enginePageNumber`) for the tree as it stood at

@@ -319,6 +319,115 @@ int firstFreeEntry(fz_context* ctx, pdf_document* pdf) {
     return 0;
 }
 
+// The number of the trailer's indirect encryption dictionary; 0 when there is none.
+int encryptNumber(fz_context* ctx, pdf_document* pdf) {
+    pdf_obj* encrypt = pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Encrypt));
+    return pdf_is_indirect(ctx, encrypt) && pdf_is_dict(ctx, encrypt) ? pdf_to_num(ctx, encrypt)
+                                                                      : 0;
+}
+
+// The engine's writer names the encryption dictionary by its number from before a renumbering:
+// one that may move is written into the trailer itself, as a trailer may hold it.
+void encryptionIntoTrailer(fz_context* ctx, pdf_document* pdf) {
+    if (encryptNumber(ctx, pdf) == 0)
+        return;
+    pdf_obj* trailer = pdf_trailer(ctx, pdf);
+    pdf_dict_put_drop(ctx, trailer, PDF_NAME(Encrypt),
+                      pdf_copy_dict(ctx, pdf_dict_get(ctx, trailer, PDF_NAME(Encrypt))));
+}
+
+// Puts a copy of the value v in place of entry i of the dictionary or array c, as the host's
+// own edits change a container (its holder in the newest section, the engine's own bookkeeping
+// left out); answers the copy, held by c.
+pdf_obj* putCopy(fz_context* ctx, pdf_document* pdf, pdf_obj* c, int i, pdf_obj* v) {
+    pdf_obj* copy = pdf_is_dict(ctx, v) ? pdf_copy_dict(ctx, v) : pdf_copy_array(ctx, v);
+    const int holder = pdf_obj_parent_num(ctx, c);
+    if (holder > 0 && holder < pdf_xref_len(ctx, pdf))
+        pdf_xref_ensure_incremental_object(ctx, pdf, holder);
+    pdf_set_obj_parent(ctx, c, 0);
+    fz_try(ctx) {
+        if (pdf_is_dict(ctx, c))
+            pdf_dict_put(ctx, c, pdf_dict_get_key(ctx, c, i), copy);
+        else
+            pdf_array_put(ctx, c, i, copy);
+    }
+    fz_always(ctx) {
+        pdf_set_obj_parent(ctx, c, holder);
+        pdf_drop_obj(ctx, copy);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+    return copy;
+}
+
+// The engine's renumbering rewrites the references in each object's direct dictionaries and
+// arrays where it meets them, so a value held in two places would be rewritten twice (a
+// document built in memory can hold a value put into two containers). Walked from the trailer
+// as the writer walks it, each further holder of such a value takes a copy of it first. False
+// where an object is also held as a direct value somewhere: that document is written without
+// the renumbering. The engine's marks are all taken off again. Engine calls only.
+bool unshareDirectValues(fz_context* ctx, pdf_document* pdf) {
+    const int length = pdf_xref_len(ctx, pdf);
+    auto container = [&](pdf_obj* o) { return pdf_is_dict(ctx, o) || pdf_is_array(ctx, o); };
+    bool sound = true;
+    constexpr long kMaxCopies = 1L << 22;
+    long copies = 0;
+    for (const bool marking : {true, false}) {
+        std::vector<bool> reached(static_cast<size_t>(length));
+        std::vector<pdf_obj*> work;
+        pdf_obj* trailer = pdf_trailer(ctx, pdf);
+        if (marking ? !pdf_mark_obj(ctx, trailer) : pdf_obj_marked(ctx, trailer))
+            work.push_back(trailer);
+        if (!marking)
+            pdf_unmark_obj(ctx, trailer);
+        while (!work.empty()) {
+            pdf_obj* c = work.back();
+            work.pop_back();
+            const bool dict = pdf_is_dict(ctx, c);
+            const int n = dict ? pdf_dict_len(ctx, c) : pdf_array_len(ctx, c);
+            for (int i = 0; i < n; ++i) {
+                pdf_obj* v = dict ? pdf_dict_get_val(ctx, c, i) : pdf_array_get(ctx, c, i);
+                const bool held = !pdf_is_indirect(ctx, v);
+                if (!held) {
+                    const int num = pdf_to_num(ctx, v);
+                    if (num <= 0 || num >= length || reached[static_cast<size_t>(num)])
+                        continue;
+                    reached[static_cast<size_t>(num)] = true;
+                    v = pdf_resolve_indirect(ctx, v);
+                }
+                if (!container(v))
+                    continue;
+                if (!marking) {
+                    if (pdf_obj_marked(ctx, v)) {
+                        pdf_unmark_obj(ctx, v);
+                        work.push_back(v);
+                    }
+                    continue;
+                }
+                if (!pdf_mark_obj(ctx, v)) {
+                    work.push_back(v);
+                    continue;
+                }
+                if (!held) {
+                    sound = false;
+                    continue;
+                }
+                // Its other holder keeps it; this one takes a copy, whose values are looked at
+                // in turn. A value that holds itself would be copied without end.
+                if (++copies > kMaxCopies) {
+                    sound = false;
+                    continue;
+                }
+                pdf_obj* copy = putCopy(ctx, pdf, c, i, v);
+                pdf_mark_obj(ctx, copy);
+                work.push_back(copy);
+            }
+        }
+    }
+    return sound;
+}
+
 // The engine writes a number nothing reaches any more as a free entry: an object a run made and
 // dropped, or one of the input's that the document no longer names. Readers meet those numbers
 // as deleted objects. A file written whole with garbage collected that holds such entries is
@@ -338,14 +447,8 @@ void compactSavedFile(PDDoc doc, const std::string& path, int pages, pdf_write_o
             !pdf_authenticate_password(ctx, saved.pdf, doc->openPassword.text.c_str()))
             fz_throw(ctx, FZ_ERROR_GENERIC, "the written file does not open with its password");
         free = firstFreeEntry(ctx, saved.pdf);
-        // The engine's writer names the encryption dictionary by its number from before the
-        // renumbering: one whose number moves is written into the trailer itself, as a
-        // trailer may hold it.
-        pdf_obj* trailer = pdf_trailer(ctx, saved.pdf);
-        pdf_obj* encrypt = pdf_dict_get(ctx, trailer, PDF_NAME(Encrypt));
-        if (free > 0 && pdf_is_indirect(ctx, encrypt) && pdf_to_num(ctx, encrypt) > free &&
-            pdf_is_dict(ctx, encrypt))
-            pdf_dict_put_drop(ctx, trailer, PDF_NAME(Encrypt), pdf_copy_dict(ctx, encrypt));
+        if (free > 0 && encryptNumber(ctx, saved.pdf) > free)
+            encryptionIntoTrailer(ctx, saved.pdf);
     });
     if (free == 0)
         return;
@@ -369,6 +472,8 @@ void compactSavedFile(PDDoc doc, const std::string& path, int pages, pdf_write_o
 void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& path, int major, int minor,
                   const std::function<void(int)>& progress) {
     pdf_document* pdf = doc->cos->pdf;
+    if (doc->cos->renumbered)
+        raise(pdErrSaveFailed);
     // A symbolic link at the path is replaced by the saved file: a save never writes through a
     // link onto the file it names (one left in an output folder would steer it anywhere).
     const std::string& target = path;
@@ -435,11 +540,25 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& path, int maj
                 unreadable = freeUnreadableStreamObjects(C(), pdf);
                 settleStreamLengthReferences(C(), pdf);
             });
+        // A document closed after the save is numbered in order as it is written: the numbers
+        // nothing reaches (dropped objects, indirect lengths written in place, object streams
+        // and cross-reference streams written out) leave no free entry, and the file needs no
+        // second write.
+        bool renumbered =
+            !incremental && (flags & PDSaveCollectGarbage) && (flags & PDSaveLastWrite);
+        if (renumbered) {
+            fzCall(pdErrSaveFailed, [&] { renumbered = unshareDirectValues(C(), pdf); });
+            if (renumbered) {
+                opts.do_garbage = 2;
+                fzCall(pdErrSaveFailed, [&] { encryptionIntoTrailer(C(), pdf); });
+                doc->cos->renumbered = true;
+            }
+        }
         seedSaveNumbers(pdf, pages);
         saveThroughEngine(pdf, out, &opts);
         progress(80);
         checkSavedFile(temp, pages);
-        if (!incremental && (flags & PDSaveCollectGarbage))
+        if (!incremental && (flags & PDSaveCollectGarbage) && !renumbered)
             compactSavedFile(doc, temp, pages, opts);
         progress(90);
         if (long lost = engineLosses().objects - lostBefore + unreadable; lost > 0)

@@ -426,7 +426,8 @@ int MarksReplacer::handlePDFSheet(const FileString& file,
             return XMR_SHEET_ERRORS;
         }
     }
-    sheet.save(PDFTool::Save::Full);
+    // The sheet is closed once written (m_PDFSheet.reset() after this).
+    sheet.save(PDFTool::Save::LastFull);
     if (info.hasErrors())
         return XMR_SHEET_ERRORS;
     if (!checkFileSizeForApproval(file.narrow()))

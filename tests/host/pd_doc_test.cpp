@@ -1038,3 +1038,106 @@ TEST_F(PDDocs, OneDocumentSavedTwiceIsTheSameBytes) {
         EXPECT_TRUE(saved[0] == saved[1]);
     }
 }
+
+// A save for a document that is closed next numbers the objects as it writes them: what the
+// input held and the result does not keep (Ghostscript's indirect lengths, qpdf's object and
+// cross-reference streams and linearization records, the content stream a change replaced)
+// leaves no free number, in one write. The file is the one the two writes gave (qpdf's QDF
+// form, decrypted, identifiers made fixed); pikepdf counts the objects against /Size; the
+// document is not saved a second time, its handles naming other objects since.
+TEST_F(PDDocs, ALastWriteNumbersTheObjectsAsTheyAreWritten) {
+    fptest::TempDir t;
+    const std::string gs = (t / "gs.pdf").string();
+    ASSERT_TRUE(ghostscriptPdf("<< /PageSize [200 100] >> setpagedevice 0 0 1 setrgbcolor "
+                               "10 10 50 50 rectfill showpage",
+                               gs));
+    struct Case {
+        const char* name;
+        std::vector<std::string> qpdf; // qpdf's arguments before the files; empty: as written
+    } cases[] = {
+        {"indirect lengths", {}},
+        {"object streams", {"--object-streams=generate"}},
+        {"linearized", {"--linearize"}},
+        {"AES 256", {"--encrypt", "", "owner pw", "256", "--"}},
+        {"RC4 128",
+         {"--allow-weak-crypto", "--encrypt", "", "owner pw", "128", "--use-aes=n", "--"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string input = gs;
+        if (!c.qpdf.empty()) {
+            input = (t / "input.pdf").string();
+            std::vector<std::string> argv = {"qpdf"};
+            argv.insert(argv.end(), c.qpdf.begin(), c.qpdf.end());
+            argv.push_back(gs);
+            argv.push_back(input);
+            ASSERT_EQ(fptest::runProgram(argv).exitCode, 0);
+        }
+        std::string written[2];
+        for (int last = 0; last < 2; ++last) {
+            const std::string out = (t / (std::to_string(last) + ".pdf")).string();
+            PDDoc doc = open(input);
+            PDPage page = PDDocAcquirePage(doc, 0);
+            setContents(page, "1 0 0 rg 20 20 40 40 re f\n");
+            PDPageRelease(page);
+            saveAs(doc, out, PDSaveFull | PDSaveCollectGarbage | (last ? PDSaveLastWrite : 0));
+            if (last) {
+                EXPECT_EQ(errorOf([&] { saveAs(doc, out, PDSaveFull | PDSaveCollectGarbage); }),
+                          pdErrSaveFailed);
+            }
+            PDDocClose(doc);
+            EXPECT_TRUE(qpdfChecks(out));
+            const auto counted =
+                fptest::runProgram({fptest::python3(), "-c",
+                                    "import sys, pikepdf\n"
+                                    "with pikepdf.open(sys.argv[1]) as p:\n"
+                                    "    print(int(p.trailer.Size) - len(p.objects) - 1)\n",
+                                    out});
+            EXPECT_EQ(counted.out, "0\n");
+            const std::string qdf = out + ".qdf";
+            ASSERT_EQ(fptest::runProgram({"qpdf", "--qdf", "--static-id", "--decrypt", out, qdf})
+                          .exitCode,
+                      0);
+            written[last] = fptest::readFile(qdf);
+        }
+        EXPECT_FALSE(written[0].empty());
+        EXPECT_TRUE(written[0] == written[1]);
+    }
+}
+
+// A direct dictionary a document built in memory holds in two places (the catalog and a page)
+// names its object in both after such a save: the renumbering meets it twice and rewrites it
+// once. pikepdf follows both.
+TEST_F(PDDocs, ALastWriteRenumbersAValueHeldTwiceOnce) {
+    fptest::TempDir t;
+    const std::string in = (t / "in.pdf").string();
+    PDDoc made = makeDoc(3);
+    saveAs(made, in);
+    PDDocClose(made);
+    PDDoc doc = open(in);
+    CosDoc cos = PDDocGetCosDoc(doc);
+    // A page's content replaced first: the numbers move.
+    PDPage first = PDDocAcquirePage(doc, 0);
+    setContents(first, "1 0 0 rg 20 20 40 40 re f\n");
+    PDPageRelease(first);
+    CosObj marked = CosNewDict(cos, true, 1);
+    CosDictPutKeyString(marked, "Marker", CosNewBoolean(cos, false, true));
+    CosObj shared = CosNewDict(cos, false, 1);
+    CosDictPutKeyString(shared, "X", marked);
+    CosDictPutKeyString(CosDocGetRoot(cos), "FPShared", shared);
+    PDPage last = PDDocAcquirePage(doc, 2);
+    CosDictPutKeyString(PDPageGetCosObj(last), "FPShared", shared);
+    PDPageRelease(last);
+    const std::string out = (t / "out.pdf").string();
+    saveAs(doc, out, PDSaveFull | PDSaveCollectGarbage | PDSaveLastWrite);
+    PDDocClose(doc);
+    EXPECT_TRUE(qpdfChecks(out));
+    const auto read = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys, pikepdf\n"
+         "with pikepdf.open(sys.argv[1]) as p:\n"
+         "    print(p.Root.FPShared.X.get('/Marker'), p.pages[2].obj.FPShared.X.get('/Marker'),\n"
+         "          int(p.trailer.Size) - len(p.objects) - 1)\n",
+         out});
+    EXPECT_EQ(read.out, "True True 0\n");
+}

@@ -21,6 +21,8 @@
 // cross-reference table, and Ghostscript's tiffsep shows the coating the first run adds over the
 // plates it leaves as they were.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -163,6 +165,36 @@ for f in sys.argv[2:]:
     return said;
 }
 
+// The names of the files made in a folder while it is watched, as the kernel reports them.
+class MadeFiles {
+public:
+    explicit MadeFiles(const fs::path& folder) : fd_(inotify_init1(IN_NONBLOCK)) {
+        fs::create_directories(folder);
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(inotify_add_watch(fd_, folder.c_str(), IN_CREATE), 0);
+    }
+    ~MadeFiles() { ::close(fd_); }
+    MadeFiles(const MadeFiles&) = delete;
+    MadeFiles& operator=(const MadeFiles&) = delete;
+    // The names made since the last call that begin with prefix.
+    int count(const std::string& prefix) {
+        int n = 0;
+        alignas(inotify_event) char buffer[65536];
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                EXPECT_FALSE(e->mask & IN_Q_OVERFLOW);
+                if (e->len > 0 && std::string(e->name).rfind(prefix, 0) == 0)
+                    ++n;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        return n;
+    }
+
+private:
+    int fd_;
+};
+
 } // namespace
 
 // The files of each script.
@@ -240,6 +272,50 @@ TEST_P(BatchSecondRunFiles, EveryCommandsSecondRunGivesItsOwnOutputBack) {
             batch(m, {"KRVS_BATCH_Spot_21", "SpotSet = Default\n"}, base / "spot", once);
         ASSERT_EQ(spot.exitCode, 0) << spot.out;
         expectGivenBack(spot, once, outputsOf(base / "spot", m.files));
+    }
+}
+
+// A result is written once: the save numbers its objects as it writes them, so no second write
+// renumbers a file whose input held numbers the output does not keep (indirect lengths, object
+// and cross-reference streams, linearization records, replaced contents). The kernel's record
+// of the output folder counts the save's working files; qpdf finds every result sound and
+// listing no free number.
+TEST_P(BatchSecondRunFiles, EveryChangedFileIsWrittenOnce) {
+    const Producers m(GetParam());
+    ASSERT_FALSE(m.files.empty());
+    const Command commands[] = {
+        {"KRVS_BATCH_CMM_21", "ColMSet = Standard EURO\n"},
+        {"KRVS_BATCH_Trap_21", ""},
+        {"KRVS_BATCH_Varnish_21", "VarnishCName = Varnish\n"},
+        {"KRVS_BATCH_Spot_21", "SpotSet = identity-set\n"},
+    };
+    fs::create_directories(m.user / "SpotSets");
+    // Gold to process, PANTONE 151 C left out: the spot run changes the files holding them.
+    fptest::writeFile(m.user / "SpotSets" / "identity-set",
+                      "SCT_VERS=1\nSCT_NUM=2\n"
+                      "SCT_NAME0=Gold\nSCT_VAL0=0 0 1 4 -1 0 0.2 0.8 0.1 0 0 0 0\n"
+                      "SCT_NAME1=PANTONE 151 C\nSCT_VAL1=0 0 2 4 -1 0 0.6 1 0 0 0 0 0\n");
+    int run = 0;
+    for (const Command& c : commands) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.params);
+        const fs::path out = m.dir.path() / (std::to_string(++run) + "_" + c.name);
+        MadeFiles made(out);
+        const auto r = batch(m, c, out, m.files);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        int saved = 0;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(": done -> ") != std::string::npos &&
+                line.find(" (unchanged)") == std::string::npos)
+                ++saved;
+        EXPECT_GT(saved, 0) << r.out;
+        EXPECT_EQ(made.count(".fphost-save-"), saved);
+        EXPECT_EQ(freeEntries(outputsOf(out, m.files)), std::vector<std::string>{});
+        for (const fs::path& f : outputsOf(out, m.files)) {
+            const auto check = fptest::runProgram(
+                {"qpdf", std::string("--password=") + kPassword, "--check", f.string()});
+            EXPECT_EQ(check.exitCode, 0) << f << "\n" << check.out;
+        }
     }
 }
 

@@ -119,6 +119,11 @@ enum : PDSaveFlags {
     PDSaveFull = 0x01,
     PDSaveCopy = 0x02,           // write the file but keep the document on its old one
     PDSaveCollectGarbage = 0x20, // with PDSaveFull: drop objects nothing refers to
+    // With PDSaveFull | PDSaveCollectGarbage, from a caller that closes the document next and
+    // uses none of its objects before: the objects are numbered in order as they are written,
+    // in one write. The document's own numbers move with them, so its handles name other
+    // objects after the save, and it cannot be saved again.
+    PDSaveLastWrite = 0x100,
 };
 
 // The save record. Version 0.0 keeps the document's; versions below 1.3 are written as 1.3.

@@ -306,7 +306,8 @@ bool PDFTool::save(Save mode) {
                     // The dropped 57 leaves the file unwritten: the full save follows.
                     ASFileSys fs = ASGetDefaultFileSys();
                     ASPathName path = pdfPathFromCString(fs, savePath.osPath().c_str());
-                    params.saveFlags = PDSaveFull | PDSaveCollectGarbage;
+                    params.saveFlags = PDSaveFull | PDSaveCollectGarbage |
+                                       (mode == Save::LastFull ? PDSaveFlags{PDSaveLastWrite} : 0);
                     params.newPath = path;
                     params.fileSys = fs;
                     try {

@@ -146,8 +146,10 @@ public:
     virtual void setProgress(AnyProgress* progress) { progress_ = progress; }
     virtual void setAbort(AnyAbort* abort) { abort_ = abort; }
     // Full writes the whole file anew; Incremental appends to the document's own file when the
-    // save is in place. A tool without a target path always saves into its own file.
-    enum class Save : bool { Full, Incremental };
+    // save is in place. A tool without a target path always saves into its own file. LastFull
+    // writes it whole for a caller that closes the document next and reads none of its objects
+    // before: the objects are numbered in order as they are written, in one write.
+    enum class Save : uint8_t { Full, Incremental, LastFull };
     virtual bool save(Save mode);
     virtual bool isSupportedVersion();
 
