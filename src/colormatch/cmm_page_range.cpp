@@ -59,6 +59,15 @@ std::vector<ASInt32> spaceElements(CosObj array) {
     return {};
 }
 
+// Of a page's fonts only Type 3 fonts change in a run (their glyphs are content, and a
+// converted font takes the old one's place): a font dictionary without one is never edited.
+bool holdsType3Font(CosObj fonts) {
+    for (const PDFEntry& e : pdfEntries(fonts))
+        if (CosObjGetType(e.value) == CosDict && pdfNameIs(pdfDictGet(e.value, "Subtype"), "Type3"))
+            return true;
+    return false;
+}
+
 std::vector<ASAtom> spaceEntries(CosObj dict) {
     std::vector<ASAtom> keys;
     for (const PDFEntry& e : pdfEntries(dict)) {
@@ -134,6 +143,8 @@ bool CMMPage::separateRangeResources(int32_t first, int32_t last) {
                 CosObj held = pdfDictGet(res, category);
                 if (CosObjGetType(held) != CosDict)
                     continue;
+                if (!std::strcmp(category, "Font") && !holdsType3Font(held))
+                    continue; // shared as it is: a copy would only be dropped again
                 held = own(res, category, held);
                 const bool states = !std::strcmp(category, "ExtGState");
                 const bool nested = !std::strcmp(category, "XObject") ||

@@ -137,7 +137,10 @@ bool PageParse::mergeFormResources(CosObj pageResources, CosObj form, ASAtom pre
     if (CosObjGetType(resources) != CosDict)
         return true;
     DURING
-    pdfMergeResources(document(), pageResources, resources, prefix, ExistingKeys::Kept);
+    // What the merge enters is the page model's working view of the form's resources: direct,
+    // so that a page whose resources go back as they were leaves nothing behind.
+    pdfMergeResources(document(), pageResources, resources, prefix, ExistingKeys::Kept,
+                      MergedCategories::Direct);
     HANDLER
     return false;
     END_HANDLER

@@ -3,12 +3,15 @@
 // dropped would stay in the file for good as a live object that nothing refers to. Each of the
 // four batch commands runs on the window's document (its registered command, as the batch runs
 // it) over pages of Ghostscript (a spot in a form, spot text; for trapping, whose spot mapping
-// converts them, also spot and DeviceN shadings, shading patterns and a mesh), cairo (text, a
-// form and an image, a soft mask), ReportLab (spots), pdfTeX (an embedded font, a placed page)
-// and pikepdf (a soft mask and a transparency group), made by tests/support/spot_objects.py and
-// producer_files.py. The oracle: qpdf (through pikepdf, tests/support/unreached_objects.py)
-// walks the saved file from its trailer and finds every object numbered past the source's
-// reached; qpdf --check reads the file, and the save appended to it.
+// converts them, also spot and DeviceN shadings, shading patterns and a mesh, and a form placed
+// twice), cairo (text, a form and an image, a soft mask), ReportLab (spots), pdfTeX (an embedded
+// font, a placed page) and pikepdf (a soft mask and a transparency group), made by
+// tests/support/spot_objects.py and producer_files.py. Trapping converts a document's pages one
+// by one: pages sharing their resources and fonts (three hand-written pages, qpdf's merge of
+// four producers' pages, two pages whose forms name one font dictionary, made here) are among
+// its cases. The oracle: qpdf (through pikepdf, tests/support/unreached_objects.py) walks the
+// saved file from its trailer and finds every object numbered past the source's reached;
+// qpdf --check reads the file, and the save appended to it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -37,16 +40,48 @@ struct Command {
     std::vector<const char*> files;
 };
 
+// Two pages, each drawing a form of its own that paints a spot and text in one font dictionary
+// both forms name, as writers that share a document's fonts write them.
+const char* const kSharedFonts = R"(
+import sys
+import pikepdf
+pdf = pikepdf.new()
+fonts = pdf.make_indirect(pikepdf.Dictionary(F1=pdf.make_indirect(pikepdf.Dictionary(
+    Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica))))
+tint = pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[0, 0, 0, 0], C1=[0, 0.4, 1, 0], N=1)
+spot = pikepdf.Array([pikepdf.Name.Separation, pikepdf.Name('/PANTONE 151 C'),
+                      pikepdf.Name.DeviceCMYK, tint])
+for text in (b'One', b'Two'):
+    form = pdf.make_stream(b'/CS0 cs 1 scn 20 20 160 60 re f 0 0 0 1 k BT /F1 24 Tf '
+                           b'20 120 Td (' + text + b') Tj ET')
+    form.Type, form.Subtype, form.BBox = pikepdf.Name.XObject, pikepdf.Name.Form, [0, 0, 200, 200]
+    form.Resources = pikepdf.Dictionary(Font=fonts, ColorSpace=pikepdf.Dictionary(CS0=spot))
+    page = pdf.add_blank_page(page_size=(200, 200))
+    page.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(Fm0=form))
+    page.Contents = pdf.make_stream(b'/Fm0 Do')
+pdf.save(sys.argv[1])
+)";
+
 } // namespace
 
 TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocumentDoesNotReach) {
     if (!shelltest::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
     fptest::TempDir dir;
+    // By name; a name both scripts write is the second's, the first's under "script/name".
     std::map<std::string, fs::path> sources;
     for (const char* script : {"spot_objects.py", "producer_files.py"})
-        for (const fs::path& f : shelltest::unpackedScriptFiles(script, dir / script))
-            sources[f.filename().string()] = f;
+        for (const fs::path& f : shelltest::unpackedScriptFiles(script, dir / script)) {
+            const std::string name = f.filename().string();
+            if (sources.count(name))
+                sources[std::string("spot_objects.py/") + name] = sources[name];
+            sources[name] = f;
+        }
+    sources["shared_fonts.pdf"] = dir / "made" / "shared_fonts.pdf";
+    fs::create_directories(dir / "made");
+    const auto made = fptest::runProgram(
+        {fptest::python3(), "-c", kSharedFonts, sources["shared_fonts.pdf"].string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
     const Command commands[] = {
         {"colour",
          "KRVS_BATCH_CMM_21",
@@ -68,17 +103,24 @@ TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocume
          {},
          {"gs_text.pdf", "cairo_text_form_image.pdf", "cairo_smask.pdf", "reportlab_spots.pdf",
           "hand_soft_mask_group.pdf", "gs_shading_sep.pdf", "gs_shading_dn2_pattern.pdf",
-          "gs_mesh.pdf", "gs_patterns.pdf", "pdftex_imported.pdf"}},
+          "gs_mesh.pdf", "gs_patterns.pdf", "pdftex_imported.pdf",
+          "spot_objects.py/gs_form.pdf", "hand_shared_resources.pdf", "qpdf_merged.pdf",
+          "shared_fonts.pdf"}},
     };
     // Each run works on a copy of its own, the document the window opens and saves.
-    std::vector<std::pair<std::string, fs::path>> runs; // report key, the bound copy
+    struct Run {
+        std::string key; // for the report
+        fs::path bound;  // the copy the window opens
+        fs::path source;
+    };
+    std::vector<Run> runs;
     for (const Command& c : commands)
         for (const char* f : c.files) {
             ASSERT_TRUE(sources.count(f)) << f;
             const fs::path bound = dir / c.key / f;
             fs::create_directories(bound.parent_path());
             fs::copy_file(sources[f], bound);
-            runs.emplace_back(std::string(c.key) + "." + f, bound);
+            runs.push_back({std::string(c.key) + "." + f, bound, sources[f]});
         }
     // The plug-in module as installed, which finds the installed sets beside it.
     auto r = shellwalk::runSession((dir / "user").string(), [&](std::ostream& out) {
@@ -123,7 +165,7 @@ TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocume
                 };
                 sequence(&AVCommandHandlerRec::PreflightSequence);
                 for (size_t i = 0; i < c.files.size(); ++i, ++at) {
-                    const auto& [key, bound] = runs[at];
+                    const auto& [key, bound, source] = runs[at];
                     AVDoc doc = fphost::openDocumentThroughTable(bound.string());
                     shelltest::pump();
                     if (!doc) {
@@ -155,12 +197,11 @@ TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocume
     ASSERT_EQ(r["exit"], "0");
     for (const Command& c : commands)
         EXPECT_EQ(r[std::string(c.key) + ".found"], "1") << c.name;
-    for (const auto& [key, bound] : runs) {
+    for (const auto& [key, bound, source] : runs) {
         SCOPED_TRACE(key);
         EXPECT_EQ(r[key + ".work"], std::to_string(kAVCommandDone)) << r[key + ".said"];
         EXPECT_EQ(r[key + ".saved"], "1");
         EXPECT_EQ(r[key + ".unsaved"], "0");
-        const fs::path source = sources[bound.filename().string()];
         // A run that changed nothing leaves the file as it was; one that changed it appends.
         EXPECT_GE(fs::file_size(bound), fs::file_size(source));
         const auto check = fptest::runProgram({"qpdf", "--check", bound.string()});

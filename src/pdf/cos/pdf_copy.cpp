@@ -460,8 +460,21 @@ void pdfMergeDictDeep(CosDoc doc, CosObj target, CosObj source) {
 }
 
 void pdfMergeResources(CosDoc doc, CosObj target, CosObj source, ASAtom prefix,
-                       ExistingKeys existing) {
+                       ExistingKeys existing, MergedCategories made) {
     ScopedRun run(doc);
+    const bool direct = made == MergedCategories::Direct;
+    auto copyOf = [&](CosObj s) {
+        if (!direct || !CosObjIsIndirect(s))
+            return copyContainer(doc, s, Mode::Copy);
+        CosObj c = CosObjGetType(s) == CosArray ? CosNewArray(doc, false, CosArrayLength(s))
+                                                : CosNewDict(doc, false, 10);
+        if (CosObjGetType(s) == CosArray)
+            for (ASTArraySize i = 0, n = CosArrayLength(s); i < n; ++i)
+                CosArrayPut(c, i, deepCopy(doc, CosArrayGet(s, i), Mode::Copy));
+        else
+            copyEntries(doc, c, s, Mode::Copy, false);
+        return c;
+    };
     static const char* const categories[] = {"XObject", "Font",       "ColorSpace", "ExtGState",
                                              "Pattern", "Properties", "Shading"};
     for (const char* cat : categories) {
@@ -472,7 +485,7 @@ void pdfMergeResources(CosDoc doc, CosObj target, CosObj source, ASAtom prefix,
         if (CosObjGetType(t) != CosNull)
             pdfMergeDict(doc, t, s, prefix, existing);
         else
-            CosDictPutKeyString(target, cat, pdfCopyDict(doc, s));
+            CosDictPutKeyString(target, cat, copyOf(s));
     }
     CosObj procs = CosDictGetKeyString(source, "ProcSet");
     if (CosObjGetType(procs) == CosArray) {
@@ -480,7 +493,7 @@ void pdfMergeResources(CosDoc doc, CosObj target, CosObj source, ASAtom prefix,
         if (CosObjGetType(t) != CosNull)
             pdfMergeArray(doc, t, procs);
         else
-            CosDictPutKeyString(target, "ProcSet", pdfCopyArray(doc, procs));
+            CosDictPutKeyString(target, "ProcSet", copyOf(procs));
     }
 }
 

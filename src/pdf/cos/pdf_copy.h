@@ -74,8 +74,12 @@ void pdfMergeArray(CosDoc doc, CosObj target, CosObj source);
 enum class ExistingKeys : bool { Kept, Overwritten };
 void pdfMergeDict(CosDoc doc, CosObj target, CosObj source, ASAtom prefix, ExistingKeys existing);
 void pdfMergeDictDeep(CosDoc doc, CosObj target, CosObj source);
+// A category (and ProcSet) the target lacks gets a copy of the source's: indirect where the
+// source's is (AsSource), or direct, for a merge whose target may be dropped again.
+enum class MergedCategories : bool { AsSource, Direct };
 void pdfMergeResources(CosDoc doc, CosObj target, CosObj source, ASAtom prefix,
-                       ExistingKeys existing);
+                       ExistingKeys existing,
+                       MergedCategories made = MergedCategories::AsSource);
 CosObj pdfCopyResources(CosDoc doc, CosObj source);
 // Enters obj into the category dictionary of the resources; returns its key. An object the
 // category holds already keeps its key, or a copy goes in under a fresh key.
