@@ -45,6 +45,7 @@ set_tests_properties([=[CoatingDataRun.BoundPageEditsUndoAndRedoToTheContentsThe
 set_tests_properties([=[DocumentResampler.EveryClassDecodesAndRendersAfterBothModes]=] PROPERTIES COST 12)
 set_tests_properties([=[LC_PathSetLarge/DenseInwardOffset.LikeGeosBuffer/star10000_by10000  # GetParam() = star10000_by10000]=] PROPERTIES COST 12)
 set_tests_properties([=[BatchHostileResources.EveryCommandGivesAFileOneVerdictAndNoResultMoreDamagedThanItsInput]=] PROPERTIES COST 12)
+set_tests_properties([=[ToolRunsSavedInPlace.TheWindowsSaveAfterEachCommandAppendsNothingTheDocumentDoesNotReach]=] PROPERTIES COST 12)
 set_tests_properties([=[BarcodeEditorTest.ThePageViewDrawsEachPlacedSymbolSelectedOrNot]=] PROPERTIES COST 11)
 set_tests_properties([=[GeometryWindows.ThePalettePageWithEachOfItsPagesPassesTheWindowCheck]=] PROPERTIES COST 11)
 set_tests_properties([=[SheetMarks.MarksLieOnTheSheetAndOffThePages]=] PROPERTIES COST 11)
