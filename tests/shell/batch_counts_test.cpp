@@ -396,3 +396,66 @@ out.save(d + '/mixed.pdf')
             << out;
     }
 }
+
+// Pages trapped before without a conversion ("SpotMap = 0"), trapped again ("Retrap = 1") with
+// the installed set's conversion: the page's traps come off, what they kept of the page comes
+// back and is converted, and the page is trapped anew. What the run says it converted on each
+// page is what the walk finds between the contents the trapper kept before and after, and the
+// trapped page paints in the colours of those it keeps now.
+TEST(BatchCounts, ARetrapConvertsWhatTheTrapsKeptOfThePage) {
+    fptest::TempDir dir;
+    std::vector<fs::path> files;
+    for (const fs::path& f : shelltest::unpackedScriptFiles("producer_files.py", dir / "producers"))
+        if (f.filename().string().rfind("qpdf_rc4", 0) != 0 &&
+            f.filename().string().rfind("qpdf_aes", 0) != 0)
+            files.push_back(f);
+    ASSERT_FALSE(files.empty());
+    const fs::path user = dir / "user";
+    fs::create_directories(user);
+    auto run = [&](const std::vector<fs::path>& inputs, const char* params, const fs::path& out) {
+        const fs::path file = out.string() + ".txt";
+        fptest::writeFile(file, params);
+        std::vector<std::string> argv = {"env",
+                                         "KV_STD_USERDATA=" + user.string(),
+                                         (fptest::binaryDir() / "bin" / "fphost").string(),
+                                         "batch",
+                                         "KRVS_BATCH_Trap_21",
+                                         "--params",
+                                         file.string(),
+                                         "-o",
+                                         out.string()};
+        for (const fs::path& f : inputs)
+            argv.push_back(f.string());
+        const auto r = fptest::runProgram(argv);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        return r.out;
+    };
+    run(files, "SpotMap = 0\n", dir / "first");
+    std::vector<fs::path> trapped;
+    for (const fs::path& f : files)
+        trapped.push_back(dir / "first" / f.filename());
+    const std::string out = run(trapped, "Retrap = 1\n", dir / "again");
+    const auto printed = printedCounts(out);
+    const auto walked = walkedCounts(trapped, dir / "again", Pages::Too);
+    long held = 0, converted = 0;
+    for (const fs::path& f : trapped) {
+        const std::string name = f.filename().string();
+        SCOPED_TRACE(name);
+        const auto p = printed.find(name);
+        const Counts said = p == printed.end() ? Counts() : p->second;
+        ASSERT_EQ(walked.count(name), 1u);
+        const Counts& found = walked.at(name);
+        for (const char* key : {"images@", "shadings@", "spaces@", "content@"})
+            EXPECT_EQ(nonZeroWithPrefix(said, key), nonZeroWithPrefix(found, key)) << key << "\n"
+                                                                                   << out;
+        EXPECT_EQ(nonZeroWithPrefix(found, "recoloured@"), Counts()) << out;
+        for (const auto& [key, n] : withPrefix(found, "held@")) {
+            const std::string page = key.substr(key.find('@'));
+            ++held;
+            converted += at(found, ("content" + page).c_str());
+        }
+    }
+    // The first run trapped pages the second converts on.
+    EXPECT_GT(held, 0);
+    EXPECT_GT(converted, 0);
+}
