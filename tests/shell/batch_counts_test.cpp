@@ -187,18 +187,61 @@ Counts nonZeroWithPrefix(const Counts& c, const std::string& prefix) {
     return out;
 }
 
+// The counts of a file by its name, none where there are none.
+Counts countsOf(const std::map<std::string, Counts>& by, const std::string& name) {
+    const auto it = by.find(name);
+    return it == by.end() ? Counts() : it->second;
+}
+
+// A trap run's counts of each page against the walk's: its images, shadings, colour spaces and
+// content, and a page it trapped painting in the colours of what the trapper kept of it.
+void expectPagesAsWalked(const Counts& said, const Counts& found, const std::string& out) {
+    for (const char* key : {"images@", "shadings@", "spaces@", "content@"})
+        EXPECT_EQ(nonZeroWithPrefix(said, key), nonZeroWithPrefix(found, key)) << key << "\n"
+                                                                               << out;
+    EXPECT_EQ(nonZeroWithPrefix(found, "recoloured@"), Counts()) << out;
+}
+
+// producer_files.py's files unpacked into the folder, the encrypted ones left out.
+std::vector<fs::path> producerFiles(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const fs::path& f : shelltest::unpackedScriptFiles("producer_files.py", folder))
+        if (f.filename().string().rfind("qpdf_rc4", 0) != 0 &&
+            f.filename().string().rfind("qpdf_aes", 0) != 0)
+            files.push_back(f);
+    return files;
+}
+
+// The batch command run over the files with the parameters (written beside out as out.txt)
+// and the user folder, its results into out.
+fptest::RunResult runBatch(const fs::path& user, const char* command, const char* params,
+                           const fs::path& out, const std::vector<fs::path>& files) {
+    const fs::path file = out.string() + ".txt";
+    fs::create_directories(out.parent_path());
+    fptest::writeFile(file, params);
+    std::vector<std::string> argv = {"env",
+                                     "KV_STD_USERDATA=" + user.string(),
+                                     (fptest::binaryDir() / "bin" / "fphost").string(),
+                                     "batch",
+                                     command,
+                                     "--params",
+                                     file.string(),
+                                     "-o",
+                                     out.string()};
+    for (const fs::path& f : files)
+        argv.push_back(f.string());
+    return fptest::runProgram(argv);
+}
+
 } // namespace
 
 TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
     fptest::TempDir dir;
     // The three archives' files, apart: some names are in more than one.
     std::vector<std::vector<fs::path>> groups = {
-        shelltest::unpackedScriptFiles("spot_objects.py", dir / "spots"), {},
+        shelltest::unpackedScriptFiles("spot_objects.py", dir / "spots"),
+        producerFiles(dir / "producers"),
         shelltest::unpackedScriptFiles("office_files.py", dir / "office")};
-    for (const fs::path& f : shelltest::unpackedScriptFiles("producer_files.py", dir / "producers"))
-        if (f.filename().string().rfind("qpdf_rc4", 0) != 0 &&
-            f.filename().string().rfind("qpdf_aes", 0) != 0)
-            groups[1].push_back(f);
     for (const auto& files : groups)
         ASSERT_FALSE(files.empty());
     const fs::path user = dir / "user";
@@ -246,20 +289,7 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
             const std::vector<fs::path>& files = groups[g];
             const fs::path out =
                 dir / c.name / (std::to_string(g) + "-" + std::to_string(&c - commands));
-            const fs::path params = dir / (std::string(c.name) + ".txt");
-            fptest::writeFile(params, c.params);
-            std::vector<std::string> argv = {"env",
-                                             "KV_STD_USERDATA=" + user.string(),
-                                             (fptest::binaryDir() / "bin" / "fphost").string(),
-                                             "batch",
-                                             c.name,
-                                             "--params",
-                                             params.string(),
-                                             "-o",
-                                             out.string()};
-            for (const fs::path& f : files)
-                argv.push_back(f.string());
-            const auto r = fptest::runProgram(argv);
+            const auto r = runBatch(user, c.name, c.params, out, files);
             ASSERT_EQ(r.exitCode, 0) << r.out;
             EXPECT_EQ(nounsAgainstNumbers(r.out), "");
             const bool trapRun = std::string(c.name) == "KRVS_BATCH_Trap_21";
@@ -268,10 +298,9 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
             for (const fs::path& f : files) {
                 const std::string name = f.filename().string();
                 SCOPED_TRACE(name);
-                const auto p = printed.find(name);
-                const Counts said = p == printed.end() ? Counts() : p->second;
+                const Counts said = countsOf(printed, name);
                 ASSERT_EQ(walked.count(name), 1u);
-                const Counts& found = walked.at(name);
+                const Counts found = countsOf(walked, name);
                 long total = 0;
                 for (const char* key : c.keys) {
                     EXPECT_EQ(at(said, key), at(found, key)) << key << "\n" << r.out;
@@ -288,11 +317,7 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
                 // colours. The page's total adds up its kinds.
                 if (trapRun) {
                     EXPECT_EQ(withPrefix(said, "traps@"), withPrefix(found, "traps@")) << r.out;
-                    for (const char* key : {"images@", "shadings@", "spaces@", "content@"})
-                        EXPECT_EQ(nonZeroWithPrefix(said, key), nonZeroWithPrefix(found, key))
-                            << key << "\n"
-                            << r.out;
-                    EXPECT_EQ(nonZeroWithPrefix(found, "recoloured@"), Counts()) << r.out;
+                    expectPagesAsWalked(said, found, r.out);
                     for (const auto& [key, traps] : withPrefix(found, "traps@")) {
                         const std::string page = key.substr(key.find('@'));
                         SCOPED_TRACE("page " + page.substr(1));
@@ -404,29 +429,12 @@ out.save(d + '/mixed.pdf')
 // trapped page paints in the colours of those it keeps now.
 TEST(BatchCounts, ARetrapConvertsWhatTheTrapsKeptOfThePage) {
     fptest::TempDir dir;
-    std::vector<fs::path> files;
-    for (const fs::path& f : shelltest::unpackedScriptFiles("producer_files.py", dir / "producers"))
-        if (f.filename().string().rfind("qpdf_rc4", 0) != 0 &&
-            f.filename().string().rfind("qpdf_aes", 0) != 0)
-            files.push_back(f);
+    const std::vector<fs::path> files = producerFiles(dir / "producers");
     ASSERT_FALSE(files.empty());
     const fs::path user = dir / "user";
     fs::create_directories(user);
     auto run = [&](const std::vector<fs::path>& inputs, const char* params, const fs::path& out) {
-        const fs::path file = out.string() + ".txt";
-        fptest::writeFile(file, params);
-        std::vector<std::string> argv = {"env",
-                                         "KV_STD_USERDATA=" + user.string(),
-                                         (fptest::binaryDir() / "bin" / "fphost").string(),
-                                         "batch",
-                                         "KRVS_BATCH_Trap_21",
-                                         "--params",
-                                         file.string(),
-                                         "-o",
-                                         out.string()};
-        for (const fs::path& f : inputs)
-            argv.push_back(f.string());
-        const auto r = fptest::runProgram(argv);
+        const auto r = runBatch(user, "KRVS_BATCH_Trap_21", params, out, inputs);
         EXPECT_EQ(r.exitCode, 0) << r.out;
         return r.out;
     };
@@ -441,14 +449,9 @@ TEST(BatchCounts, ARetrapConvertsWhatTheTrapsKeptOfThePage) {
     for (const fs::path& f : trapped) {
         const std::string name = f.filename().string();
         SCOPED_TRACE(name);
-        const auto p = printed.find(name);
-        const Counts said = p == printed.end() ? Counts() : p->second;
         ASSERT_EQ(walked.count(name), 1u);
-        const Counts& found = walked.at(name);
-        for (const char* key : {"images@", "shadings@", "spaces@", "content@"})
-            EXPECT_EQ(nonZeroWithPrefix(said, key), nonZeroWithPrefix(found, key)) << key << "\n"
-                                                                                   << out;
-        EXPECT_EQ(nonZeroWithPrefix(found, "recoloured@"), Counts()) << out;
+        const Counts found = countsOf(walked, name);
+        expectPagesAsWalked(countsOf(printed, name), found, out);
         for (const auto& [key, n] : withPrefix(found, "held@")) {
             const std::string page = key.substr(key.find('@'));
             ++held;
