@@ -98,14 +98,16 @@ std::unique_ptr<PDFFunc> SColor::makeTintTransform(CosDoc doc) const {
             }
         }
         f = std::make_unique<PDFFunc0>(doc, nullptr, range, 1, n, nullptr, nullptr, &size, 1,
-                                       samples.data(), static_cast<long>(tintSteps_));
+                                       samples.data(), static_cast<long>(tintSteps_),
+                                       NumberForm::AsGiven);
     } else if (!sampledLab) {
         double c0[kMaxComponents];
         if (lab)
             memcpy(c0, p + 10, 3 * sizeof(double));
         else
             std::fill(c0, c0 + n, n < 4 ? 1.0 : 0.0);
-        f = std::make_unique<PDFFunc2>(doc, nullptr, nullptr, c0, values, n, lab ? p[13] : 1.0);
+        f = std::make_unique<PDFFunc2>(doc, nullptr, nullptr, c0, values, n, lab ? p[13] : 1.0,
+                                       CosStorage::Indirect, NumberForm::AsGiven);
     } else {
         ASUns8 samples[30];
         for (int i = 0; i < 10; ++i) {
@@ -119,7 +121,7 @@ std::unique_ptr<PDFFunc> SColor::makeTintTransform(CosDoc doc) const {
         }
         const ASInt16 size = 10;
         f = std::make_unique<PDFFunc0>(doc, nullptr, range, 1, 3, nullptr, nullptr, &size, 1,
-                                       samples, 10L);
+                                       samples, 10L, NumberForm::AsGiven);
     }
     if (!f || !f->isValid())
         return nullptr;
@@ -153,11 +155,13 @@ bool SColor::makeColorSpace(CosDoc doc) {
         if (labParams_) {
             const double* p = labParams_->data();
             CosObj dict = CosNewDict(doc, false, 3);
-            pdfDictPut(dict, "WhitePoint", pdfNewNumberArray(doc, 3, p, CosStorage::Direct));
-            pdfDictPut(dict, "Range", pdfNewNumberArray(doc, 4, p + 3, CosStorage::Direct));
+            // The ink's values as the set gives them.
+            const NumberForm given = NumberForm::AsGiven;
+            pdfDictPut(dict, "WhitePoint", pdfNewNumberArray(doc, 3, p, CosStorage::Direct, given));
+            pdfDictPut(dict, "Range", pdfNewNumberArray(doc, 4, p + 3, CosStorage::Direct, given));
             if (p[7] != 0 || p[8] != 0 || p[9] != 0)
                 pdfDictPut(dict, "BlackPoint",
-                           pdfNewNumberArray(doc, 3, p + 7, CosStorage::Direct));
+                           pdfNewNumberArray(doc, 3, p + 7, CosStorage::Direct, given));
             alternate = CosNewArray(doc, false, 2);
             CosArrayPut(alternate, 0, nameObj(doc, "Lab"));
             CosArrayPut(alternate, 1, dict);

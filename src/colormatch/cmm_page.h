@@ -163,6 +163,10 @@ public:
     // own plate.
     bool keepsProcessColorants(PDFCSpace& space, const ASAtom* names, const int* classes,
                                bool image) const;
+    // The kept spots' tints into their places of a partial DeviceN from `first` on; a plate
+    // named twice takes the stronger tint.
+    static void keptTints(const int* classes, int components, int first, const double* in,
+                          double* out);
     // One colour of a classified space: mode 1 through the tint transform into the alternate,
     // mode 2 into the partial DeviceN (process values, then the kept spots).
     bool convertColor(const int* classes, int components, int mode, PDFCSpace& alternate,
@@ -785,6 +789,11 @@ protected:
     // report counts them: the run's own steps go by what they converted.
     std::set<std::string> changedSpaces_;
     std::unordered_map<ASUns64, bool> changedSpaceMemo_;
+    // Spaces an ink's values left as they were (the set gives what the file says): not changed,
+    // though another space the run changed may now read the same; and the spaces an ink did
+    // change, by their objects.
+    std::unordered_set<ASUns64> unchangedSpaces_;
+    std::unordered_set<ASUns64> inkChangedSpaces_;
     void noteChangedSpace(CosObj entry, CosObj edited);
     bool inChangedSpace(const PDFCSpace& space);
     bool inChangedSpace(CosObj space);

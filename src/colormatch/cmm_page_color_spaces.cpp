@@ -201,6 +201,8 @@ void CMMPage::noteSpacesChangedInPlace() {
 void CMMPage::clearChangedSpaces() {
     changedSpaces_.clear();
     changedSpaceMemo_.clear();
+    unchangedSpaces_.clear();
+    inkChangedSpaces_.clear();
     spacesChangedInPlace_.clear();
     unwrittenChangeCount_ = 0;
     changedSpaceShadings_.clear();

@@ -107,7 +107,13 @@ int CMMPage::mapColorants(PDFCSpace& space, const ASAtom* names, int* classes, b
             if (counts)
                 ++labCount;
         }
-        classes[i] = converts ? converted++ : 32 + retained++;
+        // A colorant named twice (two inks aliased onto one plate) keeps one plate: the
+        // later takes the earlier's place.
+        int same = -1;
+        for (int j = 0; j < i && same < 0 && !converts; ++j)
+            if (names[j] == names[i] && classes[j] >= 32)
+                same = classes[j];
+        classes[i] = converts ? converted++ : same >= 0 ? same : 32 + retained++;
     }
     if (converted == 0) {
         // The space stays whole: each of its inks keeps its own plate.
@@ -200,9 +206,11 @@ void CMMPage::makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const i
         for (const char* p : kProcess)
             list[count++] = atom(p);
     }
+    // One colorant per kept place: a colorant named twice is one plate.
     std::vector<int> kept;
     for (int i = 0; i < n; ++i)
-        if (classes[i] >= 32)
+        if (classes[i] >= 32 &&
+            std::none_of(kept.begin(), kept.end(), [&](int j) { return classes[j] == classes[i]; }))
             kept.push_back(i);
     std::sort(kept.begin(), kept.end(), [&](int a, int b) { return classes[a] < classes[b]; });
     for (int i : kept)
@@ -277,6 +285,23 @@ void CMMPage::makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const i
     result.CopyFrom(*chosen);
 }
 
+// The tints of the colorants that keep their plates, at `first` on in their places; two that
+// share a place (one plate named twice) print as the stronger, as merging their spaces does.
+void CMMPage::keptTints(const int* classes, int components, int first, const double* in,
+                        double* out) {
+    const int n = std::min(components, static_cast<int>(PDFCSpace::kMaxComponents));
+    auto placed = [&](int i) {
+        const int at = first + classes[i] - 32;
+        return classes[i] >= 32 && at < PDFCSpace::kMaxComponents ? at : -1;
+    };
+    for (int i = 0; i < n; ++i)
+        if (const int at = placed(i); at >= 0)
+            out[at] = 0;
+    for (int i = 0; i < n; ++i)
+        if (const int at = placed(i); at >= 0)
+            out[at] = std::max(out[at], in[i]);
+}
+
 bool CMMPage::convertColor(const int* classes, int components, int mode, PDFCSpace& alternate,
                            PDFFunc* function, const double* in, double* out, Failures failures) {
     auto fail = [&] {
@@ -296,9 +321,7 @@ bool CMMPage::convertColor(const int* classes, int components, int mode, PDFCSpa
     double cmyk[4];
     alternate.toCMYK(alt, cmyk);
     std::copy(cmyk, cmyk + 4, out);
-    for (int i = 0; i < components && i < PDFCSpace::kMaxComponents; ++i)
-        if (classes[i] >= 32 && 4 + classes[i] - 32 < PDFCSpace::kMaxComponents)
-            out[4 + classes[i] - 32] = in[i];
+    keptTints(classes, components, 4, in, out);
     return true;
 }
 
@@ -438,10 +461,12 @@ bool CMMPage::convertPlanned(ColorantPlan& plan, PDFFunc* function, Failures fai
                 sum += std::clamp(in[c], 0.0, 1.0) * plan.recipe[size_t(c * width + k)];
             out[k] = std::min(sum, 1.0);
         }
-        for (int c = 0; c < plan.components; ++c)
-            if (plan.mode == 2 && plan.classes[c] >= 32 &&
-                width + plan.classes[c] - 32 < PDFCSpace::kMaxComponents)
-                out[width + plan.classes[c] - 32] = std::clamp(in[c], 0.0, 1.0);
+        if (plan.mode == 2) {
+            double tints[PDFCSpace::kMaxComponents];
+            for (int c = 0; c < plan.components; ++c)
+                tints[c] = std::clamp(in[c], 0.0, 1.0);
+            keptTints(plan.classes, plan.components, width, tints, out);
+        }
         return true;
     }
     if (plan.labSpots) {

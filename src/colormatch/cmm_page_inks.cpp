@@ -133,6 +133,7 @@ struct CMMPage::SpotSpace {
     bool base = false;
     bool privateCopy = false;
     bool owned = false;
+    bool changed = false; // an ink changed its definition
 };
 
 bool CMMPage::mapInkTableSpots(int32_t first, int32_t last, PDFCSpaceSet& set, SColTable* inks,
@@ -244,10 +245,21 @@ void CMMPage::redefineSpotColorant(SpotSpace& spot, int i, SColor& ink) {
     if (apply && space.replaceColorant(cos_, i, *ink.getColorSpace())) {
         std::string now;
         pdfTry([&] { pdfObjDigest(spot.base ? spot.entry->object() : space.object(), now); });
-        if (was.empty() || now != was)
+        if (was.empty() || now != was) {
             noteChangedSpace(spot.entry->object(), space.object());
+            spot.changed = true;
+        }
         if (countSpace(entry))
             ++inkColorantCount_;
+    } else if (apply && !spot.changed && !inkChangedSpaces_.count(spot.entry->object().id) &&
+               !inkChangedSpaces_.count(space.object().id) &&
+               std::find(changedBefore_.renamedDigests.begin(), changedBefore_.renamedDigests.end(),
+                         was) == changedBefore_.renamedDigests.end()) {
+        // The set gives what the file says: what paints in it is as it was, even where a space
+        // the run changed now reads the same.
+        for (CosObj obj : {spot.entry->object(), space.object()})
+            unchangedSpaces_.insert(obj.id);
+        changedSpaceMemo_.clear();
     }
     // The report describes the space as the ink left it.
     spot.shown.CopyFrom(space);
@@ -257,6 +269,8 @@ void CMMPage::redefineSpotColorant(SpotSpace& spot, int i, SColor& ink) {
 // The entry and the space edited in it, as the ink left them.
 void CMMPage::noteChangedSpace(CosObj entry, CosObj edited) {
     for (CosObj space : {entry, edited}) {
+        inkChangedSpaces_.insert(space.id);
+        unchangedSpaces_.erase(space.id);
         std::string digest;
         if (CosObjGetType(space) == CosArray && pdfTry([&] { pdfObjDigest(space, digest); }) &&
             !digest.empty())
@@ -271,7 +285,7 @@ bool CMMPage::inChangedSpace(const PDFCSpace& space) {
 }
 
 bool CMMPage::inChangedSpace(CosObj obj) {
-    if (changedSpaces_.empty() || CosObjGetType(obj) != CosArray)
+    if (changedSpaces_.empty() || CosObjGetType(obj) != CosArray || unchangedSpaces_.count(obj.id))
         return false;
     const auto known = changedSpaceMemo_.find(obj.id);
     if (known != changedSpaceMemo_.end())

@@ -111,8 +111,15 @@ bool CMMPage::reduceDeviceN(StreamRun& run, PaintSide paint) {
     ASInt16 drop[PDFCSpace::kMaxComponents] = {};
     uint32_t dropped = 0;
     bool overprints = false, knocksOut = false;
+    // A colorant named twice (inks aliased onto one plate) goes too: its tint joins the first's
+    // as the stronger, as merging the space's colorants does.
+    int into[PDFCSpace::kMaxComponents];
     for (int i = 0; i < n; ++i) {
-        if (values[i] <= 0 || names[i] == none) {
+        into[i] = i;
+        for (int j = 0; j < i && into[i] == i; ++j)
+            if (!drop[j] && names[j] == names[i])
+                into[i] = j;
+        if (values[i] <= 0 || names[i] == none || into[i] != i) {
             drop[i] = 1;
             dropped |= 1u << i;
             continue;
@@ -151,6 +158,9 @@ bool CMMPage::reduceDeviceN(StreamRun& run, PaintSide paint) {
     (stroke ? run.strokeReducedKey : run.fillReducedKey) =
         base && space.name() != 0xFFFF ? base : "csr";
     (stroke ? run.strokeReduced : run.fillReduced) = reduced->object();
+    for (int i = 0; i < n; ++i)
+        if (into[i] != i)
+            values[into[i]] = std::max(values[into[i]], values[i]);
     int kept = 0;
     for (int i = 0; i < n; ++i)
         if (!drop[i])

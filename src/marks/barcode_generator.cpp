@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -498,8 +499,11 @@ bool BarcodeGenerator::enterColor(PDFTool& tool, int32_t page, PDFContentBuf& bu
         for (const std::string& n : names)
             atoms.push_back(atom(n.c_str()));
         PDFCSpace made;
+        // The mark colours' own values.
+        bool given[PDFCSpace::kMaxComponents];
+        std::fill(std::begin(given), std::end(given), true);
         made.makeDeviceN(cos, atom(name), int(names.size()), atoms.data(), c.data(), m.data(),
-                         y.data(), k.data());
+                         y.data(), k.data(), given);
         if (share)
             made.shareCached(tool.getPDDoc(), "CS", PDFResObj::OwnObject::Destroyed);
         return made.object();

@@ -194,6 +194,9 @@ bool SpotHandler::run(AnyProgress* progress, AnyAbort* abort, const PageRange& r
                                .renamedDigests = std::move(leftOut.renamedDigests)});
     int32_t used = mapped;
     ok = match->runRange(&para, &used, range, kColourMatchSwitches, nullptr, 0);
+    // Spaces the aliases left naming one plate twice, that nothing paints in after the run.
+    if (ok && mapped > 0)
+        tool_->dropUnnamedRepeatedColorantSpaces(range);
     tool_->setProgress(oldProgress);
     tool_->setAbort(oldAbort);
     return ok;

@@ -114,10 +114,24 @@ CosObj pdfNewNumber(CosDoc doc, double value) {
     return CosNewFixed(doc, false, static_cast<ASFixed>(f < 0 ? f - 0.5 : f + 0.5));
 }
 
-CosObj pdfNewNumberArray(CosDoc doc, int count, const double* values, CosStorage storage) {
+CosObj pdfNewNumber(CosDoc doc, double value, NumberForm form) {
+    if (form == NumberForm::Fixed)
+        return pdfNewNumber(doc, value);
+    // Integers a double holds exactly, and within a 64-bit integer; the rest as reals (the
+    // host's real keeps single precision and clamps beyond its range).
+    constexpr double kExactInteger = 9007199254740992.0; // 2^53
+    if (std::isnan(value))
+        return CosNewInteger(doc, false, 0);
+    if (std::fabs(value) <= kExactInteger && value == std::trunc(value))
+        return CosNewInteger64(doc, false, static_cast<ASInt64>(value));
+    return CosNewDouble(doc, false, value);
+}
+
+CosObj pdfNewNumberArray(CosDoc doc, int count, const double* values, CosStorage storage,
+                         NumberForm form) {
     CosObj array = CosNewArray(doc, storage == CosStorage::Indirect, count);
     for (int i = 0; i < count; ++i)
-        CosArrayPut(array, i, pdfNewNumber(doc, values[i]));
+        CosArrayPut(array, i, pdfNewNumber(doc, values[i], form));
     return array;
 }
 

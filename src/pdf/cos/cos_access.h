@@ -36,10 +36,16 @@ ASFixed pdfFixedValue(CosObj obj);
 // 0 -> integer; beyond +-32767.5 -> integer; |v| <= 0.001 -> single-precision real;
 // otherwise a fixed number.
 CosObj pdfNewNumber(CosDoc doc, double value);
+// How a number is written: at the fixed precision above, or as given, for values a user or a
+// set gave (an ink's values): an integral value as an integer, any other as a real, which the
+// file then holds in the shortest text that reads back to it (0.2 stays 0.2, not .19999695).
+enum class NumberForm : bool { Fixed, AsGiven };
+CosObj pdfNewNumber(CosDoc doc, double value, NumberForm form);
 // A new object is direct (held inside its parent) or indirect (an object of its own, with a
 // number).
 enum class CosStorage : bool { Direct, Indirect };
-CosObj pdfNewNumberArray(CosDoc doc, int count, const double* values, CosStorage storage);
+CosObj pdfNewNumberArray(CosDoc doc, int count, const double* values, CosStorage storage,
+                         NumberForm form = NumberForm::Fixed);
 CosObj pdfNewIntArray(CosDoc doc, int count, const ASInt16* values, CosStorage storage);
 // Every element read as pdfRealValue; the buffer must hold the whole array. Returns the length.
 int pdfGetNumberArray(CosObj array, double* out);

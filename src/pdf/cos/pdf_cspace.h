@@ -157,9 +157,11 @@ public:
     bool makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int colorant,
                         CosStorage storage);
     // A Separation (n = 1) or DeviceN over DeviceCMYK whose colorant i contributes cyan[i],
-    // magenta[i], yellow[i], black[i] at full tint.
+    // magenta[i], yellow[i], black[i] at full tint; given (n flags, or null) marks an ink's own
+    // values, written as given (makeCalculatorTint).
     void makeDeviceN(CosDoc doc, ASAtom name, int n, const ASAtom* colorants, const double* cyan,
-                     const double* magenta, const double* yellow, const double* black);
+                     const double* magenta, const double* yellow, const double* black,
+                     const bool* given = nullptr);
     // mask bits: 1 Cyan, 2 Magenta, 4 Yellow, 8 Black; names: four atoms for C, M, Y, K or null.
     // A working space of more than one colorant (names null) is read from a document of the
     // program's own: its calculator tint transform is a stream, which no table keeps directly.
@@ -183,9 +185,13 @@ public:
 
     // Tint transforms; each returns the new function object.
     CosObj makeExponentialTint(CosDoc doc, const double* cyan, const double* magenta,
-                               const double* yellow, const double* black);
+                               const double* yellow, const double* black,
+                               NumberForm form = NumberForm::Fixed);
+    // given (n flags, or null): colorants whose contributions are an ink's own values, written
+    // as given rather than to three decimals.
     CosObj makeCalculatorTint(CosDoc doc, int n, const double* cyan, const double* magenta,
-                              const double* yellow, const double* black);
+                              const double* yellow, const double* black,
+                              const bool* given = nullptr);
     CosObj makeProcessTint(CosDoc doc, int mask, CosStorage storage);
     CosObj makeSampledTint(CosDoc doc, PDFCSpace& first, PDFCSpace& second);
 

@@ -5,6 +5,7 @@
 #include "pdf/cos/pdf_cspace.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/c_locale.h"
 #include "pdf/cos/color_math.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
@@ -221,7 +223,7 @@ bool PDFCSpace::makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int i
 
 void PDFCSpace::makeDeviceN(CosDoc doc, ASAtom name, int n, const ASAtom* colorants,
                             const double* cyan, const double* magenta, const double* yellow,
-                            const double* black) {
+                            const double* black, const bool* given) {
     unset();
     name_ = name;
     if (n < 1 || n > kMaxComponents)
@@ -231,7 +233,10 @@ void PDFCSpace::makeDeviceN(CosDoc doc, ASAtom name, int n, const ASAtom* colora
         CosArrayPut(arr, 0, newName(doc, "Separation"));
         CosArrayPut(arr, 1, CosNewName(doc, false, colorants[0]));
         CosArrayPut(arr, 2, newName(doc, "DeviceCMYK"));
-        CosArrayPut(arr, 3, makeExponentialTint(doc, cyan, magenta, yellow, black));
+        CosArrayPut(arr, 3,
+                    makeExponentialTint(doc, cyan, magenta, yellow, black,
+                                        given && given[0] ? NumberForm::AsGiven
+                                                          : NumberForm::Fixed));
         kind_ = kSeparation;
     } else {
         CosObj names = CosNewArray(doc, false, n);
@@ -240,7 +245,7 @@ void PDFCSpace::makeDeviceN(CosDoc doc, ASAtom name, int n, const ASAtom* colora
         CosArrayPut(arr, 0, newName(doc, "DeviceN"));
         CosArrayPut(arr, 1, names);
         CosArrayPut(arr, 2, newName(doc, "DeviceCMYK"));
-        CosArrayPut(arr, 3, makeCalculatorTint(doc, n, cyan, magenta, yellow, black));
+        CosArrayPut(arr, 3, makeCalculatorTint(doc, n, cyan, magenta, yellow, black, given));
         kind_ = kDeviceN;
     }
     object_ = arr;
@@ -500,24 +505,44 @@ bool PDFCSpace::setNChannelProcess(CosDoc doc, PDFCSpace* process, const ASAtom*
 }
 
 CosObj PDFCSpace::makeExponentialTint(CosDoc doc, const double* cyan, const double* magenta,
-                                      const double* yellow, const double* black) {
+                                      const double* yellow, const double* black,
+                                      NumberForm form) {
     const double unit[2] = {0, 1}, c0[4] = {0, 0, 0, 0};
     const double c1[4] = {cyan[0], magenta[0], yellow[0], black[0]};
-    PDFFunc2 f(doc, unit, nullptr, c0, c1, 4, 1.0);
+    PDFFunc2 f(doc, unit, nullptr, c0, c1, 4, 1.0, CosStorage::Indirect, form);
     return f.object();
 }
 
 CosObj PDFCSpace::makeCalculatorTint(CosDoc doc, int n, const double* cyan, const double* magenta,
-                                     const double* yellow, const double* black) {
+                                     const double* yellow, const double* black, const bool* given) {
     if (n < 1 || n > kMaxComponents)
         return CosNewNull();
     const double* const channels[4] = {cyan, magenta, yellow, black};
+    // A contribution to three decimals. A given one keeps more where it has them (0.1234
+    // stays 0.1234), in the shortest text that reads back to the value as the file holds
+    // reals (single precision); three decimals still where they hold it to half a step of the
+    // fixed precision values are read with (0.2 as 0.200, 0.8999939 read off 0.9 as 0.900).
+    auto isGiven = [given](int j) { return given && given[j]; };
+    auto none = [&](int j, double v) {
+        return isGiven(j) ? !(static_cast<float>(v) > 0) : v <= 0.005;
+    };
+    auto full = [&](int j, double v) {
+        return isGiven(j) ? static_cast<float>(v) >= 1 : v >= 0.995;
+    };
+    auto factor = [&](int j, double v) {
+        char text[48];
+        if (!isGiven(j) || std::fabs(v - std::round(v * 1000) / 1000) <= 1.0 / 131072)
+            return std::string(text, static_cast<size_t>(formatC(text, sizeof text, "%.3lf", v)));
+        const auto r = std::to_chars(text, text + sizeof text, static_cast<float>(v),
+                                     std::chars_format::fixed);
+        return std::string(text, r.ptr);
+    };
     std::string code = "{ ";
     char piece[64];
     for (int h = 0; h < 4; ++h) {
         const double* v = channels[h];
         int first = 0;
-        while (first < n && v[first] <= 0.005)
+        while (first < n && none(first, v[first]))
             ++first;
         if (first == n) {
             code += "0 ";
@@ -525,19 +550,18 @@ CosObj PDFCSpace::makeCalculatorTint(CosDoc doc, int n, const double* cyan, cons
         }
         // Tint `first` lies below the h channel values already pushed.
         int depth = n + h - first - 1;
-        if (v[first] >= 0.995)
-            std::snprintf(piece, sizeof piece, "%d index ", depth);
-        else
-            std::snprintf(piece, sizeof piece, "%d index %.3lf mul ", depth, v[first]);
+        std::snprintf(piece, sizeof piece, "%d index ", depth);
         code += piece;
+        if (!full(first, v[first]))
+            code += factor(first, v[first]) + " mul ";
         for (int j = first + 1; j < n; ++j, --depth) {
-            if (v[j] >= 0.995)
-                std::snprintf(piece, sizeof piece, "%d index add ", depth);
-            else if (v[j] > 0.005)
-                std::snprintf(piece, sizeof piece, "%d index %.3lf mul add ", depth, v[j]);
-            else
+            if (none(j, v[j]))
                 continue;
+            std::snprintf(piece, sizeof piece, "%d index ", depth);
             code += piece;
+            if (!full(j, v[j]))
+                code += factor(j, v[j]) + " mul ";
+            code += "add ";
         }
     }
     std::snprintf(piece, sizeof piece, "%d %d roll ", n + 4, 4);

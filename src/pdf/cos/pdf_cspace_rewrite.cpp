@@ -291,6 +291,8 @@ bool PDFCSpace::replaceColorant(CosDoc doc, int index, PDFCSpace& r) {
         return false;
     PDFCSpace scratch;
     PDFCSpace* source = &r;
+    PDFCSpace rAlt;
+    const bool haveAlt = r.getAlternate(rAlt);
     if (kind_ == kDeviceN) {
         ASAtom names[kMaxComponents];
         if (!getColorants(names))
@@ -314,7 +316,14 @@ bool PDFCSpace::replaceColorant(CosDoc doc, int index, PDFCSpace& r) {
             y[j] = cmyk[2];
             k[j] = cmyk[3];
         }
-        scratch.makeDeviceN(doc, ASAtomNull, components_, names, c, m, y, k);
+        // The values of an ink that states its CMYK (an exponential tint over DeviceCMYK) as it
+        // gives them; the other colorants', and a CMYK computed from another model or
+        // function, to three decimals as before.
+        CosObj rTint = r.element(3);
+        bool given[kMaxComponents] = {};
+        given[index] = haveAlt && rAlt.kind_ == kDeviceCMYK && CosObjGetType(rTint) == CosDict &&
+                       pdfGetInt(CosDictGetKeyString(rTint, "FunctionType")) == 2;
+        scratch.makeDeviceN(doc, ASAtomNull, components_, names, c, m, y, k, given);
         if (scratch.kind_ != kDeviceN)
             return false;
         source = &scratch;
@@ -326,8 +335,7 @@ bool PDFCSpace::replaceColorant(CosDoc doc, int index, PDFCSpace& r) {
     if (sameAsWritten(tint, element(3)))
         return false;
     CosArrayPut(object_, 3, pdfCopyObject(doc, tint));
-    PDFCSpace rAlt;
-    if (kind_ == kDeviceN && arrayLength() > 4 && r.getAlternate(rAlt)) {
+    if (kind_ == kDeviceN && arrayLength() > 4 && haveAlt) {
         CosObj attrs = element(4);
         CosObj colorants = CosObjGetType(attrs) == CosDict ? CosDictGetKeyString(attrs, "Colorants")
                                                            : CosNewNull();

@@ -314,12 +314,13 @@ int PDFFunc::sampleStops(PDFColorStop* table, double x0, double x1, double t0, d
 
 void PDFFunc::writeCommon(CosDoc doc, CosObj dict, int type) {
     CosDictPutKeyString(dict, "FunctionType", CosNewInteger(doc, false, type));
-    CosDictPutKeyString(dict, "Domain",
-                        pdfNewNumberArray(doc, 2 * m_, domain_.data(), CosStorage::Direct));
+    CosDictPutKeyString(
+        dict, "Domain",
+        pdfNewNumberArray(doc, 2 * m_, domain_.data(), CosStorage::Direct, numberForm_));
     if (hasRange())
         CosDictPutKeyString(dict, "Range",
                             pdfNewNumberArray(doc, static_cast<int>(range_.size()), range_.data(),
-                                              CosStorage::Direct));
+                                              CosStorage::Direct, numberForm_));
 }
 
 // ---- PDFFunc2 -------------------------------------------------------------------------------
@@ -360,16 +361,24 @@ PDFFunc2::PDFFunc2(CosObj obj) : PDFFunc(obj) {
 }
 
 PDFFunc2::PDFFunc2(CosDoc doc, const double* domain, const double* range, const double* c0,
-                   const double* c1, int n, double exponent, CosStorage storage) {
+                   const double* c1, int n, double exponent, CosStorage storage, NumberForm form) {
     setShape(1, n, domain, range);
     valid_ = true;
+    numberForm_ = form;
     c0_.assign(c0, c0 + n);
     c1_.assign(c1, c1 + n);
     exponent_ = exponent;
     CosObj dict = CosNewDict(doc, storage == CosStorage::Indirect, 6);
     writeCommon(doc, dict, 2);
-    CosDictPutKeyString(dict, "C0", pdfNewNumberArray(doc, n, c0_.data(), CosStorage::Direct));
-    CosDictPutKeyString(dict, "C1", pdfNewNumberArray(doc, n, c1_.data(), CosStorage::Direct));
+    CosDictPutKeyString(dict, "C0",
+                        pdfNewNumberArray(doc, n, c0_.data(), CosStorage::Direct, form));
+    CosDictPutKeyString(dict, "C1",
+                        pdfNewNumberArray(doc, n, c1_.data(), CosStorage::Direct, form));
+    if (form == NumberForm::AsGiven) {
+        CosDictPutKeyString(dict, "N", pdfNewNumber(doc, exponent, form));
+        object_ = dict;
+        return;
+    }
     ASFixed f;
     if (exponent > 32767)
         f = 0x7FFF0000;

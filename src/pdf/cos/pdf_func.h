@@ -88,6 +88,9 @@ protected:
     int n_ = 0;
     std::vector<double> clipped_;
     bool valid_ = true;
+    // How the numbers of a function built here are written: as given where they are an ink's
+    // own values.
+    NumberForm numberForm_ = NumberForm::Fixed;
 };
 
 // FunctionType 2: y = C0 + x^N (C1 - C0), one input.
@@ -97,8 +100,8 @@ public:
     // Writes a new dictionary into doc (indirect, or direct for a working function). Null
     // domain: [0 1]; null range: none.
     PDFFunc2(CosDoc doc, const double* domain, const double* range, const double* c0,
-             const double* c1, int n, double exponent,
-             CosStorage storage = CosStorage::Indirect);
+             const double* c1, int n, double exponent, CosStorage storage = CosStorage::Indirect,
+             NumberForm form = NumberForm::Fixed);
 
     bool evaluate(const double* inputs, double* outputs) override;
     PDFFunc* compose(PDFFunc* other) override;

@@ -247,9 +247,10 @@ void PDFFunc0::prepareTable(int m, int n, const double* domain, const double* ra
 
 PDFFunc0::PDFFunc0(CosDoc doc, const double* domain, const double* range, int m, int n,
                    const double* encode, const double* decode, const ASInt16* size, int order,
-                   const ASUns8* samples, long points) {
+                   const ASUns8* samples, long points, NumberForm form) {
     prepareTable(m, n, domain, range, encode, decode, size, order, points);
     bits_ = 8;
+    numberForm_ = form;
     samples_.assign(samples, samples + static_cast<size_t>(n) * points);
     object_ = writeStream(doc);
     makeStrides();
@@ -345,11 +346,13 @@ CosObj PDFFunc0::writeStream(CosDoc doc) {
     if (order_ != 1)
         CosDictPutKeyString(dict, "Order", CosNewInteger(doc, false, order_));
     if (!isDefaultEncode())
-        CosDictPutKeyString(dict, "Encode",
-                            pdfNewNumberArray(doc, 2 * m_, encode_.data(), CosStorage::Direct));
+        CosDictPutKeyString(
+            dict, "Encode",
+            pdfNewNumberArray(doc, 2 * m_, encode_.data(), CosStorage::Direct, numberForm_));
     if (!isDecodeRange())
-        CosDictPutKeyString(dict, "Decode",
-                            pdfNewNumberArray(doc, 2 * n_, decode_.data(), CosStorage::Direct));
+        CosDictPutKeyString(
+            dict, "Decode",
+            pdfNewNumberArray(doc, 2 * n_, decode_.data(), CosStorage::Direct, numberForm_));
     // Built tables are 8 bits per sample, or 16 when they hold 16-bit values.
     std::vector<ASUns8> bigEndian;
     if (bits_ == 16) {

@@ -13,7 +13,7 @@ public:
     // [0 1] per dimension; null encode: [0, Size - 1]; null decode: the range.
     PDFFunc0(CosDoc doc, const double* domain, const double* range, int m, int n,
              const double* encode, const double* decode, const ASInt16* size, int order,
-             const ASUns8* samples, long points);
+             const ASUns8* samples, long points, NumberForm form = NumberForm::Fixed);
     // The same from n x points 16-bit values (0..65535), written with 16 bits per sample.
     PDFFunc0(CosDoc doc, const double* domain, const double* range, int m, int n,
              const double* encode, const double* decode, const ASInt16* size, int order,

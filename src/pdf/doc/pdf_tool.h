@@ -521,6 +521,12 @@ public:
     };
     bool mapSpotNamesForRange(const SColTable& table, int* n, const PageRange& range,
                               SpotRenames* renamed = nullptr, LeftOutObjects* leftOut = nullptr);
+    // After a run over inks aliased onto one plate: takes out of the range's resources (the
+    // pages' own and their forms') the colour spaces that name one colorant twice (a DeviceN,
+    // or the base of an Indexed or Pattern space) where nothing the resources serve names
+    // them. A DeviceN names each colorant once; what painted in such a space was converted
+    // into one that merges the two. Answers how many entries went.
+    int dropUnnamedRepeatedColorantSpaces(const PageRange& range);
     bool mapSpotColors(const SColTable& table, int* n, int32_t first, int32_t last);
     // Applies the table's outputs and aliases to the pages: spot inks take their aliases (a
     // process plate's name for the outputs printing onto one) or disappear when ignored

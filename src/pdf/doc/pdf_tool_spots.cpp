@@ -12,14 +12,17 @@
 #include "base/any_info.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "pdf/cos/content_scan.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_cspace_set.h"
 #include "pdf/cos/pdf_ext_gs_obj_set.h"
 #include "pdf/cos/pdf_halftone.h"
 #include "pdf/cos/pdf_shade.h"
 #include "pdf/cos/pdf_shade_set.h"
 #include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/cos/stream_data.h"
 #include "pdf/doc/page_range.h"
 #include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool_util.h"
@@ -350,6 +353,113 @@ bool PDFTool::mapSpotNames(int n, const char* const* oldNames, const char* const
     return forPageRange(range, [&](int32_t a, int32_t b) {
         return mapSpotNames(n, oldNames, newNames, a, b, found);
     });
+}
+
+namespace {
+
+// Whether the space (a DeviceN, or one over such a base) names a colorant twice.
+bool namesAColorantTwice(CosObj value) {
+    PDFCSpace space(ASAtomNull, value);
+    PDFCSpace base;
+    if ((space.kind() == PDFCSpace::kIndexed || space.kind() == PDFCSpace::kPattern) &&
+        space.getAlternate(base))
+        space.CopyFrom(base);
+    return space.kind() == PDFCSpace::kDeviceN && space.countDuplicateColorants() > 0;
+}
+
+// Every name the streams write; false where one cannot be read to its end.
+bool namesOfStreams(CosDoc doc, CosObj streams, std::set<std::string>& names) {
+    auto one = [&](CosObj s) {
+        std::vector<char> data;
+        return CosObjGetType(s) != CosStream ||
+               (pdfReadStreamData(s, data) && pdfContentNames(doc, data, names));
+    };
+    if (CosObjGetType(streams) != CosArray)
+        return one(streams);
+    for (int i = 0, n = CosArrayLength(streams); i < n; ++i)
+        if (!one(CosArrayGet(streams, i)))
+            return false;
+    return true;
+}
+
+// The names the content of a resource dictionary's user writes, with those of the forms,
+// patterns and Type 3 glyphs it reaches that have no resources of their own (they take its
+// own); each such dictionary of its own is cleaned in its turn. False where a stream cannot
+// be read: nothing is taken out then.
+bool namesServed(CosDoc doc, CosObj resources, CosObj content, std::set<std::string>& names,
+                 std::vector<std::pair<CosObj, CosObj>>& own, std::set<ASUns64>& seen, int depth) {
+    if (depth > 12 || !namesOfStreams(doc, content, names))
+        return false;
+    bool ok = true;
+    auto reach = [&](CosObj stream, CosObj body) {
+        if (!seen.insert(stream.id).second)
+            return;
+        CosObj res = dictGet(stream, "Resources");
+        if (CosObjGetType(res) == CosDict)
+            own.emplace_back(res, body);
+        else
+            ok = namesServed(doc, resources, body, names, own, seen, depth + 1) && ok;
+    };
+    for (const PDFEntry& e : pdfEntries(dictGet(resources, "XObject")))
+        if (CosObjGetType(e.value) == CosStream && pdfNameIs(dictGet(e.value, "Subtype"), "Form"))
+            reach(e.value, e.value);
+    for (const PDFEntry& e : pdfEntries(dictGet(resources, "Pattern")))
+        if (CosObjGetType(e.value) == CosStream)
+            reach(e.value, e.value);
+    // Type 3 glyphs without resources of their own take these (a font with its own is left
+    // as it is).
+    for (const PDFEntry& e : pdfEntries(dictGet(resources, "Font")))
+        if (pdfNameIs(dictGet(e.value, "Subtype"), "Type3") &&
+            CosObjGetType(dictGet(e.value, "Resources")) != CosDict)
+            for (const PDFEntry& g : pdfEntries(dictGet(e.value, "CharProcs")))
+                if (CosObjGetType(g.value) == CosStream && seen.insert(g.value.id).second)
+                    ok = namesServed(doc, resources, g.value, names, own, seen, depth + 1) && ok;
+    return ok;
+}
+
+} // namespace
+
+int PDFTool::dropUnnamedRepeatedColorantSpaces(const PageRange& range) {
+    if (!doc_)
+        return 0;
+    int dropped = 0;
+    DURING
+    CosDoc cos = PDDocGetCosDoc(doc_);
+    std::set<ASUns64> cleaned;
+    forPageRange(range, [&](int32_t a, int32_t b) {
+        for (int32_t p = a; p <= b; ++p) {
+            PageHolder page(doc_, p);
+            // Resources a page inherits are not its own to clean.
+            std::vector<std::pair<CosObj, CosObj>> todo;
+            if (CosObjGetType(dictGet(page.obj(), "Resources")) == CosDict)
+                todo.emplace_back(dictGet(page.obj(), "Resources"),
+                                  dictGet(page.obj(), "Contents"));
+            std::set<ASUns64> seen;
+            for (size_t i = 0; i < todo.size(); ++i) {
+                const auto [resources, content] = todo[i];
+                std::set<std::string> names;
+                std::vector<std::pair<CosObj, CosObj>> own;
+                const bool read = namesServed(cos, resources, content, names, own, seen, 0);
+                todo.insert(todo.end(), own.begin(), own.end());
+                CosObj spaces = dictGet(resources, "ColorSpace");
+                // A dictionary several pages or forms share is looked at once, by the first.
+                if (!read || CosObjGetType(spaces) != CosDict ||
+                    !cleaned.insert(resources.id).second)
+                    continue;
+                const int before = pdfDictSize(spaces);
+                pdfDictRemoveKeysIf(spaces, [&](ASAtom key) {
+                    const char* text = ASAtomGetString(key);
+                    return text && !names.count(text) &&
+                           namesAColorantTwice(CosDictGet(spaces, key));
+                });
+                dropped += before - pdfDictSize(spaces);
+            }
+        }
+        return true;
+    });
+    HANDLER
+    END_HANDLER
+    return dropped;
 }
 
 bool PDFTool::mapSpotNamesForRange(const SColTable& table, int* n, const PageRange& range,

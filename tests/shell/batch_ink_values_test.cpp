@@ -1,0 +1,236 @@
+// The values of an ink that a spot set redefines reach the file as the set gives them. A page
+// made by pikepdf paints Gold in a Separation and beside PANTONE 2728 C in a DeviceN that names
+// its colorants' Separations in its attributes; the spot run with a set that gives Gold new CMYK
+// or Lab values writes them: pikepdf reads Gold's tint transform (C1), its Lab alternate
+// (WhitePoint, Range), the DeviceN's attribute entry and the Gold terms of its calculator
+// transform. The fixed precision the run writes other numbers with turned 0.2 into .19999695.
+// A second run over the output changes nothing.
+// A set that prints Gold on PANTONE 2728 C's plate (an alias) over a page painting both in one
+// DeviceN beside Black (fills, an image) and in a shading: no DeviceN of the output names a
+// colorant twice (pikepdf, every object), and under Ghostscript's tiffsep the PANTONE plate
+// carries the stronger of the two inks' tints where the input's PANTONE and Gold plates did,
+// Gold's plate is gone and Black's is as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Gold alone and Gold beside PANTONE 2728 C, the DeviceN's attributes naming both Separations.
+const char* const kInkPage = R"(
+import sys, pikepdf
+from pikepdf import Array, Dictionary, Name
+pdf = pikepdf.new()
+def cmyk(c1):
+    return Dictionary(FunctionType=2, Domain=[0, 1], C0=[0, 0, 0, 0], C1=c1, N=1)
+gold = Array([Name.Separation, Name('/Gold'), Name.DeviceCMYK, cmyk([0, 0.3, 0.7, 0.15])])
+pantone = Array([Name.Separation, Name('/PANTONE 2728 C'), Name.DeviceCMYK, cmyk([0.9, 0.7, 0, 0])])
+tint = pdf.make_stream(b'{exch dup 0.9 mul exch 0.7 mul 3 -1 roll dup 0.7 mul exch 0.15 mul}',
+                       FunctionType=4, Domain=[0, 1, 0, 1], Range=[0, 1, 0, 1, 0, 1, 0, 1])
+both = Array([Name.DeviceN, Array([Name('/PANTONE 2728 C'), Name('/Gold')]), Name.DeviceCMYK,
+              tint, Dictionary(Colorants=Dictionary({'/Gold': gold, '/PANTONE 2728 C': pantone}))])
+page = Dictionary(Type=Name.Page, MediaBox=[0, 0, 200, 100],
+                  Resources=Dictionary(ColorSpace=Dictionary(CS0=pdf.make_indirect(gold),
+                                                             CS1=pdf.make_indirect(both))),
+                  Contents=pdf.make_stream(b'/CS0 cs 1 scn 10 10 80 80 re f '
+                                           b'/CS1 cs 1 0.5 scn 110 10 80 80 re f'))
+pdf.pages.append(pikepdf.Page(page))
+pdf.save(sys.argv[1])
+)";
+
+// What the output says of Gold, one line each: "sep C1 ...", "sep alternate ...", "attr C1 ...",
+// "calc ..." (the calculator's factors, in its order), numbers as the file writes them.
+const char* const kGoldValues = R"(
+import sys, re, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+def text(v):
+    return str(v) if not isinstance(v, pikepdf.Array) else ' '.join(text(x) for x in v)
+def alternate(a):
+    if isinstance(a, pikepdf.Name):
+        return str(a)
+    d = a[1]
+    return 'Lab WhitePoint %s Range %s' % (text(d.WhitePoint), text(d.Range))
+for name, cs in pdf.pages[0].Resources.ColorSpace.items():
+    if cs[0] == '/Separation' and cs[1] == '/Gold':
+        print('sep alternate', alternate(cs[2]))
+        print('sep C1', text(cs[3].C1))
+    if cs[0] == '/DeviceN':
+        if len(cs) > 4 and '/Gold' in cs[4].Colorants:
+            gold = cs[4].Colorants['/Gold']
+            print('attr alternate', alternate(gold[2]))
+            print('attr C1', text(gold[3].C1))
+        code = cs[3].read_bytes().decode()
+        print('calc', ' '.join(re.findall(r'([0-9.]+) mul', code)))
+)";
+
+struct Case {
+    const char* what;
+    const char* set;  // the file's name in SpotSets
+    const char* text; // its contents
+    std::vector<std::string> lines;
+};
+
+} // namespace
+
+TEST(BatchInkValues, ARedefinedInkIsWrittenWithTheValuesTheSetGives) {
+    const Case cases[] = {
+        {"CMYK values",
+         "Redefined",
+         "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Gold\nSCT_VAL0=0 0 0 4 -1 0 0.2 0.8 0.1234 0 0 0 0\n",
+         {"sep alternate /DeviceCMYK", "sep C1 0 0.2 0.8 0.1234", "attr alternate /DeviceCMYK",
+          "attr C1 0 0.2 0.8 0.1234", "calc 0.900 0.700 0.200 0.800 0.1234"}},
+        {"Lab values",
+         "Lab.json",
+         R"({"ColorTable":{"Colors":[{"Name":"Gold","Lab":[62.5,8.25,60.125]}]}})",
+         {"sep alternate Lab WhitePoint 0.9642 1 0.8249 Range -128 127 -128 127",
+          "sep C1 62.5 8.25 60.125",
+          "attr alternate Lab WhitePoint 0.9642 1 0.8249 Range -128 127 -128 127",
+          "attr C1 62.5 8.25 60.125"}},
+    };
+    fptest::TempDir dir;
+    const fs::path input = dir / "inks.pdf";
+    ASSERT_EQ(fptest::runPythonScript(kInkPage, {input.string()}).exitCode, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path user = dir / c.set / "user";
+        fs::create_directories(user / "SpotSets");
+        fptest::writeFile(user / "SpotSets" / c.set, c.text);
+        const fs::path params = dir / c.set / "params.txt";
+        fptest::writeFile(params, std::string("SpotSet = ") + c.set + "\n");
+        auto run = [&](const fs::path& in, const fs::path& out) {
+            return fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(),
+                                       (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
+                                       "KRVS_BATCH_Spot_21", "--params", params.string(), "-o",
+                                       out.string(), in.string()});
+        };
+        const fs::path once = dir / c.set / "once", twice = dir / c.set / "twice";
+        const auto first = run(input, once);
+        ASSERT_EQ(first.exitCode, 0) << first.out;
+        const fs::path output = once / "inks.pdf";
+        const auto read = fptest::runPythonScript(kGoldValues, {output.string()});
+        ASSERT_EQ(read.exitCode, 0) << read.out;
+        std::string wanted;
+        for (const std::string& line : c.lines)
+            wanted += line + "\n";
+        if (c.lines.size() == 4) // the Lab ink's CMYK in the calculator is a conversion
+            EXPECT_EQ(read.out.substr(0, read.out.rfind("calc ")), wanted);
+        else
+            EXPECT_EQ(read.out, wanted);
+        EXPECT_TRUE(fptest::runProgram({"qpdf", "--check", output.string()}).exitCode == 0);
+        const auto second = run(output, twice);
+        ASSERT_EQ(second.exitCode, 0) << second.out;
+        EXPECT_NE(second.out.find("(unchanged)"), std::string::npos) << second.out;
+        EXPECT_EQ(fptest::readFile(twice / "inks.pdf"), fptest::readFile(output));
+    }
+}
+
+namespace {
+
+// Fills in DeviceN [PANTONE 2728 C, Gold, Black], one where Gold is the stronger, an image in
+// it, and an axial shading in DeviceN [PANTONE 2728 C, Gold].
+const char* const kAliasPage = R"(%!PS
+<< /PageSize [200 200] >> setpagedevice
+[/DeviceN [(PANTONE 2728 C) /Gold /Black] /DeviceCMYK
+ {3 -1 roll dup 0.9 mul exch 0.7 mul 4 -1 roll dup 0.2 mul 3 -1 roll add exch 0.8 mul 4 -1 roll}]
+setcolorspace
+0.6 0.5 0.2 setcolor 10 10 80 80 rectfill
+0.3 0.9 0 setcolor 10 110 80 80 rectfill
+gsave 110 110 translate 80 80 scale
+<< /ImageType 1 /Width 2 /Height 1 /BitsPerComponent 8 /Decode [0 1 0 1 0 1]
+   /ImageMatrix [2 0 0 1 0 0] /DataSource <994D33 4DE600> >> image
+grestore
+gsave 110 10 80 80 rectclip
+<< /ShadingType 2 /ColorSpace [/DeviceN [(PANTONE 2728 C) /Gold] /DeviceCMYK
+   {exch dup 0.9 mul exch 0.7 mul 3 -1 roll dup 0.2 mul exch 0.8 mul}]
+   /Coords [110 0 190 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0.2 1] /C1 [1 0.1] /N 1 >>
+>> shfill
+grestore
+showpage
+)";
+
+// The DeviceN spaces of the file that name a colorant (not None) twice, one line each.
+const char* const kRepeatedColorants = R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+for o in pdf.objects:
+    if isinstance(o, pikepdf.Array) and len(o) > 1 and o[0] == '/DeviceN':
+        names = [str(n) for n in o[1] if str(n) != '/None']
+        if len(set(names)) != len(names):
+            print(o.objgen, names)
+)";
+
+// tiffsep's plates of the input (folder a) and the output (folder b), 8-bit ink: the output's
+// PANTONE plate against the stronger of the input's PANTONE and Gold, Black against Black (1:
+// within two levels everywhere); and the output's inked plate names.
+const char* const kAliasPlates = R"(
+import sys, glob, os
+import numpy as np
+from PIL import Image
+def plates(d):
+    out = {}
+    for f in glob.glob(os.path.join(d, 'p(*).tif')):
+        out[os.path.basename(f)[2:-5]] = 255 - np.array(Image.open(f)).astype(int)
+    return out
+a, b = plates(sys.argv[1]), plates(sys.argv[2])
+p = 'PANTONE 2728 C'
+# Within one 8-bit level either side of a tint's rounding.
+print('pantone', int(np.abs(b[p] - np.maximum(a[p], a['Gold'])).max() <= 2))
+print('black', int(np.abs(b['Black'] - a['Black']).max() <= 2))
+print('inked', int((b[p] > 0).sum() > 0), int((b['Black'] > 0).sum() > 0))
+print('plates', ' '.join(sorted(k for k, v in b.items() if v.max() > 0)))
+)";
+
+fptest::RunResult tiffsep(const fs::path& pdf, const fs::path& folder) {
+    fs::create_directories(folder);
+    return fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=tiffsep",
+                               "-r36", "-sOutputFile=" + (folder / "p.tif").string(),
+                               pdf.string()});
+}
+
+} // namespace
+
+TEST(BatchInkValues, InksAliasedOntoOnePlateNameItOnceAndPrintTheStrongerTint) {
+    fptest::TempDir dir;
+    fptest::writeFile(dir / "alias.ps", kAliasPage);
+    const fs::path input = dir / "alias.pdf";
+    ASSERT_EQ(
+        fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
+                            "-o", input.string(), (dir / "alias.ps").string()})
+            .exitCode,
+        0);
+    const fs::path user = dir / "user";
+    fs::create_directories(user / "SpotSets");
+    fptest::writeFile(user / "SpotSets" / "Aliased", "SCT_VERS=1\nSCT_NUM=2\n"
+                                                     "SCT_NAME0=Gold\nSCT_ALIAS0=PANTONE 2728 C\n"
+                                                     "SCT_VAL0=0 0 0 4 -1 0 0.2 0.8 0.1 0 0 0 0\n"
+                                                     "SCT_NAME1=PANTONE 2728 C\n"
+                                                     "SCT_VAL1=0 0 0 4 -1 0.9 0.7 0 0 0 0 0 0\n");
+    fptest::writeFile(dir / "params.txt", "SpotSet = Aliased\n");
+    auto run = [&](const fs::path& in, const fs::path& out) {
+        return fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(),
+                                   (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
+                                   "KRVS_BATCH_Spot_21", "--params", (dir / "params.txt").string(),
+                                   "-o", out.string(), in.string()});
+    };
+    const auto first = run(input, dir / "once");
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    EXPECT_NE(first.out.find("Spot colour renamed: Gold is now PANTONE 2728 C"), std::string::npos)
+        << first.out;
+    const fs::path output = dir / "once" / "alias.pdf";
+    const auto repeated = fptest::runPythonScript(kRepeatedColorants, {output.string()});
+    ASSERT_EQ(repeated.exitCode, 0) << repeated.out;
+    EXPECT_EQ(repeated.out, "");
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", output.string()}).exitCode, 0);
+    ASSERT_EQ(tiffsep(input, dir / "in").exitCode, 0);
+    ASSERT_EQ(tiffsep(output, dir / "out").exitCode, 0);
+    const auto plates =
+        fptest::runPythonScript(kAliasPlates, {(dir / "in").string(), (dir / "out").string()});
+    ASSERT_EQ(plates.exitCode, 0) << plates.out;
+    EXPECT_EQ(plates.out, "pantone 1\nblack 1\ninked 1 1\nplates Black PANTONE 2728 C\n");
+}
