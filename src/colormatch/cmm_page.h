@@ -307,6 +307,9 @@ protected:
     bool targetStandsFor(SpaceEntry& entry, EntryChanges& changes);
     void rebuildPatternBase(SpaceEntry& entry);
     void preparePreservedSeparations(int32_t first, int32_t last);
+    // A preserved separation as a colour paints with it: one that still stands in directly is
+    // made the document's own object first, in every resource that names it.
+    const PDFCSpace& preservedSeparation(std::unique_ptr<PDFCSpace>& slot);
     // Which preserved separations a content used: the black one, the one of "All".
     struct HelperUse {
         bool black = false;
@@ -997,9 +1000,17 @@ protected:
     bool formNoResources_ = false;
     const char* targetProfilePath_ = nullptr;
     const char* targetProfileName_ = nullptr;
-    // The "Black" and "All" separations of the run (installed in the pages' resources).
+    // The "Black" and "All" separations of the run (installed in the pages' resources). Each
+    // stands in as a direct copy until a colour first paints with it (preservedSeparation): a
+    // run whose pages never use it makes no object for it.
     std::unique_ptr<PDFCSpace> blackSeparation_;
     std::unique_ptr<PDFCSpace> allSeparation_;
+    struct StandIn {
+        bool direct = false;
+        ASAtom colorant = ASAtomNull;
+        double cmyk[4] = {0, 0, 0, 0};
+    };
+    StandIn blackStandIn_, allStandIn_;
     std::unique_ptr<PDFCSpace> defaultCMYK_;
     std::unique_ptr<PDFCSpace> defaultRGB_;
     std::unique_ptr<PDFCSpace> defaultGray_;

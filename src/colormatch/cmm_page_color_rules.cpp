@@ -327,7 +327,7 @@ void CMMPage::applyBlackPlateRules(ColorDecision& decision) {
         if (isCMYKDevice(space) && v[0] <= 0.005 && v[1] <= 0.005 && v[2] <= 0.005 &&
             !(v[3] > 0.005 && decision.opm == 1)) {
             const double k = v[3];
-            space.CopyFrom(*blackSeparation_);
+            space.CopyFrom(preservedSeparation(blackSeparation_));
             v[0] = k;
             decision.change = true;
         } else if (space.kind() == PDFCSpace::kDeviceN && space.components() > 1) {
@@ -339,7 +339,7 @@ void CMMPage::applyBlackPlateRules(ColorDecision& decision) {
                 b = space.colorantIndex(atom("Black"));
             if (b >= 0) {
                 const double k = v[b];
-                space.CopyFrom(*blackSeparation_);
+                space.CopyFrom(preservedSeparation(blackSeparation_));
                 v[0] = k;
                 decision.change = true;
             }
@@ -464,7 +464,7 @@ void CMMPage::applyInvisibleRule(StreamRun& run, ColorDecision& decision) {
         }
         decision.suppressed = on && !decision.blackFlag;
         if (on && decision.blackFlag && blackSeparation_) {
-            space.CopyFrom(*blackSeparation_);
+            space.CopyFrom(preservedSeparation(blackSeparation_));
             decision.written[0] = 0;
         } else {
             space.setDeviceSpace(PDFCSpace::kDeviceGray);

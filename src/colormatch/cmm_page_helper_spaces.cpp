@@ -175,6 +175,8 @@ void CMMPage::releaseSeparationColorSpaces() {
     spotsMapped_ = false;
     blackSeparation_.reset();
     allSeparation_.reset();
+    blackStandIn_ = {};
+    allStandIn_ = {};
 }
 
 CSSplit* CMMPage::findSplit(PDFCSpace& space, int mask, const double* values) {
@@ -200,7 +202,7 @@ CSSplit* CMMPage::findSplit(PDFCSpace& space, int mask, const double* values) {
             return nullptr;
     PDFCSpaceSet installed(8);
     if (blackSeparation_)
-        installed.add(blackSeparation_->name(), blackSeparation_->object(),
+        installed.add(blackSeparation_->name(), preservedSeparation(blackSeparation_).object(),
                       PDFObjSet::Duplicates::Appended);
     for (const auto& s : splits_)
         if (PDFCSpace* t = s->finalTarget(); t && t->name() != ASAtomNull)
@@ -255,14 +257,52 @@ void CMMPage::preparePreservedSeparations(int32_t first, int32_t last) {
                 continue;
             }
         }
-        if (!made && !pdfTry([&] { space->makeDeviceN(cos_, name, 1, &colorant, &c, &m, &y, &k); }))
+        // The splits of a colorant map read the installed spaces as the document's objects;
+        // elsewhere the space stands in directly until a colour paints with it.
+        const bool direct = !made && !(para_->colorantMap && para_->colorantMap->count() > 0);
+        const CosStorage storage = direct ? CosStorage::Direct : CosStorage::Indirect;
+        if (!made && !pdfTry([&] {
+                space->makeDeviceN(cos_, name, 1, &colorant, &c, &m, &y, &k, nullptr, storage);
+            }))
             continue;
         if (space->kind() != PDFCSpace::kSeparation)
             continue;
         space->setName(name);
         addColorSpaceToResources(first, last, name, space->object());
+        StandIn& standIn = w.slot == &blackSeparation_ ? blackStandIn_ : allStandIn_;
+        standIn = {.direct = direct, .colorant = colorant, .cmyk = {c, m, y, k}};
         *w.slot = std::move(space);
     }
+}
+
+const PDFCSpace& CMMPage::preservedSeparation(std::unique_ptr<PDFCSpace>& slot) {
+    StandIn& standIn = &slot == &blackSeparation_ ? blackStandIn_ : allStandIn_;
+    if (!standIn.direct)
+        return *slot;
+    standIn.direct = false;
+    const CosObj held = slot->object();
+    const ASAtom name = slot->name();
+    PDFCSpace made;
+    const double* v = standIn.cmyk;
+    if (!pdfTry([&] {
+            made.makeDeviceN(cos_, name, 1, &standIn.colorant, &v[0], &v[1], &v[2], &v[3]);
+        }) ||
+        made.kind() != PDFCSpace::kSeparation)
+        return *slot; // the direct copy paints as well
+    made.setName(name);
+    const CosObj object = made.object();
+    // The entries the run made keep their places, and their undo records the new value.
+    for (ResourceEdit& edit : resourceEdits_) {
+        if (!CosObjEqual(edit.after, held))
+            continue;
+        pdfTry([&] {
+            if (CosObjEqual(CosDictGet(edit.holder, edit.key), held))
+                CosDictPut(edit.holder, edit.key, object);
+        });
+        edit.after = object;
+    }
+    slot->CopyFrom(made);
+    return *slot;
 }
 
 void CMMPage::removeHelperColorSpaces(CosObj resources, HelperUse used) {

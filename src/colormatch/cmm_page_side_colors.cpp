@@ -67,7 +67,7 @@ bool CMMPage::matchInkTable(StreamRun& run, PaintSide paint) {
     const bool cmyk =
         space.kind() == PDFCSpace::kDeviceCMYK || (space.kind() == PDFCSpace::kICCBased && n == 4);
     if (cmyk && allSeparation_ && v[0] == 1 && v[1] == 1 && v[2] == 1 && v[3] == 1) {
-        space.CopyFrom(*allSeparation_);
+        space.CopyFrom(preservedSeparation(allSeparation_));
         values[0] = 0x10000;
         return true;
     }

@@ -158,10 +158,12 @@ public:
                         CosStorage storage);
     // A Separation (n = 1) or DeviceN over DeviceCMYK whose colorant i contributes cyan[i],
     // magenta[i], yellow[i], black[i] at full tint; given (n flags, or null) marks an ink's own
-    // values, written as given (makeCalculatorTint).
+    // values, written as given (makeCalculatorTint). A direct Separation keeps its tint
+    // function direct too; a DeviceN's calculator function is a stream, so its space is always
+    // indirect.
     void makeDeviceN(CosDoc doc, ASAtom name, int n, const ASAtom* colorants, const double* cyan,
                      const double* magenta, const double* yellow, const double* black,
-                     const bool* given = nullptr);
+                     const bool* given = nullptr, CosStorage storage = CosStorage::Indirect);
     // mask bits: 1 Cyan, 2 Magenta, 4 Yellow, 8 Black; names: four atoms for C, M, Y, K or null.
     // A working space of more than one colorant (names null) is read from a document of the
     // program's own: its calculator tint transform is a stream, which no table keeps directly.
@@ -184,8 +186,8 @@ public:
     bool setNChannelProcess(CosDoc doc, PDFCSpace* process, const ASAtom* components);
 
     // Tint transforms; each returns the new function object.
-    CosObj makeExponentialTint(CosDoc doc, const double* cyan, const double* magenta,
-                               const double* yellow, const double* black,
+    CosObj makeExponentialTint(CosDoc doc, CosStorage storage, const double* cyan,
+                               const double* magenta, const double* yellow, const double* black,
                                NumberForm form = NumberForm::Fixed);
     // given (n flags, or null): colorants whose contributions are an ink's own values, written
     // as given rather than to three decimals.

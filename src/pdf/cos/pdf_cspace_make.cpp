@@ -223,20 +223,20 @@ bool PDFCSpace::makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int i
 
 void PDFCSpace::makeDeviceN(CosDoc doc, ASAtom name, int n, const ASAtom* colorants,
                             const double* cyan, const double* magenta, const double* yellow,
-                            const double* black, const bool* given) {
+                            const double* black, const bool* given, CosStorage storage) {
     unset();
     name_ = name;
     if (n < 1 || n > kMaxComponents)
         return;
-    CosObj arr = CosNewArray(doc, true, 4);
+    CosObj arr = CosNewArray(doc, n > 1 || storage == CosStorage::Indirect, 4);
     if (n == 1) {
         CosArrayPut(arr, 0, newName(doc, "Separation"));
         CosArrayPut(arr, 1, CosNewName(doc, false, colorants[0]));
         CosArrayPut(arr, 2, newName(doc, "DeviceCMYK"));
-        CosArrayPut(arr, 3,
-                    makeExponentialTint(doc, cyan, magenta, yellow, black,
-                                        given && given[0] ? NumberForm::AsGiven
-                                                          : NumberForm::Fixed));
+        CosArrayPut(
+            arr, 3,
+            makeExponentialTint(doc, storage, cyan, magenta, yellow, black,
+                                given && given[0] ? NumberForm::AsGiven : NumberForm::Fixed));
         kind_ = kSeparation;
     } else {
         CosObj names = CosNewArray(doc, false, n);
@@ -504,12 +504,12 @@ bool PDFCSpace::setNChannelProcess(CosDoc doc, PDFCSpace* process, const ASAtom*
     return true;
 }
 
-CosObj PDFCSpace::makeExponentialTint(CosDoc doc, const double* cyan, const double* magenta,
-                                      const double* yellow, const double* black,
-                                      NumberForm form) {
+CosObj PDFCSpace::makeExponentialTint(CosDoc doc, CosStorage storage, const double* cyan,
+                                      const double* magenta, const double* yellow,
+                                      const double* black, NumberForm form) {
     const double unit[2] = {0, 1}, c0[4] = {0, 0, 0, 0};
     const double c1[4] = {cyan[0], magenta[0], yellow[0], black[0]};
-    PDFFunc2 f(doc, unit, nullptr, c0, c1, 4, 1.0, CosStorage::Indirect, form);
+    PDFFunc2 f(doc, unit, nullptr, c0, c1, 4, 1.0, storage, form);
     return f.object();
 }
 
