@@ -730,11 +730,29 @@ CosObj CMMPage::storeConvertedImage(const ImageRoad& road, CosObj stencil,
             madeObject = CosNewNull();
         return madeObject;
     }
+    // Samples that the set's JPEG or JPEG 2000 encoder takes go to it as the stream is made: a
+    // stream of the bare samples would be one more object, dropped once encoded. Where the
+    // encoder refuses them, they are stored bare and finishConvertedImage reports it.
+    const bool recoded = recodesImage(road);
+    if (recoded && pdfTry([&] {
+            CosObj dict = pdfNewImageDict(cos_, &fresh, ASAtomNull, output.components(),
+                                          ImageFilter::Omitted);
+            const int n = output.components();
+            const CosObj parms =
+                imageEncoding(road) == 5
+                    ? pdfSetJPXFilter(cos_, dict, para_->quality, JPXSamples::Transformed, n,
+                                      fresh.width, fresh.height, 8)
+                    : pdfSetDCTFilter(cos_, dict, para_->quality, DCTUse::WhereItFits, n,
+                                      fresh.width, fresh.height, 8);
+            madeObject = pdfNewStreamFromBytes(cos_, converted.data(), converted.size(),
+                                               StreamBytes::Decoded, dict, parms);
+        }))
+        return madeObject;
+    madeObject = CosNewNull();
     // Encoded here, large images on worker threads, in runs whose bytes do not depend on the
-    // number of threads. Samples that the set's JPEG or JPEG 2000 encoder takes next are
-    // stored as they are rather than Flate-encoded and decoded again.
+    // number of threads.
     std::vector<uint8_t> encoded;
-    const bool flate = !recodesImage(road);
+    const bool flate = !recoded;
     const int threads = road.total > threadedImageLimit ? imageThreadCount() : 1;
     bool encodedOk = !flate;
     try {
@@ -780,9 +798,12 @@ CosObj CMMPage::finishConvertedImage(CosObj image, CosObj madeObject, const Imag
     const bool encodable = output.isCMYK() || output.isRGB() || output.isGray();
     const bool recoded = recodesImage(road);
     PDFXImage made(ASAtomNull, madeObject, nullptr);
+    // Samples stored as they are (no filter) are the encoder's still: storeConvertedImage
+    // encodes those it can as it makes the stream.
+    const bool encoded = recoded && !spill && pdfDictKnown(madeObject, "Filter");
     // An encoder that fails on an image it takes (8-bit gray, RGB or CMYK) is reported: the
     // image is kept, Flate-encoded, rather than silently not in the asked encoding.
-    if (method != 1 && !made.recompress(method, para_->quality)) {
+    if (method != 1 && !encoded && !made.recompress(method, para_->quality)) {
         if (recoded && !spill)
             made.recompress(1, para_->quality);
         if (method != 3 && encodable)

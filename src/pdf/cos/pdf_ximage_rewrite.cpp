@@ -256,8 +256,10 @@ bool PDFXImage::removeChannels(const ASInt16* flags, const char* tempFolder) {
     CosObj ext = CosNewNull();
     CosObj reuse = CosNewNull();
     if (!pdfTry([&] {
+            // Direct: the reduced copies it lists go with the source image, and no array is
+            // left behind where the source is no longer drawn.
             ext = pdfDictGetOrNewArray(d, CosStreamDict(source), ASAtomFromString("KRVS_Ext"),
-                                       {.indirect = true, .sizeHint = 1});
+                                       {.indirect = false, .sizeHint = 1});
             for (ASTArraySize i = 0; i < CosArrayLength(ext); ++i) {
                 CosObj e = CosArrayGet(ext, i);
                 if (CosObjGetType(e) == CosStream &&

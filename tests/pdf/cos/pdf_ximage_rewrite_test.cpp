@@ -295,7 +295,9 @@ TEST(PDFXImageRewrite, RemovingChannelsReusesKRVSExtAndCopiesASharedSMask) {
     CosObj ext = pdfDictGet(source, "KRVS_Ext");
     ASSERT_EQ(CosObjGetType(ext), CosArray);
     EXPECT_EQ(CosArrayLength(ext), 1);
-    EXPECT_TRUE(CosObjIsIndirect(ext));
+    // Direct, in the source's own dictionary: a caller that takes the entry out again (the
+    // colour run, for pages outside it) leaves no array behind.
+    EXPECT_FALSE(CosObjIsIndirect(ext));
     // The same removal again reuses the element.
     PDFXImage again(ASAtomNull, source, nullptr);
     ASSERT_TRUE(again.removeChannels(dropMagenta, nullptr));
