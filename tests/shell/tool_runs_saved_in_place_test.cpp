@@ -9,9 +9,14 @@
 // tests/support/spot_objects.py and producer_files.py. Trapping converts a document's pages one
 // by one: pages sharing their resources and fonts (three hand-written pages, qpdf's merge of
 // four producers' pages, two pages whose forms name one font dictionary, made here) are among
-// its cases. The oracle: qpdf (through pikepdf, tests/support/unreached_objects.py) walks the
-// saved file from its trailer and finds every object numbered past the source's reached;
-// qpdf --check reads the file, and the save appended to it.
+// its cases. The colour run also goes over what it makes only where a page needs it: the
+// preserved Black separation (Ghostscript's image page, without black), the set's JPEG
+// encoding of a converted photo (Pillow; LibreOffice Writer, from office_files.py, beside
+// Draw's gradient), a DeviceN image's None channel dropped (made by hand) and a DeviceN
+// shading pattern (Ghostscript). The oracle: qpdf (through pikepdf,
+// tests/support/unreached_objects.py) walks the saved file from its trailer and finds every
+// object numbered past the source's reached; qpdf --check reads the file, and the save
+// appended to it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -70,7 +75,7 @@ TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocume
     fptest::TempDir dir;
     // By name; a name both scripts write is the second's, the first's under "script/name".
     std::map<std::string, fs::path> sources;
-    for (const char* script : {"spot_objects.py", "producer_files.py"})
+    for (const char* script : {"spot_objects.py", "producer_files.py", "office_files.py"})
         for (const fs::path& f : shelltest::unpackedScriptFiles(script, dir / script)) {
             const std::string name = f.filename().string();
             if (sources.count(name))
@@ -87,7 +92,8 @@ TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocume
          "KRVS_BATCH_CMM_21",
          {{"ColMSet", "Standard EURO"}},
          {"gs_form.pdf", "cairo_text_form_image.pdf", "cairo_smask.pdf", "reportlab_spots.pdf",
-          "hand_soft_mask_group.pdf"}},
+          "hand_soft_mask_group.pdf", "gs_image.pdf", "gs_shading_dnnone_pattern.pdf",
+          "pillow_rgb.pdf", "hand_spot_images.pdf", "lo_draw.pdf", "lo_writer.pdf"}},
         {"spot",
          "KRVS_BATCH_Spot_21",
          {{"SpotSet", "Default"}},

@@ -8,7 +8,9 @@ of RESULT without a source are left out). A save that appends to its file (the w
 Save), or one that writes the document whole keeping its numbers, leaves every object the run
 made in the result, reached or not. pikepdf (qpdf) reads both; the result is walked from its
 trailer with every reference followed. A cross-reference stream is the file's own index,
-reached by no reference, and is never counted.
+reached by no reference, and is never counted; nor is an object qpdf makes itself as it reads
+(a box a page inherits from its tree, given a number of its own): only the numbers the
+result's cross-reference lists count, as `qpdf --show-xref` reads them.
 
 Prints one line per unreached object ("FILE NUMBER KIND TEXT", FILE only for folders); with
 --kinds the count per kind (a shading, a function by type, a form, a colour-space array by
@@ -16,6 +18,7 @@ family, a dictionary by its keys) instead. Exits 0 either way, 2 when a file doe
 """
 import collections
 import os
+import subprocess
 import sys
 import warnings
 
@@ -45,10 +48,23 @@ def kind_of(o):
     return '%s (%s)' % (what, ' '.join(sorted(str(k) for k in d.keys()))[:60])
 
 
+def written_numbers(path, password):
+    """The object numbers the file's cross-reference lists as in use."""
+    out = subprocess.run(['qpdf', '--password=' + password, '--show-xref', path],
+                         capture_output=True, text=True, check=False).stdout
+    numbers = set()
+    for line in out.splitlines():
+        head, _, what = line.partition(': ')
+        if '/' in head and what.split(' ')[0].rstrip(';') in ('uncompressed', 'compressed'):
+            numbers.add(int(head.split('/')[0]))
+    return numbers
+
+
 def unreached(source, result, password):
     with pikepdf.open(source, password=password) as a:
         first = int(a.trailer.Size)
     found = []
+    written = written_numbers(result, password)
     with pikepdf.open(result, password=password) as b:
         seen, todo = set(), [b.trailer]
         while todo:
@@ -64,7 +80,8 @@ def unreached(source, result, password):
             elif isinstance(o, pikepdf.Array):
                 todo.extend(o)
         for o in b.objects:
-            if not isinstance(o, pikepdf.Object) or o.objgen[0] < first or o.objgen in seen:
+            if (not isinstance(o, pikepdf.Object) or o.objgen[0] < first or o.objgen in seen or
+                    o.objgen[0] not in written):
                 continue
             if isinstance(o, pikepdf.Stream) and o.get('/Type') == '/XRef':
                 continue
