@@ -23,6 +23,7 @@
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_path.h"
 #include "graphics/obj_text.h"
+#include "graphics/support/near_probes.h"
 #include "graphics/support/simple_font_dict.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/support/cos_host.h"
@@ -58,6 +59,22 @@ FontDict& complete(FontDict& f, const char* encoding = "WinAnsiEncoding", int fl
     CosDictPutKeyString(desc, "StemV", integer(doc, 80));
     return f;
 }
+
+// A document of the test's own holding one Type 1 font dictionary of the given base font,
+// completed, and the font read from it into a font set of its own.
+struct LoadedType1 {
+    TestDoc d;
+    FontDict f;
+    PDFFont font;
+    ObjRef<ObjFontSet> set;
+    explicit LoadedType1(const char* baseFont)
+        : f(d.cos(), "Type1", baseFont), font(ASAtomFromString("F1"), complete(f).dict),
+          set(ObjRef<ObjFontSet>::adopt(new ObjFontSet(
+              nullptr, nullptr, nullptr, MissingFonts::Silent, UnusableFonts::Silent))) {}
+    bool added() {
+        return set->addFont(&font, nullptr, MissingFonts::Silent, UnusableFonts::Silent) != nullptr;
+    }
+};
 
 class ObjFontLoading : public ::testing::Test {
 protected:
@@ -305,13 +322,10 @@ TEST_F(ObjFontLoading, BarcodeRuns) {
     EXPECT_EQ(dataMatrixSizeIndex(10), 0);
     EXPECT_EQ(dataMatrixSizeIndex(30), 11);
     EXPECT_EQ(dataMatrixSizeIndex(144), 23);
-    TestDoc d;
-    FontDict f(d.cos(), "Type1", "IDAutomationI25");
-    complete(f);
-    PDFFont font(ASAtomFromString("F1"), f.dict);
-    ObjRef<ObjFontSet> set = ObjRef<ObjFontSet>::adopt(
-        new ObjFontSet(nullptr, nullptr, nullptr, MissingFonts::Silent, UnusableFonts::Silent));
-    ASSERT_NE(set->addFont(&font, nullptr, MissingFonts::Silent, UnusableFonts::Silent), nullptr);
+    LoadedType1 loaded("IDAutomationI25");
+    ASSERT_TRUE(loaded.added());
+    PDFFont& font = loaded.font;
+    ObjRef<ObjFontSet>& set = loaded.set;
     PDFTextState s;
     s.setFont(12, &font);
     // Interleaved 2 of 5 with a letter: not encoded, the message appended.
@@ -341,13 +355,10 @@ TEST_F(ObjFontLoading, TextNearProbesAnswerAsTheOutlinesDo) {
     // Words of several sizes among boxes and triangles of one item, the texts' sides falling
     // on either side of a micrometre: for every pair at every distance the probes of the two
     // give isNear's answer, either way round (a text asks a graphic to answer for it).
-    TestDoc d;
-    FontDict f(d.cos(), "Type1", "Helvetica");
-    complete(f);
-    PDFFont font(ASAtomFromString("F1"), f.dict);
-    ObjRef<ObjFontSet> set = ObjRef<ObjFontSet>::adopt(
-        new ObjFontSet(nullptr, nullptr, nullptr, MissingFonts::Silent, UnusableFonts::Silent));
-    ASSERT_NE(set->addFont(&font, nullptr, MissingFonts::Silent, UnusableFonts::Silent), nullptr);
+    LoadedType1 loaded("Helvetica");
+    ASSERT_TRUE(loaded.added());
+    PDFFont& font = loaded.font;
+    ObjRef<ObjFontSet>& set = loaded.set;
     std::mt19937 rng(161);
     std::uniform_int_distribution<int> step(0, 4000), size(40, 8000), kind(0, 2), points(6, 14);
     std::vector<ObjRef<ObjMask>> shapes;
@@ -364,7 +375,8 @@ TEST_F(ObjFontLoading, TextNearProbesAnswerAsTheOutlinesDo) {
             t->transform(ObjTrfm(x, y), EmptyItems::Kept);
             shapes.push_back(t);
         } else if (k == 0) {
-            shapes.push_back(ObjRef<ObjGraphic>::adopt(new ObjGraphic(ObjRect(x, y, x + w, y + h))));
+            shapes.push_back(
+                ObjRef<ObjGraphic>::adopt(new ObjGraphic(ObjRect(x, y, x + w, y + h))));
         } else {
             const double xs[] = {x, x + w, x + w / 2, x}, ys[] = {y, y, y + h, y};
             auto g = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
@@ -373,36 +385,17 @@ TEST_F(ObjFontLoading, TextNearProbesAnswerAsTheOutlinesDo) {
             shapes.push_back(g);
         }
     }
-    std::vector<NearProbe> probes(shapes.size());
-    for (size_t i = 0; i < shapes.size(); ++i)
-        ASSERT_TRUE(shapes[i]->nearProbe(probes[i])) << i;
-    int nearPairs = 0, farPairs = 0;
-    for (const double dist : {0.0, 0.5, 88.1939, 700.25, 2500.0}) {
-        for (size_t i = 0; i < shapes.size(); ++i) {
-            for (size_t j = 0; j < shapes.size(); ++j) {
-                const bool expected = shapes[i]->isNear(*shapes[j], dist);
-                (expected ? nearPairs : farPairs) += 1;
-                NearProbe a = probes[i], b = probes[j];
-                EXPECT_EQ(ObjMask::probesNear(a, b, dist), expected) << i << " " << j << " " << dist;
-                ObjMask::reachProbe(a, dist);
-                ObjMask::reachProbe(b, dist);
-                EXPECT_EQ(ObjMask::probesNear(a, b, dist), expected)
-                    << i << " " << j << " " << dist << " reached";
-            }
-        }
-    }
-    EXPECT_GT(nearPairs, 500);
-    EXPECT_GT(farPairs, 500);
+    const auto asked =
+        graphicstest::expectProbesAnswerAsIsNear(shapes, {0.0, 0.5, 88.1939, 700.25, 2500.0});
+    EXPECT_GT(asked.nearPairs, 500);
+    EXPECT_GT(asked.farPairs, 500);
 }
 
 TEST_F(ObjFontLoading, PlaceholdersAreFilledInInTheFontsCodes) {
-    TestDoc d;
-    FontDict f(d.cos(), "Type1", "Helvetica");
-    complete(f);
-    PDFFont font(ASAtomFromString("F1"), f.dict);
-    ObjRef<ObjFontSet> set = ObjRef<ObjFontSet>::adopt(
-        new ObjFontSet(nullptr, nullptr, nullptr, MissingFonts::Silent, UnusableFonts::Silent));
-    ASSERT_NE(set->addFont(&font, nullptr, MissingFonts::Silent, UnusableFonts::Silent), nullptr);
+    LoadedType1 loaded("Helvetica");
+    ASSERT_TRUE(loaded.added());
+    PDFFont& font = loaded.font;
+    ObjRef<ObjFontSet>& set = loaded.set;
     PDFTextState s;
     s.setFont(10, &font);
     auto sheetCode = [](const char* value, int a, int sheet, int addend, bool flag) {
@@ -476,13 +469,10 @@ TEST_F(ObjFontLoading, PlaceholdersAreFilledInInTheFontsCodes) {
 }
 
 TEST_F(ObjFontLoading, AlignedTextKeepsItsAlignmentWhenAPlaceholderGrows) {
-    TestDoc d;
-    FontDict f(d.cos(), "Type1", "Helvetica");
-    complete(f); // every width 600: 6 units per character at size 10
-    PDFFont font(ASAtomFromString("F1"), f.dict);
-    ObjRef<ObjFontSet> set = ObjRef<ObjFontSet>::adopt(
-        new ObjFontSet(nullptr, nullptr, nullptr, MissingFonts::Silent, UnusableFonts::Silent));
-    ASSERT_NE(set->addFont(&font, nullptr, MissingFonts::Silent, UnusableFonts::Silent), nullptr);
+    LoadedType1 loaded("Helvetica"); // every width 600: 6 units per character at size 10
+    ASSERT_TRUE(loaded.added());
+    PDFFont& font = loaded.font;
+    ObjRef<ObjFontSet>& set = loaded.set;
     PDFTextState s;
     s.setFont(10, &font);
     const double m[6] = {1, 0, 0, 1, 100, 50};

@@ -15,6 +15,7 @@
 #include "graphics/obj_output_context.h"
 #include "graphics/obj_path.h"
 #include "graphics/support/graphics_render.h"
+#include "graphics/support/near_probes.h"
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/support/cos_host.h"
@@ -454,35 +455,21 @@ TEST_F(ObjGraphicTest, NearProbesAnswerAsTheOutlinesDo) {
             shapes.push_back(g);
         }
     }
-    std::vector<NearProbe> probes(shapes.size());
-    for (size_t i = 0; i < shapes.size(); ++i)
-        ASSERT_TRUE(shapes[i]->nearProbe(probes[i])) << i;
-    int nearPairs = 0, farPairs = 0;
-    for (const double d : {0.0, 0.25, 0.5, 1.5, 2.75, 12.5}) {
-        for (size_t i = 0; i < shapes.size(); ++i) {
-            for (size_t j = 0; j < shapes.size(); ++j) {
-                const bool expected = shapes[i]->isNear(*shapes[j], d);
-                (expected ? nearPairs : farPairs) += 1;
-                NearProbe a = probes[i], b = probes[j];
-                EXPECT_EQ(ObjMask::probesNear(a, b, d), expected) << i << " " << j << " " << d;
-                ObjMask::reachProbe(a, d);
-                ObjMask::reachProbe(b, d);
-                EXPECT_EQ(ObjMask::probesNear(a, b, d), expected)
-                    << i << " " << j << " " << d << " reached";
-            }
-        }
-    }
+    const auto asked =
+        graphicstest::expectProbesAnswerAsIsNear(shapes, {0.0, 0.25, 0.5, 1.5, 2.75, 12.5});
     // Both answers were asked often.
-    EXPECT_GT(nearPairs, 1000);
-    EXPECT_GT(farPairs, 1000);
+    EXPECT_GT(asked.nearPairs, 1000);
+    EXPECT_GT(asked.farPairs, 1000);
 
     // An empty outline is near nothing; two items or no bounds take no probe.
     auto empty = own(new ObjGraphic());
     empty->updateBounds();
     NearProbe e;
+    NearProbe first;
+    ASSERT_TRUE(shapes[0]->nearProbe(first));
     if (empty->nearProbe(e)) {
         EXPECT_FALSE(e.hasBox);
-        EXPECT_EQ(ObjMask::probesNear(e, probes[0], 12.5), empty->isNear(*shapes[0], 12.5));
+        EXPECT_EQ(ObjMask::probesNear(e, first, 12.5), empty->isNear(*shapes[0], 12.5));
     }
     auto two = own(new ObjGraphic(ObjRect(0, 0, 10, 10)));
     two->items().Add(own(new ObjBox(20, 0, 10, 10)).get());
