@@ -126,6 +126,11 @@ bool PDFShade::read() {
         functions_.emplace_back(PDFFunc::create(fn));
         complete = functions_.back() != nullptr;
     }
+    // Each function takes what the shading gives it: two coordinates for a function-based
+    // shading, one parameter for the others. One that asks for more would read past them.
+    const int inputs = type_ == 1 ? 2 : 1;
+    for (const auto& f : functions_)
+        complete = complete && (!f || f->inputs() == inputs);
     // A function that could not be built leaves no usable colour at its index.
     return complete;
 }
@@ -169,13 +174,16 @@ void PDFShade::write(CosDoc doc) {
 }
 
 void PDFShade::evalColor(const double* in, double* color) {
+    // The shading gives its functions two coordinates (function-based) or one parameter: a
+    // function of other inputs, in a file that says so, is left unevaluated like a broken one.
+    const int given = type_ == 1 ? 2 : 1;
     int c = 0;
     double out[kMaxComponents];
     for (auto& f : functions_) {
         if (!f)
             continue;
         const int n = f->outputs();
-        if (f->validFlag() && f->evaluate(in, out)) {
+        if (f->validFlag() && f->inputs() == given && f->evaluate(in, out)) {
             for (int i = 0; i < n && c + i < kMaxComponents; ++i)
                 color[c + i] = out[i];
         } else {

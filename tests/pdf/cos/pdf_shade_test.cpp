@@ -21,6 +21,14 @@ CosObj boolean(CosDoc c, bool v) {
     return CosNewBoolean(c, false, v);
 }
 
+CosObj functions(CosDoc c, std::initializer_list<CosObj> each) {
+    CosObj a = CosNewArray(c, false, static_cast<ASTArraySize>(each.size()));
+    ASTArraySize i = 0;
+    for (CosObj f : each)
+        CosArrayPut(a, i++, f);
+    return a;
+}
+
 // FunctionType 2 from c0 to c1.
 CosObj axial(CosDoc c, const char* space, CosObj fn, std::initializer_list<double> coords) {
     CosObj s = CosNewDict(c, true, 6);
@@ -122,12 +130,56 @@ TEST(PDFShade, ValidityOfTheFunctionShadings) {
         {"3 outputs for CMYK",
          axial(c, "DeviceCMYK", expFunc(c, {1, 0, 0}, {0, 0, 0}), {0, 0, 1, 0}), false},
         {"coords of 3", axial(c, "DeviceGray", expFunc(c, {1}, {0}), {0, 0, 1}), false},
+        {"a 2-input function after 1-input ones",
+         axial(c, "DeviceRGB",
+               functions(c, {expFunc(c, {1}, {0}), expFunc(c, {1}, {0}), expFunc(c, {1}, {0}, 2)}),
+               {0, 0, 1, 0}),
+         false},
+        {"three 1-input functions",
+         axial(c, "DeviceRGB",
+               functions(c, {expFunc(c, {1}, {0}), expFunc(c, {1}, {0}), expFunc(c, {1}, {0})}),
+               {0, 0, 1, 0}),
+         true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         std::unique_ptr<PDFShade> s(PDFShade::create(ASAtomNull, k.shading));
         ASSERT_TRUE(s);
         EXPECT_EQ(s->isValid(), k.valid);
+    }
+}
+
+// An axial shading gives its function one parameter: a function that asks for two (the file
+// says so) is never evaluated, and so never reads a second value past the one it was given.
+TEST(PDFShade, AFunctionOfOtherInputsThanTheShadingGivesIsNotEvaluated) {
+    TestDoc d;
+    CosDoc c = d.cos();
+    CosObj attrs = dict(c);
+    CosDictPutKeyString(attrs, "FunctionType", integer(c, 4));
+    CosDictPutKeyString(attrs, "Domain", numbers(c, {0, 1, 0, 1}));
+    CosDictPutKeyString(attrs, "Range", numbers(c, {0, 1}));
+    // The second input's value.
+    CosObj second = stream(c, "{ exch pop }", attrs);
+    CosObj attrs1 = dict(c);
+    CosDictPutKeyString(attrs1, "FunctionType", integer(c, 4));
+    CosDictPutKeyString(attrs1, "Domain", numbers(c, {0, 1}));
+    CosDictPutKeyString(attrs1, "Range", numbers(c, {0, 1}));
+    CosObj first = stream(c, "{ }", attrs1);
+    struct Case {
+        const char* what;
+        CosObj fn;
+        double expected;
+    } cases[] = {{"two inputs asked", second, 0.0}, {"one input asked", first, 0.25}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::unique_ptr<PDFShade> s(
+            PDFShade::create(ASAtomNull, axial(c, "DeviceGray", k.fn, {0, 0, 1, 0})));
+        ASSERT_TRUE(s);
+        // What lies past the parameter, as a caller's stack would hold it.
+        const double in[2] = {0.25, 0.75};
+        double out[PDFShade::kMaxComponents] = {1};
+        s->evalColor(in, out);
+        EXPECT_DOUBLE_EQ(out[0], k.expected);
     }
 }
 
