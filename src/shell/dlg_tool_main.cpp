@@ -719,8 +719,28 @@ void DlgToolMain::KeepOnScreen() {
 }
 
 void DlgToolMain::KeepPlaced() {
-    if (placingReports_ <= 0 || inApplyLayout_)
+    if (inApplyLayout_)
         return;
+    GdkWindow* shown = gtk_widget_get_window(GetHandle());
+    if (!shown || !gdk_window_is_visible(shown))
+        return;
+    GdkRectangle f{};
+    gdk_window_get_frame_extents(shown, &f);
+    const wxSize size(f.width, f.height);
+    if (placingReports_ <= 0) {
+        // A tool's page grows the palette whenever it needs (a taller page chosen, a list
+        // filled), long after showing: the screen gives the new size only later, and a manager
+        // that leaves a client's resize alone lets the frame reach past the screen's foot. It
+        // is placed again, a few reports for each new size. A size the user is dragging (a
+        // button held) is the user's, and stays where the user puts it.
+        if (size == placedSize_)
+            return;
+        placedSize_ = size;
+        if (DialogWxBasic::PointerButtonHeld(this))
+            return;
+        placingReports_ = 2;
+    }
+    placedSize_ = size;
     --placingReports_;
     KeepOnScreen();
 }

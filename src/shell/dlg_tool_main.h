@@ -91,7 +91,7 @@ private:
     void KeepPageWhole();
     // Moves the palette back within the screen's work area where it reaches past it.
     void KeepOnScreen();
-    // KeepOnScreen for the frame reports that follow a show.
+    // KeepOnScreen for the frame reports that follow a show, and for those of each new size.
     void KeepPlaced();
     void CreateHelpButton();
     void ShowHelp(bool fromKey);
@@ -133,6 +133,8 @@ private:
     // manager places and frames a new window itself, and GTK grows it to what its controls ask
     // once they are shown, both after the layout was fitted to the screen.
     int placingReports_ = 0;
+    // The frame's size at the last report it was placed for.
+    wxSize placedSize_;
     // Each page's width need as measured when it was first shown: the pages widen their lists'
     // columns with the palette, so what they measure later grows with the palette's own width.
     int pageWidthNeed_[PaletteGeometry::kPages] = {};

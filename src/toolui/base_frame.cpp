@@ -363,7 +363,7 @@ void BaseFrame::KeepPlaced() {
         // A frame the window manager puts round the window, or controls GTK measures only once
         // shown, can grow a placed window past the screen's foot: it is placed again, once for
         // each new size. A size or place the user is dragging (a button held) is left alone.
-        if (PointerButtonHeld())
+        if (DialogWxBasic::PointerButtonHeld(this))
             return;
         // The place showing asked for was fitted before the manager's frame was known: GTK or
         // a slow manager can still carry the window back to it after it stood placed, its foot
@@ -411,17 +411,6 @@ void BaseFrame::KeepPlaced() {
     --placingMoves_;
     requestedAt_ = to;
     gtk_window_move(GTK_WINDOW(GetHandle()), to.x, to.y);
-}
-
-bool BaseFrame::PointerButtonHeld() const {
-    GdkWindow* w = gtk_widget_get_window(GetHandle());
-    GdkSeat* seat = w ? gdk_display_get_default_seat(gdk_window_get_display(w)) : nullptr;
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    if (!pointer)
-        return false;
-    GdkModifierType mask{};
-    gdk_window_get_device_position(gdk_get_default_root_window(), pointer, nullptr, nullptr, &mask);
-    return (mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
 }
 
 BaseFrame::~BaseFrame() {

@@ -247,7 +247,6 @@ private:
     // Moves off the screen at the placed size still to be undone.
     int replacesLeft_ = 0;
     void KeepPlaced();
-    bool PointerButtonHeld() const;
     static void FitSplitterPanes(wxWindow* window);
 
     wxDECLARE_EVENT_TABLE();

@@ -456,6 +456,18 @@ wxSize DialogWxBasic::ShrinkToArea(wxTopLevelWindow* window, const wxSize& frame
     return frame - (now - to);
 }
 
+bool DialogWxBasic::PointerButtonHeld(wxWindow* window) {
+    GdkWindow* w = window ? gtk_widget_get_window(static_cast<GtkWidget*>(window->GetHandle()))
+                          : nullptr;
+    GdkSeat* seat = w ? gdk_display_get_default_seat(gdk_window_get_display(w)) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer)
+        return false;
+    GdkModifierType mask{};
+    gdk_window_get_device_position(gdk_get_default_root_window(), pointer, nullptr, nullptr, &mask);
+    return (mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
+}
+
 bool DialogWxBasic::FitWindowRectToDisplay(wxPoint& position, wxSize& size) {
     if (wxDisplay::GetFromPoint(position) == wxNOT_FOUND) {
         bool centred = false;

@@ -119,6 +119,9 @@ public:
     // than the work area `area` as much smaller as that, never below its least size; the
     // frame's size afterwards.
     static wxSize ShrinkToArea(wxTopLevelWindow* window, const wxSize& frame, const wxRect& area);
+    // Whether a pointer button is held on the window's display: a size or place a window takes
+    // then is the user's (a drag of its frame), never to be placed again.
+    static bool PointerButtonHeld(wxWindow* window);
     // The state the tool palette is brought to.
     enum class PaletteState : bool { Restored, Minimised };
     static void IconizeToolMain(wxTopLevelWindow* palette, PaletteState wanted);

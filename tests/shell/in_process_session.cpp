@@ -164,7 +164,7 @@ void stop(pid_t pid) {
 
 } // namespace
 
-PrivateDesktop::PrivateDesktop(int width, int height) {
+PrivateDesktop::PrivateDesktop(int width, int height, Manager manager) {
     // The server names the display it took once it accepts clients (-displayfd); the window
     // manager runs its start-up command once it manages the screen.
     int serverPipe[2], managerPipe[2];
@@ -177,9 +177,16 @@ PrivateDesktop::PrivateDesktop(int width, int height) {
     close(serverPipe[1]);
     const std::string number = readLine(serverPipe[0]);
     close(serverPipe[0]);
-    if (number.empty() || pipe(managerPipe) != 0)
+    if (number.empty())
         return;
     const std::string display = ":" + number;
+    if (manager == Manager::Absent) {
+        ready_ = true;
+        setenv("DISPLAY", display.c_str(), 1);
+        return;
+    }
+    if (pipe(managerPipe) != 0)
+        return;
     // (The start-up command keeps the manager's standard output, no other descriptor.)
     manager_ =
         spawn({"openbox", "--sm-disable", "--startup", "echo up"}, display.c_str(), managerPipe[1]);

@@ -42,13 +42,17 @@ std::map<std::string, std::string> runChildSession(const std::string& userData,
 // A screen of its own with a window manager (Xvfb and openbox), for the toolkit of a child
 // session: windows are placed and framed as on a user's desktop, and the shared test display is
 // left alone. Made in the child before the toolkit starts; DISPLAY points at it while it lives.
+// With no manager the screen places and sizes each window exactly as its client asks, as do the
+// managers that leave a client's own resize alone: what keeps a window on the screen then is
+// the window's own doing.
 class PrivateDesktop {
 public:
-    PrivateDesktop(int width, int height);
+    enum class Manager { Openbox, Absent };
+    PrivateDesktop(int width, int height, Manager manager = Manager::Openbox);
     ~PrivateDesktop();
     PrivateDesktop(const PrivateDesktop&) = delete;
     PrivateDesktop& operator=(const PrivateDesktop&) = delete;
-    // The window manager runs and manages the screen.
+    // The screen takes clients and its window manager, if any, manages it.
     bool ready() const { return ready_; }
 
 private:

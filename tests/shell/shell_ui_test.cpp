@@ -637,6 +637,116 @@ TEST(ShellUI, ThePaletteOpensWholeOnTheScreenUnderAWindowManager) {
     }
 }
 
+// The palette stays whole on the screen when a tool's page grows it long after it was shown: a
+// user carried it into the screen's lower right corner (a drag, reported to it step by step),
+// then chose each tool in turn. On a screen that leaves a client's resize alone (no window
+// manager here, as some desktops' managers do) only the palette's own placing keeps its grown
+// frame, its message list and help button on the screen; it placed itself only for the first
+// few reports after showing, and the drag had spent those. At 96 and 144 dpi, in English and
+// German, on a laptop's screen; build/window_images/corner_<case>_<tool>.png.
+TEST(ShellUI, ThePaletteStaysOnTheScreenWhenAToolGrowsItAfterItWasMoved) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    for (const LaptopCase& c : kLaptopCases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir user;
+        auto body = [&](std::ostream& out) {
+            executeItem("KRVS:ReportMenu21");
+            GtkWidget* palette = nullptr;
+            pumpUntil(
+                [&] {
+                    palette = GTK_WIDGET(findPalette());
+                    GdkWindow* g = palette ? gtk_widget_get_window(palette) : nullptr;
+                    return g && gtk_widget_get_mapped(palette) && gdk_window_is_viewable(g);
+                },
+                20000);
+            wxWindow* top = wxOf(palette);
+            if (!top)
+                return;
+            int reports = 0;
+            g_signal_connect(palette, "configure-event",
+                             G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer n) -> gboolean {
+                                 ++*static_cast<int*>(n);
+                                 return FALSE;
+                             }),
+                             &reports);
+            const GdkRectangle a = workArea();
+            const Box area{a.x, a.y, a.width, a.height};
+            out << "area=" << boxText(area) << "\n";
+            // Its size is the one it asked for (the screen has given it).
+            auto settled = [&] {
+                const Box f = frameOf(palette);
+                return f.width == top->GetSize().x && f.height == top->GetSize().y;
+            };
+            auto whole = [&] {
+                const Box f = frameOf(palette);
+                return f.width > 1 && f.x >= area.x && f.y >= area.y &&
+                       f.x + f.width <= area.x + area.width &&
+                       f.y + f.height <= area.y + area.height;
+            };
+            pumpUntil(settled, 20000);
+            const Box from = frameOf(palette);
+            const int kSteps = 12;
+            for (int i = 1; i <= kSteps; ++i) {
+                const Box f = frameOf(palette);
+                const int x = from.x + (area.x + area.width - f.width - from.x) * i / kSteps;
+                const int y = from.y + (area.y + area.height - f.height - from.y) * i / kSteps;
+                gtk_window_move(GTK_WINDOW(palette), x, y);
+                pumpUntil(
+                    [&] {
+                        const Box g = frameOf(palette);
+                        return g.x == x && g.y == y;
+                    },
+                    20000);
+            }
+            out << "moved=" << boxText(frameOf(palette)) << "\n";
+            out << "reports=" << reports << "\n";
+            for (int tool = 0; tool < 10; ++tool) {
+                const std::string before = windowTitle(GTK_WINDOW(palette));
+                clickTool(GTK_WINDOW(palette), tool);
+                pumpUntil([&] { return tool == 0 || windowTitle(GTK_WINDOW(palette)) != before; });
+                // The new size comes from the screen, the place after it.
+                pumpUntil([&] { return settled() && whole(); }, 10000);
+                const std::string key = std::to_string(tool);
+                out << "title." << key << "=" << windowTitle(GTK_WINDOW(palette)) << "\n";
+                out << "frame." << key << "=" << boxText(frameOf(palette)) << "\n";
+                const std::string image = fptest::binaryDir().string() +
+                                          "/window_images/corner_" + c.name + "_" + key + ".png";
+                std::error_code madeFolder;
+                fs::create_directories(fs::path(image).parent_path(), madeFolder);
+                cairo_surface_t* drawn = drawnWindow(top);
+                cairo_surface_write_to_png(drawn, image.c_str());
+                cairo_surface_destroy(drawn);
+            }
+        };
+        auto r = runSessionAt(user.path().string(), c.dpi, c.language, body, true, {1366, 768},
+                              shelltest::PrivateDesktop::Manager::Absent);
+        ASSERT_EQ(r["exit"], "0");
+        ASSERT_EQ(r["desktop"], "1") << "no screen of its own";
+        for (const auto& [key, value] : r)
+            EXPECT_EQ(key.rfind("assertion.", 0), std::string::npos) << value;
+        Box area, moved;
+        ASSERT_TRUE(readBox(r["area"], area));
+        ASSERT_TRUE(readBox(r["moved"], moved)) << r["moved"];
+        // The drag brought its foot to the screen's.
+        EXPECT_EQ(moved.y + moved.height, area.y + area.height) << r["moved"];
+        std::set<int> heights;
+        for (int tool = 0; tool < 10; ++tool) {
+            const std::string key = std::to_string(tool);
+            SCOPED_TRACE("tool " + key + ": " + r["title." + key]);
+            Box f;
+            ASSERT_TRUE(readBox(r["frame." + key], f)) << r["frame." + key];
+            heights.insert(f.height);
+            EXPECT_GE(f.x, area.x) << r["frame." + key];
+            EXPECT_GE(f.y, area.y) << r["frame." + key];
+            EXPECT_LE(f.x + f.width, area.x + area.width) << r["frame." + key];
+            EXPECT_LE(f.y + f.height, area.y + area.height) << r["frame." + key];
+        }
+        // Some tool grew it, or the case shows nothing.
+        EXPECT_GT(heights.size(), 1u) << "reports " << r["reports"];
+    }
+}
+
 // A new user's preflight page describes the set it starts with in the host's language: the
 // installed sets store their descriptions in English, which a German host showed as they stand.
 TEST(ShellUI, ThePreflightPageDescribesTheInstalledSetInTheHostsLanguage) {

@@ -757,15 +757,17 @@ inline void noteAssertion(const wxString& file, int line, const wxString& func,
 // A session as runSession's, with the host's language and the screen's text resolution given,
 // and the toolkit's assertions noted as "assertion.N" lines.
 // With `ownDesktop` the session has a screen of its own with a window manager, which places and
-// frames the windows as a user's desktop does ("desktop=1" when it runs), `desktopSize` large.
+// frames the windows as a user's desktop does ("desktop=1" when it runs), `desktopSize` large;
+// `manager` Absent leaves that screen without one.
 inline std::map<std::string, std::string>
 runSessionAt(const std::string& userData, double dpi, const char* language,
              const std::function<void(std::ostream&)>& body, bool ownDesktop = false,
-             std::pair<int, int> desktopSize = {1600, 1200}) {
+             std::pair<int, int> desktopSize = {1600, 1200},
+             shelltest::PrivateDesktop::Manager manager = shelltest::PrivateDesktop::Manager::Openbox) {
     return shelltest::runChildSession(userData, [&](std::ostream& report) {
         std::optional<shelltest::PrivateDesktop> desktop;
         if (ownDesktop) {
-            desktop.emplace(desktopSize.first, desktopSize.second);
+            desktop.emplace(desktopSize.first, desktopSize.second, manager);
             report << "desktop=" << desktop->ready() << "\n";
         }
         fphost::HostConfig config;
