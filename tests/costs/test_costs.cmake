@@ -99,6 +99,7 @@ set_tests_properties([=[SpotInkList.TheProcessRowsAreThePlatesTiffsepInksInEvery
 set_tests_properties([=[TrapWindows.RemoveGivesBackEveryProducersPagesAsApplyFoundThem]=] PROPERTIES COST 6)
 set_tests_properties([=[PADlgColStripTest.TheStripHasAFieldPerTickedInkOnItsPlateAndLabelsBeside]=] PROPERTIES COST 6)
 set_tests_properties([=[ToolTrappingWindows.At120Dpi]=] PROPERTIES COST 6)
+set_tests_properties([=[ShellUI.ThePaletteStaysOnTheScreenWhenAToolGrowsItAfterItWasMoved]=] PROPERTIES COST 6)
 set_tests_properties([=[ProducerTexts.SizeFontColourAndPlaceEditsChangeOnlyThatTextAndUndoGivesTheOriginal]=] PROPERTIES COST 6)
 set_tests_properties([=[TrapPaint.ImagesShadingsAndFormsSpreadTheirOwnInkIntoTheBand]=] PROPERTIES COST 6)
 set_tests_properties([=[BarcodeEditorTest.TemplatesPlaceTheirMarksAtTheTrimRelativePlaceOnEveryPage.At144Dpi]=] PROPERTIES COST 6)
