@@ -12,6 +12,7 @@
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -59,6 +60,55 @@ TEST(JDFParser, ParsesAndGivesNamespacedAttributeAccess) {
     ASSERT_EQ(jmf.GetMessages().size(), 1u);
     EXPECT_EQ(jmf.GetElement("Signal").GetAttribute("Type"), WString("Status"));
     EXPECT_EQ(jmf.GetDOMElement()->getFirstChild(), jmf.GetElement("Signal").GetDOMElement());
+}
+
+// Text of white space alone goes wherever it stands (between elements, as an element's only
+// content, beside CDATA, from character references); text with anything else in it stays
+// whole, blanks and all, and CDATA stays as written. Without erasing, every text stays.
+TEST(JDFParser, DropsTextOfWhiteSpaceAloneAndKeepsTheRest) {
+    const std::string root = R"(<JDF xmlns="http://www.CIP4.org/JDFSchema_1_1">)";
+    struct Case {
+        const char* name;
+        std::string body;     // the root's content as written
+        std::string erased;   // the root's content after a parse that erases blanks
+    };
+    const Case cases[] = {
+        {"indented", "\n  <A>\n    <B/>\n  </A>\n", "<A><B/></A>"},
+        {"tabs and CR LF", "\r\n\t<A/>\t\r\n<B/>\r\n", "<A/><B/>"},
+        {"only content", "<A>   </A><B>\n</B>", "<A/><B/>"},
+        {"character references", "<A>&#x20;&#9;&#10;</A>", "<A/>"},
+        {"text with a word", "<A>  x  </A>\n<B>a<C/> <D/>b</B>", "<A>  x  </A><B>a<C/><D/>b</B>"},
+        {"beside CDATA", "<A> <![CDATA[ ]]> </A><B><![CDATA[x]]></B>",
+         "<A><![CDATA[ ]]></A><B><![CDATA[x]]></B>"},
+        {"a reference in words", "<A> &amp; </A>", "<A> &amp; </A>"},
+        {"comment between blanks", "<A> <!-- c --> </A>", "<A><!-- c --></A>"},
+    };
+    auto content = [&](const std::string& text) {
+        const std::size_t open = text.find('>', text.find("<JDF")) + 1;
+        return text.substr(open, text.rfind("</JDF>") - open);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string xml = root + c.body + "</JDF>";
+        EXPECT_EQ(content(JDFParser().ParseString(xml).Write2String()), c.erased);
+        JDFParser keeping;
+        keeping.m_eraseEmpty = false;
+        std::string kept = c.body;
+        // The writer gives character references as the characters they stand for.
+        for (auto [ref, ch] : {std::pair{"&#x20;", " "}, {"&#9;", "\t"}, {"&#10;", "\n"}})
+            for (std::size_t at; (at = kept.find(ref)) != std::string::npos;)
+                kept.replace(at, std::strlen(ref), ch);
+        for (std::size_t at; (at = kept.find('\r')) != std::string::npos;)
+            kept.erase(at, 1);
+        EXPECT_EQ(content(keeping.ParseString(xml).Write2String()), kept);
+    }
+    // The same through a file, the road tickets take.
+    fptest::TempDir dir;
+    const std::filesystem::path file = dir / "indented.jdf";
+    fptest::writeFile(file, root + cases[0].body + "</JDF>");
+    JDFDoc doc;
+    ASSERT_TRUE(doc.Parse(WString(file.string())));
+    EXPECT_EQ(content(doc.Write2String()), cases[0].erased);
 }
 
 TEST(JDFParser, RefusesNonXmlDoctypesAndEntities) {
