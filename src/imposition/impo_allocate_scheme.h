@@ -16,6 +16,7 @@
 // cell made from mark templates.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -80,6 +81,9 @@ public:
     // of one calculated signature; 1.
     int32_t FinalizeSignature(ImpoParameterDataIn& input, ImpoSignatureRec& signature,
                               ImpoOutputRec& output);
+    // The same for the i-th sheet of its signature alone: a sheet needs nothing of the others.
+    void finalizeSheet(ImpoParameterDataIn& input, ImpoSheetRec& sheet, std::size_t i,
+                       const ImpoOutputRec& output);
     // Step and repeat: 2 when only the folding sheets were asked for, else the status (6).
     int32_t runPhases(ImpoParameterDataIn& input, ImpoOutputRec& output);
     int32_t runCalculateFoldingSheetSize(ImpoParameterDataIn& input, ImpoOutputRec& output,

@@ -443,48 +443,52 @@ void sortSurfaceObjects(ImpoSurfaceRec& surface, int32_t n, bool back, int32_t v
 int32_t ImpoAllocateScheme::FinalizeSignature(ImpoParameterDataIn& input,
                                               ImpoSignatureRec& signature, ImpoOutputRec& output) {
     DBG_TRACE_SCOPE("ImpoAllocateScheme::FinalizeSignature");
+    const std::size_t count = std::min<std::size_t>(
+        static_cast<std::size_t>(std::max(signature.numSheets, 0)), signature.vSheets.size());
+    for (std::size_t i = 0; i < count; ++i)
+        finalizeSheet(input, signature.vSheets[i], i, output);
+    return 1;
+}
+
+void ImpoAllocateScheme::finalizeSheet(ImpoParameterDataIn& input, ImpoSheetRec& sheet,
+                                       std::size_t i, const ImpoOutputRec& output) {
     const ImpoDataRec& P = input.parameters.params();
     const ImpoLayoutParams& L = P.PrintLayout;
     const bool template_ = layoutPopulated || P.impoMethod == 2;
     const int32_t displayKind = output.displayKind;
+    // Each view transform's translation is set below before it is read, so a sheet needs
+    // nothing of the sheets before it.
     double M[6] = {-1, 0, 0, 1, 0, 0};
     double S[6] = {1, 0, 0, 1, 0, 0};
+    ImpoSurfaceRec& F = sheet.Front;
+    ImpoSurfaceRec& B = sheet.Back;
+    // 1. Where the sheet sits.
+    const SheetPlacement at = placeSheet(L.ExposingWindow, sheet, template_, displayKind);
+    // 2.
+    double e = 0;
+    double s = -instrWidth(F.surfaceRect);
+    S[4] = s;
+    instrZero(F.allObjectsBox);
+    instrZero(B.allObjectsBox);
+    // 3. The mirrored and shifted views of the editor.
+    if (viewMode == 1)
+        displayTransformSheet(sheet, displayKind, at.ox, M, S, e);
+    // 4.
+    std::copy(F.surfaceRect, F.surfaceRect + 4, F.freeArea);
+    std::copy(B.surfaceRect, B.surfaceRect + 4, B.freeArea);
 
-    const std::size_t count = std::min<std::size_t>(
-        static_cast<std::size_t>(std::max(signature.numSheets, 0)), signature.vSheets.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        ImpoSheetRec& sheet = signature.vSheets[i];
-        ImpoSurfaceRec& F = sheet.Front;
-        ImpoSurfaceRec& B = sheet.Back;
-        // 1. Where the sheet sits.
-        const SheetPlacement at = placeSheet(L.ExposingWindow, sheet, template_, displayKind);
-        // 2.
-        double e = 0;
-        double s = -instrWidth(F.surfaceRect);
-        S[4] = s;
-        instrZero(F.allObjectsBox);
-        instrZero(B.allObjectsBox);
-        // 3. The mirrored and shifted views of the editor.
-        if (viewMode == 1)
-            displayTransformSheet(sheet, displayKind, at.ox, M, S, e);
-        // 4.
-        std::copy(F.surfaceRect, F.surfaceRect + 4, F.freeArea);
-        std::copy(B.surfaceRect, B.surfaceRect + 4, B.freeArea);
-
-        // 5 to 7: the front; 8 and 9: the back of two-sided work.
-        const int32_t spread = L.spreadType;
-        const int32_t i32 = static_cast<int32_t>(i);
-        finalizeSurface(P, F, L.backOnFront ? i32 : spread * i32, SheetSide::kFront, displayKind, M,
-                        S, at.ox, at.oy);
-        if (pressSheets_->result().sidesCode == 3) {
-            if (displayKind == 1)
-                M[4] = e = 2 * at.ox + at.rest + e;
-            S[4] = s = -instrWidth(F.surfaceRect);
-            finalizeSurface(P, B, L.backOnFront ? i32 : spread * i32 + 1, SheetSide::kBack,
-                            displayKind, M, S, at.ox, at.oy);
-        }
+    // 5 to 7: the front; 8 and 9: the back of two-sided work.
+    const int32_t spread = L.spreadType;
+    const int32_t i32 = static_cast<int32_t>(i);
+    finalizeSurface(P, F, L.backOnFront ? i32 : spread * i32, SheetSide::kFront, displayKind, M, S,
+                    at.ox, at.oy);
+    if (pressSheets_->result().sidesCode == 3) {
+        if (displayKind == 1)
+            M[4] = e = 2 * at.ox + at.rest + e;
+        S[4] = s = -instrWidth(F.surfaceRect);
+        finalizeSurface(P, B, L.backOnFront ? i32 : spread * i32 + 1, SheetSide::kBack,
+                        displayKind, M, S, at.ox, at.oy);
     }
-    return 1;
 }
 
 void ImpoAllocateScheme::displayTransformSheet(ImpoSheetRec& sheet, int32_t displayKind, double ox,

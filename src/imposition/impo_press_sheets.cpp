@@ -347,6 +347,11 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
         sheetCounter = ++pressSheetCounter;
         if (!CheckPrintRange(sheet, printRange))
             return;
+        // Finished as it is formed: the corner marks it drops (those on a neighbour's cut
+        // block, about half of a step and repeat sheet's objects) go before the next sheet is
+        // formed. Finished all at the end, every formed sheet held them until then: the job's
+        // peak.
+        finalizeSheet(input, sheet, formed.size(), output);
         sheet.Front.vPlacedObjects.shrink_to_fit();
         sheet.Back.vPlacedObjects.shrink_to_fit();
         formed.push_back(std::move(sheet));
@@ -460,8 +465,6 @@ int32_t ImpoAllocateScheme::populatePressSheets(ImpoParameterDataIn& input, Impo
     made.PrintLayout.Sig.numSheets = n;
     made.sheetCount = n;
     made.lastSheetIndex = n;
-
-    FinalizeSignature(input, made.PrintLayout.Sig, output);
 
     if (!L.backOnFront)
         return 1;
