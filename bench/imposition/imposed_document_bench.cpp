@@ -161,6 +161,8 @@ void engineJob(benchmark::State& state, Scheme scheme) {
         for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
             sheets += sig.vSheets.size();
         RIRI::ImpoDataWriter writer;
+        // The job's result is let go once written, as a run that only writes it lets it go.
+        writer.releaseWrittenSheets = true;
         writer.put(OSPath(ticket.wstring()), &params, &job, &result,
                    {.useJDFWriter = true,
                     .writeResult = true,

@@ -243,6 +243,11 @@ public:
     bool writeContentsFiles = true;
     bool writeOutputRunLists = true;
     bool colorantControlOption = false;
+    // For a caller that lets the result go once it is written: each sheet's placed objects
+    // are let go as soon as the sheet is in the ticket, so the ticket does not grow beside
+    // every sheet's records. Off for the editor, which shows, edits and writes its result
+    // again after a save.
+    bool releaseWrittenSheets = false;
     // The engine that owns this writer (set by the engine; a writer of the editor has none);
     // the layout step reads its cancel flag once per sheet.
     ZovuZarovo* pOwnerEngine = nullptr;

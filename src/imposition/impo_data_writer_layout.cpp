@@ -260,6 +260,10 @@ void ImpoLayoutWrite::putSheet(ImpoSheetRec& h, int j, const WString& sigName,
     }
     putSurface(h, true, sigName, sheetName, recordNumber, records);
     putSurface(h, false, sigName, sheetName, recordNumber, records);
+    // Nothing after the sheet reads its objects again: the marks layer was made before it.
+    if (writer_.releaseWrittenSheets)
+        for (ImpoSurfaceRec* side : {&h.Front, &h.Back})
+            OSUtils::releaseWithPages(side->vPlacedObjects);
 }
 
 void ImpoLayoutWrite::putSurface(ImpoSheetRec& h, bool front, const WString& sigName,

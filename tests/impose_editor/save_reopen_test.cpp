@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <ostream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -563,6 +564,56 @@ TEST_F(SaveReopen, PrintRangesThatLeaveNoSheetAreNamed) {
         EXPECT_EQ(run.error, c.error);
         EXPECT_TRUE(run.files.empty());
         EXPECT_TRUE(fs::is_empty(out));
+    }
+}
+
+// A result the editor saves into its ticket is still whole after the save for whatever reads it
+// next (the sheet view shows its result, the submit command writes its sheets from it): every
+// page it places keeps its page, matrix and clip box, and the ticket places as many (lxml), for
+// one- and two-sided jobs of the editor's schemes.
+TEST_F(SaveReopen, AResultSavedStaysWholeForWhatReadsItNext) {
+    for (const Kind& k : kinds()) {
+        const std::string name = k.name;
+        if (name != "saddle" && name != "four-up perfect" && name != "two-sided n-up 2 x 2")
+            continue;
+        SCOPED_TRACE(name);
+        const fs::path folder = dir_.path() / "kept" / name;
+        fs::create_directories(folder);
+        const fs::path ticket = folder / "Job.jdf";
+        ASSERT_NO_FATAL_FAILURE(make(k, ticket));
+        JobResStd job({OSPath(ticket.wstring()), 1, JobResStd::kJobTicket});
+        auto content = impotest::openContent(job, true);
+        impotest::Submitted run = impotest::submitJob(job, *content, folder / "out");
+        ASSERT_TRUE(run.ok) << DBG::toNarrow(run.error);
+        auto pages = [&run] {
+            std::ostringstream text;
+            std::size_t n = 0;
+            for (const ImpoSignatureRec& sig : run.result.PrintLayout.vSignatures)
+                for (const ImpoSheetRec& sheet : sig.vSheets)
+                    for (const ImpoSurfaceRec* side : {&sheet.Front, &sheet.Back})
+                        for (const PlacedObjectRec& o : side->vPlacedObjects) {
+                            if (o.markFlag != 0 || !o.active)
+                                continue;
+                            ++n;
+                            text << o.ord;
+                            for (double v : o.ctm)
+                                text << ' ' << v;
+                            for (double v : o.clipRect)
+                                text << ' ' << v;
+                            text << '\n';
+                        }
+            return std::make_pair(n, text.str());
+        };
+        const auto [placed, before] = pages();
+        ASSERT_GT(placed, 0u);
+        const fs::path saved = folder / "Saved.jdf";
+        job.SaveJTAs(OSPath(saved.wstring()), &run.result);
+        EXPECT_EQ(pages().second, before);
+        const fptest::RunResult count = fptest::runProgram(
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/jobticket/support/written_tickets.py").string(),
+             "count", saved.string(), "//jdf:ContentObject"});
+        EXPECT_EQ(count.out, std::to_string(placed) + "\n");
     }
 }
 

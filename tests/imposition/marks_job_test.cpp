@@ -56,58 +56,102 @@ PagesMetaDataRec markJobPages(const fs::path& pdf) {
 
 namespace {
 
-// The job of eight numbered pages 2 x 2 with cut marks and the info line; the marks layer's
-// text and page count. keepInMemory: the mark documents stay host documents.
-std::string markJob(bool keepInMemory, int& layerPages) {
-    fptest::TempDir dir;
-    const fs::path pdf = dir / "job.pdf";
-    EXPECT_EQ(markJobScript({"make", pdf.string(), "8"}).exitCode, 0);
-    PagesMetaDataRec pages = markJobPages(pdf);
-    EXPECT_EQ(pages.vPages.size(), 8u);
-
+// A job of numbered pages (job.pdf and a new ticket job.jdf in dir) with cut marks and the info
+// line from the run's own parameter folder, read as the writer's entry reads it; the caller sets
+// the scheme.
+struct MarkJobInput {
     RIRI::ImpoDataIn in;
-    ImpoDataRec& params = in.params();
-    ImpoLayoutParams& L = params.PrintLayout;
+    PagesMetaDataRec pages;
+    fs::path ticket;
+};
+
+void setUpMarkJob(const fs::path& dir, int pageCount, double width, double height,
+                  MarkJobInput& made) {
+    const fs::path pdf = dir / "job.pdf";
+    EXPECT_EQ(markJobScript({"make", pdf.string(), std::to_string(pageCount)}).exitCode, 0);
+    made.pages = markJobPages(pdf);
+    EXPECT_EQ(made.pages.vPages.size(), static_cast<std::size_t>(pageCount));
+    ImpoLayoutParams& L = made.in.params().PrintLayout;
     for (MediaTypeRec& m : L.Media.theMConfigInfo.vMediaTypes) {
-        m.dimension[0] = 1300;
-        m.dimension[1] = 1800;
-        const double a[4] = {0, 0, 1300, 1800};
+        m.dimension[0] = width;
+        m.dimension[1] = height;
+        const double a[4] = {0, 0, width, height};
         std::copy(a, a + 4, m.printableArea);
     }
-    L.Media.Body.dimension[0] = 1300;
-    L.Media.Body.dimension[1] = 1800;
-    const double spread[4] = {0, 0, 1300, 1800};
-    std::copy(spread, spread + 4, L.spreadBox);
+    L.Media.Body.dimension[0] = width;
+    L.Media.Body.dimension[1] = height;
     L.vMasterPages[0].pagePositionMode = 3;
     L.pageDistributionType = PageDistribution::kConsecutive;
-    L.stepDocsX = L.stepDocsY = 2;
-    L.sequentialStepRepeat = 0;
     L.Marks.markMode = 0x1;
     L.Marks.InfoText.infoTextMethod = L"InfoLine";
     L.Marks.InfoText.position[0] = 40;
     L.Marks.InfoText.position[1] = 20;
     L.Marks.InfoText.rotation = 0;
+
+    JobDataRec& job = made.in.jobData();
+    ImpoDocumentRec doc;
+    doc.url = L"file://" + pdf.wstring();
+    doc.localPath = OSPath(pdf.wstring());
+    job.vDocuments = {doc};
+    job.jobName = L"Numbers";
+    made.ticket = jttest::writeTicket(
+        dir, "job.jdf",
+        jttest::ticket(
+            "", "Type=\"Combined\" Types=\"LayoutPreparation Imposition\" Status=\"Ready\""));
+    job.jobTicketPath = OSPath(made.ticket.wstring());
+}
+
+// The writer's entry as a whole job calls it: the variable documents, the marks layer and the
+// layout, one date and time on the info line.
+void writeMarkJob(MarkJobInput& made, ImpoOutputRec& result, bool releaseWrittenSheets) {
+    RIRI::ImpoDataWriter writer;
+    writer.infoTextTime = 1930554465;
+    writer.releaseWrittenSheets = releaseWrittenSheets;
+    writer.put(OSPath(made.ticket.wstring()), &made.in.params(), &made.in.jobData(), &result,
+               {.useJDFWriter = true,
+                .writeResult = true,
+                .createMarks = true,
+                .writeLayout = true,
+                .marksLayer = 1,
+                .appe = 1});
+    EXPECT_EQ(jttest::xmllintProblems(made.ticket), "");
+}
+
+// What lxml finds in a written ticket (tests/jobticket/support/written_tickets.py): "xpath" gives
+// the string value of each result, one a line, "count" their number.
+std::string ticketQuery(const char* what, const fs::path& ticket, const std::string& expr) {
+    const fptest::RunResult r = fptest::runProgram(
+        {fptest::python3(),
+         (fptest::sourceDir() / "tests/jobticket/support/written_tickets.py").string(), what,
+         ticket.string(), expr});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return r.out;
+}
+
+// The job of eight numbered pages 2 x 2 with cut marks and the info line; the marks layer's
+// text and page count. keepInMemory: the mark documents stay host documents.
+std::string markJob(bool keepInMemory, int& layerPages) {
+    fptest::TempDir dir;
+    MarkJobInput made;
+    setUpMarkJob(dir.path(), 8, 1300, 1800, made);
+    ImpoDataRec& params = made.in.params();
+    ImpoLayoutParams& L = params.PrintLayout;
+    const double spread[4] = {0, 0, 1300, 1800};
+    std::copy(spread, spread + 4, L.spreadBox);
+    L.stepDocsX = L.stepDocsY = 2;
+    L.sequentialStepRepeat = 0;
     // A colour control strip above the grid; the sheet is laid out in the exposing window,
     // which the press's imaging area spans.
     L.Marks.ColorBar.name = L"dstrip";
     L.Marks.ColorBar.position[1] = 21;
     const double imaging[4] = {0, 0, L.ExposingWindow.width, L.ExposingWindow.height};
     std::copy(imaging, imaging + 4, L.Media.ImagingArea.rect);
-
-    JobDataRec& job = in.jobData();
-    ImpoDocumentRec doc;
-    doc.url = L"file://" + pdf.wstring();
-    doc.localPath = OSPath(pdf.wstring());
-    job.vDocuments = {doc};
-    job.jobName = L"Numbers";
-    const fs::path ticket = jttest::writeTicket(
-        dir.path(), "job.jdf",
-        jttest::ticket(
-            "", "Type=\"Combined\" Types=\"LayoutPreparation Imposition\" Status=\"Ready\""));
-    job.jobTicketPath = OSPath(ticket.wstring());
+    JobDataRec& job = made.in.jobData();
+    PagesMetaDataRec& pages = made.pages;
+    const fs::path& ticket = made.ticket;
 
     // Reading: the parameter folder (none given: the run's own) supplies the mark documents.
-    EXPECT_EQ(in.parser().getImpoTemplateData(params, job, std::wstring()), 0);
+    EXPECT_EQ(made.in.parser().getImpoTemplateData(params, job, std::wstring()), 0);
     EXPECT_EQ(L.numReferencedFiles, 3);
     if (L.vReferencedFiles.size() == 3) {
         EXPECT_EQ(L.vReferencedFiles[0].markType, 0);
@@ -134,16 +178,7 @@ std::string markJob(bool keepInMemory, int& layerPages) {
     EXPECT_GT(surfacesWithMarks, 0);
 
     // Writing: the variable documents, the marks layer and the layout.
-    RIRI::ImpoDataWriter writer;
-    writer.infoTextTime = 1930554465; // the two runs show one date and time
-    writer.put(OSPath(ticket.wstring()), &params, &job, &result,
-               {.useJDFWriter = true,
-                .writeResult = true,
-                .createMarks = true,
-                .writeLayout = true,
-                .marksLayer = 1,
-                .appe = 1});
-    EXPECT_EQ(jttest::xmllintProblems(ticket), "");
+    writeMarkJob(made, result, false);
     const fs::path layer = dir / "job_Marks.pdf";
     EXPECT_TRUE(fs::exists(layer));
     const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", layer.string()});
@@ -205,4 +240,72 @@ TEST(MarksJob, CutMarksAndTheInfoLineReachTheMarksLayer) {
     const std::string fromMemory = markJob(true, memoryPages);
     EXPECT_EQ(memoryPages, filePages);
     EXPECT_EQ(fromMemory, fromFiles);
+}
+
+// A whole job that lets its result go once written (step and repeat 3 x 2 of twelve pages with
+// cut marks and the info line, the bench's job) writes the ticket and the marks layer the
+// editor's write gives, whose result still holds every object after the write for the editor
+// to show and write again; the job's own result holds none.
+TEST(MarksJob, AWriteThatLetsItsSheetsGoWritesWhatTheEditorsWriteDoes) {
+    costest::bindHost();
+    struct Written {
+        std::string objects;
+        std::string layer;
+        // The content objects the ticket places; the result's records before and after the
+        // write.
+        std::size_t contentObjects = 0;
+        std::size_t contentRecords = 0, markRecords = 0, heldAfter = 0;
+    };
+    auto run = [](bool release) {
+        fptest::TempDir dir;
+        MarkJobInput made;
+        setUpMarkJob(dir.path(), 12, 1900, 1800, made);
+        ImpoDataRec& params = made.in.params();
+        ImpoLayoutParams& L = params.PrintLayout;
+        L.stepDocsX = 3;
+        L.stepDocsY = 2;
+        L.stepRepeatX = L.stepRepeatY = 1;
+        EXPECT_EQ(made.in.parser().getImpoTemplateData(params, made.in.jobData(), std::wstring()),
+                  0);
+        RIRI::ImpoDataOut out;
+        EXPECT_EQ(RIRI::calculateImposition(params, made.in.jobData(), made.pages, out), 0);
+        ImpoOutputRec& result = out.result();
+        Written w;
+        auto held = [&result](int markFlag) {
+            std::size_t n = 0;
+            for (const ImpoSignatureRec& sig : result.PrintLayout.vSignatures)
+                for (const ImpoSheetRec& sheet : sig.vSheets)
+                    for (const ImpoSurfaceRec* side : {&sheet.Front, &sheet.Back})
+                        for (const PlacedObjectRec& o : side->vPlacedObjects)
+                            n += markFlag < 0 || o.markFlag == markFlag;
+            return n;
+        };
+        w.contentRecords = held(0);
+        writeMarkJob(made, result, release);
+        // The marks layer made, each surface holds one reference to its page in place of its
+        // marks.
+        w.markRecords = held(1);
+        w.heldAfter = held(-1);
+        // Every attribute of every placed object of the ticket, in the ticket's order.
+        w.objects = ticketQuery("xpath", made.ticket,
+                                "//jdf:ContentObject/@* | //jdf:MarkObject/@*");
+        w.contentObjects = std::stoul(ticketQuery("count", made.ticket, "//jdf:ContentObject"));
+        w.layer = fptest::readFile(dir / "job_Marks.pdf");
+        return w;
+    };
+    const Written editor = run(false);
+    const Written job = run(true);
+    // Twelve pages, each on a sheet of its own six times over.
+    for (const Written* w : {&editor, &job}) {
+        EXPECT_EQ(w->contentRecords, 72u);
+        EXPECT_EQ(w->contentObjects, 72u);
+    }
+    EXPECT_EQ(editor.markRecords, 12u);
+    EXPECT_EQ(editor.heldAfter, 72u + 12u);
+    EXPECT_EQ(job.heldAfter, 0u);
+    EXPECT_EQ(job.objects, editor.objects);
+    EXPECT_NE(editor.objects.find("1 0 0 1 47.5 48\n47.5 48 662.5 910\n"), std::string::npos)
+        << editor.objects;
+    EXPECT_FALSE(job.layer.empty());
+    EXPECT_TRUE(job.layer == editor.layer) << "the marks layers differ";
 }
