@@ -2,9 +2,10 @@
 // pages of 615 x 862 points with trim and bleed boxes): imposed 2 x 2 n-up, as a saddle-stitched
 // booklet and as 3 x 2 step and repeat, with cut marks and the info line, the layout written into a
 // job ticket and the marks layer made beside it; next to pdfjam's --nup 2x2 and --booklet true on
-// the same file in the same run. Wall time per job; peak memory of this process (run one benchmark
-// per process for a clean figure, e.g. --benchmark_filter=Booklet) or, for pdfjam, of its largest
-// child (pdflatex).
+// the same file in the same run, and beside qpdf stamping one page over each of the document's
+// pages. Wall time per job; peak memory of this process (run one benchmark per process for a clean
+// figure, e.g. --benchmark_filter=Booklet) or, for pdfjam, of its largest child (pdflatex), for
+// qpdf of its process.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -213,6 +214,38 @@ void pdfjamJob(benchmark::State& state, const std::vector<std::string>& options)
     state.counters["peak_MiB"] = peak;
 }
 
+// qpdf stamping a page (the document's first, in a file of its own) over each of the document's
+// pages, as a marks layer is laid over the sheets: a peer that writes the same page count, its
+// peak and time by wait4.
+void BM_QpdfOverlayPage(benchmark::State& state) {
+    Document& doc = document(static_cast<int>(state.range(0)));
+    if (!doc.ok || !fptest::haveProgram("qpdf")) {
+        state.SkipWithError("no document or no qpdf");
+        return;
+    }
+    const fs::path out = doc.dir / "qpdf.pdf", mark = doc.dir / "mark.pdf";
+    if (fptest::runProgram({"qpdf", "--empty", "--pages", doc.pdf.string(), "1", "--",
+                            mark.string()})
+            .exitCode != 0) {
+        state.SkipWithError("no mark page");
+        return;
+    }
+    double peak = 0, cpu = 0;
+    for (auto _ : state) {
+        const fpbench::ChildRun r =
+            fpbench::runMeasured({"qpdf", doc.pdf.string(), "--overlay", mark.string(), "--from=",
+                                  "--repeat=1", "--", out.string()});
+        if (r.exitCode != 0) {
+            state.SkipWithError("qpdf failed");
+            return;
+        }
+        peak = std::max(peak, fpbench::peakMiB(r.usage));
+        cpu = fpbench::cpuSeconds(r.usage);
+    }
+    state.counters["peak_MiB"] = peak;
+    state.counters["cpu_s"] = cpu;
+}
+
 void BM_NUp2x2(benchmark::State& state) {
     engineJob(state, Scheme::NUp);
 }
@@ -242,6 +275,7 @@ void jobSizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_NUp2x2)->Apply(jobSizes);
 BENCHMARK(BM_Booklet)->Apply(jobSizes);
 BENCHMARK(BM_StepRepeat3x2)->Apply(jobSizes);
+BENCHMARK(BM_QpdfOverlayPage)->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfjamNUp2x2)
     ->Arg(250)
     ->Arg(1000)
