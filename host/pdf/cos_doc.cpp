@@ -278,11 +278,39 @@ CosDoc checkCosDoc(CosDoc doc) {
     return doc;
 }
 
-_t_PDPage* checkPage(PDPage page) {
+_t_PDPage* checkPageHeld(PDPage page) {
     if (!page || page->refCount <= 0)
         raise(genErrBadParm);
     checkPDDoc(page->doc);
     return page;
+}
+
+_t_PDPage* checkPage(PDPage page) {
+    if (checkPageHeld(page)->stale)
+        raise(cosErrInvalidObj);
+    return page;
+}
+
+void refuseHandlesBeforeRenumbering(PDDoc pd) {
+    CosDoc doc = pd->cos.get();
+    auto& r = registry();
+    // Every handle carries its document's serial: a new one leaves the old handles naming no
+    // document. What the document keeps by number (references, direct slots) stays right for
+    // the handles made from here on.
+    r.bySerial.erase(doc->serial);
+    if (r.last == doc)
+        r.last = nullptr;
+    doc->serial = r.nextSerial++;
+    if (r.nextSerial > kSerialMask)
+        r.nextSerial = 1;
+    r.bySerial[doc->serial] = doc;
+    for (auto& [num, page] : pd->pages) {
+        page->stale = true;
+        pd->stalePages.push_back(std::move(page));
+    }
+    pd->pages.clear();
+    // The page order taken before names the old numbers too.
+    markPageTreeEdited(doc);
 }
 
 CosObj nullHandle() {

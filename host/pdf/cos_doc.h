@@ -122,6 +122,9 @@ struct _t_PDDoc {
     ASInt32 flags = 0;
     int refs = 1; // the opener's reference; the document closes when the last goes
     std::unordered_map<int, std::unique_ptr<_t_PDPage>> pages; // by object number
+    // Pages still held when a save renumbered the document: refused from then on, kept until
+    // their holders let go.
+    std::vector<std::unique_ptr<_t_PDPage>> stalePages;
     std::shared_ptr<void> oc;      // optional-content state, made on first use
     std::shared_ptr<void> outline; // the outline's links as last walked
     bool savedWhole = false;       // written whole in this session
@@ -182,6 +185,7 @@ struct _t_PDPage {
     int num; // object number of the page dictionary
     int gen;
     int refCount = 0;
+    bool stale = false; // held over a save that renumbered its document: names another object
 };
 
 namespace fphost {
@@ -190,8 +194,16 @@ namespace fphost {
 CosDoc cosDocBySerial(uint32_t serial);
 // The checked document of a handle (raises genErrBadParm for null or closed ones).
 CosDoc checkCosDoc(CosDoc doc);
+// After a save renumbered the document: every object handle and page taken before it names
+// the object that had its number then, so each is refused (cosErrInvalidObj) from here on
+// rather than read as another object. Handles and pages taken afterwards work.
+void refuseHandlesBeforeRenumbering(PDDoc doc);
 PDDoc checkPDDoc(PDDoc doc);
+// A page held (raises genErrBadParm for a released one), whose object may be read: a page held
+// over a save that renumbered its document raises cosErrInvalidObj.
 _t_PDPage* checkPage(PDPage page);
+// A page held, read or not: its document is still its document.
+_t_PDPage* checkPageHeld(PDPage page);
 
 // A new document record over an engine document (taking it over).
 std::unique_ptr<_t_CosDoc> newCosDoc(pdf_document* pdf);

@@ -555,7 +555,16 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& path, int maj
             }
         }
         seedSaveNumbers(pdf, pages);
-        saveThroughEngine(pdf, out, &opts);
+        try {
+            saveThroughEngine(pdf, out, &opts);
+        } catch (...) {
+            if (renumbered)
+                refuseHandlesBeforeRenumbering(doc);
+            throw;
+        }
+        // Before any listener hears of the save: what it holds from before names other objects.
+        if (renumbered)
+            refuseHandlesBeforeRenumbering(doc);
         progress(80);
         checkSavedFile(temp, pages);
         if (!incremental && (flags & PDSaveCollectGarbage) && !renumbered)

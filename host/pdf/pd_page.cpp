@@ -693,6 +693,8 @@ pdf_page* loadEnginePage(fz_context* ctx, CosDoc doc, int number, int num) {
 }
 
 pdf_obj* pageObj(_t_PDPage* page) {
+    if (page->stale)
+        raise(cosErrInvalidObj);
     CosObj h{(uint64_t{1} << 62) | (uint64_t{page->doc->cos->serial} << 40) |
              (static_cast<uint64_t>(page->gen & 0xFFFF) << 24) |
              static_cast<uint64_t>(page->num & 0xFFFFFF)};
@@ -714,12 +716,15 @@ void PDPageRelease(PDPage page) {
         return;
     if (--page->refCount == 0) {
         PDDoc doc = page->doc;
-        doc->pages.erase(page->num);
+        if (page->stale)
+            std::erase_if(doc->stalePages, [&](const auto& p) { return p.get() == page; });
+        else
+            doc->pages.erase(page->num);
     }
 }
 
 PDDoc PDPageGetDoc(PDPage page) {
-    return checkPage(page)->doc;
+    return checkPageHeld(page)->doc;
 }
 
 CosObj PDPageGetCosObj(PDPage page) {

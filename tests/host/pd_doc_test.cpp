@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/notifications.h"
 #include "pdf/cos_doc.h"
 #include "pdf/pd_open.h"
 #include "pdf/pd_render.h"
@@ -1103,6 +1104,73 @@ TEST_F(PDDocs, ALastWriteNumbersTheObjectsAsTheyAreWritten) {
         EXPECT_FALSE(written[0].empty());
         EXPECT_TRUE(written[0] == written[1]);
     }
+}
+
+// A listener of the save or of the close that follows holds a page and a dictionary taken
+// before a save that renumbers: after it both name other objects, so reading either is refused
+// (never another object read as the one held), while the document read afresh is still right
+// and the page still names its document.
+struct HeldOverSave {
+    PDDoc doc = nullptr;
+    CosObj dict{};
+    PDPage page = nullptr;
+    std::vector<std::string> heard;
+};
+
+void readWhatWasHeld(HeldOverSave& h, const char* when) {
+    const ASErrorCode dictRead = errorOf([&] { (void)CosDictGetKeyString(h.dict, "FPMark"); });
+    const ASErrorCode pageRead =
+        errorOf([&] { (void)CosDictGetKeyString(PDPageGetCosObj(h.page), "FPMark"); });
+    PDPage fresh = PDDocAcquirePage(h.doc, 2);
+    const CosObj mark = CosDictGetKeyString(PDPageGetCosObj(fresh), "FPMark");
+    PDPageRelease(fresh);
+    h.heard.push_back(std::string(when) + " " + std::to_string(dictRead == cosErrInvalidObj) +
+                      std::to_string(pageRead == cosErrInvalidObj) +
+                      std::to_string(CosObjGetType(mark) == CosBoolean && CosBooleanValue(mark)) +
+                      std::to_string(PDPageGetDoc(h.page) == h.doc));
+}
+
+void heldDidSave(PDDoc doc, ASInt32, void* data) {
+    auto& h = *static_cast<HeldOverSave*>(data);
+    if (doc == h.doc)
+        readWhatWasHeld(h, "did-save");
+}
+
+void heldWillClose(PDDoc doc, void* data) {
+    auto& h = *static_cast<HeldOverSave*>(data);
+    if (doc != h.doc)
+        return;
+    readWhatWasHeld(h, "will-close");
+    PDPageRelease(h.page);
+}
+
+TEST_F(PDDocs, WhatAListenerHeldOverALastWriteIsRefusedNotReadAsAnotherObject) {
+    fptest::TempDir t;
+    const std::string in = (t / "in.pdf").string();
+    PDDoc made = makeDoc(3);
+    PDPage marked = PDDocAcquirePage(made, 2);
+    CosDictPutKeyString(PDPageGetCosObj(marked), "FPMark",
+                        CosNewBoolean(PDDocGetCosDoc(made), false, true));
+    PDPageRelease(marked);
+    saveAs(made, in);
+    PDDocClose(made);
+    HeldOverSave h;
+    h.doc = open(in);
+    // The first page's content replaced: the numbers after it move in the renumbered write.
+    PDPage first = PDDocAcquirePage(h.doc, 0);
+    setContents(first, "1 0 0 rg 20 20 40 40 re f\n");
+    PDPageRelease(first);
+    h.page = PDDocAcquirePage(h.doc, 2);
+    h.dict = PDPageGetCosObj(h.page);
+    Notifications& n = Notifications::instance();
+    n.add(PDDocDidSaveNSEL, nullptr, reinterpret_cast<HFTEntry>(&heldDidSave), &h);
+    n.add(PDDocWillCloseNSEL, nullptr, reinterpret_cast<HFTEntry>(&heldWillClose), &h);
+    saveAs(h.doc, (t / "out.pdf").string(), PDSaveFull | PDSaveCollectGarbage | PDSaveLastWrite);
+    PDDocClose(h.doc); // the close listener lets the page go
+    n.remove(PDDocDidSaveNSEL, nullptr, reinterpret_cast<HFTEntry>(&heldDidSave), &h);
+    n.remove(PDDocWillCloseNSEL, nullptr, reinterpret_cast<HFTEntry>(&heldWillClose), &h);
+    EXPECT_EQ(h.heard, (std::vector<std::string>{"did-save 1111", "will-close 1111"}));
+    EXPECT_TRUE(qpdfChecks((t / "out.pdf").string()));
 }
 
 // A direct dictionary a document built in memory holds in two places (the catalog and a page)
