@@ -232,8 +232,11 @@ void CMMPage::endRun(int32_t first, int32_t last, bool ok) {
     for (CosObj obj : marked_)
         pdfTry([&] { removeRunMarkers(obj); });
     marked_.clear();
-    // Pages the content step did not convert lose what the run entered for them.
+    // Pages the content step did not convert lose what the run entered for them; the
+    // companion spaces still entered after that become the document's objects.
+    const std::vector<CompanionEntry> companions = enteredCompanions();
     undoEditsOfPagesNotConverted();
+    settleCompanionSpaces(companions);
     formResources_.clear();
     formResourcesHeld_.clear();
     paintsInTarget_.clear();

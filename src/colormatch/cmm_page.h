@@ -1011,6 +1011,23 @@ protected:
         double cmyk[4] = {0, 0, 0, 0};
     };
     StandIn blackStandIn_, allStandIn_;
+    // The one-colorant companions of DeviceN spaces with None colorants (addCompanionSpaces)
+    // stand in as direct copies, one per resource dictionary, until the run ends: those still
+    // entered then become one object per companion (settleCompanionSpaces), and one that the
+    // run took out again (unused, or on a page put back) leaves no object behind.
+    struct CompanionEntry {
+        size_t companion; // index into companionStandIns_
+        CosObj holder;
+        ASAtom key;
+        CosObj value;
+    };
+    struct CompanionStandIn {
+        ASAtom key;
+        std::vector<CosObj> copies;
+    };
+    std::vector<CompanionStandIn> companionStandIns_;
+    std::vector<CompanionEntry> enteredCompanions() const;
+    void settleCompanionSpaces(const std::vector<CompanionEntry>& entered);
     std::unique_ptr<PDFCSpace> defaultCMYK_;
     std::unique_ptr<PDFCSpace> defaultRGB_;
     std::unique_ptr<PDFCSpace> defaultGray_;

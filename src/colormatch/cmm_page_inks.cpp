@@ -570,18 +570,87 @@ void CMMPage::addCompanionSpaces(PDFCSpaceSet& set) {
         while (first < space->components() && names[first] == none)
             ++first;
         PDFCSpace companion(*space);
-        if (!companion.removeNoneColorants(cos_) || !companion.IsSeparationOrDeviceN())
+        if (!companion.removeNoneColorants(cos_, CosStorage::Direct) ||
+            !companion.IsSeparationOrDeviceN())
             continue;
         const char* base = pdfNameString(space->name());
         char text[300];
         std::snprintf(text, sizeof text, "%s_S%d", base ? base : "", first);
         const ASAtom key = atom(text);
+        // Several remaining colorants make a DeviceN space, which is always its own object.
+        const bool standIn = !CosObjIsIndirect(companion.object());
+        CompanionStandIn entered{key, {}};
         for (CosObj parent : space->parents()) {
             CosObj dict = pdfDictGet(parent, "ColorSpace");
             if (CosObjGetType(dict) != CosDict)
                 dict = parent;
-            if (CosObjGetType(dict) == CosDict && !CosDictKnown(dict, key))
-                putForPage(editPage_, dict, key, pdfCopyObject(cos_, companion.object()));
+            if (CosObjGetType(dict) == CosDict && !CosDictKnown(dict, key)) {
+                const CosObj value = pdfCopyObject(cos_, companion.object());
+                putForPage(editPage_, dict, key, value);
+                if (standIn)
+                    entered.copies.push_back(value);
+            }
         }
+        if (!entered.copies.empty())
+            companionStandIns_.push_back(std::move(entered));
     }
+}
+
+std::vector<CMMPage::CompanionEntry> CMMPage::enteredCompanions() const {
+    std::vector<CompanionEntry> entered;
+    if (companionStandIns_.empty())
+        return entered;
+    // Where a copy went: its own dictionary, and any other a colour painting with it put it
+    // into; the run's records of its entries name them all.
+    auto companionOf = [&](CosObj value) {
+        for (size_t c = 0; c < companionStandIns_.size(); ++c)
+            for (CosObj copy : companionStandIns_[c].copies)
+                if (CosObjEqual(value, copy))
+                    return c;
+        return companionStandIns_.size();
+    };
+    for (const ResourceEdit& edit : resourceEdits_)
+        if (const size_t c = companionOf(edit.after); c < companionStandIns_.size())
+            entered.push_back({c, edit.holder, edit.key, edit.after});
+    return entered;
+}
+
+namespace {
+
+// The document's object for a one-colorant space stood in by a direct copy: the array and its
+// tint function each an object, as a space made indirect has them.
+CosObj separationObjectOf(CosDoc doc, CosObj direct) {
+    const int n = CosArrayLength(direct);
+    CosObj made = CosNewArray(doc, true, n);
+    for (int i = 0; i < n; ++i) {
+        CosObj v = CosArrayGet(direct, i);
+        if (i == 3 && CosObjGetType(v) == CosDict && !CosObjIsIndirect(v)) {
+            CosObj tint = CosNewDict(doc, true, pdfDictSize(v));
+            for (const PDFEntry& e : pdfEntries(v))
+                CosDictPut(tint, CosNameValue(e.key), pdfCopyObject(doc, e.value));
+            v = tint;
+        } else {
+            v = pdfCopyObject(doc, v);
+        }
+        CosArrayPut(made, i, v);
+    }
+    return made;
+}
+
+} // namespace
+
+void CMMPage::settleCompanionSpaces(const std::vector<CompanionEntry>& entered) {
+    std::vector<CosObj> made(companionStandIns_.size(), CosNewNull());
+    auto settle = [&](size_t c, CosObj holder, ASAtom key) {
+        CosObj& object = made[c];
+        if (CosObjGetType(object) == CosNull)
+            object = separationObjectOf(cos_, CosDictGet(holder, key));
+        CosDictPut(holder, key, object);
+    };
+    for (const CompanionEntry& e : entered)
+        pdfTry([&] {
+            if (CosObjEqual(CosDictGet(e.holder, e.key), e.value))
+                settle(e.companion, e.holder, e.key);
+        });
+    companionStandIns_.clear();
 }

@@ -3,7 +3,8 @@
 // dropped would stay in the file for good as a live object that nothing refers to. Each of the
 // four batch commands runs on the window's document (its registered command, as the batch runs
 // it) over pages of Ghostscript (a spot in a form, spot text; for trapping, whose spot mapping
-// converts them, also spot and DeviceN shadings, shading patterns and a mesh, and a form placed
+// converts them, also spot and DeviceN shadings, shading patterns and a mesh, a DeviceN space
+// with a None colorant, whose companion space the mapping leaves unused, and a form placed
 // twice), cairo (text, a form and an image, a soft mask), ReportLab (spots), pdfTeX (an embedded
 // font, a placed page) and pikepdf (a soft mask and a transparency group), made by
 // tests/support/spot_objects.py and producer_files.py. Trapping converts a document's pages one
@@ -109,7 +110,7 @@ TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocume
          {},
          {"gs_text.pdf", "cairo_text_form_image.pdf", "cairo_smask.pdf", "reportlab_spots.pdf",
           "hand_soft_mask_group.pdf", "gs_shading_sep.pdf", "gs_shading_dn2_pattern.pdf",
-          "gs_mesh.pdf", "gs_patterns.pdf", "pdftex_imported.pdf",
+          "gs_mesh.pdf", "gs_patterns.pdf", "gs_devicen_none.pdf", "pdftex_imported.pdf",
           "spot_objects.py/gs_form.pdf", "hand_shared_resources.pdf", "qpdf_merged.pdf",
           "shared_fonts.pdf"}},
     };

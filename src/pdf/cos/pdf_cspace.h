@@ -211,9 +211,11 @@ public:
     // decode: a 16.16 pair per base component on the 0..255 scale, or null.
     bool remapLookup(CosDoc doc, const ASUns8* const* curves, CurveSense sense,
                      const ASFixed* decode);
-    // flags: one per component (of the base for Indexed), non-zero = remove.
-    bool removeColorants(CosDoc doc, const ASInt16* flags);
-    bool removeNoneColorants(CosDoc doc);
+    // flags: one per component (of the base for Indexed), non-zero = remove. The space made
+    // for what is kept is stored as makeDeviceN stores it.
+    bool removeColorants(CosDoc doc, const ASInt16* flags,
+                         CosStorage storage = CosStorage::Indirect);
+    bool removeNoneColorants(CosDoc doc, CosStorage storage = CosStorage::Indirect);
     bool removeRedundantColorants(CosDoc doc);
     bool replaceColorant(CosDoc doc, int index, PDFCSpace& replacement);
     bool replaceICCLabAlternate(CosDoc doc);

@@ -149,7 +149,7 @@ bool PDFCSpace::remapLookup(CosDoc doc, const ASUns8* const* curves, CurveSense 
     return true;
 }
 
-bool PDFCSpace::removeColorants(CosDoc doc, const ASInt16* flags) {
+bool PDFCSpace::removeColorants(CosDoc doc, const ASInt16* flags, CosStorage storage) {
     if (kind_ == kDeviceCMYK) {
         static const char* const process[4] = {"Cyan", "Magenta", "Yellow", "Black"};
         ASAtom names[4];
@@ -168,7 +168,7 @@ bool PDFCSpace::removeColorants(CosDoc doc, const ASInt16* flags) {
         // Removing every plate would leave a space that paints nothing.
         if (kept == 0)
             return false;
-        makeDeviceN(doc, name_, kept, names, c, m, y, k);
+        makeDeviceN(doc, name_, kept, names, c, m, y, k, nullptr, storage);
         return true;
     }
     if (kind_ == kDeviceN) {
@@ -194,7 +194,7 @@ bool PDFCSpace::removeColorants(CosDoc doc, const ASInt16* flags) {
         }
         if (kept == 0)
             return false;
-        makeDeviceN(doc, name_, kept, keptNames, c, m, y, k);
+        makeDeviceN(doc, name_, kept, keptNames, c, m, y, k, nullptr, storage);
         return true;
     }
     if (kind_ == kIndexed) {
@@ -206,7 +206,7 @@ bool PDFCSpace::removeColorants(CosDoc doc, const ASInt16* flags) {
             return false;
         std::vector<ASUns8> table(kTableRoom);
         const int len = getLookup(table.data());
-        const bool done = base.removeColorants(doc, flags);
+        const bool done = base.removeColorants(doc, flags, storage);
         if (done && base.components_ != before) {
             std::vector<ASUns8> compact;
             for (int at = 0; at + before <= len; at += before)
@@ -224,7 +224,7 @@ bool PDFCSpace::removeColorants(CosDoc doc, const ASInt16* flags) {
     return false;
 }
 
-bool PDFCSpace::removeNoneColorants(CosDoc doc) {
+bool PDFCSpace::removeNoneColorants(CosDoc doc, CosStorage storage) {
     if (!IsSeparationOrDeviceN() || components_ < 2)
         return false;
     ASAtom names[kMaxComponents];
@@ -241,7 +241,7 @@ bool PDFCSpace::removeNoneColorants(CosDoc doc) {
         flags[0] = 0;
         --flagged;
     }
-    return flagged > 0 && removeColorants(doc, flags);
+    return flagged > 0 && removeColorants(doc, flags, storage);
 }
 
 bool PDFCSpace::removeRedundantColorants(CosDoc doc) {
