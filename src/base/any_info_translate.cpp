@@ -98,6 +98,7 @@ constexpr CodeKey kCodeKeys[] = {
     {327, "IDS_TRAP_CONTENT_SIZE_LIMIT", Form::Text},
     {328, "IDS_TRAP_OBJECT_NUMBER_LIMIT", Form::Text},
     {329, "IDS_TRAP_TRAP_TIME_LIMIT", Form::Text},
+    {330, "IDS_TRAP_TEXT_READ_APART", Form::Text},
     {1001, "IDS_CMM_INFO_PDF_NAME", Form::Text},
     {1002, "IDS_CMM_INFO_ABORT", Form::Plain},
     {1003, "IDS_CMM_INFO_TIME", Form::Text},

@@ -398,8 +398,12 @@ bool CMMPage::rewriteStream(StreamRun& run, CosObj stream) {
     std::string collector;
     const Ops& o = ops();
     DURING
+    // Where the operands of the operator being read begin.
+    ASInt32 operatorStart = 0;
     for (;;) {
         int n = 0;
+        if (operands_.count == 0)
+            operatorStart = offset;
         if (!kept) {
             n = pdfPushContentToken(source, block.data() + offset, operands_, collector,
                                     block.data() + block.size() - 1);
@@ -424,9 +428,18 @@ bool CMMPage::rewriteStream(StreamRun& run, CosObj stream) {
             continue;
         // As the interpreter reads them (PDFTokenList::OperandFit): too many operands by their
         // last ones, missing numbers as 0, an operator missing an operand of another kind
-        // passed over; the page's walk warned of them.
-        if (operands_.fitOperands() == PDFTokenList::OperandFit::Short) {
+        // passed over; the page's walk warned of them. One passed over, and a text operator
+        // that did not fit, goes back as the file had it, for readers to take as they took it.
+        const PDFTokenList::OperandFit fit = operands_.fitOperands();
+        run.asRead.clear();
+        if (pdfWritesMisfitAsRead(a, fit))
+            run.asRead = pdfOperatorAsRead(block.data() + operatorStart, block.data() + offset);
+        if (fit == PDFTokenList::OperandFit::Short) {
             operands_.count = 0;
+            if (!run.buffer.Write(run.asRead.data(), static_cast<ASInt32>(run.asRead.size()))) {
+                ok = false;
+                break;
+            }
             continue;
         }
         if (a == o.BI) {
@@ -529,6 +542,15 @@ bool writeTokens(PDFContentBuf& buf, PDFTokenList& list) {
     return ok;
 }
 
+// The operator on top of list written back: as the file had it where the run keeps those
+// bytes (a text operator whose operands did not fit), else as read.
+bool writeOperator(PDFContentBuf& buf, const std::string& asRead, PDFTokenList& list) {
+    if (asRead.empty())
+        return writeTokens(buf, list);
+    list.count = 0;
+    return buf.Write(asRead.data(), static_cast<ASInt32>(asRead.size()));
+}
+
 } // namespace
 
 CosObj CMMPage::findNamed(StreamRun& run, const char* category, ASAtom name, CosObj* where) {
@@ -565,14 +587,14 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
             run.extras.resize(static_cast<size_t>(run.stack.capacity()));
         // The extras mirror the stack: slot 0 is current, slot depth the saved copy.
         run.extras[static_cast<size_t>(run.stack.depth)] = run.extras[0];
-        return writeTokens(buf, operands_);
+        return writeOperator(buf, run.asRead, operands_);
     }
     if (a == o.Q) {
         if (run.stack.depth > 0) {
             run.extras[0] = run.extras[static_cast<size_t>(run.stack.depth)];
             run.stack.pop();
         }
-        return writeTokens(buf, operands_);
+        return writeOperator(buf, run.asRead, operands_);
     }
     if (a == o.ri)
         return rewriteIntent(run);
@@ -601,11 +623,11 @@ bool CMMPage::rewriteOperator(StreamRun& run) {
     if (a == o.Tf && count == 3 && operands_.at(0).kind == PDFToken::kName) {
         if (!convertType3Font(run, atom(operands_.at(0).text.c_str() + 1)))
             return false;
-        return writeTokens(buf, operands_);
+        return writeOperator(buf, run.asRead, operands_);
     }
     if (a == o.Do || a == o.sh)
         return rewriteDrawnObject(run, a);
-    return writeTokens(buf, operands_);
+    return writeOperator(buf, run.asRead, operands_);
 }
 
 bool CMMPage::rewriteIntent(StreamRun& run) {
@@ -624,7 +646,7 @@ bool CMMPage::rewriteIntent(StreamRun& run) {
     const ASAtom intent = atom(t.text.c_str() + 1);
     state.color.setIntent(intent);
     conv.writtenIntent = static_cast<int>(intent);
-    return writeTokens(buf, operands_);
+    return writeOperator(buf, run.asRead, operands_);
 }
 
 bool CMMPage::rewriteExtGState(StreamRun& run) {
@@ -666,7 +688,7 @@ bool CMMPage::rewriteExtGState(StreamRun& run) {
     }
     if (CosObjGetType(fillEntry) == CosBoolean)
         conv.writtenFillOP = CosBooleanValue(fillEntry);
-    return writeTokens(buf, operands_);
+    return writeOperator(buf, run.asRead, operands_);
 }
 
 namespace {
@@ -794,9 +816,10 @@ bool CMMPage::rewriteTextMode(StreamRun& run) {
         return operatorFailed(run);
     conv.textMode = operands_.at(0).getInt();
     conv.textModeGiven = true;
-    if (conv.textMode == 7) {
-        conv.writtenTextMode = 7;
-        return writeTokens(buf, operands_);
+    // A mode as the file had it stays where it stands: the text it applies to needs no line.
+    if (conv.textMode == 7 || !run.asRead.empty()) {
+        conv.writtenTextMode = conv.textMode;
+        return writeOperator(buf, run.asRead, operands_);
     }
     operands_.count = 0;
     return true;
@@ -867,7 +890,7 @@ bool CMMPage::rewritePathStartOrText(StreamRun& run, bool text) {
             ++run.unwrittenChanges;
         }
     }
-    return writeTokens(buf, operands_);
+    return writeOperator(buf, run.asRead, operands_);
 }
 
 bool CMMPage::rewritePaintingOperator(StreamRun& run, ASAtom op) {
@@ -917,7 +940,7 @@ bool CMMPage::rewritePaintingOperator(StreamRun& run, ASAtom op) {
         operands_.count = 0;
         operands_.pushOperator(replace);
     }
-    return writeTokens(buf, operands_);
+    return writeOperator(buf, run.asRead, operands_);
 }
 
 bool CMMPage::rewriteDrawnObject(StreamRun& run, ASAtom op) {
@@ -927,7 +950,7 @@ bool CMMPage::rewriteDrawnObject(StreamRun& run, ASAtom op) {
     ConvState& conv = run.extras[0];
     const PDFToken& t = operands_.at(0);
     if (count != 2 || t.kind != PDFToken::kName)
-        return writeTokens(buf, operands_);
+        return writeOperator(buf, run.asRead, operands_);
     const ASAtom objName = atom(t.text.c_str() + 1);
     CosObj where = CosNewNull();
     CosObj obj =
@@ -942,7 +965,7 @@ bool CMMPage::rewriteDrawnObject(StreamRun& run, ASAtom op) {
             operands_.count = 0;
             return true;
         }
-        return writeTokens(buf, operands_);
+        return writeOperator(buf, run.asRead, operands_);
     }
     if (isForm) {
         if (conv.pending && !writePendingColors(run, pendingSides(conv.pending), 4095))
@@ -1012,7 +1035,7 @@ bool CMMPage::rewriteDrawnObject(StreamRun& run, ASAtom op) {
         }
         operands_.count = 0;
         operands_.append(saved);
-        return writeTokens(buf, operands_);
+        return writeOperator(buf, run.asRead, operands_);
     }
     if (pdfIsDictOrStream(obj)) {
         // Images and shadings are converted by their own steps; they learn here how they
@@ -1026,7 +1049,7 @@ bool CMMPage::rewriteDrawnObject(StreamRun& run, ASAtom op) {
             return true;
         }
     }
-    return writeTokens(buf, operands_);
+    return writeOperator(buf, run.asRead, operands_);
 }
 
 ASAtom CMMPage::nameBeside(CosObj dict, ASAtom name, CosObj value) {

@@ -177,6 +177,8 @@ struct CMMPage::StreamRun {
     // A form without resources whose names resolve in the page's: converted once, it draws
     // on other pages too.
     bool sharedForm = false;
+    // The operator being rewritten as the file had it, where it goes back so (empty: as read).
+    std::string asRead;
     // The content's bytes after the operator being rewritten (to the end of its stream).
     const char* next = nullptr;
     const char* end = nullptr;

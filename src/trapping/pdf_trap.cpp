@@ -21,6 +21,7 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "graphics/obj_graphic.h"
+#include "pdf/content/page_contents_read.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/cos_snapshot.h"
 #include "pdf/cos/page_boxes.h"
@@ -506,6 +507,20 @@ bool PDFTrap::isLeftUntrapped(const PageRun& r) {
         char t[16];
         std::snprintf(t, sizeof t, "%d", r.page + 1);
         report(kInfoInformation, 216, t, kInfoAddNew);
+        return true;
+    }
+    // The trapped page states its text anew from what the run read; where readers draw its text
+    // operators apart (a Tf without its name, a mode out of range), only the page as it stands
+    // draws in each of them as it drew.
+    std::string apart;
+    pdfTry([&] {
+        PageHolder held(doc_, r.page);
+        PageContentsRead reader;
+        if (held.get() && reader.readPage(held.obj()))
+            apart = reader.textReadApart();
+    });
+    if (!apart.empty()) {
+        report(kInfoWarning, 330, apart.c_str(), kInfoAddNew);
         return true;
     }
     if (p.CheckContentSize >= 1) {

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,8 +22,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A file of the objects given, the first the catalog.
+const std::string kPdfFile = R"(
+def pdf(objs):
+    out = b'%PDF-1.4\n'
+    offsets = []
+    for i, o in enumerate(objs):
+        offsets.append(len(out))
+        out += ('%d 0 obj\n%s\nendobj\n' % (i + 1, o)).encode()
+    xref = len(out)
+    out += ('xref\n0 %d\n0000000000 65535 f \n' % (len(objs) + 1)).encode()
+    for o in offsets:
+        out += ('%010d 00000 n \n' % o).encode()
+    out += ('trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n'
+            % (len(objs) + 1, xref)).encode()
+    return out
+)";
+
 // One 100 x 100 pt page per file, its content given; "form" draws its content from a form.
-const char* const kMakeFiles = R"(
+const std::string kMakeFiles = kPdfFile + R"(
 import sys
 d = sys.argv[1]
 def write(name, content, form=None):
@@ -38,18 +56,7 @@ def write(name, content, form=None):
     if form:
         objs.append('<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << >> '
                     '/Length %d >>\nstream\n%s\nendstream' % (len(form), form))
-    out = b'%PDF-1.4\n'
-    offsets = []
-    for i, o in enumerate(objs):
-        offsets.append(len(out))
-        out += ('%d 0 obj\n%s\nendobj\n' % (i + 1, o)).encode()
-    xref = len(out)
-    out += ('xref\n0 %d\n0000000000 65535 f \n' % (len(objs) + 1)).encode()
-    for o in offsets:
-        out += ('%010d 00000 n \n' % o).encode()
-    out += ('trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n'
-            % (len(objs) + 1, xref)).encode()
-    open(d + '/' + name, 'wb').write(out)
+    open(d + '/' + name, 'wb').write(pdf(objs))
 write('rg_many.pdf', '1 0 0 rg 0 0 1 0 rg 0 0 100 100 re f')
 write('rg_few.pdf', '1 0 0 rg 0 1 rg 0 0 100 100 re f')
 write('sc_many.pdf', '/DeviceRGB cs 1 0 0 sc 0 0 1 0 sc 0 0 100 100 re f')
@@ -172,6 +179,26 @@ const Command kCommands[] = {
     {"KRVS_BATCH_Varnish_21", "VarnishCName = Varnish\n", false},
 };
 
+// The command over the files of dir, its results into dir/NAME, with a user folder of its own.
+fptest::RunResult runCommand(const fs::path& dir, const Command& command,
+                             const std::vector<std::string>& files) {
+    const fs::path params = dir / "params.txt";
+    fs::create_directories(dir / "user");
+    fptest::writeFile(params, command.params);
+    std::vector<std::string> argv = {"env",
+                                     "KV_STD_USERDATA=" + (dir / "user").string(),
+                                     (fptest::binaryDir() / "bin" / "fphost").string(),
+                                     "batch",
+                                     command.name,
+                                     "--params",
+                                     params.string(),
+                                     "-o",
+                                     (dir / command.name).string()};
+    for (const std::string& file : files)
+        argv.push_back((dir / file).string());
+    return fptest::runProgram(argv);
+}
+
 const std::string kWarning =
     ": warning: Operators with a wrong number of operands were read by their last operands, "
     "missing numbers taken as 0: page 1: ";
@@ -189,23 +216,13 @@ TEST(BatchOperandCounts, EveryCommandReadsThemAsGhostscriptAndWarnsNamingThePage
         if (c.drawn == Drawing::Painted)
             EXPECT_TRUE(input.back().middle.is(c.ghostscript)) << input.back().middle;
     }
-    fs::create_directories(dir / "user");
+    std::vector<std::string> files;
+    for (const Case& c : kCases)
+        files.push_back(c.file);
     for (const Command& command : kCommands) {
         SCOPED_TRACE(command.name);
-        const fs::path out = dir / command.name, params = dir / "params.txt";
-        fptest::writeFile(params, command.params);
-        std::vector<std::string> argv = {"env",
-                                         "KV_STD_USERDATA=" + (dir / "user").string(),
-                                         (fptest::binaryDir() / "bin" / "fphost").string(),
-                                         "batch",
-                                         command.name,
-                                         "--params",
-                                         params.string(),
-                                         "-o",
-                                         out.string()};
-        for (const Case& c : kCases)
-            argv.push_back((dir / c.file).string());
-        const auto r = fptest::runProgram(argv);
+        const fs::path out = dir / command.name;
+        const auto r = runCommand(dir.path(), command, files);
         EXPECT_EQ(r.exitCode, 0) << r.out;
         for (const Case& c : kCases) {
             SCOPED_TRACE(c.file);
@@ -239,6 +256,107 @@ TEST(BatchOperandCounts, EveryCommandReadsThemAsGhostscriptAndWarnsNamingThePage
                     {"mutool", "draw", "-o", (dir / "check.png").string(), written.string()});
                 EXPECT_FALSE(complains(mu.out)) << mu.out;
             }
+        }
+    }
+}
+
+namespace {
+
+// Text operators that readers draw apart, each between two shown lines of text over a process
+// and a spot fill (so that trapping has edges to trap and the colour conversion converts): a font
+// without its name (MuPDF gives the text a font of its own, poppler stops drawing the stream,
+// Ghostscript keeps the font before), spacings short their number, a render mode out of range
+// (Ghostscript fills the text, MuPDF and poppler draw nothing).
+const std::string kMakeTextFiles = kPdfFile + R"(
+import sys
+d = sys.argv[1]
+def write(name, op):
+    content = ('1 0 0 0 k 10 10 180 180 re f /Sp cs 1 sc 10 10 60 60 re f '
+               'BT /F1 14 Tf 0 1 0 0 k 20 150 Td (Before it) Tj %s 0 -40 Td (After it) Tj '
+               '0 -40 Td (And on) Tj ET' % op)
+    res = ('<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> '
+           '/ColorSpace << /Sp [/Separation /PANTONE#20185#20C /DeviceCMYK << /FunctionType 2 '
+           '/Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.9 0.8 0] /N 1 >>] >> >>')
+    objs = ['<< /Type /Catalog /Pages 2 0 R >>',
+            '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+            '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R '
+            '/Resources %s >>' % res,
+            '<< /Length %d >>\nstream\n%s\nendstream' % (len(content), content)]
+    open(d + '/' + name, 'wb').write(pdf(objs))
+for name, op in [a.split('=', 1) for a in sys.argv[2:]]:
+    write(name, op)
+)";
+
+struct TextCase {
+    const char* file;
+    const char* op; // between the first and the second line of text
+};
+
+const TextCase kTextCases[] = {
+    {"tf_no_name.pdf", "24 Tf"},  {"tf_four_numbers.pdf", "1 0 0 24 Tf"},
+    {"tf_bare.pdf", "Tf"},        {"tf_mangled_number.pdf", "1n24 Tf"},
+    {"tf_no_size.pdf", "/F1 Tf"}, {"tz_short.pdf", "Tz"},
+    {"tl_short.pdf", "TL"},       {"ts_short.pdf", "Ts"},
+    {"tc_short.pdf", "Tc"},       {"tw_short.pdf", "Tw"},
+    {"tc_two.pdf", "1 2 Tc"},     {"td_short.pdf", "5 Td"},
+    {"tr_short.pdf", "Tr"},       {"tr_nine.pdf", "9 Tr"},
+    {"tr_negative.pdf", "-1 Tr"},
+};
+
+// What mutool says drawing the file (its build's lack of colour management aside), line by line.
+std::set<std::string> mutoolSays(const fs::path& pdf, const fs::path& dir) {
+    const auto r = fptest::runProgram(
+        {"mutool", "draw", "-q", "-o", (dir / "said.png").string(), pdf.string()});
+    std::set<std::string> said;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("ICC support") == std::string::npos)
+            said.insert(line);
+    return said;
+}
+
+std::string popplerText(const fs::path& pdf, const fs::path& dir) {
+    const fs::path out = dir / "text.txt";
+    fs::remove(out);
+    fptest::runProgram({"pdftotext", "-q", pdf.string(), out.string()});
+    return fs::exists(out) ? fptest::readFile(out) : "(no text)";
+}
+
+} // namespace
+
+// Every command gives each reader the page it drew: the colour conversion (and the spot run and
+// trapping's own conversion, which share its writer) writes such an operator back as the file had
+// it, trapping, which states text anew, leaves the page untrapped and says so, the coating adds
+// its form over the content as it stands.
+TEST(BatchOperandCounts, TextOperatorsThatReadersDrawApartDrawAsTheFileDrew) {
+    fptest::TempDir dir;
+    std::vector<std::string> args = {dir.path().string()};
+    for (const TextCase& c : kTextCases)
+        args.push_back(std::string(c.file) + "=" + c.op);
+    const auto made = fptest::runPythonScript(kMakeTextFiles, args);
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    std::vector<std::string> files;
+    for (const TextCase& c : kTextCases)
+        files.push_back(c.file);
+    for (const Command& command : kCommands) {
+        SCOPED_TRACE(command.name);
+        const fs::path out = dir / command.name;
+        const auto r = runCommand(dir.path(), command, files);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        const bool traps = std::string(command.name) == "KRVS_BATCH_Trap_21";
+        for (const TextCase& c : kTextCases) {
+            SCOPED_TRACE(c.op);
+            const fs::path input = dir / c.file, written = out / c.file;
+            EXPECT_NE(r.out.find(input.string() + ": done"), std::string::npos) << r.out;
+            ASSERT_TRUE(fs::exists(written)) << r.out;
+            if (traps)
+                EXPECT_NE(r.out.find(input.string() + ": warning: Page 1: The page was left "
+                                                      "untrapped: readers draw its text "
+                                                      "operators apart"),
+                          std::string::npos)
+                    << r.out;
+            EXPECT_EQ(mutoolSays(written, dir.path()), mutoolSays(input, dir.path()));
+            EXPECT_EQ(popplerText(written, dir.path()), popplerText(input, dir.path()));
         }
     }
 }

@@ -203,9 +203,10 @@ void PageContentsRead::reportMisfits(int32_t page, AnyInfo* info) const {
     }
 }
 
-void PageContentsRead::noteMisfit(const PDFTokenList& list, int taken) {
-    if (misfits_++ > 0)
-        return;
+namespace {
+
+// The operator on top of list with its operands, on one line, at most some 150 characters.
+std::string operatorLine(const PDFTokenList& list) {
     char text[208];
     int length = 0;
     if (!list.format(text, 160, &length))
@@ -214,14 +215,28 @@ void PageContentsRead::noteMisfit(const PDFTokenList& list, int taken) {
     std::replace(said.begin(), said.end(), '\n', ' ');
     while (!said.empty() && said.back() == ' ')
         said.pop_back();
-    firstMisfit_ = said + " (" + std::to_string(list.operandCount()) + " operands, it takes " +
-                   std::to_string(taken) + ")";
+    return said;
+}
+
+} // namespace
+
+void PageContentsRead::noteMisfit(const PDFTokenList& list, int taken) {
+    if (misfits_++ > 0)
+        return;
+    firstMisfit_ = operatorLine(list) + " (" + std::to_string(list.operandCount()) +
+                   " operands, it takes " + std::to_string(taken) + ")";
+}
+
+void PageContentsRead::noteTextReadApart(const PDFTokenList& list, const char* note) {
+    if (firstTextReadApart_.empty())
+        firstTextReadApart_ = operatorLine(list) + note;
 }
 
 bool PageContentsRead::readPage(CosObj page) {
     reason_.clear();
     pageColours_ = {1, 1}; // DeviceGray
     misfits_ = 0;
+    firstTextReadApart_.clear();
     openPathsAtText_ = 0;
     firstMisfit_.clear();
     dataDamaged_ = false;
@@ -388,8 +403,9 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                         kScn = ASAtomFromString("scn"), kSCN = ASAtomFromString("SCN"),
                         kTf = ASAtomFromString("Tf"), kGs = ASAtomFromString("gs"),
                         kq = ASAtomFromString("q"), kQ = ASAtomFromString("Q"),
-                        kBT = ASAtomFromString("BT"), kTrue = ASAtomFromString("true"),
-                        kFalse = ASAtomFromString("false"), kNull = ASAtomFromString("null");
+                        kBT = ASAtomFromString("BT"), kTr = ASAtomFromString("Tr"),
+                        kTrue = ASAtomFromString("true"), kFalse = ASAtomFromString("false"),
+                        kNull = ASAtomFromString("null");
     // The components of the fill and stroke spaces in force by save level, where the walk
     // knows them (0 where not: a form drawn from anywhere, a Pattern space): what sc, scn, SC
     // and SCN take. A page's streams begin in DeviceGray and go on from each other.
@@ -470,11 +486,16 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                     const int have = list.operandCount();
                     if (taken >= 0 && have >= 0 && have != taken) {
                         noteMisfit(list, taken);
+                        if (pdfIsTextOperator(op))
+                            noteTextReadApart(list, "");
                         if (list.fitOperands(taken, kind) == PDFTokenList::OperandFit::Short) {
                             list.count = 0;
                             continue;
                         }
                     }
+                    if (op == kTr && list.count == 2 && list.at(0).isNumber() &&
+                        (list.at(0).getDouble() < 0 || list.at(0).getDouble() > 7))
+                        noteTextReadApart(list, " (no render mode)");
                     const int count = list.count;
                     const PDFToken* last = count >= 2 ? &list.at(count - 2) : nullptr;
                     const bool named = last && last->kind == PDFToken::kName &&

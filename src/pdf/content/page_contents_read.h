@@ -79,6 +79,11 @@ public:
     // a text object begun while a path was still open adds warning 231 "page N: m ... BT".
     void reportMisfits(int32_t page, AnyInfo* info) const;
     int misfits() const { return misfits_; }
+    // The first text operator of the page read whole that readers draw apart, as the page
+    // stands ("24 Tf", "9 Tr (no render mode)"; empty: none): one of too many or too few
+    // operands, or a render mode out of range. Writers that state text anew from what they
+    // read cannot give each reader what it drew.
+    const std::string& textReadApart() const { return firstTextReadApart_; }
 
     // Whether a check warns of operators whose operands do not fit (reportMisfits), or leaves
     // that to the check its run made of the pages before it started.
@@ -142,6 +147,7 @@ private:
     bool judgeInlineImage(CosObj dict, CosObj resources, ASInt32 dataLength);
     bool fail(const std::string& why);
     void noteMisfit(const PDFTokenList& list, int taken);
+    void noteTextReadApart(const PDFTokenList& list, const char* note);
     // The operands the operator on top of list takes and their kind (pdfContentOperandCount),
     // those of sc, scn, SC and SCN by the space in force where the walk knows it; keeps colours
     // (the fill and stroke spaces' components by save level) as q, Q and the colour operators
@@ -166,6 +172,7 @@ private:
     std::string reason_;
     int misfits_ = 0;
     std::string firstMisfit_;
+    std::string firstTextReadApart_;
     // Text objects begun while a path was still open (m ... BT): read as renderers draw them.
     int openPathsAtText_ = 0;
     bool dataDamaged_ = false;

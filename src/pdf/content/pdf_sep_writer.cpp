@@ -282,8 +282,12 @@ bool PDFSepWriter::rewriteContentStream(CosObj stream, CosObj resources) {
     ASStm source = ASMemStmRdOpen(block.data(), block.size() - 1);
     ASInt32 offset = 0;
     bool ok = true;
+    // Where the operands of the operator being read begin.
+    ASInt32 operatorStart = 0;
     DURING
     for (;;) {
+        if (operands_.count == 0)
+            operatorStart = offset;
         const int n = pdfPushContentToken(source, block.data() + offset, operands_, collector_,
                                           block.data() + block.size() - 1);
         if (n <= 0) {
@@ -302,9 +306,15 @@ bool PDFSepWriter::rewriteContentStream(CosObj stream, CosObj resources) {
             continue;
         // As the interpreter reads them (PDFTokenList::OperandFit): too many operands by their
         // last ones, missing numbers as 0, an operator missing an operand of another kind
-        // passed over.
-        if (operands_.fitOperands() == PDFTokenList::OperandFit::Short) {
+        // passed over. One passed over, and a text operator that did not fit (no colour
+        // operator), goes back as the file had it, for readers to take as they took it.
+        if (pdfWritesMisfitAsRead(a, operands_.fitOperands())) {
             operands_.count = 0;
+            const std::string asRead =
+                pdfOperatorAsRead(block.data() + operatorStart, block.data() + offset);
+            ok = buffer_->Write(asRead.data(), static_cast<ASInt32>(asRead.size()));
+            if (!ok)
+                break;
             continue;
         }
         if (a == ops.BI) {

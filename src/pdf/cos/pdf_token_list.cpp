@@ -1,6 +1,7 @@
 #include "pdf/cos/pdf_token_list.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -471,8 +472,12 @@ PDFTokenList::OperandFit PDFTokenList::fitOperands(int want, Operands kind) {
         pushCopy(op);
         return OperandFit::Padded;
     }
-    // The dropped tokens move behind the count, keeping their buffers for later pushes.
     const int drop = want == 0 ? count - 1 : starts[static_cast<size_t>(have - want)];
+    // Tf's last operands without the font name, d's without the array: the operand of the
+    // other kind is missing.
+    if (kind == Operands::NumbersAfterFirst && want > 0 && at(drop).isNumber())
+        return OperandFit::Short;
+    // The dropped tokens move behind the count, keeping their buffers for later pushes.
     std::rotate(entries_.begin(), entries_.begin() + drop, entries_.begin() + count);
     count -= drop;
     return OperandFit::Surplus;
@@ -484,6 +489,35 @@ PDFTokenList::OperandFit PDFTokenList::fitOperands() {
     Operands kind = Operands::Any;
     const int want = pdfContentOperandCount(static_cast<ASAtom>(at(count - 1).value), &kind);
     return fitOperands(want, kind);
+}
+
+bool pdfIsTextOperator(ASAtom op) {
+    static const std::array<ASAtom, 16> kText = [] {
+        std::array<ASAtom, 16> ops{};
+        const char* const names[] = {"BT", "ET", "Tc", "Tw", "Tz", "TL", "Tf", "Tr",
+                                     "Ts", "Td", "TD", "Tm", "T*", "Tj", "TJ", "'"};
+        for (size_t i = 0; i < ops.size(); ++i)
+            ops[i] = ASAtomFromString(names[i]);
+        return ops;
+    }();
+    static const ASAtom kShowSpaced = ASAtomFromString("\"");
+    return op == kShowSpaced || std::find(kText.begin(), kText.end(), op) != kText.end();
+}
+
+bool pdfWritesMisfitAsRead(ASAtom op, PDFTokenList::OperandFit fit) {
+    return fit == PDFTokenList::OperandFit::Short ||
+           (fit != PDFTokenList::OperandFit::Fits && pdfIsTextOperator(op));
+}
+
+std::string pdfOperatorAsRead(const char* begin, const char* end) {
+    auto blank = [](char c) {
+        return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+    };
+    while (begin < end && blank(*begin))
+        ++begin;
+    while (end > begin && blank(end[-1]))
+        --end;
+    return std::string(begin, end) + '\n';
 }
 
 int pdfContentOperandCount(ASAtom op, PDFTokenList::Operands* kind) {

@@ -127,7 +127,9 @@ public:
         Fits,    // as many as it takes, or an operator of no fixed count
         Surplus, // more: the first removed, so that its last ones stand before it
         Padded,  // fewer numbers than it takes: zeros appended after them
-        Short,   // fewer, not only numbers: nothing changes, and the operator is passed over
+        // fewer, not only numbers, or a Tf or d whose last operands lack the font name or the
+        // dash array: nothing changes, and the operator is passed over
+        Short,
     };
     // What the operator takes: how many operands, and whether all of them, or all after the
     // first (Tf's font name, d's dash array), are numbers (so that missing ones may be taken
@@ -156,6 +158,20 @@ private:
 // or its operands (sc, scn, SC, SCN, PS), for true, false and null, and for unknown operators.
 // `kind`, when given, receives whether they are all numbers.
 int pdfContentOperandCount(ASAtom op, PDFTokenList::Operands* kind = nullptr);
+
+// Whether the operator is one of a text object or the text state (BT to ", Tf among them).
+bool pdfIsTextOperator(ASAtom op);
+
+// Whether a writer that passes the operator through, its operands having fitted as `fit` says,
+// writes it back as the file had it rather than as it was read: an operator passed over
+// (Short), and a text operator of too many or too few operands. Readers take those apart in
+// ways no stated form keeps (MuPDF gives a Tf without its name a font of its own, poppler stops
+// drawing the stream at one short an operand), so only the same bytes draw as the file drew.
+bool pdfWritesMisfitAsRead(ASAtom op, PDFTokenList::OperandFit fit);
+
+// The bytes of content [begin, end) that an operator with its operands took, without the blanks
+// around them, and a line break: what a writer puts back for it.
+std::string pdfOperatorAsRead(const char* begin, const char* end);
 
 // Reads the next content token of source, whose bytes from the token on are text (up to
 // textEnd, NUL counting as a blank; without textEnd up to the first NUL), and pushes it onto

@@ -64,7 +64,9 @@ const Case kCases[] = {
     {"Do of a number", "5 Do", false, 2, "XObject Resource  missing"},
     {"text without a font", "BT (abc) Tj ET", false, 3, "No font defined for text command"},
     {"dash", "[3 2] 1 d [] 0 d", true, 0, nullptr},
-    {"dash without brackets", "3 2 1 d", false, 10, "2 1 d (operand count or type)"},
+    // Its last two operands hold no array: passed over, as a d missing its array.
+    {"dash without brackets", "3 2 1 d", true, 0, nullptr},
+    {"font size without the font's name among four numbers", "1 0 0 9 Tf", true, 0, nullptr},
     {"dash after a stray number", "7 [3 2] 1 d", true, 0, nullptr},
     {"too many dash values", "[1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1] 0 d", false, 10, nullptr},
     {"too many colour components of a pattern",

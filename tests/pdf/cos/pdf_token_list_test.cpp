@@ -1,5 +1,6 @@
 #include "pdf/cos/pdf_token_list.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -318,5 +319,64 @@ TEST(PDFTokenList, ContentTokensBeyondTheHostsRangeKeepTextAndStreamInStep) {
             for (size_t i = static_cast<size_t>(offset); i < c.text.size(); ++i)
                 EXPECT_TRUE(c.text[i] == 0 || c.text[i] == ' ') << i;
         }
+    }
+}
+
+// Operators of the wrong operand count as every walker reads them, and whether a writer that
+// passes them through puts back the bytes the file had.
+TEST(PDFTokenList, MisfitOperatorsAreReadByTheirLastOperandsAndTextOnesWrittenAsTheFileHadThem) {
+    costest::bindHost();
+    using Fit = PDFTokenList::OperandFit;
+    struct Case {
+        const char* text;
+        Fit fit;
+        const char* read;   // the tokens after the fit (the operator passed over: unchanged)
+        bool writtenAsRead; // a writer puts back the file's bytes
+    };
+    const Case cases[] = {
+        {"/F1 12 Tf", Fit::Fits, "/F1 12 Tf", false},
+        {"/F1 Tf", Fit::Padded, "/F1 0 Tf", true},
+        // No font name among the operands, nor among the last two of four: passed over.
+        {"24 Tf", Fit::Short, "24 Tf", true},
+        {"1 0 0  24 Tf", Fit::Short, "1 0 0 24 Tf", true},
+        {"Tf", Fit::Short, "Tf", true},
+        {"/F1 /F2 24 Tf", Fit::Surplus, "/F2 24 Tf", true},
+        {"[4 2] d", Fit::Padded, "[ 4 2 ] 0 d", false},
+        {"1 2 3 d", Fit::Short, "1 2 3 d", true},
+        {"Tz", Fit::Padded, "0 Tz", true},
+        {"1 2 Tc", Fit::Surplus, "2 Tc", true},
+        {"5 Td", Fit::Padded, "5 0 Td", true},
+        // Colours and paths keep the reading every reader is given alike.
+        {"0 0 1 0 rg", Fit::Surplus, "0 1 0 rg", false},
+        {"0 0 100 re", Fit::Padded, "0 0 100 0 re", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = std::string("  ") + c.text + "  ";
+        std::vector<char> block(text.begin(), text.end());
+        block.push_back(0);
+        ASStm stm = ASMemStmRdOpen(block.data(), text.size());
+        PDFTokenList list(10);
+        std::string scratch;
+        int offset = 0;
+        for (int n; (n = pdfPushContentToken(stm, block.data() + offset, list, scratch,
+                                             block.data() + text.size())) > 0;)
+            offset += n;
+        ASStmClose(stm);
+        ASSERT_GT(list.count, 0);
+        const ASAtom op = static_cast<ASAtom>(list.top().value);
+        const Fit fit = list.fitOperands();
+        EXPECT_EQ(fit, c.fit);
+        char read[200] = "";
+        int length = 0;
+        ASSERT_TRUE(list.format(read, sizeof read, &length));
+        std::string got(read, static_cast<size_t>(length));
+        std::replace(got.begin(), got.end(), '\n', ' ');
+        while (!got.empty() && got.back() == ' ')
+            got.pop_back();
+        EXPECT_EQ(got, c.read);
+        EXPECT_EQ(pdfWritesMisfitAsRead(op, fit), c.writtenAsRead);
+        EXPECT_EQ(pdfOperatorAsRead(block.data(), block.data() + text.size()),
+                  std::string(c.text) + "\n");
     }
 }
