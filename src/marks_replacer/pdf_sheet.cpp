@@ -286,7 +286,12 @@ bool PDFSheet::drawSheetFrames(FramedBoxes boxes, FrameStyle style) {
 }
 
 CosObj PDFSheet::newSheetEntry(CosDoc cos, const PlacedPDF& p, bool first) const {
-    CosObj d = CosNewDict(cos, false, 12);
+    const double* trim = p.finalPageBox();
+    // As many entries as it gets: every sheet keeps one entry a placed object until the file
+    // is written.
+    const int entries = 6 + first + p.mark + !p.file.empty() + (p.layoutID != 0) +
+                        (p.foldingID != 0) + !p.bleedUse + (trim != nullptr);
+    CosObj d = CosNewDict(cos, false, entries);
     if (first)
         pdfDictPut(d, "Version", CosNewString(cos, false, "21.00.018", 9));
     pdfDictPut(d, "Mark", CosNewBoolean(cos, false, p.mark));
@@ -310,7 +315,7 @@ CosObj PDFSheet::newSheetEntry(CosDoc cos, const PlacedPDF& p, bool first) const
     for (int i = 0; i < 6; ++i)
         CosArrayPut(ctm, i, CosNewFixed(cos, false, DoubleToFixed(p.trimMatrix()[i])));
     pdfDictPut(d, "CTM", ctm);
-    if (const double* trim = p.finalPageBox())
+    if (trim)
         pdfDictPut(d, "Trim", pdfNewNumberArray(cos, 4, trim, CosStorage::Direct));
     pdfDictPut(d, "Clip", pdfNewNumberArray(cos, 4, p.clip().data(), CosStorage::Direct));
     return d;

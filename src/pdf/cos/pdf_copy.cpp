@@ -129,15 +129,20 @@ enum class Mode { Copy, Clone };
 
 CosObj deepCopy(CosDoc doc, CosObj src, Mode mode);
 
-// Stores copies of the source dictionary's entries into target (keep-existing off).
-void copyEntries(CosDoc doc, CosObj target, CosObj source, Mode mode, bool skipLength) {
+// Stores copies of a source dictionary's entries into target (keep-existing off).
+void copyEntries(CosDoc doc, CosObj target, const std::vector<PDFEntry>& entries, Mode mode,
+                 bool skipLength) {
     static const ASAtom lengthAtom = ASAtomFromString("Length");
-    for (const auto& e : pdfEntries(source)) {
+    for (const auto& e : entries) {
         const ASAtom k = CosNameValue(e.key);
         if (skipLength && k == lengthAtom)
             continue;
         CosDictPut(target, k, deepCopy(doc, e.value, mode));
     }
+}
+
+void copyEntries(CosDoc doc, CosObj target, CosObj source, Mode mode, bool skipLength) {
+    copyEntries(doc, target, pdfEntries(source), mode, skipLength);
 }
 
 std::vector<char> rawBytes(CosObj src) {
@@ -185,10 +190,14 @@ CosObj copyContainer(CosDoc doc, CosObj src, Mode mode) {
     const bool cacheIt = gCache && indirect && (mode == Mode::Clone || CosObjGetDoc(src) != doc);
     switch (CosObjGetType(src)) {
     case CosDict: {
-        CosObj d = CosNewDict(doc, indirect, 10);
+        // Made as large as its source: a sheet's copies of resources, fonts and their
+        // descriptors stay in memory until the document is written, and most hold a few entries.
+        const std::vector<PDFEntry> entries = pdfEntries(src);
+        const auto size = static_cast<ASTArraySize>(std::max<size_t>(entries.size(), 1));
+        CosObj d = CosNewDict(doc, indirect, size);
         if (cacheIt)
             enterCache(src, d);
-        copyEntries(doc, d, src, mode, false);
+        copyEntries(doc, d, entries, mode, false);
         return d;
     }
     case CosArray: {
