@@ -52,6 +52,16 @@ bool unionIsRect(const ObjRect& A, const ObjRect& B) {
     return strictly(A, B) || strictly(B, A);
 }
 
+// Both operands split by the window they overlap in: the kernel sees only the parts inside it.
+struct WindowSplit {
+    ObjRef<ObjGraphic> aOut = fresh(), aIn = fresh(), bOut = fresh(), bIn = fresh();
+    WindowSplit(ObjGraphic& a, ObjGraphic& b, const ObjRect& window) {
+        a.splitByWindow(*aOut, *aIn, window);
+        b.splitByWindow(*bOut, *bIn, window);
+    }
+    static ObjRef<ObjGraphic> fresh() { return ObjRef<ObjGraphic>::adopt(new ObjGraphic()); }
+};
+
 // ObjRect's constructor orders its corners; the window needs them as computed.
 struct Window {
     double x0, y0, x1, y1;
@@ -349,16 +359,11 @@ int ObjGraphic::unionOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisItems,
         return 0;
     }
     const ObjRect win(w.x0, w.y0, w.x1, w.y1);
-    ObjRef<ObjGraphic> aOut = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
-    ObjRef<ObjGraphic> aIn = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
-    ObjRef<ObjGraphic> bOut = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
-    ObjRef<ObjGraphic> bIn = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
-    splitByWindow(*aOut, *aIn, win);
-    other.splitByWindow(*bOut, *bIn, win);
+    const WindowSplit split(*this, other, win);
     bool keepRanks = true;
     ObjGraphic* result = nullptr;
-    if (aIn->itemCount() && bIn->itemCount()) {
-        const int code = aIn->kernelBooleanOp(*bIn, kUnion, &result, precision);
+    if (split.aIn->itemCount() && split.bIn->itemCount()) {
+        const int code = split.aIn->kernelBooleanOp(*split.bIn, kUnion, &result, precision);
         if (code != 0)
             return code;
         if (!result)
@@ -367,11 +372,11 @@ int ObjGraphic::unionOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisItems,
             keepRanks = result->itemCount() < 2;
     } else {
         result = new ObjGraphic();
-        result->appendFrom(*aIn, {.items = thisItems, .mergeRanks = true});
-        result->appendFrom(*bIn, {.items = otherItems, .mergeRanks = true});
+        result->appendFrom(*split.aIn, {.items = thisItems, .mergeRanks = true});
+        result->appendFrom(*split.bIn, {.items = otherItems, .mergeRanks = true});
     }
-    result->appendFrom(*aOut, {.items = thisItems, .mergeRanks = keepRanks});
-    result->appendFrom(*bOut, {.items = otherItems, .mergeRanks = keepRanks});
+    result->appendFrom(*split.aOut, {.items = thisItems, .mergeRanks = keepRanks});
+    result->appendFrom(*split.bOut, {.items = otherItems, .mergeRanks = keepRanks});
     *out = result;
     return 0;
 }
@@ -402,15 +407,10 @@ int ObjGraphic::intersectOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisIt
     // Most operands lie whole in the window: then nothing is split off.
     if (wholeInWindow(*this, win) && wholeInWindow(other, win))
         return kernelBooleanOp(other, kIntersect, out, precision);
-    ObjRef<ObjGraphic> aOut = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
-    ObjRef<ObjGraphic> aIn = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
-    ObjRef<ObjGraphic> bOut = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
-    ObjRef<ObjGraphic> bIn = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
-    splitByWindow(*aOut, *aIn, win);
-    other.splitByWindow(*bOut, *bIn, win);
-    if (!aIn->itemCount() || !bIn->itemCount())
+    const WindowSplit split(*this, other, win);
+    if (!split.aIn->itemCount() || !split.bIn->itemCount())
         return 0;
-    return aIn->kernelBooleanOp(*bIn, kIntersect, out, precision);
+    return split.aIn->kernelBooleanOp(*split.bIn, kIntersect, out, precision);
 }
 
 int ObjGraphic::subtractOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisItems,
@@ -448,26 +448,21 @@ int ObjGraphic::subtractOp(ObjGraphic& other, ObjGraphic** out, ItemCopy thisIte
         *out = result ? result : new ObjGraphic();
         return 0;
     }
-    ObjRef<ObjGraphic> aOut = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
-    ObjRef<ObjGraphic> aIn = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
-    ObjRef<ObjGraphic> bOut = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
-    ObjRef<ObjGraphic> bIn = ObjRef<ObjGraphic>::adopt(new ObjGraphic());
-    splitByWindow(*aOut, *aIn, win);
-    other.splitByWindow(*bOut, *bIn, win);
+    const WindowSplit split(*this, other, win);
     ObjGraphic* result = nullptr;
     bool keepRanks = true;
-    if (aIn->itemCount() && bIn->itemCount()) {
-        const int code = aIn->kernelBooleanOp(*bIn, kSubtract, &result, precision);
+    if (split.aIn->itemCount() && split.bIn->itemCount()) {
+        const int code = split.aIn->kernelBooleanOp(*split.bIn, kSubtract, &result, precision);
         if (code != 0)
             return code;
         if (!result)
             result = new ObjGraphic();
         else
-            keepRanks = aIn->itemCount() < 2 && result->itemCount() < 2;
+            keepRanks = split.aIn->itemCount() < 2 && result->itemCount() < 2;
     } else {
-        result = new ObjGraphic(*aIn, thisItems);
+        result = new ObjGraphic(*split.aIn, thisItems);
     }
-    result->appendFrom(*aOut, {.items = thisItems, .mergeRanks = keepRanks});
+    result->appendFrom(*split.aOut, {.items = thisItems, .mergeRanks = keepRanks});
     *out = result;
     return 0;
 }
