@@ -132,12 +132,11 @@ void ObjGraphic::translate(double dx, double dy) {
     }
 }
 
-int32_t ObjGraphic::removeTinyItems(double limit) {
+int32_t ObjGraphic::removeItemsWhere(const std::function<bool(ObjGeom*)>& pick) {
     int32_t removed = 0;
     PtrList& l = _items.ptrList();
     for (l.cursor = l.first; l.cursor->item;) {
-        const double a = static_cast<ObjGeom*>(l.cursor->item)->area();
-        if (a > -limit && a < limit) {
+        if (pick(static_cast<ObjGeom*>(l.cursor->item))) {
             _items.removeCurrent(CursorTo::Following);
             ++removed;
         } else {
@@ -147,6 +146,13 @@ int32_t ObjGraphic::removeTinyItems(double limit) {
     if (removed)
         _ranks.clear();
     return removed;
+}
+
+int32_t ObjGraphic::removeTinyItems(double limit) {
+    return removeItemsWhere([limit](ObjGeom* item) {
+        const double a = item->area();
+        return a > -limit && a < limit;
+    });
 }
 
 void ObjGraphic::appendFrom(ObjGraphic& other, AppendItems how) {

@@ -305,6 +305,9 @@ private:
                        ObjGraphic* collector);
     void takeResolvedSet(LC_PathSet* set, bool keepOpen, ObjGraphic* collector);
     void dropOpenAndFlatItems();
+    // Removes the items `pick` names, each asked once in order; the ranks, which number the
+    // items, go when any item went. How many went.
+    int32_t removeItemsWhere(const std::function<bool(ObjGeom*)>& pick);
     int resolveOnRetryLadder(const ResolveOptions& options, ObjGraphic* collector,
                              const ObjRect* clip, int code);
     bool replaceByTracedCoverage(bool nonzero, const ObjRect* clip);

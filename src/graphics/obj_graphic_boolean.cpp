@@ -213,23 +213,13 @@ void ObjGraphic::splitByWindow(ObjGraphic& outside, ObjGraphic& inside, const Ob
 }
 
 int32_t ObjGraphic::removeItemsOutside(const ObjRect& r) {
-    int32_t removed = 0;
-    PtrList& l = _items.ptrList();
-    for (l.cursor = l.first; l.cursor->item;) {
+    const int32_t removed = removeItemsWhere([&r](ObjGeom* item) {
         ObjRect b;
-        if (static_cast<ObjGeom*>(l.cursor->item)->boundsInto(b) &&
-            (b.x0 > r.x1 + 0.001 || b.x1 < r.x0 - 0.001 || b.y0 > r.y1 + 0.001 ||
-             b.y1 < r.y0 - 0.001)) {
-            _items.removeCurrent(CursorTo::Following);
-            ++removed;
-        } else {
-            l.cursor = l.cursor->next;
-        }
-    }
-    if (removed) {
-        _ranks.clear();
+        return item->boundsInto(b) && (b.x0 > r.x1 + 0.001 || b.x1 < r.x0 - 0.001 ||
+                                       b.y0 > r.y1 + 0.001 || b.y1 < r.y0 - 0.001);
+    });
+    if (removed)
         updateBounds();
-    }
     return removed;
 }
 

@@ -254,10 +254,7 @@ bool ObjGraphic::removeItemsFoundIn(ObjGraphic& other, Slivers slivers) {
     for (auto& [count, list] : byCount)
         std::sort(list.begin(), list.end(),
                   [](const Candidate& a, const Candidate& b) { return a.box.x0 < b.box.x0; });
-    bool removed = false;
-    PtrList& l = _items.ptrList();
-    for (l.cursor = l.first; l.cursor->item;) {
-        auto* item = static_cast<ObjGeom*>(l.cursor->item);
+    return removeItemsWhere([&](ObjGeom* item) {
         bool found = false;
         auto group = byCount.find(item->pointCount());
         if (group != byCount.end()) {
@@ -271,16 +268,8 @@ bool ObjGraphic::removeItemsFoundIn(ObjGraphic& other, Slivers slivers) {
                         std::abs(c->box.y1 - b.y1) <= kReach &&
                         item->isSameGeometry(c->geom, nullptr, kTolerance);
         }
-        if (found && (includeSlivers || !item->isSliver(10))) {
-            _items.removeCurrent(CursorTo::Following);
-            removed = true;
-        } else {
-            l.cursor = l.cursor->next;
-        }
-    }
-    if (removed)
-        _ranks.clear();
-    return removed;
+        return found && (includeSlivers || !item->isSliver(10));
+    }) > 0;
 }
 
 bool ObjGraphic::simplifyOutside(const ObjRect& window) {
@@ -577,33 +566,19 @@ int ObjGraphic::normalize(NormalizeOptions options, const ObjRect* clip) {
     if (clip)
         simplifyOutside(*clip);
     if (dropDegenerate()) {
-        PtrList& l = _items.ptrList();
-        for (l.cursor = l.first; l.cursor->item;) {
-            auto* item = static_cast<ObjGeom*>(l.cursor->item);
-            if (!item->isClosed()) {
-                A->items().Add(item);
-                _items.removeCurrent(CursorTo::Following);
-            } else {
-                l.cursor = l.cursor->next;
-            }
-        }
+        // The open items move to A: they take no part in resolving.
+        removeItemsWhere([&A](ObjGeom* item) {
+            if (item->isClosed())
+                return false;
+            A->items().Add(item);
+            return true;
+        });
         _ranks.clear();
     }
     int code = 0;
     if (itemCount() > 0) {
         code = resolve({.cutSelf = true, .cutPairs = true, .nonzero = nonzero}, A.get(), clip);
-        PtrList& l = _items.ptrList();
-        bool removed = false;
-        for (l.cursor = l.first; l.cursor->item;) {
-            if (!static_cast<ObjGeom*>(l.cursor->item)->isClosed()) {
-                _items.removeCurrent(CursorTo::Following);
-                removed = true;
-            } else {
-                l.cursor = l.cursor->next;
-            }
-        }
-        if (removed)
-            _ranks.clear();
+        removeItemsWhere([](ObjGeom* item) { return !item->isClosed(); });
     }
     {
         PtrList& l = A->items().ptrList();
