@@ -21,6 +21,15 @@
 
 namespace {
 
+// The other item as a path under t: a copy when t moves it, never the item changed in place.
+ObjRef<ObjPath> pathUnder(ObjGeom& other, const ObjTrfm* t) {
+    ObjRef<ObjPath> o =
+        ObjRef<ObjPath>::adopt(other.asPath(t ? ItemCopy::Cloned : ItemCopy::Shared));
+    if (o && t)
+        o->transform(*t, ItemCleanUp::Skipped);
+    return o;
+}
+
 int32_t clampInt(double v) {
     if (!(v < 1e9))
         return 1000000000;
@@ -352,12 +361,9 @@ bool ObjPath::isSameGeometry(ObjGeom* other, const ObjTrfm* t, double tolerance)
         return true;
     if (!other || other->pointCount() != pointCount())
         return false;
-    ObjRef<ObjPath> o =
-        ObjRef<ObjPath>::adopt(other->asPath(t ? ItemCopy::Cloned : ItemCopy::Shared));
+    ObjRef<ObjPath> o = pathUnder(*other, t);
     if (!o)
         return false;
-    if (t)
-        o->transform(*t, ItemCleanUp::Skipped);
     return _path->equalsWithin(*o->_path, int32_t(roundAway(tolerance)),
                                LC_Path::StartPoint::Fixed);
 }
@@ -368,12 +374,9 @@ bool ObjPath::isSameShape(ObjGeom* other, const ObjTrfm* t, double tolerance) {
     if (!other)
         return false;
     const int32_t b = int32_t(roundAway(tolerance));
-    ObjRef<ObjPath> o =
-        ObjRef<ObjPath>::adopt(other->asPath(t ? ItemCopy::Cloned : ItemCopy::Shared));
+    ObjRef<ObjPath> o = pathUnder(*other, t);
     if (!o)
         return false;
-    if (t)
-        o->transform(*t, ItemCleanUp::Skipped);
     const GeoBox& p = _path->_encl_area;
     const GeoBox& q = o->_path->_encl_area;
     if (std::abs(p.xmin - q.xmin) > b || std::abs(p.ymin - q.ymin) > b ||
