@@ -42,20 +42,7 @@ int32_t FontStore::glyphCount() const {
     return n;
 }
 
-void FontStore::store(Slot& slot, const char* name, int32_t nameLength, uint32_t code,
-                      const uint8_t* data, int32_t length) {
-    slot.name = name;
-    slot.nameLength = nameLength;
-    slot.code = code;
-    slot.data = data;
-    slot.length = length;
-}
-
-void FontStore::addNamed(const char* name, int32_t nameLength, const uint8_t* data,
-                         int32_t length) {
-    if (!name || nameLength <= 0 || !data || length <= 0)
-        return;
-    int32_t slot = letterSlot(name, nameLength);
+void FontStore::place(int32_t slot, int32_t fixed, const Slot& entry) {
     const bool atNext = slot < 0;
     if (atNext)
         slot = _next;
@@ -66,40 +53,36 @@ void FontStore::addNamed(const char* name, int32_t nameLength, const uint8_t* da
         s.duplicate = true;
         return;
     }
-    if (atNext && _next > NAMED_FIXED) {
+    if (atNext && _next > fixed) {
         Slot& prev = _slots[size_t(_next - 1)];
-        if (sameName(prev.name, prev.nameLength, name, nameLength)) {
+        if (entry.name ? sameName(prev.name, prev.nameLength, entry.name, entry.nameLength)
+                       : prev.code == entry.code) {
             prev.duplicate = true;
             return;
         }
     }
-    store(s, name, nameLength, 0, data, length);
+    s.name = entry.name;
+    s.nameLength = entry.nameLength;
+    s.code = entry.code;
+    s.data = entry.data;
+    s.length = entry.length;
     if (atNext)
         ++_next;
+}
+
+void FontStore::addNamed(const char* name, int32_t nameLength, const uint8_t* data,
+                         int32_t length) {
+    if (!name || nameLength <= 0 || !data || length <= 0)
+        return;
+    place(letterSlot(name, nameLength), NAMED_FIXED,
+          {.name = name, .nameLength = nameLength, .data = data, .length = length});
 }
 
 void FontStore::addCoded(uint32_t code, const uint8_t* data, int32_t length) {
     if (!data || length <= 0)
         return;
-    const bool atNext = code >= uint32_t(CODED_FIXED);
-    const int32_t slot = atNext ? _next : int32_t(code);
-    if (slot >= capacity())
-        return;
-    Slot& s = _slots[size_t(slot)];
-    if (s.length != 0) {
-        s.duplicate = true;
-        return;
-    }
-    if (atNext && _next > CODED_FIXED) {
-        Slot& prev = _slots[size_t(_next - 1)];
-        if (prev.code == code) {
-            prev.duplicate = true;
-            return;
-        }
-    }
-    store(s, nullptr, 0, code, data, length);
-    if (atNext)
-        ++_next;
+    place(code >= uint32_t(CODED_FIXED) ? -1 : int32_t(code), CODED_FIXED,
+          {.code = code, .data = data, .length = length});
 }
 
 void FontStore::initSubrs(int32_t count) {

@@ -60,8 +60,10 @@ private:
         const uint8_t* data = nullptr;
         int32_t length = 0;
     };
-    void store(Slot& slot, const char* name, int32_t nameLength, uint32_t code, const uint8_t* data,
-               int32_t length);
+    // Puts the entry in its own slot, or at the next one (slot < 0) after the `fixed` ones. A taken
+    // slot, or a next one whose entry before has the same key (name, or code where the entry has
+    // no name), marks the entry there a duplicate and stores nothing.
+    void place(int32_t slot, int32_t fixed, const Slot& entry);
 
     // Counts are 32-bit: programs may hold up to 65535 glyphs plus the fixed slots.
     std::vector<Slot> _slots;
