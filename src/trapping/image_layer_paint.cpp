@@ -53,25 +53,7 @@ bool ImageLayer::mapInks(TrapEnter& context, int32_t* inks, double* factor, doub
     PDFCSpace* s = paintedColourSpace(holder);
     const int32_t n = s ? std::min<int32_t>(s->components(), PDFCSpace::kMaxComponents) : 0;
     *count = n;
-    context.componentInks(s, n, inks);
-    bool all = n > 0;
-    for (int32_t k = 0; k < n; ++k) {
-        const int32_t i = inks[k];
-        if (i < 0) {
-            factor[k] = 1, offset[k] = 0;
-            all = false;
-            continue;
-        }
-        factor[k] = w[i] / 10000.0;
-        if (p[i] == -1) {
-            offset[k] = -1;
-            all = false;
-        } else {
-            offset[k] = p[i] / 10000.0;
-        }
-        p[i] = -1; // the image carries this ink now
-    }
-    return all;
+    return context.componentTints(s, n, inks, w, p, factor, offset);
 }
 
 size_t ImageLayer::transformSamples(std::vector<uint8_t>& out, int32_t component,

@@ -147,28 +147,10 @@ bool ShadeLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Ob
         const int32_t n = s ? std::min<int32_t>(s->components(), PDFShade::kMaxComponents) : 0;
         int32_t inks[PDFShade::kMaxComponents];
         double factor[PDFShade::kMaxComponents], offset[PDFShade::kMaxComponents];
-        context.componentInks(s, n, inks);
-        bool identity = true, all = n > 0;
-        for (int32_t k = 0; k < n; ++k) {
-            const int32_t i = inks[k];
-            if (i < 0) {
-                factor[k] = 1, offset[k] = 0;
-                all = false;
-                continue;
-            }
-            factor[k] = w[i] / 10000.0;
-            identity = identity && factor[k] > 0.999;
-            if (p[i] == -1) {
-                offset[k] = -1;
-                all = false;
-            } else {
-                offset[k] = p[i] / 10000.0;
-                identity = identity && offset[k] < 0.001;
-                if (s->kind() == PDFCSpace::kDeviceGray)
-                    offset[k] = 1 - factor[k] - offset[k]; // gray is an inverted ink tint
-            }
-            p[i] = -1;
-        }
+        bool identity = true;
+        // A shading's gray is an inverted ink tint.
+        const bool all = context.componentTints(s, n, inks, w, p, factor, offset,
+                                                TrapEnter::GrayTint::Inverted, &identity);
         // Copies are named after the resource they come from; names stay below 127 bytes.
         const char* own = atomTextOrEmpty(ownName);
         std::string prefix = std::string(own).substr(0, 120) + "_";

@@ -292,6 +292,36 @@ void TrapEnter::componentInks(PDFCSpace* space, int32_t n, int32_t* inks) const 
     }
 }
 
+bool TrapEnter::componentTints(PDFCSpace* space, int32_t n, int32_t* inks, const int16_t* w,
+                               int16_t* p, double* factor, double* offset, GrayTint gray,
+                               bool* identity) const {
+    componentInks(space, n, inks);
+    bool all = n > 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t i = inks[k];
+        if (i < 0) {
+            factor[k] = 1, offset[k] = 0;
+            all = false;
+            continue;
+        }
+        factor[k] = w[i] / 10000.0;
+        if (identity)
+            *identity = *identity && factor[k] > 0.999;
+        if (p[i] == -1) {
+            offset[k] = -1;
+            all = false;
+        } else {
+            offset[k] = p[i] / 10000.0;
+            if (identity)
+                *identity = *identity && offset[k] < 0.001;
+            if (gray == GrayTint::Inverted && space->kind() == PDFCSpace::kDeviceGray)
+                offset[k] = 1 - factor[k] - offset[k];
+        }
+        p[i] = -1;
+    }
+    return all;
+}
+
 bool TrapEnter::overprintStates(ExtGStatePairs pairs) {
     if (!doc_)
         return false;

@@ -37,6 +37,16 @@ public:
     // The ink of the set that each of the space's first n components paints (-1 for none): the
     // process inks of DeviceCMYK and DeviceGray, the colorants of Separation and DeviceN.
     void componentInks(PDFCSpace* space, int32_t n, int32_t* inks) const;
+    // Those inks, and each component's factor and offset (fractions) from the weights w and
+    // tints p by ink: factor 1 and offset 0 for a component of no ink, offset -1 for an ink p
+    // leaves unpainted. Each ink found is taken from p (-1): the object paints it now. A gray
+    // space's offset is turned into its inverted tint where asked (a shading's gray). identity,
+    // where given, is cleared unless every ink keeps its tint (factor 1, offset 0). True when
+    // every component paints an ink.
+    enum class GrayTint : bool { AsInk, Inverted };
+    bool componentTints(PDFCSpace* space, int32_t n, int32_t* inks, const int16_t* w, int16_t* p,
+                        double* factor, double* offset, GrayTint gray = GrayTint::AsInk,
+                        bool* identity = nullptr) const;
     // The space that paints the ink alone (borrowed), or null.
     PDFCSpace* inkSpace(int32_t ink) const {
         return ink >= 0 && ink < int32_t(inkSpaces_.size()) ? inkSpaces_[size_t(ink)].get()
