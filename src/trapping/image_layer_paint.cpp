@@ -135,32 +135,24 @@ bool ImageLayer::writeImageXObject(PDFContentBuf& buffer, TrapEnter& context,
     // Some channel finds no ink: the channels that do are painted as one-ink images of their
     // own, entered beside the image and found again by the next trap area.
     const std::string prefix = std::string(own ? own : "Im") + "_";
-    for (int32_t k = 0; k < n; ++k) {
-        if (inks[k] < 0 || offset[k] < 0)
-            continue;
-        if (factor[k] < 0.01) {
-            p[inks[k]] = int16_t(std::trunc(offset[k] * 10000 + 0.5));
-            continue;
-        }
+    return paintInksAlone(n, inks, factor, offset, p, [&](int32_t k) {
         PDFCSpace* ink = context.inkSpace(inks[k]);
         if (!ink || !image_)
-            continue;
+            return true;
         ASAtom key = findSameImageName(*ink, prefix.c_str());
         if (key == ASAtom(0xFFFF) || key == ASAtomNull) {
             CosObj copy =
                 image_->extractChannel(*ink, PDFXImage::ChannelSpace::OfColorant, nullptr);
             if (CosObjGetType(copy) != CosStream || CosObjGetType(xobjects_) != CosDict)
-                continue;
+                return true;
             int counter = 1;
             key = pdfUniqueKey(xobjects_, prefix.c_str(), counter);
             CosDictPut(xobjects_, key, copy);
         }
         const char* kn = pdfNameString(key);
         std::snprintf(line, sizeof line, "/%s Do\n", kn ? kn : "");
-        if (!buffer.Write(line))
-            return false;
-    }
-    return true;
+        return buffer.Write(line);
+    });
 }
 
 bool ImageLayer::writeInlineImage(PDFContentBuf& buffer, TrapEnter& context, const int16_t* w,
@@ -187,25 +179,17 @@ bool ImageLayer::writeInlineImage(PDFContentBuf& buffer, TrapEnter& context, con
         a.hasDecode = false;
         return writeInlineSamples(buffer, a, n, data);
     }
-    for (int32_t k = 0; k < n; ++k) {
-        if (inks[k] < 0 || offset[k] < 0)
-            continue;
-        if (factor[k] < 0.01) {
-            p[inks[k]] = int16_t(std::trunc(offset[k] * 10000 + 0.5));
-            continue;
-        }
+    return paintInksAlone(n, inks, factor, offset, p, [&](int32_t k) {
         const char* space = context.inkSpaceName(inks[k]);
         if (!space)
-            continue;
+            return true;
         transformSamples(data, k, factor, offset);
         ImageAttrs a = attrs_;
         a.hasDecode = false;
         a.colorSpaceAtom = ASAtomFromString(space);
         a.colorSpace = CosNewNull();
-        if (!writeInlineSamples(buffer, a, 1, data))
-            return false;
-    }
-    return true;
+        return writeInlineSamples(buffer, a, 1, data);
+    });
 }
 
 bool ImageLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const ObjRect* area,

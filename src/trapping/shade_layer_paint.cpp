@@ -170,27 +170,20 @@ bool ShadeLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Ob
                 }
             }
         } else {
-            for (int32_t k = 0; k < n && painted; ++k) {
-                const int32_t i = inks[k];
-                if (i < 0 || offset[k] < 0)
-                    continue;
-                if (factor[k] < 0.01) {
-                    p[i] = int16_t(std::trunc(offset[k] * 10000 + 0.5));
-                    continue;
-                }
-                PDFCSpace* ink = context.inkSpace(i);
+            paintInksAlone(n, inks, factor, offset, p, [&](int32_t k) {
+                PDFCSpace* ink = context.inkSpace(inks[k]);
                 if (!ink || s->indexOfColorantOf(*ink) != k)
-                    continue;
+                    return true;
                 std::unique_ptr<PDFShade> one(shading_->extractColorant(*ink));
                 if (one && factor[k] < 0.99) {
                     const double f1[1] = {factor[k]}, o1[1] = {offset[k]};
                     one.reset(shadePaintMapped(*one, 1, f1, o1));
                 }
                 if (!one)
-                    continue;
+                    return true;
                 const ASAtom key = enterShadingCopy(*one, prefix, Overprint::On);
                 if (key == ASAtomNull)
-                    continue;
+                    return true;
                 painted = paintShadingNamed(buffer, context, key, g.get(), op, opm);
                 if (painted && !op && k + 1 < n) {
                     // The following single-ink copies must not knock the first out.
@@ -200,7 +193,8 @@ bool ShadeLayer::paintTinted(PDFContentBuf& buffer, TrapEnter& context, const Ob
                         painted = false;
                     painted = painted && buffer.putName(context.overprintName(true), " gs\n");
                 }
-            }
+                return painted;
+            });
         }
     }
     ok = closePlacedState(buffer, context) && painted;

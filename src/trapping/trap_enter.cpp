@@ -560,3 +560,18 @@ const char* TrapEnter::processSpace(int32_t flags) {
         return nullptr;
     return s->kind() == PDFCSpace::kDeviceCMYK ? "DeviceCMYK" : atomTextOrNull(s->name());
 }
+
+bool paintInksAlone(int32_t n, const int32_t* inks, const double* factor, const double* offset,
+                    int16_t* p, const std::function<bool(int32_t)>& paint) {
+    for (int32_t k = 0; k < n; ++k) {
+        if (inks[k] < 0 || offset[k] < 0)
+            continue;
+        if (factor[k] < 0.01) {
+            p[inks[k]] = int16_t(std::trunc(offset[k] * 10000 + 0.5));
+            continue;
+        }
+        if (!paint(k))
+            return false;
+    }
+    return true;
+}

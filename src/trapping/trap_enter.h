@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -121,3 +122,10 @@ class PDFContentBuf;
 // A stream of the buffer's text in the document (FlateDecode above the threshold; extra: the
 // stream's dictionary, or null).
 CosObj trapContentStream(CosDoc doc, PDFContentBuf& buffer, int64_t threshold, CosObj extra);
+
+// Where not every component of an object paints an ink (componentTints false), each ink is
+// painted alone: a component whose ink the object paints under 1 % hands its tint back to p (the
+// trap paints it), the others that paint an ink call paint(k) in order until one answers false.
+// False then.
+bool paintInksAlone(int32_t n, const int32_t* inks, const double* factor, const double* offset,
+                    int16_t* p, const std::function<bool(int32_t)>& paint);
