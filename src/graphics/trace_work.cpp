@@ -340,24 +340,18 @@ void insertSegment(int32_t s, int32_t ref, SegmentLink link) {
         w.head = w.tail = s;
         return;
     }
+    // Before is After with the links read the other way.
+    const bool after = link == SegmentLink::After;
+    int32_t TraceSegment::*ahead = after ? &TraceSegment::next : &TraceSegment::previous;
+    int32_t TraceSegment::*behind = after ? &TraceSegment::previous : &TraceSegment::next;
     TraceSegment& r = w.pool[static_cast<size_t>(ref)];
-    if (link == SegmentLink::After) {
-        n.previous = ref;
-        n.next = r.next;
-        if (r.next >= 0)
-            w.pool[static_cast<size_t>(r.next)].previous = s;
-        else
-            w.tail = s;
-        r.next = s;
-    } else {
-        n.next = ref;
-        n.previous = r.previous;
-        if (r.previous >= 0)
-            w.pool[static_cast<size_t>(r.previous)].next = s;
-        else
-            w.head = s;
-        r.previous = s;
-    }
+    n.*behind = ref;
+    n.*ahead = r.*ahead;
+    if (r.*ahead >= 0)
+        w.pool[static_cast<size_t>(r.*ahead)].*behind = s;
+    else
+        (after ? w.tail : w.head) = s;
+    r.*ahead = s;
 }
 
 namespace {
