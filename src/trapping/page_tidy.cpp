@@ -70,6 +70,15 @@ void Page::mergeLayers(LayerParts parts) {
         thumbs = CosObjGetType(t) == CosDict ? t : tools;
     }
     MergeState g;
+    // C merged into L leaves the page, and L's box r is read again.
+    auto mergeInto = [&](Layer* L, Layer* C, Layer::Merging merging, ObjRef<ObjRect>& r) {
+        if (!L->mergeLayer(C, maxGeometry, maxPoints, res, thumbs, g.of(C), tempFolder_.c_str(),
+                           Layer::kSameClipGeometry, merging))
+            return false;
+        root_->remove(C);
+        r = ObjRef<ObjRect>::adopt(L->getBBox());
+        return true;
+    };
     if (merge) {
         for (Layer* L = root_->first(); L; L = L->next()) {
             if (!L->next() || !L->is8Bit())
@@ -80,12 +89,8 @@ void Page::mergeLayers(LayerParts parts) {
                 again = false;
                 int32_t count = 1;
                 for (Layer* C = L->next(); C; C = C->next(), ++count) {
-                    if (L->mergeLayer(C, maxGeometry, maxPoints, res, thumbs, g.of(C),
-                                      tempFolder_.c_str(), Layer::kSameClipGeometry,
-                                      {.mergeColors = true})) {
-                        root_->remove(C);
+                    if (mergeInto(L, C, {.mergeColors = true}, r)) {
                         again = true;
-                        r = ObjRef<ObjRect>::adopt(L->getBBox());
                         break;
                     }
                     ObjRect cbox;
@@ -109,12 +114,8 @@ void Page::mergeLayers(LayerParts parts) {
                     ObjRect cbox;
                     const ObjRect* cb = C->boxInto(cbox) ? &cbox : nullptr;
                     if (cb && !(u && cb->overlapsBy(*u, 0.001, 0.001))) {
-                        if (L->mergeLayer(C, maxGeometry, maxPoints, res, thumbs, g.of(C),
-                                          tempFolder_.c_str(), Layer::kSameClipGeometry,
-                                          {.mergeShapes = true})) {
-                            root_->remove(C);
+                        if (mergeInto(L, C, {.mergeShapes = true}, r)) {
                             again = true;
-                            r = ObjRef<ObjRect>::adopt(L->getBBox());
                             break;
                         }
                     }
