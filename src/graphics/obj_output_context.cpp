@@ -5,11 +5,17 @@
 #include "base/obj_trfm.h"
 #include "pdf/cos/pdf_content_buf.h"
 
-bool openPlacedState(PDFContentBuf& buffer, ObjOutputContext& context, const ObjTrfm& placement) {
-    ObjTrfm p = placement;
+void pointMatrix(const ObjTrfm& t, double m[6], NegativeZero zero) {
+    ObjTrfm p = t;
     p.micronsToPoints();
-    const double m[6] = {p.m00 + 0.0, p.m10 + 0.0, p.m01 + 0.0,
-                         p.m11 + 0.0, p.tx + 0.0,  p.ty + 0.0}; // no "-0"
+    const double v[6] = {p.m00, p.m10, p.m01, p.m11, p.tx, p.ty};
+    for (int i = 0; i < 6; ++i)
+        m[i] = zero == NegativeZero::AsZero ? v[i] + 0.0 : v[i];
+}
+
+bool openPlacedState(PDFContentBuf& buffer, ObjOutputContext& context, const ObjTrfm& placement) {
+    double m[6];
+    pointMatrix(placement, m, NegativeZero::AsZero);
     if (!context.saveState())
         return false;
     context.pushTextState();

@@ -110,5 +110,8 @@ public:
 // written and the placement, re-expressed in points, put before the context's matrix and
 // written with cm. False when the state cannot be saved or a write fails (the save stays).
 bool openPlacedState(PDFContentBuf& buffer, ObjOutputContext& context, const ObjTrfm& placement);
+// The transform in points as a content matrix; NegativeZero::AsZero has a -0 written as 0.
+enum class NegativeZero : bool { Kept, AsZero };
+void pointMatrix(const ObjTrfm& t, double m[6], NegativeZero zero);
 // Restores what openPlacedState saved and writes "Q"; false when the write fails.
 bool closePlacedState(PDFContentBuf& buffer, ObjOutputContext& context);

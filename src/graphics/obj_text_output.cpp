@@ -14,18 +14,6 @@
 
 namespace {
 
-// The pending transform in points (the new matrix for cm).
-void pointForm(const ObjTrfm& t, double out[6]) {
-    ObjTrfm p = t;
-    p.micronsToPoints();
-    out[0] = p.m00;
-    out[1] = p.m10;
-    out[2] = p.m01;
-    out[3] = p.m11;
-    out[4] = p.tx;
-    out[5] = p.ty;
-}
-
 // ctm := m followed by ctm.
 void concatInto(double* ctm, const double m[6]) {
     const double r[6] = {
@@ -68,7 +56,7 @@ bool ObjText::beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, Pain
         ok = ObjMask::beginOutput(buffer, context, paint, w);
     if (_transform) {
         double m[6];
-        pointForm(*_transform, m);
+        pointMatrix(*_transform, m, NegativeZero::Kept);
         // The q below also saves the colours and the line state: so must the tracked state,
         // or a colour set inside would count as in force after the Q.
         const bool saved = context.saveState();
@@ -130,7 +118,7 @@ bool ObjText::writeClip(PDFContentBuf& buffer, ObjOutputContext& context, TextCl
     double m[6] = {1, 0, 0, 1, 0, 0};
     bool invertible = true;
     if (_transform) {
-        pointForm(*_transform, m);
+        pointMatrix(*_transform, m, NegativeZero::Kept);
         const double det = m[0] * m[3] - m[1] * m[2];
         invertible = det != 0 && std::isfinite(det);
         if (!invertible) {

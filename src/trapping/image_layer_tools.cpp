@@ -15,6 +15,7 @@
 #include "graphics/engine_version.h"
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_mask.h"
+#include "graphics/obj_output_context.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
@@ -595,16 +596,8 @@ PDFImageInfo* ImageLayer::makeImageInfo() {
     if (a.imageMask)
         a.bits = 0;
     double matrix[6] = {1, 0, 0, 1, 0, 0};
-    if (layerTransform()) {
-        ObjTrfm t(*layerTransform());
-        t.micronsToPoints();
-        matrix[0] = t.m00;
-        matrix[1] = t.m10;
-        matrix[2] = t.m01;
-        matrix[3] = t.m11;
-        matrix[4] = t.tx;
-        matrix[5] = t.ty;
-    }
+    if (layerTransform())
+        pointMatrix(*layerTransform(), matrix, NegativeZero::Kept);
     PDFCSpace* maskSpace = attrs_.imageMask && maskColour_ ? &maskColour_->space() : nullptr;
     info->set(a, getCosObject(), maskSpace, matrix);
     if (a.imageMask)

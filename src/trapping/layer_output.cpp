@@ -19,18 +19,6 @@
 
 namespace {
 
-// The layer transform in points, as a content matrix.
-void pointsMatrix(const ObjTrfm& t, double m[6]) {
-    ObjTrfm p = t;
-    p.micronsToPoints();
-    m[0] = p.m00 + 0.0;
-    m[1] = p.m10 + 0.0;
-    m[2] = p.m01 + 0.0;
-    m[3] = p.m11 + 0.0;
-    m[4] = p.tx + 0.0;
-    m[5] = p.ty + 0.0;
-}
-
 bool isIdentity(const double* m) {
     return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0;
 }
@@ -73,7 +61,7 @@ bool Layer::beginOutput(PDFContentBuf& buffer, TrapEnter& context, OutputOptions
         ok = buffer.Write(line);
     }
     if (transform_)
-        pointsMatrix(*transform_, m);
+        pointMatrix(*transform_, m, NegativeZero::AsZero);
     bool stateLater = false, stateWritten = false;
     if (softMask && ok) {
         const double* s = gstate_->extGState.softMaskMatrix();
