@@ -44,18 +44,9 @@ std::string ticketName(CosObj o) {
     return CosObjGetType(o) == CosName ? ASAtomGetString(CosNameValue(o)) : std::string();
 }
 
-std::vector<std::pair<CosObj, CosObj>> ticketEntries(CosObj dict) {
-    std::vector<std::pair<CosObj, CosObj>> entries;
-    if (CosObjGetType(dict) != CosDict)
-        return entries;
-    CosObjEnum(
-        dict,
-        [](CosObj key, CosObj value, void* data) -> ASBool {
-            static_cast<std::vector<std::pair<CosObj, CosObj>>*>(data)->emplace_back(key, value);
-            return true;
-        },
-        &entries);
-    return entries;
+// A ticket's dictionary entries; another object (a stream among them) has none.
+std::vector<PDFEntry> ticketEntries(CosObj dict) {
+    return CosObjGetType(dict) == CosDict ? pdfEntries(dict) : std::vector<PDFEntry>();
 }
 
 // The three kinds of instructions a ticket level may give.
@@ -103,7 +94,7 @@ bool PDFTrap::readRuleNames(CosObj regions, std::vector<std::string>& names) {
 bool PDFTrap::readTrapRule(CosObj rules, const char* name, TicketTrapRule& rule) {
     bool ok = true;
     DURING {
-        const std::vector<std::pair<CosObj, CosObj>> entries = ticketEntries(rules);
+        const std::vector<PDFEntry> entries = ticketEntries(rules);
         CosObj chosen = CosNewNull();
         for (const auto& [key, value] : entries)
             if (name && ticketName(key) == name) {
@@ -111,7 +102,7 @@ bool PDFTrap::readTrapRule(CosObj rules, const char* name, TicketTrapRule& rule)
                 break;
             }
         if (CosObjGetType(chosen) == CosNull && !entries.empty())
-            chosen = entries.front().second;
+            chosen = entries.front().value;
         if (CosObjGetType(chosen) == CosDict) {
             ticketNumber(chosen, "BCL", rule.BCL);
             ticketNumber(chosen, "BDL", rule.BDL);
@@ -164,8 +155,7 @@ bool PDFTrap::readTrapColourSettings(CosObj settings, TrapColor& table, bool& tr
                     if (allNames)
                         table.reorderInks(names);
                 }
-                const std::vector<std::pair<CosObj, CosObj>> inks =
-                    ticketEntries(ticketGet(data, "CD"));
+                const std::vector<PDFEntry> inks = ticketEntries(ticketGet(data, "CD"));
                 for (int32_t i = 0; i < table.count(); ++i) {
                     for (const auto& [key, value] : inks) {
                         if (ticketName(key) != table.inkName(i))
