@@ -257,37 +257,51 @@ int32_t dilateScanline(const int32_t* current, std::vector<std::vector<int32_t>>
     return endScanline(output);
 }
 
-int32_t intersectScanline(const int32_t* current, const int32_t* other, RunBuffer& output) {
+namespace {
+
+// Each run of current with the runs of other it overlaps (both in order), then the scanline's
+// end: step(run, first, end) writes what the run makes of them.
+template <class Step>
+int32_t overlapWalk(const int32_t* current, const int32_t* other, RunBuffer& output, Step step) {
     const std::vector<Run> a = runsOf(current), b = runsOf(other);
     size_t j = 0;
     for (const Run& r : a) {
         while (j < b.size() && b[j].e <= r.a)
             ++j;
-        for (size_t k = j; k < b.size() && b[k].a < r.e; ++k)
-            if (int32_t rc = appendRun(output, std::max(r.a, b[k].a), std::min(r.e, b[k].e)))
-                return rc;
+        size_t end = j;
+        while (end < b.size() && b[end].a < r.e)
+            ++end;
+        if (int32_t rc = step(r, b.data() + j, b.data() + end))
+            return rc;
     }
     return endScanline(output);
 }
 
+} // namespace
+
+int32_t intersectScanline(const int32_t* current, const int32_t* other, RunBuffer& output) {
+    return overlapWalk(current, other, output, [&](Run r, const Run* first, const Run* end) {
+        for (const Run* o = first; o != end; ++o)
+            if (int32_t rc = appendRun(output, std::max(r.a, o->a), std::min(r.e, o->e)))
+                return rc;
+        return 0;
+    });
+}
+
 int32_t subtractScanline(const int32_t* current, const int32_t* other, RunBuffer& output) {
-    const std::vector<Run> a = runsOf(current), b = runsOf(other);
-    size_t j = 0;
-    for (const Run& r : a) {
-        while (j < b.size() && b[j].e <= r.a)
-            ++j;
+    return overlapWalk(current, other, output, [&](Run r, const Run* first, const Run* end) {
         int32_t from = r.a;
-        for (size_t k = j; k < b.size() && b[k].a < r.e; ++k) {
-            if (b[k].a > from)
-                if (int32_t rc = appendRun(output, from, b[k].a))
+        for (const Run* o = first; o != end; ++o) {
+            if (o->a > from)
+                if (int32_t rc = appendRun(output, from, o->a))
                     return rc;
-            from = std::max(from, b[k].e);
+            from = std::max(from, o->e);
         }
         if (from < r.e)
             if (int32_t rc = appendRun(output, from, r.e))
                 return rc;
-    }
-    return endScanline(output);
+        return 0;
+    });
 }
 
 int32_t removeThickParts(const int32_t* current, const std::vector<const int32_t*>& otherLines,
