@@ -318,6 +318,14 @@ void classifyRunPoints(int32_t n, const OutlinePoint* pts, std::vector<WorkEntry
     }
 }
 
+// The entry made an end whose tangent is the axis (tx, ty) the join point gave.
+void endOnAxis(WorkEntry& w, double tx, double ty) {
+    w.output = 2;
+    w.tx = tx;
+    w.ty = ty;
+    w.axis = true;
+}
+
 // The entries with the join points between neighbours that turn differently: a join may
 // replace an entry, fall between two or make both boundaries with axis tangents.
 void joinRunPoints(int32_t n, const OutlinePoint* pts, const std::vector<WorkEntry>& in,
@@ -342,24 +350,16 @@ void joinRunPoints(int32_t n, const OutlinePoint* pts, const std::vector<WorkEnt
             out.push_back(b);
             break;
         case 3:
-            out.back().output = 2;
-            out.back().tx = j.t0x;
-            out.back().ty = j.t0y;
-            out.back().axis = true;
-            b.output = 2;
-            b.tx = j.t1x;
-            b.ty = j.t1y;
-            b.axis = true;
+            endOnAxis(out.back(), j.t0x, j.t0y);
+            endOnAxis(b, j.t1x, j.t1y);
             out.push_back(b);
             break;
         case 2: {
             WorkEntry x;
-            x.input = x.output = 2;
+            x.input = 2;
             x.x = j.x;
             x.y = j.y;
-            x.tx = j.tx;
-            x.ty = j.ty;
-            x.axis = true;
+            endOnAxis(x, j.tx, j.ty);
             if (j.q < 0.1 && out.size() > 1)
                 out.back() = x;
             else
@@ -369,10 +369,7 @@ void joinRunPoints(int32_t n, const OutlinePoint* pts, const std::vector<WorkEnt
             break;
         }
         case 1:
-            b.output = 2;
-            b.tx = j.tx;
-            b.ty = j.ty;
-            b.axis = true;
+            endOnAxis(b, j.tx, j.ty);
             out.push_back(b);
             break;
         default:
