@@ -493,6 +493,28 @@ TEST(ShellUI, TheReportToolShowsItsReportButtonWithoutMovingTheSash) {
     EXPECT_EQ(r["drawn"], "1");
 }
 
+namespace {
+
+// The palette the menu item opens, once mapped (and with Framed once a window manager framed it
+// too: its frame taller than its window); what was found when that did not come.
+enum class PaletteShown : bool { Mapped, Framed };
+GtkWidget* openShownPalette(PaletteShown shown) {
+    executeItem("KRVS:ReportMenu21");
+    GtkWidget* palette = nullptr;
+    pumpUntil(
+        [&] {
+            palette = GTK_WIDGET(findPalette());
+            GdkWindow* g = palette ? gtk_widget_get_window(palette) : nullptr;
+            return g && gtk_widget_get_mapped(palette) && gdk_window_is_viewable(g) &&
+                   (shown == PaletteShown::Mapped ||
+                    frameOf(palette).height > gdk_window_get_height(g));
+        },
+        20000);
+    return palette;
+}
+
+} // namespace
+
 // Switches through the palette's ten tools, at 96 and 144 dpi, in English and German:
 // no toolkit assertion (a page's least width beyond the palette's greatest made the palette ask
 // for a least size above its greatest), the palette's size stays once every page was shown (it
@@ -597,25 +619,10 @@ TEST(ShellUI, ThePaletteOpensWholeOnTheScreenUnderAWindowManager) {
         SCOPED_TRACE(c.name);
         fptest::TempDir user;
         auto body = [&](std::ostream& out) {
-            executeItem("KRVS:ReportMenu21");
-            GtkWidget* palette = nullptr;
-            // Shown and framed by the window manager.
-            pumpUntil(
-                [&] {
-                    palette = GTK_WIDGET(findPalette());
-                    GdkWindow* g = palette ? gtk_widget_get_window(palette) : nullptr;
-                    return g && gtk_widget_get_mapped(palette) && gdk_window_is_viewable(g) &&
-                           frameOf(palette).height > gdk_window_get_height(g);
-                },
-                20000);
+            GtkWidget* palette = openShownPalette(PaletteShown::Framed);
             const GdkRectangle a = workArea();
             const Box area{a.x, a.y, a.width, a.height};
-            auto whole = [&] {
-                const Box f = frameOf(palette);
-                return f.width > 1 && f.x >= area.x && f.y >= area.y &&
-                       f.x + f.width <= area.x + area.width &&
-                       f.y + f.height <= area.y + area.height;
-            };
+            auto whole = [&] { return wholeIn(area, frameOf(palette)); };
             // A window manager answers moves as it comes to them, late on a loaded machine: the
             // place is awaited, and read as it stands when it does not come.
             pumpUntil(whole, 20000);
@@ -651,15 +658,7 @@ TEST(ShellUI, ThePaletteStaysOnTheScreenWhenAToolGrowsItAfterItWasMoved) {
         SCOPED_TRACE(c.name);
         fptest::TempDir user;
         auto body = [&](std::ostream& out) {
-            executeItem("KRVS:ReportMenu21");
-            GtkWidget* palette = nullptr;
-            pumpUntil(
-                [&] {
-                    palette = GTK_WIDGET(findPalette());
-                    GdkWindow* g = palette ? gtk_widget_get_window(palette) : nullptr;
-                    return g && gtk_widget_get_mapped(palette) && gdk_window_is_viewable(g);
-                },
-                20000);
+            GtkWidget* palette = openShownPalette(PaletteShown::Mapped);
             wxWindow* top = wxOf(palette);
             if (!top)
                 return;
@@ -678,12 +677,7 @@ TEST(ShellUI, ThePaletteStaysOnTheScreenWhenAToolGrowsItAfterItWasMoved) {
                 const Box f = frameOf(palette);
                 return f.width == top->GetSize().x && f.height == top->GetSize().y;
             };
-            auto whole = [&] {
-                const Box f = frameOf(palette);
-                return f.width > 1 && f.x >= area.x && f.y >= area.y &&
-                       f.x + f.width <= area.x + area.width &&
-                       f.y + f.height <= area.y + area.height;
-            };
+            auto whole = [&] { return wholeIn(area, frameOf(palette)); };
             pumpUntil(settled, 20000);
             const Box from = frameOf(palette);
             const int kSteps = 12;
@@ -737,10 +731,7 @@ TEST(ShellUI, ThePaletteStaysOnTheScreenWhenAToolGrowsItAfterItWasMoved) {
             Box f;
             ASSERT_TRUE(readBox(r["frame." + key], f)) << r["frame." + key];
             heights.insert(f.height);
-            EXPECT_GE(f.x, area.x) << r["frame." + key];
-            EXPECT_GE(f.y, area.y) << r["frame." + key];
-            EXPECT_LE(f.x + f.width, area.x + area.width) << r["frame." + key];
-            EXPECT_LE(f.y + f.height, area.y + area.height) << r["frame." + key];
+            EXPECT_TRUE(wholeIn(area, f)) << r["frame." + key] << " in " << r["area"];
         }
         // Some tool grew it, or the case shows nothing.
         EXPECT_GT(heights.size(), 1u) << "reports " << r["reports"];
@@ -1218,24 +1209,10 @@ TEST(ShellUI, ThePaletteStaysWholeOnALaptopScreenAfterEachTool) {
     for (const LaptopCase& c : kLaptopCases) {
         SCOPED_TRACE(c.name);
         auto body = [&](std::ostream& out, AVDoc, const Box& area) {
-            executeItem("KRVS:ReportMenu21");
-            GtkWidget* palette = nullptr;
-            pumpUntil(
-                [&] {
-                    palette = GTK_WIDGET(findPalette());
-                    GdkWindow* g = palette ? gtk_widget_get_window(palette) : nullptr;
-                    return g && gtk_widget_get_mapped(palette) && gdk_window_is_viewable(g) &&
-                           frameOf(palette).height > gdk_window_get_height(g);
-                },
-                20000);
+            GtkWidget* palette = openShownPalette(PaletteShown::Framed);
             if (!palette)
                 return;
-            auto whole = [&] {
-                const Box f = frameOf(palette);
-                return f.width > 1 && f.x >= area.x && f.y >= area.y &&
-                       f.x + f.width <= area.x + area.width &&
-                       f.y + f.height <= area.y + area.height;
-            };
+            auto whole = [&] { return wholeIn(area, frameOf(palette)); };
             for (int tool = 0; tool < 10; ++tool) {
                 const std::string before = windowTitle(GTK_WINDOW(palette));
                 clickTool(GTK_WINDOW(palette), tool);
