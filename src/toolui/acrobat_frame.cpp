@@ -12,6 +12,7 @@
 
 #include "fpsdk/calls.h"
 #include "infra/dbg_client.h"
+#include "toolui/pointer_moves.h"
 #include "toolui/toolkit_sizes.h"
 
 namespace {
@@ -49,6 +50,7 @@ bool StartToolkit() {
         // provider when it shuts down.
         delete wxHelpProvider::Set(new wxHelpControllerHelpProvider());
         FitWindowsAsGtkShowsThem();
+        HearEveryPointerMove();
         if (wxTheApp)
             wxTheApp->CallOnInit();
     }

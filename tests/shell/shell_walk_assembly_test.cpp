@@ -580,3 +580,195 @@ TEST(ShellUI, PageAssemblysTreeDialogsOpenWholeOnALaptopScreen) {
         expectDialogWalkedWhole(r, "page-assembly-page-properties", "DlgPageProperties");
     }
 }
+
+namespace {
+
+// Pointer input played by xdotool while the loop runs on; `done` (when given) is set once it
+// ended.
+void pointerInputMeanwhile(const std::vector<std::string>& steps, bool* done) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), steps.begin(), steps.end());
+    std::vector<char*> args;
+    for (std::string& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    GPid pid = 0;
+    if (!g_spawn_async(nullptr, args.data(), nullptr,
+                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+                       nullptr, &pid, nullptr)) {
+        if (done)
+            *done = true;
+        return;
+    }
+    g_child_watch_add(
+        pid,
+        +[](GPid child, gint, gpointer flag) {
+            g_spawn_close_pid(child);
+            if (flag)
+                *static_cast<bool*>(flag) = true;
+        },
+        done);
+}
+
+// The loop busy for `ms` from 40 ms on, as a press that redraws a large document keeps it: the
+// hand's moves meanwhile wait in the queue.
+void busyShortlyFor(int ms) {
+    static int busyMs = 0;
+    busyMs = ms;
+    g_timeout_add(
+        40,
+        +[](gpointer) -> gboolean {
+            g_usleep(gulong(busyMs) * 1000);
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+}
+
+// What the documents tree's own handlers heard of the pointer (the moves as the tool's handler
+// hears them, on the screen) and GTK's drag signals of the gesture.
+struct TreeHeard {
+    explicit TreeHeard(wxWindow* tree) : tree_(tree) {
+        tree_->Bind(wxEVT_MOTION, &TreeHeard::onMotion, this);
+        for (const char* name : {"drag-begin", "drag-end"}) {
+            const guint signal = g_signal_lookup(name, GTK_TYPE_WIDGET);
+            bool* flag = std::string(name) == "drag-begin" ? &begun : &ended;
+            hooks_.emplace_back(signal, g_signal_add_emission_hook(
+                                            signal, 0,
+                                            +[](GSignalInvocationHint*, guint, const GValue*,
+                                                gpointer f) {
+                                                *static_cast<bool*>(f) = true;
+                                                return gboolean(TRUE);
+                                            },
+                                            flag, nullptr));
+        }
+    }
+    ~TreeHeard() {
+        tree_->Unbind(wxEVT_MOTION, &TreeHeard::onMotion, this);
+        for (const auto& [signal, id] : hooks_)
+            g_signal_remove_emission_hook(signal, id);
+    }
+    TreeHeard(const TreeHeard&) = delete;
+    TreeHeard& operator=(const TreeHeard&) = delete;
+
+    int moves = 0;
+    wxPoint last{-1, -1};
+    bool begun = false, ended = false;
+
+private:
+    void onMotion(wxMouseEvent& e) {
+        e.Skip();
+        ++moves;
+        last = tree_->ClientToScreen(e.GetPosition());
+    }
+    wxWindow* tree_;
+    std::vector<std::pair<guint, gulong>> hooks_;
+};
+
+} // namespace
+
+// Page Assembly's documents tree hears where the pointer went while the window was busy (a
+// large document's redraw after a press, a loaded machine): GDK handed the tree one move of
+// such a run and dropped the rest, the last with it. A quick run of moves over the tree ends
+// where the tree last heard the pointer (its rows' tips and highlight follow it); a drag made
+// from the document's row at once after the press (16 px with the button held, then the hand
+// still) begins (it never did: the tree heard 1 to 4 px of it, below the drag threshold).
+TEST(ShellUI, PageAssemblysTreeHearsTheMovesMadeWhileItWasBusy) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    if (!fptest::haveProgram("xdotool"))
+        GTEST_SKIP() << "needs xdotool";
+    // The pointer's way does not change with the scale or the language.
+    const LaptopCase& c = kLaptopCases[0];
+    auto body = [&](std::ostream& out, AVDoc, const Box&) {
+        GtkWidget* w = openToolWindow("KRVS:PageAssMenu21");
+        wxWindow* top = w ? wxOf(w) : nullptr;
+        wxWindow* tree = top ? findOfType(top, "DocsView") : nullptr;
+        out << "tree=" << (tree != nullptr) << "\n";
+        if (!tree)
+            return;
+        pumpUntil([&] { return settledForAFrame(top); }, 20000);
+        const fptest::WindowRect area = fptest::rectInTopLevel(tree);
+        const Box icon = whiteDrawnIn(top, area);
+        out << "icon=" << boxText(icon) << "\n";
+        if (icon.width < 4)
+            return;
+        const ScreenPoint from = centreOnScreen(top, icon);
+        const ScreenPoint treeEnd = onScreen(top, area.x + area.width, area.y);
+        auto rest = [&](const ScreenPoint& p) {
+            // From a pixel aside: a jump to where the pointer is makes no move.
+            pointerInput({"mousemove", std::to_string(p.x - 1), std::to_string(p.y)});
+            pointerInput({"mousemove", std::to_string(p.x), std::to_string(p.y)});
+            pumpUntil([] { return loopGoesQuiet(); }, 20000);
+        };
+        const int kBusyMs = 300;
+        // Twenty moves of 2 px along the document's row.
+        {
+            rest(from);
+            TreeHeard heard(tree);
+            const int endX = std::min(from.x + 40, treeEnd.x - 4);
+            std::vector<std::string> steps;
+            for (int i = 1; i <= 20; ++i)
+                steps.insert(steps.end(),
+                             {"mousemove", std::to_string(from.x + (endX - from.x) * i / 20),
+                              std::to_string(from.y), "sleep", "0.005"});
+            bool played = false;
+            busyShortlyFor(kBusyMs);
+            pointerInputMeanwhile(steps, &played);
+            pumpUntil([&] { return played; }, 20000);
+            pumpUntil([&] { return heard.last.x == endX; }, 5000);
+            out << "hover.moves=" << heard.moves << "\n";
+            out << "hover.last=" << heard.last.x << "," << heard.last.y << "\n";
+            out << "hover.end=" << endX << "," << from.y << "\n";
+        }
+        // The drag: the button pressed on the row, 16 moves of 1 px.
+        {
+            rest(from);
+            TreeHeard heard(tree);
+            std::vector<std::string> steps = {"mousedown", "1", "sleep", "0.02"};
+            for (int i = 1; i <= 16; ++i)
+                steps.insert(steps.end(), {"mousemove", std::to_string(from.x + i),
+                                           std::to_string(from.y), "sleep", "0.005"});
+            struct Gesture {
+                TreeHeard* heard;
+                bool played = false, released = false;
+                gint64 deadline = 0;
+            } g{&heard};
+            busyShortlyFor(kBusyMs);
+            pointerInputMeanwhile(steps, &g.played);
+            // A drag runs a loop of its own inside the tree's handler: the gesture ends from a
+            // timer, once the drag began or plainly will not (the drag cancelled, the button
+            // let go).
+            g_timeout_add(
+                20,
+                +[](gpointer data) -> gboolean {
+                    auto* g = static_cast<Gesture*>(data);
+                    if (!g->played)
+                        return G_SOURCE_CONTINUE;
+                    const gint64 now = g_get_monotonic_time();
+                    if (g->deadline == 0)
+                        g->deadline = now + 5 * G_USEC_PER_SEC;
+                    if (!g->heard->begun && now < g->deadline)
+                        return G_SOURCE_CONTINUE;
+                    pointerInputMeanwhile({"key", "Escape", "mouseup", "1"}, &g->released);
+                    return G_SOURCE_REMOVE;
+                },
+                &g);
+            pumpUntil([&] { return g.released; }, 30000);
+            pumpUntil([&] { return !heard.begun || heard.ended; }, 20000);
+            out << "drag.moves=" << heard.moves << "\n";
+            out << "drag.heard=" << heard.last.x - from.x << "\n";
+            out << "drag.begun=" << heard.begun << "\n";
+            out << "drag.ended=" << heard.ended << "\n";
+        }
+        closeToolWindow(w);
+    };
+    std::map<std::string, std::string> r;
+    Box area;
+    ASSERT_NO_FATAL_FAILURE(runOnALaptop(c, body, r, area));
+    ASSERT_EQ(r["tree"], "1") << "no documents tree";
+    ASSERT_NE(r["icon"], "") << "no document's row in the tree";
+    EXPECT_EQ(r["hover.last"], r["hover.end"]) << r["hover.moves"] << " moves heard";
+    EXPECT_EQ(r["drag.begun"], "1") << r["drag.moves"] << " moves heard, the last "
+                                    << r["drag.heard"] << " px from the press";
+    EXPECT_EQ(r["drag.begun"], r["drag.ended"]);
+}
