@@ -147,10 +147,11 @@ public:
         // The press and the moves as the source's handlers hear them, which start its drag.
         source_->Bind(wxEVT_LEFT_DOWN, &DragSeen::onPress, this);
         source_->Bind(wxEVT_MOTION, &DragSeen::onMotion, this);
-        // The source hears moves as hints: GDK drops the moves after one until its reader
-        // asks for more, which the toolkit's handler does not do here. Asked here, as a hint's
-        // reader should, each move the walk plays reaches the source (a hand's stream of moves
-        // keeps some coming whoever asks).
+        // A source that hears moves as hints (the toolkit asks for them, the plug-in drops the
+        // hint as its windows map) loses the moves after one until its reader asks for more,
+        // which the toolkit's handler does not do. Asked here, as a hint's reader should, each
+        // move the walk plays reaches the source (a hand's stream of moves keeps some coming
+        // whoever asks).
         hook(
             "motion-notify-event", +[](GSignalInvocationHint*, guint, const GValue* v, gpointer d) {
                 auto* self = static_cast<DragSeen*>(d);
@@ -276,8 +277,8 @@ private:
 // heard the press, moved on a few pixels at a time (each move heard where it went) until the
 // drag begins, moved onto the target until the target heard the drag there, released until the
 // drag ended. The drag and the drop run loops of their own (the drop asks with a dialog), so
-// the steps run from the loop's timer. Each move is one jump of the pointer: the source hears
-// moves as hints, and of the moves that arrive together only the first reaches it.
+// the steps run from the loop's timer. Each move is one jump of the pointer: where the source
+// hears moves as hints, of the moves that arrive together only the first reaches it.
 // A step the toolkit did not hear within a while is played again, which is sound because a
 // gesture not heard had no effect: a move is played again from a pixel to one side or the
 // other (a jump to where the pointer already is makes no event); a press is let go first, and made
