@@ -323,16 +323,8 @@ bool CoatingData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
                     .c_str(),
                 kInfoAddNew);
         }
-        const int32_t n = tool_->numPages();
-        if (tool_->isPDFVT())
-            SetRecordTree(tool_->readDPartTree());
+        const int32_t n = TakeNewTool(*tool_);
         int32_t first = 0, last = n - 1;
-        if (tool_->isWireFrame())
-            tool_->removeWireFrame(first, last, PageViews::Redrawn);
-        if (tool_->hasLowResView()) {
-            int32_t count = 0;
-            tool_->restoreHighResImages(0, n - 1, &count, PageViews::Redrawn);
-        }
         if (DPartNode* tree = recordTree_.get())
             if (DPartNode* record = tree->getRecord(0)) {
                 int32_t a = 0, b = 0;

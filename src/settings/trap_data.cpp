@@ -488,15 +488,7 @@ bool TrapData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
         tool_ = std::make_unique<PDFTrap>(AVDocGetPDDoc(doc_), FilePath(DBG::tempFolder().c_str()),
                                           context_->info(), nullptr, nullptr,
                                           FilePath(ResourceFolder().c_str()));
-        const int32_t n = tool_->numPages();
-        if (tool_->isPDFVT())
-            SetRecordTree(tool_->readDPartTree());
-        if (tool_->isWireFrame())
-            tool_->removeWireFrame(0, n - 1, PageViews::Redrawn);
-        if (tool_->hasLowResView()) {
-            int32_t count = 0;
-            tool_->restoreHighResImages(0, n - 1, &count, PageViews::Redrawn);
-        }
+        const int32_t n = TakeNewTool(*tool_);
         InitPageRange(n);
         ScanInks();
     }

@@ -545,6 +545,23 @@ void DialogData::SetRecordTree(std::unique_ptr<DPartNode> tree) {
     recordTree_ = std::move(tree);
 }
 
+int32_t DialogData::TakeNewTool(PDFTool& tool) {
+    const int32_t n = tool.numPages();
+    if (tool.isPDFVT())
+        SetRecordTree(tool.readDPartTree());
+    ShowFullPages(tool, n);
+    return n;
+}
+
+void DialogData::ShowFullPages(PDFTool& tool, int32_t pages) {
+    if (tool.isWireFrame())
+        tool.removeWireFrame(0, pages - 1, PageViews::Redrawn);
+    if (tool.hasLowResView()) {
+        int32_t count = 0;
+        tool.restoreHighResImages(0, pages - 1, &count, PageViews::Redrawn);
+    }
+}
+
 void DialogData::DeviceToPage(int x, int y, double& outX, double& outY) const {
     outX = outY = 0;
     if (!pageView_)

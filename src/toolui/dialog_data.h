@@ -156,6 +156,12 @@ public:
     // The record tree of a variable-data document, owned by the model (null: none).
     void SetRecordTree(std::unique_ptr<DPartNode> tree);
     DPartNode* recordTree() const { return recordTree_.get(); }
+    // Takes a document object the model has just made: keeps its record tree (a variable-data
+    // document) and shows its pages in full (ShowFullPages). Answers the page count.
+    int32_t TakeNewTool(PDFTool& tool);
+    // Every page of the document object shown in full, as a run reads it: a wire-frame view taken
+    // back, then low-resolution images.
+    static void ShowFullPages(PDFTool& tool, int32_t pages);
 
     // The document a run works on. Without a path: the model's own document object (GetPDFTool),
     // which the model keeps. With a path: a status line with the file name, then a new document

@@ -101,15 +101,7 @@ bool CmmData::AttachDocument(ToolRunContext* context, AVDoc documentView) {
         tool_ = std::make_unique<PDFColMatch>(AVDocGetPDDoc(doc_),
                                               FilePath(DBG::tempFolder().c_str()), context_->info(),
                                               nullptr, nullptr, FilePath(cmmHostFolder().c_str()));
-        const int32_t n = tool_->numPages();
-        if (tool_->isPDFVT())
-            SetRecordTree(tool_->readDPartTree());
-        if (tool_->isWireFrame())
-            tool_->removeWireFrame(0, n - 1, PageViews::Redrawn);
-        if (tool_->hasLowResView()) {
-            int32_t count = 0;
-            tool_->restoreHighResImages(0, n - 1, &count, PageViews::Redrawn);
-        }
+        const int32_t n = TakeNewTool(*tool_);
         colorInfo_ =
             std::make_unique<CMMColInfo>(tool_.get(), cmmHostFolder().c_str(), context_->info());
         if (history_)

@@ -641,7 +641,7 @@ bool ReportData::Run(FixUps fixUps, const char* path, AnyProgress* progress, Any
     }
     const int32_t pages = checked->numPages();
     if (attached)
-        showFullViews(pages);
+        ShowFullPages(*tool_, pages);
     ToolEnvironment* env = ToolEnvironment::Get();
     PreflightMaker maker(profile_.get());
     maker.iconsPath = repConfigFile("Icons.pdf");
@@ -717,15 +717,6 @@ bool ReportData::Run(FixUps fixUps, const char* path, AnyProgress* progress, Any
     opened.reset();
     ShowMessages({});
     return result;
-}
-
-void ReportData::showFullViews(int32_t pages) {
-    if (tool_->isWireFrame())
-        tool_->removeWireFrame(0, pages - 1, PageViews::Redrawn);
-    if (tool_->hasLowResView()) {
-        int32_t count = 0;
-        tool_->restoreHighResImages(0, pages - 1, &count, PageViews::Redrawn);
-    }
 }
 
 bool ReportData::saveReport(PreflightMaker& maker, PDFTool& checked, PDFTool& report,

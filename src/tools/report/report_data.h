@@ -145,11 +145,9 @@ private:
     // A new navigator over the bound document when it carries a stored report; one that cannot
     // read it adds warning "IDS_ERR_READ_REPORT".
     void buildNavigator();
-    // The steps of Run: the bound document's views shown in full (no wire frame, no low
-    // resolution images), the report saved (its thumbnail, title and the attachment to the
+    // The steps of Run: the report saved (its thumbnail, title and the attachment to the
     // checked file), the run's entry put first in the history (answering the first entry) and
     // the summary line of the messages.
-    void showFullViews(int32_t pages);
     bool saveReport(PreflightMaker& maker, PDFTool& checked, PDFTool& report,
                     const std::string& checkedName, const std::string& reportPath);
     const ReportDetails& addHistoryEntry(ObjList& history, PDFTool* checked, PDFTool* savedReport,
