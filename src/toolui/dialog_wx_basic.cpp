@@ -7,8 +7,10 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/display.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/grid.h>
+#include <wx/image.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/settings.h>
@@ -27,6 +29,7 @@
 #include "toolui/scrolled_column.h"
 #include "toolui/tool_environment.h"
 #include "toolui/toolkit_sizes.h"
+#include "view/qvx_system.h"
 
 int DialogWxBasic::ShowMessageDlg(wxWindow* parent, const wxString& text, long style) {
     KVFPMessageDlg dialog(parent, text, kMessageCaption, style,
@@ -97,6 +100,16 @@ wxBitmap DialogWxBasic::LoadToolBitmap(int imageId) {
     if (!bitmap.LoadFile(path, type))
         return wxBitmap();
     return bitmap;
+}
+
+wxBitmap DialogWxBasic::LoadImageFolderPng(const wchar_t* name) {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    const wxString file(QVXSystem::Instance().GetImageFile(name).getPath());
+    wxImage image;
+    if (!wxFileExists(file) || !image.LoadFile(file, wxBITMAP_TYPE_PNG))
+        return wxBitmap();
+    return wxBitmap(image);
 }
 
 void DialogWxBasic::SetButtonBitmaps(wxAnyButton* button, int imageId, int disabledImageId,

@@ -53,6 +53,9 @@ public:
     // The bitmap of an image id: BMP for ".bmp", ICO for ".ico", else PNG; empty when the file
     // is missing.
     static wxBitmap LoadToolBitmap(int imageId);
+    // The PNG picture of the image folder by its file name; empty when the file is missing or
+    // does not load (nothing is logged).
+    static wxBitmap LoadImageFolderPng(const wchar_t* name);
     static void SetButtonBitmaps(wxAnyButton* button, int imageId, int disabledImageId,
                                  const char* tooltipKey);
     static void FillBitmapWithColour(wxBitmap& bitmap, const wxColour& colour);

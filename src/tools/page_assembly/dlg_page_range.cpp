@@ -1,14 +1,11 @@
 #include "tools/page_assembly/dlg_page_range.h"
 
-#include <wx/filefn.h>
-#include <wx/image.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
+#include "toolui/dialog_wx_basic.h"
 #include "view/qvx_double_ctrl.h"
-#include "view/qvx_system.h"
 
 namespace {
 
@@ -93,13 +90,10 @@ wxBEGIN_EVENT_TABLE(DlgPageRange, RCDlgPageRange) EVT_BUTTON(5100, DlgPageRange:
     m_checkMerge->SetValue(merge_.Get() != 0);
     m_sliderTransparency->SetValue(t);
 
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
     // A missing picture leaves the place empty (and logs nothing).
-    const wxString file(QVXSystem::Instance().GetImageFile(L"T24_RegControl.png").getPath());
-    wxImage icon;
-    if (wxFileExists(file) && icon.LoadFile(file, wxBITMAP_TYPE_PNG))
-        m_bitmapTransparency->SetBitmap(wxBitmap(icon));
+    const wxBitmap icon = DialogWxBasic::LoadImageFolderPng(L"T24_RegControl.png");
+    if (icon.IsOk())
+        m_bitmapTransparency->SetBitmap(icon);
     showRange();
     UpdateRangeControls();
     GetSizer()->SetSizeHints(this);

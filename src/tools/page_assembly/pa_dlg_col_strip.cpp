@@ -1,9 +1,7 @@
 #include "tools/page_assembly/pa_dlg_col_strip.h"
 
 #include <wx/dcmemory.h>
-#include <wx/filefn.h>
 #include <wx/grid.h>
-#include <wx/image.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
 
@@ -26,16 +24,6 @@ const char* const kCSLetterings[3] = {"IDS_DLG_NONE", "IDS_DLG_COLORNAME",
                                       "IDS_DLG_COLORNAMESHORT"};
 constexpr int kCSCheckColumn = 22;
 constexpr size_t kCSFontLimit = 23;
-
-wxBitmap csLoadPicture(const wchar_t* name) {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    const wxString file(QVXSystem::Instance().GetImageFile(name).getPath());
-    wxImage image;
-    if (!wxFileExists(file) || !image.LoadFile(file, wxBITMAP_TYPE_PNG))
-        return wxBitmap();
-    return wxBitmap(image);
-}
 
 // A white swatch of 19 by 17 pixels stands in for a check picture that does not load.
 wxBitmap csWhiteSwatch() {
@@ -173,8 +161,8 @@ void PADlgColStrip::InitControls() {
     g->SetColMinimalWidth(0, kCSCheckColumn);
     g->SetColSize(0, kCSCheckColumn);
     g->SetColMinimalWidth(1, 50);
-    wxBitmap off = csLoadPicture(L"CheckOff.png");
-    wxBitmap on = csLoadPicture(L"CheckOn.png");
+    wxBitmap off = DialogWxBasic::LoadImageFolderPng(L"CheckOff.png");
+    wxBitmap on = DialogWxBasic::LoadImageFolderPng(L"CheckOn.png");
     checkPictures_ = off.IsOk() && on.IsOk();
     if (!off.IsOk())
         off = csWhiteSwatch();

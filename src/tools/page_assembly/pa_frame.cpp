@@ -3,8 +3,6 @@
 #include <wx/bmpbuttn.h>
 #include <wx/choice.h>
 #include <wx/dnd.h>
-#include <wx/filefn.h>
-#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
@@ -39,7 +37,6 @@
 #include "view/cached_bitmap.h"
 #include "view/qvx_popup_menu.h"
 #include "view/qvx_properties.h"
-#include "view/qvx_system.h"
 
 namespace {
 
@@ -70,17 +67,6 @@ const char* paTagTip(int kind) {
     default:
         return "IDS_TT_PA_NONE";
     }
-}
-
-// A picture that does not load gives no bitmap (and logs nothing).
-wxBitmap paLoadImage(const wchar_t* name) {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    const wxString file(QVXSystem::Instance().GetImageFile(name).getPath());
-    wxImage image;
-    if (!wxFileExists(file) || !image.LoadFile(file, wxBITMAP_TYPE_PNG))
-        return wxBitmap();
-    return wxBitmap(image);
 }
 
 wxString paText(const char* key) {
@@ -197,7 +183,7 @@ void PAFrame::CreateControls() {
     grid->Add(docs_, 1, wxEXPAND);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     for (int i = 0; i < 7; ++i) {
-        const wxBitmap picture = paLoadImage(kPAButtons[i].image);
+        const wxBitmap picture = DialogWxBasic::LoadImageFolderPng(kPAButtons[i].image);
         buttons_[i] = new wxBitmapButton(
             left_, kPAButtons[i].id, picture.IsOk() ? picture : wxBitmap(16, 16), wxDefaultPosition,
             wxDefaultSize, wxBU_AUTODRAW, wxDefaultValidator, "button");

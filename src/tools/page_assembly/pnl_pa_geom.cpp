@@ -1,14 +1,11 @@
 #include "tools/page_assembly/pnl_pa_geom.h"
 
-#include <wx/filefn.h>
-#include <wx/image.h>
-
 #include "infra/dbg_client.h"
+#include "toolui/dialog_wx_basic.h"
 #include "toolui/dlg_bkg_color.h"
 #include "toolui/report_wx_list.h"
 #include "view/gev_event_handler.h"
 #include "view/qvx_properties.h"
-#include "view/qvx_system.h"
 
 namespace {
 
@@ -92,12 +89,9 @@ wxBEGIN_EVENT_TABLE(PnlPAGeom, RCPnlPAGeom) EVT_CHECKBOX(1007, PnlPAGeom::OnButt
     m_buttonColor->SetToolTip(geomText("IDS_TT_PA_RECTCOLOUR"));
     m_buttonPipette->SetToolTip(geomText("IDS_TT_PA_PICKER"));
     // A picture that does not load leaves the pipette button without one.
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    const wxString pipette(QVXSystem::Instance().GetImageFile(L"16x16_BC_Pipette.png").getPath());
-    wxImage image;
-    if (wxFileExists(pipette) && image.LoadFile(pipette, wxBITMAP_TYPE_PNG))
-        m_buttonPipette->SetBitmap(wxBitmap(image));
+    const wxBitmap pipette = DialogWxBasic::LoadImageFolderPng(L"16x16_BC_Pipette.png");
+    if (pipette.IsOk())
+        m_buttonPipette->SetBitmap(pipette);
     m_listMessages->InsertColumn(0, wxEmptyString);
     messages_ = std::make_unique<ReportWxList>(m_listMessages);
     m_staticColor->Hide();

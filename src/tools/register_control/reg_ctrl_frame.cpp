@@ -2,8 +2,6 @@
 
 #include <wx/bmpbuttn.h>
 #include <wx/choice.h>
-#include <wx/filefn.h>
-#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -18,6 +16,7 @@
 #include "pdf/cos/acr_util.h"
 #include "tools/register_control/reg_ctrl_pdf_out.h"
 #include "tools/register_control/reg_ctrl_view.h"
+#include "toolui/dialog_wx_basic.h"
 #include "toolui/kvfp_message_dlg.h"
 #include "toolui/progress_ctrl.h"
 #include "toolui/tool_frame_factory.h"
@@ -34,15 +33,10 @@ namespace {
 const char* const kRegSideKeys[3] = {"IDS_DLG_SK_FRONT", "IDS_DLG_SK_BACK", "IDS_DLG_SK_FRONTBACK"};
 const char* const kRegTurnKeys[3] = {"IDS_DLG_SK_HH", "IDS_DLG_SK_HF", "IDS_DLG_SK_NO"};
 
+// A missing picture gives an empty one (and logs nothing).
 wxBitmap regLoadImage(const wchar_t* name) {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    // A missing picture gives an empty one (and logs nothing).
-    const wxString file(QVXSystem::Instance().GetImageFile(name).getPath());
-    wxImage image;
-    if (!wxFileExists(file) || !image.LoadFile(file, wxBITMAP_TYPE_PNG))
-        return wxBitmap(16, 16);
-    return wxBitmap(image);
+    const wxBitmap image = DialogWxBasic::LoadImageFolderPng(name);
+    return image.IsOk() ? image : wxBitmap(16, 16);
 }
 
 // The code of a choice's shown text in its table of keys; 0 for any other text.

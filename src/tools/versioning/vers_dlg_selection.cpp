@@ -1,7 +1,6 @@
 #include "tools/versioning/vers_dlg_selection.h"
 
 #include <wx/bmpbuttn.h>
-#include <wx/image.h>
 
 #include <algorithm>
 #include <string>
@@ -12,7 +11,6 @@
 #include "toolui/acrobat_events.h"
 #include "toolui/dialog_wx_basic.h"
 #include "view/gev_event_handler.h"
-#include "view/qvx_system.h"
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(VersDlgSelection, RCSelection)
@@ -50,17 +48,6 @@ const VersNavButton kVersNavButtons[4] = {{210, 363, 364, "IDS_VER_COMP_FIRST"},
                                           {211, 369, 370, "IDS_VER_COMP_PREV"},
                                           {212, 367, 368, "IDS_VER_COMP_NEXT"},
                                           {213, 373, 374, "IDS_VER_COMP_LAST"}};
-
-wxBitmap selLoadPng(const wchar_t* name) {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    const OSPath path = QVXSystem::Instance().GetImageFile(name);
-    wxImage image;
-    if (!wxFileExists(wxString(path.getPath())) ||
-        !image.LoadFile(wxString(path.getPath()), wxBITMAP_TYPE_PNG))
-        return wxBitmap();
-    return wxBitmap(image);
-}
 
 wxString selWide(const std::string& text) {
     std::wstring wide;
@@ -133,7 +120,7 @@ void VersDlgSelection::InitControls() {
 
     // The picture buttons: two rows above the panel's own controls.
     for (int i = 0; i < 26; ++i)
-        images_[size_t(i)] = selLoadPng(kVersSelImages[i]);
+        images_[size_t(i)] = DialogWxBasic::LoadImageFolderPng(kVersSelImages[i]);
     for (int t = 1; t <= 8; ++t) {
         const wxBitmap& image = images_[size_t(ImageIndexOf(t, ButtonImage::Normal))];
         typeButtons_[size_t(t - 1)] = new wxBitmapButton(
