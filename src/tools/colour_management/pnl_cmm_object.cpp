@@ -20,6 +20,7 @@
 #include "toolui/dialog_wx_file.h"
 #include "toolui/dlg_ima_compression.h"
 #include "toolui/host_menus.h"
+#include "toolui/mark_tag_texts.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -32,19 +33,6 @@ namespace {
 
 constexpr int kObjectKnockoutIcon = 172, kObjectOverprintIcon = 173;
 constexpr int kObjectSwatch = 14;
-
-const char* objectTagTip(int kind) {
-    switch (kind) {
-    case 1:
-        return "IDS_TT_PA_SECURITY";
-    case 2:
-        return "IDS_TT_PA_REGISTER";
-    case 3:
-        return "IDS_TT_PA_BARCODE";
-    default:
-        return "IDS_TT_PA_NONE";
-    }
-}
 
 const char* objectIntentKey(ASAtom intent) {
     static const char* const names[] = {"AbsoluteColorimetric", "RelativeColorimetric",
@@ -95,7 +83,7 @@ PnlCmmObject::PnlCmmObject(wxWindow* parent, CmmData* model, ToolRunContext* con
     m_lblTag->SetLabel(AppWxText("IDS_DLG_FORM_TAG"));
     m_lblTag->SetToolTip(AppWxText("IDS_TT_PA_TAG"));
     m_choiceTag->Clear();
-    for (const char* key : {"IDS_STAT_NONE", "IDS_DLG_SECURITY", "IDS_DLG_REGISTER"})
+    for (const char* key : kMarkTagChoiceKeys)
         m_choiceTag->Append(AppWxText(key));
     m_choiceTag->SetSelection(0);
     SetAppWxLabels({{m_btnCompression, "IDS_BUTT_EDIT_PT", "IDS_STAT_FILTER_IMA_TIP"},
@@ -305,7 +293,7 @@ void PnlCmmObject::OnChoice(wxCommandEvent& event) {
 }
 
 void PnlCmmObject::ShowTagTip(int kind) {
-    m_choiceTag->SetToolTip(AppWxText(objectTagTip(kind)));
+    m_choiceTag->SetToolTip(AppWxText(MarkTagTipKey(kind)));
 }
 
 bool PnlCmmObject::OnRightClick(AVPageView pageView, int x, int y, int, int) {

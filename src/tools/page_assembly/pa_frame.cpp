@@ -30,6 +30,7 @@
 #include "toolui/docs_view.h"
 #include "toolui/go_node.h"
 #include "toolui/id_map_drag.h"
+#include "toolui/mark_tag_texts.h"
 #include "toolui/report_list.h"
 #include "toolui/scrolled_column.h"
 #include "toolui/tool_frame_factory.h"
@@ -53,21 +54,6 @@ constexpr PAButtonSpec kPAButtons[7] = {
     {PAFrame::kPrevious, L"PrevBtn.png", "IDS_TT_PAGEPREV"},
     {PAFrame::kLock, L"Lock.png", "IDS_TT_PAGELOCK"},
     {PAFrame::kUnlock, L"Unlock.png", "IDS_TT_PAGEUNLOCK"}};
-
-const char* const kPATagKeys[3] = {"IDS_STAT_NONE", "IDS_DLG_SECURITY", "IDS_DLG_REGISTER"};
-
-const char* paTagTip(int kind) {
-    switch (kind) {
-    case 1:
-        return "IDS_TT_PA_SECURITY";
-    case 2:
-        return "IDS_TT_PA_REGISTER";
-    case 3:
-        return "IDS_TT_PA_BARCODE";
-    default:
-        return "IDS_TT_PA_NONE";
-    }
-}
 
 wxString paText(const char* key) {
     return QVXProperties::Instance().GetWxString(key);
@@ -153,7 +139,7 @@ void PAFrame::CreatePageTagControls() {
         return;
     tagLabel_ = new wxStaticText(ToolBar(), kTagLabel, paText("IDS_DLG_PAGE_TAG") + "   ");
     wxArrayString items;
-    for (const char* key : kPATagKeys)
+    for (const char* key : kMarkTagChoiceKeys)
         items.Add(paText(key));
     tagChoice_ = new wxChoice(ToolBar(), kTagChoice, wxDefaultPosition, wxDefaultSize, items, 0,
                               wxDefaultValidator, "choice");
@@ -325,7 +311,7 @@ void PAFrame::UpdatePageTag() {
         return;
     const int kind = manager_->GetPageMarkKind();
     tagChoice_->SetSelection(kind >= 0 && kind <= 2 ? kind : wxNOT_FOUND);
-    tagChoice_->SetToolTip(paText(paTagTip(kind)));
+    tagChoice_->SetToolTip(paText(MarkTagTipKey(kind)));
 }
 
 void PAFrame::OnTagChoice(wxCommandEvent& event) {
@@ -333,7 +319,7 @@ void PAFrame::OnTagChoice(wxCommandEvent& event) {
     const int kind = event.GetSelection();
     if (manager_ && kind >= 0) {
         manager_->SetPageMarkKind(kind);
-        tagChoice_->SetToolTip(paText(paTagTip(kind)));
+        tagChoice_->SetToolTip(paText(MarkTagTipKey(kind)));
     }
 }
 

@@ -3,26 +3,12 @@
 #include "infra/dbg_client.h"
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/dlg_bkg_color.h"
+#include "toolui/mark_tag_texts.h"
 #include "toolui/report_wx_list.h"
 #include "view/gev_event_handler.h"
 #include "view/qvx_properties.h"
 
 namespace {
-
-const char* const kGeomTagItems[3] = {"IDS_STAT_NONE", "IDS_DLG_SECURITY", "IDS_DLG_REGISTER"};
-
-const char* geomTagTip(int tag) {
-    switch (tag) {
-    case 1:
-        return "IDS_TT_PA_SECURITY";
-    case 2:
-        return "IDS_TT_PA_REGISTER";
-    case 3:
-        return "IDS_TT_PA_BARCODE";
-    default:
-        return "IDS_TT_PA_NONE";
-    }
-}
 
 wxString geomText(const char* key) {
     return QVXProperties::Instance().GetWxString(key);
@@ -78,7 +64,7 @@ wxBEGIN_EVENT_TABLE(PnlPAGeom, RCPnlPAGeom) EVT_CHECKBOX(1007, PnlPAGeom::OnButt
     m_checkProportional->SetLabel(geomText("IDS_DLG_GM_PROP"));
     m_checkProportional->SetToolTip(geomText("IDS_TT_PA_PROPORTIONAL"));
     m_checkProportional->SetValue(proportional_);
-    for (const char* key : kGeomTagItems)
+    for (const char* key : kMarkTagChoiceKeys)
         m_choiceTag->Append(geomText(key));
     m_choiceTag->SetSelection(0);
     m_choiceTag->SetToolTip(geomText("IDS_TT_PA_NONE"));
@@ -154,7 +140,7 @@ void PnlPAGeom::SetTag(int tag) {
     const int items = static_cast<int>(m_choiceTag->GetCount());
     m_choiceTag->SetSelection(tag >= 0 && tag < items ? tag : wxNOT_FOUND);
     if (tag >= 0)
-        m_choiceTag->SetToolTip(geomText(geomTagTip(tag)));
+        m_choiceTag->SetToolTip(geomText(MarkTagTipKey(tag)));
     else
         m_choiceTag->UnsetToolTip();
 }
