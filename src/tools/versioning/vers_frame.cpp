@@ -114,13 +114,7 @@ VersFrame::~VersFrame() {
     // The views point into the model and the container: they go first.
     DestroyChildren();
     handler_.reset();
-    if (data_) {
-        ToolRunContext* context = data_->runContext();
-        data_->DetachDocument();
-        delete data_;
-        delete context;
-        data_ = nullptr;
-    }
+    DeleteModel();
 }
 
 void VersFrame::OpenAtTheSizeItsPanelsAsk() {
@@ -456,13 +450,7 @@ void VersFrame::CloseWindow(bool userClosing) {
     // The window may still paint until it is destroyed: its panes let go of the model first.
     DetachPanesFromModel();
     documents_.CloseAll();
-    if (data_) {
-        ToolRunContext* context = data_->runContext();
-        data_->DetachDocument();
-        delete data_;
-        delete context;
-        data_ = nullptr;
-    }
+    DeleteModel();
     TellOwnerClosed(*this, L"VersFrameClosed");
     if (IsIconized())
         Iconize(false);
@@ -479,6 +467,16 @@ void VersFrame::DetachPanesFromModel() {
         parameters_->DetachModel();
     if (selection_)
         selection_->DetachModel();
+}
+
+void VersFrame::DeleteModel() {
+    if (!data_)
+        return;
+    ToolRunContext* context = data_->runContext();
+    data_->DetachDocument();
+    delete data_;
+    delete context;
+    data_ = nullptr;
 }
 
 void VersFrame::BackToStart() {

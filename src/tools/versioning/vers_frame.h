@@ -75,6 +75,8 @@ public:
 private:
     void OpenAtTheSizeItsPanelsAsk();
     void DetachPanesFromModel();
+    // The model let go of its document and deleted with its run context (none: nothing).
+    void DeleteModel();
     void CreateLayout();
     void UpdateTitle();
     void OnSize(wxSizeEvent& event);
