@@ -11,6 +11,7 @@
 #include "toolui/app_text_wx.h"
 #include "toolui/dialog_data.h"
 #include "toolui/scrolled_column.h"
+#include "toolui/tool_document.h"
 #include "toolui/tool_environment.h"
 
 namespace {
@@ -210,6 +211,15 @@ void DialogCommon::UpdatePage(int hint, bool propagate) {
     }
     if (DialogData* model = GetDialogData())
         model->SetRefreshView(true);
+}
+
+void DialogCommon::BindModelToFront(DialogData& model) {
+    if (model.documentView() || !CurrentDocument())
+        return;
+    ShowBusyCursor(true);
+    ActivateForDoc(CurrentDocument());
+    model.AttachDocument(runContext, CurrentDocument());
+    ShowBusyCursor(false);
 }
 
 void DialogCommon::PlaceInPalette(wxWindow* panel, wxSizer* container) {

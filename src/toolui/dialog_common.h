@@ -96,6 +96,10 @@ public:
     // The panel in a sub-sizer of its own, added to the palette's sizer hidden (the palette shows
     // it when its tool is chosen).
     void PlaceInPalette(wxWindow* panel, wxSizer* container);
+    // Entering the tool: a model without a document is bound to the front one (CurrentDocument),
+    // made the host's active document first, under the busy cursor. A bound model, or no front
+    // document, is left as it is.
+    void BindModelToFront(DialogData& model);
 
 private:
     DialogBasic* CurrentPageBasic() const;

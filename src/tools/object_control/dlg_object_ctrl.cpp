@@ -220,12 +220,7 @@ void DlgObjectCtrl::BindActiveHandlers(bool on) {
 
 bool DlgObjectCtrl::EnterPage() {
     LayerData* data = GetLayerData();
-    if (!data->documentView() && CurrentDocument()) {
-        ShowBusyCursor(true);
-        ActivateForDoc(CurrentDocument());
-        data->AttachDocument(runContext, CurrentDocument());
-        ShowBusyCursor(false);
-    }
+    BindModelToFront(*data);
     RegisterNotifications();
     StartPageViewHandling();
     EnablePageViewRightClicks(true);

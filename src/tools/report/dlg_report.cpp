@@ -96,12 +96,7 @@ void DlgReport::SelectPage() {
 }
 
 bool DlgReport::EnterPage() {
-    if (!model_->documentView() && CurrentDocument()) {
-        ShowBusyCursor(true);
-        ActivateForDoc(CurrentDocument());
-        model_->AttachDocument(runContext, CurrentDocument());
-        ShowBusyCursor(false);
-    }
+    BindModelToFront(*model_);
     RegisterNotifications();
     EnablePageViewInput(true);
     // The pages are left and entered by SelectPage itself here, not by the notebook's event.

@@ -55,12 +55,7 @@ void DlgScreening::CreatePages() {
 
 bool DlgScreening::EnterPage() {
     ScreeningData* model = GetData();
-    if (!model->documentView() && CurrentDocument()) {
-        ShowBusyCursor(true);
-        ActivateForDoc(CurrentDocument());
-        model->AttachDocument(runContext, CurrentDocument());
-        ShowBusyCursor(false);
-    }
+    BindModelToFront(*model);
     RegisterNotifications();
     EnablePageViewInput(true);
     ShowPage(-1);

@@ -146,12 +146,7 @@ wxBitmap DlgSeparation::MakeCMYKSymbol(int width, int height) {
 
 bool DlgSeparation::EnterPage() {
     SeparationData* model = model_.get();
-    if (!model->documentView() && CurrentDocument()) {
-        ShowBusyCursor(true);
-        ActivateForDoc(CurrentDocument());
-        model->AttachDocument(runContext, CurrentDocument());
-        ShowBusyCursor(false);
-    }
+    BindModelToFront(*model);
     RegisterNotifications();
     EnablePageViewInput(true);
     UpdateValues();

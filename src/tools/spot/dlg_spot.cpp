@@ -68,12 +68,7 @@ void DlgSpot::CreatePages() {
 
 bool DlgSpot::EnterPage() {
     SpotData* model = GetData();
-    if (!model->documentView() && CurrentDocument()) {
-        ShowBusyCursor(true);
-        ActivateForDoc(CurrentDocument());
-        model->AttachDocument(runContext, CurrentDocument());
-        ShowBusyCursor(false);
-    }
+    BindModelToFront(*model);
     RegisterNotifications();
     EnablePageViewInput(true);
     ShowPage(-1);
