@@ -176,6 +176,29 @@ void MyBmpRenderer::Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxR
 
 // ---- numeric cells ----
 
+int GridArrowStep(wxKeyEvent& event, const wxGrid& grid) {
+    if (event.GetEventObject() != grid.GetGridWindow()) {
+        event.Skip();
+        return 0;
+    }
+    if (event.ControlDown() || event.ShiftDown())
+        return 0;
+    const int code = event.GetKeyCode();
+    if (code != WXK_UP && code != WXK_DOWN) {
+        event.Skip();
+        return 0;
+    }
+    if (event.GetEventType() != wxEVT_KEY_DOWN)
+        return 0;
+    return code == WXK_UP ? -1 : 1;
+}
+
+void ClickGridRow(wxGrid& grid, int row) {
+    wxGridEvent click(grid.GetId(), wxEVT_GRID_CELL_LEFT_CLICK, &grid, row, 0, -1, -1, true,
+                      wxKeyboardState());
+    grid.GetEventHandler()->ProcessEvent(click);
+}
+
 bool GridModeAccepts(int mode, int ch) {
     if (ch >= '0' && ch <= '9')
         return true;

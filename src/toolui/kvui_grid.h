@@ -112,6 +112,13 @@ private:
 // Whether the numeric mode lets ch (a key code from 32 to 254) be typed.
 bool GridModeAccepts(int mode, int ch);
 
+// A key event on a grid whose rows are stepped through by Up and Down: -1 or 1 for the press of
+// one of them on the grid's cells without Control or Shift, else 0. Events of other windows and
+// other keys are skipped on; with Control or Shift, or on release, the arrow keys are taken.
+int GridArrowStep(wxKeyEvent& event, const wxGrid& grid);
+// Selects a row as a click on its first cell does, through the grid's own click handlers.
+void ClickGridRow(wxGrid& grid, int row);
+
 // A text cell whose typed characters the mode limits.
 class MyCellEditor : public wxGridCellTextEditor {
 public:

@@ -397,18 +397,8 @@ void VersDlgPara::OnMenu(wxCommandEvent& event) {
 }
 
 void VersDlgPara::OnGridKey(wxKeyEvent& event) {
-    if (event.GetEventObject() != m_inkGrid->GetGridWindow()) {
-        event.Skip();
-        return;
-    }
-    if (event.ControlDown() || event.ShiftDown())
-        return;
-    const int code = event.GetKeyCode();
-    if (code != WXK_UP && code != WXK_DOWN) {
-        event.Skip();
-        return;
-    }
-    if (event.GetEventType() != wxEVT_KEY_DOWN)
+    const int step = GridArrowStep(event, *m_inkGrid);
+    if (step == 0)
         return;
     int first = -1;
     for (int r = 0; r < m_inkGrid->GetNumberRows() && first < 0; ++r)
@@ -416,12 +406,9 @@ void VersDlgPara::OnGridKey(wxKeyEvent& event) {
             first = r;
     if (first < 0)
         return;
-    const int row = first + (code == WXK_UP ? -1 : 1);
-    if (row < 0 || row >= m_inkGrid->GetNumberRows())
-        return;
-    wxGridEvent click(m_inkGrid->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, m_inkGrid, row, 0, -1, -1,
-                      true, wxKeyboardState());
-    m_inkGrid->GetEventHandler()->ProcessEvent(click);
+    const int row = first + step;
+    if (row >= 0 && row < m_inkGrid->GetNumberRows())
+        ClickGridRow(*m_inkGrid, row);
 }
 
 void VersDlgPara::OnGridColSize(wxGridSizeEvent& event) {

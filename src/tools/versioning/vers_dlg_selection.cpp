@@ -10,6 +10,7 @@
 #include "tools/versioning/version_data.h"
 #include "toolui/acrobat_events.h"
 #include "toolui/dialog_wx_basic.h"
+#include "toolui/kvui_grid.h"
 #include "view/gev_event_handler.h"
 
 // clang-format off
@@ -385,25 +386,12 @@ void VersDlgSelection::OnGridCellLeftClick(wxGridEvent& event) {
 }
 
 void VersDlgSelection::OnGridKey(wxKeyEvent& event) {
-    if (event.GetEventObject() != m_sideGrid->GetGridWindow()) {
-        event.Skip();
+    const int step = GridArrowStep(event, *m_sideGrid);
+    if (step == 0 || !model_)
         return;
-    }
-    if (event.ControlDown() || event.ShiftDown())
-        return;
-    const int code = event.GetKeyCode();
-    if (code != WXK_UP && code != WXK_DOWN) {
-        event.Skip();
-        return;
-    }
-    if (event.GetEventType() != wxEVT_KEY_DOWN || !model_)
-        return;
-    const int row = model_->GetComparedRow() + (code == WXK_UP ? -1 : 1);
-    if (row < 0 || row >= model_->GetSideChoiceCount())
-        return;
-    wxGridEvent click(m_sideGrid->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, m_sideGrid, row, 0, -1, -1,
-                      true, wxKeyboardState());
-    m_sideGrid->GetEventHandler()->ProcessEvent(click);
+    const int row = model_->GetComparedRow() + step;
+    if (row >= 0 && row < model_->GetSideChoiceCount())
+        ClickGridRow(*m_sideGrid, row);
 }
 
 void VersDlgSelection::OnKillFocus(wxFocusEvent& event) {
