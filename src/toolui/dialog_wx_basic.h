@@ -13,6 +13,9 @@
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
+#include <string>
+#include <vector>
+
 #include "toolui/dialog_basic.h"
 #include "toolui/file_range.h"
 
@@ -177,6 +180,11 @@ public:
     static bool ChooseInputFiles(wxWindow* parent, DialogData* model, char*** outPaths,
                                  int* outCount, const char* titleKey, FileRange* outUseRangeForAll,
                                  const wxString* defaultTitle, const char* startPath, int fileKind);
+    // The same as a list of paths.
+    static bool ChooseInputFiles(wxWindow* parent, DialogData* model,
+                                 std::vector<std::string>& outFiles, const char* titleKey,
+                                 FileRange* outUseRangeForAll, const wxString* defaultTitle,
+                                 const char* startPath, int fileKind);
 };
 
 // Passes key presses of a tool window's child on to the child's parent after the child's own

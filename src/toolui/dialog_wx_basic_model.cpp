@@ -165,6 +165,23 @@ bool DialogWxBasic::UpdatePageRangeControls(KVUIIntCtrl* fromCtrl, KVUIIntCtrl* 
     return changed;
 }
 
+bool DialogWxBasic::ChooseInputFiles(wxWindow* parent, DialogData* model,
+                                     std::vector<std::string>& outFiles, const char* titleKey,
+                                     FileRange* outUseRangeForAll, const wxString* defaultTitle,
+                                     const char* startPath, int fileKind) {
+    char** paths = nullptr;
+    int count = 0;
+    if (!ChooseInputFiles(parent, model, &paths, &count, titleKey, outUseRangeForAll, defaultTitle,
+                          startPath, fileKind))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        outFiles.emplace_back(paths[i]);
+        delete[] paths[i];
+    }
+    delete[] paths;
+    return true;
+}
+
 bool DialogWxBasic::ChooseInputFiles(wxWindow* parent, DialogData* model, char*** outPaths,
                                      int* outCount, const char* titleKey,
                                      FileRange* outUseRangeForAll, const wxString* defaultTitle,

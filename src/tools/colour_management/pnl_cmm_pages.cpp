@@ -454,18 +454,9 @@ void PnlCmmPages::Apply(RunTarget target) {
         return;
     std::vector<std::string> files;
     FileRange keepRange = FileRange::AllPages;
-    if (withFiles) {
-        char** paths = nullptr;
-        int count = 0;
-        if (!ChooseInputFiles(this, model_, &paths, &count, "IDS_LIC_CMM_KRVS", &keepRange, nullptr,
-                              nullptr, 4))
-            return;
-        for (int i = 0; i < count; ++i) {
-            files.emplace_back(paths[i]);
-            delete[] paths[i];
-        }
-        delete[] paths;
-    }
+    if (withFiles &&
+        !ChooseInputFiles(this, model_, files, "IDS_LIC_CMM_KRVS", &keepRange, nullptr, nullptr, 4))
+        return;
     if (hostEvents_)
         hostEvents_->UnregisterNotifications();
     if (withFiles)

@@ -326,26 +326,18 @@ void DlgOptimize::OnButton(wxCommandEvent& event) {
 
 void DlgOptimize::RunOptimize(RunTarget target) {
     const bool chooseFiles = target == RunTarget::ChosenFiles;
-    char** paths = nullptr;
-    int count = 0;
+    std::vector<std::string> files;
     FileRange keepRange = FileRange::AllPages;
     if (chooseFiles) {
         const wxString title = AppWxText(kOptimizeNameKey);
-        if (!ChooseInputFiles(this, m_data.get(), &paths, &count, nullptr, &keepRange, &title,
+        if (!ChooseInputFiles(this, m_data.get(), files, nullptr, &keepRange, &title,
                               m_data->GetDocumentFilePath(), 4))
             return;
     }
-    if (paths && count > 0) {
-        std::vector<std::string> files;
-        for (int i = 0; i < count; ++i)
-            files.emplace_back(paths[i]);
+    if (!files.empty())
         m_data->RunFiles(files, keepRange);
-    } else if (m_data->documentView()) {
+    else if (m_data->documentView())
         m_data->RunDocument(nullptr, nullptr, nullptr, FileRange::AllPages);
-    }
-    for (int i = 0; i < count; ++i)
-        delete[] paths[i];
-    delete[] paths;
 }
 
 void DlgOptimize::RemoveSet() {

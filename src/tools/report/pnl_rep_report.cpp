@@ -323,18 +323,14 @@ void PnlRepReport::Run() {
                                        ? ReportData::FixUps::Allowed
                                        : ReportData::FixUps::Off;
     FileRange keepRange = FileRange::AllPages;
-    char** paths = nullptr;
-    int count = 0;
+    std::vector<std::string> files;
     if (GetModifierKeys() & 1) {
         const wxString title = AppWxText("IDS_STAT_REPORT");
-        if (!ChooseInputFiles(this, model_, &paths, &count, nullptr, &keepRange, &title,
+        if (!ChooseInputFiles(this, model_, files, nullptr, &keepRange, &title,
                               model_->GetDocumentFilePath(), 4))
             return;
     }
-    if (paths && count > 0) {
-        std::vector<std::string> files;
-        for (int i = 0; i < count; ++i)
-            files.emplace_back(paths[i]);
+    if (!files.empty()) {
         model_->RunFiles(files, fix, keepRange);
         if (notebook_)
             notebook_->SetSelection(kHistoryPage);
@@ -346,9 +342,6 @@ void PnlRepReport::Run() {
     } else if (notebook_) {
         notebook_->SetSelection(kHistoryPage);
     }
-    for (int i = 0; i < count; ++i)
-        delete[] paths[i];
-    delete[] paths;
 }
 
 int PnlRepReport::EditProfile() {

@@ -461,17 +461,9 @@ void PnlScreenEdit::ApplyScreening(RunTarget target) {
     std::vector<std::string> files;
     FileRange keepRange = FileRange::AllPages;
     if (withFiles) {
-        char** paths = nullptr;
-        int count = 0;
         const wxString title("Screening Selector");
-        if (!ChooseInputFiles(this, model_, &paths, &count, nullptr, &keepRange, &title, nullptr,
-                              4))
+        if (!ChooseInputFiles(this, model_, files, nullptr, &keepRange, &title, nullptr, 4))
             return;
-        for (int i = 0; i < count; ++i) {
-            files.emplace_back(paths[i]);
-            delete[] paths[i];
-        }
-        delete[] paths;
     }
     StopPageViewHandling(SelectionRedraw::Now);
     if (withFiles)

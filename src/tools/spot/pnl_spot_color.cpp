@@ -963,18 +963,11 @@ void PnlSpotColor::Apply() {
     if (!model_)
         return;
     if (IsShiftKeyDown()) {
-        char** paths = nullptr;
-        int count = 0;
         FileRange keepRange = FileRange::AllPages;
-        if (!ChooseInputFiles(this, model_, &paths, &count, "IDS_STAT_PDF_FILES", &keepRange,
-                              nullptr, nullptr, 4))
-            return;
         std::vector<std::string> files;
-        for (int i = 0; i < count; ++i) {
-            files.emplace_back(paths[i]);
-            delete[] paths[i];
-        }
-        delete[] paths;
+        if (!ChooseInputFiles(this, model_, files, "IDS_STAT_PDF_FILES", &keepRange, nullptr,
+                              nullptr, 4))
+            return;
         model_->RunFiles(files, keepRange);
     } else {
         model_->Run(nullptr, nullptr, nullptr, FileRange::SelectionKept,
