@@ -185,30 +185,28 @@ bool PDFLayer::bleedByStretching(BorderSpace& space, PDFLayerList& list, const d
         const double sy = vertical ? 1 : side.s, ty = vertical ? 0 : side.t;
         insertBleedCopy(list, n, copyRects.data(), sx, sy, tx, ty, m, following);
     };
-    if (z.mL > 0 && o[0] > z.g[0] + 0.1 * z.mL && o[0] < z.b[0] + 0.5 * z.mL &&
-        o[2] > z.b[0] + z.mL) {
-        left.s = (z.b[0] + z.mL - z.g[0]) / (z.b[0] + z.mL - o[0]);
-        left.t = z.g[0] - o[0] * left.s;
-        ask(left, 0, o[1], o[3], z.g[0], z.b[0] + z.mL);
-    }
-    if (z.mR > 0 && o[2] < z.g[2] - 0.1 * z.mR && o[2] > z.b[2] - 0.5 * z.mR &&
-        o[0] < z.b[2] - z.mR) {
-        right.s = (z.g[2] - z.b[2] + z.mR) / (o[2] - z.b[2] + z.mR);
-        right.t = z.g[2] - o[2] * right.s;
-        ask(right, 2, o[1], o[3], z.b[2] - z.mR, z.g[2]);
-    }
-    if (z.mB > 0 && o[1] > z.g[1] + 0.1 * z.mB && o[1] < z.b[1] + 0.5 * z.mB &&
-        o[3] > z.b[1] + z.mB) {
-        bottom.s = (z.b[1] + z.mB - z.g[1]) / (z.b[1] + z.mB - o[1]);
-        bottom.t = z.g[1] - o[1] * bottom.s;
-        ask(bottom, 1, o[0], o[2], z.g[1], z.b[1] + z.mB);
-    }
-    if (z.mT > 0 && o[3] < z.g[3] - 0.1 * z.mT && o[3] > z.b[3] - 0.5 * z.mT &&
-        o[1] < z.b[3] - z.mT) {
-        top.s = (z.g[3] - z.b[3] + z.mT) / (o[3] - z.b[3] + z.mT);
-        top.t = z.g[3] - o[3] * top.s;
-        ask(top, 3, o[0], o[2], z.b[3] - z.mT, z.g[3]);
-    }
+    // A side at the low end of its axis (left 0, bottom 1) and one at the high end (right 2,
+    // top 3), each with its margin: each end keeps its own sums, so the scales round as before.
+    auto lowSide = [&](Side& side, int i, double margin) {
+        if (margin > 0 && o[i] > z.g[i] + 0.1 * margin && o[i] < z.b[i] + 0.5 * margin &&
+            o[i + 2] > z.b[i] + margin) {
+            side.s = (z.b[i] + margin - z.g[i]) / (z.b[i] + margin - o[i]);
+            side.t = z.g[i] - o[i] * side.s;
+            ask(side, i, o[1 - i], o[3 - i], z.g[i], z.b[i] + margin);
+        }
+    };
+    auto highSide = [&](Side& side, int i, double margin) {
+        if (margin > 0 && o[i] < z.g[i] - 0.1 * margin && o[i] > z.b[i] - 0.5 * margin &&
+            o[i - 2] < z.b[i] - margin) {
+            side.s = (z.g[i] - z.b[i] + margin) / (o[i] - z.b[i] + margin);
+            side.t = z.g[i] - o[i] * side.s;
+            ask(side, i, o[3 - i], o[5 - i], z.b[i] - margin, z.g[i]);
+        }
+    };
+    lowSide(left, 0, z.mL);
+    highSide(right, 2, z.mR);
+    lowSide(bottom, 1, z.mB);
+    highSide(top, 3, z.mT);
     // Corners: due when the side found it and the crossing side, when it found rectangles,
     // reaches the corner too.
     auto corner = [&](const Side& v, bool vLow, const Side& h, bool hLow, double x0, double y0,
