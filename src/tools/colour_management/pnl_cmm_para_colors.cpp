@@ -8,6 +8,7 @@
 #include "tools/colour_management/cmm_data.h"
 #include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
+#include "toolui/intent_choice.h"
 #include "toolui/kvui_text_path_ctrl.h"
 #include "toolui/settings_file.h"
 #include "toolui/tool_environment.h"
@@ -16,22 +17,7 @@
 namespace {
 
 constexpr int kColorsIntentAbsolute = 0;
-constexpr int kColorsIntentItems = 5;
 constexpr int kColorsImagePlus = 508, kColorsImageMinus = 509;
-
-const char* const kColorsIntentKeys[kColorsIntentItems] = {
-    "IDS_CMM_ABS_COLORIM", "IDS_CMM_REL_COLORIM", "IDS_CMM_PERCEPTUAL", "IDS_CMM_SATURATION",
-    "IDS_CMM_FROM_PDF"};
-
-// A stored intent code the choice cannot show (6 to 9) shows no item and stays stored.
-void colorsShowIntent(wxChoice* choice, int code) {
-    choice->SetSelection(code >= 0 && code < kColorsIntentItems ? code : wxNOT_FOUND);
-}
-
-int32_t colorsIntentOf(const wxChoice* choice, int32_t stored) {
-    const int shown = choice->GetSelection();
-    return shown == wxNOT_FOUND ? stored : shown;
-}
 
 } // namespace
 
@@ -154,7 +140,7 @@ void PnlCmmParaColors::SetTexts() {
         for (wxChoice* choice : {r.imageIntent, r.graphicsIntent}) {
             choice->SetFont(normal);
             choice->Clear();
-            for (const char* key : kColorsIntentKeys)
+            for (const char* key : kIntentChoiceKeys)
                 choice->Append(AppWxText(key));
         }
 }
@@ -165,8 +151,8 @@ void PnlCmmParaColors::TransferToWindow() {
         return;
     ShowTargetProfile();
     for (Row& r : rows_) {
-        colorsShowIntent(r.imageIntent, para->intent[r.imageKind]);
-        colorsShowIntent(r.graphicsIntent, para->intent[r.imageKind + 1]);
+        ShowIntentChoice(r.imageIntent, para->intent[r.imageKind]);
+        ShowIntentChoice(r.graphicsIntent, para->intent[r.imageKind + 1]);
         r.imageBpc->SetValue(para->bpc[r.imageKind]);
         r.graphicsBpc->SetValue(para->bpc[r.imageKind + 1]);
     }
@@ -273,13 +259,13 @@ void PnlCmmParaColors::TransferFromWindow() {
         return;
     for (const Row& r : rows_) {
         const int ima = r.imageKind, gra = r.imageKind + 1;
-        para->intent[ima] = colorsIntentOf(r.imageIntent, para->intent[ima]);
+        para->intent[ima] = IntentChoiceOf(r.imageIntent, para->intent[ima]);
         para->bpc[ima] = r.imageBpc->GetValue();
         // A collapsed row stores one setting for images and graphics alike.
         wxChoice* intent = r.expanded ? r.graphicsIntent : r.imageIntent;
         wxCheckBox* bpc = r.expanded ? r.graphicsBpc : r.imageBpc;
-        para->intent[gra] = colorsIntentOf(intent, r.expanded ? para->intent[gra]
-                                                              : para->intent[ima]);
+        para->intent[gra] =
+            IntentChoiceOf(intent, r.expanded ? para->intent[gra] : para->intent[ima]);
         para->bpc[gra] = bpc->GetValue();
     }
     para->ignoreCMYK = m_chkIgnoreCMYK->GetValue();

@@ -9,6 +9,7 @@
 #include "tools/colour_management/cmm_data.h"
 #include "toolui/app_text_wx.h"
 #include "toolui/dialog_wx_file.h"
+#include "toolui/intent_choice.h"
 #include "toolui/kvui_choice_utf8_ctrl.h"
 #include "toolui/kvui_text_path_ctrl.h"
 #include "toolui/settings_file.h"
@@ -19,25 +20,12 @@ namespace {
 
 constexpr int kDeviceImagePlus = 508, kDeviceImageMinus = 509;
 constexpr int kDeviceCheckCMYK = 0, kDeviceCheckGray = 2;
-constexpr int kDeviceIntentItems = 5;
 
-const char* const kDeviceIntentKeys[kDeviceIntentItems] = {
-    "IDS_CMM_ABS_COLORIM", "IDS_CMM_REL_COLORIM", "IDS_CMM_PERCEPTUAL", "IDS_CMM_SATURATION",
-    "IDS_CMM_FROM_PDF"};
 const char* const kDeviceImageTips[5] = {"IDS_CMM_RGBIma_Tip", "IDS_CMM_CMYKIma_Tip",
                                          "IDS_CMM_DEVN_IMA_Tip", "IDS_CMM_GrayIma_Tip",
                                          "IDS_CMM_BlackIma_Tip"};
 // The CMY choice's items and their bits (primary 0x10, secondary 0x20, smooth 0x40).
 constexpr int kDeviceCmyCodes[4] = {0x10, 0x50, 0x20, 0x60};
-
-void deviceShowIntent(wxChoice* choice, int code) {
-    choice->SetSelection(code >= 0 && code < kDeviceIntentItems ? code : wxNOT_FOUND);
-}
-
-int32_t deviceIntentOf(const wxChoice* choice, int32_t stored) {
-    const int shown = choice->GetSelection();
-    return shown == wxNOT_FOUND ? stored : shown;
-}
 
 } // namespace
 
@@ -89,7 +77,7 @@ void PnlCmmParaDevice::SetTexts() {
         for (Row& r : group) {
             r.intent->SetFont(normal);
             r.intent->Clear();
-            for (const char* key : kDeviceIntentKeys)
+            for (const char* key : kIntentChoiceKeys)
                 r.intent->Append(AppWxText(key));
         }
     for (wxChoice* k : {m_choiceKIma, m_choiceKGra}) {
@@ -199,7 +187,7 @@ void PnlCmmParaDevice::TransferToWindow() {
     for (int group : {kGroupRGB, kGroupCMYK, kGroupDevN, kGroupGray})
         for (int c = 0; c < 2; ++c) {
             Row& r = row(group, c);
-            deviceShowIntent(r.intent, para->intent[r.intentIndex]);
+            ShowIntentChoice(r.intent, para->intent[r.intentIndex]);
             r.bpc->SetValue(para->bpc[r.intentIndex]);
         }
     ShowKeepCmyk(0, para->kisKIma);
@@ -237,7 +225,7 @@ void PnlCmmParaDevice::TransferFromWindow() {
     for (int group : {kGroupRGB, kGroupCMYK, kGroupDevN, kGroupGray})
         for (int c = 0; c < 2; ++c) {
             Row& r = row(group, c);
-            para->intent[r.intentIndex] = deviceIntentOf(r.intent, para->intent[r.intentIndex]);
+            para->intent[r.intentIndex] = IntentChoiceOf(r.intent, para->intent[r.intentIndex]);
             para->bpc[r.intentIndex] = r.bpc->GetValue();
         }
     for (int c = 0; c < 2; ++c) {
