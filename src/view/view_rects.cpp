@@ -5,6 +5,7 @@
 
 #include "base/fixed_point.h"
 #include "view/gev_device_context.h"
+#include "view/gev_page_style.h"
 
 double* RectFromSize(double rect[4], double x, double y, double width, double height) {
     rect[0] = width >= 0 ? x : x + width;
@@ -64,4 +65,13 @@ bool PageUpdateOf(const GEVDeviceContext& dc, const GEVRect& deviceUpdate, const
     out.width = int(std::trunc((out.x1 - out.x0) * s));
     out.height = int(std::trunc((out.y1 - out.y0) * s));
     return out.width >= 1 && out.height >= 1;
+}
+
+bool DrawPageAndUpdateOf(GEVDeviceContext& dc, const GEVRect& deviceUpdate, const GEVRect& bounds,
+                         GEVPageUpdate& out) {
+    const GEVPageStyle& style = GEV::PageStyle();
+    dc.set_LineStyle(style.frame);
+    dc.set_FillStyle(style.fill);
+    dc.DrawRect(bounds);
+    return PageUpdateOf(dc, deviceUpdate, bounds, out);
 }

@@ -31,3 +31,6 @@ struct GEVPageUpdate {
 // the page or is less than a pixel wide or high.
 bool PageUpdateOf(const GEVDeviceContext& dc, const GEVRect& deviceUpdate, const GEVRect& bounds,
                   GEVPageUpdate& out);
+// The same after drawing the page's frame and ground over bounds in the page style.
+bool DrawPageAndUpdateOf(GEVDeviceContext& dc, const GEVRect& deviceUpdate, const GEVRect& bounds,
+                         GEVPageUpdate& out);

@@ -155,16 +155,12 @@ void GoCompPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
     if (!docSet_->docA())
         return;
     const int mode = docSet_->docB() ? docSet_->viewMode() : 1;
-    const GEVPageStyle& style = GEV::PageStyle();
-    dc.set_LineStyle(style.frame);
-    dc.set_FillStyle(style.fill);
     UpdateBounds();
     const GEVRect bounds = GetBounds();
-    dc.DrawRect(bounds);
-    // The update area clipped to the page, and the same in the object's inches (from the
-    // page's lower left corner, y up).
+    // The page's frame and ground drawn; the update area clipped to the page, and the same in
+    // the object's inches (from the page's lower left corner, y up).
     GEVPageUpdate u;
-    if (!PageUpdateOf(dc, update, bounds, u))
+    if (!DrawPageAndUpdateOf(dc, update, bounds, u))
         return;
     const double zoom = u.zoom;
     const int pw = u.width, ph = u.height;
@@ -202,7 +198,7 @@ void GoCompPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
                 rasterWidth_ = pw;
                 rasterHeight_ = ph;
                 rasterArea_ = place;
-                const GEVColor ground = style.background;
+                const GEVColor ground = GEV::PageStyle().background;
                 shown = std::make_unique<GEVBitmap>(pw, ph, ground, ground);
                 if (mode == 5)
                     shown->SetPalettePixels(bytes, palette_);

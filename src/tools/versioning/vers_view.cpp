@@ -160,16 +160,12 @@ void GoVersionPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
         DropCaches(VersEngine::kBothViews);
         data_->viewDirty = false;
     }
-    const GEVPageStyle& style = GEV::PageStyle();
-    dc.set_LineStyle(style.frame);
-    dc.set_FillStyle(style.fill);
     UpdateBounds();
     const GEVRect bounds = GetBounds();
-    dc.DrawRect(bounds);
-    // The update area clipped to the page, and the same in the page's inches (from the
-    // reference box's lower left corner, y up).
+    // The page's frame and ground drawn; the update area clipped to the page, and the same in
+    // the page's inches (from the reference box's lower left corner, y up).
     GEVPageUpdate u;
-    if (!PageUpdateOf(dc, update, bounds, u))
+    if (!DrawPageAndUpdateOf(dc, update, bounds, u))
         return;
     const double zoom = u.zoom;
     const int pw = u.width, ph = u.height;
@@ -198,7 +194,7 @@ void GoVersionPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
             return;
         if ((!greyImage_ && !colourImage_) || diffWidth_ != pw || diffHeight_ != ph)
             ComputeDifference(pw, ph, a, b);
-        const GEVColor ground = style.background;
+        const GEVColor ground = GEV::PageStyle().background;
         shown = std::make_unique<GEVBitmap>(pw, ph, ground, ground);
         if (type == 7)
             shown->SetGrayPixels(difference_.data(), GEVBitmap::GrayLevels::Inverted);
