@@ -306,6 +306,25 @@ void GONodePage::ScaleBy(GONodeContext& ctx, double factor) {
         SetStatus(ctx, statusValue_);
 }
 
+void GONodePage::DrawThumbBitmap(GEVDeviceContext& dc, GEVPageBitmap& bitmap, const GEVRect& rect) {
+    const GEVMatrix saved = dc.get_Matrix();
+    GEVMatrix flipped;
+    MultiplyMatrix(flipped, GEVMatrix{1, 0, 0, -1, 0, 2 * rect.y + rect.height}, saved);
+    dc.set_Matrix(flipped);
+    bitmap.bitmap().Draw(dc, rect, 255);
+    dc.set_Matrix(saved);
+}
+
+void GONodePage::DrawSelectionFrame(GEVDeviceContext& dc, const GEVRect& rect) {
+    dc.set_LineStyle({1, 3, GEVColor{79, 141, 203, 255}});
+    const double x0 = rect.x, y0 = rect.y;
+    const double x1 = rect.x + rect.width, y1 = rect.y + rect.height;
+    dc.DrawLine({x0, y0}, {x1, y0});
+    dc.DrawLine({x1, y0}, {x1, y1});
+    dc.DrawLine({x1, y1}, {x0, y1});
+    dc.DrawLine({x0, y1}, {x0, y0});
+}
+
 void GONodePage::DrawContent(GONodeContext& ctx, const GEVRect& clip) {
     GEVDeviceContext& dc = ctx.dc;
     dc.DrawShadow(page_);
@@ -318,26 +337,10 @@ void GONodePage::DrawContent(GONodeContext& ctx, const GEVRect& clip) {
         CachedBitmap* cache = CachedBitmap::Instance();
         CachedBmpEntry entry;
         if (cache->FindCachedBmp(entry, doc, Prop(L"Ord"), t) == 2 && entry.bitmap) {
-            if (auto* bitmap = dynamic_cast<GEVPageBitmap*>(entry.bitmap)) {
-                // The rendered rows run bottom up in the tree's downward y: flipped about the
-                // page rectangle's middle.
-                const GEVMatrix saved = dc.get_Matrix();
-                GEVMatrix flipped;
-                MultiplyMatrix(flipped, GEVMatrix{1, 0, 0, -1, 0, 2 * page_.y + page_.height},
-                               saved);
-                dc.set_Matrix(flipped);
-                bitmap->bitmap().Draw(dc, page_, 255);
-                dc.set_Matrix(saved);
-            }
-            if (selected) {
-                dc.set_LineStyle({1, 3, GEVColor{79, 141, 203, 255}});
-                const double x0 = page_.x, y0 = page_.y;
-                const double x1 = page_.x + page_.width, y1 = page_.y + page_.height;
-                dc.DrawLine({x0, y0}, {x1, y0});
-                dc.DrawLine({x1, y0}, {x1, y1});
-                dc.DrawLine({x1, y1}, {x0, y1});
-                dc.DrawLine({x0, y1}, {x0, y0});
-            }
+            if (auto* bitmap = dynamic_cast<GEVPageBitmap*>(entry.bitmap))
+                DrawThumbBitmap(dc, *bitmap, page_);
+            if (selected)
+                DrawSelectionFrame(dc, page_);
             if (status_)
                 status_->Draw(dc, clip);
         } else if (cache->CreateCachedBmp(entry, t, doc, Prop(L"Ord"), kThumbBackground, this,

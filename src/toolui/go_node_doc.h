@@ -8,6 +8,8 @@
 
 #include "toolui/go_node.h"
 
+class GEVPageBitmap;
+
 class DocContainer;
 class GOLabel;
 
@@ -74,6 +76,10 @@ public:
     // The matrix the page's bitmap is rendered at: the bitmap scale, turned by the page's
     // rotation so that the thumbnail stands upright without changing the document.
     static void ThumbMatrix(int rotation, double scale, double m[6]);
+    // A rendered thumbnail drawn into rect (its rows run bottom up in the tree's downward y, so
+    // it is flipped about the rectangle's middle), and the selection frame around rect.
+    static void DrawThumbBitmap(GEVDeviceContext& dc, GEVPageBitmap& bitmap, const GEVRect& rect);
+    static void DrawSelectionFrame(GEVDeviceContext& dc, const GEVRect& rect);
 
 private:
     std::unique_ptr<GORect> frame_;

@@ -20,7 +20,6 @@ constexpr double kDAPreviewThumbPixels = 250.0;
 // Pages are rendered on white paper; the paper colour lies over them as an overlay.
 constexpr uint32_t kDAPreviewBackground = 0xFFFFFFFF;
 constexpr GEVColor kDARegisterFill{206, 180, 139, 255};
-constexpr GEVColor kDASelectionColour{79, 141, 203, 255};
 const GEVLineStyle kDANoOutline{0, 1, GEVColor{0, 0, 0, 255}};
 const GEVFillStyle kDAWhiteFill{1, GEVColor{255, 255, 255, 255}};
 
@@ -408,15 +407,8 @@ void GONodePagePart::BitmapMatrix(double m[6]) {
 }
 
 void GONodePagePart::drawSelectionFrame(GEVDeviceContext& dc) {
-    if (!selected)
-        return;
-    dc.set_LineStyle({1, 3, kDASelectionColour});
-    const double x0 = page_.x, y0 = page_.y;
-    const double x1 = page_.x + page_.width, y1 = page_.y + page_.height;
-    dc.DrawLine({x0, y0}, {x1, y0});
-    dc.DrawLine({x1, y0}, {x1, y1});
-    dc.DrawLine({x1, y1}, {x0, y1});
-    dc.DrawLine({x0, y1}, {x0, y0});
+    if (selected)
+        GONodePage::DrawSelectionFrame(dc, page_);
 }
 
 void GONodePagePart::DrawContent(GONodeContext& ctx, const GEVRect& clip) {
@@ -440,16 +432,8 @@ void GONodePagePart::DrawContent(GONodeContext& ctx, const GEVRect& clip) {
         CachedBitmap* cache = CachedBitmap::Instance();
         CachedBmpEntry entry;
         if (cache->FindCachedBmp(entry, doc, kind + 1, t) == 2 && entry.bitmap) {
-            if (auto* bitmap = dynamic_cast<GEVPageBitmap*>(entry.bitmap)) {
-                // The rendered rows run bottom up in the tree's downward y.
-                const GEVMatrix saved = dc.get_Matrix();
-                GEVMatrix flipped;
-                MultiplyMatrix(flipped, GEVMatrix{1, 0, 0, -1, 0, 2 * page_.y + page_.height},
-                               saved);
-                dc.set_Matrix(flipped);
-                bitmap->bitmap().Draw(dc, page_, 255);
-                dc.set_Matrix(saved);
-            }
+            if (auto* bitmap = dynamic_cast<GEVPageBitmap*>(entry.bitmap))
+                GONodePage::DrawThumbBitmap(dc, *bitmap, page_);
             drawSelectionFrame(dc);
         } else if (cache->CreateCachedBmp(entry, t, doc, kind + 1, kDAPreviewBackground, this,
                                           CachedBitmap::BmpOwner::Cache)) {
