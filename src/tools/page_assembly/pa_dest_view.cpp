@@ -418,15 +418,7 @@ GOPage* PADestView::AddPageAt(const GEVPoint& p, const std::map<std::wstring, in
     auto* page = new GOPage(get_DC(), margin_, viewMatrix_, source, std::max(0, value(L"Ord") - 1),
                             manager_);
     send(L"ConsiderContentDidChange");
-    page->movable = true;
-    page->rotatable = true;
-    placeNew(page, p);
-    page->RefreshPreview();
-    InsertBeforeName(page, L"AuxLine");
-    page->Select(get_DC());
-    RedrawAll();
-    send(L"UpdatePDFManager");
-    send(L"SelectionChanged");
+    placeNewPage(page, p);
     return page;
 }
 
@@ -439,10 +431,7 @@ GOMaskRect* PADestView::AddMaskRect(const GEVPoint& p, const MarkColor& colour) 
     placeNew(mask, p);
     mask->SetColor(colour);
     AddGraficObject(mask, GEVGoList::Stacking::OnTop);
-    mask->Select(get_DC());
-    RedrawAll();
-    send(L"UpdatePDFManager");
-    send(L"SelectionChanged");
+    selectPlaced(mask);
     return mask;
 }
 
@@ -460,16 +449,24 @@ GOPage* PADestView::AddColourStrip(const GEVPoint& p, SColTable& inks,
         delete strip;
         return nullptr;
     }
-    strip->movable = true;
-    strip->rotatable = true;
-    placeNew(strip, p);
-    strip->RefreshPreview();
-    InsertBeforeName(strip, L"AuxLine");
-    strip->Select(get_DC());
+    placeNewPage(strip, p);
+    return strip;
+}
+
+void PADestView::placeNewPage(GOPage* page, const GEVPoint& p) {
+    page->movable = true;
+    page->rotatable = true;
+    placeNew(page, p);
+    page->RefreshPreview();
+    InsertBeforeName(page, L"AuxLine");
+    selectPlaced(page);
+}
+
+void PADestView::selectPlaced(PAFormObject* object) {
+    object->Select(get_DC());
     RedrawAll();
     send(L"UpdatePDFManager");
     send(L"SelectionChanged");
-    return strip;
 }
 
 std::vector<GEVGraficObject*> PADestView::selection() const {

@@ -151,6 +151,11 @@ private:
     GOMaskRect* addMaskFromForm(const GEVMatrix& m, int index);
     GEVMatrix formMatrix(int index) const;
     void placeNew(PAFormObject* object, const GEVPoint& p);
+    // A new page or colour strip: movable and turnable, placed at p (placeNew), its preview made
+    // and put under the auxiliary lines, then selected (selectPlaced).
+    void placeNewPage(GOPage* page, const GEVPoint& p);
+    // An object just placed selected, the view redrawn and the window told.
+    void selectPlaced(PAFormObject* object);
     std::vector<GEVGraficObject*> selection() const;
 
     bool draggedOver_ = false;
