@@ -191,17 +191,7 @@ int View3DRenderer::lookUp(const SColTable& t, TextureKind kind, View3DTexture* 
 }
 
 int View3DRenderer::GetColorTexture(const std::vector<int32_t>& ids, int32_t, View3DTexture* out) {
-    std::unique_ptr<SColTable> t = selectInks(ids);
-    if (lookUp(*t, TextureKind::Color, out) >= 0)
-        return 0;
-    View3DTexture made;
-    if (!renderColor(*t, made)) {
-        *out = View3DTexture();
-        return 1;
-    }
-    addToCache(made, std::move(t));
-    *out = made;
-    return 2;
+    return textureOf(ids, TextureKind::Color, out);
 }
 
 int View3DRenderer::GetMaskTexture(const std::vector<int32_t>& ids, int32_t, int32_t,
@@ -211,11 +201,16 @@ int View3DRenderer::GetMaskTexture(const std::vector<int32_t>& ids, int32_t, int
             makeBlank(*out);
             return 0;
         }
+    return textureOf(ids, TextureKind::Mask, out);
+}
+
+int View3DRenderer::textureOf(const std::vector<int32_t>& ids, TextureKind kind,
+                              View3DTexture* out) {
     std::unique_ptr<SColTable> t = selectInks(ids);
-    if (lookUp(*t, TextureKind::Mask, out) >= 0)
+    if (lookUp(*t, kind, out) >= 0)
         return 0;
     View3DTexture made;
-    if (!renderMask(*t, made)) {
+    if (!(kind == TextureKind::Color ? renderColor(*t, made) : renderMask(*t, made))) {
         *out = View3DTexture();
         return 1;
     }

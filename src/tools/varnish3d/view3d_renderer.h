@@ -56,6 +56,9 @@ private:
     bool renderColor(SColTable& t, View3DTexture& out);
     bool renderMask(SColTable& t, View3DTexture& out);
     void addToCache(View3DTexture& texture, std::unique_ptr<SColTable> t);
+    // The texture of the inks: 0 found in the cache, 2 made and cached, 1 when it cannot be made
+    // (an empty one).
+    int textureOf(const std::vector<int32_t>& ids, TextureKind kind, View3DTexture* out);
     void makeBlank(View3DTexture& out);
     void logTexture(const View3DTexture& texture, TextureKind kind);
     bool drawMatrix(double m[6], double box[4]) const;
