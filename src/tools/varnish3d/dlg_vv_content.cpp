@@ -462,19 +462,23 @@ void DlgVVContent::ShowSubstrateThickness() {
 }
 
 void DlgVVContent::FillBackgroundChoice() {
-    m_choiceBackground->Clear();
-    for (int i = 0; model_ && i < model_->GetMaterialCount(kKindBackground); ++i)
-        m_choiceBackground->Append(MaterialText(kKindBackground, i));
-    if (model_ && model_->GetBackgroundIndex() < int(m_choiceBackground->GetCount()))
-        m_choiceBackground->SetSelection(model_->GetBackgroundIndex());
+    FillMaterialChoice(m_choiceBackground, kKindBackground);
 }
 
 void DlgVVContent::FillLaminationChoice() {
-    m_choiceLamination->Clear();
-    for (int i = 0; model_ && i < model_->GetMaterialCount(kKindLamination); ++i)
-        m_choiceLamination->Append(MaterialText(kKindLamination, i));
-    if (model_ && model_->GetLaminationIndex() < int(m_choiceLamination->GetCount()))
-        m_choiceLamination->SetSelection(model_->GetLaminationIndex());
+    FillMaterialChoice(m_choiceLamination, kKindLamination);
+}
+
+void DlgVVContent::FillMaterialChoice(wxChoice* choice, int kind) {
+    choice->Clear();
+    if (!model_)
+        return;
+    for (int i = 0; i < model_->GetMaterialCount(kind); ++i)
+        choice->Append(MaterialText(kind, i));
+    const int index =
+        kind == kKindBackground ? model_->GetBackgroundIndex() : model_->GetLaminationIndex();
+    if (index < int(choice->GetCount()))
+        choice->SetSelection(index);
 }
 
 void DlgVVContent::FillReflectionChoice() {

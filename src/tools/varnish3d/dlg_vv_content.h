@@ -58,6 +58,8 @@ private:
     void ShowSubstrateThickness();
     void FillBackgroundChoice();
     void FillLaminationChoice();
+    // The choice of the background's or the lamination's materials, the model's one selected.
+    void FillMaterialChoice(wxChoice* choice, int kind);
     void FillReflectionChoice();
     void RefreshLengths();
     void SelectRow(int row);
