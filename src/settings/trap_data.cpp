@@ -84,22 +84,19 @@ TrapData::TrapData(const TrapData& other) : DialogData(other) {
         setColors_ = std::make_unique<TrapColor>(*other.setColors_);
     if (other.setParams_)
         setParams_ = std::make_unique<TrapParams>(*other.setParams_);
-    if (other.colorMatching_)
-        colorMatching_ = std::make_unique<CmmPara>(*other.colorMatching_);
-    std::copy(std::begin(other.highlight), std::end(other.highlight), std::begin(highlight));
-    previewCoverage = other.previewCoverage;
-    previewWidthScale = other.previewWidthScale;
-    std::copy(std::begin(other.editorSwitches), std::end(other.editorSwitches),
-              std::begin(editorSwitches));
-    removeTrapsFirst = other.removeTrapsFirst;
-    highlightMode = other.highlightMode;
-    std::copy(std::begin(other.panelSizes), std::end(other.panelSizes), std::begin(panelSizes));
+    copyEditorOptions(other);
 }
 
 void TrapData::CopyFrom(const TrapData& other) {
     if (&other == this)
         return;
     DialogData::CopyFrom(other);
+    copyEditorOptions(other);
+    SetTrapSet(other.setColors_ ? std::make_unique<TrapColor>(*other.setColors_) : nullptr,
+               other.setParams_ ? std::make_unique<TrapParams>(*other.setParams_) : nullptr);
+}
+
+void TrapData::copyEditorOptions(const TrapData& other) {
     colorMatching_ = other.colorMatching_ ? std::make_unique<CmmPara>(*other.colorMatching_)
                                           : nullptr;
     std::copy(std::begin(other.highlight), std::end(other.highlight), std::begin(highlight));
@@ -110,8 +107,6 @@ void TrapData::CopyFrom(const TrapData& other) {
     removeTrapsFirst = other.removeTrapsFirst;
     highlightMode = other.highlightMode;
     std::copy(std::begin(other.panelSizes), std::end(other.panelSizes), std::begin(panelSizes));
-    SetTrapSet(other.setColors_ ? std::make_unique<TrapColor>(*other.setColors_) : nullptr,
-               other.setParams_ ? std::make_unique<TrapParams>(*other.setParams_) : nullptr);
 }
 
 TrapData::~TrapData() {

@@ -208,6 +208,8 @@ public:
     static void DeleteTrapLog();
 
 private:
+    // What both copies take beside the set: the colour matching and the editor options.
+    void copyEditorOptions(const TrapData& other);
     // Undo (true) or redo of the editor's last change, with the page saved and shown again.
     bool stepHistory(bool undo);
     // A text of the run context's table (UTF-8), else of the installation's.
