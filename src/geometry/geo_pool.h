@@ -174,12 +174,12 @@ private:
         *size = bytes;
         return new (std::nothrow) uint8_t[bytes];
     }
-    static void giveBlock(uint8_t* b, size_t size) {
-        if (!b)
+    static void giveBlock(uint8_t* block, size_t size) {
+        if (!block)
             return;
         Spare& s = spare();
         if (size > kKeep || (s.block && s.size >= size)) {
-            delete[] b;
+            delete[] block;
             return;
         }
         delete[] s.block;
@@ -187,7 +187,7 @@ private:
             atThreadExit(&drop, &s);
             s.dropAtExit = true;
         }
-        s.block = b;
+        s.block = block;
         s.size = size;
     }
 

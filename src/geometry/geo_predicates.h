@@ -51,11 +51,11 @@ struct PairCubic {
                      _mm_loadu_pd(p + 6)};
 }
 
-[[gnu::always_inline]] inline void storeCubic(const PairCubic& c, double* out) {
-    _mm_storeu_pd(out, c.p0);
-    _mm_storeu_pd(out + 2, c.p1);
-    _mm_storeu_pd(out + 4, c.p2);
-    _mm_storeu_pd(out + 6, c.p3);
+[[gnu::always_inline]] inline void storeCubic(const PairCubic& cubic, double* out) {
+    _mm_storeu_pd(out, cubic.p0);
+    _mm_storeu_pd(out + 2, cubic.p1);
+    _mm_storeu_pd(out + 4, cubic.p2);
+    _mm_storeu_pd(out + 6, cubic.p3);
 }
 
 [[gnu::always_inline]] inline double pairX(__m128d v) {
@@ -68,16 +68,16 @@ struct PairCubic {
 
 // halveBezier's sums and halvings for x and y at once (a product with 0.5 is the division by
 // 2 to the bit), so the halves are the same numbers.
-[[gnu::always_inline]] inline void halvePairs(const PairCubic& c, PairCubic* l, PairCubic* r) {
+[[gnu::always_inline]] inline void halvePairs(const PairCubic& cubic, PairCubic* l, PairCubic* r) {
     const __m128d h = _mm_set1_pd(0.5);
-    const __m128d a1 = _mm_mul_pd(_mm_add_pd(c.p0, c.p1), h);
-    const __m128d m12 = _mm_mul_pd(_mm_add_pd(c.p1, c.p2), h);
-    const __m128d b2 = _mm_mul_pd(_mm_add_pd(c.p2, c.p3), h);
+    const __m128d a1 = _mm_mul_pd(_mm_add_pd(cubic.p0, cubic.p1), h);
+    const __m128d m12 = _mm_mul_pd(_mm_add_pd(cubic.p1, cubic.p2), h);
+    const __m128d b2 = _mm_mul_pd(_mm_add_pd(cubic.p2, cubic.p3), h);
     const __m128d a2 = _mm_mul_pd(_mm_add_pd(a1, m12), h);
     const __m128d b1 = _mm_mul_pd(_mm_add_pd(m12, b2), h);
     const __m128d m = _mm_mul_pd(_mm_add_pd(a2, b1), h);
-    *l = PairCubic{c.p0, a1, a2, m};
-    *r = PairCubic{m, b1, b2, c.p3};
+    *l = PairCubic{cubic.p0, a1, a2, m};
+    *r = PairCubic{m, b1, b2, cubic.p3};
 }
 
 // isBezierFlat of the cubic whose points are given as (x, y) pairs, each step taken for x and
