@@ -215,6 +215,12 @@ void SColor::setColorSpace(PDFCSpace& space) {
     // write) evaluates exactly though nothing can be derived from it, and its alternate's own
     // values are the ink's.
     if (f && f->validFlag() && f->evaluate(ones, out)) {
+        // A calculator runs in 16.16: its 0.9 comes out 0.8999939. The ink's values are the
+        // decimals the file wrote (the host keeps reals in single precision, so more than about
+        // seven digits could not be kept anyway).
+        if (f->getFunctionType() == 4)
+            for (int i = 0; i < f->outputs() && i < kPDFFuncMaxValues; ++i)
+                out[i] = pdfFixedAsGiven(out[i]);
         double white[3], black[3], range[4];
         if (alternate.isLab()) {
             if (alternate.getLabParams(white, black, range))

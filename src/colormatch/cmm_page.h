@@ -1009,6 +1009,8 @@ protected:
         bool direct = false;
         ASAtom colorant = ASAtomNull;
         double cmyk[4] = {0, 0, 0, 0};
+        // The values are an ink's (written as given), not the process defaults.
+        NumberForm form = NumberForm::Fixed;
     };
     StandIn blackStandIn_, allStandIn_;
     // The one-colorant companions of DeviceN spaces with None colorants (addCompanionSpaces)

@@ -235,6 +235,7 @@ void CMMPage::preparePreservedSeparations(int32_t first, int32_t last) {
         const ASAtom name = newColorSpaceName(first, last);
         ASAtom colorant = atom(w.colorant);
         double c = w.cmy, m = w.cmy, y = w.cmy, k = 1.0;
+        NumberForm form = NumberForm::Fixed;
         auto space = std::make_unique<PDFCSpace>();
         // Black that the colour table prints as another ink is kept on that ink's plate.
         const ColorantMapEntry* mapped = w.slot == &blackSeparation_ && para_->colorantMap
@@ -253,6 +254,7 @@ void CMMPage::preparePreservedSeparations(int32_t first, int32_t last) {
             } else if (ink->getCMYK(cmyk)) {
                 colorant = atom(ink->getName());
                 c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+                form = NumberForm::AsGiven;
             } else {
                 continue;
             }
@@ -262,7 +264,7 @@ void CMMPage::preparePreservedSeparations(int32_t first, int32_t last) {
         const bool direct = !made && !(para_->colorantMap && para_->colorantMap->count() > 0);
         const CosStorage storage = direct ? CosStorage::Direct : CosStorage::Indirect;
         if (!made && !pdfTry([&] {
-                space->makeDeviceN(cos_, name, 1, &colorant, &c, &m, &y, &k, nullptr, storage);
+                space->makeDeviceN(cos_, name, 1, &colorant, &c, &m, &y, &k, &form, storage);
             }))
             continue;
         if (space->kind() != PDFCSpace::kSeparation)
@@ -270,7 +272,7 @@ void CMMPage::preparePreservedSeparations(int32_t first, int32_t last) {
         space->setName(name);
         addColorSpaceToResources(first, last, name, space->object());
         StandIn& standIn = w.slot == &blackSeparation_ ? blackStandIn_ : allStandIn_;
-        standIn = {.direct = direct, .colorant = colorant, .cmyk = {c, m, y, k}};
+        standIn = {.direct = direct, .colorant = colorant, .cmyk = {c, m, y, k}, .form = form};
         *w.slot = std::move(space);
     }
 }
@@ -285,7 +287,8 @@ const PDFCSpace& CMMPage::preservedSeparation(std::unique_ptr<PDFCSpace>& slot) 
     PDFCSpace made;
     const double* v = standIn.cmyk;
     if (!pdfTry([&] {
-            made.makeDeviceN(cos_, name, 1, &standIn.colorant, &v[0], &v[1], &v[2], &v[3]);
+            made.makeDeviceN(cos_, name, 1, &standIn.colorant, &v[0], &v[1], &v[2], &v[3],
+                             &standIn.form);
         }) ||
         made.kind() != PDFCSpace::kSeparation)
         return *slot; // the direct copy paints as well

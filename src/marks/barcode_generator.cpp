@@ -500,8 +500,8 @@ bool BarcodeGenerator::enterColor(PDFTool& tool, int32_t page, PDFContentBuf& bu
             atoms.push_back(atom(n.c_str()));
         PDFCSpace made;
         // The mark colours' own values.
-        bool given[PDFCSpace::kMaxComponents];
-        std::fill(std::begin(given), std::end(given), true);
+        NumberForm given[PDFCSpace::kMaxComponents];
+        std::fill(std::begin(given), std::end(given), NumberForm::AsGiven);
         made.makeDeviceN(cos, atom(name), int(names.size()), atoms.data(), c.data(), m.data(),
                          y.data(), k.data(), given);
         if (share)

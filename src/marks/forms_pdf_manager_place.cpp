@@ -458,7 +458,7 @@ PDFXObject* FormsPDFManager::CreateRectangleForm(double width, double height,
         PDFCSpace space(PDFCSpace::kDeviceCMYK);
         const ASAtom name = atom(color.GetName());
         const double c = color.cyan(), m = color.magenta(), y = color.yellow(), k = color.black();
-        const bool given = true; // the mark colour's own values
+        const NumberForm given = NumberForm::AsGiven; // the mark colour's own values
         space.makeDeviceN(cos, ASAtomNull, 1, &name, &c, &m, &y, &k, &given);
         const double tint = color.tint();
         form = new PDFXObject(cos, width, height, space, &tint);

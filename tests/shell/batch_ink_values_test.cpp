@@ -10,6 +10,10 @@
 // colorant twice (pikepdf, every object), and under Ghostscript's tiffsep the PANTONE plate
 // carries the stronger of the two inks' tints where the input's PANTONE and Gold plates did,
 // Gold's plate is gone and Black's is as it was.
+// Values the file gives in a calculator tint transform (read in 16.16) reach the inks' record
+// and the Separations made of a DeviceN's colorant as the file wrote them (pikepdf), and a
+// second run over an alias set's output changes nothing: "(unchanged)", the same bytes, and
+// tiffsep's plates of the two outputs equal.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -233,4 +237,95 @@ TEST(BatchInkValues, InksAliasedOntoOnePlateNameItOnceAndPrintTheStrongerTint) {
         fptest::runPythonScript(kAliasPlates, {(dir / "in").string(), (dir / "out").string()});
     ASSERT_EQ(plates.exitCode, 0) << plates.out;
     EXPECT_EQ(plates.out, "pantone 1\nblack 1\ninked 1 1\nplates Black PANTONE 2728 C\n");
+}
+
+namespace {
+
+// Document inks whose tint transforms are calculators, as Ghostscript and ReportLab write them
+// (the engine runs those in 16.16, where 0.3 comes out .30000306): Silver and Teal alone, Gold
+// (which the set prints in process), and Teal beside None, which the run makes a Separation.
+const char* const kCalculatorInks = R"(
+import sys, pikepdf
+from pikepdf import Array, Dictionary, Name
+pdf = pikepdf.new()
+def calc(code, n=1):
+    return pdf.make_stream(code.encode(), FunctionType=4, Domain=[0, 1] * n, Range=[0, 1] * 4)
+def sep(name, code):
+    return Array([Name.Separation, Name('/' + name), Name.DeviceCMYK, calc(code)])
+silver = sep('Silver', '{dup 0 mul exch dup 0 mul exch dup 0 mul exch 0.3 mul}')
+teal = sep('Teal', '{dup 0.1234 mul exch dup 0 mul exch dup 0.45 mul exch 0 mul}')
+gold = sep('Gold', '{dup 0 mul exch dup 0.2 mul exch dup 0.8 mul exch 0.1 mul}')
+teal_none = Array([Name.DeviceN, Array([Name('/Teal'), Name('/None')]), Name.DeviceCMYK,
+                   calc('{pop dup 0.1234 mul exch dup 0 mul exch dup 0.45 mul exch 0 mul}', 2)])
+spaces = Dictionary(CS0=silver, CS1=teal, CS2=gold, CS3=teal_none)
+page = Dictionary(Type=Name.Page, MediaBox=[0, 0, 300, 100], Resources=Dictionary(ColorSpace=spaces),
+                  Contents=pdf.make_stream(b'/CS0 cs 1 scn 10 10 60 80 re f /CS1 cs 1 scn 80 10 60 80 re f '
+                                           b'/CS2 cs 1 scn 150 10 60 80 re f '
+                                           b'/CS3 cs 0.5 1 scn 220 10 60 80 re f'))
+pdf.pages.append(pikepdf.Page(page))
+pdf.save(sys.argv[1])
+)";
+
+// The inks' CMYK in the page's ink record ("CD ...") and the C1 of each Separation whose tint
+// transform is an exponential ("sep ..."), numbers as the file writes them.
+const char* const kReadValues = R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+page = pdf.pages[0]
+tools = page.obj.get('/KRVS_Tools')
+if tools is not None and '/CD' in tools:
+    for name, ink in sorted(tools.CD.items()):
+        print('CD', name[1:], ink.CMYK.unparse().decode())
+for key, cs in sorted(page.Resources.ColorSpace.items()):
+    if cs[0] == '/Separation' and isinstance(cs[3], pikepdf.Dictionary):
+        print('sep', str(cs[1])[1:], cs[3].C1.unparse().decode())
+)";
+
+} // namespace
+
+TEST(BatchInkValues, ValuesReadOffTheFilesCalculatorsAreWrittenAsTheFileGivesThem) {
+    struct Run {
+        const char* what;
+        const char* command;
+        const char* params;
+        const char* lines;
+    };
+    const Run runs[] = {
+        {"spot run", "KRVS_BATCH_Spot_21", "SpotSet = ToProcess\n",
+         "CD Silver [ 0 0 0 .3 ]\nCD Teal [ .1234 0 .45 0 ]\nsep Teal [ .1234 0 .45 0 ]\n"},
+        {"colour conversion", "KRVS_BATCH_CMM_21", "ColMSet = Standard EURO\n",
+         "sep Teal [ .1234 0 .45 0 ]\nsep Black [ 0 0 0 1 ]\n"},
+    };
+    fptest::TempDir dir;
+    const fs::path input = dir / "inks.pdf";
+    ASSERT_EQ(fptest::runPythonScript(kCalculatorInks, {input.string()}).exitCode, 0);
+    const fs::path user = dir / "user";
+    fs::create_directories(user / "SpotSets");
+    fptest::writeFile(user / "SpotSets" / "ToProcess",
+                      "SCT_VERS=1\nSCT_NUM=1\n"
+                      "SCT_NAME0=Gold\nSCT_VAL0=0 0 1 4 -1 0 0.2 0.8 0.1 0 0 0 0\n");
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.what);
+        const fs::path folder = dir / r.command;
+        fs::create_directories(folder);
+        fptest::writeFile(folder / "params.txt", r.params);
+        auto run = [&](const fs::path& in, const fs::path& out) {
+            return fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(),
+                                       (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
+                                       r.command, "--params", (folder / "params.txt").string(),
+                                       "-o", out.string(), in.string()});
+        };
+        const auto first = run(input, folder / "once");
+        ASSERT_EQ(first.exitCode, 0) << first.out;
+        const fs::path output = folder / "once" / "inks.pdf";
+        const auto read = fptest::runPythonScript(kReadValues, {output.string()});
+        ASSERT_EQ(read.exitCode, 0) << read.out;
+        EXPECT_EQ(read.out, r.lines);
+        EXPECT_EQ(fptest::runProgram({"qpdf", "--check", output.string()}).exitCode, 0);
+        const auto second = run(output, folder / "twice");
+        ASSERT_EQ(second.exitCode, 0) << second.out;
+        EXPECT_NE(second.out.find("(unchanged)"), std::string::npos) << second.out;
+        EXPECT_TRUE(fptest::readFile(folder / "twice" / "inks.pdf") == fptest::readFile(output))
+            << "the second run rewrote it";
+    }
 }

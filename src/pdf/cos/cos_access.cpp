@@ -114,9 +114,33 @@ CosObj pdfNewNumber(CosDoc doc, double value) {
     return CosNewFixed(doc, false, static_cast<ASFixed>(f < 0 ? f - 0.5 : f + 0.5));
 }
 
+bool pdfDecimalOfFixed(double value, double* decimal) {
+    *decimal = value;
+    if (!std::isfinite(value) || std::fabs(value) > 32767)
+        return false;
+    const double near = std::round(value * 10000) / 10000;
+    // Half a step, and a little for the rounding of the two doubles compared.
+    if (std::fabs(near - value) > 0.5 / 65536 + 1e-12)
+        return false;
+    *decimal = near;
+    return true;
+}
+
+double pdfFixedAsGiven(double value) {
+    double decimal;
+    pdfDecimalOfFixed(value, &decimal);
+    return decimal;
+}
+
 CosObj pdfNewNumber(CosDoc doc, double value, NumberForm form) {
-    if (form == NumberForm::Fixed)
+    if (form == NumberForm::Read) {
+        double decimal;
+        if (!pdfDecimalOfFixed(value, &decimal))
+            return pdfNewNumber(doc, value);
+        value = decimal;
+    } else if (form == NumberForm::Fixed) {
         return pdfNewNumber(doc, value);
+    }
     // Integers a double holds exactly, and within a 64-bit integer; the rest as reals (the
     // host's real keeps single precision and clamps beyond its range).
     constexpr double kExactInteger = 9007199254740992.0; // 2^53

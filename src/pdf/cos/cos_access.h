@@ -39,8 +39,17 @@ CosObj pdfNewNumber(CosDoc doc, double value);
 // How a number is written: at the fixed precision above, or as given, for values a user or a
 // set gave (an ink's values): an integral value as an integer, any other as a real, which the
 // file then holds in the shortest text that reads back to it (0.2 stays 0.2, not .19999695).
-enum class NumberForm : bool { Fixed, AsGiven };
+// Read is for a value the file gave but the engine read through its 16.16 arithmetic (a
+// calculator's result): as given where pdfDecimalOfFixed finds the decimal it came from, else
+// at the fixed precision.
+enum class NumberForm : unsigned char { Fixed, AsGiven, Read };
 CosObj pdfNewNumber(CosDoc doc, double value, NumberForm form);
+// The decimal of at most four places within half a 16.16 step of value (0.8999939 -> 0.9): what
+// a file said before 16.16 arithmetic read it. Four places are the most one step tells apart;
+// false, *decimal = value, where no such decimal is near.
+bool pdfDecimalOfFixed(double value, double* decimal);
+// value, or the decimal pdfDecimalOfFixed finds for it.
+double pdfFixedAsGiven(double value);
 // A new object is direct (held inside its parent) or indirect (an object of its own, with a
 // number).
 enum class CosStorage : bool { Direct, Indirect };

@@ -157,13 +157,14 @@ public:
     bool makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int colorant,
                         CosStorage storage);
     // A Separation (n = 1) or DeviceN over DeviceCMYK whose colorant i contributes cyan[i],
-    // magenta[i], yellow[i], black[i] at full tint; given (n flags, or null) marks an ink's own
-    // values, written as given (makeCalculatorTint). A direct Separation keeps its tint
+    // magenta[i], yellow[i], black[i] at full tint; forms (n, or null: all Fixed) says how
+    // colorant i's values are written: AsGiven for an ink's own values, Read for values read
+    // off the file's own functions (makeCalculatorTint). A direct Separation keeps its tint
     // function direct too; a DeviceN's calculator function is a stream, so its space is always
     // indirect.
     void makeDeviceN(CosDoc doc, ASAtom name, int n, const ASAtom* colorants, const double* cyan,
                      const double* magenta, const double* yellow, const double* black,
-                     const bool* given = nullptr, CosStorage storage = CosStorage::Indirect);
+                     const NumberForm* forms = nullptr, CosStorage storage = CosStorage::Indirect);
     // mask bits: 1 Cyan, 2 Magenta, 4 Yellow, 8 Black; names: four atoms for C, M, Y, K or null.
     // A working space of more than one colorant (names null) is read from a document of the
     // program's own: its calculator tint transform is a stream, which no table keeps directly.
@@ -189,11 +190,12 @@ public:
     CosObj makeExponentialTint(CosDoc doc, CosStorage storage, const double* cyan,
                                const double* magenta, const double* yellow, const double* black,
                                NumberForm form = NumberForm::Fixed);
-    // given (n flags, or null): colorants whose contributions are an ink's own values, written
-    // as given rather than to three decimals.
+    // forms (n, or null): colorants whose contributions are an ink's own values (AsGiven),
+    // written as given rather than to three decimals, or read off the file (Read), written
+    // to the four places pdfDecimalOfFixed finds where three do not hold them.
     CosObj makeCalculatorTint(CosDoc doc, int n, const double* cyan, const double* magenta,
                               const double* yellow, const double* black,
-                              const bool* given = nullptr);
+                              const NumberForm* forms = nullptr);
     CosObj makeProcessTint(CosDoc doc, int mask, CosStorage storage);
     CosObj makeSampledTint(CosDoc doc, PDFCSpace& first, PDFCSpace& second);
 

@@ -209,7 +209,8 @@ bool PDFCSpace::makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int i
             c1[j] = 0.5;
         }
     const double unit[2] = {0, 1};
-    PDFFunc2 tint(doc, unit, nullptr, c0, c1, n, 1.0, storage);
+    // The values are the file's, read through its tint transform (a calculator's in 16.16).
+    PDFFunc2 tint(doc, unit, nullptr, c0, c1, n, 1.0, storage, NumberForm::Read);
     CosObj arr = CosNewArray(doc, indirect, 4);
     CosArrayPut(arr, 0, newName(doc, "Separation"));
     CosArrayPut(arr, 1, CosNewName(doc, false, colorant));
@@ -223,7 +224,7 @@ bool PDFCSpace::makeSeparation(CosDoc doc, ASAtom name, PDFCSpace& source, int i
 
 void PDFCSpace::makeDeviceN(CosDoc doc, ASAtom name, int n, const ASAtom* colorants,
                             const double* cyan, const double* magenta, const double* yellow,
-                            const double* black, const bool* given, CosStorage storage) {
+                            const double* black, const NumberForm* forms, CosStorage storage) {
     unset();
     name_ = name;
     if (n < 1 || n > kMaxComponents)
@@ -233,10 +234,9 @@ void PDFCSpace::makeDeviceN(CosDoc doc, ASAtom name, int n, const ASAtom* colora
         CosArrayPut(arr, 0, newName(doc, "Separation"));
         CosArrayPut(arr, 1, CosNewName(doc, false, colorants[0]));
         CosArrayPut(arr, 2, newName(doc, "DeviceCMYK"));
-        CosArrayPut(
-            arr, 3,
-            makeExponentialTint(doc, storage, cyan, magenta, yellow, black,
-                                given && given[0] ? NumberForm::AsGiven : NumberForm::Fixed));
+        CosArrayPut(arr, 3,
+                    makeExponentialTint(doc, storage, cyan, magenta, yellow, black,
+                                        forms ? forms[0] : NumberForm::Fixed));
         kind_ = kSeparation;
     } else {
         CosObj names = CosNewArray(doc, false, n);
@@ -245,7 +245,7 @@ void PDFCSpace::makeDeviceN(CosDoc doc, ASAtom name, int n, const ASAtom* colora
         CosArrayPut(arr, 0, newName(doc, "DeviceN"));
         CosArrayPut(arr, 1, names);
         CosArrayPut(arr, 2, newName(doc, "DeviceCMYK"));
-        CosArrayPut(arr, 3, makeCalculatorTint(doc, n, cyan, magenta, yellow, black, given));
+        CosArrayPut(arr, 3, makeCalculatorTint(doc, n, cyan, magenta, yellow, black, forms));
         kind_ = kDeviceN;
     }
     object_ = arr;
@@ -514,7 +514,8 @@ CosObj PDFCSpace::makeExponentialTint(CosDoc doc, CosStorage storage, const doub
 }
 
 CosObj PDFCSpace::makeCalculatorTint(CosDoc doc, int n, const double* cyan, const double* magenta,
-                                     const double* yellow, const double* black, const bool* given) {
+                                     const double* yellow, const double* black,
+                                     const NumberForm* forms) {
     if (n < 1 || n > kMaxComponents)
         return CosNewNull();
     const double* const channels[4] = {cyan, magenta, yellow, black};
@@ -522,7 +523,9 @@ CosObj PDFCSpace::makeCalculatorTint(CosDoc doc, int n, const double* cyan, cons
     // stays 0.1234), in the shortest text that reads back to the value as the file holds
     // reals (single precision); three decimals still where they hold it to half a step of the
     // fixed precision values are read with (0.2 as 0.200, 0.8999939 read off 0.9 as 0.900).
-    auto isGiven = [given](int j) { return given && given[j]; };
+    // One read off the file keeps a fourth place its 16.16 reading still tells (0.1234).
+    auto isGiven = [forms](int j) { return forms && forms[j] == NumberForm::AsGiven; };
+    auto isRead = [forms](int j) { return forms && forms[j] == NumberForm::Read; };
     auto none = [&](int j, double v) {
         return isGiven(j) ? !(static_cast<float>(v) > 0) : v <= 0.005;
     };
@@ -531,6 +534,11 @@ CosObj PDFCSpace::makeCalculatorTint(CosDoc doc, int n, const double* cyan, cons
     };
     auto factor = [&](int j, double v) {
         char text[48];
+        double decimal = v;
+        if (isRead(j) && pdfDecimalOfFixed(v, &decimal) &&
+            std::fabs(decimal - std::round(decimal * 1000) / 1000) > 1e-9)
+            return std::string(text,
+                               static_cast<size_t>(formatC(text, sizeof text, "%.4lf", decimal)));
         if (!isGiven(j) || std::fabs(v - std::round(v * 1000) / 1000) <= 1.0 / 131072)
             return std::string(text, static_cast<size_t>(formatC(text, sizeof text, "%.3lf", v)));
         const auto r = std::to_chars(text, text + sizeof text, static_cast<float>(v),

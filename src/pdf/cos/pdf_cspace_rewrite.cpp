@@ -194,7 +194,10 @@ bool PDFCSpace::removeColorants(CosDoc doc, const ASInt16* flags, CosStorage sto
         }
         if (kept == 0)
             return false;
-        makeDeviceN(doc, name_, kept, keptNames, c, m, y, k, nullptr, storage);
+        // The kept colorants' values are the file's, read through its own tint transform.
+        NumberForm forms[kMaxComponents];
+        std::fill(forms, forms + kMaxComponents, NumberForm::Read);
+        makeDeviceN(doc, name_, kept, keptNames, c, m, y, k, forms, storage);
         return true;
     }
     if (kind_ == kIndexed) {
@@ -280,7 +283,9 @@ bool PDFCSpace::removeRedundantColorants(CosDoc doc) {
         return removeNoneColorants(doc);
     if (count == n)
         return false;
-    makeDeviceN(doc, name_, count, kept, c, m, y, k);
+    NumberForm forms[kMaxComponents];
+    std::fill(forms, forms + kMaxComponents, NumberForm::Read);
+    makeDeviceN(doc, name_, count, kept, c, m, y, k, forms);
     return true;
 }
 
@@ -320,10 +325,12 @@ bool PDFCSpace::replaceColorant(CosDoc doc, int index, PDFCSpace& r) {
         // gives them; the other colorants', and a CMYK computed from another model or
         // function, to three decimals as before.
         CosObj rTint = r.element(3);
-        bool given[kMaxComponents] = {};
-        given[index] = haveAlt && rAlt.kind_ == kDeviceCMYK && CosObjGetType(rTint) == CosDict &&
-                       pdfGetInt(CosDictGetKeyString(rTint, "FunctionType")) == 2;
-        scratch.makeDeviceN(doc, ASAtomNull, components_, names, c, m, y, k, given);
+        NumberForm forms[kMaxComponents];
+        std::fill(forms, forms + kMaxComponents, NumberForm::Read);
+        if (haveAlt && rAlt.kind_ == kDeviceCMYK && CosObjGetType(rTint) == CosDict &&
+            pdfGetInt(CosDictGetKeyString(rTint, "FunctionType")) == 2)
+            forms[index] = NumberForm::AsGiven;
+        scratch.makeDeviceN(doc, ASAtomNull, components_, names, c, m, y, k, forms);
         if (scratch.kind_ != kDeviceN)
             return false;
         source = &scratch;
