@@ -1218,10 +1218,13 @@ bool CMMPage::decidePaintingSides(StreamRun& run, PaintSides sides, int objectCl
         if (reduceDeviceN(run, PaintSide::Stroke))
             changed = true;
     }
-    if (fill)
-        mapSeparationColor(run, PaintSide::Fill);
-    if (stroke)
-        mapSeparationColor(run, PaintSide::Stroke);
+    // A colour mapped into a partial DeviceN is reduced as the document's was: its zero
+    // process colorants would knock out under overprint, and a run over the output would drop
+    // them then.
+    if (fill && mapSeparationColor(run, PaintSide::Fill))
+        reduceDeviceN(run, PaintSide::Fill);
+    if (stroke && mapSeparationColor(run, PaintSide::Stroke))
+        reduceDeviceN(run, PaintSide::Stroke);
     // A side whose colour is not written keeps the overprint its colour went out with: decided
     // anew (under a blend mode set since, say) it would change how that colour prints, and a
     // later run, reading the pair, would write the colour again. Before a form's first pair

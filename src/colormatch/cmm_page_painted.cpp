@@ -102,7 +102,11 @@ void CMMPage::decidePaintedObject(StreamRun& run, CosObj obj, PaintedObject& p) 
         usesBlack = painted.usesInk(atom("Black"), PDFCSpace::AllColorant::Ignored, CosNewNull());
         if (!usesBlack)
             p.allNone = p.paintsNothing;
-        ink = singleInk(space);
+        // Inks the map puts on one plate (an alias) paint as that plate's ink alone, as the
+        // object's space will say once it is converted; the space's own ink otherwise.
+        ink = singleInk(painted);
+        if (!ink)
+            ink = singleInk(space);
         if (!p.allNone)
             knockout = space.components() == 1 && usesBlack ? para_->grayKO : para_->colorKO;
     }
@@ -244,7 +248,10 @@ void CMMPage::decideInlineOverprint(StreamRun& run, PDFCSpace& space, bool* fill
             used.CopyFrom(*split->finalTarget());
     const bool usesBlack =
         used.usesInk(atom("Black"), PDFCSpace::AllColorant::Ignored, CosNewNull());
-    const SColor* ink = singleInk(painted);
+    // As for objects: the ink of the one plate the map puts the colorants on decides.
+    const SColor* ink = singleInk(used);
+    if (!ink)
+        ink = singleInk(painted);
     const bool knockout = used.components() == 1 && usesBlack ? para_->grayKO : para_->colorKO;
     bool fillOP = false;
     const int setting = ink ? inkOverprint(ink->getName()) : -1;

@@ -73,6 +73,28 @@ for name, cs in pdf.pages[0].Resources.ColorSpace.items():
         print('calc', ' '.join(re.findall(r'([0-9.]+) mul', code)))
 )";
 
+// fphost's batch command over one file, with the user folder and parameter file given.
+fptest::RunResult runBatch(const fs::path& user, const char* command, const fs::path& params,
+                           const fs::path& in, const fs::path& out) {
+    return fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(),
+                               (fptest::binaryDir() / "bin" / "fphost").string(), "batch", command,
+                               "--params", params.string(), "-o", out.string(), in.string()});
+}
+
+// Ghostscript's PDF of a PostScript page.
+int pdfOfPostScript(const fs::path& ps, const fs::path& pdf) {
+    return fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
+                               "-o", pdf.string(), ps.string()})
+        .exitCode;
+}
+
+// Gold printed on PANTONE 2728 C's plate; both inks overprint.
+const char* const kAliasedSet = "SCT_VERS=1\nSCT_NUM=2\n"
+                                "SCT_NAME0=Gold\nSCT_ALIAS0=PANTONE 2728 C\n"
+                                "SCT_VAL0=0 0 0 4 -1 0 0.2 0.8 0.1 0 0 0 0\n"
+                                "SCT_NAME1=PANTONE 2728 C\n"
+                                "SCT_VAL1=0 0 0 4 -1 0.9 0.7 0 0 0 0 0 0\n";
+
 struct Case {
     const char* what;
     const char* set;  // the file's name in SpotSets
@@ -108,10 +130,7 @@ TEST(BatchInkValues, ARedefinedInkIsWrittenWithTheValuesTheSetGives) {
         const fs::path params = dir / c.set / "params.txt";
         fptest::writeFile(params, std::string("SpotSet = ") + c.set + "\n");
         auto run = [&](const fs::path& in, const fs::path& out) {
-            return fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(),
-                                       (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
-                                       "KRVS_BATCH_Spot_21", "--params", params.string(), "-o",
-                                       out.string(), in.string()});
+            return runBatch(user, "KRVS_BATCH_Spot_21", params, in, out);
         };
         const fs::path once = dir / c.set / "once", twice = dir / c.set / "twice";
         const auto first = run(input, once);
@@ -190,6 +209,25 @@ print('inked', int((b[p] > 0).sum() > 0), int((b['Black'] > 0).sum() > 0))
 print('plates', ' '.join(sorted(k for k, v in b.items() if v.max() > 0)))
 )";
 
+// A fresh folder with the page Ghostscript makes of postScript (alias.pdf) and the Aliased set
+// in its user folder; run() is the spot run with that set.
+struct AliasedPage {
+    explicit AliasedPage(const char* postScript) {
+        fptest::writeFile(dir / "alias.ps", postScript);
+        input = dir / "alias.pdf";
+        made = pdfOfPostScript(dir / "alias.ps", input) == 0;
+        fs::create_directories(dir / "user" / "SpotSets");
+        fptest::writeFile(dir / "user" / "SpotSets" / "Aliased", kAliasedSet);
+        fptest::writeFile(dir / "params.txt", "SpotSet = Aliased\n");
+    }
+    fptest::RunResult run(const fs::path& in, const fs::path& out) const {
+        return runBatch(dir / "user", "KRVS_BATCH_Spot_21", dir / "params.txt", in, out);
+    }
+    fptest::TempDir dir;
+    fs::path input;
+    bool made = false;
+};
+
 fptest::RunResult tiffsep(const fs::path& pdf, const fs::path& folder) {
     fs::create_directories(folder);
     return fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=tiffsep",
@@ -200,29 +238,11 @@ fptest::RunResult tiffsep(const fs::path& pdf, const fs::path& folder) {
 } // namespace
 
 TEST(BatchInkValues, InksAliasedOntoOnePlateNameItOnceAndPrintTheStrongerTint) {
-    fptest::TempDir dir;
-    fptest::writeFile(dir / "alias.ps", kAliasPage);
-    const fs::path input = dir / "alias.pdf";
-    ASSERT_EQ(
-        fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
-                            "-o", input.string(), (dir / "alias.ps").string()})
-            .exitCode,
-        0);
-    const fs::path user = dir / "user";
-    fs::create_directories(user / "SpotSets");
-    fptest::writeFile(user / "SpotSets" / "Aliased", "SCT_VERS=1\nSCT_NUM=2\n"
-                                                     "SCT_NAME0=Gold\nSCT_ALIAS0=PANTONE 2728 C\n"
-                                                     "SCT_VAL0=0 0 0 4 -1 0 0.2 0.8 0.1 0 0 0 0\n"
-                                                     "SCT_NAME1=PANTONE 2728 C\n"
-                                                     "SCT_VAL1=0 0 0 4 -1 0.9 0.7 0 0 0 0 0 0\n");
-    fptest::writeFile(dir / "params.txt", "SpotSet = Aliased\n");
-    auto run = [&](const fs::path& in, const fs::path& out) {
-        return fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(),
-                                   (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
-                                   "KRVS_BATCH_Spot_21", "--params", (dir / "params.txt").string(),
-                                   "-o", out.string(), in.string()});
-    };
-    const auto first = run(input, dir / "once");
+    const AliasedPage page(kAliasPage);
+    ASSERT_TRUE(page.made);
+    const fs::path& dir = page.dir.path();
+    const fs::path& input = page.input;
+    const auto first = page.run(input, dir / "once");
     ASSERT_EQ(first.exitCode, 0) << first.out;
     EXPECT_NE(first.out.find("Spot colour renamed: Gold is now PANTONE 2728 C"), std::string::npos)
         << first.out;
@@ -310,10 +330,7 @@ TEST(BatchInkValues, ValuesReadOffTheFilesCalculatorsAreWrittenAsTheFileGivesThe
         fs::create_directories(folder);
         fptest::writeFile(folder / "params.txt", r.params);
         auto run = [&](const fs::path& in, const fs::path& out) {
-            return fptest::runProgram({"env", "KV_STD_USERDATA=" + user.string(),
-                                       (fptest::binaryDir() / "bin" / "fphost").string(), "batch",
-                                       r.command, "--params", (folder / "params.txt").string(),
-                                       "-o", out.string(), in.string()});
+            return runBatch(user, r.command, folder / "params.txt", in, out);
         };
         const auto first = run(input, folder / "once");
         ASSERT_EQ(first.exitCode, 0) << first.out;
@@ -328,4 +345,73 @@ TEST(BatchInkValues, ValuesReadOffTheFilesCalculatorsAreWrittenAsTheFileGivesThe
         EXPECT_TRUE(fptest::readFile(folder / "twice" / "inks.pdf") == fptest::readFile(output))
             << "the second run rewrote it";
     }
+}
+
+namespace {
+
+// Over a cyan ground, the alias page's DeviceN [PANTONE 2728 C, Gold, Black] fills (one of Gold
+// alone) and an image in DeviceN [PANTONE 2728 C, Gold]: the set's inks overprint, so the
+// run writes them overprinting.
+const char* const kAliasOverGround = R"(%!PS
+<< /PageSize [200 200] >> setpagedevice
+/DeviceCMYK setcolorspace 1 0 0 0 setcolor 0 0 200 200 rectfill
+[/DeviceN [(PANTONE 2728 C) /Gold /Black] /DeviceCMYK
+ {3 -1 roll dup 0.9 mul exch 0.7 mul 4 -1 roll dup 0.2 mul 3 -1 roll add exch 0.8 mul 4 -1 roll}]
+setcolorspace
+0.6 0.5 0.2 setcolor 10 10 80 80 rectfill
+0.3 0.9 0 setcolor 10 110 80 80 rectfill
+[/DeviceN [(PANTONE 2728 C) /Gold] /DeviceCMYK
+ {exch dup 0.9 mul exch 0.7 mul 3 -1 roll dup 0.2 mul exch 0.8 mul}]
+setcolorspace
+gsave 110 110 translate 80 80 scale
+<< /ImageType 1 /Width 2 /Height 1 /BitsPerComponent 8 /Decode [0 1 0 1]
+   /ImageMatrix [2 0 0 1 0 0] /DataSource <994D 33E6> >> image
+grestore
+showpage
+)";
+
+// tiffsep's plates in folders a and b: one line per plate of either, "NAME same" or "NAME
+// differs in N pixels".
+const char* const kSamePlates = R"(
+import sys, glob, os
+import numpy as np
+from PIL import Image
+def plates(d):
+    return {os.path.basename(f)[2:-5]: np.array(Image.open(f)).astype(int)
+            for f in glob.glob(os.path.join(d, 'p(*).tif'))}
+a, b = plates(sys.argv[1]), plates(sys.argv[2])
+for name in sorted(set(a) | set(b)):
+    if name not in a or name not in b:
+        print(name, 'only in one')
+    else:
+        n = int((a[name] != b[name]).sum())
+        print(name, 'same' if n == 0 else 'differs in %d pixels' % n)
+)";
+
+} // namespace
+
+// The alias set's output is what the set makes of it: a second run changes nothing. The first
+// run used to write the mapped DeviceN with its zero process colorants (which knock out under
+// overprint: the cyan ground went where the second run, dropping them, let it show), the image
+// of the two inks on one plate without the overprint that plate's ink has, and the Separation
+// made of Gold alone at the fixed precision (.8999939 where the set says 0.9).
+TEST(BatchInkValues, ASecondRunOfAnAliasSetOverItsOutputChangesNothing) {
+    const AliasedPage page(kAliasOverGround);
+    ASSERT_TRUE(page.made);
+    const fs::path once = page.dir / "once" / "alias.pdf", twice = page.dir / "twice" / "alias.pdf";
+    const auto first = page.run(page.input, once.parent_path());
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    const auto second = page.run(once, twice.parent_path());
+    ASSERT_EQ(second.exitCode, 0) << second.out;
+    EXPECT_NE(second.out.find("(unchanged)"), std::string::npos) << second.out;
+    EXPECT_TRUE(fptest::readFile(twice) == fptest::readFile(once)) << "the second run rewrote it";
+    for (const fs::path& f : {once, twice})
+        EXPECT_EQ(fptest::runProgram({"qpdf", "--check", f.string()}).exitCode, 0) << f;
+    ASSERT_EQ(tiffsep(once, page.dir / "a").exitCode, 0);
+    ASSERT_EQ(tiffsep(twice, page.dir / "b").exitCode, 0);
+    const auto plates = fptest::runPythonScript(
+        kSamePlates, {(page.dir / "a").string(), (page.dir / "b").string()});
+    ASSERT_EQ(plates.exitCode, 0) << plates.out;
+    EXPECT_EQ(plates.out,
+              "Black same\nCyan same\nMagenta same\nPANTONE 2728 C same\nYellow same\n");
 }
