@@ -598,6 +598,7 @@ protected:
     // The name of an unnamed space in the ColorSpace resources in force: an entry of equal value,
     // else the first free key made of prefix and a number.
     ASAtom enterColorSpace(StreamRun& run, PDFCSpace& space, const char* prefix = "csp");
+    bool namedForRun(const StreamRun& run, ASAtom name) const;
     // The run's Pattern space (an indirect array, made once) over base: uncoloured patterns
     // whose colour changed space are painted through it.
     CosObj patternSpaceOver(PDFCSpace& base);

@@ -539,12 +539,33 @@ ASAtom CMMPage::nameDecidedSpace(StreamRun& run, ColorDecision& decision) {
         csName = CosObjGetType(reduced) != CosNull && CosObjEqual(reduced, space.object())
                      ? enterColorSpace(run, space, key.c_str())
                      : enterColorSpace(run, space);
+    } else if (!space.isDevice() && space.kind() != PDFCSpace::kPattern &&
+               space.kind() != PDFCSpace::kUnset && !namedForRun(run, csName)) {
+        // A space named where it was found (a plate's space read from a form, taken for a colour
+        // the page paints) is entered where this content looks it up.
+        csName = enterColorSpace(run, space);
     }
     if (blackSeparation_ && csName == blackSeparation_->name())
         run.usedBlack = true;
     if (allSeparation_ && csName == allSeparation_->name())
         run.usedAll = true;
     return csName;
+}
+
+// Whether the content being written finds a space of that name: in its form's resources, else
+// the page's (where readers look too).
+bool CMMPage::namedForRun(const StreamRun& run, ASAtom name) const {
+    const char* text = pdfNameString(name);
+    if (!text)
+        return false;
+    for (CosObj res : {run.formResources, run.pageResources}) {
+        if (CosObjGetType(res) != CosDict)
+            continue;
+        const CosObj spaces = pdfDictGet(res, "ColorSpace");
+        if (CosObjGetType(spaces) == CosDict && CosObjGetType(pdfDictGet(spaces, text)) != CosNull)
+            return true;
+    }
+    return false;
 }
 
 bool CMMPage::writeColorLine(StreamRun& run, const ColorDecision& decision, ASAtom csName) {

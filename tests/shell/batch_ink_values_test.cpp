@@ -415,3 +415,88 @@ TEST(BatchInkValues, ASecondRunOfAnAliasSetOverItsOutputChangesNothing) {
     EXPECT_EQ(plates.out,
               "Black same\nCyan same\nMagenta same\nPANTONE 2728 C same\nYellow same\n");
 }
+
+namespace {
+
+// Black at the page's level beside a form whose own resources hold the Gold Separation: the
+// page's resources name no Gold, so a set printing Black on Gold's plate finds Gold's space in
+// the form only.
+const char* const kFormGoldPage = R"(
+import sys, pikepdf
+from pikepdf import Array, Dictionary, Name
+pdf = pikepdf.new()
+gold = Array([Name.Separation, Name('/Gold'), Name.DeviceCMYK,
+              Dictionary(FunctionType=2, Domain=[0, 1], N=1, C0=[0, 0, 0, 0], C1=[0, 0.2, 0.8, 0.1])])
+form = pikepdf.Stream(pdf, b'/CS0 cs 0.8 scn 20 20 160 160 re f')
+form.Type = Name.XObject
+form.Subtype = Name.Form
+form.BBox = [0, 0, 200, 200]
+form.Resources = Dictionary(ColorSpace=Dictionary(CS0=gold))
+pdf.pages.append(pikepdf.Page(Dictionary(
+    Type=Name.Page, MediaBox=[0, 0, 200, 200], Resources=Dictionary(XObject=Dictionary(G0=form)),
+    Contents=pdf.make_stream(b'0 g 0 0 10 10 re f q /G0 Do Q'))))
+pdf.save(sys.argv[1])
+)";
+
+// A space the page's content names (cs, CS) that its resources do not hold.
+const char* const kUnheldSpaces = R"(
+import sys, pikepdf
+devices = ('/DeviceGray', '/DeviceRGB', '/DeviceCMYK', '/Pattern')
+pdf = pikepdf.open(sys.argv[1])
+for page in pdf.pages:
+    held = page.obj.Resources.get('/ColorSpace', pikepdf.Dictionary())
+    for operands, op in pikepdf.parse_content_stream(page):
+        if str(op) in ('cs', 'CS') and str(operands[0]) not in devices and str(operands[0]) not in held:
+            print('unheld', operands[0], op)
+)";
+
+// tiffsep's plates of the input (folder a) and the output (folder b): the output's Gold plate
+// carries the input's Gold and Black (within two 8-bit levels), its Black plate nothing.
+const char* const kGoldTakesBlack = R"(
+import sys, glob, os
+import numpy as np
+from PIL import Image
+def plates(d):
+    return {os.path.basename(f)[2:-5]: 255 - np.array(Image.open(f)).astype(int)
+            for f in glob.glob(os.path.join(d, 'p(*).tif'))}
+a, b = plates(sys.argv[1]), plates(sys.argv[2])
+print('gold', int(np.abs(b['Gold'] - np.maximum(a['Gold'], a['Black'])).max() <= 2))
+print('black', int(b['Black'].max() == 0), int(a['Black'].max() > 0))
+)";
+
+} // namespace
+
+// The run writes the page's black as Gold; the Gold space it found was named in the form's
+// resources, and the page's content named it so where the page has no such entry: the check
+// after the run refused the file ("ColorSpace Resource /CS0 missing"), nothing written.
+TEST(BatchInkValues, BlackPrintedOnAPlateOnlyAFormNamesIsNamedInThePagesOwnResources) {
+    fptest::TempDir dir;
+    const fs::path input = dir / "form_gold.pdf";
+    ASSERT_EQ(fptest::runPythonScript(kFormGoldPage, {input.string()}).exitCode, 0);
+    const fs::path user = dir / "user";
+    fs::create_directories(user / "SpotSets");
+    fptest::writeFile(user / "SpotSets" / "BlackOnGold",
+                      "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\nSCT_ALIAS0=Gold\n"
+                      "SCT_VAL0=0 0 0 4 -1 0 0 0 1 0 0 0 0\n");
+    fptest::writeFile(dir / "params.txt", "SpotSet = BlackOnGold\n");
+    auto run = [&](const fs::path& in, const fs::path& out) {
+        return runBatch(user, "KRVS_BATCH_Spot_21", dir / "params.txt", in, out);
+    };
+    const auto first = run(input, dir / "once");
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    const fs::path output = dir / "once" / "form_gold.pdf";
+    const auto unheld = fptest::runPythonScript(kUnheldSpaces, {output.string()});
+    ASSERT_EQ(unheld.exitCode, 0) << unheld.out;
+    EXPECT_EQ(unheld.out, "");
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", output.string()}).exitCode, 0);
+    ASSERT_EQ(tiffsep(input, dir / "in").exitCode, 0);
+    ASSERT_EQ(tiffsep(output, dir / "out").exitCode, 0);
+    const auto plates =
+        fptest::runPythonScript(kGoldTakesBlack, {(dir / "in").string(), (dir / "out").string()});
+    ASSERT_EQ(plates.exitCode, 0) << plates.out;
+    EXPECT_EQ(plates.out, "gold 1\nblack 1 1\n");
+    const auto second = run(output, dir / "twice");
+    ASSERT_EQ(second.exitCode, 0) << second.out;
+    EXPECT_NE(second.out.find("(unchanged)"), std::string::npos) << second.out;
+    EXPECT_EQ(fptest::readFile(dir / "twice" / "form_gold.pdf"), fptest::readFile(output));
+}
