@@ -98,11 +98,8 @@ ASAtom PageParse::pageName(const char* category, ASAtom name, CosObj obj) {
     CosObj resources = pageResources();
     if (CosObjGetType(resources) != CosDict || name == ASAtomNull)
         return name;
-    CosObj dict = dictGet(resources, category);
-    if (CosObjGetType(dict) != CosDict) {
-        dict = CosNewDict(document(), false, 4);
-        pdfDictPut(resources, category, dict);
-    }
+    CosObj dict = pdfDictGetOrNewDict(document(), resources, ASAtomFromString(category),
+                                      {.sizeHint = 4});
     // By value, not handle: a form's direct entry already merged under its own name is the
     // same resource and takes no second name.
     if (pdfSameValue(CosDictGet(dict, name), obj))

@@ -272,11 +272,8 @@ bool Page::writePDF(TrapColor& T, TrapPlacement placement, PageViews views, Trap
             m->restoreMask(*root_, ImageLayer::MaskForm::Traced);
         result = CosObjGetType(contents) == CosStream;
         if (result) {
-            CosObj tools = dictGet(dict, "KRVS_Tools");
-            if (CosObjGetType(tools) != CosDict) {
-                tools = CosNewDict(doc, true, 5);
-                pdfDictPut(dict, "KRVS_Tools", tools);
-            }
+            CosObj tools = pdfDictGetOrNewDict(doc, dict, ASAtomFromString("KRVS_Tools"),
+                                               {.indirect = true, .sizeHint = 5});
             pdfDictPut(tools, "SaveContents",
                        CosObjIsIndirect(former) && CosObjGetDoc(former) == doc
                            ? former

@@ -1057,11 +1057,8 @@ void PDFTrap::showTrapPreview(TrapColor* color, TrapParams* params, const Previe
         CosDoc cos = PDDocGetCosDoc(doc_);
         PageHolder held(doc_, pageModelIndex_);
         CosObj pageObj = held.obj();
-        CosObj tools = pdfDictGet(pageObj, "KRVS_Tools");
-        if (CosObjGetType(tools) != CosDict) {
-            tools = CosNewDict(cos, true, 2);
-            pdfDictPut(pageObj, "KRVS_Tools", tools);
-        }
+        CosObj tools = pdfDictGetOrNewDict(cos, pageObj, ASAtomFromString("KRVS_Tools"),
+                                           {.indirect = true, .sizeHint = 2});
         CosObj saved = pdfDictGet(tools, "TrapSave");
         const bool hasTraps = pageModel_->countTraps() > 0;
         traps = traps && hasTraps;

@@ -295,11 +295,8 @@ bool PDFTrap::writeTrapInfo(int32_t page, int32_t trapVersion) {
         CosDoc doc = PDDocGetCosDoc(doc_);
         PageHolder held(doc_, page);
         CosObj pageObj = held.obj();
-        CosObj tools = pdfDictGet(pageObj, "KRVS_Tools");
-        if (CosObjGetType(tools) != CosDict) {
-            tools = CosNewDict(doc, true, 4);
-            pdfDictPut(pageObj, "KRVS_Tools", tools);
-        }
+        CosObj tools = pdfDictGetOrNewDict(doc, pageObj, ASAtomFromString("KRVS_Tools"),
+                                           {.indirect = true, .sizeHint = 4});
         CosObj record = CosNewDict(doc, false, 9);
         pdfDictPut(record, "Version", cosnames::newString(doc, kProgramVersion));
         putInt(doc, record, "TV", trapVersion);
@@ -309,19 +306,13 @@ bool PDFTrap::writeTrapInfo(int32_t page, int32_t trapVersion) {
         if (CosObjGetType(figures) == CosDict)
             pdfDictPut(record, "Page", figures);
         const TrapColor& first = *trapColors_[0];
-        CosObj cd = pdfDictGet(tools, "CD");
-        if (CosObjGetType(cd) != CosDict) {
-            cd = CosNewDict(doc, true, std::max(1, first.count()));
-            pdfDictPut(tools, "CD", cd);
-        }
+        CosObj cd = pdfDictGetOrNewDict(doc, tools, ASAtomFromString("CD"),
+                                        {.indirect = true, .sizeHint = std::max(1, first.count())});
         CosObj order = CosNewArray(doc, false, first.count());
         for (int32_t i = 0; i < first.count(); ++i) {
             const TrapInk& ink = first.ink(i);
-            CosObj e = pdfDictGet(cd, ink.name.c_str());
-            if (CosObjGetType(e) != CosDict) {
-                e = CosNewDict(doc, false, 4);
-                pdfDictPut(cd, ink.name.c_str(), e);
-            }
+            CosObj e =
+                pdfDictGetOrNewDict(doc, cd, ASAtomFromString(ink.name.c_str()), {.sizeHint = 4});
             pdfDictPut(e, "CT", cosnames::newName(doc, getColorTypeName(ink.type)));
             putFixed(doc, e, "ND", ink.neutralDensity);
             if (ink.type == 4)
