@@ -1,6 +1,7 @@
 // Referenced content documents: the content run lists of an open ticket turned into the flat,
 // ordered list of files and page ranges the imposition engine places, TIFF jobs (one image per
 // sheet side) and the older page-pool extension.
+#include <limits>
 #include <set>
 #include <tuple>
 
@@ -40,9 +41,14 @@ void referencedPages(const JDFRunList& leaf, ReferencedFileRec record, bool empt
     }
     for (const JDF::JDFIntegerRange& r : pages.ranges()) {
         const int32_t l = r.GetLeft(), rr = r.GetRight();
-        // A range that starts at page L >= 0 starts at page L + 1, whatever its end.
-        record.firstPage = l >= 0 ? l + 1 : l;
-        record.lastPage = l >= 0 && rr >= 0 ? rr + 1 : rr;
+        // A range that starts at page L >= 0 starts at page L + 1, whatever its end. The last
+        // index a ticket can write stays the last page number: past every document, never
+        // wrapped round into one counted from the end.
+        auto next = [](int32_t page) {
+            return page < std::numeric_limits<int32_t>::max() ? page + 1 : page;
+        };
+        record.firstPage = l >= 0 ? next(l) : l;
+        record.lastPage = l >= 0 && rr >= 0 ? next(rr) : rr;
         out.push_back(record);
     }
 }

@@ -105,6 +105,15 @@ TEST_F(ReaderReferencedFiles, RecordsPerFileAndRange) {
     EXPECT_EQ(records_[0].url, WString(url("a.pdf")).getWide());
 }
 
+// The last index a ticket can write (2^31 - 1) read as a page number past every document; it
+// wrapped round into -2^31, a page counted from the end.
+TEST_F(ReaderReferencedFiles, TheLastIndexATicketCanWriteStaysPastEveryPage) {
+    const std::vector<Record> got =
+        read(runList("d", leaf("1", "Pages=\"2147483647\"", "a.pdf")), link("d", "Document"));
+    const std::vector<Record> expected = {{"a.pdf", 2147483647, 2147483647, 0, 0}};
+    EXPECT_EQ(got, expected);
+}
+
 TEST_F(ReaderReferencedFiles, WhichRunListsCount) {
     const std::string docs = runList("d", leaf("1", "", "a.pdf"));
     const std::string pool = runList("p", leaf("1", "", "b.pdf"));
