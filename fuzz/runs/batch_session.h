@@ -144,8 +144,23 @@ inline bool readsClean(fz_context* ctx, const char* path, Heard& heard, std::str
 }
 } // namespace detail
 
+// A draw at about 7 dpi never asks for a gigabyte at once; a file that makes MuPDF ask for more
+// (a Type 3 glyph of a huge box) is refused as a failed allocation, which MuPDF throws and the
+// check reports, instead of the sanitizer's abort on a request it cannot meet.
+constexpr size_t kMostAtOnce = size_t(1) << 30;
+inline void* boundedMalloc(void*, size_t size) {
+    return size > kMostAtOnce ? nullptr : std::malloc(size);
+}
+inline void* boundedRealloc(void*, void* old, size_t size) {
+    return size > kMostAtOnce ? nullptr : std::realloc(old, size);
+}
+inline void boundedFree(void*, void* block) {
+    std::free(block);
+}
+
 inline bool readsClean(const fs::path& file, std::string& why) {
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    static fz_alloc_context bounded = {nullptr, boundedMalloc, boundedRealloc, boundedFree};
+    fz_context* ctx = fz_new_context(&bounded, nullptr, FZ_STORE_DEFAULT);
     if (!ctx)
         std::abort();
     detail::Heard heard;
