@@ -360,3 +360,106 @@ TEST(BatchOperandCounts, TextOperatorsThatReadersDrawApartDrawAsTheFileDrew) {
         }
     }
 }
+
+namespace {
+
+// Pages whose text stands outside a text object, or a text object inside another, each over a
+// process and a spot fill: MuPDF, poppler and Ghostscript draw such text apart (Ghostscript
+// begins a line move outside a text object from the origin, poppler a form's text from the
+// origin, Ghostscript brings the text position back with Q and the others do not; a clip of a
+// text object begun inside another each ends elsewhere). Beside them, pages every reader draws
+// alike: an ET that ends no text object, a text object over two content streams, one inside a
+// form. A case is "name|content|form content" ("|" in neither; "@" stands for a first line of
+// text in its own text object), a content of two streams split at "||".
+const std::string kMakeTextObjectFiles = kPdfFile + R"(
+import sys
+d = sys.argv[1]
+fill = '1 0 0 0 k 10 10 180 180 re f /Sp cs 1 sc 10 10 60 60 re f 0 1 0 0 k '
+font = '<< /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>'
+before = 'BT /F1 14 Tf 20 150 Td (Before it) Tj ET'
+for name, content, form in [a.replace('@', before).split('|', 2) for a in sys.argv[2:]]:
+    streams = (fill + content).split('||')
+    res = ('<< /Font %s /XObject << /Fm %d 0 R >> /ColorSpace << /Sp [/Separation '
+           '/PANTONE#20185#20C /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] '
+           '/C1 [0 0.9 0.8 0] /N 1 >>] >> >>' % (font, 4 + len(streams)))
+    kids = ' '.join('%d 0 R' % (4 + i) for i in range(len(streams)))
+    objs = ['<< /Type /Catalog /Pages 2 0 R >>',
+            '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+            '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents [%s] '
+            '/Resources %s >>' % (kids, res)]
+    for s in streams:
+        objs.append('<< /Length %d >>\nstream\n%s\nendstream' % (len(s), s))
+    objs.append('<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /Font %s >> '
+                '/Length %d >>\nstream\n%s\nendstream' % (font, len(form), form))
+    open(d + '/' + name, 'wb').write(pdf(objs))
+)";
+
+struct TextObjectCase {
+    const char* file;
+    const char* content;
+    const char* form;
+    const char* refused; // the operator every command names refusing the page; null: done
+};
+
+const TextObjectCase kTextObjectCases[] = {
+    {"td_outside.pdf", "@ 0 -40 Td (After it) Tj", "", "0 -40 Td"},
+    {"td_leading_outside.pdf", "@ 0 -40 TD (After it) Tj", "", "0 -40 TD"},
+    {"tm_outside.pdf", "@ 1 0 0 1 20 110 Tm (After it) Tj", "", "1 0 0 1 20 110 Tm"},
+    {"next_line_outside.pdf", "40 TL @ T* (After it) Tj", "", "T*"},
+    {"shown_outside.pdf", "@ (After it) Tj", "", "(After it) Tj"},
+    {"shown_array_outside.pdf", "@ [(After) -250 (it)] TJ", "",
+     "[ (After) -250 (it) ] TJ"},
+    {"quote_outside.pdf", "40 TL @ (After it) '", "", "(After it) '"},
+    {"double_quote_outside.pdf", "40 TL @ 1 0 (After it) \"", "",
+     "1 0 (After it) \""},
+    {"before_any_object.pdf", "/F1 14 Tf 20 150 Td (Before it) Tj", "", "20 150 Td"},
+    {"nested_object.pdf", "BT /F1 14 Tf 20 150 Td (Before it) Tj BT 20 110 Td (After it) Tj ET ET",
+     "", "BT"},
+    {"form_outside.pdf", "/Fm Do", "@ 0 -40 Td (After it) Tj", "0 -40 Td"},
+    {"end_alone.pdf", "ET @ ET", "", nullptr},
+    {"over_two_streams.pdf", "BT /F1 14 Tf 20 150 Td || (Before it) Tj 0 -40 Td (After it) Tj ET",
+     "", nullptr},
+    {"form_inside.pdf", "/Fm Do", "@", nullptr},
+};
+
+} // namespace
+
+// One verdict per file: every command refuses a page whose text stands outside a text object
+// (or whose text object begins inside another), naming the page and the operator, and writes
+// nothing; the pages every reader draws alike every command does, each reader drawing the
+// result as it drew the file.
+TEST(BatchTextObjects, TextOutsideItsObjectIsRefusedByEveryCommandAlike) {
+    fptest::TempDir dir;
+    std::vector<std::string> args = {dir.path().string()};
+    for (const TextObjectCase& c : kTextObjectCases)
+        args.push_back(std::string(c.file) + "|" + c.content + "|" + c.form);
+    const auto made = fptest::runPythonScript(kMakeTextObjectFiles, args);
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    for (const TextObjectCase& c : kTextObjectCases) {
+        SCOPED_TRACE(c.file);
+        const fs::path input = dir / c.file;
+        const std::set<std::string> inputSays = mutoolSays(input, dir.path());
+        const std::string inputText = popplerText(input, dir.path());
+        for (const Command& command : kCommands) {
+            SCOPED_TRACE(command.name);
+            const fs::path out = dir / command.name;
+            const auto r = runCommand(dir.path(), command, {c.file});
+            const fs::path written = out / c.file;
+            if (c.refused) {
+                EXPECT_EQ(r.exitCode, 1) << r.out;
+                const std::string said = input.string() +
+                                         ": error: The page content could not be read: page 1: " +
+                                         c.refused + " (not allowed here)\n";
+                EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+                EXPECT_FALSE(fs::exists(written));
+                continue;
+            }
+            EXPECT_EQ(r.exitCode, 0) << r.out;
+            EXPECT_NE(r.out.find(input.string() + ": done"), std::string::npos) << r.out;
+            ASSERT_TRUE(fs::exists(written)) << r.out;
+            EXPECT_EQ(mutoolSays(written, dir.path()), inputSays);
+            EXPECT_EQ(popplerText(written, dir.path()), inputText);
+            fs::remove(written);
+        }
+    }
+}

@@ -30,6 +30,17 @@ bool isPathConstruction(const char* op) {
     return false;
 }
 
+// What places or shows text, which only a text object gives a position to: readers draw it
+// apart outside one (Ghostscript begins a line move there from the origin, poppler a form's
+// text from the origin, and a Q brings the text position back in one and not in the others).
+bool isTextPlacing(const char* op) {
+    static const char* const kOps[] = {"Td", "TD", "Tm", "T*", "Tj", "TJ", "'", "\""};
+    for (const char* o : kOps)
+        if (std::strcmp(op, o) == 0)
+            return true;
+    return false;
+}
+
 bool isPathPainting(const char* op) {
     static const char* const kOps[] = {"f", "F", "f*", "S", "s", "B", "B*", "b", "b*", "n"};
     for (const char* o : kOps)
@@ -250,8 +261,10 @@ bool PageContentsRead::readPage(CosObj page) {
     const CosObj contents = readEntryOf(page, "Contents");
     if (const std::string box = pdfPageBoxFault(page); !box.empty())
         return refuse(box);
-    // Saves left open by one stream of the page stay open in the next.
+    // Saves left open by one stream of the page stay open in the next, and so does a text
+    // object.
     pageSaves_ = 0;
+    pageText_ = false;
     Extent extent;
     if (CosObjGetType(contents) == CosStream) {
         if (!readStream(contents, pageResources_, std::string(), 0, &extent))
@@ -403,7 +416,8 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                         kScn = ASAtomFromString("scn"), kSCN = ASAtomFromString("SCN"),
                         kTf = ASAtomFromString("Tf"), kGs = ASAtomFromString("gs"),
                         kq = ASAtomFromString("q"), kQ = ASAtomFromString("Q"),
-                        kBT = ASAtomFromString("BT"), kTr = ASAtomFromString("Tr"),
+                        kBT = ASAtomFromString("BT"), kET = ASAtomFromString("ET"),
+                        kTr = ASAtomFromString("Tr"),
                         kTrue = ASAtomFromString("true"), kFalse = ASAtomFromString("false"),
                         kNull = ASAtomFromString("null");
     // The components of the fill and stroke spaces in force by save level, where the walk
@@ -421,6 +435,8 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
     // page's carried over from its stream before; a Q closes none of those of a drawn stream.
     const int floor = drawn ? 1 : 0;
     int open = drawn ? 1 : pageSaves_;
+    // Inside a text object (BT ... ET): a drawn stream begins outside one.
+    bool inText = drawn ? false : pageText_;
     bool ok = true;
     ASErrorCode error = 0;
     const bool read = pdfTry(
@@ -508,6 +524,17 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                         ++openPathsAtText_;
                         pathOpen = false; // told once for the path
                     }
+                    // Text placed or shown outside a text object, and a text object begun
+                    // inside one (whose clip readers apply at different ends), as the
+                    // interpreter refuses them; an ET that ends none is passed over.
+                    if (compat == 0 && (inText ? op == kBT : isTextPlacing(name))) {
+                        ok = fail(pdfCitedOperator(list) + "(not allowed here)");
+                        break;
+                    }
+                    if (op == kBT)
+                        inText = true;
+                    else if (op == kET)
+                        inText = false;
                     if (op == kBI) {
                         if (keep) {
                             // The samples are read from the data, not as tokens.
@@ -572,6 +599,7 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
         &error);
     if (!drawn) {
         pageSaves_ = open;
+        pageText_ = inText;
         pageColours_ = colours.back();
     }
     if (!read)

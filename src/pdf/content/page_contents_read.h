@@ -18,8 +18,10 @@
 // (pdf/cos/resource_faults.h): an image (XObject, its Mask and SMask, or inline) or a colour
 // space that readers take apart or not at all, an unfiltered inline image whose data end before
 // its size (where it ends, and so the content after it, is read differently by each reader),
-// and page boxes beyond the host's measure. Content a reader may merely frown at (q inside a
-// text object) passes: the runs deal with it themselves. So does an operator with more or
+// and page boxes beyond the host's measure. Text placed or shown outside a text object, and a
+// text object begun inside one, are refused as the interpreter refuses them ("0 -40 Td (not
+// allowed here)"): readers draw such text apart. Content a reader may merely frown at (q
+// inside a text object, an ET that ends none) passes: the runs deal with it themselves. So does an operator with more or
 // fewer operands than it takes, read as every walker reads it (PDFTokenList::OperandFit) and
 // noted for the run's warning (reportMisfits). Nothing in the document changes.
 #pragma once
@@ -168,6 +170,7 @@ private:
     std::set<ASUns64> judgedImages_;
     std::set<ASUns64> judgedResources_; // colour spaces, shadings and patterns that passed
     int pageSaves_ = 0;
+    bool pageText_ = false; // a text object of the page's streams still open
     std::array<int, 2> pageColours_{1, 1};
     std::string reason_;
     int misfits_ = 0;

@@ -143,34 +143,33 @@ void PDFParse::refuseNumber(const char* start, const char* end) {
     operands_.count = 0;
 }
 
-void PDFParse::failOperator(const char* reason) {
-    if (errorCode_ != 0)
-        return;
-    errorCode_ = 10;
+std::string pdfCitedOperator(const PDFTokenList& list) {
     char text[208];
     int length = 0;
-    const bool whole = operands_.format(text, 200, &length);
-    if (!whole) {
-        // A token too long for the text is cut, and the operator is always named: at most
-        // 150 bytes of what fitted, "... ", then the operator's first 40 characters.
+    if (!list.format(text, 200, &length)) {
         length = std::min(length, 150);
-        const int last = operands_.count - 1;
-        const char* op = last >= 0 && operands_.at(last).kind == PDFToken::kOperator
-                             ? ASAtomGetString(static_cast<ASAtom>(operands_.at(last).value))
+        const int last = list.count - 1;
+        const char* op = last >= 0 && list.at(last).kind == PDFToken::kOperator
+                             ? ASAtomGetString(static_cast<ASAtom>(list.at(last).value))
                              : nullptr;
         length +=
             std::snprintf(text + length, sizeof text - static_cast<size_t>(length), "... %.40s%s",
                           op ? op : "", op && std::strlen(op) > 40 ? "... " : (op ? " " : ""));
         length = std::min(length, static_cast<int>(sizeof text) - 1);
     }
-    text[length] = 0;
-    for (int i = 0; i < length; ++i)
-        if (text[i] == '\n')
-            text[i] = ' ';
+    std::string cited(text, static_cast<size_t>(std::max(length, 0)));
+    std::replace(cited.begin(), cited.end(), '\n', ' ');
+    return cited;
+}
+
+void PDFParse::failOperator(const char* reason) {
+    if (errorCode_ != 0)
+        return;
+    errorCode_ = 10;
     // The operand text is at most 207 bytes and the reasons are short: the text fits.
-    const size_t used = static_cast<size_t>(length);
-    std::memcpy(errorText_, text, used);
-    std::snprintf(errorText_ + used, sizeof errorText_ - used, "(%.40s)", reason);
+    const std::string cited = pdfCitedOperator(operands_);
+    std::memcpy(errorText_, cited.data(), cited.size());
+    std::snprintf(errorText_ + cited.size(), sizeof errorText_ - cited.size(), "(%.40s)", reason);
 }
 
 // ---- Base operations ----

@@ -1,6 +1,10 @@
 // Operator codes of the content interpreter, looked up by operator atom.
 #pragma once
 
+#include <string>
+
+class PDFTokenList;
+
 enum PDFParseOp : unsigned char {
     kOpUnknown = 0,
     kOp_m,
@@ -80,3 +84,9 @@ enum PDFParseOp : unsigned char {
 
 // The operator texts in code order (index 0 unused).
 extern const char* const kPDFParseOpNames[kOpCount];
+
+
+// The operator on top of list with its operands as a refusal cites them, on one line ending in
+// a blank, at most some 200 bytes: where a token does not fit, 150 bytes of what did, "... "
+// and the operator (its first 40 characters), so that the operator is always named.
+std::string pdfCitedOperator(const PDFTokenList& list);

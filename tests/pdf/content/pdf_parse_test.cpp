@@ -137,6 +137,49 @@ TEST(PDFParse, OperatorTable) {
     }
 }
 
+// Text placed or shown outside a text object, and a text object begun inside one, which readers
+// draw apart: the interpreter and the page's walk (which every run makes before it starts)
+// refuse them with one text; what both pass, both pass.
+TEST(PDFParse, TextOutsideATextObjectIsRefusedAlikeByThePagesWalk) {
+    struct TextCase {
+        const char* name;
+        std::string content;
+        std::string says; // empty: read whole
+    };
+    const TextCase cases[] = {
+        {"Td after a text object", "BT ET 1 1 Td", "1 1 Td (not allowed here)"},
+        {"TD", "2 2 TD", "2 2 TD (not allowed here)"},
+        {"Tm", "1 0 0 1 5 5 Tm", "1 0 0 1 5 5 Tm (not allowed here)"},
+        {"T*", "T*", "T* (not allowed here)"},
+        {"Tj", "/F1 9 Tf (a) Tj", "(a) Tj (not allowed here)"},
+        {"TJ", "/F1 9 Tf [(a) 5 (b)] TJ", "[ (a) 5 (b) ] TJ (not allowed here)"},
+        {"'", "(a) '", "(a) ' (not allowed here)"},
+        {"\"", "1 2 (a) \"", "1 2 (a) \" (not allowed here)"},
+        {"with a path open", "0 0 m (a) Tj", "(a) Tj (not allowed here)"},
+        {"too many operands, the last read", "1 2 3 Td", "2 3 Td (not allowed here)"},
+        {"a string too long to cite", "1 2 (" + std::string(300, 'x') + ") \"",
+         "1 2 ... \" (not allowed here)"},
+        {"BT inside a text object", "BT BT ET ET", "BT (not allowed here)"},
+        {"in a text object after a save", "BT /F1 9 Tf q (a) Tj Q ET BT ET", ""},
+        {"ET ending none", "ET ET 0 g BT ET ET", ""},
+        {"one short a number, taken as 0", "5 Td", "5 0 Td (not allowed here)"},
+        {"one short its string, passed over", "Tj", ""},
+        {"inside BX/EX", "BX (a) Tj EX", ""},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentPage page(c.content);
+        page.addHelvetica("F1");
+        RecordingParse parse;
+        const ParseResult r = run(page, parse);
+        EXPECT_EQ(r.ok, c.says.empty());
+        EXPECT_EQ(r.text, c.says);
+        PageContentsRead walk;
+        EXPECT_EQ(walk.readPage(page.pageObj()), c.says.empty());
+        EXPECT_EQ(walk.reason(), c.says);
+    }
+}
+
 // A path painted inside a text object reaches endPath outside it, and the text object goes on
 // at the text position it had; an unpainted one reaches nothing.
 TEST(PDFParse, PathsInsideTextObjectsArePaintedBetweenItsParts) {
