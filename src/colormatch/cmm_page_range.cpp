@@ -78,6 +78,39 @@ std::vector<ASAtom> spaceEntries(CosObj dict) {
     return keys;
 }
 
+// The indirect objects the pages first..last reach, their inherited resources included: every
+// entry followed but the page tree's /Parent.
+std::unordered_set<ASUns64> reachedByPages(PDDoc doc, int32_t first, int32_t last) {
+    std::unordered_set<ASUns64> reached, direct;
+    std::vector<CosObj> todo;
+    const ASInt32 count = PDDocGetNumPages(doc);
+    for (ASInt32 j = std::max(first, 0); j <= last && j < count; ++j) {
+        PageHolder page(doc, j);
+        if (!page.get())
+            continue;
+        todo.push_back(page.obj());
+        todo.push_back(resourcesOf(page.obj()));
+    }
+    while (!todo.empty()) {
+        const CosObj obj = todo.back();
+        todo.pop_back();
+        const CosType type = CosObjGetType(obj);
+        if (type != CosDict && type != CosArray && type != CosStream)
+            continue;
+        if (!(CosObjIsIndirect(obj) ? reached : direct).insert(obj.id).second)
+            continue;
+        const bool treeNode = type == CosDict && (pdfNameIs(pdfDictGet(obj, "Type"), "Page") ||
+                                                  pdfNameIs(pdfDictGet(obj, "Type"), "Pages"));
+        for (const PDFEntry& e : pdfEntries(obj)) {
+            if (type == CosArray)
+                todo.push_back(e.key);
+            else if (!treeNode || !pdfNameIs(e.key, "Parent"))
+                todo.push_back(e.value);
+        }
+    }
+    return reached;
+}
+
 } // namespace
 
 bool CMMPage::separateRangeResources(int32_t first, int32_t last) {
@@ -198,6 +231,10 @@ bool CMMPage::separateRangeResources(int32_t first, int32_t last) {
 void CMMPage::restoreRangeResources(bool all) {
     outside_ = nullptr;
     rangeCopies_.clear();
+    std::vector<CosObj> copies;
+    copies.reserve(separated_.size());
+    for (const Separated& s : separated_)
+        copies.push_back(s.copy);
     // Latest first: a copy's own entries are put back before the copy itself is judged.
     for (auto it = separated_.rbegin(); it != separated_.rend(); ++it)
         pdfTry([&] {
@@ -212,6 +249,25 @@ void CMMPage::restoreRangeResources(bool all) {
                 CosDictPut(it->holder, it->key, it->before);
         });
     separated_.clear();
+    dropUnreachedCopies(copies);
+}
+
+void CMMPage::dropUnreachedCopies(const std::vector<CosObj>& copies) {
+    std::vector<CosObj> made;
+    std::unordered_set<ASUns64> listed;
+    for (CosObj copy : copies)
+        if (CosObjIsIndirect(copy) && listed.insert(copy.id).second)
+            made.push_back(copy);
+    if (made.empty())
+        return;
+    // A copy the range's pages no longer reach (put back, or one whose converted content stands
+    // in its place) would stay in a file saved by appending, as an object nothing refers to.
+    pdfTry([&] {
+        const std::unordered_set<ASUns64> reached = reachedByPages(doc_, rangeFirst_, rangeLast_);
+        for (CosObj copy : made)
+            if (!reached.count(copy.id))
+                CosObjDestroy(copy);
+    });
 }
 
 void CMMPage::putForPage(int32_t page, CosObj holder, ASAtom key, CosObj value) {

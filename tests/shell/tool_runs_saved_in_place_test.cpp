@@ -10,7 +10,8 @@
 // tests/support/spot_objects.py and producer_files.py. Trapping converts a document's pages one
 // by one: pages sharing their resources and fonts (three hand-written pages, qpdf's merge of
 // four producers' pages, two pages whose forms name one font dictionary, made here) are among
-// its cases. The colour run also goes over what it makes only where a page needs it: the
+// its cases, with forms that several pages draw (Ghostscript's two pages, qpdf's object streams
+// of them, and three pages made here). The colour run also goes over what it makes only where a page needs it: the
 // preserved Black separation (Ghostscript's image page, without black), the set's JPEG
 // encoding of a converted photo (Pillow; LibreOffice Writer, from office_files.py, beside
 // Draw's gradient), a DeviceN image's None channel dropped (made by hand) and a DeviceN
@@ -68,6 +69,39 @@ for text in (b'One', b'Two'):
 pdf.save(sys.argv[1])
 )";
 
+// One form drawn by three pages, each page's resources its own, beside a spot each page paints
+// itself: the form paints a spot and text, or only text with resources of a font and a
+// procedure set; its resources are an object of their own, or written in the form.
+const char* const kSharedForms = R"(
+import os, sys
+import pikepdf
+spot = pikepdf.Array([pikepdf.Name.Separation, pikepdf.Name('/PANTONE 151 C'),
+                      pikepdf.Name.DeviceCMYK,
+                      pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[0, 0, 0, 0],
+                                         C1=[0, 0.4, 1, 0], N=1)])
+cases = (('shared_spot_form', b'/CS0 cs 1 scn 20 20 160 60 re f ', True),
+         ('shared_text_form', b'', True),
+         ('shared_direct_form', b'/CS0 cs 1 scn 20 20 160 60 re f ', False))
+for name, painted, indirect in cases:
+    pdf = pikepdf.new()
+    font = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Font,
+                                                Subtype=pikepdf.Name.Type1,
+                                                BaseFont=pikepdf.Name.Helvetica))
+    res = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font),
+                             ProcSet=[pikepdf.Name.PDF, pikepdf.Name.Text])
+    if painted:
+        res.ColorSpace = pikepdf.Dictionary(CS0=spot)
+    form = pdf.make_stream(painted + b'0 g BT /F1 24 Tf 20 120 Td (Form) Tj ET')
+    form.Type, form.Subtype, form.BBox = pikepdf.Name.XObject, pikepdf.Name.Form, [0, 0, 200, 200]
+    form.Resources = pdf.make_indirect(res) if indirect else res
+    for n in range(3):
+        page = pdf.add_blank_page(page_size=(200, 200))
+        page.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(Fm0=form),
+                                            ColorSpace=pikepdf.Dictionary(CS1=spot))
+        page.Contents = pdf.make_stream(b'/CS1 cs 0.5 scn 100 150 60 30 re f /Fm0 Do')
+    pdf.save(os.path.join(sys.argv[1], name + '.pdf'))
+)";
+
 } // namespace
 
 TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocumentDoesNotReach) {
@@ -88,6 +122,12 @@ TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocume
     const auto made = fptest::runProgram(
         {fptest::python3(), "-c", kSharedFonts, sources["shared_fonts.pdf"].string()});
     ASSERT_EQ(made.exitCode, 0) << made.out;
+    const auto forms =
+        fptest::runProgram({fptest::python3(), "-c", kSharedForms, (dir / "made").string()});
+    ASSERT_EQ(forms.exitCode, 0) << forms.out;
+    for (const char* name :
+         {"shared_spot_form.pdf", "shared_text_form.pdf", "shared_direct_form.pdf"})
+        sources[name] = dir / "made" / name;
     const Command commands[] = {
         {"colour",
          "KRVS_BATCH_CMM_21",
@@ -108,11 +148,26 @@ TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocume
         {"trapping",
          "KRVS_BATCH_Trap_21",
          {},
-         {"gs_text.pdf", "cairo_text_form_image.pdf", "cairo_smask.pdf", "reportlab_spots.pdf",
-          "hand_soft_mask_group.pdf", "gs_shading_sep.pdf", "gs_shading_dn2_pattern.pdf",
-          "gs_mesh.pdf", "gs_patterns.pdf", "gs_devicen_none.pdf", "pdftex_imported.pdf",
-          "spot_objects.py/gs_form.pdf", "hand_shared_resources.pdf", "qpdf_merged.pdf",
-          "shared_fonts.pdf"}},
+         {"gs_text.pdf",
+          "cairo_text_form_image.pdf",
+          "cairo_smask.pdf",
+          "reportlab_spots.pdf",
+          "hand_soft_mask_group.pdf",
+          "gs_shading_sep.pdf",
+          "gs_shading_dn2_pattern.pdf",
+          "gs_mesh.pdf",
+          "gs_patterns.pdf",
+          "gs_devicen_none.pdf",
+          "pdftex_imported.pdf",
+          "spot_objects.py/gs_form.pdf",
+          "hand_shared_resources.pdf",
+          "qpdf_merged.pdf",
+          "shared_fonts.pdf",
+          "gs_form.pdf",
+          "qpdf_objstm.pdf",
+          "shared_spot_form.pdf",
+          "shared_text_form.pdf",
+          "shared_direct_form.pdf"}},
     };
     // Each run works on a copy of its own, the document the window opens and saves.
     struct Run {
@@ -131,76 +186,76 @@ TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocume
         }
     // The plug-in module as installed, which finds the installed sets beside it.
     auto r = shellwalk::runSession((dir / "user").string(), [&](std::ostream& out) {
-            // The host's calls for this program's own code; the module has its own binding.
-            fphost::bindInProcessTables();
-            using SeqProc = AVCommandStatus (*)(AVCommand);
-            using FileProc = AVCommandStatus (*)(AVCommand, PDDoc);
-            using fphost::BatchCommands;
-            size_t at = 0;
-            for (const Command& c : commands) {
-                AVCommand cmd = AVAppFindGlobalCommandByName(ASAtomFromString(c.name));
-                out << c.key << ".found=" << (cmd != nullptr) << "\n";
-                if (!cmd) {
-                    at += c.files.size();
+        // The host's calls for this program's own code; the module has its own binding.
+        fphost::bindInProcessTables();
+        using SeqProc = AVCommandStatus (*)(AVCommand);
+        using FileProc = AVCommandStatus (*)(AVCommand, PDDoc);
+        using fphost::BatchCommands;
+        size_t at = 0;
+        for (const Command& c : commands) {
+            AVCommand cmd = AVAppFindGlobalCommandByName(ASAtomFromString(c.name));
+            out << c.key << ".found=" << (cmd != nullptr) << "\n";
+            if (!cmd) {
+                at += c.files.size();
+                continue;
+            }
+            ASCab params = ASCabNew();
+            for (const auto& [key, value] : c.params) {
+                char* text = static_cast<char*>(ASmalloc(std::strlen(value) + 1));
+                std::memcpy(text, value, std::strlen(value) + 1);
+                ASCabPutString(params, key, text); // the cabinet owns it
+            }
+            AVCommandSetParams(cmd, params);
+            ASCabDestroy(params);
+            // The command's messages, as the batch runner lends it a report.
+            std::string said;
+            BatchServices services;
+            services.report = [&](ASInt32, ASErrorCode, const std::string& message) {
+                said += message + " / ";
+            };
+            services.progress = [](ASInt32, ASInt32) {};
+            services.cancelled = [] { return false; };
+            cmd->services = &services;
+            const AVCommandHandler h = cmd->handler;
+            auto sequence = [&](ASCallback AVCommandHandlerRec::*step) {
+                auto p = BatchCommands::slot<SeqProc>(h, step);
+                return p ? p(cmd) : kAVCommandReady;
+            };
+            auto file = [&](ASCallback AVCommandHandlerRec::*step, PDDoc pd) {
+                auto p = BatchCommands::slot<FileProc>(h, step);
+                return p ? p(cmd, pd) : kAVCommandReady;
+            };
+            sequence(&AVCommandHandlerRec::PreflightSequence);
+            for (size_t i = 0; i < c.files.size(); ++i, ++at) {
+                const auto& [key, bound, source] = runs[at];
+                AVDoc doc = fphost::openDocumentThroughTable(bound.string());
+                shelltest::pump();
+                if (!doc) {
+                    out << key << ".work=not opened\n";
                     continue;
                 }
-                ASCab params = ASCabNew();
-                for (const auto& [key, value] : c.params) {
-                    char* text = static_cast<char*>(ASmalloc(std::strlen(value) + 1));
-                    std::memcpy(text, value, std::strlen(value) + 1);
-                    ASCabPutString(params, key, text); // the cabinet owns it
-                }
-                AVCommandSetParams(cmd, params);
-                ASCabDestroy(params);
-                // The command's messages, as the batch runner lends it a report.
-                std::string said;
-                BatchServices services;
-                services.report = [&](ASInt32, ASErrorCode, const std::string& message) {
-                    said += message + " / ";
-                };
-                services.progress = [](ASInt32, ASInt32) {};
-                services.cancelled = [] { return false; };
-                cmd->services = &services;
-                const AVCommandHandler h = cmd->handler;
-                auto sequence = [&](ASCallback AVCommandHandlerRec::*step) {
-                    auto p = BatchCommands::slot<SeqProc>(h, step);
-                    return p ? p(cmd) : kAVCommandReady;
-                };
-                auto file = [&](ASCallback AVCommandHandlerRec::*step, PDDoc pd) {
-                    auto p = BatchCommands::slot<FileProc>(h, step);
-                    return p ? p(cmd, pd) : kAVCommandReady;
-                };
-                sequence(&AVCommandHandlerRec::PreflightSequence);
-                for (size_t i = 0; i < c.files.size(); ++i, ++at) {
-                    const auto& [key, bound, source] = runs[at];
-                    AVDoc doc = fphost::openDocumentThroughTable(bound.string());
-                    shelltest::pump();
-                    if (!doc) {
-                        out << key << ".work=not opened\n";
-                        continue;
-                    }
-                    PDDoc pd = AVDocGetPDDoc(doc);
-                    said.clear();
-                    cmd->avDoc = doc;
-                    cmd->pdDoc = nullptr;
-                    AVCommandStatus st = file(&AVCommandHandlerRec::PreflightFile, pd);
-                    if (st != kAVCommandInError)
-                        st = AVCommandWork(cmd);
-                    file(&AVCommandHandlerRec::PostflightFile, pd);
-                    cmd->avDoc = nullptr;
-                    out << key << ".work=" << st << "\n";
-                    out << key << ".said=" << said << "\n";
-                    out << key << ".saved=" << shelltest::runMenuItem("Save") << "\n";
-                    out << key << ".unsaved=" << ((PDDocGetFlags(pd) & PDDocNeedsSave) != 0)
-                        << "\n";
-                    AVDocClose(doc, true);
-                    shelltest::pump();
-                }
-                sequence(&AVCommandHandlerRec::PostflightSequence);
-                cmd->services = nullptr;
+                PDDoc pd = AVDocGetPDDoc(doc);
+                said.clear();
+                cmd->avDoc = doc;
+                cmd->pdDoc = nullptr;
+                AVCommandStatus st = file(&AVCommandHandlerRec::PreflightFile, pd);
+                if (st != kAVCommandInError)
+                    st = AVCommandWork(cmd);
+                file(&AVCommandHandlerRec::PostflightFile, pd);
+                cmd->avDoc = nullptr;
+                out << key << ".work=" << st << "\n";
+                out << key << ".said=" << said << "\n";
+                out << key << ".saved=" << shelltest::runMenuItem("Save") << "\n";
+                out << key << ".unsaved=" << ((PDDocGetFlags(pd) & PDDocNeedsSave) != 0) << "\n";
+                AVDocClose(doc, true);
+                shelltest::pump();
             }
-        });
-    for (const auto& [k, v] : r) std::cerr << k << "=" << v << "\n";
+            sequence(&AVCommandHandlerRec::PostflightSequence);
+            cmd->services = nullptr;
+        }
+    });
+    for (const auto& [k, v] : r)
+        std::cerr << k << "=" << v << "\n";
     ASSERT_EQ(r["exit"], "0");
     for (const Command& c : commands)
         EXPECT_EQ(r[std::string(c.key) + ".found"], "1") << c.name;
@@ -215,8 +270,8 @@ TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocume
         EXPECT_EQ(check.exitCode, 0) << check.out;
         const auto u = fptest::runProgram(
             {fptest::python3(),
-             (fptest::sourceDir() / "tests/support/unreached_objects.py").string(),
-             source.string(), bound.string()});
+             (fptest::sourceDir() / "tests/support/unreached_objects.py").string(), source.string(),
+             bound.string()});
         ASSERT_EQ(u.exitCode, 0) << u.out;
         EXPECT_EQ(u.out, "");
     }
