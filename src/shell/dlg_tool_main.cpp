@@ -335,6 +335,7 @@ DlgToolMain::DlgToolMain(wxWindow* parent, const wxString& title, int requestedT
     CreatePanels();
     InitPaneSizes();
     WinAppRegisterModelessDialog(GetHandle());
+    PlacesItself(this);
     m_toolBar->Bind(wxEVT_RIGHT_DOWN, &DlgToolMain::OnToolBarRightDown, this);
     Bind(wxEVT_RIGHT_DOWN, &DlgToolMain::OnToolBarRightDown, this);
     m_list->Bind(wxEVT_KEY_DOWN, &DlgToolMain::OnListKeyDown, this);
@@ -516,7 +517,7 @@ bool DlgToolMain::ShowPalette(bool show) {
             if (wxTheApp)
                 wxTheApp->ProcessIdle();
             // A few reports: a manager that keeps the window elsewhere is not fought forever.
-            placingReports_ = 8;
+            placing_.PlaceFor(8);
             result = Show(true);
             paletteTool();
             m_list->SetColumnWidth(
@@ -719,30 +720,10 @@ void DlgToolMain::KeepOnScreen() {
 }
 
 void DlgToolMain::KeepPlaced() {
-    if (inApplyLayout_)
-        return;
-    GdkWindow* shown = gtk_widget_get_window(GetHandle());
-    if (!shown || !gdk_window_is_visible(shown))
-        return;
-    GdkRectangle f{};
-    gdk_window_get_frame_extents(shown, &f);
-    const wxSize size(f.width, f.height);
-    if (placingReports_ <= 0) {
-        // A tool's page grows the palette whenever it needs (a taller page chosen, a list
-        // filled), long after showing: the screen gives the new size only later, and a manager
-        // that leaves a client's resize alone lets the frame reach past the screen's foot. It
-        // is placed again, a few reports for each new size. A size the user is dragging (a
-        // button held) is the user's, and stays where the user puts it.
-        if (size == placedSize_)
-            return;
-        placedSize_ = size;
-        if (DialogWxBasic::PointerButtonHeld(this))
-            return;
-        placingReports_ = 2;
-    }
-    placedSize_ = size;
-    --placingReports_;
-    KeepOnScreen();
+    // A tool's page grows the palette whenever it needs (a taller page chosen, a list filled),
+    // long after showing: placed again at each new size, not while its own layout is applied.
+    if (!inApplyLayout_ && placing_.Due(this))
+        KeepOnScreen();
 }
 
 void DlgToolMain::OnSize(wxSizeEvent& event) {

@@ -10,6 +10,7 @@
 #include "fpsdk/calls.h"
 #include "shell/palette_geometry.h"
 #include "toolui/rc_tool_main.h"
+#include "toolui/toolkit_sizes.h"
 
 class DlgHelp;
 class PalettePanel;
@@ -129,12 +130,10 @@ private:
     bool inApplyLayout_ = false;
     bool inKeepPageWhole_ = false;
     bool pageLaidOut_ = false;
-    // Frame reports still to be kept on the screen after the palette was shown: a window
+    // The frame reports the palette is kept on the screen at: those after it was shown (a window
     // manager places and frames a new window itself, and GTK grows it to what its controls ask
-    // once they are shown, both after the layout was fitted to the screen.
-    int placingReports_ = 0;
-    // The frame's size at the last report it was placed for.
-    wxSize placedSize_;
+    // once they are shown, both after the layout was fitted to the screen), and each new size.
+    PlacingReports placing_;
     // Each page's width need as measured when it was first shown: the pages widen their lists'
     // columns with the palette, so what they measure later grows with the palette's own width.
     int pageWidthNeed_[PaletteGeometry::kPages] = {};

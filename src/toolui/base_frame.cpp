@@ -302,6 +302,7 @@ BaseFrame::BaseFrame(wxWindow* parent, void* owner, const wxString& title, const
     Bind(wxEVT_CHAR_HOOK, &BaseFrame::OnFrameKeyDown, this);
     // A window manager places and frames a new window as it maps it, by rules of its own: the
     // frame goes back where showing placed it, whole on the screen with its frame.
+    PlacesItself(this);
     g_signal_connect(GetHandle(), "configure-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer frame) -> gboolean {
                          static_cast<BaseFrame*>(frame)->KeepPlaced();

@@ -32,6 +32,10 @@ constexpr const char* kStyledMeasure = "fp-styled-measure";
 constexpr const char* kToolBarWhole = "fp-tool-bar-whole";
 // The fit a window makes of itself as GTK shows it, kept on its GTK widget.
 constexpr const char* kFitAsShown = "fp-fit-as-shown";
+// The placing of a window kept whole on its screen at each new size, kept on its GTK widget.
+constexpr const char* kPlacedAtEachSize = "fp-placed-at-each-size";
+// The mark of a window that places itself at its frame's reports.
+constexpr const char* kPlacesItself = "fp-places-itself";
 
 // Raises a control's best size to GTK's own least size of it; whether that changed it.
 bool RaiseToToolkitLeast(wxWindow* c) {
@@ -110,8 +114,8 @@ void StylesUpToDate(GtkWidget* widget) {
     }
     if (GTK_IS_CONTAINER(widget))
         gtk_container_forall(
-            GTK_CONTAINER(widget),
-            [](GtkWidget* child, gpointer) { StylesUpToDate(child); }, nullptr);
+            GTK_CONTAINER(widget), [](GtkWidget* child, gpointer) { StylesUpToDate(child); },
+            nullptr);
 }
 
 // The tool bars of a window not yet shown, in the fonts they show with: a frame that keeps its
@@ -269,13 +273,13 @@ void FitAgain(Follower* f) {
     const bool ch = MeasureControlsAgain(top, true) || due;
     if (ch)
         LayOutAll(top);
+    // Without a hook of its own, the grown window is placed at the report of its new size
+    // (KeepPlacedAtEachSize): placed now it would be placed at its old frame.
     bool grew = false;
     if (AtItsSize(top) && GrowToNeeds(top)) {
         grew = true;
         if (f->hooks.grown)
             f->hooks.grown();
-        else
-            DialogWxBasic::KeepOnDisplay(top);
     }
     if (f->hooks.fitted && (ch || grew || top->GetSize() != f->fitted)) {
         f->fitted = top->GetSize();
@@ -417,6 +421,9 @@ void FitWindowsAsGtkShowsThem() {
                  n = n->GetNext())
                 if (auto* top = dynamic_cast<wxTopLevelWindow*>(n->GetData());
                     top && top->GetHandle() == widget) {
+                    // Shown, it grows whenever its controls need: kept whole on its screen at
+                    // each new size.
+                    KeepPlacedAtEachSize(top);
                     // A window measured before showing is measured again, fitted and grown to
                     // its controls by its own handler, which runs after this hook.
                     if (!g_object_get_data(G_OBJECT(widget), kStyledMeasure)) {
@@ -455,6 +462,8 @@ void KeepToolBarWhole(wxFrame* frame) {
 void FollowToolkitSizes(wxTopLevelWindow* window, ToolkitSizeHooks hooks) {
     if (!window)
         return;
+    if (!hooks.grown)
+        KeepPlacedAtEachSize(window);
     auto* follower = new Follower{window, std::move(hooks)};
     // Each layout GTK makes of the window, the size it gives and any control's new request
     // alike, comes to the toplevel; the measures follow once the layout is done. The follower
@@ -471,4 +480,53 @@ void FollowToolkitSizes(wxTopLevelWindow* window, ToolkitSizeHooks hooks) {
         }),
         follower, +[](gpointer data, GClosure*) { delete static_cast<Follower*>(data); },
         GConnectFlags(0));
+}
+
+bool PlacingReports::Due(wxTopLevelWindow* window) {
+    GdkWindow* shown = window ? gtk_widget_get_window(widgetOf(window)) : nullptr;
+    if (!shown || !gdk_window_is_visible(shown))
+        return false;
+    GdkRectangle f{};
+    gdk_window_get_frame_extents(shown, &f);
+    if (f.width <= 1 || f.height <= 1)
+        return false;
+    const wxSize size(f.width, f.height);
+    if (left_ <= 0) {
+        if (size == placed_)
+            return false;
+        placed_ = size;
+        if (DialogWxBasic::PointerButtonHeld(window))
+            return false;
+        left_ = 2;
+    }
+    placed_ = size;
+    --left_;
+    return true;
+}
+
+void KeepPlacedAtEachSize(wxTopLevelWindow* window) {
+    if (!window)
+        return;
+    GObject* widget = G_OBJECT(widgetOf(window));
+    if (g_object_get_data(widget, kPlacesItself) || g_object_get_data(widget, kPlacedAtEachSize))
+        return;
+    auto* placing = new PlacingReports;
+    g_object_set_data_full(
+        widget, kPlacedAtEachSize, placing,
+        +[](gpointer data) { delete static_cast<PlacingReports*>(data); });
+    g_signal_connect(widget, "configure-event",
+                     G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer data) -> gboolean {
+                         auto* top = static_cast<wxTopLevelWindow*>(data);
+                         auto* at = static_cast<PlacingReports*>(
+                             g_object_get_data(G_OBJECT(w), kPlacedAtEachSize));
+                         if (at && at->Due(top))
+                             DialogWxBasic::KeepOnDisplay(top);
+                         return FALSE;
+                     }),
+                     window);
+}
+
+void PlacesItself(wxTopLevelWindow* window) {
+    if (window)
+        g_object_set_data(G_OBJECT(widgetOf(window)), kPlacesItself, window);
 }

@@ -65,5 +65,35 @@ void KeepToolBarWhole(wxFrame* frame);
 
 // From now on, for the window's life, each layout GTK makes of it measures the controls not
 // measured so far (those of a notebook page first shown, controls added later) as above. Without
-// a `grown` hook a window that grew is kept whole on its screen.
+// a `grown` hook a window that grew is kept whole on its screen (KeepPlacedAtEachSize).
 void FollowToolkitSizes(wxTopLevelWindow* window, ToolkitSizeHooks hooks = {});
+
+// The frame reports (configure events) of a shown window at which it is placed again on its
+// screen: those that follow a showing, as many as asked (a window manager places and frames a
+// new window by rules of its own), and a few for each new size its frame takes later. A window
+// grows long after showing (a page of a book chosen, a row opened, a list filled), and the
+// screen gives a new size only after it was asked for: placed as it asks, the window is placed
+// at its old frame, and a manager that leaves a client's own resize alone lets the grown frame
+// reach past the screen's foot. A size taken while a pointer button is held is the user's (a
+// drag of the frame), never placed.
+class PlacingReports {
+public:
+    // The next `reports` reports place the window, whatever its size.
+    void PlaceFor(int reports) { left_ = reports; }
+    // Whether the shown window is to be placed at this report of its frame.
+    bool Due(wxTopLevelWindow* window);
+
+private:
+    // The frame's size at the last report it was placed for.
+    wxSize placed_;
+    int left_ = 0;
+};
+
+// From now on, for the window's life, the window is kept whole on its screen
+// (DialogWxBasic::KeepOnDisplay) at the reports PlacingReports places it for. Each dialog and
+// frame the toolkit shows is, from its first showing (FitWindowsAsGtkShowsThem), unless it
+// places itself.
+void KeepPlacedAtEachSize(wxTopLevelWindow* window);
+
+// The window places itself at its frame's reports: KeepPlacedAtEachSize leaves it alone.
+void PlacesItself(wxTopLevelWindow* window);

@@ -1,0 +1,229 @@
+// Dialogs that grow while they are shown (a page of a book chosen, a row opened), carried by a
+// user into the lower right corner of a laptop's screen first: their frames stay whole on the
+// screen. The screen has no window manager, as some desktops' managers leave a client's own
+// resize alone: only the dialog's own placing keeps it there.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/bookctrl.h>
+#include <wx/generic/statbmpg.h>
+#include <wx/window.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "in_process_session.h"
+#include "shell_walk.h"
+#include "support/test_support.h"
+
+using namespace shellwalk;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every book control of the window, outer ones first.
+void booksOf(wxWindow* w, std::vector<wxBookCtrlBase*>& out) {
+    for (wxWindow* c : w->GetChildren()) {
+        if (c->IsTopLevel())
+            continue;
+        if (auto* book = dynamic_cast<wxBookCtrlBase*>(c))
+            out.push_back(book);
+        booksOf(c, out);
+    }
+}
+
+// Each shown sign of a row (the bitmap that opens it) under w clicked, as the mouse's release
+// reaches it.
+void openRows(wxWindow* w) {
+    for (wxWindow* c : w->GetChildren()) {
+        if (c->IsTopLevel() || !c->IsShownOnScreen())
+            continue;
+        if (dynamic_cast<wxGenericStaticBitmap*>(c)) {
+            wxMouseEvent up(wxEVT_LEFT_UP);
+            up.SetId(c->GetId());
+            up.SetEventObject(c);
+            c->GetEventHandler()->ProcessEvent(up);
+        }
+        openRows(c);
+    }
+}
+
+bool mapped(GtkWidget* w) {
+    return gtk_widget_get_mapped(w) && gdk_window_is_viewable(gtk_widget_get_window(w));
+}
+
+// Shown by the screen at the size the toolkit asked for (no manager frames it).
+bool standsAtItsSize(GtkWidget* w) {
+    wxWindow* top = wxOf(w);
+    if (!top || !mapped(w))
+        return false;
+    const Box f = frameOf(w);
+    return f.width == top->GetSize().x && f.height == top->GetSize().y;
+}
+
+// A dialog of a palette page's button, as the laptop walk reaches it, and how it grows.
+struct GrowingDialog {
+    PageDialog opened;
+    bool rows;  // its pages open rows at a click on their signs
+    bool grows; // in some case
+};
+
+const GrowingDialog kDialogs[] = {
+    {{"preflight-profile-editor", 0, "PnlRepReport", 2107, 0}, false, true},
+    {{"colour-management-set", 3, "PnlCmmPages", 0, 1}, true, true},
+    {{"trapping-set", 6, "PnlTrapAuto", 3110, 0}, false, false},
+};
+
+} // namespace
+
+// The set editors of the preflight report, colour management and trapping, each moved into the
+// screen's lower right corner (a drag, reported to it step by step), then each page of each of
+// its books chosen in turn and, where a page has them, its rows opened. The preflight editor
+// grows at its document page, colour management's as its rows open (wider and higher); they
+// grew with their frames' corner kept, past the screen's foot and right edge, as nothing placed
+// a dialog after it was shown. At 96 and 144 dpi, in English and German, on a 1366 x 768 screen
+// of its own; the frame read from X after each step. Images:
+// build/window_images/growing_<case>_<dialog>.png, as each stands after its last step.
+TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    std::set<std::string> grew;
+    for (const LaptopCase& c : kLaptopCases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir user, dir;
+        const std::string pdf = (dir / "doc.pdf").string();
+        fptest::writeFile(pdf, pdfOfSize(2, 595, 842));
+        auto body = [&](std::ostream& out) {
+            AVDoc doc = fphost::openDocumentThroughTable(pdf);
+            pumpUntil([&] { return doc && mapped(doc->window); }, 20000);
+            pump();
+            const GdkRectangle a = workArea();
+            const Box area{a.x, a.y, a.width, a.height};
+            out << "area=" << boxText(area) << "\n";
+            executeItem("KRVS:ReportMenu21");
+            GtkWidget* palette = nullptr;
+            pumpUntil([&] { return standsAtItsSize(palette = GTK_WIDGET(findPalette())); }, 20000);
+            int shownTool = 0;
+            for (const GrowingDialog& d : kDialogs) {
+                const std::string key = d.opened.key;
+                if (palette && d.opened.tool != shownTool) {
+                    const std::string before = windowTitle(GTK_WINDOW(palette));
+                    clickTool(GTK_WINDOW(palette), d.opened.tool);
+                    pumpUntil([&] { return windowTitle(findPalette()) != before; });
+                    palette = GTK_WIDGET(findPalette());
+                    shownTool = d.opened.tool;
+                }
+                wxWindow* page = palette ? wxOf(palette) : nullptr;
+                wxWindow* control = page ? pageControl(page, d.opened) : nullptr;
+                pumpUntil([&] { return !g_main_context_pending(nullptr); }, 20000);
+                out << "control." << key << "=" << (control != nullptr) << "\n";
+                if (!control)
+                    continue;
+                auto look = [&](GtkWidget* w) {
+                    wxWindow* top = wxOf(w);
+                    if (!top)
+                        return;
+                    auto settledWhole = [&] {
+                        return standsAtItsSize(w) && wholeIn(area, frameOf(w)) &&
+                               !g_main_context_pending(nullptr);
+                    };
+                    pumpUntil(settledWhole, 20000);
+                    // Carried into the corner in steps, as a drag reports it.
+                    const Box from = frameOf(w);
+                    const int kSteps = 6;
+                    for (int i = 1; i <= kSteps; ++i) {
+                        const Box f = frameOf(w);
+                        const int x =
+                            from.x + (area.x + area.width - f.width - from.x) * i / kSteps;
+                        const int y =
+                            from.y + (area.y + area.height - f.height - from.y) * i / kSteps;
+                        gtk_window_move(GTK_WINDOW(w), x, y);
+                        pumpUntil(
+                            [&] {
+                                const Box g = frameOf(w);
+                                return g.x == x && g.y == y;
+                            },
+                            20000);
+                    }
+                    out << "moved." << key << "=" << boxText(frameOf(w)) << "\n";
+                    // Each step's frame once the screen gave the size and the place that follow
+                    // it; a frame that never comes whole is read as it stands.
+                    int step = 0;
+                    auto record = [&] {
+                        pumpUntil(settledWhole, 5000);
+                        out << "frame." << key << "." << step++ << "=" << boxText(frameOf(w))
+                            << "\n";
+                        return wholeIn(area, frameOf(w));
+                    };
+                    std::vector<wxBookCtrlBase*> books;
+                    booksOf(top, books);
+                    bool whole = true;
+                    for (size_t b = 0; whole && b < books.size(); ++b)
+                        for (size_t at = 0; whole && at < books[b]->GetPageCount(); ++at) {
+                            books[b]->SetSelection(at);
+                            whole = record();
+                            if (whole && d.rows) {
+                                openRows(books[b]->GetPage(at));
+                                whole = record();
+                            }
+                        }
+                    out << "steps." << key << "=" << step << "\n";
+                    const std::string image = fptest::binaryDir().string() +
+                                              "/window_images/growing_" + c.name + "_" + key +
+                                              ".png";
+                    std::error_code madeFolder;
+                    fs::create_directories(fs::path(image).parent_path(), madeFolder);
+                    cairo_surface_t* drawn = drawnWindow(top);
+                    cairo_surface_write_to_png(drawn, image.c_str());
+                    cairo_surface_destroy(drawn);
+                };
+                const bool shown = openLookAndClose([control] { click(control); }, mapped, look);
+                out << "shown." << key << "=" << shown << "\n";
+                pump();
+            }
+        };
+        auto r = runSessionAt(user.path().string(), c.dpi, c.language, body, true, {1366, 768},
+                              shelltest::PrivateDesktop::Manager::Absent);
+        ASSERT_EQ(r["exit"], "0");
+        ASSERT_EQ(r["desktop"], "1") << "no screen of its own";
+        for (const auto& [key, value] : r)
+            EXPECT_EQ(key.rfind("assertion.", 0), std::string::npos) << value;
+        Box area;
+        ASSERT_TRUE(readBox(r["area"], area));
+        for (const GrowingDialog& d : kDialogs) {
+            const std::string key = d.opened.key;
+            SCOPED_TRACE(key);
+            ASSERT_EQ(r["control." + key], "1") << "no such control on its page";
+            ASSERT_EQ(r["shown." + key], "1") << "it did not open";
+            Box moved;
+            ASSERT_TRUE(readBox(r["moved." + key], moved)) << r["moved." + key];
+            // The drag brought its corner to the screen's.
+            EXPECT_EQ(moved.x + moved.width, area.x + area.width) << r["moved." + key];
+            EXPECT_EQ(moved.y + moved.height, area.y + area.height) << r["moved." + key];
+            const int steps = std::atoi(r["steps." + key].c_str());
+            EXPECT_GT(steps, 1) << "no pages to choose";
+            std::set<std::pair<int, int>> sizes{{moved.width, moved.height}};
+            for (int step = 0; step < steps; ++step) {
+                const std::string at = "frame." + key + "." + std::to_string(step);
+                Box f;
+                ASSERT_TRUE(readBox(r[at], f)) << at;
+                sizes.insert({f.width, f.height});
+                EXPECT_TRUE(wholeIn(area, f))
+                    << "step " << step << ": " << r[at] << " reaches past " << r["area"];
+            }
+            if (sizes.size() > 1)
+                grew.insert(key);
+        }
+    }
+    // Each grew in some case (the preflight editor at 96 dpi), or the test shows nothing.
+    for (const GrowingDialog& d : kDialogs)
+        if (d.grows)
+            EXPECT_TRUE(grew.count(d.opened.key)) << d.opened.key << " never grew";
+}
