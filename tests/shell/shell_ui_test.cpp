@@ -679,20 +679,7 @@ TEST(ShellUI, ThePaletteStaysOnTheScreenWhenAToolGrowsItAfterItWasMoved) {
             };
             auto whole = [&] { return wholeIn(area, frameOf(palette)); };
             pumpUntil(settled, 20000);
-            const Box from = frameOf(palette);
-            const int kSteps = 12;
-            for (int i = 1; i <= kSteps; ++i) {
-                const Box f = frameOf(palette);
-                const int x = from.x + (area.x + area.width - f.width - from.x) * i / kSteps;
-                const int y = from.y + (area.y + area.height - f.height - from.y) * i / kSteps;
-                gtk_window_move(GTK_WINDOW(palette), x, y);
-                pumpUntil(
-                    [&] {
-                        const Box g = frameOf(palette);
-                        return g.x == x && g.y == y;
-                    },
-                    20000);
-            }
+            carryIntoTheCorner(palette, area, 12);
             out << "moved=" << boxText(frameOf(palette)) << "\n";
             out << "reports=" << reports << "\n";
             for (int tool = 0; tool < 10; ++tool) {

@@ -1241,6 +1241,24 @@ inline std::string scrolledEnds(wxWindow* top, const std::string& imageStem, int
     return found;
 }
 
+// A user's drag of the shown window into the area's lower right corner, reported to it as
+// `steps` moves, each awaited until the screen has the frame there.
+inline void carryIntoTheCorner(GtkWidget* w, const Box& area, int steps) {
+    const Box from = frameOf(w);
+    for (int i = 1; i <= steps; ++i) {
+        const Box f = frameOf(w);
+        const int x = from.x + (area.x + area.width - f.width - from.x) * i / steps;
+        const int y = from.y + (area.y + area.height - f.height - from.y) * i / steps;
+        gtk_window_move(GTK_WINDOW(w), x, y);
+        pumpUntil(
+            [&] {
+                const Box g = frameOf(w);
+                return g.x == x && g.y == y;
+            },
+            20000);
+    }
+}
+
 // The cases of the laptop walks: both scales in both languages.
 struct LaptopCase {
     const char* name;

@@ -136,22 +136,7 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
                     };
                     pumpUntil(settledWhole, 20000);
                     // Carried into the corner in steps, as a drag reports it.
-                    const Box from = frameOf(w);
-                    const int kSteps = 6;
-                    for (int i = 1; i <= kSteps; ++i) {
-                        const Box f = frameOf(w);
-                        const int x =
-                            from.x + (area.x + area.width - f.width - from.x) * i / kSteps;
-                        const int y =
-                            from.y + (area.y + area.height - f.height - from.y) * i / kSteps;
-                        gtk_window_move(GTK_WINDOW(w), x, y);
-                        pumpUntil(
-                            [&] {
-                                const Box g = frameOf(w);
-                                return g.x == x && g.y == y;
-                            },
-                            20000);
-                    }
+                    carryIntoTheCorner(w, area, 6);
                     out << "moved." << key << "=" << boxText(frameOf(w)) << "\n";
                     // Each step's frame once the screen gave the size and the place that follow
                     // it; a frame that never comes whole is read as it stands.
