@@ -170,6 +170,7 @@ bool PageContentsRead::damagePasses() {
         return false;
     reason_.clear();
     dataDamaged_ = false;
+    damagePassed_ = true;
     return true;
 }
 
@@ -245,6 +246,7 @@ void PageContentsRead::noteTextReadApart(const PDFTokenList& list, const char* n
 
 bool PageContentsRead::readPage(CosObj page) {
     reason_.clear();
+    damagePassed_ = false;
     pageColours_ = {1, 1}; // DeviceGray
     misfits_ = 0;
     firstTextReadApart_.clear();
@@ -760,17 +762,22 @@ bool PageContentsRead::readDrawn(const char* category, const std::string& name, 
     return true;
 }
 
-bool PageContentsRead::judgeImage(CosObj image, CosObj resources, const std::string& label) {
-    if (!judgedImages_.insert(image.id).second)
-        return true;
-    std::string fault = pdfImageFault(image, resources, pageResources_, ImageDict::XObject);
+std::string PageContentsRead::imageFault(CosObj image, CosObj resources, CosObj pageResources) {
+    std::string fault = pdfImageFault(image, resources, pageResources, ImageDict::XObject);
     for (const char* key : {"SMask", "Mask"}) {
         const CosObj mask = pdfDictGet(image, key);
         if (fault.empty() && CosObjGetType(mask) == CosStream)
-            if (std::string f = pdfImageFault(mask, resources, pageResources_, ImageDict::XObject);
+            if (std::string f = pdfImageFault(mask, resources, pageResources, ImageDict::XObject);
                 !f.empty())
                 fault = std::string("its ") + key + " " + f;
     }
+    return fault;
+}
+
+bool PageContentsRead::judgeImage(CosObj image, CosObj resources, const std::string& label) {
+    if (!judgedImages_.insert(image.id).second)
+        return true;
+    const std::string fault = imageFault(image, resources, pageResources_);
     if (fault.empty()) {
         // Short data are read padded by whichever run reads them: said by every run.
         ImageStreamReader::noteReadShort(image);

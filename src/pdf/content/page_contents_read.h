@@ -65,6 +65,9 @@ public:
     // stream without a verdict (the walkers that read the page stop there with their own).
     void judgeNestingOnly() { nestingOnly_ = true; }
     const std::string& reason() const { return reason_; }
+    // The last reading judged the nesting alone and passed over damage: what the page draws
+    // after it went unjudged.
+    bool damagePassedOver() const { return damagePassed_; }
     // The last failure was data that cannot be decoded (not what the data say).
     bool dataDamaged() const { return dataDamaged_; }
     // The last failure was the nesting bound, a cycle, the saves open at once or the decoded
@@ -73,6 +76,9 @@ public:
     // The last failure was a resource the page draws that no reader takes alike (an image, a
     // colour space, a box): judged in every mode, since the walkers take resources as given.
     bool resourceRefused() const { return resourceRefused_; }
+    // What the walk refuses of an image XObject drawn under the resources, with its SMask and
+    // Mask ("" when it reads): the interpreter judges the images it meets past damage alike.
+    static std::string imageFault(CosObj image, CosObj resources, CosObj pageResources);
     // Adds error 200 with "page N: reason" (page 0-based).
     void report(int32_t page, AnyInfo* info) const;
     // Operators of the page read whole that stand with more or fewer operands than they take:
@@ -173,6 +179,7 @@ private:
     bool pageText_ = false; // a text object of the page's streams still open
     std::array<int, 2> pageColours_{1, 1};
     std::string reason_;
+    bool damagePassed_ = false;
     int misfits_ = 0;
     std::string firstMisfit_;
     std::string firstTextReadApart_;

@@ -14,6 +14,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_ximage.h"
+#include "pdf/cos/resource_faults.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/fonts/pdf_font_set.h"
 
@@ -177,6 +178,8 @@ void PDFParse::failOperator(const char* reason) {
 bool PDFParse::setPage(PDPage page) {
     const PDPage readWhole = readWhole_;
     readWhole_ = nullptr;
+    imagesJudged_ = page && page == readWhole;
+    judgedImages_.clear();
     errorCode_ = 0;
     errorText_[0] = 0;
     compat_ = false;
@@ -228,6 +231,7 @@ bool PDFParse::nestingAllowed(PDPage page) {
     walk.judgeNestingOnly();
     bool read = true;
     pdfTry([&] { read = walk.readPage(PDPageGetCosObj(page)); });
+    imagesJudged_ = read && !walk.damagePassedOver();
     if (read || !(walk.nestingExceeded() || walk.resourceRefused()))
         return true;
     errorCode_ = walk.reason() == PageContentsRead::kSavesText ? 10 : 2;
@@ -238,6 +242,8 @@ bool PDFParse::nestingAllowed(PDPage page) {
 bool PDFParse::reset() {
     doc_ = nullptr;
     page_ = nullptr;
+    imagesJudged_ = false;
+    judgedImages_.clear();
     pageResources_ = CosNewNull();
     xobjectDict_ = CosNewNull();
     compat_ = false;
@@ -808,8 +814,15 @@ bool PDFParse::readInlineImage(ASStm stm, ASInt32* offset) {
         *offset += used;
         const bool attrs = pdfReadImageAttrs(dict, pageResources_, getLevelResources(),
                                              ImageDict::Inline, &imageAttrs_);
+        // Judged here as the page's walk judges it where the walk did not reach the image:
+        // a space that names no resource would be stored as an image nothing reads.
+        const bool refused =
+            attrs && !imagesJudged_ &&
+            imageRefused(pdfImageFault(dict, res, pageResources_, ImageDict::Inline), "BI");
         CosObjDestroy(dict);
-        if (attrs) {
+        if (refused) {
+            ok = false;
+        } else if (attrs) {
             // A device space named inline may stand for the page's default; an image mask
             // names none.
             if (useDefaultColorSpaces && !imageAttrs_.imageMask &&
@@ -839,6 +852,14 @@ bool PDFParse::readInlineImage(ASStm stm, ASInt32* offset) {
     ok = false;
     END_HANDLER
     return ok;
+}
+
+bool PDFParse::imageRefused(const std::string& fault, const std::string& label) {
+    if (fault.empty())
+        return false;
+    errorCode_ = 2;
+    copyText(errorText_, sizeof errorText_, (label + " (" + fault + ")").c_str());
+    return true;
 }
 
 bool PDFParse::doXObject() {
@@ -875,9 +896,19 @@ bool PDFParse::doXObject() {
         CosObj subtype = pdfDictGet(obj, "Subtype");
         const ASAtom st = CosObjGetType(subtype) == CosName ? CosNameValue(subtype) : ASAtomNull;
         if (st == ASAtomFromString("Image")) {
+            bool refused = false;
+            if (!imagesJudged_ && judgedImages_.insert(obj.id).second) {
+                refused = imageRefused(
+                    PageContentsRead::imageFault(obj, getLevelResources(), pageResources_),
+                    name + " Do");
+                if (refused)
+                    judgedImages_.erase(obj.id); // judged again where it is drawn again
+            }
             obj = printingAlternate(obj);
-            if (pdfReadImageAttrs(obj, pageResources_, getLevelResources(), ImageDict::XObject,
-                                  &imageAttrs_)) {
+            if (refused) {
+                ok = false;
+            } else if (pdfReadImageAttrs(obj, pageResources_, getLevelResources(),
+                                         ImageDict::XObject, &imageAttrs_)) {
                 ok = XImage(name.c_str(), obj);
             } else {
                 operands_.pushName(key);

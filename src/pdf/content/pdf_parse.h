@@ -19,6 +19,7 @@
 
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,14 @@ protected:
 private:
     // The page pageReadWhole named, until the next setPage.
     PDPage readWhole_ = nullptr;
+    // The page's walk read the page whole, so it judged every image the page draws; else
+    // (damage it passed over, content read without setPage) this reading judges them, each
+    // image object once.
+    bool imagesJudged_ = false;
+    std::set<ASUns64> judgedImages_;
+    // The walk's verdict on an image met ("" when it reads, else the refusal's text, which it
+    // sets with error 2).
+    bool imageRefused(const std::string& fault, const std::string& label);
     bool runPathOperator(int op, bool* handled);
     // The path operators of a path begun inside a text object.
     bool runTextPathOperator(int op, bool* handled);

@@ -302,8 +302,10 @@ std::string pdfImageFault(CosObj image, CosObj resources, CosObj pageResources, 
         if (!pdfImageColorSpace(attrs, space) || space.kind() == PDFCSpace::kUnset) {
             if (CosObjGetType(attrs.colorSpace) == CosName &&
                 !isDeviceName(CosNameValue(attrs.colorSpace))) {
+                // A long name is cut as the walk cuts the names it finds missing.
                 const char* n = ASAtomGetString(CosNameValue(attrs.colorSpace));
-                return "ColorSpace Resource /" + std::string(n ? n : "") + " missing";
+                return "ColorSpace Resource /" + std::string(n ? n : "").substr(0, 199) +
+                       " missing";
             }
             return "an image in a colour space of no known kind";
         }

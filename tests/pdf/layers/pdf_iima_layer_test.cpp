@@ -177,3 +177,101 @@ TEST(PDFIImaLayer, ShortDataIsRefusedByThePageAndPaddedByTheLayer) {
             << "bytes past the data";
     }
 }
+
+namespace {
+
+// mutool's messages drawing the file, but for its own note of a build without colour
+// management and any line that holds `left`.
+std::string mutoolMessages(const std::filesystem::path& pdf, const char* left = nullptr) {
+    const auto r = fptest::runProgram({"mutool", "draw", "-q", "-o", "/dev/null", pdf.string()});
+    std::istringstream lines(r.out);
+    std::string said;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("ICC support is not available") == std::string::npos &&
+            (!left || line.find(left) == std::string::npos))
+            said += line + "\n";
+    return said;
+}
+
+} // namespace
+
+// An inline image's colour space read by the page model as the page's walk reads it, also
+// where that walk stopped at damage before the image ("/G cs" names no resource for the walk;
+// the interpreter reads it as gray), so the image is judged by the model alone: a space that
+// names no resource, also as an Indexed base, is refused by name (MuPDF, poppler and
+// Ghostscript draw no such image), and every other space is stored so that the stored page
+// reads again and draws in mutool with the messages of the page as it was.
+TEST(PDFIImaLayer, AnInlineSpaceOfNoResourceIsRefusedWhereverThePagesWalkStopped) {
+    const std::string longName(256, 'x');
+    struct Case {
+        const char* name;
+        std::string space;
+        int components;      // of the samples
+        std::string refusal; // empty: stored
+    };
+    const Case cases[] = {
+        {"a name of no resource", "/Nope", 1, "BI (ColorSpace Resource /Nope missing)"},
+        {"a long name of no resource", "/" + longName, 1,
+         "BI (ColorSpace Resource /" + longName.substr(0, 199) + " missing)"},
+        {"a name of a resource", "/CS0", 1, ""},
+        {"G", "/G", 1, ""},
+        {"RGB", "/RGB", 3, ""},
+        {"CMYK", "/CMYK", 4, ""},
+        {"Indexed of a base of no resource", "[/I /Nope 1 <00ff>]", 1,
+         "BI (an image in an Indexed space over no base it may have)"},
+        {"Indexed of an abbreviated base", "[/I /G 1 <20e0>]", 1, ""},
+        // A placed image of such a space, for comparison (its XObject is drawn as it is).
+        {"an image XObject of a name of no resource", "", 1,
+         "/Im0 Do (ColorSpace Resource /Nope missing)"},
+    };
+    for (const char* damage : {"", "/G cs "}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (damage[0] ? " after /G cs" : ""));
+            std::string data;
+            for (int i = 0; i < 4 * c.components; ++i)
+                data += static_cast<char>(c.space[0] == '[' ? i % 2 : 0x30 + 40 * (i % 5));
+            const bool placed = c.space.empty();
+            ContentPage page(std::string(damage) + "q 100 0 0 100 50 50 cm " +
+                             (placed
+                                  ? "/Im0 Do"
+                                  : "BI /W 2 /H 2 /BPC 8 /CS " + c.space + " ID " + data + " EI") +
+                             " Q");
+            CosDoc doc = page.cos();
+            CosDictPutKeyString(page.category("ColorSpace"), "CS0",
+                                contenttest::separationSpace(doc, "Spot1", {0, 1, 0, 0}));
+            if (placed) {
+                CosObj attrs = costest::dict(doc);
+                CosDictPutKeyString(attrs, "Type", costest::name(doc, "XObject"));
+                CosDictPutKeyString(attrs, "Subtype", costest::name(doc, "Image"));
+                CosDictPutKeyString(attrs, "Width", costest::integer(doc, 2));
+                CosDictPutKeyString(attrs, "Height", costest::integer(doc, 2));
+                CosDictPutKeyString(attrs, "BitsPerComponent", costest::integer(doc, 8));
+                CosDictPutKeyString(attrs, "ColorSpace", costest::name(doc, "Nope"));
+                CosDictPutKeyString(page.category("XObject"), "Im0",
+                                    costest::stream(doc, data, attrs));
+            }
+            fptest::TempDir dir;
+            page.save(dir / "before.pdf");
+            const std::string content = costest::streamData(page.contents());
+            if (!c.refusal.empty()) {
+                EXPECT_NE(mutoolMessages(dir / "before.pdf").find("colorspace"), std::string::npos);
+                PDFPage model(nullptr, 1, 1);
+                EXPECT_FALSE(model.setPage(page.page()) && model.parseContents(page.contents()));
+                EXPECT_EQ(std::string(model.errorText()), c.refusal.substr(0, 255));
+                EXPECT_EQ(costest::streamData(page.contents()), content);
+                continue;
+            }
+            ASSERT_TRUE(layerstest::runPass(page, [](PDFPage&) { return true; }));
+            PDFPage again(nullptr, 1, 1);
+            EXPECT_TRUE(again.setPage(page.page()) && again.parseContents(page.contents()))
+                << again.errorText() << "\n"
+                << costest::streamData(page.contents()).substr(0, 300);
+            page.save(dir / "after.pdf");
+            EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+            // The model writes the gray it read "/G cs" as (as poppler and Ghostscript read
+            // it), so MuPDF's error at that name is gone; nothing else differs.
+            EXPECT_EQ(mutoolMessages(dir / "after.pdf"),
+                      mutoolMessages(dir / "before.pdf", "ColorSpace resource 'G'"));
+        }
+    }
+}
