@@ -21,6 +21,7 @@
 #include "pdf/cos/pdf_writer.h"
 #include "pdf/cos/pdf_ximage.h"
 #include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/cos/resource_faults.h"
 #include "pdf/cos/sample_packing.h"
 #include "pdf/cos/stream_data.h"
 
@@ -486,7 +487,15 @@ bool PDFSepWriter::rewriteInlineImageForSeparation(ASStm stm, ASInt32* offset, C
     ImageAttrs attrs;
     pdfInitImageAttrs(&attrs);
     const bool read = pdfReadImageAttrs(dict, resources, resources, ImageDict::Inline, &attrs);
+    // As the page's walk judges it: a form the page does not draw is met here first, and an
+    // image in a space that names no resource would become an image nothing reads.
+    const std::string fault =
+        read ? pdfImageFault(dict, resources, resources, ImageDict::Inline) : std::string();
     CosObjDestroy(dict);
+    if (!fault.empty()) {
+        error_ = "BI (" + fault + ")";
+        return false;
+    }
     if (!read || inline_.size() < PDFXImage::samplesNeeded(attrs)) {
         error_ = "inline image unusable";
         return false;

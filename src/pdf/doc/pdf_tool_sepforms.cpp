@@ -1,8 +1,10 @@
 // Splitting a composite page that holds its separations as separation forms.
 #include "pdf/doc/pdf_tool.h"
 
+#include <string>
 #include <vector>
 
+#include "base/any_info.h"
 #include "base/any_progress.h"
 #include "pdf/content/page_contents_read.h"
 #include "pdf/content/pdf_sep_writer.h"
@@ -47,7 +49,15 @@ int PDFTool::splitSeparationForms(int32_t n, AnyProgress* progress) {
              setPageSeparation(at, name, cmyk);
         PDFXObject form(CosNameValue(forms[k].key), obj);
         PDFSepWriter gray(folder.c_str(), nullptr);
-        ok = ok && gray.convertToSeparation(form);
+        if (ok && !gray.convertToSeparation(form)) {
+            // The form's own content refused (the page's walk reads only what the page draws).
+            const char* key = pdfNameString(CosNameValue(forms[k].key));
+            const std::string text =
+                "page " + std::to_string(n + 1) + ": /" + (key ? key : "") + " " + gray.errorText();
+            if (gray.errorText()[0])
+                addMessage(kInfoError, 200, text.c_str());
+            ok = false;
+        }
         if (!ok)
             break;
         CosObj stream = form.object();

@@ -89,8 +89,14 @@ bool PDFTool::SepsToComp(int32_t* count, const InkLookup& lookup, PlateSet plate
                 PDFSepWriter writer(tempFolder_.getUtf8().c_str(), space);
                 CosObj form = writer.makePageForm(page.get());
                 ok = CosObjGetType(form) == CosStream;
-                if (!ok)
+                if (!ok) {
+                    if (writer.errorText()[0]) {
+                        const std::string text =
+                            "page " + std::to_string(s + 1) + ": " + writer.errorText();
+                        addMessage(kInfoError, 200, text.c_str());
+                    }
                     break;
+                }
                 const std::string formName = numbered("Fm", s);
                 CosDictPutKeyString(xobjects, formName.c_str(), form);
                 content += "/" + pdfNameSyntax(formName.c_str()) + " Do\n";

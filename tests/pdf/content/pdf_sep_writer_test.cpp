@@ -264,6 +264,63 @@ TEST(PDFSepWriter, IndexedTablesAreReadWithinTheirBytes) {
     }
 }
 
+// A form's inline image is judged as the page's walk judges it (a form the page does not draw
+// is met by the writer first): one in a space that names no resource, also as an Indexed base,
+// is refused by name and the form stays as it was; one in a space of the form's resources is
+// written so that mutool draws the page with the messages it had.
+TEST(PDFSepWriter, AnInlineImageInASpaceOfNoResourceIsRefusedByName) {
+    struct Case {
+        const char* name;
+        const char* space;
+        const char* refusal; // null: converted
+    };
+    const Case cases[] = {
+        {"a name of no resource", "/Nope", "BI (ColorSpace Resource /Nope missing)"},
+        {"Indexed of a base of no resource", "[/I /Nope 1 <00ff>]",
+         "BI (an image in an Indexed space over no base it may have)"},
+        {"a name of a resource", "/CS0", nullptr},
+    };
+    for (const bool separation : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (separation ? ", separation mode" : ", gray mode"));
+            ContentPage page("/Fm0 Do");
+            CosDoc doc = page.cos();
+            CosObj res = CosNewDict(doc, false, 1);
+            CosObj cs = CosNewDict(doc, false, 1);
+            CosDictPutKeyString(cs, "CS0",
+                                contenttest::separationSpace(doc, "Spot1", {0, 1, 0, 0}));
+            CosDictPutKeyString(res, "ColorSpace", cs);
+            const std::string content =
+                std::string("q 100 0 0 100 20 20 cm BI /W 2 /H 2 /BPC 8 /CS ") + c.space + " ID " +
+                std::string("\x01\x00\x01\x00", 4) + " EI Q";
+            CosObj form = page.addForm("Fm0", content, res, "0 0 300 300");
+            fptest::TempDir dir;
+            page.save(dir / "before.pdf");
+            const auto before = fptest::runProgram(
+                {"mutool", "draw", "-q", "-o", "/dev/null", (dir / "before.pdf").string()});
+            PDFCSpace target(ASAtomFromString("Sep0"),
+                             contenttest::separationSpace(doc, "Spot9", {0, 0, 1, 0}));
+            PDFSepWriter writer(dir.path().c_str(), separation ? &target : nullptr);
+            PDFXObject x(ASAtomFromString("Fm0"), form);
+            x.addParent(page.category("XObject"));
+            if (c.refusal) {
+                EXPECT_NE(before.out.find("unknown colorspace"), std::string::npos) << before.out;
+                EXPECT_FALSE(writer.convertToSeparation(x));
+                EXPECT_STREQ(writer.errorText(), c.refusal);
+                CosObj kept = CosDictGetKeyString(page.category("XObject"), "Fm0");
+                EXPECT_EQ(costest::streamData(kept), content);
+                continue;
+            }
+            ASSERT_TRUE(writer.convertToSeparation(x)) << writer.errorText();
+            page.save(dir / "after.pdf");
+            EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+            const auto after = fptest::runProgram(
+                {"mutool", "draw", "-q", "-o", "/dev/null", (dir / "after.pdf").string()});
+            EXPECT_EQ(after.out, before.out);
+        }
+    }
+}
+
 // A spot plate's transfer functions go into type 5 halftones of the page form, entered under
 // the ExtGStates' names; process plates and pages without transfer keep theirs.
 TEST(PDFSepWriter, MovesTransferFunctionsOfSpotPlatesIntoHalftones) {

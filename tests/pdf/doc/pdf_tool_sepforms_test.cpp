@@ -19,9 +19,9 @@ using namespace doctest;
 namespace {
 
 // A separation form of the ink: its Separation space in its resources, a KRVS_Sep marker, and
-// a rectangle of the tint at x.
+// a rectangle of the tint at x (or the content given).
 CosObj addSeparationForm(TestDoc& doc, const char* key, const char* ink, const double cmyk[4],
-                         int x, double tint) {
+                         int x, double tint, const std::string& drawn = "") {
     CosDoc c = doc.cos();
     const ASAtom a = ASAtomFromString(ink);
     PDFCSpace space;
@@ -32,7 +32,7 @@ CosObj addSeparationForm(TestDoc& doc, const char* key, const char* ink, const d
     CosDictPutKeyString(res, "ColorSpace", spaces);
     const std::string content =
         "/CS0 cs " + std::to_string(tint) + " scn " + std::to_string(x) + " 100 100 100 re f\n";
-    CosObj form = addForm(doc, 0, key, content, res);
+    CosObj form = addForm(doc, 0, key, drawn.empty() ? content : drawn, res);
     CosDictPutKeyString(CosStreamDict(form), "KRVS_Sep", space.object());
     return form;
 }
@@ -120,4 +120,22 @@ TEST(PDFToolSeparations, PagesWithoutSeparationFormsStay) {
     EXPECT_EQ(tool.splitSeparationForms(3, nullptr), 0);
     EXPECT_EQ(tool.numPages(), 1);
     EXPECT_EQ(info.count(), 0);
+}
+
+// A separation form the page does not draw is read by the split alone: an inline image in it
+// whose space names no resource (MuPDF, poppler and Ghostscript draw no such image) refuses
+// the split by the page, the form and the image, and no plate holds an image in that space.
+TEST(PDFToolSeparations, AFormsInlineImageInASpaceOfNoResourceRefusesTheSplitByName) {
+    fptest::TempDir dir;
+    TestDoc doc(1);
+    const double cyan[4] = {1, 0, 0, 0};
+    addSeparationForm(doc, "S1", "Cyan", cyan, 100, 1.0,
+                      "q 100 0 0 100 20 20 cm BI /W 2 /H 2 /BPC 8 /CS /Nope ID abcd EI Q\n");
+    setContents(doc, 0, "0 0 0 1 k 0 0 10 10 re f\n");
+    AnyInfo info;
+    PDFTool tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+    EXPECT_EQ(tool.splitSeparationForms(0, nullptr), 0);
+    EXPECT_EQ(messageTexts(info, 200),
+              std::vector<std::string>{"page 1: /S1 BI (ColorSpace Resource /Nope missing)"})
+        << messages(info);
 }
