@@ -152,6 +152,10 @@ public:
 
     // Made for the document deferColorSpace named when first asked for.
     PDFCSpace* getColorSpace() const;
+    // Whether getColorSpace has a space, or one to make when first asked (made now by none).
+    bool hasColorSpace() const { return colorSpace_ || (deferredDoc_ && count_ > 0 && name_); }
+    // The space made so far (none made here).
+    const PDFCSpace* madeColorSpace() const { return colorSpace_.get(); }
     // Takes ownership of a colour space cache (null discards it).
     void setColorSpaceCache(std::unique_ptr<PDFCSpace> space);
 

@@ -146,6 +146,8 @@ void CMMPage::startRun(CmmPara* para, SColTable* inks, uint8_t* pageFlags, bool 
 }
 
 bool CMMPage::prepareRange(int32_t first, int32_t last, uint8_t links[9]) {
+    madeHelperObjects_.clear();
+    askedInkSpaces_.clear();
     bool ok = checkProfiles(first, last, links);
     separated_.clear();
     resourceEdits_.clear();
@@ -251,6 +253,11 @@ void CMMPage::endRun(int32_t first, int32_t last, bool ok) {
     }
     releaseSeparationColorSpaces();
     restoreRangeResources(nothingConverted);
+    try {
+        dropUnreachedRunSpaces(first, last);
+    } catch (...) {
+        // Left in place, they are unused, not harmful.
+    }
 }
 
 bool CMMPage::reportRun(bool ok) {

@@ -971,6 +971,18 @@ protected:
     // the target's (an RGB image the set does not convert).
     bool staysInOtherFamily(const PDFCSpace& painted, bool image);
     std::vector<ObjRef<CSSplit>> splits_;
+    // At the run's end: the objects the run made for its helper spaces that no page of the
+    // range reaches (splits of process subsets no colour took, a chain's first step, a function
+    // a later step replaced, preserved separations and replacement inks nothing painted with,
+    // an ink's space made only to lend its definition) leave the document, and a split whose
+    // space went with them.
+    void dropUnreachedRunSpaces(int32_t first, int32_t last);
+    // What dropUnreachedRunSpaces looks at besides the splits: objects of the preserved
+    // separations and replacement inks, and the ink-table spaces made when a colorant was first
+    // looked up (with their inks, whose caches then make them anew when asked).
+    std::vector<CosObj> madeHelperObjects_;
+    std::vector<std::pair<SColor*, CosObj>> askedInkSpaces_;
+    void noteMadeHelper(CosObj space);
     // Spaces findSplit tried that the colorant map leaves as they are.
     std::vector<CosObj> unsplitSpaces_;
     // Images, shadings and patterns converted so far, with what replaced them: an object that

@@ -23,6 +23,7 @@
 #include "colormatch/cmm_page_state.h"
 #include "colormatch/cs_split.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/made_spaces.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_cspace_set.h"
@@ -142,6 +143,7 @@ bool CMMPage::prepareReplacementInks(int32_t first, int32_t last) {
             if (!ink->makeColorSpace(cos_))
                 continue;
             madeInkSpaces_.push_back(ink);
+            noteMadeHelper(ink->getColorSpace()->object());
         } else {
             namedInkSpaces_.emplace_back(ink, ink->getColorSpace()->name());
         }
@@ -220,6 +222,78 @@ CSSplit* CMMPage::findSplit(PDFCSpace& space, int mask, const double* values) {
     return split.get();
 }
 
+void CMMPage::noteMadeHelper(CosObj space) {
+    if (CosObjGetType(space) != CosArray)
+        return;
+    if (CosObjIsIndirect(space))
+        madeHelperObjects_.push_back(space);
+    if (CosArrayLength(space) > 3)
+        if (const CosObj tint = CosArrayGet(space, 3); CosObjIsIndirect(tint))
+            madeHelperObjects_.push_back(tint);
+}
+
+void CMMPage::dropUnreachedRunSpaces(int32_t first, int32_t last) {
+    std::vector<CosObj> made = std::move(madeHelperObjects_);
+    madeHelperObjects_.clear();
+    const std::vector<std::pair<SColor*, CosObj>> asked = std::move(askedInkSpaces_);
+    askedInkSpaces_.clear();
+    for (const auto& s : splits_)
+        s->madeObjects(made);
+    // An ink's space lends its tint function to the spaces it redefines: the function goes
+    // only where they went too.
+    for (const auto& [ink, space] : asked) {
+        made.push_back(space);
+        if (CosObjGetType(space) == CosArray && CosArrayLength(space) > 3)
+            if (const CosObj tint = CosArrayGet(space, 3); CosObjIsIndirect(tint))
+                made.push_back(tint);
+    }
+    if (made.empty())
+        return;
+    // The run enters these spaces into the range's resources alone.
+    std::unordered_set<ASUns64> reached;
+    for (int32_t p = first; p <= last; ++p) {
+        PageHolder page(doc_, p);
+        if (!page.get())
+            continue;
+        std::vector<ASUns64> indirect, direct;
+        PageReach::walkPage(page.obj(), PageReach::pageResources(page.obj()),
+                            PageReach::DirectObjects::Resources, indirect, direct);
+        reached.insert(indirect.begin(), indirect.end());
+    }
+    std::vector<CosObj> gone;
+    for (CosObj obj : made)
+        if (!reached.count(obj.id) &&
+            std::none_of(gone.begin(), gone.end(), [&](CosObj g) { return CosObjEqual(g, obj); }))
+            gone.push_back(obj);
+    if (gone.empty())
+        return;
+    auto isGone = [&](CosObj obj) {
+        return std::any_of(gone.begin(), gone.end(), [&](CosObj g) { return CosObjEqual(g, obj); });
+    };
+    // A split whose space goes is not applied again (to a selected object converted later).
+    splits_.erase(std::remove_if(splits_.begin(), splits_.end(),
+                                 [&](const ObjRef<CSSplit>& s) {
+                                     const PDFCSpace* t = s->finalTarget();
+                                     return t && isGone(t->object());
+                                 }),
+                  splits_.end());
+    // An ink of the table whose space goes makes it anew when next asked for.
+    for (const auto& [ink, space] : asked) {
+        if (!isGone(space))
+            continue;
+        bool held = false;
+        for (int i = 0; inks_ && i < inks_->getCount() && !held; ++i)
+            held = inks_->at(i) == ink;
+        if (held && ink->madeColorSpace() && CosObjEqual(ink->madeColorSpace()->object(), space))
+            ink->deferColorSpace(cos_);
+    }
+    for (CosObj obj : gone) {
+        if (madeSpaces_)
+            madeSpaces_->forget(obj);
+        CosObjDestroy(obj);
+    }
+}
+
 void CMMPage::preparePreservedSeparations(int32_t first, int32_t last) {
     struct Wanted {
         bool on;
@@ -273,6 +347,8 @@ void CMMPage::preparePreservedSeparations(int32_t first, int32_t last) {
         addColorSpaceToResources(first, last, name, space->object());
         StandIn& standIn = w.slot == &blackSeparation_ ? blackStandIn_ : allStandIn_;
         standIn = {.direct = direct, .colorant = colorant, .cmyk = {c, m, y, k}, .form = form};
+        if (!direct)
+            noteMadeHelper(space->object());
         *w.slot = std::move(space);
     }
 }
@@ -294,6 +370,7 @@ const PDFCSpace& CMMPage::preservedSeparation(std::unique_ptr<PDFCSpace>& slot) 
         return *slot; // the direct copy paints as well
     made.setName(name);
     const CosObj object = made.object();
+    noteMadeHelper(object);
     // The entries the run made keep their places, and their undo records the new value.
     for (ResourceEdit& edit : resourceEdits_) {
         if (!CosObjEqual(edit.after, held))

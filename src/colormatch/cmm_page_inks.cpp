@@ -176,7 +176,17 @@ void CMMPage::mapSpotColorant(SpotSpace& spot, int i, SColTable* inks, bool inkO
     const bool converts = para_->convertsColorant(name, target_.get());
     SColor* ink = inks->find(name);
     bool report = converts;
-    if (ink && inkOption && ink->getColorSpace() && (converts || !isMultiChannel(*ink))) {
+    // A process colorant of a DeviceN keeps its plate: its ink's space is not made for it (one
+    // made and never named would stay in the document).
+    if (ink && inkOption && spot.space.kind() == PDFCSpace::kDeviceN && spot.count > 1 &&
+        isProcessColorant(spot.names[i]) && ink->hasColorSpace() &&
+        (converts || !isMultiChannel(*ink)))
+        return;
+    const bool hadSpace = ink && ink->madeColorSpace();
+    const PDFCSpace* inkSpace = ink && inkOption ? ink->getColorSpace() : nullptr;
+    if (inkSpace && !hadSpace)
+        askedInkSpaces_.push_back({ink, inkSpace->object()});
+    if (inkSpace && (converts || !isMultiChannel(*ink))) {
         if (spot.space.kind() == PDFCSpace::kDeviceN && spot.count > 1 &&
             isProcessColorant(spot.names[i]))
             return;

@@ -215,11 +215,24 @@ void CSSplit::buildTarget(CosDoc doc, const std::vector<ASAtom>& names,
     if (!fresh->IsSeparationOrDeviceN())
         return;
     fresh->setName(name);
+    // Kept as made: a later step may give the space another tint function in place.
+    const CosObj space = fresh->object();
+    if (CosObjIsIndirect(space))
+        madeObjects_.push_back(space);
+    if (CosArrayLength(space) > 3)
+        if (const CosObj tint = CosArrayGet(space, 3); CosObjIsIndirect(tint))
+            madeObjects_.push_back(tint);
     if (set)
         set->add(name, fresh->object(), PDFObjSet::Duplicates::Appended);
     if (!key.empty())
         made->add(key, fresh->object());
     target_ = std::move(fresh);
+}
+
+void CSSplit::madeObjects(std::vector<CosObj>& out) const {
+    if (next_)
+        next_->madeObjects(out);
+    out.insert(out.end(), madeObjects_.begin(), madeObjects_.end());
 }
 
 PDFCSpace* CSSplit::finalTarget() const {

@@ -57,6 +57,9 @@ public:
     CSSplit* next() const { return next_.get(); }
     // The tint range (low, high) of a tint-range split.
     bool tintRange(double* low, double* high) const;
+    // The document's objects this split and its chain made anew (spaces and their tint
+    // functions), not those it found in the document.
+    void madeObjects(std::vector<CosObj>& out) const;
 
 private:
     enum class Kind { kMapping, kMerging, kTintRange };
@@ -76,4 +79,5 @@ private:
     std::vector<int> mergeInto_;
     ObjRef<CSSplit> next_;
     std::optional<std::array<double, 6>> tintRange_;
+    std::vector<CosObj> madeObjects_;
 };

@@ -27,6 +27,15 @@ public:
             spaces_.emplace(key, space);
     }
 
+    // A space taken out of the document again is made anew when next asked for.
+    void forget(CosObj space) {
+        for (auto it = spaces_.begin(); it != spaces_.end(); ++it)
+            if (CosObjEqual(it->second, space)) {
+                spaces_.erase(it);
+                return;
+            }
+    }
+
 private:
     CosDoc doc_;
     std::unordered_map<std::string, CosObj> spaces_;

@@ -331,17 +331,33 @@ bool PDFCSpace::replaceColorant(CosDoc doc, int index, PDFCSpace& r) {
             pdfGetInt(CosDictGetKeyString(rTint, "FunctionType")) == 2)
             forms[index] = NumberForm::AsGiven;
         scratch.makeDeviceN(doc, ASAtomNull, components_, names, c, m, y, k, forms);
-        if (scratch.kind_ != kDeviceN)
-            return false;
         source = &scratch;
+    }
+    // The scratch space lends its alternate and tint function; the array itself, and the
+    // function where it is not taken, are named nowhere and leave the document.
+    auto dropScratch = [&](bool tintToo) {
+        if (source != &scratch || CosObjGetType(scratch.object_) != CosArray)
+            return;
+        if (tintToo && scratch.arrayLength() > 3)
+            if (const CosObj t = scratch.element(3); CosObjIsIndirect(t))
+                CosObjDestroy(t);
+        if (CosObjIsIndirect(scratch.object_))
+            CosObjDestroy(scratch.object_);
+    };
+    if (source == &scratch && scratch.kind_ != kDeviceN) {
+        dropScratch(true);
+        return false;
     }
     CosObj alt = source->element(2);
     if (!pdfObjEqual(alt, element(2)))
         CosArrayPut(object_, 2, pdfCopyObject(doc, alt));
     CosObj tint = source->element(3);
-    if (sameAsWritten(tint, element(3)))
+    if (sameAsWritten(tint, element(3))) {
+        dropScratch(true);
         return false;
+    }
     CosArrayPut(object_, 3, pdfCopyObject(doc, tint));
+    dropScratch(false);
     if (kind_ == kDeviceN && arrayLength() > 4 && haveAlt) {
         CosObj attrs = element(4);
         CosObj colorants = CosObjGetType(attrs) == CosDict ? CosDictGetKeyString(attrs, "Colorants")
