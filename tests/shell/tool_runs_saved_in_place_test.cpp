@@ -15,7 +15,12 @@
 // preserved Black separation (Ghostscript's image page, without black), the set's JPEG
 // encoding of a converted photo (Pillow; LibreOffice Writer, from office_files.py, beside
 // Draw's gradient), a DeviceN image's None channel dropped (made by hand) and a DeviceN
-// shading pattern (Ghostscript). The oracle: qpdf (through pikepdf,
+// shading pattern (Ghostscript). The spot run with a set that maps Black (printed on Gold's
+// plate, or left out) splits the process and gray colours onto the set's inks and gives the
+// inks' definitions to the spaces naming them: a split no colour took, an ink's space that
+// only lent its definition and the preserved Black separation leave nothing behind (text,
+// forms, images, a mesh, a Separation shading and an n-channel image of Ghostscript, cairo,
+// ReportLab, pdfTeX and pages made by hand). The oracle: qpdf (through pikepdf,
 // tests/support/unreached_objects.py) walks the saved file from its trailer and finds every
 // object numbered past the source's reached; qpdf --check reads the file, and the save
 // appended to it.
@@ -128,6 +133,18 @@ TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocume
     for (const char* name :
          {"shared_spot_form.pdf", "shared_text_form.pdf", "shared_direct_form.pdf"})
         sources[name] = dir / "made" / name;
+    // Sets that make a colorant map: Black on Gold's plate, and Black left out.
+    fs::create_directories(dir / "user" / "SpotSets");
+    fptest::writeFile(dir / "user" / "SpotSets" / "BlackOnGold",
+                      "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\nSCT_ALIAS0=Gold\n"
+                      "SCT_VAL0=0 0 0 4 -1 0 0 0 1 0 0 0 0\n");
+    fptest::writeFile(dir / "user" / "SpotSets" / "BlackLeftOut",
+                      "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\n"
+                      "SCT_VAL0=0 0 2 4 -1 0 0 0 1 0 0 0 0\n");
+    const std::vector<const char*> blackMapped = {
+        "gs_text.pdf",       "gs_form.pdf",         "gs_image.pdf",
+        "gs_mesh.pdf",       "gs_shading_sep.pdf",  "hand_nchannel.pdf",
+        "reportlab_spots.pdf", "cairo_text_form_image.pdf", "pdftex.pdf"};
     const Command commands[] = {
         {"colour",
          "KRVS_BATCH_CMM_21",
@@ -140,6 +157,8 @@ TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocume
          {{"SpotSet", "Default"}},
          {"gs_form.pdf", "cairo_text_form_image.pdf", "reportlab_spots.pdf",
           "hand_soft_mask_group.pdf"}},
+        {"spot-black-on-gold", "KRVS_BATCH_Spot_21", {{"SpotSet", "BlackOnGold"}}, blackMapped},
+        {"spot-black-left-out", "KRVS_BATCH_Spot_21", {{"SpotSet", "BlackLeftOut"}}, blackMapped},
         {"coating",
          "KRVS_BATCH_Varnish_21",
          {{"VarnishCName", "Varnish"}},
