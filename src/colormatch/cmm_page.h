@@ -340,6 +340,9 @@ protected:
     void restoreRangeResources(bool all);
     // Takes the indirect copies out of the document that the range's pages do not reach.
     void dropUnreachedCopies(const std::vector<CosObj>& copies);
+    // The indirect objects the pages first..last reach, their inherited resources included:
+    // every entry followed but the page tree's /Parent.
+    std::unordered_set<ASUns64> reachedByPages(int32_t first, int32_t last) const;
     // Edits of resource dictionaries made for one page of the range (entries entered or
     // replaced, dictionaries made; page -1: no page's, kept): undoEditsOfPagesNotConverted takes
     // them back on the pages the content step did not convert, where no converted page holds

@@ -250,16 +250,7 @@ void CMMPage::dropUnreachedRunSpaces(int32_t first, int32_t last) {
     if (made.empty())
         return;
     // The run enters these spaces into the range's resources alone.
-    std::unordered_set<ASUns64> reached;
-    for (int32_t p = first; p <= last; ++p) {
-        PageHolder page(doc_, p);
-        if (!page.get())
-            continue;
-        std::vector<ASUns64> indirect, direct;
-        PageReach::walkPage(page.obj(), PageReach::pageResources(page.obj()),
-                            PageReach::DirectObjects::Resources, indirect, direct);
-        reached.insert(indirect.begin(), indirect.end());
-    }
+    const std::unordered_set<ASUns64> reached = reachedByPages(first, last);
     std::vector<CosObj> gone;
     for (CosObj obj : made)
         if (!reached.count(obj.id) &&

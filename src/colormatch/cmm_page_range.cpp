@@ -78,39 +78,6 @@ std::vector<ASAtom> spaceEntries(CosObj dict) {
     return keys;
 }
 
-// The indirect objects the pages first..last reach, their inherited resources included: every
-// entry followed but the page tree's /Parent.
-std::unordered_set<ASUns64> reachedByPages(PDDoc doc, int32_t first, int32_t last) {
-    std::unordered_set<ASUns64> reached, direct;
-    std::vector<CosObj> todo;
-    const ASInt32 count = PDDocGetNumPages(doc);
-    for (ASInt32 j = std::max(first, 0); j <= last && j < count; ++j) {
-        PageHolder page(doc, j);
-        if (!page.get())
-            continue;
-        todo.push_back(page.obj());
-        todo.push_back(resourcesOf(page.obj()));
-    }
-    while (!todo.empty()) {
-        const CosObj obj = todo.back();
-        todo.pop_back();
-        const CosType type = CosObjGetType(obj);
-        if (type != CosDict && type != CosArray && type != CosStream)
-            continue;
-        if (!(CosObjIsIndirect(obj) ? reached : direct).insert(obj.id).second)
-            continue;
-        const bool treeNode = type == CosDict && (pdfNameIs(pdfDictGet(obj, "Type"), "Page") ||
-                                                  pdfNameIs(pdfDictGet(obj, "Type"), "Pages"));
-        for (const PDFEntry& e : pdfEntries(obj)) {
-            if (type == CosArray)
-                todo.push_back(e.key);
-            else if (!treeNode || !pdfNameIs(e.key, "Parent"))
-                todo.push_back(e.value);
-        }
-    }
-    return reached;
-}
-
 } // namespace
 
 bool CMMPage::separateRangeResources(int32_t first, int32_t last) {
@@ -263,11 +230,42 @@ void CMMPage::dropUnreachedCopies(const std::vector<CosObj>& copies) {
     // A copy the range's pages no longer reach (put back, or one whose converted content stands
     // in its place) would stay in a file saved by appending, as an object nothing refers to.
     pdfTry([&] {
-        const std::unordered_set<ASUns64> reached = reachedByPages(doc_, rangeFirst_, rangeLast_);
+        const std::unordered_set<ASUns64> reached = reachedByPages(rangeFirst_, rangeLast_);
         for (CosObj copy : made)
             if (!reached.count(copy.id))
                 CosObjDestroy(copy);
     });
+}
+
+std::unordered_set<ASUns64> CMMPage::reachedByPages(int32_t first, int32_t last) const {
+    std::unordered_set<ASUns64> reached, direct;
+    std::vector<CosObj> todo;
+    const ASInt32 count = PDDocGetNumPages(doc_);
+    for (ASInt32 j = std::max(first, 0); j <= last && j < count; ++j) {
+        PageHolder page(doc_, j);
+        if (!page.get())
+            continue;
+        todo.push_back(page.obj());
+        todo.push_back(resourcesOf(page.obj()));
+    }
+    while (!todo.empty()) {
+        const CosObj obj = todo.back();
+        todo.pop_back();
+        const CosType type = CosObjGetType(obj);
+        if (type != CosDict && type != CosArray && type != CosStream)
+            continue;
+        if (!(CosObjIsIndirect(obj) ? reached : direct).insert(obj.id).second)
+            continue;
+        const bool treeNode = type == CosDict && (pdfNameIs(pdfDictGet(obj, "Type"), "Page") ||
+                                                  pdfNameIs(pdfDictGet(obj, "Type"), "Pages"));
+        for (const PDFEntry& e : pdfEntries(obj)) {
+            if (type == CosArray)
+                todo.push_back(e.key);
+            else if (!treeNode || !pdfNameIs(e.key, "Parent"))
+                todo.push_back(e.value);
+        }
+    }
+    return reached;
 }
 
 void CMMPage::putForPage(int32_t page, CosObj holder, ASAtom key, CosObj value) {
