@@ -154,8 +154,10 @@ public:
     void makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const int* classes,
                             ProcessPlates plates, PDFCSpace& result);
     // Whether the space already is such a DeviceN (an earlier run made it): the process
-    // colorants in their order, then only spots that stay. It then stays as it is; its process
-    // values convert in place where CMYK converts.
+    // colorants in their order, then only spots that stay; or, where the colorant map prints
+    // process plates on other inks, the space its split makes of CMYK (or of some of its
+    // plates) first. It then stays as it is; its process values convert in place where CMYK
+    // converts.
     bool isPartialDeviceN(PDFCSpace& space, const ASAtom* names, const int* classes) const;
     // Whether a DeviceN whose converted colorants are process colorants, each named once,
     // beside spots that stay, stays as it is: where the set converts no CMYK (a CMYK target

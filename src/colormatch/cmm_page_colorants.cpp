@@ -143,8 +143,10 @@ bool CMMPage::isPartialDeviceN(PDFCSpace& space, const ASAtom* names, const int*
         return false;
     const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
     // The process colorants the partial DeviceN begins with: those of CMYK, or the target's own.
-    auto beginsWith = [&](const ASAtom* own, int count) {
-        if (count >= n)
+    // Where the colorant map prints process plates on its inks, the space its split writes for
+    // CMYK colours begins so too, and may hold nothing else (its inks are the spots).
+    auto beginsWith = [&](const ASAtom* own, int count, bool whole) {
+        if (count > n || (count == n && !whole))
             return false;
         for (int i = 0; i < count; ++i)
             if (names[i] != own[i])
@@ -157,11 +159,23 @@ bool CMMPage::isPartialDeviceN(PDFCSpace& space, const ASAtom* names, const int*
     ASAtom process[4];
     for (int i = 0; i < 4; ++i)
         process[i] = atom(kProcess[i]);
-    if (beginsWith(process, 4))
+    if (beginsWith(process, 4, false))
         return true;
     ASAtom own[PDFCSpace::kMaxComponents];
-    return target_->IsSeparationOrDeviceN() && target_->getColorants(own) &&
-           beginsWith(own, std::min(target_->components(), PDFCSpace::kMaxComponents));
+    if (target_->IsSeparationOrDeviceN() && target_->getColorants(own) &&
+        beginsWith(own, std::min(target_->components(), PDFCSpace::kMaxComponents), false))
+        return true;
+    for (const auto& split : splits_) {
+        PDFCSpace* mapped = split->finalTarget();
+        double low = 0, high = 1;
+        if (split->source().kind() != PDFCSpace::kDeviceCMYK || !mapped ||
+            mapped->kind() != PDFCSpace::kDeviceN || split->tintRange(&low, &high) ||
+            !mapped->getColorants(own))
+            continue;
+        if (beginsWith(own, std::min(mapped->components(), PDFCSpace::kMaxComponents), true))
+            return true;
+    }
+    return false;
 }
 
 bool CMMPage::keepsProcessColorants(PDFCSpace& space, const ASAtom* names, const int* classes,

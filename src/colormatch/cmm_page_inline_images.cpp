@@ -278,6 +278,10 @@ bool CMMPage::convertInlineSamples(StreamRun& run, InlineImage& image) {
     int t = -1;
     if (source.IsSeparationOrDeviceN()) {
         planColorants(source, intent, kForImage, image.plan);
+        // A gray image a run painted on the Black plate (paintInlineGrayAsBlack) stays there, as
+        // an image XObject's does.
+        if (blackPlateImage(source, image.plan, attrs))
+            image.plan.mode = 0;
     } else if (source.kind() != PDFCSpace::kIndexed) {
         t = findTransform(source, intent, !asGraphics, kCreate, &throughCMYK, kCMYKToCMYK);
     } else if (attrs.colorSpaceAtom == ASAtomNull) {

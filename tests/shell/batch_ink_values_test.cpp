@@ -418,6 +418,10 @@ TEST(BatchInkValues, ASecondRunOfAnAliasSetOverItsOutputChangesNothing) {
 
 namespace {
 
+// Black printed on Gold's plate.
+const char* const kBlackOnGoldSet = "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\nSCT_ALIAS0=Gold\n"
+                                    "SCT_VAL0=0 0 0 4 -1 0 0 0 1 0 0 0 0\n";
+
 // Black at the page's level beside a form whose own resources hold the Gold Separation: the
 // page's resources name no Gold, so a set printing Black on Gold's plate finds Gold's space in
 // the form only.
@@ -475,9 +479,7 @@ TEST(BatchInkValues, BlackPrintedOnAPlateOnlyAFormNamesIsNamedInThePagesOwnResou
     ASSERT_EQ(fptest::runPythonScript(kFormGoldPage, {input.string()}).exitCode, 0);
     const fs::path user = dir / "user";
     fs::create_directories(user / "SpotSets");
-    fptest::writeFile(user / "SpotSets" / "BlackOnGold",
-                      "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\nSCT_ALIAS0=Gold\n"
-                      "SCT_VAL0=0 0 0 4 -1 0 0 0 1 0 0 0 0\n");
+    fptest::writeFile(user / "SpotSets" / "BlackOnGold", kBlackOnGoldSet);
     fptest::writeFile(dir / "params.txt", "SpotSet = BlackOnGold\n");
     auto run = [&](const fs::path& in, const fs::path& out) {
         return runBatch(user, "KRVS_BATCH_Spot_21", dir / "params.txt", in, out);
@@ -499,4 +501,119 @@ TEST(BatchInkValues, BlackPrintedOnAPlateOnlyAFormNamesIsNamedInThePagesOwnResou
     ASSERT_EQ(second.exitCode, 0) << second.out;
     EXPECT_NE(second.out.find("(unchanged)"), std::string::npos) << second.out;
     EXPECT_EQ(fptest::readFile(dir / "twice" / "form_gold.pdf"), fptest::readFile(output));
+}
+
+namespace {
+
+// Pages of three producers that paint Gold beside black, written into the folder argv[1]:
+// Ghostscript's fills, stroke and text, its form drawn twice and its inline gray image (one
+// page without Gold, where the set's black overprints on the Black plate); ReportLab's Gold
+// and CMYK black rectangles and text; cairo's text, line and fill in RGB black beside a Gold
+// fill added to the page.
+const char* const kBlackBesideGoldPages = R"(
+import os, subprocess, sys
+import cairo, pikepdf
+from pikepdf import Array, Dictionary, Name
+from reportlab.pdfgen import canvas
+from reportlab.lib.colors import CMYKColor, CMYKColorSep
+d = sys.argv[1]
+gold = '[/Separation /Gold /DeviceCMYK {dup 0 mul exch dup 0.2 mul exch dup 0.8 mul exch 0.1 mul}]'
+def gs(name, body):
+    ps = os.path.join(d, name + '.ps')
+    open(ps, 'w').write('%!PS\n<< /PageSize [200 200] >> setpagedevice\n' + body + '\nshowpage\n')
+    subprocess.run(['gs', '-q', '-dSAFER', '-dBATCH', '-dNOPAUSE', '-sDEVICE=pdfwrite',
+                    '-o', os.path.join(d, name + '.pdf'), ps], check=True)
+    os.remove(ps)
+image = '4 4 8 [4 0 0 4 0 0] {<00408010ff20c030a0b0d0e0f0102030>} image'
+gs('gs_fills', gold + """ setcolorspace 0.8 setcolor 10 10 80 80 rectfill
+0 0 0 1 setcmykcolor 110 10 80 80 rectfill 4 setlinewidth 10 150 moveto 190 190 lineto stroke
+/Helvetica findfont 20 scalefont setfont 10 110 moveto (Black) show""")
+gs('gs_form', """/F << /FormType 1 /BBox [0 0 100 100] /Matrix [1 0 0 1 0 0] /PaintProc { pop
+""" + gold + """ setcolorspace 0.6 setcolor 0 0 50 50 rectfill 0 setgray 2 setlinewidth
+0 0 moveto 100 100 lineto stroke } >> def F execform 100 100 translate F execform""")
+gs('gs_image', gold + """ setcolorspace 1 setcolor 10 10 30 30 rectfill
+gsave 60 60 translate 120 120 scale """ + image + ' grestore')
+gs('gs_gray_image', 'gsave 40 40 translate 120 120 scale ' + image + ' grestore')
+c = canvas.Canvas(os.path.join(d, 'reportlab.pdf'), pagesize=(200, 200))
+c.setFillColor(CMYKColorSep(0, 0.2, 0.8, 0.1, spotName='Gold', density=1))
+c.rect(10, 10, 80, 80, fill=1, stroke=0)
+c.setFillColor(CMYKColor(0, 0, 0, 1))
+c.rect(110, 10, 80, 80, fill=1, stroke=0)
+c.setFont('Helvetica', 18)
+c.drawString(10, 150, 'Black text')
+c.save()
+raw = os.path.join(d, 'cairo_raw.pdf')
+s = cairo.PDFSurface(raw, 200, 200)
+x = cairo.Context(s)
+x.set_source_rgb(0, 0, 0)
+x.set_font_size(18)
+x.move_to(10, 40)
+x.show_text('Black text')
+x.set_line_width(3)
+x.move_to(10, 60)
+x.line_to(190, 60)
+x.stroke()
+x.rectangle(10, 120, 60, 60)
+x.fill()
+s.finish()
+pdf = pikepdf.open(raw)
+page = pdf.pages[0]
+res = page.obj.Resources
+if '/ColorSpace' not in res:
+    res.ColorSpace = Dictionary()
+res.ColorSpace.GoldCS = Array([Name.Separation, Name('/Gold'), Name.DeviceCMYK,
+                               Dictionary(FunctionType=2, Domain=[0, 1], N=1, C0=[0, 0, 0, 0],
+                                          C1=[0, 0.2, 0.8, 0.1])])
+page.contents_add(pdf.make_stream(b'q /GoldCS cs 0.7 scn 120 10 60 60 re f Q'))
+pdf.save(os.path.join(d, 'cairo.pdf'))
+os.remove(raw)
+)";
+
+} // namespace
+
+// A set printing Black on Gold's plate: a second run over its output changes nothing. The
+// first run writes CMYK colours in the space the colorant map makes of CMYK (DeviceN [Cyan,
+// Magenta, Yellow, Gold], or of the plates an overprinting colour paints), which the second run
+// took for a DeviceN to map again (into the four process inks and Gold, then Black onto Gold:
+// the same space, counted as converted, and the page's records written anew); and an inline
+// gray image it put on the Black plate, as a Black separation, which the second run converted
+// to CMYK.
+TEST(BatchInkValues, ASecondRunOfASetPrintingBlackOnAPlateOverItsOutputChangesNothing) {
+    fptest::TempDir dir;
+    const fs::path pages = dir / "pages";
+    fs::create_directories(pages);
+    const auto made = fptest::runPythonScript(kBlackBesideGoldPages, {pages.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const fs::path user = dir / "user";
+    fs::create_directories(user / "SpotSets");
+    fptest::writeFile(user / "SpotSets" / "BlackOnGold", kBlackOnGoldSet);
+    fptest::writeFile(dir / "params.txt", "SpotSet = BlackOnGold\n");
+    const char* const names[] = {"cairo.pdf",     "gs_fills.pdf",      "gs_form.pdf",
+                                 "gs_image.pdf",  "gs_gray_image.pdf", "reportlab.pdf"};
+    auto run = [&](const fs::path& from, const fs::path& to) {
+        std::vector<std::string> argv = {"env",
+                                         "KV_STD_USERDATA=" + user.string(),
+                                         (fptest::binaryDir() / "bin" / "fphost").string(),
+                                         "batch",
+                                         "KRVS_BATCH_Spot_21",
+                                         "--params",
+                                         (dir / "params.txt").string(),
+                                         "-o",
+                                         to.string()};
+        for (const char* name : names)
+            argv.push_back((from / name).string());
+        return fptest::runProgram(argv);
+    };
+    const auto first = run(pages, dir / "once");
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    const auto second = run(dir / "once", dir / "twice");
+    ASSERT_EQ(second.exitCode, 0) << second.out;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const fs::path once = dir / "once" / name, twice = dir / "twice" / name;
+        EXPECT_EQ(fptest::runProgram({"qpdf", "--check", once.string()}).exitCode, 0);
+        EXPECT_NE(second.out.find(twice.string() + " (unchanged)"), std::string::npos)
+            << second.out;
+        EXPECT_TRUE(fptest::readFile(twice) == fptest::readFile(once)) << "the second run rewrote it";
+    }
 }
