@@ -319,9 +319,11 @@ bool PDFTrap::writeTrapInfo(int32_t page, int32_t trapVersion) {
                 putFixed(doc, e, "Opacity", ink.opacity);
             else
                 pdfDictRemove(e, "Opacity");
+            // The inks' values are the file's, read through its tint transforms (a calculator's
+            // in 16.16): written as the colour run's record has them (0.2, not .19999695).
             CosObj cmyk = CosNewArray(doc, false, 4);
             for (int j = 0; j < 4; ++j)
-                CosArrayPut(cmyk, j, recordFixed(doc, ink.cmyk[j]));
+                CosArrayPut(cmyk, j, pdfNewNumber(doc, ink.cmyk[j], NumberForm::Read));
             pdfDictPut(e, "CMYK", cmyk);
             CosArrayPut(order, i, cosnames::newName(doc, ink.name.c_str()));
         }

@@ -617,3 +617,64 @@ TEST(BatchInkValues, ASecondRunOfASetPrintingBlackOnAPlateOverItsOutputChangesNo
         EXPECT_TRUE(fptest::readFile(twice) == fptest::readFile(once)) << "the second run rewrote it";
     }
 }
+
+namespace {
+
+// Gold and Teal in calculator Separations (as Ghostscript and ReportLab write them), side by
+// side over a cyan ground, so that trapping traps the page.
+const char* const kTrappedCalculatorInks = R"(
+import sys, pikepdf
+from pikepdf import Array, Dictionary, Name
+pdf = pikepdf.new()
+def sep(name, code):
+    f = pdf.make_stream(code.encode(), FunctionType=4, Domain=[0, 1], Range=[0, 1] * 4)
+    return Array([Name.Separation, Name('/' + name), Name.DeviceCMYK, f])
+gold = sep('Gold', '{dup 0 mul exch dup 0.2 mul exch dup 0.8 mul exch 0.1 mul}')
+teal = sep('Teal', '{dup 0.1234 mul exch dup 0 mul exch dup 0.45 mul exch 0 mul}')
+page = Dictionary(Type=Name.Page, MediaBox=[0, 0, 200, 100],
+                  Resources=Dictionary(ColorSpace=Dictionary(CS0=gold, CS1=teal)),
+                  Contents=pdf.make_stream(b'0 0 1 0 k 0 0 200 100 re f /CS0 cs 1 scn 20 20 80 60 re f '
+                                           b'/CS1 cs 1 scn 100 20 80 60 re f'))
+pdf.pages.append(pikepdf.Page(page))
+pdf.save(sys.argv[1])
+)";
+
+// The spot inks' CMYK in the page's ink record and in the trap record's copy of it, numbers as
+// the file writes them: "page NAME [ ... ]", "trap NAME [ ... ]".
+const char* const kTrapRecordValues = R"(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+tools = pdf.pages[0].obj.KRVS_Tools
+for where, cd in (('page', tools.CD), ('trap', tools.TrapInfo.CD)):
+    for name, ink in sorted(cd.items()):
+        if name in ('/Gold', '/Teal'):
+            print(where, name[1:], ink.CMYK.unparse().decode())
+)";
+
+} // namespace
+
+// Trapping writes the inks' record too (the page's, and its own copy): the values it read off
+// the file's calculators came out at the fixed precision (.19999695, .12339783) where the colour
+// run writes what the file gave.
+TEST(BatchInkValues, TheTrapRecordWritesValuesReadOffTheFilesCalculatorsAsTheFileGivesThem) {
+    fptest::TempDir dir;
+    const fs::path input = dir / "inks.pdf";
+    ASSERT_EQ(fptest::runPythonScript(kTrappedCalculatorInks, {input.string()}).exitCode, 0);
+    fs::create_directories(dir / "user");
+    fptest::writeFile(dir / "params.txt", "SpotMap = 0\n");
+    const auto first =
+        runBatch(dir / "user", "KRVS_BATCH_Trap_21", dir / "params.txt", input, dir / "once");
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    const fs::path output = dir / "once" / "inks.pdf";
+    const auto read = fptest::runPythonScript(kTrapRecordValues, {output.string()});
+    ASSERT_EQ(read.exitCode, 0) << read.out;
+    EXPECT_EQ(read.out, "page Gold [ 0 .2 .8 .1 ]\npage Teal [ .1234 0 .45 0 ]\n"
+                        "trap Gold [ 0 .2 .8 .1 ]\ntrap Teal [ .1234 0 .45 0 ]\n");
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", output.string()}).exitCode, 0);
+    const auto second =
+        runBatch(dir / "user", "KRVS_BATCH_Trap_21", dir / "params.txt", output, dir / "twice");
+    ASSERT_EQ(second.exitCode, 0) << second.out;
+    EXPECT_NE(second.out.find("(unchanged)"), std::string::npos) << second.out;
+    EXPECT_TRUE(fptest::readFile(dir / "twice" / "inks.pdf") == fptest::readFile(output))
+        << "the second run rewrote it";
+}
