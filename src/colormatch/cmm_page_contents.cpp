@@ -19,6 +19,7 @@
 #include "colormatch/cmm_page.h"
 #include "colormatch/cmm_page_state.h"
 #include "colormatch/cs_split.h"
+#include "pdf/content/content_operator_reader.h"
 #include "pdf/content/page_contents_read.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/image_attrs.h"
@@ -40,17 +41,17 @@ namespace {
 
 struct Ops {
     ASAtom gs, q, Q, k, K, g, G, rg, RG, sc, SC, scn, SCN, cs, CS, ri, Tj, TJ, quote, dquote, Tr, m,
-        re, F, f, fstar, n, s, S, b, bstar, B, Bstar, sh, Do, BI, trueA, falseA, nullA, Tf;
+        re, F, f, fstar, n, s, S, b, bstar, B, Bstar, sh, Do, BI, Tf;
 };
 
 const Ops& ops() {
-    static const Ops o = {
-        atom("gs"), atom("q"),    atom("Q"),     atom("k"),    atom("K"),   atom("g"),   atom("G"),
-        atom("rg"), atom("RG"),   atom("sc"),    atom("SC"),   atom("scn"), atom("SCN"), atom("cs"),
-        atom("CS"), atom("ri"),   atom("Tj"),    atom("TJ"),   atom("'"),   atom("\""),  atom("Tr"),
-        atom("m"),  atom("re"),   atom("F"),     atom("f"),    atom("f*"),  atom("n"),   atom("s"),
-        atom("S"),  atom("b"),    atom("b*"),    atom("B"),    atom("B*"),  atom("sh"),  atom("Do"),
-        atom("BI"), atom("true"), atom("false"), atom("null"), atom("Tf")};
+    static const Ops o = {atom("gs"),  atom("q"),  atom("Q"),  atom("k"),  atom("K"),  atom("g"),
+                          atom("G"),   atom("rg"), atom("RG"), atom("sc"), atom("SC"), atom("scn"),
+                          atom("SCN"), atom("cs"), atom("CS"), atom("ri"), atom("Tj"), atom("TJ"),
+                          atom("'"),   atom("\""), atom("Tr"), atom("m"),  atom("re"), atom("F"),
+                          atom("f"),   atom("f*"), atom("n"),  atom("s"),  atom("S"),  atom("b"),
+                          atom("b*"),  atom("B"),  atom("B*"), atom("sh"), atom("Do"), atom("BI"),
+                          atom("Tf")};
     return o;
 }
 
@@ -390,42 +391,22 @@ bool CMMPage::rewriteStream(StreamRun& run, CosObj stream) {
             kept = &k;
             break;
         }
-    ASStm source = ASMemStmRdOpen(block.data(), block.size() - 1);
-    ASInt32 offset = 0;
-    size_t at = 0;
+    std::string collector;
+    ContentOperatorReader reader(block, operands_, collector, kept);
     run.pathEnd = nullptr;
     bool ok = true;
-    std::string collector;
     const Ops& o = ops();
     DURING
-    // Where the operands of the operator being read begin.
-    ASInt32 operatorStart = 0;
     for (;;) {
-        int n = 0;
-        if (operands_.count == 0)
-            operatorStart = offset;
-        if (!kept) {
-            n = pdfPushContentToken(source, block.data() + offset, operands_, collector,
-                                    block.data() + block.size() - 1);
-        } else if (at < kept->tokens.size()) {
-            operands_.pushCopy(kept->tokens[at]);
-            n = kept->lengths[at++];
-        }
-        if (n <= 0) {
-            // 0 only where nothing but blanks (NUL among them) and comments is left.
-            if (n < 0) {
+        ASAtom a = ASAtomNull;
+        const ContentOperatorReader::Step step = reader.next(&a);
+        if (step != ContentOperatorReader::Step::Operator) {
+            if (step == ContentOperatorReader::Step::Unreadable) {
                 addError(kInfoError, 204, "Contents");
                 ok = false;
             }
             break;
         }
-        offset += n;
-        const PDFToken& t = *operands_.last();
-        if (t.kind != PDFToken::kOperator)
-            continue;
-        const ASAtom a = static_cast<ASAtom>(t.value);
-        if (a == o.trueA || a == o.falseA || a == o.nullA)
-            continue;
         // As the interpreter reads them (PDFTokenList::OperandFit): too many operands by their
         // last ones, missing numbers as 0, an operator missing an operand of another kind
         // passed over; the page's walk warned of them. One passed over, and a text operator
@@ -433,7 +414,7 @@ bool CMMPage::rewriteStream(StreamRun& run, CosObj stream) {
         const PDFTokenList::OperandFit fit = operands_.fitOperands();
         run.asRead.clear();
         if (pdfWritesMisfitAsRead(a, fit))
-            run.asRead = pdfOperatorAsRead(block.data() + operatorStart, block.data() + offset);
+            run.asRead = reader.asRead();
         if (fit == PDFTokenList::OperandFit::Short) {
             operands_.count = 0;
             if (!run.buffer.Write(run.asRead.data(), static_cast<ASInt32>(run.asRead.size()))) {
@@ -445,13 +426,13 @@ bool CMMPage::rewriteStream(StreamRun& run, CosObj stream) {
         if (a == o.BI) {
             operands_.count -= 1;
             // The image's own bytes follow: one the run leaves goes out as they are.
-            run.next = block.data() + offset;
-            run.end = block.data() + block.size() - 1;
-            ok = rewriteInlineImage(run, source, &offset);
+            run.next = reader.here();
+            run.end = reader.end();
+            ok = rewriteInlineImage(run, reader.source(), &reader.offset());
             run.next = run.end = nullptr;
         } else {
-            run.next = block.data() + offset;
-            run.end = block.data() + block.size() - 1;
+            run.next = reader.here();
+            run.end = reader.end();
             ok = rewriteOperator(run);
             run.next = run.end = nullptr;
         }
@@ -462,7 +443,6 @@ bool CMMPage::rewriteStream(StreamRun& run, CosObj stream) {
     addError(kInfoError, 204, "Contents");
     ok = false;
     END_HANDLER
-    ASStmClose(source);
     return ok;
 }
 
@@ -702,7 +682,8 @@ struct ColorSide {
           bit(stroke ? 2 : 1) {}
     // The operator replaces the colour: one of a non-device space still waiting to be written
     // (not only to be decided again) makes the stream count as changed.
-    template <class Run> void replaced(Run& run) {
+    template <class Run>
+    void replaced(Run& run) {
         if ((conv.pending & ~conv.redecide & ~conv.painted & bit) && !space.isDevice() &&
             run.changes == 0)
             run.changes = 1;

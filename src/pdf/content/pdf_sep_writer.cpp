@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/c_locale.h"
+#include "pdf/content/content_operator_reader.h"
 #include "pdf/cos/color_math.h"
 #include "pdf/cos/content_scan.h"
 #include "pdf/cos/cos_access.h"
@@ -32,7 +33,7 @@ namespace {
 constexpr ASInt32 kBufferSize = 2097152;
 
 struct Ops {
-    ASAtom g, G, rg, RG, k, K, sc, SC, scn, SCN, cs, CS, q, Q, BI, trueKey, falseKey, nullKey;
+    ASAtom g, G, rg, RG, k, K, sc, SC, scn, SCN, cs, CS, q, Q, BI;
 };
 Ops ops;
 
@@ -179,9 +180,9 @@ PDFSepWriter::PDFSepWriter(const char* folder, PDFCSpace* target)
     : folder_(folder ? folder : ""), target_(target), stack_(20), operands_(20) {}
 
 void PDFSepWriter::internColorOperators() {
-    ops = {atom("g"),  atom("G"),  atom("rg"),  atom("RG"),   atom("k"),     atom("K"),
-           atom("sc"), atom("SC"), atom("scn"), atom("SCN"),  atom("cs"),    atom("CS"),
-           atom("q"),  atom("Q"),  atom("BI"),  atom("true"), atom("false"), atom("null")};
+    ops = {atom("g"),  atom("G"),  atom("rg"), atom("RG"),  atom("k"),
+           atom("K"),  atom("sc"), atom("SC"), atom("scn"), atom("SCN"),
+           atom("cs"), atom("CS"), atom("q"),  atom("Q"),   atom("BI")};
 }
 
 bool PDFSepWriter::isConverted(CosObj obj) const {
@@ -280,39 +281,26 @@ bool PDFSepWriter::rewriteContentStream(CosObj stream, CosObj resources) {
         return false;
     }
     block.push_back(0);
-    ASStm source = ASMemStmRdOpen(block.data(), block.size() - 1);
-    ASInt32 offset = 0;
+    ContentOperatorReader reader(block, operands_, collector_);
     bool ok = true;
-    // Where the operands of the operator being read begin.
-    ASInt32 operatorStart = 0;
     DURING
     for (;;) {
-        if (operands_.count == 0)
-            operatorStart = offset;
-        const int n = pdfPushContentToken(source, block.data() + offset, operands_, collector_,
-                                          block.data() + block.size() - 1);
-        if (n <= 0) {
-            if (n < 0) {
+        ASAtom a = ASAtomNull;
+        const ContentOperatorReader::Step step = reader.next(&a);
+        if (step != ContentOperatorReader::Step::Operator) {
+            if (step == ContentOperatorReader::Step::Unreadable) {
                 error_ = "content token could not be read";
                 ok = false;
             }
             break;
         }
-        offset += n;
-        const PDFToken& t = *operands_.last();
-        if (t.kind != PDFToken::kOperator)
-            continue;
-        const ASAtom a = static_cast<ASAtom>(t.value);
-        if (a == ops.trueKey || a == ops.falseKey || a == ops.nullKey)
-            continue;
         // As the interpreter reads them (PDFTokenList::OperandFit): too many operands by their
         // last ones, missing numbers as 0, an operator missing an operand of another kind
         // passed over. One passed over, and a text operator that did not fit (no colour
         // operator), goes back as the file had it, for readers to take as they took it.
         if (pdfWritesMisfitAsRead(a, operands_.fitOperands())) {
             operands_.count = 0;
-            const std::string asRead =
-                pdfOperatorAsRead(block.data() + operatorStart, block.data() + offset);
+            const std::string asRead = reader.asRead();
             ok = buffer_->Write(asRead.data(), static_cast<ASInt32>(asRead.size()));
             if (!ok)
                 break;
@@ -330,7 +318,8 @@ bool PDFSepWriter::rewriteContentStream(CosObj stream, CosObj resources) {
                      buffer_->Write(text_.data(), len);
                 operands_.count = 0;
             }
-            ok = ok && rewriteInlineImageForSeparation(source, &offset, resources);
+            ok =
+                ok && rewriteInlineImageForSeparation(reader.source(), &reader.offset(), resources);
         } else {
             ok = rewriteColorOperator(resources);
         }
@@ -341,7 +330,6 @@ bool PDFSepWriter::rewriteContentStream(CosObj stream, CosObj resources) {
     error_ = "content stream could not be read";
     ok = false;
     END_HANDLER
-    ASStmClose(source);
     operands_.count = 0;
     return ok;
 }
