@@ -78,19 +78,19 @@ int LC_CutPt::crossDirection(int side, CrossTest test) const {
     return directionOf(in, out, loose);
 }
 
-void LC_CutPt::crossDirections(CrossTest test, const bool want[2], int d[2]) const {
+void LC_CutPt::crossDirections(CrossTest test, const bool want[2], int directions[2]) const {
     const bool loose = test == CrossTest::Loose;
     if (!want[0] || !want[1]) {
         for (int side = 0; side < 2; ++side)
             if (want[side])
-                d[side] = crossDirection(side, test);
+                directions[side] = crossDirection(side, test);
         return;
     }
     Tangent in[2], out[2];
     for (int side = 0; side < 2; ++side)
         tangentsAtCut(path[side], seg[side], x, y, 0.01, &in[side], &out[side]);
-    d[0] = directionOf(in[0], out[1], loose);
-    d[1] = directionOf(in[1], out[0], loose);
+    directions[0] = directionOf(in[0], out[1], loose);
+    directions[1] = directionOf(in[1], out[0], loose);
 }
 
 bool LC_CutPt::sameCrossing(const LC_CutPt& q, const LC_Path* contour, int32_t segment) const {

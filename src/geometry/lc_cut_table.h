@@ -48,9 +48,9 @@ public:
     // -1 left, 1 right (y up), -2 straight back, 2 straight on for a walker arriving on side
     // `side` and switching to the other contour.
     int crossDirection(int side, CrossTest test) const;
-    // crossDirection for side 0 into d[0] when want[0], and for side 1 into d[1] when want[1],
-    // each contour's tangents taken once for both.
-    void crossDirections(CrossTest test, const bool want[2], int d[2]) const;
+    // crossDirection for side 0 into directions[0] when want[0], and for side 1 into
+    // directions[1] when want[1], each contour's tangents taken once for both.
+    void crossDirections(CrossTest test, const bool want[2], int directions[2]) const;
     bool sameCrossing(const LC_CutPt& q, const LC_Path* contour, int32_t segment) const;
     bool orderCoincident(const LC_CutPt& q, const LC_Path* contour, int32_t segment) const;
     int leavesApart() const;

@@ -135,9 +135,10 @@ public:
         bool flatNeighbour = false;
         bool changedInksOnly = false;
     };
-    // Whether the edge between A (the layer trapped) and B (its neighbour) is trapped, and how.
-    bool decideTrap(const LayerTrapColor& a, const LayerTrapColor& b, TrapDecision& result,
-                    PairTests tests);
+    // Whether the edge between A (trapped, the layer trapped) and B (its neighbour) is trapped,
+    // and how.
+    bool decideTrap(const LayerTrapColor& trapped, const LayerTrapColor& neighbour,
+                    TrapDecision& result, PairTests tests);
     // A colour's own part of the pair decision: its working tints, their densities and its
     // marked (opaque or dark) inks. A layer whose colour meets many neighbours holds it once
     // (holdSide) for its decisions against them, while the table and its tints stay as they are.
@@ -163,17 +164,18 @@ public:
         uint8_t kind = 0;
         bool unset = false;
     };
-    void holdSide(const LayerTrapColor& a);
-    // decideTrap(a, b, ...) with a's side as the last holdSide(a) held it (held again by the
-    // caller whenever a's tints change), and b's side from kept (worked out again there when
-    // it was kept for other tints or another state of the table). Only between holdSide and a
-    // change of the table.
-    bool decideTrapHeld(const LayerTrapColor& a, const LayerTrapColor& b, KeptSide* kept,
-                        TrapDecision& result, PairTests tests);
-    // Puts the trap the last decideTrap(a, b, result, ...) made on A's side (direction 0) on B's
-    // side instead: a flat trap's inks that the edge does not need take B's tints, as a trap
-    // decided on that side has them. False when the decision is of another direction.
-    bool moveTrapToNeighbour(const LayerTrapColor& b, TrapDecision& result) const;
+    void holdSide(const LayerTrapColor& trapped);
+    // decideTrap(trapped, neighbour, ...) with the trapped side as the last holdSide(trapped)
+    // held it (held again by the caller whenever its tints change), and the neighbour's side
+    // from kept (worked out again there when it was kept for other tints or another state of
+    // the table). Only between holdSide and a change of the table.
+    bool decideTrapHeld(const LayerTrapColor& trapped, const LayerTrapColor& neighbour,
+                        KeptSide* kept, TrapDecision& result, PairTests tests);
+    // Puts the trap the last decideTrap(trapped, neighbour, result, ...) made on A's side
+    // (direction 0) on B's side instead: a flat trap's inks that the edge does not need take
+    // B's tints, as a trap decided on that side has them. False when the decision is of
+    // another direction.
+    bool moveTrapToNeighbour(const LayerTrapColor& neighbour, TrapDecision& result) const;
     bool hasDarkInk(const int16_t* tints) const;
     bool hasOpaqueInk(const int16_t* tints) const;
     bool hasOpaqueIgnoreInk(const int16_t* tints) const;
@@ -244,8 +246,8 @@ private:
     static SideView viewOf(const PairSide& s) {
         return {s.w.data(), s.dens.data(), s.mark.data(), s.marked, s.kind, s.unset};
     }
-    bool decideWith(const SideView& sa, const SideView& sb, const LayerTrapColor& a,
-                    const LayerTrapColor& b, TrapDecision& result, bool flatNeighbour,
+    bool decideWith(const SideView& sa, const SideView& sb, const LayerTrapColor& trapped,
+                    const LayerTrapColor& neighbour, TrapDecision& result, bool flatNeighbour,
                     bool changedInksOnly);
     // The table's per-ink step limits as the decision compares them, which inks can need a
     // trap, and scalingMode(): worked out with the sides (prepareRules).
