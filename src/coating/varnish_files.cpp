@@ -15,6 +15,7 @@
 #include "color/s_col_table.h"
 #include "color/s_color.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/pdf_tool_x.h"
@@ -104,11 +105,7 @@ bool VarnishHandler::mergeCoatingFile(const char* path, int32_t first, int32_t l
             break;
         DURING
         PageHolder page(tool_->getPDDoc(), h);
-        CosObj tools = dictGet(page.obj(), "KRVS_Tools");
-        if (CosObjGetType(tools) != CosDict) {
-            tools = CosNewDict(doc, false, 2);
-            pdfDictPut(page.obj(), "KRVS_Tools", tools);
-        }
+        CosObj tools = pdfToolsRecordMade(doc, page.obj(), {.sizeHint = 2});
         pdfDictPut(tools, "Merged", CosNewBoolean(doc, false, true));
         CosObj record = dictGet(tools, "Varnish");
         if (CosObjGetType(record) != CosDict) {

@@ -15,6 +15,7 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_cspace_set.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "trapping/layer_group.h"
@@ -151,11 +152,7 @@ bool VarnishHandler::writeCoating(Page* page, SColTable* table, SColor* ink, Pag
         taken = false;
         // The writer keeps every space and state it may paint with: those no stream names go.
         varnishDropUnnamedAdditions(doc, pageObj, keysBefore);
-        CosObj tools = dictGet(pageObj, "KRVS_Tools");
-        if (CosObjGetType(tools) != CosDict) {
-            tools = CosNewDict(doc, true, 1);
-            pdfDictPut(pageObj, "KRVS_Tools", tools);
-        }
+        CosObj tools = pdfToolsRecordMade(doc, pageObj, {.indirect = true, .sizeHint = 1});
         CosObj cd = varnishDescriptions(doc, tools, ink ? 1 : int(written.size()));
         for (SColor* c : written)
             varnishDescribeInk(doc, cd, *c);

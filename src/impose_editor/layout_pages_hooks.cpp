@@ -10,6 +10,7 @@
 #include "fpsdk/calls.h"
 #include "fpsdk/notify_selectors.h"
 #include "infra/dbg_client.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool.h"
 
 namespace {
@@ -127,11 +128,7 @@ void AddSheetEntry(PDDoc doc, int32_t pageIndex, bool mark, int32_t order) {
     CosDoc cos = PDDocGetCosDoc(doc);
     HeldPage page(doc, pageIndex);
     CosObj p = page.dict();
-    CosObj tools = CosDictGetKeyString(p, "KRVS_Tools");
-    if (!isDict(tools)) {
-        tools = CosNewDict(cos, false, 2);
-        CosDictPutKeyString(p, "KRVS_Tools", tools);
-    }
+    CosObj tools = pdfToolsRecordMade(cos, p, {.sizeHint = 2});
     CosObj sheet = CosDictGetKeyString(tools, "Sheet");
     if (CosObjGetType(sheet) != CosArray) {
         sheet = CosNewArray(cos, false, 8);

@@ -34,6 +34,7 @@
 #include "pdf/cos/pdf_writer.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/placed_font_tags.h"
@@ -688,9 +689,8 @@ bool BarcodeGenerator::endDrawing(PDFTool& tool, int32_t page, PDFContentBuf& bu
 bool BarcodeGenerator::saveSettings(PDFTool& tool, int32_t page) {
     DURING
     PageHolder holder(tool.getPDDoc(), page);
-    return writeSettings(tool,
-                         pdfDictGetOrNewDict(tool.getCosDoc(), holder.obj(), atom("KRVS_Tools"),
-                                             {.indirect = true, .sizeHint = 1}));
+    return writeSettings(tool, pdfToolsRecordMade(tool.getCosDoc(), holder.obj(),
+                                                  {.indirect = true, .sizeHint = 1}));
     HANDLER
     reportException(tool, "BarcodeGenerator::saveSettings");
     return false;

@@ -9,6 +9,7 @@
 #include "marks/forms_pdf_manager.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_xobject.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/font_encodings.h"
@@ -155,11 +156,7 @@ void WriteColorStripInfo(PDFTool& scratch, int32_t page, const SColTable& inks,
     DURING
     CosDoc cos = scratch.getCosDoc();
     PageHolder holder(scratch.getPDDoc(), page);
-    CosObj tools = pdfDictGet(holder.obj(), "KRVS_Tools");
-    if (CosObjGetType(tools) != CosDict) {
-        tools = CosNewDict(cos, false, 2);
-        pdfDictPut(holder.obj(), "KRVS_Tools", tools);
-    }
+    CosObj tools = pdfToolsRecordMade(cos, holder.obj(), {.sizeHint = 2});
     // The content writer lists the spot inks it painted as coating inks; a strip's inks are the
     // ones its own record names, so that list would make a plain strip read back as a coating
     // strip of its spot inks.

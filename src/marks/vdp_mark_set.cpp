@@ -15,6 +15,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/dpart_node.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
@@ -530,8 +531,7 @@ bool VDPMarkSet::save(PDFTool& tool, int32_t page) {
     // when it closes, most often unchanged).
     if (storedSetIs(holder.obj(), text.data(), size_t(length)))
         return true;
-    CosObj tools = pdfDictGetOrNewDict(cos, holder.obj(), atom("KRVS_Tools"),
-                                       {.indirect = true, .sizeHint = 2});
+    CosObj tools = pdfToolsRecordMade(cos, holder.obj(), {.indirect = true, .sizeHint = 2});
     CosObj stream = pdfNewTextStream(cos, text.data(), size_t(length), StreamPacking::Flate);
     pdfDictPut(CosStreamDict(stream), "Version", CosNewString(cos, false, "21.00.018", 9));
     pdfDictPut(tools, "VDPMarks", stream);

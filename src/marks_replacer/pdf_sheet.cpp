@@ -10,6 +10,7 @@
 #include "base/fixed_point.h"
 #include "infra/dbg_client.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/content_buffer.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/font_encodings.h"
@@ -329,11 +330,7 @@ bool PDFSheet::writeSheetRecord(int32_t n) {
     PageHolder page(doc_, n);
     const CosDoc cos = PDDocGetCosDoc(doc_);
     CosObj pageDict = page.obj();
-    CosObj tools = pdfDictGet(pageDict, "KRVS_Tools");
-    if (CosObjGetType(tools) != CosDict) {
-        tools = CosNewDict(cos, true, 1);
-        pdfDictPut(pageDict, "KRVS_Tools", tools);
-    }
+    CosObj tools = pdfToolsRecordMade(cos, pageDict, {.indirect = true, .sizeHint = 1});
     CosObj sheet = CosNewArray(cos, false, static_cast<ASTArraySize>(placed_.size()));
     ASTArraySize index = 0;
     for (const std::unique_ptr<PlacedPDF>& p : placed_) {

@@ -17,6 +17,7 @@
 #include "pdf/cos/pdf_pattern.h"
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/cos/pdf_xobject.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/fonts/pdf_font_set.h"
@@ -235,8 +236,7 @@ CosObj PageParse::thumbsDictionary() {
         return CosNewNull();
     CosObj pageDict = PDPageGetCosObj(page_->pdPage());
     CosDoc doc = CosObjGetDoc(pageDict);
-    CosObj tools =
-        pdfDictGetOrNewDict(doc, pageDict, ASAtomFromString("KRVS_Tools"), {.sizeHint = 5});
+    CosObj tools = pdfToolsRecordMade(doc, pageDict, {.sizeHint = 5});
     return pdfDictGetOrNewDict(doc, tools, ASAtomFromString("Thumbs"), {.sizeHint = 10});
 }
 

@@ -15,6 +15,7 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_xobj_set.h"
 #include "pdf/cos/pdf_xobject.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "trapping/cont_mod.h"
@@ -272,8 +273,7 @@ bool Page::writePDF(TrapColor& T, TrapPlacement placement, PageViews views, Trap
             m->restoreMask(*root_, ImageLayer::MaskForm::Traced);
         result = CosObjGetType(contents) == CosStream;
         if (result) {
-            CosObj tools = pdfDictGetOrNewDict(doc, dict, ASAtomFromString("KRVS_Tools"),
-                                               {.indirect = true, .sizeHint = 5});
+            CosObj tools = pdfToolsRecordMade(doc, dict, {.indirect = true, .sizeHint = 5});
             pdfDictPut(tools, "SaveContents",
                        CosObjIsIndirect(former) && CosObjGetDoc(former) == doc
                            ? former

@@ -27,6 +27,7 @@
 #include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/content_buffer.h"
 #include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool_util.h"
@@ -903,8 +904,7 @@ bool PDFTrap::beginTrapEdit(void* editorHandle, TrapColor* color, TrapParams* pa
         } else {
             watchDocument(true);
             PageHolder held(doc_, page);
-            if (CosObjGetType(pdfDictGet(held.obj(), "KRVS_Tools")) != CosDict)
-                pdfDictPut(held.obj(), "KRVS_Tools", CosNewDict(PDDocGetCosDoc(doc_), true, 2));
+            pdfToolsRecordMade(PDDocGetCosDoc(doc_), held.obj(), {.indirect = true, .sizeHint = 2});
             contentsLength_ = pdfTrapContentsLength(held.obj());
         }
     }
@@ -1057,8 +1057,7 @@ void PDFTrap::showTrapPreview(TrapColor* color, TrapParams* params, const Previe
         CosDoc cos = PDDocGetCosDoc(doc_);
         PageHolder held(doc_, pageModelIndex_);
         CosObj pageObj = held.obj();
-        CosObj tools = pdfDictGetOrNewDict(cos, pageObj, ASAtomFromString("KRVS_Tools"),
-                                           {.indirect = true, .sizeHint = 2});
+        CosObj tools = pdfToolsRecordMade(cos, pageObj, {.indirect = true, .sizeHint = 2});
         CosObj saved = pdfDictGet(tools, "TrapSave");
         const bool hasTraps = pageModel_->countTraps() > 0;
         traps = traps && hasTraps;

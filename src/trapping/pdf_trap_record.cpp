@@ -12,6 +12,7 @@
 #include "graphics/obj_graphic.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "trapping/layer_group.h"
 #include "trapping/layer_util.h"
@@ -295,8 +296,7 @@ bool PDFTrap::writeTrapInfo(int32_t page, int32_t trapVersion) {
         CosDoc doc = PDDocGetCosDoc(doc_);
         PageHolder held(doc_, page);
         CosObj pageObj = held.obj();
-        CosObj tools = pdfDictGetOrNewDict(doc, pageObj, ASAtomFromString("KRVS_Tools"),
-                                           {.indirect = true, .sizeHint = 4});
+        CosObj tools = pdfToolsRecordMade(doc, pageObj, {.indirect = true, .sizeHint = 4});
         CosObj record = CosNewDict(doc, false, 9);
         pdfDictPut(record, "Version", cosnames::newString(doc, kProgramVersion));
         putInt(doc, record, "TV", trapVersion);

@@ -8,6 +8,7 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_ext_gs_object.h"
 #include "pdf/cos/pdf_obj_set.h"
+#include "pdf/cos/tools_record.h"
 
 namespace {
 
@@ -197,8 +198,7 @@ bool PDFResObj::shareCached(PDDoc doc, const char* category, OwnObject ownObject
     DURING
     CosDoc cos = PDDocGetCosDoc(doc);
     CosObj pageObj = PDPageGetCosObj(page);
-    CosObj tools = pdfDictGetOrNewDict(cos, pageObj, ASAtomFromString("KRVS_Tools"),
-                                       {.indirect = true, .sizeHint = 1});
+    CosObj tools = pdfToolsRecordMade(cos, pageObj, {.indirect = true, .sizeHint = 1});
     CosObj cache = pdfDictGetOrNewDict(cos, tools, ASAtomFromString("Cache"), {.sizeHint = 2});
     CosObj list = pdfDictGetOrNewArray(cos, cache, ASAtomFromString(category), {.sizeHint = 2});
     const ASTArraySize n = CosArrayLength(list);

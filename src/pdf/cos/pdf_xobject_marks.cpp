@@ -13,6 +13,7 @@
 #include "pdf/cos/pdf_obj_set.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/cos/tools_record.h"
 
 namespace {
 
@@ -66,12 +67,7 @@ CosObj tools(CosObj obj) {
 }
 
 CosObj toolsForWriting(CosObj obj) {
-    CosObj t = tools(obj);
-    if (isDict(t))
-        return t;
-    t = CosNewDict(CosObjGetDoc(obj), true, 1);
-    pdfDictPut(obj, "KRVS_Tools", t);
-    return t;
+    return pdfToolsRecordMade(CosObjGetDoc(obj), obj, {.indirect = true, .sizeHint = 1});
 }
 
 int originCode(const char* text, const char* key) {

@@ -18,6 +18,7 @@
 #include "pdf/cos/pdf_writer.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/font_encodings.h"
@@ -695,7 +696,7 @@ void CFF2Converter::writeResources(CosDoc doc, CosObj resources, const Block& bl
 }
 
 void CFF2Converter::storeText(CosDoc doc, CosObj page) {
-    CosObj tools = pdfDictGetOrNewDict(doc, page, atom("KRVS_Tools"), {.sizeHint = 2});
+    CosObj tools = pdfToolsRecordMade(doc, page, {.sizeHint = 2});
     CosObj stream = pdfNewTextStream(doc, original_.data(), original_.size(), StreamPacking::Flate);
     const char version[] = "21.00.018";
     pdfDictPut(CosStreamDict(stream), "Version",

@@ -15,6 +15,7 @@
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_writer.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/pdf_font.h"
@@ -303,11 +304,7 @@ bool finishChartPage(PDFContentBuf& buffer, PDDoc doc, int32_t n, PDFFont& title
     CosObj contents = pdfNewStreamFrom(cos, stm, StreamBytes::Decoded, attrs, CosNewNull(), -1);
     pdfDictPut(pageObj, "Contents", contents);
     buffer.reset();
-    CosObj tools = dictGet(pageObj, "KRVS_Tools");
-    if (CosObjGetType(tools) != CosDict) {
-        tools = CosNewDict(cos, true, 2);
-        pdfDictPut(pageObj, "KRVS_Tools", tools);
-    }
+    CosObj tools = pdfToolsRecordMade(cos, pageObj, {.indirect = true, .sizeHint = 2});
     CosObj chart = CosNewDict(cos, false, 7);
     pdfDictPut(chart, "Version", CosNewString(cos, false, "21.00.018", 9));
     pdfDictPut(chart, "NCol", CosNewInteger(cos, false, columns));

@@ -15,6 +15,7 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
@@ -727,8 +728,7 @@ bool PDFTool::storePrivateOutputIntent(const char* profilePath) {
     if (CosObjGetType(root) == CosDict) {
         CosObj info =
             pdfDictGetOrNewDict(cos, root, atom("PieceInfo"), {.indirect = true, .sizeHint = 2});
-        CosObj tools =
-            pdfDictGetOrNewDict(cos, info, atom("KRVS_Tools"), {.indirect = true, .sizeHint = 2});
+        CosObj tools = pdfToolsRecordMade(cos, info, {.indirect = true, .sizeHint = 2});
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);

@@ -13,6 +13,7 @@
 #include "pdf/cos/pdf_view_image.h"
 #include "pdf/cos/pdf_ximage.h"
 #include "pdf/cos/pixel_buffer.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool_util.h"
 
 namespace {
@@ -102,8 +103,8 @@ bool PDFTool::compareRenderedPage(int32_t n, PDFTool& other, int32_t m, const ch
                 CosDictPutKeyString(attrs, "NPix", CosNewInteger(cos, false, count));
                 // The version views make the dictionary; an image read from the page's own
                 // thumbnail may come without it.
-                CosObj tools = pdfDictGetOrNewDict(cos, page.obj(), atom("KRVS_Tools"),
-                                                   {.indirect = true, .sizeHint = 4});
+                CosObj tools =
+                    pdfToolsRecordMade(cos, page.obj(), {.indirect = true, .sizeHint = 4});
                 CosDictPutKeyString(tools, "Difference", image);
             }
             HANDLER

@@ -12,6 +12,7 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 
@@ -94,8 +95,7 @@ bool PDFTool::appendContentStream(CosDoc doc, PDPage page, const char* text, siz
         doc, text, length, length >= kFlateThreshold ? StreamPacking::Flate : StreamPacking::Plain);
     CosArrayInsert(contents, CosArrayLength(contents), stream);
     if (inkName && *inkName) {
-        CosObj tools = pdfDictGetOrNewDict(doc, pageObj, atom("KRVS_Tools"),
-                                           {.indirect = true, .sizeHint = 4});
+        CosObj tools = pdfToolsRecordMade(doc, pageObj, {.indirect = true, .sizeHint = 4});
         CosObj varnish = pdfDictGetOrNewDict(doc, tools, atom("Varnish"), {.sizeHint = 2});
         CosObj inks = dictGet(varnish, "Inks");
         if (CosObjGetType(inks) != CosArray) {

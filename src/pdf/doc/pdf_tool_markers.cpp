@@ -11,6 +11,7 @@
 
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_xobject.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool_util.h"
 
 using namespace cosnames;
@@ -248,11 +249,7 @@ bool PDFTool::setDocID(uint32_t id, const char* key) {
         pieceInfo = CosNewDict(cos, false, 1);
         pdfDictPut(root, "PieceInfo", pieceInfo);
     }
-    CosObj tools = dictGet(pieceInfo, "KRVS_Tools");
-    if (CosObjGetType(tools) != CosDict) {
-        tools = CosNewDict(cos, false, 2);
-        pdfDictPut(pieceInfo, "KRVS_Tools", tools);
-    }
+    CosObj tools = pdfToolsRecordMade(cos, pieceInfo, {.sizeHint = 2});
     const std::string date = pdfLocalDate();
     if (!date.empty())
         pdfDictPut(tools, "LastModified", newString(cos, date));

@@ -15,6 +15,7 @@
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_xobject.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/placed_font_tags.h"
@@ -60,8 +61,7 @@ CosObj formCache(PDDoc doc, bool create) {
         CosObj cache = dictGet(tools, "XCache");
         return CosObjGetType(cache) == CosDict ? cache : CosNewNull();
     }
-    CosObj tools =
-        pdfDictGetOrNewDict(cos, pageObj, atom("KRVS_Tools"), {.indirect = true, .sizeHint = 4});
+    CosObj tools = pdfToolsRecordMade(cos, pageObj, {.indirect = true, .sizeHint = 4});
     return pdfDictGetOrNewDict(cos, tools, atom("XCache"), {.indirect = true, .sizeHint = 4});
 }
 

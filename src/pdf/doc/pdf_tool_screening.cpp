@@ -15,6 +15,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_halftone.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/content_buffer.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/screening_params.h"
@@ -181,8 +182,7 @@ bool PDFTool::writeScreeningInfo(int32_t n, const ScreeningParams* const params[
     for (int g = 0; g < kScreenGroups; ++g)
         if (params[g])
             pdfDictPut(screening, kGroupNames[g], groupDict(cos, *params[g], tables[g]));
-    CosObj tools =
-        pdfDictGetOrNewDict(cos, page.obj(), ASAtomFromString("KRVS_Tools"), {.sizeHint = 2});
+    CosObj tools = pdfToolsRecordMade(cos, page.obj(), {.sizeHint = 2});
     screeningCarryKept(dictGet(tools, "Screening"), screening);
     pdfDictPut(tools, "Screening", screening);
     HANDLER

@@ -13,6 +13,7 @@
 #include "base/any_info.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/sheet_item.h"
 
@@ -31,11 +32,7 @@ struct SheetItems {
 // order is set (order: an integer; pair: [low high kind]); the sheet's CIP3 data goes.
 void markCutPage(CosDoc cos, CosObj page, bool keepSheet, const int32_t* pair, int32_t order,
                  int fold) {
-    CosObj tools = dictGet(page, "KRVS_Tools");
-    if (CosObjGetType(tools) != CosDict) {
-        tools = CosNewDict(cos, false, 2);
-        pdfDictPut(page, "KRVS_Tools", tools);
-    }
+    CosObj tools = pdfToolsRecordMade(cos, page, {.sizeHint = 2});
     CosObj sheet = dictGet(tools, "Sheet");
     if (keepSheet) {
         if (CosObjGetType(sheet) == CosArray && CosArrayLength(sheet) > 0) {

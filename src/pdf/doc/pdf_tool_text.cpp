@@ -12,6 +12,7 @@
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_writer.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_cjk_text.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
@@ -33,8 +34,7 @@ std::string latinFontKey(const char* name, bool winAnsi) {
 // The first-page font cache.
 CosObj fontCache(CosDoc doc, PDDoc pd) {
     PageHolder first(pd, 0);
-    CosObj tools = pdfDictGetOrNewDict(doc, first.obj(), atom("KRVS_Tools"),
-                                       {.indirect = true, .sizeHint = 4});
+    CosObj tools = pdfToolsRecordMade(doc, first.obj(), {.indirect = true, .sizeHint = 4});
     return pdfDictGetOrNewDict(doc, tools, atom("Fonts"), {.sizeHint = 4});
 }
 

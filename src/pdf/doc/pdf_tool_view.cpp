@@ -16,6 +16,7 @@
 #include "pdf/cos/page_render.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool_util.h"
 
 using namespace cosnames;
@@ -121,8 +122,7 @@ bool pdfRenderViewImage(CosDoc doc, PDPage page, double resolution, int maxPix,
         CosDictPutKeyString(dict, "Mask", intArray(doc, colour, 3, 2));
     }
     CosObj image = pdfNewStreamFromBytes(doc, buffer.data(), length, StreamBytes::Decoded, dict);
-    CosObj tools =
-        pdfDictGetOrNewDict(doc, pageObj, atom("KRVS_Tools"), {.indirect = true, .sizeHint = 4});
+    CosObj tools = pdfToolsRecordMade(doc, pageObj, {.indirect = true, .sizeHint = 4});
     CosDictPutKeyString(tools, "ViewImage", image);
     return true;
 }

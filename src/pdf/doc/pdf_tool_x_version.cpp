@@ -16,6 +16,7 @@
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_content_buf.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/content_buffer.h"
 #include "pdf/doc/page_graphics.h"
 #include "pdf/doc/page_reach.h"
@@ -151,7 +152,7 @@ void writeVersionRecord(CosDoc cos, CosObj pageObj, bool base, int mode,
                         const VersionOptions& options, int order, const VersionInkList& list,
                         const char* versionName) {
     pdfDictRemove(pageObj, "Thumb");
-    CosObj tools = pdfDictGetOrNewDict(cos, pageObj, atom("KRVS_Tools"), {.sizeHint = 4});
+    CosObj tools = pdfToolsRecordMade(cos, pageObj, {.sizeHint = 4});
     for (const char* key : {"ViewImage", "ViewThumb", "Thumbs"})
         pdfDictRemove(tools, key);
     CosObj version = CosNewDict(cos, false, 9);

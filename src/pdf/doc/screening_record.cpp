@@ -10,6 +10,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool_util.h"
 
 using namespace cosnames;
@@ -150,7 +151,7 @@ bool ScreenedPageKeep::record() {
     if (CosObjGetType(contents_) == CosNull ||
         !screenKeepDigest(dictGet(page_, "Contents"), digest))
         return false;
-    CosObj tools = pdfDictGetOrNewDict(doc_, page_, atom("KRVS_Tools"), {.sizeHint = 2});
+    CosObj tools = pdfToolsRecordMade(doc_, page_, {.sizeHint = 2});
     CosObj record = pdfDictGetOrNewDict(doc_, tools, atom("Screening"), {.sizeHint = 8});
     pdfDictPut(record, "SaveContents", contents_);
     if (CosObjGetType(resources_) != CosNull)

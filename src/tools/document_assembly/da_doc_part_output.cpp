@@ -11,6 +11,7 @@
 #include "color/s_color.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool.h"
 #include "tools/document_assembly/da_doc_part.h"
 #include "tools/document_assembly/da_host_file.h"
@@ -287,8 +288,8 @@ bool DADocPart::WritePageInfo(PDFTool& output, int32_t page, int position, int s
     DURING
     PDPage pg = PDDocAcquirePage(output.getPDDoc(), page);
     try {
-        CosObj tools = pdfDictGetOrNewDict(cos, PDPageGetCosObj(pg), atom("KRVS_Tools"),
-                                           {.indirect = true, .sizeHint = 4});
+        CosObj tools =
+            pdfToolsRecordMade(cos, PDPageGetCosObj(pg), {.indirect = true, .sizeHint = 4});
         CosObj rec = CosNewDict(cos, true, 8);
         CosDictPut(tools, atom("DocPart"), rec);
         const char* type = source == kBlank    ? "Blank"

@@ -9,6 +9,7 @@
 #include "base/any_progress.h"
 #include "base/config_file.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool.h"
 #include "tools/document_assembly/da_doc_part.h"
 #include "tools/document_assembly/da_montage.h"
@@ -84,8 +85,7 @@ bool DAMontage::WriteToDocument(PDDoc doc) const {
     DURING
     CosDoc cos = PDDocGetCosDoc(doc);
     DAPageHold page(doc, 0);
-    CosObj tools =
-        pdfDictGetOrNewDict(cos, page.obj(), atom("KRVS_Tools"), {.indirect = true, .sizeHint = 4});
+    CosObj tools = pdfToolsRecordMade(cos, page.obj(), {.indirect = true, .sizeHint = 4});
     CosObj attrs = CosNewDict(cos, false, 5);
     CosDictPut(attrs, atom("Filter"), newName(cos, "FlateDecode"));
     CosDictPut(attrs, atom("Version"), newString(cos, "21.00.018"));

@@ -22,6 +22,7 @@
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_halftone.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/report_page_writer.h"
@@ -104,11 +105,7 @@ bool PDFReport::markReportDocument(PDFTool& report) {
     DURING
     CosDoc doc = report.getCosDoc();
     PageHolder page(report.getPDDoc(), 0);
-    CosObj tools = pdfDictGet(page.obj(), "KRVS_Tools");
-    if (CosObjGetType(tools) != CosDict) {
-        tools = CosNewDict(doc, true, 4);
-        pdfDictPut(page.obj(), "KRVS_Tools", tools);
-    }
+    CosObj tools = pdfToolsRecordMade(doc, page.obj(), {.indirect = true, .sizeHint = 4});
     if (CosObjGetType(pdfDictGet(tools, "Informer")) != CosDict) {
         CosObj informer = CosNewDict(doc, false, 4);
         pdfDictPut(informer, "Version",

@@ -11,6 +11,7 @@
 #include "base/text_convert.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 
@@ -397,11 +398,7 @@ bool PreflightProfile::writeToDocument(PDFTool& tool) const {
     DURING
     CosDoc doc = tool.getCosDoc();
     PageHolder page(tool.getPDDoc(), 0);
-    CosObj tools = pdfDictGet(page.obj(), "KRVS_Tools");
-    if (CosObjGetType(tools) != CosDict) {
-        tools = CosNewDict(doc, true, 4);
-        pdfDictPut(page.obj(), "KRVS_Tools", tools);
-    }
+    CosObj tools = pdfToolsRecordMade(doc, page.obj(), {.indirect = true, .sizeHint = 4});
     CosObj informer = pdfDictGet(tools, "Informer");
     if (CosObjGetType(informer) != CosDict) {
         informer = CosNewDict(doc, false, 4);

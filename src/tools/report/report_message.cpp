@@ -9,6 +9,7 @@
 #include "base/code_page.h"
 #include "base/text_convert.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "tools/report/preflight_profile.h"
@@ -394,10 +395,7 @@ bool ReportMessageStore::writePage(PDFTool& doc, int i) {
             pdfDictRemove(tools, "Report");
         return true;
     }
-    if (CosObjGetType(tools) != CosDict) {
-        tools = CosNewDict(cos, true, 4);
-        pdfDictPut(pageObj, "KRVS_Tools", tools);
-    }
+    tools = pdfToolsRecordMade(cos, pageObj, {.indirect = true, .sizeHint = 4});
     CosObj report = CosNewDict(cos, false, 5);
     if (i == 0) {
         pdfDictPut(report, "Version", CosNewString(cos, false, "21.00.018", 9));
