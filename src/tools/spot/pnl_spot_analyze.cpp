@@ -217,6 +217,10 @@ bool PnlSpotAnalyze::LeavePage() {
 
 void PnlSpotAnalyze::UpdateValues() {
     RefreshGrid();
+    ShowSelection();
+}
+
+void PnlSpotAnalyze::ShowSelection() {
     ShowEntries();
     ShowSwatch();
     DrawCompareSwatch();

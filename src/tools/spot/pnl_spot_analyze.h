@@ -59,6 +59,9 @@ public:
     // cannot show is warned about, at most once and replacing the warning this drew before.
     void DrawCompareSwatch();
     void MarkSelectedRows();
+    // What the selected rows show: their entries, the swatch beside the computed colour, and
+    // the controls they enable.
+    void ShowSelection();
     // The result colours of the selected rows, in the order of the selection, offered to the
     // colour-table editor for insertion into one of the user's tables.
     void ExportSelectedColours();

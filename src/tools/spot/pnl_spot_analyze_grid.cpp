@@ -330,10 +330,7 @@ void PnlSpotAnalyze::ClickRow(int r, ControlKey controlKey, ShiftKey shiftKey) {
         if (selected_.Index(r) == wxNOT_FOUND)
             selected_.Add(r);
     }
-    ShowEntries();
-    ShowSwatch();
-    DrawCompareSwatch();
-    UpdateControls(ControlsUpdate::Partial);
+    ShowSelection();
 }
 
 void PnlSpotAnalyze::OnCellLeftClick(wxGridEvent& event) {
@@ -344,20 +341,14 @@ void PnlSpotAnalyze::OnCellLeftClick(wxGridEvent& event) {
         selected_.Clear();
         selected_.Add(r);
         m_gridAnalysis->SelectRow(r, false);
-        ShowEntries();
-        ShowSwatch();
-        DrawCompareSwatch();
-        UpdateControls(ControlsUpdate::Partial);
+        ShowSelection();
         event.Skip();
         return;
     }
     if (removing) {
         // The grid takes the row out of its selection itself.
         selected_.Remove(r);
-        ShowEntries();
-        ShowSwatch();
-        DrawCompareSwatch();
-        UpdateControls(ControlsUpdate::Partial);
+        ShowSelection();
         event.Skip();
         return;
     }
@@ -371,10 +362,7 @@ void PnlSpotAnalyze::SelectAllRows() {
     for (int r = 0; r < m_gridAnalysis->GetNumberRows(); ++r)
         if (m_gridAnalysis->IsInSelection(r, 0))
             selected_.Add(r);
-    ShowEntries();
-    ShowSwatch();
-    DrawCompareSwatch();
-    UpdateControls(ControlsUpdate::Partial);
+    ShowSelection();
 }
 
 void PnlSpotAnalyze::OnGridChar(wxKeyEvent& event) {
