@@ -54,45 +54,9 @@ TrapParams::TrapParams() {
     set({});
 }
 
-TrapParams::TrapParams(const TrapParams& o) {
-    *this = o;
-}
-
-TrapParams& TrapParams::operator=(const TrapParams& o) {
-    if (this == &o)
-        return *this;
-    ObjGraphic* keep = zone_;
-    zone_ = nullptr;
-    Reso = o.Reso;
-    WidthX = o.WidthX;
-    WidthY = o.WidthY;
-    BlackFontSize = o.BlackFontSize;
-    FontSize = o.FontSize;
-    FontScale = o.FontScale;
-    BlackScale = o.BlackScale;
-    Miter = o.Miter;
-    LineSplit = o.LineSplit;
-    OpStrokeWidth = o.OpStrokeWidth;
-    LineWidth = o.LineWidth;
-    LineScale = o.LineScale;
-    MaxContentSize = o.MaxContentSize;
-    MaxObjectNumber = o.MaxObjectNumber;
-    MaxTrapTime = o.MaxTrapTime;
-    CheckContentSize = o.CheckContentSize;
-    CheckObjectNumber = o.CheckObjectNumber;
-    CheckTrapTime = o.CheckTrapTime;
-    Cangle = o.Cangle;
-    TOP = o.TOP;
-    MiteredCorners = o.MiteredCorners;
-    ClippedChokes = o.ClippedChokes;
-    CenterLine = o.CenterLine;
-    OpStroke = o.OpStroke;
-    OpGraphic = o.OpGraphic;
-    BitmapGra = o.BitmapGra;
-    zone_ = keep;
-    setZone(o.zone_);
-    return *this;
-}
+// The zone is a shared reference: a copy holds one of its own.
+TrapParams::TrapParams(const TrapParams& o) = default;
+TrapParams& TrapParams::operator=(const TrapParams& o) = default;
 
 TrapParams::TrapParams(const ConfigFile& file, bool* ok) : TrapParams() {
     const bool read = readKeyFile(file);
@@ -104,9 +68,7 @@ TrapParams::TrapParams(const JSONObject* json) : TrapParams() {
     readJSON(json);
 }
 
-TrapParams::~TrapParams() {
-    Object::Release(zone_);
-}
+TrapParams::~TrapParams() = default;
 
 void TrapParams::set(const Values& v) {
     Reso = v.reso;
@@ -135,11 +97,8 @@ void TrapParams::set(const Values& v) {
 }
 
 ObjGraphic* TrapParams::setZone(ObjGraphic* zone) {
-    if (zone)
-        zone->Retain();
-    Object::Release(zone_);
-    zone_ = zone;
-    return zone_;
+    zone_ = ObjRef<ObjGraphic>::retain(zone);
+    return zone_.get();
 }
 
 bool TrapParams::isEqual(const TrapParams& o) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/key_set_check.h"
+#include "base/object.h"
 
 class ConfigFile;
 class JSONDict;
@@ -49,7 +50,7 @@ public:
     void set(const Values& values);
     // Retains the new zone and releases the old; returns it.
     ObjGraphic* setZone(ObjGraphic* zone);
-    ObjGraphic* zone() const { return zone_; }
+    ObjGraphic* zone() const { return zone_.get(); }
     bool isEqual(const TrapParams& other) const;
 
     void readJSON(const JSONObject* json);
@@ -85,7 +86,7 @@ public:
     bool BitmapGra = true;
 
 private:
-    ObjGraphic* zone_ = nullptr;
+    ObjRef<ObjGraphic> zone_;
 };
 
 // Loads a trap set file (JSON when the extension is "json", else a key file); both outputs are
