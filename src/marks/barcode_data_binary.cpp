@@ -162,7 +162,7 @@ bool BarcodeDataEberle::SetBarHeight(double height) {
     return std::fabs(height - barHeight_) <= 0.01;
 }
 
-int BarcodeDataBinary::FindBarAt(double x) const {
+bool BarcodeDataBinary::OffsetToBars(double& x) const {
     const double h = GetSymbolHeight(), t = triangleDistance_, mw = moduleWidth_;
     x -= GetLeftSpace(TextSpace::Included);
     if (cornerMarks_ || rectFrame_)
@@ -170,7 +170,11 @@ int BarcodeDataBinary::FindBarAt(double x) const {
     if (startTriangle_)
         x -= h + t;
     const double w = GetSymbolWidth() - (startTriangle_ ? h + t : 0) - (endTriangle_ ? h + t : 0);
-    if (x < -0.4 * mw || x > w + 0.4 * mw)
+    return !(x < -0.4 * mw || x > w + 0.4 * mw);
+}
+
+int BarcodeDataBinary::FindBarAt(double x) const {
+    if (!OffsetToBars(x))
         return -1;
     const std::string p = Pattern();
     const double g = GetBarGap();
@@ -186,15 +190,9 @@ int BarcodeDataBinary::FindBarAt(double x) const {
 }
 
 int BarcodeDataEberle::FindBarAt(double x) const {
-    const double h = GetSymbolHeight(), t = triangleDistance_, mw = moduleWidth_;
-    x -= GetLeftSpace(TextSpace::Included);
-    if (cornerMarks_ || rectFrame_)
-        x -= frameSize_;
-    if (startTriangle_)
-        x -= h + t;
-    const double w = GetSymbolWidth() - (startTriangle_ ? h + t : 0) - (endTriangle_ ? h + t : 0);
-    if (x < -0.4 * mw || x > w + 0.4 * mw)
+    if (!OffsetToBars(x))
         return -1;
+    const double mw = moduleWidth_;
     // The reference bar, then per digit a gap before its bar.
     double edge = mw;
     int index = 0;

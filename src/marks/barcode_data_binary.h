@@ -71,6 +71,9 @@ protected:
         bool bijective;
     };
     explicit BarcodeDataBinary(const Params& params);
+    // x from the left edge of the first bar (past the text space, the frame and the start
+    // triangle); false where x lies more than 0.4 of a module before or past the bars.
+    bool OffsetToBars(double& x) const;
     // Default, least and fixed heights of the class's bars.
     virtual double DefaultBarHeight() const { return 17.007874015748033; }
     virtual double MinBarHeight() const { return 1.1338582677165356; }
