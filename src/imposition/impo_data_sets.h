@@ -248,6 +248,8 @@ public:
     // every sheet's records. Off for the editor, which shows, edits and writes its result
     // again after a save.
     bool releaseWrittenSheets = false;
+    // The page a content object names, moved on by its page step (each write of a result).
+    static void stepPageCounter(PlacedObjectRec& o);
     // The engine that owns this writer (set by the engine; a writer of the editor has none);
     // the layout step reads its cancel flag once per sheet.
     ZovuZarovo* pOwnerEngine = nullptr;
@@ -272,6 +274,29 @@ private:
     void createMarkFile(ImpoFileRef& e, ImpoDataRec& params, JobDataRec& job, ImpoOutputRec& result,
                         const std::wstring& colour, bool sortColours);
     bool cancelled() const;
+    // The result a save writes from: the caller's own where it lets the result go, else a
+    // copy made once per save, so that nothing a save records in it (the marks layer's page
+    // in place of each surface's marks, the layer as the result's one file, the files it
+    // made, the names it gave) is read by the next save or by whatever shows the result.
+    class SavedResult {
+    public:
+        SavedResult(ImpoDataWriter& writer, ImpoOutputRec& result);
+        ~SavedResult();
+        SavedResult(const SavedResult&) = delete;
+        SavedResult& operator=(const SavedResult&) = delete;
+        ImpoOutputRec& get() { return copy_ ? *copy_ : result_; }
+        // After a save that wrote the layout: the caller's result keeps the one thing a save
+        // is meant to leave in it, its page counters stepped (a record page going through its
+        // document with every write of the same result).
+        void written(bool layout);
+
+    private:
+        ImpoDataWriter& writer_;
+        ImpoOutputRec& result_;
+        std::unique_ptr<ImpoOutputRec> copy_;
+    };
+    // Set while a save writes from its copy: its steps write from the same one.
+    bool savingCopy_ = false;
 };
 
 // The imposition parameters of a run, beside the job-ticket data of DataIn.

@@ -124,14 +124,16 @@ int32_t ImpoDataWriter::put(OSPath path, ImpoDataRec* params, JobDataRec* job,
             if (!params || !job) {
                 missingInput();
             } else if (!path.getPath().empty()) {
+                SavedResult saved(*this, *result);
                 TicketOpening opening = TicketOpening::OpenedHere;
                 if (impoWantsMarks(*params)) {
-                    putMarks(path, *params, *job, *result, Ticket::LeftOpen);
+                    putMarks(path, *params, *job, saved.get(), Ticket::LeftOpen);
                     opening = TicketOpening::LeftOpen;
                 }
-                status = putResult(path, *result, *params, *job, opening,
+                status = putResult(path, saved.get(), *params, *job, opening,
                                    {.layout = writeLayout, .marksLayer = true, .appe = true},
                                    OSPath::getTempPath().getPath(), TicketReference::Closed);
+                saved.written(writeLayout);
             } else if (createMarks) {
                 status = putMarks(OSPath(), *params, *job, *result, Ticket::SavedAndClosed);
             }

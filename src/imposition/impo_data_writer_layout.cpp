@@ -93,9 +93,9 @@ struct ImpoSignatureRecords {
 class ImpoLayoutWrite {
 public:
     ImpoLayoutWrite(ImpoDataWriter& writer, KvPDF_Writer& w, ImpoOutputRec& result, JobDataRec& job,
-                    bool writeLayout, bool useMarksLayer, std::wstring marksFolderText,
-                    bool writeAPPEParameters)
-        : writer_(writer), w_(w), result_(result), job_(job), renderer_(job.Renderer),
+                    RendererParamsRec& renderer, bool writeLayout, bool useMarksLayer,
+                    std::wstring marksFolderText, bool writeAPPEParameters)
+        : writer_(writer), w_(w), result_(result), job_(job), renderer_(renderer),
           writeLayout_(writeLayout), useMarksLayer_(useMarksLayer),
           writeAPPEParameters_(writeAPPEParameters), layerNeeded_(impoMarksLayerNeeded(result)),
           location_(std::move(marksFolderText)), path_(location_) {}
@@ -182,7 +182,11 @@ void ImpoLayoutWrite::makeMarksLayer() {
     // save that fails leaves the layer it had.
     const OSPath file =
         writer_.stagedFiles && !layer.getPath().empty() ? writer_.stagedFiles->stage(layer) : layer;
-    if (file.getPath().empty() || !w_.createMarksPDF(result_, WString(file.getPath())))
+    // A save writes from a copy of a result its caller keeps (SavedResult): the mark documents
+    // held in memory stay with the records that made them.
+    const auto held = writer_.releaseWrittenSheets ? KvPDFTool::HeldDocuments::Closed
+                                                   : KvPDFTool::HeldDocuments::Kept;
+    if (file.getPath().empty() || !w_.createMarksPDF(result_, WString(file.getPath()), held))
         // The ticket must not name a layer that is not there: the write stops before it is
         // saved.
         throwEngineError(L"createMarksPDF() failed for " + layer.getPath(), kLayoutPut, __LINE__);
@@ -331,9 +335,7 @@ void ImpoLayoutWrite::putContentObject(PlacedObjectRec& o, const WString& sigNam
     const double* clip = o.clipRect;
     const auto clipped = clip[0] < clip[2] && clip[1] < clip[3] ? KvPDF_Writer::ClipBox::Given
                                                                 : KvPDF_Writer::ClipBox::None;
-    const int64_t counter = int64_t(o.Details.resolvedPage) + o.Details.pageStep;
-    if (counter >= 0 && counter <= std::numeric_limits<int32_t>::max())
-        o.Details.resolvedPage = static_cast<int32_t>(counter);
+    ImpoDataWriter::stepPageCounter(o);
     const int32_t page = o.Details.fixedPage >= 0 ? o.Details.fixedPage : o.Details.resolvedPage;
     w_.setJT_PlacedObject(0, page, o.ctm, 0, 0, clip, clipped, trim, -1, -1, WString());
 }
@@ -378,6 +380,12 @@ void ImpoLayoutWrite::putMarkDocuments() {
 }
 
 } // namespace
+
+void ImpoDataWriter::stepPageCounter(PlacedObjectRec& o) {
+    const int64_t counter = int64_t(o.Details.resolvedPage) + o.Details.pageStep;
+    if (counter >= 0 && counter <= std::numeric_limits<int32_t>::max())
+        o.Details.resolvedPage = static_cast<int32_t>(counter);
+}
 
 bool ImpoDataWriter::cancelled() const {
     return pOwnerEngine && pOwnerEngine->cancel.load();
@@ -441,10 +449,13 @@ int32_t ImpoDataWriter::putLayout(KvPDF_Writer& w, ImpoOutputRec& result, ImpoDa
     OSSingleLock lock(writerLock(), OSSingleLock::Acquire::Now);
     bool layoutWritten = false;
     ImpoLayoutParams& L = params.PrintLayout;
-    RendererParamsRec& renderer = job.Renderer;
+    // The renderer's records as this write completes them (the colour management system, the
+    // colorant control read back from the ticket once written): the job's stay as they are, or
+    // the next write of the job found them completed and wrote what the first did not.
+    RendererParamsRec renderer = job.Renderer;
     if (job.vDocuments.empty())
         writeContentsFiles = false;
-    ImpoLayoutWrite layout(*this, w, result, job, writeLayout, useMarksLayer,
+    ImpoLayoutWrite layout(*this, w, result, job, renderer, writeLayout, useMarksLayer,
                            std::move(marksFolderText), writeAPPEParameters);
 
     std::vector<ImpoSignatureRec>& signatures = result.PrintLayout.vSignatures;

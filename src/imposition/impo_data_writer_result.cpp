@@ -45,6 +45,30 @@ void openResultTicket(KvPDF_Writer& w, const OSPath& path, JobDataRec& job,
 
 } // namespace
 
+ImpoDataWriter::SavedResult::SavedResult(ImpoDataWriter& writer, ImpoOutputRec& result)
+    : writer_(writer), result_(result) {
+    if (writer.releaseWrittenSheets || writer.savingCopy_)
+        return;
+    copy_ = std::make_unique<ImpoOutputRec>(result);
+    writer.savingCopy_ = true;
+}
+
+void ImpoDataWriter::SavedResult::written(bool layout) {
+    if (!copy_ || !layout)
+        return;
+    for (ImpoSignatureRec& s : result_.PrintLayout.vSignatures)
+        for (ImpoSheetRec& h : s.vSheets)
+            for (ImpoSurfaceRec* side : {&h.Front, &h.Back})
+                for (PlacedObjectRec& o : side->vPlacedObjects)
+                    if (o.markFlag == 0 && o.active)
+                        stepPageCounter(o);
+}
+
+ImpoDataWriter::SavedResult::~SavedResult() {
+    if (copy_)
+        writer_.savingCopy_ = false;
+}
+
 OSCriticalSection& ImpoDataWriter::writerLock() {
     static OSCriticalSection lock;
     return lock;
@@ -78,9 +102,12 @@ int32_t ImpoDataWriter::put(const OSPath& path, ImpoOutputRec& result, ImpoDataR
                      reference);
 }
 
-int32_t ImpoDataWriter::putResult(const OSPath& path, ImpoOutputRec& result, ImpoDataRec& params,
-                                  JobDataRec& job, TicketOpening opening, ResultParts parts,
-                                  std::wstring markFolder, TicketReference reference) {
+int32_t ImpoDataWriter::putResult(const OSPath& path, ImpoOutputRec& callersResult,
+                                  ImpoDataRec& params, JobDataRec& job, TicketOpening opening,
+                                  ResultParts parts, std::wstring markFolder,
+                                  TicketReference reference) {
+    SavedResult saved(*this, callersResult);
+    ImpoOutputRec& result = saved.get();
     const bool openTicket = opening == TicketOpening::OpenedHere;
     const bool keepDocumentReference = reference == TicketReference::KeptInJob;
     constexpr const char* kName = "ImpoDataWriter::put";
@@ -126,6 +153,7 @@ int32_t ImpoDataWriter::putResult(const OSPath& path, ImpoOutputRec& result, Imp
         job.reference = w.jdfDoc;
     if (job.reference == nullptr && !path.getPath().empty())
         saveAndClose(path, kName, "Unable to close JobTicket (Currently ImpoOut.jtf in use ?)");
+    saved.written(parts.layout);
     return 1;
 }
 
@@ -158,10 +186,12 @@ int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoDataRec& params, const 
     return 0;
 }
 
-int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoOutputRec& result, ImpoDataRec& params,
-                                 JobDataRec& job, TicketCreation creation, MarksStep marks,
-                                 int32_t marksLayer, TicketReference reference, int32_t writeLayout,
-                                 int32_t appe) {
+int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoOutputRec& callersResult,
+                                 ImpoDataRec& params, JobDataRec& job, TicketCreation creation,
+                                 MarksStep marks, int32_t marksLayer, TicketReference reference,
+                                 int32_t writeLayout, int32_t appe) {
+    SavedResult saved(*this, callersResult);
+    ImpoOutputRec& result = saved.get();
     const bool newTicket = creation == TicketCreation::Always;
     const bool marksFirst = marks == MarksStep::First;
     constexpr const char* kName = "ImpoDataWriter::putToJDF";
@@ -201,6 +231,7 @@ int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoOutputRec& result, Impo
         putResult(path, result, params, job, TicketOpening::OpenedHere,
                   {.layout = writeLayout != 0, .marksLayer = marksLayer != 0, .appe = appe != 0},
                   layout.outputPath.getPath(), reference);
+        saved.written(writeLayout != 0);
     } catch (const MarkFileException&) {
         throw;
     } catch (const UPException& e) {

@@ -466,7 +466,7 @@ void KvPDFTool::sortUsedColors(std::vector<ImpoColorant>& colors) {
     colors = std::move(sorted);
 }
 
-int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
+int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path, HeldDocuments held) {
     constexpr const char* kName = "KvPDFTool::createMarksPDF";
     DBG_TRACE_SCOPE(kName);
     AnyInfo info;
@@ -599,6 +599,6 @@ int KvPDFTool::createMarksPDF(ImpoOutputRec& result, const char* path) {
     DBG_TRACE(DBG::LEVEL_INFO, kName,
               "Successfully created "
                   << n << " pages in Marks layer file: " << DBG::narrow(path ? path : ""));
-    release(true);
+    release(held == HeldDocuments::Closed);
     return n;
 }

@@ -33,12 +33,16 @@ public:
     // file Details.texts[2] / texts[1], else its localPath), each clipped and placed. Each such
     // surface's marks become one reference to its page (the content objects all stay) as soon
     // as the page is made, so the marks are let go while the layer grows; the layer is saved to
-    // path and the mark documents held in memory are closed, their handles cleared. The page
+    // path and the mark documents held in memory are closed, their handles cleared (Kept: they
+    // stay open, as a save keeps them that writes from a copy of the result, whose records
+    // name them still). The page
     // count, or -1 and no file at path: with the result unchanged when a mark document is
     // missing or cannot be opened, a mark names no document or page of one, no surface has
     // marks or no file can be made in path's folder; when the host fails while the pages are
     // made or saved, the surfaces made so far keep only their references.
-    static int createMarksPDF(ImpoOutputRec& result, const char* path);
+    enum class HeldDocuments : bool { Closed, Kept };
+    static int createMarksPDF(ImpoOutputRec& result, const char* path,
+                              HeldDocuments held = HeldDocuments::Closed);
     // A new, empty document of the host that is never saved and outlives the facade.
     static std::unique_ptr<KvPDFTool> newHostDocument();
     // The PDF at source opened through the host; like a new host document it is never saved

@@ -31,10 +31,9 @@
 #include <vector>
 
 #include "jobticket/impo_output_rec.h"
+#include "jobticket/kv_pdf_tool.h"
 #include "jobticket/kvpdf_base.h"
 #include "marks_replacer/sheet_side.h"
-
-class KvPDFTool;
 
 // The marks layer entry's path in the Windows form: "/c/dir/f" becomes c:\dir\f and
 // "/srv/share/f" becomes \\srv\share\f (slashes turned to backslashes); out is kept for an
@@ -492,8 +491,10 @@ public:
     // this writer made and the result lists in vCreatedFiles are deleted and the layer becomes
     // the result's only file (localPath the file, spareText "application/pdf", pages 0 to
     // n - 1, Details: texts[0] the location, [1] the file name, [2] the folder). On failure
-    // the file list is emptied and the created files stay.
-    bool createMarksPDF(ImpoOutputRec& result, JDF::WString fileName);
+    // the file list is emptied and the created files stay. held: what becomes of the mark
+    // documents held in memory.
+    bool createMarksPDF(ImpoOutputRec& result, JDF::WString fileName,
+                        KvPDFTool::HeldDocuments held = KvPDFTool::HeldDocuments::Closed);
     // Deletes a file this writer made (the same path, device and inode); false otherwise.
     bool deleteCreatedFile(const std::string& path);
 

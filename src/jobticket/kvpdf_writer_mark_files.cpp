@@ -338,11 +338,12 @@ bool KvPDF_Writer::CreatePullLayMark(ImpoFileRef* record, const PullLayParams& p
                              });
 }
 
-bool KvPDF_Writer::createMarksPDF(ImpoOutputRec& result, WString fileName) {
+bool KvPDF_Writer::createMarksPDF(ImpoOutputRec& result, WString fileName,
+                                  KvPDFTool::HeldDocuments held) {
     constexpr const char* kName = "KvPDF_Writer::createMarksPDF";
     DBG_TRACE_SCOPE(kName);
     const std::string path = narrowPath(fileName);
-    const int n = KvPDFTool::createMarksPDF(result, path.c_str());
+    const int n = KvPDFTool::createMarksPDF(result, path.c_str(), held);
     if (n < 1) {
         DBG_TRACE(DBG::LEVEL_ERROR, kName, "Failed to create Marks layer file!");
         result.vFiles.clear();

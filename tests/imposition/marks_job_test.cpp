@@ -10,12 +10,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "jobticket/page_distribution.h"
 #include "jobticket/support/ticket_fixture.h"
+#include "jobticket/up_exception.h"
 #include "pdf/cos/support/cos_host.h"
 #include "support/test_support.h"
 
@@ -128,24 +130,30 @@ std::string ticketQuery(const char* what, const fs::path& ticket, const std::str
     return r.out;
 }
 
+// The job of eight numbered pages 2 x 2 with cut marks, the info line and a colour control
+// strip above the grid, its parameters read in the run's own parameter folder.
+void setUpTwoUpJob(const fs::path& dir, MarkJobInput& made) {
+    setUpMarkJob(dir, 8, 1300, 1800, made);
+    ImpoLayoutParams& L = made.in.params().PrintLayout;
+    const double spread[4] = {0, 0, 1300, 1800};
+    std::copy(spread, spread + 4, L.spreadBox);
+    L.stepDocsX = L.stepDocsY = 2;
+    L.sequentialStepRepeat = 0;
+    // The sheet is laid out in the exposing window, which the press's imaging area spans.
+    L.Marks.ColorBar.name = L"dstrip";
+    L.Marks.ColorBar.position[1] = 21;
+    const double imaging[4] = {0, 0, L.ExposingWindow.width, L.ExposingWindow.height};
+    std::copy(imaging, imaging + 4, L.Media.ImagingArea.rect);
+}
+
 // The job of eight numbered pages 2 x 2 with cut marks and the info line; the marks layer's
 // text and page count. keepInMemory: the mark documents stay host documents.
 std::string markJob(bool keepInMemory, int& layerPages) {
     fptest::TempDir dir;
     MarkJobInput made;
-    setUpMarkJob(dir.path(), 8, 1300, 1800, made);
+    setUpTwoUpJob(dir.path(), made);
     ImpoDataRec& params = made.in.params();
     ImpoLayoutParams& L = params.PrintLayout;
-    const double spread[4] = {0, 0, 1300, 1800};
-    std::copy(spread, spread + 4, L.spreadBox);
-    L.stepDocsX = L.stepDocsY = 2;
-    L.sequentialStepRepeat = 0;
-    // A colour control strip above the grid; the sheet is laid out in the exposing window,
-    // which the press's imaging area spans.
-    L.Marks.ColorBar.name = L"dstrip";
-    L.Marks.ColorBar.position[1] = 21;
-    const double imaging[4] = {0, 0, L.ExposingWindow.width, L.ExposingWindow.height};
-    std::copy(imaging, imaging + 4, L.Media.ImagingArea.rect);
     JobDataRec& job = made.in.jobData();
     PagesMetaDataRec& pages = made.pages;
     const fs::path& ticket = made.ticket;
@@ -254,7 +262,7 @@ TEST(MarksJob, AWriteThatLetsItsSheetsGoWritesWhatTheEditorsWriteDoes) {
         // The content objects the ticket places; the result's records before and after the
         // write.
         std::size_t contentObjects = 0;
-        std::size_t contentRecords = 0, markRecords = 0, heldAfter = 0;
+        std::size_t contentRecords = 0, marksBefore = 0, markRecords = 0, heldAfter = 0;
     };
     auto run = [](bool release) {
         fptest::TempDir dir;
@@ -281,9 +289,8 @@ TEST(MarksJob, AWriteThatLetsItsSheetsGoWritesWhatTheEditorsWriteDoes) {
             return n;
         };
         w.contentRecords = held(0);
+        w.marksBefore = held(1);
         writeMarkJob(made, result, release);
-        // The marks layer made, each surface holds one reference to its page in place of its
-        // marks.
         w.markRecords = held(1);
         w.heldAfter = held(-1);
         // Every attribute of every placed object of the ticket, in the ticket's order.
@@ -300,12 +307,157 @@ TEST(MarksJob, AWriteThatLetsItsSheetsGoWritesWhatTheEditorsWriteDoes) {
         EXPECT_EQ(w->contentRecords, 72u);
         EXPECT_EQ(w->contentObjects, 72u);
     }
-    EXPECT_EQ(editor.markRecords, 12u);
-    EXPECT_EQ(editor.heldAfter, 72u + 12u);
+    // The editor's result holds its marks as before: the layer was made from a copy of it.
+    EXPECT_GT(editor.marksBefore, 12u);
+    EXPECT_EQ(editor.markRecords, editor.marksBefore);
+    EXPECT_EQ(editor.heldAfter, 72u + editor.marksBefore);
     EXPECT_EQ(job.heldAfter, 0u);
     EXPECT_EQ(job.objects, editor.objects);
     EXPECT_NE(editor.objects.find("1 0 0 1 47.5 48\n47.5 48 662.5 910\n"), std::string::npos)
         << editor.objects;
     EXPECT_FALSE(job.layer.empty());
     EXPECT_TRUE(job.layer == editor.layer) << "the marks layers differ";
+}
+
+namespace {
+
+// What one save left in its folder: the ticket and the marks layer with their times masked, the
+// layer's boxes as pdfinfo reads them.
+struct SavedJob {
+    std::string error;
+    std::string ticket, layer, boxes;
+};
+
+std::string masked(std::string text, const char* pattern, const char* by) {
+    return std::regex_replace(text, std::regex(pattern), by);
+}
+
+// The job's result saved as the job ticket job.jdf of folder (a copy of the job's own ticket
+// where there is none), with its marks layer beside it; what the save left there, or its error.
+SavedJob saveJobInto(MarkJobInput& made, ImpoOutputRec& result, const fs::path& folder) {
+    fs::create_directories(folder);
+    const fs::path ticket = folder / "job.jdf";
+    if (!fs::exists(ticket))
+        fs::copy_file(folder.parent_path() / "job.jdf", ticket);
+    made.ticket = ticket;
+    made.in.jobData().jobTicketPath = OSPath(ticket.wstring());
+    SavedJob saved;
+    try {
+        writeMarkJob(made, result, false);
+    } catch (const RIRI::UPException& e) {
+        saved.error = e.what();
+        return saved;
+    }
+    const fs::path layer = folder / "job_Marks.pdf";
+    const fptest::RunResult check = fptest::runProgram({"qpdf", "--check", layer.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    const fptest::RunResult boxes =
+        fptest::runProgram({"pdfinfo", "-box", "-f", "1", "-l", "99", layer.string()});
+    EXPECT_EQ(boxes.exitCode, 0) << boxes.out;
+    saved.boxes = masked(boxes.out, "(CreationDate|ModDate|File size):[^\n]*", "$1");
+    // The ticket as lxml writes it in canonical form without its audits, its times masked.
+    const fs::path canonical = folder / "canonical.xml";
+    const fptest::RunResult c14n = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys\nfrom lxml import etree\n"
+         "open(sys.argv[2], 'wb').write(etree.tostring(etree.parse(sys.argv[1]), "
+         "method='c14n'))\n",
+         ticket.string(), canonical.string()});
+    EXPECT_EQ(c14n.exitCode, 0) << c14n.out;
+    saved.ticket = masked(fptest::readFile(canonical),
+                          "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[-+:.0-9Z]*",
+                          "TIME");
+    fs::remove(canonical);
+    saved.layer = masked(fptest::readFile(layer), "\\(D:[0-9Z+\\-']*\\)", "(D:)");
+    return saved;
+}
+
+void expectSameSave(const SavedJob& got, const SavedJob& want) {
+    EXPECT_EQ(got.error, "");
+    EXPECT_EQ(got.boxes, want.boxes);
+    EXPECT_FALSE(want.layer.empty());
+    EXPECT_TRUE(got.layer == want.layer) << "the marks layers differ";
+    EXPECT_TRUE(got.ticket == want.ticket) << got.ticket << "\n---\n" << want.ticket;
+}
+
+} // namespace
+
+// A result saved more than once (into its ticket again, into another folder, after a save that
+// failed) is saved each time as a fresh result of the job is saved there once: the same marks
+// layer (cmp, its dates masked; qpdf --check, pdfinfo -box) and the same ticket (canonical
+// lxml without audits, its times masked; xmllint), with the mark documents in files or held in
+// memory. The first save once let each surface hold a reference to its page of the first
+// layer, which the second looked for in the job's mark documents: "createMarksPDF() failed".
+TEST(MarksJob, AResultSavedAgainSavesWhatItsFirstSaveDid) {
+    costest::bindHost();
+    enum class Order { Twice, TwoFolders, AfterAFailure };
+    struct Case {
+        const char* name;
+        Order order;
+        bool keepInMemory;
+    };
+    const Case cases[] = {
+        {"saved twice", Order::Twice, false},
+        {"saved twice, marks in memory", Order::Twice, true},
+        {"saved into two folders", Order::TwoFolders, false},
+        {"saved into two folders, marks in memory", Order::TwoFolders, true},
+        {"saved after a failed save", Order::AfterAFailure, false},
+        {"saved after a failed save, marks in memory", Order::AfterAFailure, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir dir;
+        const fs::path first = dir.path() / "first", second = dir.path() / "second";
+        // A fresh result saved once into each folder: what every later save there gives.
+        auto fresh = [&](MarkJobInput& made, RIRI::ImpoDataOut& out) {
+            setUpTwoUpJob(dir.path(), made);
+            ImpoDataRec& params = made.in.params();
+            EXPECT_EQ(made.in.parser().getImpoTemplateData(params, made.in.jobData(),
+                                                           std::wstring()),
+                      0);
+            EXPECT_EQ(RIRI::calculateImposition(params, made.in.jobData(), made.pages, out), 0);
+            out.result().keepMarksInMemory = c.keepInMemory;
+        };
+        SavedJob want[2];
+        for (int i = 0; i < 2; ++i) {
+            MarkJobInput made;
+            RIRI::ImpoDataOut out;
+            fresh(made, out);
+            const fs::path folder = i == 0 ? first : second;
+            want[i] = saveJobInto(made, out.result(), folder);
+            ASSERT_EQ(want[i].error, "");
+            fs::remove_all(folder);
+        }
+        MarkJobInput made;
+        RIRI::ImpoDataOut out;
+        fresh(made, out);
+        ImpoOutputRec& result = out.result();
+        switch (c.order) {
+        case Order::Twice: {
+            expectSameSave(saveJobInto(made, result, first), want[0]);
+            expectSameSave(saveJobInto(made, result, first), want[0]);
+            break;
+        }
+        case Order::TwoFolders: {
+            expectSameSave(saveJobInto(made, result, first), want[0]);
+            const SavedJob again = saveJobInto(made, result, second);
+            expectSameSave(again, want[1]);
+            // The first folder keeps its layer.
+            EXPECT_TRUE(fs::is_regular_file(first / "job_Marks.pdf"));
+            break;
+        }
+        case Order::AfterAFailure: {
+            // A folder in the layer's place: the layer cannot be saved.
+            fs::create_directories(first / "job_Marks.pdf");
+            fs::copy_file(dir.path() / "job.jdf", first / "job.jdf");
+            const std::string before = fptest::readFile(first / "job.jdf");
+            const SavedJob failed = saveJobInto(made, result, first);
+            EXPECT_EQ(failed.error.rfind("createMarksPDF() failed for ", 0), 0u) << failed.error;
+            EXPECT_TRUE(fptest::readFile(first / "job.jdf") == before) << "the ticket changed";
+            fs::remove(first / "job_Marks.pdf");
+            expectSameSave(saveJobInto(made, result, first), want[0]);
+            break;
+        }
+        }
+    }
 }
