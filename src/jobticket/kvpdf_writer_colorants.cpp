@@ -216,6 +216,9 @@ void KvPDF_Writer::makeColorantControl(const WString& model,
     cc.SetStatus("Available");
     cc.SetAttribute("PartUsage", "Implicit");
     cc.SetAttribute("ProcessColorModel", model);
+    // Stamped as a job-level write stamps the one it resets: a write into the ticket a first
+    // write made then finds it as it left it.
+    kvxSetAttribute(cc, "KVX:AgentVersion", KvPDF_WriterSettings::engineVersionText());
     KElement params = cc.AppendElement("ColorantParams");
     KElement order = cc.AppendElement("ColorantOrder");
     for (std::size_t i = 0; i < usedColorants.size(); ++i) {

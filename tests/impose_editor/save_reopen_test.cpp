@@ -111,6 +111,21 @@ int pagesAmong(const Sheets& whole, const Sheets& part) {
     return first;
 }
 
+// A file a save wrote, its folder's name (as a path and as a URL) and its times masked.
+std::string maskedSave(const fs::path& file, const fs::path& folder) {
+    std::string text = fptest::readFile(file);
+    std::string url = folder.string();
+    for (std::size_t at = 0; (at = url.find(' ', at)) != std::string::npos; at += 3)
+        url.replace(at, 1, "%20");
+    for (const std::string& name : {folder.string(), url})
+        for (std::size_t at = 0; (at = text.find(name, at)) != std::string::npos;)
+            text.replace(at, name.size(), "FOLDER");
+    text = std::regex_replace(text, std::regex("\\(D:[0-9Z+'\\-]*\\)"), "(D:)");
+    return std::regex_replace(
+        text, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[-+:.0-9Z]*"),
+        "TIME");
+}
+
 // xmllint's answer to an XPath expression over the file.
 std::string xpath(const fs::path& file, const std::string& expression) {
     return fptest::runProgram({"xmllint", "--xpath", expression, file.string()}).out;
@@ -614,6 +629,37 @@ TEST_F(SaveReopen, AResultSavedStaysWholeForWhatReadsItNext) {
              (fptest::sourceDir() / "tests/jobticket/support/written_tickets.py").string(),
              "count", saved.string(), "//jdf:ContentObject"});
         EXPECT_EQ(count.out, std::to_string(placed) + "\n");
+        // Saved again, into another folder and then where it was, the result gives the ticket
+        // and the marks layer of its first save (the folder's name, the times and the layer's
+        // dates masked; the audits left out): the first save once left a reference to the
+        // layer's page in each surface, which the next looked for in the mark documents.
+        const fs::path layer = folder / "Saved_Marks.pdf";
+        ASSERT_TRUE(fs::is_regular_file(layer));
+        const std::string ticketOnce = maskedSave(saved, folder);
+        const std::string layerOnce = maskedSave(layer, folder);
+        const fs::path other = folder / "again";
+        fs::create_directories(other);
+        for (const fs::path& place : {other, folder}) {
+            SCOPED_TRACE(place.string());
+            EXPECT_NO_THROW(job.SaveJTAs(OSPath((place / "Saved.jdf").wstring()), &run.result));
+            EXPECT_EQ(pages().second, before);
+            EXPECT_EQ(fptest::runProgram({"xmllint", "--noout", (place / "Saved.jdf").string()})
+                          .exitCode,
+                      0);
+            const fptest::RunResult check =
+                fptest::runProgram({"qpdf", "--check", (place / "Saved_Marks.pdf").string()});
+            EXPECT_EQ(check.exitCode, 0) << check.out;
+            EXPECT_TRUE(maskedSave(place / "Saved_Marks.pdf", place) == layerOnce)
+                << "the marks layers differ";
+            const fs::path a = dir_.path() / "once.jdf", b = dir_.path() / "again.jdf";
+            fptest::writeFile(a, ticketOnce);
+            fptest::writeFile(b, maskedSave(place / "Saved.jdf", place));
+            const fptest::RunResult same = fptest::runProgram(
+                {fptest::python3(),
+                 (fptest::sourceDir() / "tests/jobticket/support/written_tickets.py").string(),
+                 "same", a.string(), b.string()});
+            EXPECT_EQ(same.out, "same\n");
+        }
     }
 }
 
