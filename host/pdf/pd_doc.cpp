@@ -361,6 +361,50 @@ pdf_obj* putCopy(fz_context* ctx, pdf_document* pdf, pdf_obj* c, int i, pdf_obj*
     return copy;
 }
 
+// The engine's object printer puts no blank after a lone "/" (an empty name, which a PDF may
+// hold): a number, reference, boolean or null written next joins it into another name, and the
+// object it stands in no longer reads. True where some object the file holds has one so placed
+// (an unreadable object is left to the writer's own handling). Engine calls only.
+bool holdsEmptyNameBeforeBareValue(fz_context* ctx, pdf_document* pdf) {
+    auto emptyName = [&](pdf_obj* o) {
+        return !pdf_is_indirect(ctx, o) && pdf_is_name(ctx, o) && !*pdf_to_name(ctx, o);
+    };
+    auto bare = [&](pdf_obj* o) {
+        return pdf_is_indirect(ctx, o) || pdf_is_number(ctx, o) || pdf_is_bool(ctx, o) ||
+               pdf_is_null(ctx, o);
+    };
+    std::vector<pdf_obj*> work{pdf_trailer(ctx, pdf)};
+    const int length = pdf_xref_len(ctx, pdf);
+    for (int num = 1; num < length; ++num) {
+        if (!objectReads(ctx, pdf, num))
+            continue;
+        // Read once; the document's cross-reference entry keeps it while it is walked.
+        pdf_obj* obj = pdf_load_object(ctx, pdf, num);
+        work.push_back(obj);
+        pdf_drop_obj(ctx, obj);
+        while (!work.empty()) {
+            pdf_obj* c = work.back();
+            work.pop_back();
+            const bool dict = pdf_is_dict(ctx, c) && !pdf_is_indirect(ctx, c);
+            if (!dict && !(pdf_is_array(ctx, c) && !pdf_is_indirect(ctx, c)))
+                continue;
+            const int n = dict ? pdf_dict_len(ctx, c) : pdf_array_len(ctx, c);
+            // The printer writes a dictionary as key, value, key, value: a key's follower is its
+            // value, a value's the next key (a name, which begins with its own "/").
+            for (int i = 0; i < n; ++i) {
+                pdf_obj* v = dict ? pdf_dict_get_val(ctx, c, i) : pdf_array_get(ctx, c, i);
+                if (dict && emptyName(pdf_dict_get_key(ctx, c, i)) && bare(v))
+                    return true;
+                if (!dict && i + 1 < n && emptyName(v) && bare(pdf_array_get(ctx, c, i + 1)))
+                    return true;
+                if (!pdf_is_indirect(ctx, v))
+                    work.push_back(v);
+            }
+        }
+    }
+    return false;
+}
+
 // The engine's renumbering rewrites the references in each object's direct dictionaries and
 // arrays where it meets them, so a value held in two places would be rewritten twice (a
 // document built in memory can hold a value put into two containers). Walked from the trailer
@@ -510,6 +554,14 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& path, int maj
             incremental = false;
     }
 
+    // Written whole, every object goes through the engine's printer, which would write such an
+    // empty name into another name: the old file is left as it was rather than a damaged one made.
+    if (!incremental) {
+        bool unwritable = false;
+        fzCall(pdErrSaveFailed, [&] { unwritable = holdsEmptyNameBeforeBareValue(C(), pdf); });
+        if (unwritable)
+            raise(pdErrSaveFailed);
+    }
     progress(10);
     int version = major > 0 ? major * 10 + minor : pdf->version;
     if (version < 13)

@@ -2,6 +2,7 @@
 // reports and exit codes, parameter files, and `fphost batch` itself without a display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -551,3 +552,65 @@ TEST(FphostBatch, PasswordFileOpensEncryptedFilesAndErrorsAreReadable) {
 }
 
 } // namespace
+
+// A PDF may hold an empty name ("/"); the engine's printer puts no blank after it, so one written
+// before a number, reference, boolean or null joins it into another name and the object stops
+// reading (MuPDF: "cannot parse indirect reference in array"). Such a file is not written whole
+// into a damaged one: the run fails the file and writes nothing. An empty name before a name, or
+// last in its array, writes as it stands. qpdf makes the files (it writes a blank between items)
+// and checks and shows what was written.
+TEST(FphostBatch, AnEmptyNameIsNeverWrittenIntoTheValueAfterIt) {
+    if (!std::filesystem::exists(fphostProgram()) || !fptest::haveProgram("qpdf"))
+        GTEST_SKIP() << "needs fphost and qpdf";
+    struct Case {
+        const char* name;
+        const char* array; // the page's /Extra entry
+        bool written;
+    };
+    const Case cases[] = {
+        {"before_a_reference", "[/Separation /Varnish /DeviceCMYK / 4 0 R]", false},
+        {"before_a_number", "[/ 5]", false},
+        {"before_true", "[/ true]", false},
+        {"before_null", "[/ null]", false},
+        {"as_a_key_before_a_number", "<< / 5 >>", false},
+        {"before_a_name", "[/ /Name]", true},
+        {"last", "[/Separation /]", true},
+        {"as_a_value", "<< /Key / /Other 1 >>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir dir;
+        const std::string text =
+            std::string("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                        "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+                        "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Extra ") +
+            c.array +
+            " >> endobj\n4 0 obj << /FunctionType 2 /Domain [0 1] /N 1 >> endobj\n"
+            "trailer << /Root 1 0 R /Size 5 >>\n%%EOF\n";
+        fptest::writeFile(dir / "raw.pdf", text);
+        const std::string in = (dir / "in.pdf").string();
+        ASSERT_EQ(fptest::runProgram({"qpdf", (dir / "raw.pdf").string(), in}).exitCode, 3);
+        auto r = fptest::runProgram({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                                     fphostProgram(), "batch", "--plugin", viewTestPlugin(),
+                                     "FPTEST_BATCH", "-o", (dir / "out").string(), in});
+        const std::string out = (dir / "out" / "in.pdf").string();
+        if (!c.written) {
+            EXPECT_EQ(r.exitCode, 1) << r.out;
+            EXPECT_NE(r.out.find("could not be saved"), std::string::npos) << r.out;
+            EXPECT_FALSE(std::filesystem::exists(out));
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        auto check = fptest::runProgram({"qpdf", "--check", out});
+        EXPECT_EQ(check.exitCode, 0) << check.out;
+        // The empty name is kept where it stood (qpdf's blanks aside).
+        auto blankless = [](std::string t) {
+            t.erase(std::remove_if(t.begin(), t.end(), [](char ch) { return ch == ' '; }), t.end());
+            return t;
+        };
+        auto shown = fptest::runProgram({"qpdf", "--show-object=3", out});
+        EXPECT_NE(blankless(shown.out).find(blankless(std::string("/Extra ") + c.array)),
+                  std::string::npos)
+            << shown.out;
+    }
+}
