@@ -201,8 +201,9 @@ public:
                            const double clip[4], ClipBox clipBox, const double documentTrim[4],
                            int ordID, int layerID, const JDF::WString& variant);
     int setJT_RendererToolType(const JDF::WString& toolType);
-    // The surface written last is finished: with sealFinishedParts it leaves the document's tree
-    // for its file text (a surface the text cannot stand for stays as it is).
+    // The surface written last is finished: with sealFinishedParts it and its run list entries
+    // leave the document's tree for their file text (a part the text cannot stand for stays as
+    // it is).
     void finishJT_Surface();
 
     // Pull-lay and register marks ("KVX:MarkParams" and the FrontMarkList switch).
@@ -518,6 +519,14 @@ public:
     bool sealFinishedParts = false;
 
 private:
+    // The document run list's side partition the surface being written fills with its pages'
+    // entries (null when none): with sealFinishedParts it is sealed with the surface, its
+    // entries being most of a large step and repeat's nodes.
+    JDF::JDFResource runListSide_;
+    // The sheet and side levels below a signature's run list partition, kept as runListSide_
+    // when a side is given.
+    JDF::JDFResource runListPlacement(JDF::JDFResource signature, const JDF::WString& sheet,
+                                      const JDF::WString& side);
     struct CreatedFile {
         std::string path;
         unsigned long long device;

@@ -247,6 +247,8 @@ WString KvPDF_Writer::setJT_Sheet(int index, const double rect[4], const WriterP
 
 int KvPDF_Writer::setJT_Surface(SheetSide side, const double box[4], int recordNumber) {
     DBG_TRACE_SCOPE("KvPDF_Writer::setJT_Surface");
+    // Only this surface's entries are sealed with it (an earlier ticket's side may be gone).
+    runListSide_ = JDFResource();
     if (!jdfDoc || layout.isNull() || currentSignature.isNull() || currentSheet.isNull())
         return 1;
     const bool front = side == SheetSide::Front;
@@ -300,6 +302,10 @@ int KvPDF_Writer::setJT_PlacedObject(int kind, int ord, const double matrix[6], 
 void KvPDF_Writer::finishJT_Surface() {
     if (sealFinishedParts && !currentSurface.isNull() && currentSurface.Seal())
         currentSurface = JDFSurface();
+    // The side's run list entries are finished with it: no later surface writes there.
+    if (sealFinishedParts && !runListSide_.isNull())
+        runListSide_.Seal();
+    runListSide_ = JDFResource();
 }
 
 int KvPDF_Writer::setJT_LayoutToNewLayout(LayoutModificationParams& modification, int rotation,

@@ -72,6 +72,9 @@ std::vector<JDFRunList> KvPDF_Writer::printRangeLeaves() const {
     std::vector<JDFRunList> out;
     if (!jdfDoc || !resolvedLinks)
         return out;
+    // The ranges go on every leaf: the sides' run list entries sealed with their surfaces come
+    // back first.
+    jdfDoc->RestoreSealed();
     for (const KElement& element : *resolvedLinks) {
         const JDFResourceLink link(element);
         const JDFResource target = link.GetLinkRoot();

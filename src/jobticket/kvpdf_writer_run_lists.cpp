@@ -139,6 +139,14 @@ bool KvPDF_Writer::clearJT_ContentsFiles(ContentsFilesToClear what) {
     return true;
 }
 
+JDFResource KvPDF_Writer::runListPlacement(JDFResource signature, const WString& sheet,
+                                           const WString& side) {
+    JDFResource p = placementLevels(signature, WString(), sheet, side);
+    if (!side.empty())
+        runListSide_ = p;
+    return p;
+}
+
 bool KvPDF_Writer::setJT_ContentsFile(const WriterDocumentEntry& entry, const WString& kind,
                                       int documentIndex, const WString& signature,
                                       const WString& sheet, const WString& side) {
@@ -166,8 +174,7 @@ bool KvPDF_Writer::setJT_ContentsFile(const WriterDocumentEntry& entry, const WS
                 sig.SetStatus("Available");
                 sig.SetAttribute("PartUsage", "Implicit");
             }
-            part = placementLevels(sig, WString(), sheet, side)
-                       .GetCreatePartition("RunPage", index);
+            part = runListPlacement(sig, sheet, side).GetCreatePartition("RunPage", index);
         } else {
             JDFResource base = target.isNull() ? JDFResource(documentRunList) : target;
             // An order system's run list of the one document, unpartitioned, stays so: the
@@ -223,7 +230,7 @@ bool KvPDF_Writer::setJT_ContentsFile(const WriterDocumentEntry& entry, const WS
     if (!signature.empty()) {
         JDFResource sig = r.GetCreatePartition("SignatureName", signature);
         sig.SetStatus("Available");
-        part = placementLevels(sig, WString(), sheet, side).GetCreatePartition("RunPage", index);
+        part = runListPlacement(sig, sheet, side).GetCreatePartition("RunPage", index);
     }
     part.SetStatus("Available");
     // A reopened ticket's job names its documents by the ticket's URLs, a new job by paths.
