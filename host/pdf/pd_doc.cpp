@@ -363,9 +363,10 @@ pdf_obj* putCopy(fz_context* ctx, pdf_document* pdf, pdf_obj* c, int i, pdf_obj*
 
 // The engine's object printer puts no blank after a lone "/" (an empty name, which a PDF may
 // hold): a number, reference, boolean or null written next joins it into another name, and the
-// object it stands in no longer reads. True where some object the file holds has one so placed
-// (an unreadable object is left to the writer's own handling). Engine calls only.
-bool holdsEmptyNameBeforeBareValue(fz_context* ctx, pdf_document* pdf) {
+// object it stands in no longer reads. True where some object the save prints has one so placed:
+// every object when written whole, those of the increment when appended (the kept bytes stay as
+// they were read). An unreadable object is left to the writer's own handling. Engine calls only.
+bool holdsEmptyNameBeforeBareValue(fz_context* ctx, pdf_document* pdf, bool incrementOnly) {
     auto emptyName = [&](pdf_obj* o) {
         return !pdf_is_indirect(ctx, o) && pdf_is_name(ctx, o) && !*pdf_to_name(ctx, o);
     };
@@ -376,6 +377,8 @@ bool holdsEmptyNameBeforeBareValue(fz_context* ctx, pdf_document* pdf) {
     std::vector<pdf_obj*> work{pdf_trailer(ctx, pdf)};
     const int length = pdf_xref_len(ctx, pdf);
     for (int num = 1; num < length; ++num) {
+        if (incrementOnly && !pdf_xref_is_incremental(ctx, pdf, num))
+            continue;
         if (!objectReads(ctx, pdf, num))
             continue;
         // Read once; the document's cross-reference entry keeps it while it is walked.
@@ -554,14 +557,13 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& path, int maj
             incremental = false;
     }
 
-    // Written whole, every object goes through the engine's printer, which would write such an
+    // The objects the save prints go through the engine's printer, which would write such an
     // empty name into another name: the old file is left as it was rather than a damaged one made.
-    if (!incremental) {
-        bool unwritable = false;
-        fzCall(pdErrSaveFailed, [&] { unwritable = holdsEmptyNameBeforeBareValue(C(), pdf); });
-        if (unwritable)
-            raise(pdErrSaveFailed);
-    }
+    bool unwritable = false;
+    fzCall(pdErrSaveFailed,
+           [&] { unwritable = holdsEmptyNameBeforeBareValue(C(), pdf, incremental); });
+    if (unwritable)
+        raise(pdErrSaveFailed);
     progress(10);
     int version = major > 0 ? major * 10 + minor : pdf->version;
     if (version < 13)

@@ -1,5 +1,6 @@
 // PDModel documents: open (repair, encryption, damage), save (full, incremental, versions,
 // failures), flags, info and permissions. Judged with qpdf.
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -1208,4 +1209,74 @@ TEST_F(PDDocs, ALastWriteRenumbersAValueHeldTwiceOnce) {
          "          int(p.trailer.Size) - len(p.objects) - 1)\n",
          out});
     EXPECT_EQ(read.out, "True True 0\n");
+}
+
+// An empty name ("/") before a number, reference, boolean or null is printed by the engine with
+// no blank after it, joining the two into another name. An object the save prints, written whole
+// or appended as the windows' File > Save does, never goes out so: the save fails and the file is
+// left as it was. Appended, an object the edit did not touch keeps its bytes, blank and all, and
+// saves. qpdf checks and shows what was written.
+TEST_F(PDDocs, AnEmptyNameIsNeverPrintedIntoTheValueAfterItWhenAppended) {
+    struct Case {
+        const char* name;
+        const char* extra;  // the page's /Extra entry
+        bool pageEdited;    // the edit changes the page that holds it (else only the catalog)
+        PDSaveFlags flags;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"reference, page edited, appended", "[/Separation /Varnish /DeviceCMYK / 5 0 R]", true,
+         PDSaveIncremental, false},
+        {"number, page edited, appended", "[/ 5]", true, PDSaveIncremental, false},
+        {"true, page edited, appended", "[/ true]", true, PDSaveIncremental, false},
+        {"null, page edited, appended", "[/ null]", true, PDSaveIncremental, false},
+        {"key before a number, page edited, appended", "<< / 5 >>", true, PDSaveIncremental,
+         false},
+        {"reference, page edited, appended as a copy", "[/DeviceCMYK / 5 0 R]", true,
+         PDSaveIncremental | PDSaveCopy, false},
+        {"reference, page edited, whole", "[/DeviceCMYK / 5 0 R]", true, PDSaveFull, false},
+        {"reference, page kept, appended", "[/Separation /Varnish /DeviceCMYK / 5 0 R]", false,
+         PDSaveIncremental, true},
+        {"before a name, page edited, appended", "[/ /Name]", true, PDSaveIncremental, true},
+    };
+    auto blankless = [](std::string t) {
+        t.erase(std::remove_if(t.begin(), t.end(), [](char ch) { return ch == ' '; }), t.end());
+        return t;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir t;
+        const std::string in = (t / "in.pdf").string(), out = (t / "out.pdf").string();
+        const std::string original = pdfOfObjects({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+                        "/Extra ") +
+                c.extra + " >>",
+            kSquare,
+            "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>",
+        });
+        fptest::writeFile(in, original);
+        ASSERT_TRUE(qpdfChecks(in));
+        PDDoc doc = open(in, Repair::Off);
+        CosDoc cd = PDDocGetCosDoc(doc);
+        PDPage page = PDDocAcquirePage(doc, 0);
+        CosObj edited = c.pageEdited ? PDPageGetCosObj(page) : CosDocGetRoot(cd);
+        CosDictPutKeyString(edited, "FPMark", CosNewInteger(cd, false, 7));
+        PDPageRelease(page);
+        const ASErrorCode error = errorOf([&] { saveAs(doc, out, c.flags); });
+        PDDocClose(doc);
+        EXPECT_EQ(fptest::readFile(in), original) << "the file read is never touched";
+        if (!c.saved) {
+            EXPECT_EQ(error, pdErrSaveFailed);
+            EXPECT_FALSE(std::filesystem::exists(out)) << "nothing written";
+            continue;
+        }
+        ASSERT_EQ(error, 0);
+        EXPECT_TRUE(qpdfChecks(out));
+        auto shown = fptest::runProgram({"qpdf", "--show-object=3", out});
+        EXPECT_NE(blankless(shown.out).find(blankless(std::string("/Extra ") + c.extra)),
+                  std::string::npos)
+            << shown.out;
+    }
 }
