@@ -41,45 +41,6 @@ using namespace cmmobjects;
 
 // ---- Inline images ----
 
-namespace {
-
-// An inline image's colour-space array with the inline abbreviations of its family and base
-// spelled out, as an image XObject needs them.
-CosObj spelledOut(CosDoc doc, CosObj array, CosObj resources, CosObj pageResources) {
-    static const char* const kNames[][2] = {
-        {"I", "Indexed"}, {"G", "DeviceGray"}, {"RGB", "DeviceRGB"}, {"CMYK", "DeviceCMYK"}};
-    const int n = CosArrayLength(array);
-    CosObj out = CosNewArray(doc, false, n);
-    for (int i = 0; i < n; ++i) {
-        CosObj e = CosArrayGet(array, i);
-        bool spelled = false;
-        if (i < 2 && CosObjGetType(e) == CosName)
-            for (const auto& [abbreviation, name] : kNames)
-                if (CosNameValue(e) == atom(abbreviation)) {
-                    e = CosNewName(doc, false, atom(name));
-                    spelled = true;
-                }
-        // A base named in the resources has no name outside the content: its space goes in.
-        if (i == 1 && !spelled && CosObjGetType(e) == CosName &&
-            CosNameValue(e) != atom("DeviceGray") && CosNameValue(e) != atom("DeviceRGB") &&
-            CosNameValue(e) != atom("DeviceCMYK"))
-            for (CosObj res : {resources, pageResources}) {
-                CosObj dict =
-                    CosObjGetType(res) == CosDict ? pdfDictGet(res, "ColorSpace") : CosNewNull();
-                CosObj named = CosObjGetType(dict) == CosDict ? CosDictGet(dict, CosNameValue(e))
-                                                              : CosNewNull();
-                if (CosObjGetType(named) != CosNull) {
-                    e = pdfCloneObject(doc, named);
-                    break;
-                }
-            }
-        CosArrayPut(out, i, e);
-    }
-    return out;
-}
-
-} // namespace
-
 // A converted object carries "KRVSCMMDone" for the rest of the run (other pages meet it
 // already converted); the run's marker removal takes it off at the end.
 void CMMPage::markDone(CosObj obj) {
@@ -501,8 +462,7 @@ bool CMMPage::writeInlineImageOut(StreamRun& run, InlineImage& image) {
     if (!attrs.imageMask && CosObjGetType(attrs.colorSpace) == CosNull && !convert &&
         !image.space.isDevice())
         attrs.colorSpace = image.space.object();
-    if (CosObjGetType(attrs.colorSpace) == CosArray)
-        attrs.colorSpace = spelledOut(cos_, attrs.colorSpace, res, run.pageResources);
+    pdfSpellOutImageRecord(cos_, &attrs, res, run.pageResources);
     if (!attrs.imageMask && CosObjGetType(attrs.colorSpace) == CosNull) {
         const int components = image.components;
         attrs.colorSpaceAtom = atom(components == 4   ? "DeviceCMYK"

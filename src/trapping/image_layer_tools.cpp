@@ -17,6 +17,7 @@
 #include "graphics/obj_mask.h"
 #include "graphics/obj_output_context.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/pdf_cspace_set.h"
@@ -34,6 +35,13 @@
 #include "trapping/trap_enter.h"
 
 namespace {
+
+// An inline image's record as the image XObject its channels are read through carries it.
+ImageAttrs spelledRecord(CosDoc doc, const ImageAttrs& attrs, CosObj resources) {
+    ImageAttrs rec = attrs;
+    pdfSpellOutImageRecord(doc, &rec, resources, CosNewNull());
+    return rec;
+}
 
 // The space an image paints in, an Indexed one by its base; false without one.
 bool paintedSpace(PDFCSpace& space, PDFCSpace& out) {
@@ -184,7 +192,8 @@ Layer* ImageLayer::tint(int32_t flags, LayerColor* coating, LayerColor* knockOut
         if (image_) {
             made = image_->makeRangeMask(bits.data(), minimum, maximum, colorant);
         } else if (!samples_.empty()) {
-            PDFXImage wrapped(CosObjGetDoc(xobjects_), &attrs_, samples_.data(), samples_.size(),
+            const ImageAttrs rec = spelledRecord(CosObjGetDoc(xobjects_), attrs_, resources_);
+            PDFXImage wrapped(CosObjGetDoc(xobjects_), &rec, samples_.data(), samples_.size(),
                               nullptr);
             made = CosObjGetType(wrapped.object()) == CosStream &&
                    wrapped.makeRangeMask(bits.data(), minimum, maximum, colorant);
@@ -277,7 +286,8 @@ Layer* ImageLayer::extractColorant(PDFCSpace& S, ASAtom colorant, CosObj resourc
         name = std::string(ASAtomGetString(name_ != ASAtomNull ? name_ : ASAtomFromString("Im"))) +
                "i";
     } else {
-        PDFXImage wrapped(doc, &attrs_, samples_.data(), samples_.size(), nullptr);
+        const ImageAttrs rec = spelledRecord(doc, attrs_, resources_);
+        PDFXImage wrapped(doc, &rec, samples_.data(), samples_.size(), nullptr);
         if (CosObjGetType(wrapped.object()) == CosStream)
             stream =
                 wrapped.extractChannel(channelSpace, PDFXImage::ChannelSpace::OfColorant, &record);

@@ -529,6 +529,7 @@ bool PDFSepWriter::rewriteInlineImageForSeparation(ASStm stm, ASInt32* offset, C
     // Large images and images in other spaces become image XObjects.
     if (!attrs.imageMask && !space.isDevice() && CosObjGetType(attrs.colorSpace) == CosNull)
         attrs.colorSpace = space.object();
+    pdfSpellOutImageRecord(doc_, &attrs, resources, resources);
     PDFXImage image(doc_, &attrs, inline_.data(), inline_.size(), nullptr);
     if (!image.enterInResources(resources, "IIma"))
         return false;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "pdf/cos/ascii85_codec.h"
@@ -27,7 +28,34 @@ bool isDeviceName(ASAtom a) {
            atomIs(a, "DeviceGray") || atomIs(a, "G");
 }
 
+// The abbreviations of an inline image's names, which only its own dictionary may use.
+constexpr const char* kAbbreviations[][2] = {
+    {"G", "DeviceGray"},       {"RGB", "DeviceRGB"},      {"CMYK", "DeviceCMYK"},
+    {"I", "Indexed"},          {"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"},
+    {"LZW", "LZWDecode"},      {"Fl", "FlateDecode"},     {"RL", "RunLengthDecode"},
+    {"CCF", "CCITTFaxDecode"}, {"DCT", "DCTDecode"},
+};
+// Where each kind of abbreviation ends in the table: device spaces, then Indexed, then filters.
+constexpr int kDeviceAbbreviations = 3, kSpaceAbbreviations = 4;
+
+ASAtom spelledFrom(ASAtom name, int first, int end) {
+    for (int i = first; i < end; ++i)
+        if (atomIs(name, kAbbreviations[i][0]))
+            return ASAtomFromString(kAbbreviations[i][1]);
+    return name;
+}
+
+ASAtom spelledFilter(ASAtom f) {
+    return spelledFrom(f, kSpaceAbbreviations, int(std::size(kAbbreviations)));
+}
+
+bool abbreviatedSpaceName(CosObj e) {
+    return CosObjGetType(e) == CosName &&
+           spelledFrom(CosNameValue(e), 0, kSpaceAbbreviations) != CosNameValue(e);
+}
+
 ASAtom translateFilter(ASAtom f) {
+    f = spelledFilter(f);
     if (atomIs(f, "ASCII85Decode") || atomIs(f, "ASCIIHexDecode"))
         return ASAtomFromString("ASCII85Decode");
     if (atomIs(f, "FlateDecode") || atomIs(f, "LZWDecode") || atomIs(f, "DCTDecode") || atomIs(f, "JPXDecode"))
@@ -172,6 +200,64 @@ bool pdfReadImageAttrs(CosObj image, CosObj res1, CosObj res2, ImageDict dict, I
     return ok;
 }
 
+ASAtom pdfSpelledOutSpaceName(ASAtom name) {
+    return spelledFrom(name, 0, kDeviceAbbreviations);
+}
+
+CosObj pdfSpelledOutColorSpace(CosDoc doc, CosObj space, CosObj resources, CosObj pageResources) {
+    if (CosObjGetType(space) == CosName) {
+        const ASAtom full = pdfSpelledOutSpaceName(CosNameValue(space));
+        return full == CosNameValue(space) ? space : CosNewName(doc, false, full);
+    }
+    if (CosObjGetType(space) != CosArray)
+        return space;
+    const int n = CosArrayLength(space);
+    CosObj out = CosNewArray(doc, false, n);
+    // Only an Indexed array has a base; a colorant's name stays as it is.
+    const bool indexed = n > 0 && (pdfNameIs(CosArrayGet(space, 0), "I") ||
+                                   pdfNameIs(CosArrayGet(space, 0), "Indexed"));
+    for (int i = 0; i < n; ++i) {
+        CosObj e = CosArrayGet(space, i);
+        if (indexed && i < 2 && abbreviatedSpaceName(e)) {
+            e = CosNewName(doc, false, spelledFrom(CosNameValue(e), 0, kSpaceAbbreviations));
+        } else if (indexed && i == 1 && CosObjGetType(e) == CosName &&
+                   !isDeviceName(CosNameValue(e))) {
+            // A base named in the resources has no name outside the content: its space goes in.
+            for (CosObj res : {resources, pageResources}) {
+                CosObj dict =
+                    CosObjGetType(res) == CosDict ? pdfDictGet(res, "ColorSpace") : CosNewNull();
+                CosObj named = CosObjGetType(dict) == CosDict ? CosDictGet(dict, CosNameValue(e))
+                                                              : CosNewNull();
+                if (CosObjGetType(named) != CosNull) {
+                    e = pdfCloneObject(doc, named);
+                    break;
+                }
+            }
+        }
+        CosArrayPut(out, i, e);
+    }
+    return out;
+}
+
+void pdfSpellOutImageRecord(CosDoc doc, ImageAttrs* a, CosObj resources, CosObj pageResources) {
+    a->colorSpaceAtom = pdfSpelledOutSpaceName(a->colorSpaceAtom);
+    a->colorSpace = pdfSpelledOutColorSpace(doc, a->colorSpace, resources, pageResources);
+    if (CosObjGetType(a->filter) == CosName) {
+        a->filter = CosNewName(doc, false, spelledFilter(CosNameValue(a->filter)));
+    } else if (CosObjGetType(a->filter) == CosArray) {
+        const int n = CosArrayLength(a->filter);
+        CosObj out = CosNewArray(doc, false, n);
+        for (int i = 0; i < n; ++i) {
+            CosObj e = CosArrayGet(a->filter, i);
+            CosArrayPut(out, i,
+                        CosObjGetType(e) == CosName
+                            ? CosNewName(doc, false, spelledFilter(CosNameValue(e)))
+                            : e);
+        }
+        a->filter = out;
+    }
+}
+
 CosObj pdfNewImageDict(CosDoc doc, const ImageAttrs* a, ASAtom name, int components,
                        ImageFilter filter) {
     const bool withFilter = filter == ImageFilter::Translated;
@@ -188,9 +274,17 @@ CosObj pdfNewImageDict(CosDoc doc, const ImageAttrs* a, ASAtom name, int compone
         CosDictPutKeyString(d, "ImageMask", CosNewBoolean(doc, false, true));
         components = 1;
     } else if (a->colorSpaceAtom != ASAtomNull) {
-        CosDictPutKeyString(d, "ColorSpace", CosNewName(doc, false, a->colorSpaceAtom));
+        CosDictPutKeyString(d, "ColorSpace",
+                            CosNewName(doc, false, pdfSpelledOutSpaceName(a->colorSpaceAtom)));
     } else {
-        CosDictPutKeyString(d, "ColorSpace", pdfCopyObject(doc, a->colorSpace));
+        // An inline image's array may abbreviate its family and base, which no XObject may.
+        CosObj space = a->colorSpace;
+        if (CosObjGetType(space) == CosArray && CosArrayLength(space) > 1 &&
+            (pdfNameIs(CosArrayGet(space, 0), "I") ||
+             (pdfNameIs(CosArrayGet(space, 0), "Indexed") &&
+              abbreviatedSpaceName(CosArrayGet(space, 1)))))
+            space = pdfSpelledOutColorSpace(doc, space, CosNewNull(), CosNewNull());
+        CosDictPutKeyString(d, "ColorSpace", pdfCopyObject(doc, space));
     }
     if (a->hasDecode) {
         const int n = std::min(2 * components, 64);

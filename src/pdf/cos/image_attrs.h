@@ -46,6 +46,17 @@ int pdfImageComponents(ASAtom colorSpaceAtom, CosObj colorSpace);
 // The colour space of the attributes: the inline abbreviations G, RGB and CMYK, device names,
 // and named or array spaces; false for masks and spaces that cannot be read.
 bool pdfImageColorSpace(const ImageAttrs& attrs, PDFCSpace& out);
+// The full name of an inline image's abbreviation of a device space (G, RGB, CMYK), or the name.
+ASAtom pdfSpelledOutSpaceName(ASAtom name);
+// An inline image's colour space as an image XObject names it: an abbreviated device name, and
+// an array's abbreviated family and base spelled out (a new direct array), a base named in
+// resources or pageResources replaced by a copy of its space (outside the content the name
+// means nothing). Anything else is returned as it stands.
+CosObj pdfSpelledOutColorSpace(CosDoc doc, CosObj space, CosObj resources, CosObj pageResources);
+// The record of an inline image made ready for an image XObject: its colour space as above and
+// its abbreviated filter names spelled out. Every writer that turns an inline image into an
+// XObject calls it with the resources the image was read with.
+void pdfSpellOutImageRecord(CosDoc doc, ImageAttrs* attrs, CosObj resources, CosObj pageResources);
 // Whether a new image dictionary carries the record's filter, translated for data the host
 // encodes anew.
 enum class ImageFilter : bool { Omitted, Translated };

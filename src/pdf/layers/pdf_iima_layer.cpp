@@ -11,20 +11,11 @@
 
 namespace {
 
-// A record an image XObject can carry: full device names, a resource's object instead of its
-// name.
-ImageAttrs xobjectRecord(const ImageAttrs& attrs) {
+// A record an image XObject can carry: full names, a resource's object instead of its name.
+ImageAttrs xobjectRecord(const ImageAttrs& attrs, CosObj resources) {
     ImageAttrs rec = attrs;
-    const char* n =
-        rec.colorSpaceAtom == ASAtomNull ? nullptr : ASAtomGetString(rec.colorSpaceAtom);
-    const std::string name = n ? n : "";
-    if (name == "G")
-        rec.colorSpaceAtom = ASAtomFromString("DeviceGray");
-    else if (name == "RGB")
-        rec.colorSpaceAtom = ASAtomFromString("DeviceRGB");
-    else if (name == "CMYK")
-        rec.colorSpaceAtom = ASAtomFromString("DeviceCMYK");
-    else if (CosObjGetType(rec.colorSpace) != CosNull && CosObjGetType(rec.colorSpace) != CosName)
+    pdfSpellOutImageRecord(CosObjGetDoc(resources), &rec, resources, CosNewNull());
+    if (CosObjGetType(rec.colorSpace) != CosNull && CosObjGetType(rec.colorSpace) != CosName)
         rec.colorSpaceAtom = ASAtomNull;
     return rec;
 }
@@ -64,7 +55,7 @@ bool PDFIImaLayer::write(WriteContext& ctx) {
     const bool device = attrs_.imageMask || (pdfImageColorSpace(attrs_, space) && space.isDevice());
     if ((std::max<size_t>(data_.size(), attrs_.length) > kMaxInlineBytes || !device) &&
         CosObjGetType(ctx.resources) == CosDict) {
-        const ImageAttrs rec = xobjectRecord(attrs_);
+        const ImageAttrs rec = xobjectRecord(attrs_, ctx.resources);
         const std::vector<unsigned char> samples =
             inlinePaddedSamples(data_, PDFXImage::recordSamplesLength(rec));
         PDFXImage image(CosObjGetDoc(ctx.resources), &rec, samples.data(), samples.size(), nullptr);

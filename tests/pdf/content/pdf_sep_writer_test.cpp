@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "pdf/content/support/abbreviated_images.h"
 #include "pdf/content/support/content_page.h"
 #include "pdf/content/support/ink_plates.h"
 #include "pdf/cos/color_math.h"
@@ -827,5 +828,44 @@ TEST(PDFSepWriter, StoredContentMatchesTheRecordedBytes) {
         EXPECT_EQ(costest::atomText(CosDictGetKeyString(CosStreamDict(form), "Filter")),
                   "FlateDecode");
         EXPECT_TRUE(costest::streamData(form, cosOpenRaw) == deflated(text));
+    }
+}
+
+// An inline image the writer turns into an image XObject (a space it does not convert, or one it
+// puts on the plate as tints) takes full names with it: the short names of its space, base and
+// filters and its short keys are the inline image's own, and a base its Indexed array names in
+// the resources goes in as that space. pikepdf reads the stored dictionaries, and the written
+// page draws in mutool without an error.
+TEST(PDFSepWriter, AnInlineImageLeavingTheContentTakesFullNames) {
+    for (const bool separation : {true, false}) {
+        for (const contenttest::AbbreviatedImage& c : contenttest::abbreviatedImages()) {
+            SCOPED_TRACE(std::string(c.name) + (separation ? ", separation mode" : ", gray mode"));
+            ContentPage page("/Fm0 Do");
+            CosDoc doc = page.cos();
+            CosObj res = CosNewDict(doc, false, 1);
+            CosObj cs = CosNewDict(doc, false, 2);
+            contenttest::addAbbreviatedResources(doc, cs);
+            CosDictPutKeyString(res, "ColorSpace", cs);
+            CosObj form = page.addForm("Fm0", c.content, res, "0 0 300 300");
+            fptest::TempDir dir;
+            PDFCSpace target(ASAtomFromString("Sep0"),
+                             contenttest::separationSpace(doc, "Spot9", {0, 0, 1, 0}));
+            PDFSepWriter writer(dir.path().c_str(), separation ? &target : nullptr);
+            PDFXObject x(ASAtomFromString("Fm0"), form);
+            x.addParent(page.category("XObject"));
+            ASSERT_TRUE(writer.convertToSeparation(x)) << writer.errorText();
+            page.save(dir / "after.pdf");
+            EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+            // Indexed images stay in their space; on a plate every image but a mask is tints.
+            const bool indexed = c.content.find("/CS [") != std::string::npos;
+            const bool mask = c.content.find("/IM true") != std::string::npos;
+            const int images = indexed || (separation && !mask) ? 1 : 0;
+            EXPECT_EQ(contenttest::imageNames(dir / "after.pdf"),
+                      "images " + std::to_string(images) + " abbreviated [] difference -1");
+            const auto drawn = fptest::runProgram(
+                {"mutool", "draw", "-q", "-o", "/dev/null", (dir / "after.pdf").string()});
+            EXPECT_EQ(drawn.exitCode, 0);
+            EXPECT_EQ(drawn.out.find("error"), std::string::npos) << drawn.out;
+        }
     }
 }

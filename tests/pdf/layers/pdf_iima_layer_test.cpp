@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "pdf/content/support/abbreviated_images.h"
 #include "pdf/content/support/content_page.h"
 #include "pdf/cos/image_attrs.h"
 #include "pdf/cos/pdf_content_buf.h"
@@ -273,5 +274,29 @@ TEST(PDFIImaLayer, AnInlineSpaceOfNoResourceIsRefusedWhereverThePagesWalkStopped
             EXPECT_EQ(mutoolMessages(dir / "after.pdf"),
                       mutoolMessages(dir / "before.pdf", "ColorSpace resource 'G'"));
         }
+    }
+}
+
+// An inline image that leaves the content for an image XObject takes full names with it: the
+// short names of its space, base and filters and its short keys are the inline image's own, and
+// a base its Indexed array names in the resources goes in as that space. pikepdf reads the
+// stored dictionaries; the page draws as before (mutool draw, compared with numpy).
+TEST(PDFIImaLayer, AnImageLeavingTheContentTakesFullNames) {
+    for (const contenttest::AbbreviatedImage& c : contenttest::abbreviatedImages()) {
+        SCOPED_TRACE(c.name);
+        ContentPage page(c.content);
+        contenttest::addAbbreviatedResources(page.cos(), page.category("ColorSpace"));
+        fptest::TempDir dir;
+        if (c.reference.empty())
+            page.save(dir / "before.pdf");
+        else
+            ContentPage(c.reference).save(dir / "before.pdf");
+        ASSERT_TRUE(layerstest::runPass(page, [](PDFPage&) { return true; }));
+        const std::string text = costest::streamData(page.contents());
+        EXPECT_NE(text.find("/IIma1 Do"), std::string::npos) << text.substr(0, 200);
+        page.save(dir / "after.pdf");
+        EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
+        EXPECT_EQ(contenttest::imageNames(dir / "after.pdf", dir / "before.pdf"),
+                  "images 1 abbreviated [] difference 0");
     }
 }
