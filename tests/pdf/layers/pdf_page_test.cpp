@@ -13,6 +13,7 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include "pdf/content/support/abbreviated_images.h"
 #include "pdf/content/support/content_page.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/layers/pdf_com_layer.h"
@@ -166,84 +167,11 @@ TEST(PDFPage, APageExtGStateAFormUsesIsCopiedIntoTheForm) {
 
 namespace {
 
-std::string hexEncoded(const std::string& s) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : s) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out + ">";
-}
-
-std::string ascii85Encoded(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); i += 4) {
-        const size_t n = std::min<size_t>(4, s.size() - i);
-        uint32_t v = 0;
-        for (size_t k = 0; k < 4; ++k)
-            v = v << 8 | (k < n ? static_cast<unsigned char>(s[i + k]) : 0);
-        if (n == 4 && v == 0) {
-            out += 'z';
-            continue;
-        }
-        char group[5];
-        for (int k = 4; k >= 0; --k) {
-            group[k] = static_cast<char>('!' + v % 85);
-            v /= 85;
-        }
-        out.append(group, n + 1);
-    }
-    return out + "~>";
-}
-
-std::string runLengthEncoded(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); i += 128) {
-        const size_t n = std::min<size_t>(128, s.size() - i);
-        out += static_cast<char>(n - 1);
-        out += s.substr(i, n);
-    }
-    return out + static_cast<char>(128);
-}
-
-// Literal codes only, 9 bits each, with a clear code before the table would widen them.
-std::string lzwEncoded(const std::string& s) {
-    std::string out;
-    uint32_t bits = 0;
-    int count = 0;
-    auto put = [&](int code) {
-        bits = bits << 9 | static_cast<uint32_t>(code);
-        count += 9;
-        while (count >= 8) {
-            out += static_cast<char>(bits >> (count - 8));
-            count -= 8;
-        }
-    };
-    put(256);
-    int emitted = 0;
-    for (unsigned char c : s) {
-        if (emitted == 250) {
-            put(256);
-            emitted = 0;
-        }
-        put(c);
-        ++emitted;
-    }
-    put(257);
-    if (count > 0)
-        out += static_cast<char>(bits << (8 - count));
-    return out;
-}
-
-std::string flateEncoded(const std::string& s) {
-    uLongf size = compressBound(static_cast<uLong>(s.size()));
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(s.data()),
-             static_cast<uLong>(s.size()));
-    out.resize(size);
-    return out;
-}
+using contenttest::ascii85Encoded;
+using contenttest::flateEncoded;
+using contenttest::hexEncoded;
+using contenttest::lzwEncoded;
+using contenttest::runLengthEncoded;
 
 std::string jpegEncoded(const std::string& gray, int width, int height) {
     jpeg_compress_struct c{};

@@ -1,12 +1,16 @@
 // Hand-made inline images in the short names only an inline image's own dictionary may use
 // (device spaces, Indexed and its base, filters and keys), for the writers that turn inline
-// images into image XObjects; and the outside reading of what they wrote (pikepdf, mutool draw
-// and numpy: tests/support/image_names.py).
+// images into image XObjects, with the filters' encoders; and the outside reading of what they
+// wrote (pikepdf, mutool draw and numpy: tests/support/image_names.py).
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "pdf/content/support/content_page.h"
 #include "support/test_support.h"
@@ -21,84 +25,87 @@ struct AbbreviatedImage {
     std::string reference;
 };
 
-namespace abbreviated {
-
-inline std::string hex(const std::string& bytes) {
-    static const char* const digits = "0123456789abcdef";
+// Encoders of inline image data: each filter's bytes as its decoder reads them.
+inline std::string hexEncoded(const std::string& s) {
+    static const char* digits = "0123456789abcdef";
     std::string out;
-    for (unsigned char c : bytes)
-        out += {digits[c >> 4], digits[c & 15]};
-    return out;
+    for (unsigned char c : s) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out + ">";
 }
 
-inline std::string ascii85(const std::string& bytes) {
+inline std::string ascii85Encoded(const std::string& s) {
     std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 4) {
-        const size_t n = std::min<size_t>(4, bytes.size() - i);
-        unsigned long v = 0;
+    for (size_t i = 0; i < s.size(); i += 4) {
+        const size_t n = std::min<size_t>(4, s.size() - i);
+        uint32_t v = 0;
         for (size_t k = 0; k < 4; ++k)
-            v = v * 256 + (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0);
+            v = v << 8 | (k < n ? static_cast<unsigned char>(s[i + k]) : 0);
+        if (n == 4 && v == 0) {
+            out += 'z';
+            continue;
+        }
         char group[5];
-        for (int k = 4; k >= 0; --k, v /= 85)
+        for (int k = 4; k >= 0; --k) {
             group[k] = static_cast<char>('!' + v % 85);
+            v /= 85;
+        }
         out.append(group, n + 1);
     }
     return out + "~>";
 }
 
-// A zlib stream of stored blocks (no compression), with its Adler-32.
-inline std::string stored(const std::string& bytes) {
-    std::string out("\x78\x01", 2);
-    unsigned long a = 1, b = 0;
-    for (unsigned char c : bytes) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    for (size_t i = 0; i == 0 || i < bytes.size(); i += 65535) {
-        const size_t n = std::min<size_t>(65535, bytes.size() - i);
-        out += static_cast<char>(i + n >= bytes.size() ? 1 : 0);
-        out += {static_cast<char>(n & 255), static_cast<char>(n >> 8), static_cast<char>(~n & 255),
-                static_cast<char>((~n >> 8) & 255)};
-        out += bytes.substr(i, n);
-    }
-    const unsigned long sum = (b << 16) | a;
-    for (int s = 24; s >= 0; s -= 8)
-        out += static_cast<char>((sum >> s) & 255);
-    return out;
-}
-
-inline std::string runLength(const std::string& bytes) {
+inline std::string runLengthEncoded(const std::string& s) {
     std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 128) {
-        const size_t n = std::min<size_t>(128, bytes.size() - i);
+    for (size_t i = 0; i < s.size(); i += 128) {
+        const size_t n = std::min<size_t>(128, s.size() - i);
         out += static_cast<char>(n - 1);
-        out += bytes.substr(i, n);
+        out += s.substr(i, n);
     }
     return out + static_cast<char>(128);
 }
 
-// Nine-bit codes, each byte a literal between a clear and the end code; fewer than 250 bytes
-// keep the table below the width's change.
-inline std::string lzw(const std::string& bytes) {
-    std::vector<int> codes{256};
-    for (unsigned char c : bytes)
-        codes.push_back(c);
-    codes.push_back(257);
+// Literal codes only, 9 bits each, with a clear code before the table would widen them.
+inline std::string lzwEncoded(const std::string& s) {
     std::string out;
-    unsigned long acc = 0;
-    int bits = 0;
-    for (int code : codes) {
-        acc = (acc << 9) | static_cast<unsigned long>(code);
-        bits += 9;
-        while (bits >= 8) {
-            out += static_cast<char>((acc >> (bits - 8)) & 255);
-            bits -= 8;
+    uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](int code) {
+        bits = bits << 9 | static_cast<uint32_t>(code);
+        count += 9;
+        while (count >= 8) {
+            out += static_cast<char>(bits >> (count - 8));
+            count -= 8;
         }
+    };
+    put(256);
+    int emitted = 0;
+    for (unsigned char c : s) {
+        if (emitted == 250) {
+            put(256);
+            emitted = 0;
+        }
+        put(c);
+        ++emitted;
     }
-    if (bits > 0)
-        out += static_cast<char>((acc << (8 - bits)) & 255);
+    put(257);
+    if (count > 0)
+        out += static_cast<char>(bits << (8 - count));
     return out;
 }
+
+inline std::string flateEncoded(const std::string& s) {
+    uLongf size = compressBound(static_cast<uLong>(s.size()));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(s.data()),
+             static_cast<uLong>(s.size()));
+    out.resize(size);
+    return out;
+}
+
+namespace abbreviated {
 
 inline std::string drawn(const std::string& dict, const std::string& data) {
     return "q 100 0 0 100 50 50 cm BI " + dict + " ID " + data + " EI Q ";
@@ -115,8 +122,8 @@ inline std::string samples(size_t n, int modulo) {
 
 // The table: device spaces large enough to leave the content, Indexed spaces over each short
 // base and over a base the resources name (/CS1), a space the resources name (/CS0), an image
-// mask with every short key, and each short filter name on an Indexed image. addResources
-// enters /CS0 and /CS1 into a ColorSpace dictionary.
+// mask with every short key, and each short filter name on an Indexed image.
+// addAbbreviatedResources enters /CS0 and /CS1 into a ColorSpace dictionary.
 inline std::vector<AbbreviatedImage> abbreviatedImages() {
     using namespace abbreviated;
     const std::string indices = samples(64, 4);
@@ -141,12 +148,18 @@ inline std::vector<AbbreviatedImage> abbreviatedImages() {
         {"a named space", drawn("/W 8 /H 2 /BPC 8 /CS /CS0", samples(16, 0))},
         {"an image mask with every short key",
          drawn("/W 200 /H 100 /BPC 1 /IM true /D [1 0] /I true", samples(2500, 0))},
-        {"AHx", drawn(gray4 + " /F /AHx", hex(indices) + ">")},
-        {"A85", drawn(gray4 + " /F /A85", ascii85(indices))},
-        {"Fl with DP", drawn(gray4 + " /F /Fl /DP << /Columns 16 >>", stored(indices))},
-        {"RL", drawn(gray4 + " /F /RL", runLength(indices))},
-        {"LZW", drawn(gray4 + " /F /LZW", lzw(indices))},
-        {"AHx over Fl", drawn(gray4 + " /F [/AHx /Fl]", hex(stored(indices)) + ">")},
+        {"AHx", drawn(gray4 + " /F /AHx", hexEncoded(indices))},
+        {"A85", drawn(gray4 + " /F /A85", ascii85Encoded(indices))},
+        {"Fl with DP", drawn(gray4 + " /F /Fl /DP << /Columns 16 >>", flateEncoded(indices))},
+        {"RL", drawn(gray4 + " /F /RL", runLengthEncoded(indices))},
+        {"LZW", drawn(gray4 + " /F /LZW", lzwEncoded(indices))},
+        {"A85 over Fl", drawn(gray4 + " /F [/A85 /Fl]", ascii85Encoded(flateEncoded(indices)))},
+        // CCITT group 4: each row one vertical-mode code of an all-white row, then the
+        // end-of-block codes.
+        {"CCF with DP",
+         drawn("/W 8 /H 8 /BPC 1 /CS [/I /G 1 <ff00>] /F /CCF /DP << /K -1 /Columns 8 /Rows 8 "
+               "/BlackIs1 true >>",
+               std::string("\xff\x00\x10\x01", 4))},
     };
 }
 
