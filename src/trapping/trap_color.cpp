@@ -81,21 +81,6 @@ TrapColor::TrapColor(int32_t n, const TrapInk* inks) {
     detectInkSet();
 }
 
-TrapColor::TrapColor(const TrapColor& other)
-    : BlackColorLimit(other.BlackColorLimit), BlackDensityLimit(other.BlackDensityLimit),
-      SlidingLimit(other.SlidingLimit), StepLimitAbsolute(other.StepLimitAbsolute),
-      StepLimit(other.StepLimit), ColorScale(other.ColorScale),
-      ImagePlacement(other.ImagePlacement), ImageToObject(other.ImageToObject),
-      MaxCommonDensity(other.MaxCommonDensity), WeightScaling(other.WeightScaling),
-      OpaqueColorLimit(other.OpaqueColorLimit), OpaqueOpacityLimit(other.OpaqueOpacityLimit),
-      InkSet(other.InkSet), Keepaway(other.Keepaway), udnFlag(other.udnFlag),
-      Bitmaps(other.Bitmaps), SpreadWhite(other.SpreadWhite), count_(other.count_),
-      inks_(other.inks_), SL_(other.SL_), TCS_(other.TCS_), TWS_(other.TWS_),
-      isProcessSet_(other.isProcessSet_), allNormal_(other.allNormal_), title_(other.title_),
-      hasTitle_(other.hasTitle_) {
-    sizeScratch();
-}
-
 TrapColor::TrapColor(const ConfigFile& file, bool* ok) {
     init(0);
     const bool read = readKeyFile(file);
@@ -165,21 +150,28 @@ void TrapColor::allocate() {
 }
 
 void TrapColor::inksChanged() {
-    static std::atomic<uint64_t> stamps{0};
-    inkStamp_ = ++stamps;
+    worked_.newInkStamp();
 }
 
 void TrapColor::sizeScratch() {
     // Every change of the ink count passes here.
-    inksChanged();
-    const size_t n = size_t(count_);
-    workA_.assign(n, 0);
-    high_.assign(n, 0);
-    low_.assign(n, 0);
-    step_.assign(n, 0);
-    markA_.assign(n, 0);
-    need_.assign(n, 0);
-    densA_.assign(n, 0);
+    worked_.size(size_t(count_));
+}
+
+void TrapColor::Worked::newInkStamp() {
+    static std::atomic<uint64_t> stamps{0};
+    inkStamp = ++stamps;
+}
+
+void TrapColor::Worked::size(size_t n) {
+    newInkStamp();
+    workA.assign(n, 0);
+    high.assign(n, 0);
+    low.assign(n, 0);
+    step.assign(n, 0);
+    markA.assign(n, 0);
+    need.assign(n, 0);
+    densA.assign(n, 0);
 }
 
 void TrapColor::clear() {

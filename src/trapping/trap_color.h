@@ -66,7 +66,7 @@ class TrapColor {
 public:
     // From n ink entries (names copied; opacity by type).
     TrapColor(int32_t n, const TrapInk* inks);
-    TrapColor(const TrapColor& other);
+    TrapColor(const TrapColor& other) = default;
     // From a key file; ok tells whether its table was complete.
     TrapColor(const ConfigFile& file, bool* ok);
     // From a JSON value (the file's root, its "Trap" or its "Rules").
@@ -200,7 +200,7 @@ public:
     bool allNormal() const { return allNormal_; }
     // Changes with the inks' count, names, order and types, unique over all tables: what a
     // colour's tints worked out against the table are kept by.
-    uint64_t inkStamp() const { return inkStamp_; }
+    uint64_t inkStamp() const { return worked_.inkStamp; }
     const char* title() const { return title_.empty() && !hasTitle_ ? nullptr : title_.c_str(); }
 
     double BlackColorLimit = 0.95;
@@ -252,12 +252,6 @@ private:
     // The table's per-ink step limits as the decision compares them, which inks can need a
     // trap, and scalingMode(): worked out with the sides (prepareRules).
     void prepareRules();
-    std::vector<double> slStep_, slRatio_;
-    std::vector<uint8_t> needable_;
-    int32_t scaling_ = 0;
-    // What the sides depend on in the table, as of the last holdSide, and its stamp.
-    std::vector<double> sideRules_;
-    uint64_t sideStamp_ = 0;
 
     int32_t count_ = 0;
     std::vector<TrapInk> inks_;
@@ -266,20 +260,42 @@ private:
     bool allNormal_ = true;
     std::string title_;
     bool hasTitle_ = false;
-    uint64_t inkStamp_ = 0;
 
-    // Scratch of the pair decision, one entry per ink.
-    std::vector<int16_t> workA_, high_, low_, step_;
-    std::vector<uint8_t> markA_, need_;
-    std::vector<double> densA_;
-    PairSide sideA_, sideB_, held_;
     struct DensityMemo {
         uint64_t density = 0;
         double value = 0;
         int16_t tint = 0;
         bool used = false;
     };
-    std::array<DensityMemo, 256> densityMemo_{};
+    // What the table's inks are known by and what the pair decision works out from the table
+    // and keeps between calls. Never copied: a copy of the table starts with an ink stamp of
+    // its own, scratch of the same size and nothing worked out yet, so that what was kept for
+    // the original is not taken for the copy.
+    struct Worked {
+        Worked() = default;
+        Worked(const Worked& other) { size(other.workA.size()); }
+        Worked& operator=(const Worked&) = delete;
+        // Sizes the scratch for n inks and draws a new ink stamp.
+        void size(size_t n);
+        void newInkStamp();
+
+        uint64_t inkStamp = 0;
+        // The per-ink step limits as the decision compares them, which inks can need a trap,
+        // and scalingMode() (prepareRules).
+        std::vector<double> slStep, slRatio;
+        std::vector<uint8_t> needable;
+        int32_t scaling = 0;
+        // What the sides depend on in the table, as of the last holdSide, and its stamp.
+        std::vector<double> sideRules;
+        uint64_t sideStamp = 0;
+        // Scratch of the pair decision, one entry per ink.
+        std::vector<int16_t> workA, high, low, step;
+        std::vector<uint8_t> markA, need;
+        std::vector<double> densA;
+        PairSide sideA, sideB, held;
+        std::array<DensityMemo, 256> densityMemo{};
+    };
+    Worked worked_;
 };
 
 // Densities of Cyan, Magenta, Yellow, Black for an ink set (1 Euro, 3 Toyo, any other Swop).

@@ -22,7 +22,7 @@ double TrapColor::pairDensityOf(int32_t i, int16_t tint) {
     uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
     const uint32_t h = (uint32_t(uint16_t(tint)) * 0x9E3779B1u) ^ uint32_t(bits >> 32) ^ uint32_t(bits);
-    DensityMemo& m = densityMemo_[(h ^ (h >> 16)) & (densityMemo_.size() - 1)];
+    DensityMemo& m = worked_.densityMemo[(h ^ (h >> 16)) & (worked_.densityMemo.size() - 1)];
     if (m.used && m.tint == tint && m.density == bits)
         return m.value;
     m.used = true;
@@ -111,27 +111,27 @@ void TrapColor::prepareSide(const int16_t* t, PairSide& s) {
 
 void TrapColor::prepareRules() {
     const size_t n = size_t(count_);
-    if (slStep_.size() != n) {
-        slStep_.resize(n);
-        slRatio_.resize(n);
-        needable_.resize(n);
+    if (worked_.slStep.size() != n) {
+        worked_.slStep.resize(n);
+        worked_.slRatio.resize(n);
+        worked_.needable.resize(n);
     }
     for (size_t i = 0; i < n; ++i) {
-        slStep_[i] = (SL_[i] + 0.005) * 10000;
-        slRatio_[i] = SL_[i] + 1.005;
+        worked_.slStep[i] = (SL_[i] + 0.005) * 10000;
+        worked_.slRatio[i] = SL_[i] + 1.005;
         const int32_t type = inks_[i].type;
-        needable_[i] = type != TRAP_INK_TRANSPARENT && type != TRAP_INK_OPAQUE_IGNORE;
+        worked_.needable[i] = type != TRAP_INK_TRANSPARENT && type != TRAP_INK_OPAQUE_IGNORE;
     }
-    scaling_ = scalingMode();
+    worked_.scaling = scalingMode();
 }
 
 void TrapColor::holdSide(const LayerTrapColor& c) {
     // A new stamp for the kept sides whenever what they depend on in the table has changed
     // (unique over all tables of the run, so that no side kept for another table is taken).
     static std::atomic<uint64_t> stamps{0};
-    std::vector<double>& r = sideRules_;
+    std::vector<double>& r = worked_.sideRules;
     const size_t size = 5 + 3 * size_t(count_);
-    bool same = sideStamp_ != 0 && r.size() == size && r[0] == count_ &&
+    bool same = worked_.sideStamp != 0 && r.size() == size && r[0] == count_ &&
                 r[1] == OpaqueOpacityLimit && r[2] == OpaqueColorLimit &&
                 r[3] == BlackDensityLimit && r[4] == BlackColorLimit;
     for (int32_t i = 0; i < count_ && same; ++i) {
@@ -152,11 +152,11 @@ void TrapColor::holdSide(const LayerTrapColor& c) {
             r[6 + 3 * size_t(i)] = e.opacity;
             r[7 + 3 * size_t(i)] = e.type;
         }
-        sideStamp_ = ++stamps;
+        worked_.sideStamp = ++stamps;
     }
     prepareRules();
     if (count_ > 0 && int32_t(c.tints.size()) >= count_)
-        prepareSide(c.tints.data(), held_);
+        prepareSide(c.tints.data(), worked_.held);
 }
 
 bool TrapColor::decideTrap(const LayerTrapColor& A, const LayerTrapColor& B, TrapDecision& result,
@@ -165,10 +165,10 @@ bool TrapColor::decideTrap(const LayerTrapColor& A, const LayerTrapColor& B, Tra
     if (n <= 0 || int32_t(A.tints.size()) < n || int32_t(B.tints.size()) < n)
         return false;
     prepareRules();
-    prepareSide(A.tints.data(), sideA_);
-    prepareSide(B.tints.data(), sideB_);
-    return decideWith(viewOf(sideA_), viewOf(sideB_), A, B, result, tests.flatNeighbour,
-                      tests.changedInksOnly);
+    prepareSide(A.tints.data(), worked_.sideA);
+    prepareSide(B.tints.data(), worked_.sideB);
+    return decideWith(viewOf(worked_.sideA), viewOf(worked_.sideB), A, B, result,
+                      tests.flatNeighbour, tests.changedInksOnly);
 }
 
 bool TrapColor::decideTrapHeld(const LayerTrapColor& A, const LayerTrapColor& B, KeptSide* kept,
@@ -178,18 +178,19 @@ bool TrapColor::decideTrapHeld(const LayerTrapColor& A, const LayerTrapColor& B,
         return false;
     const int16_t* b = B.tints.data();
     SideView sb;
-    if (kept && n <= kKeptInks && sideStamp_ != 0) {
-        if (kept->stamp != sideStamp_ || !std::equal(b, b + n, kept->from)) {
+    if (kept && n <= kKeptInks && worked_.sideStamp != 0) {
+        if (kept->stamp != worked_.sideStamp || !std::equal(b, b + n, kept->from)) {
             prepareSide(b, kept->w, kept->dens, kept->mark, kept->marked, kept->kind, kept->unset);
             std::copy(b, b + n, kept->from);
-            kept->stamp = sideStamp_;
+            kept->stamp = worked_.sideStamp;
         }
         sb = {kept->w, kept->dens, kept->mark, kept->marked, kept->kind, kept->unset};
     } else {
-        prepareSide(b, sideB_);
-        sb = viewOf(sideB_);
+        prepareSide(b, worked_.sideB);
+        sb = viewOf(worked_.sideB);
     }
-    return decideWith(viewOf(held_), sb, A, B, result, tests.flatNeighbour, tests.changedInksOnly);
+    return decideWith(viewOf(worked_.held), sb, A, B, result, tests.flatNeighbour,
+                      tests.changedInksOnly);
 }
 
 namespace {
@@ -637,16 +638,16 @@ bool TrapColor::decideWith(const SideView& sa, const SideView& sb, const LayerTr
                .markedB = sb.marked,
                .kindA = sa.kind,
                .kindB = sb.kind,
-               .highs = high_.data(),
-               .lows = low_.data(),
-               .steps = step_.data(),
-               .needs = need_.data()};
+               .highs = worked_.high.data(),
+               .lows = worked_.low.data(),
+               .steps = worked_.step.data(),
+               .needs = worked_.need.data()};
     if (sa.unset)
-        showThrough(w, workA_.data(), densA_.data(), markA_.data());
+        showThrough(w, worked_.workA.data(), worked_.densA.data(), worked_.markA.data());
     if (!settleMarks(*this, A, B, w, result))
         return false;
-    const NeedRules rules{inks_.data(), slStep_.data(), slRatio_.data(), needable_.data(),
-                          TWS_.data()};
+    const NeedRules rules{inks_.data(), worked_.slStep.data(), worked_.slRatio.data(),
+                          worked_.needable.data(), TWS_.data()};
     if (!findNeededInks(*this, rules, w, result))
         return false;
 
@@ -655,7 +656,7 @@ bool TrapColor::decideWith(const SideView& sa, const SideView& sb, const LayerTr
     w.t = result.tints.data();
     std::fill_n(w.t, n, int16_t(-1));
     result.mode = A.kind == 0 && B.kind == 0                                   ? 1
-                  : !w.marked && !Keepaway && flatNeighbour && scaling_ != 0 ? 2
+                  : !w.marked && !Keepaway && flatNeighbour && worked_.scaling != 0 ? 2
                                                                                : 0;
     if (w.markedA >= 0 && !Keepaway) {
         result.direction = 0;
@@ -674,7 +675,7 @@ bool TrapColor::decideWith(const SideView& sa, const SideView& sb, const LayerTr
             sB += w.densB[i];
         }
         if (!takeRichBlack(*this, w, A, sA, sB, result) &&
-            !tintsByDensity(*this, w, sA, sB, scaling_, TCS_.data(), result))
+            !tintsByDensity(*this, w, sA, sB, worked_.scaling, TCS_.data(), result))
             return false;
     }
     return finishByMode(*this, w, result, changedInksOnly);
@@ -686,9 +687,9 @@ bool TrapColor::moveTrapToNeighbour(const LayerTrapColor& b, TrapDecision& resul
     result.direction = 1;
     if (result.mode != 1)
         return true; // selection codes and blend positions do not depend on the side
-    const size_t n = std::min({result.tints.size(), b.tints.size(), need_.size()});
+    const size_t n = std::min({result.tints.size(), b.tints.size(), worked_.need.size()});
     for (size_t i = 0; i < n; ++i)
-        if (result.tints[i] != -1 && !need_[i])
+        if (result.tints[i] != -1 && !worked_.need[i])
             result.tints[i] = b.tints[i] < 0 ? int16_t(-1) : b.tints[i];
     return true;
 }
