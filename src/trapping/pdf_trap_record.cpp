@@ -4,7 +4,9 @@
 // and read back to show, edit or retrap the page with the sets it was trapped with.
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "base/any_info.h"
 #include "base/fixed_point.h"
@@ -38,6 +40,29 @@ void putInt(CosDoc doc, CosObj d, const char* key, int64_t v) {
 void putBool(CosDoc doc, CosObj d, const char* key, bool v) {
     pdfDictPut(d, key, CosNewBoolean(doc, false, v));
 }
+
+// Entries of one form, in their order.
+template <typename T>
+void putAll(CosDoc doc, CosObj d, void (*put)(CosDoc, CosObj, const char*, T),
+            std::initializer_list<std::pair<const char*, T>> entries) {
+    for (const auto& [key, v] : entries)
+        put(doc, d, key, v);
+}
+
+// A flag the record leaves out where it holds what the reader takes for a missing one.
+struct OptionalFlag {
+    const char* key;
+    bool value;
+    bool missing;
+};
+
+// A limit of the run, written with its maximum only while its check is on.
+struct CheckedLimit {
+    const char* checkKey;
+    int64_t check;
+    const char* maxKey;
+    int64_t max;
+};
 
 // An entry of a dictionary; null for anything that is no dictionary (a damaged record).
 CosObj recordGet(CosObj d, const char* key) {
@@ -81,22 +106,19 @@ CosObj perInkArray(CosDoc doc, const TrapColor& first, const TrapColor& table,
 CosObj makeSetDict(CosDoc doc, const TrapColor& first, const TrapColor& table,
                    const TrapParams& P) {
     CosObj d = CosNewDict(doc, false, 30);
-    putFixed(doc, d, "BCL", table.BlackColorLimit);
-    putFixed(doc, d, "BDL", table.BlackDensityLimit);
-    putFixed(doc, d, "BW", P.BlackScale);
-    putFixed(doc, d, "LSP", P.LineSplit);
-    putInt(doc, d, "ITO", table.ImageToObject);
-    putInt(doc, d, "ITP", table.ImagePlacement);
-    if (table.Keepaway)
-        putBool(doc, d, "KAW", true);
-    if (!table.udnFlag)
-        putBool(doc, d, "UDN", false);
-    if (!table.Bitmaps)
-        putBool(doc, d, "TBMP", false);
-    if (table.SpreadWhite)
-        putBool(doc, d, "TSWH", true);
-    if (!P.BitmapGra)
-        putBool(doc, d, "TB2G", false);
+    putAll<double>(doc, d, putFixed,
+                   {{"BCL", table.BlackColorLimit},
+                    {"BDL", table.BlackDensityLimit},
+                    {"BW", P.BlackScale},
+                    {"LSP", P.LineSplit}});
+    putAll<int64_t>(doc, d, putInt, {{"ITO", table.ImageToObject}, {"ITP", table.ImagePlacement}});
+    for (const OptionalFlag& f : {OptionalFlag{"KAW", table.Keepaway, false},
+                                  {"UDN", table.udnFlag, true},
+                                  {"TBMP", table.Bitmaps, true},
+                                  {"TSWH", table.SpreadWhite, false},
+                                  {"TB2G", P.BitmapGra, true}})
+        if (f.value != f.missing)
+            putBool(doc, d, f.key, f.value);
     putInt(doc, d, "ISET", table.InkSet);
     putFixed(doc, d, "STL", table.SlidingLimit);
     pdfDictPut(d, "SL", perInkArray(doc, first, table, &TrapColor::stepLimitOf));
@@ -114,39 +136,37 @@ CosObj makeSetDict(CosDoc doc, const TrapColor& first, const TrapColor& table,
         pdfDictPut(d, "TWDS", perInkArray(doc, first, table, &TrapColor::widthScaleOf));
     putFixed(doc, d, "TW", P.WidthX * 72 / 25400);
     putFixed(doc, d, "TWY", P.WidthY * 72 / 25400);
-    putFixed(doc, d, "CDL", table.MaxCommonDensity);
-    putFixed(doc, d, "BFSOL", P.BlackFontSize);
-    putFixed(doc, d, "SFSSL", P.FontSize);
-    putFixed(doc, d, "SFTWS", P.FontScale);
-    putFixed(doc, d, "OCL", table.OpaqueColorLimit);
-    putFixed(doc, d, "OOL", table.OpaqueOpacityLimit);
-    putFixed(doc, d, "TWS", table.WeightScaling);
-    putFixed(doc, d, "R", P.Reso);
-    putFixed(doc, d, "MIT", P.Miter);
-    putBool(doc, d, "FM", P.Cangle);
-    putBool(doc, d, "MCO", P.MiteredCorners);
-    putBool(doc, d, "CCH", P.ClippedChokes);
-    putBool(doc, d, "CEN", P.CenterLine);
-    putBool(doc, d, "OPBS", P.OpStroke);
-    putBool(doc, d, "OPBG", P.OpGraphic);
+    putAll<double>(doc, d, putFixed,
+                   {{"CDL", table.MaxCommonDensity},
+                    {"BFSOL", P.BlackFontSize},
+                    {"SFSSL", P.FontSize},
+                    {"SFTWS", P.FontScale},
+                    {"OCL", table.OpaqueColorLimit},
+                    {"OOL", table.OpaqueOpacityLimit},
+                    {"TWS", table.WeightScaling},
+                    {"R", P.Reso},
+                    {"MIT", P.Miter}});
+    putAll<bool>(doc, d, putBool,
+                 {{"FM", P.Cangle},
+                  {"MCO", P.MiteredCorners},
+                  {"CCH", P.ClippedChokes},
+                  {"CEN", P.CenterLine},
+                  {"OPBS", P.OpStroke},
+                  {"OPBG", P.OpGraphic}});
     if (P.OpStroke)
         putInt(doc, d, "OPBSW", int64_t(P.OpStrokeWidth + 0.5));
     if (P.LineWidth > 0)
         putInt(doc, d, "TPLW", int64_t(P.LineWidth + 0.5));
     if (P.LineScale != 1.0)
         putFixed(doc, d, "TPLS", P.LineScale);
-    if (P.CheckContentSize != 0) {
-        putInt(doc, d, "TPECS", P.CheckContentSize);
-        putInt(doc, d, "TPMCS", P.MaxContentSize);
-    }
-    if (P.CheckObjectNumber != 0) {
-        putInt(doc, d, "TPEON", P.CheckObjectNumber);
-        putInt(doc, d, "TPMON", P.MaxObjectNumber);
-    }
-    if (P.CheckTrapTime != 0) {
-        putInt(doc, d, "TPETT", P.CheckTrapTime);
-        putInt(doc, d, "TPMTT", P.MaxTrapTime);
-    }
+    for (const CheckedLimit& l :
+         {CheckedLimit{"TPECS", P.CheckContentSize, "TPMCS", P.MaxContentSize},
+          {"TPEON", P.CheckObjectNumber, "TPMON", P.MaxObjectNumber},
+          {"TPETT", P.CheckTrapTime, "TPMTT", P.MaxTrapTime}})
+        if (l.check != 0) {
+            putInt(doc, d, l.checkKey, l.check);
+            putInt(doc, d, l.maxKey, l.max);
+        }
     putBool(doc, d, "OT", P.TOP);
     return d;
 }
