@@ -202,10 +202,8 @@ ObjMask* BlendLayer::getClipShape(ClipCache) {
 }
 
 bool BlendLayer::hitTest(double x, double y, double tolerance) {
-    if (shapeCache())
-        return shapeCache()->containsPoint(x, y, tolerance);
-    if (!Layer::hitTest(x, y, tolerance))
-        return false;
+    if (const std::optional<bool> decided = hitBeforeShape(x, y, tolerance))
+        return *decided;
     if (shape_)
         return shape_->containsPoint(x, y, tolerance);
     for (Layer* l : steps_)

@@ -411,11 +411,9 @@ ObjMask* ColorLayer::getClipShape(ClipCache cache) {
 }
 
 bool ColorLayer::hitTest(double x, double y, double tolerance) {
-    if (shapeCache())
-        return shapeCache()->containsPoint(x, y, tolerance);
-    if (!Layer::hitTest(x, y, tolerance) || !mask_)
-        return false;
-    return maskHoldsPoint(*mask_, layerTransform(), x, y, tolerance);
+    if (const std::optional<bool> decided = hitBeforeShape(x, y, tolerance))
+        return *decided;
+    return mask_ && maskHoldsPoint(*mask_, layerTransform(), x, y, tolerance);
 }
 
 bool ColorLayer::clipContainsRect(const ObjRect& rect) {

@@ -607,10 +607,8 @@ ObjMask* ImageLayer::getClipShape(ClipCache cache) {
 }
 
 bool ImageLayer::hitTest(double x, double y, double tolerance) {
-    if (shapeCache())
-        return shapeCache()->containsPoint(x, y, tolerance);
-    if (!Layer::hitTest(x, y, tolerance))
-        return false;
+    if (const std::optional<bool> decided = hitBeforeShape(x, y, tolerance))
+        return *decided;
     double px = x, py = y;
     if (const ObjTrfm* t = layerTransform()) {
         ObjTrfm inv(*t);

@@ -335,6 +335,14 @@ bool Layer::hitTest(double x, double y, double tolerance) {
     return true;
 }
 
+std::optional<bool> Layer::hitBeforeShape(double x, double y, double tolerance) {
+    if (shapeCache())
+        return shapeCache()->containsPoint(x, y, tolerance);
+    if (!Layer::hitTest(x, y, tolerance))
+        return false;
+    return std::nullopt;
+}
+
 bool Layer::clipContainsRect(const ObjRect& rect) {
     if (hasSoftMask(true))
         return false;

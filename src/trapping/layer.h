@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "base/obj_text_str.h"
 #include "base/object.h"
@@ -565,6 +566,9 @@ protected:
                           SidePainting sides);
     // The kinds set the cache (a new reference taken over).
     void setShapeCache(ObjMask* shape);
+    // What a kind's hitTest asks before its own shape: the cached shape's answer where there
+    // is one, false outside the clips; nothing where the kind's own shape decides.
+    std::optional<bool> hitBeforeShape(double x, double y, double tolerance);
     // What the kinds' applyClip share: the clips are dropped when each holds the whole of the
     // box the layer covers (taken over); nothing for null.
     void dropClipsHolding(ObjRect* covered);

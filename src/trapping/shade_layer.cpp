@@ -563,10 +563,8 @@ ObjMask* ShadeLayer::getClipShape(ClipCache cache) {
 }
 
 bool ShadeLayer::hitTest(double x, double y, double tolerance) {
-    if (shapeCache())
-        return shapeCache()->containsPoint(x, y, tolerance);
-    if (!Layer::hitTest(x, y, tolerance))
-        return false;
+    if (const std::optional<bool> decided = hitBeforeShape(x, y, tolerance))
+        return *decided;
     if (pattern_ && shape_)
         return maskHoldsPoint(*shape_, layerTransform(), x, y, tolerance);
     ObjMask* o = outline();
