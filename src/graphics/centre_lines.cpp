@@ -156,6 +156,14 @@ int32_t thinStaleRows(const std::vector<std::vector<int32_t>>& rows, ThinPass pa
     return 0;
 }
 
+// One scanline's runs, each narrowed by `by` at both ends, as a scanline of out.
+int32_t appendScanline(RunBuffer& out, const int32_t* line, int32_t by) {
+    for (const int32_t* p = line; *p != kRunSeparator && *p != kRunListEnd; p += 2)
+        if (int32_t rc = appendRun(out, p[0] + by, p[1] - by))
+            return rc;
+    return endScanline(out);
+}
+
 } // namespace
 
 // A sub-pass's scanline depends on nothing but the scanline and its two neighbours. So a
@@ -290,13 +298,9 @@ int32_t separateThickParts(const std::vector<int32_t>& mask, int32_t radius,
     // Erosion by the square of side 2 radius + 1: each scanline's runs narrowed by the radius,
     // then intersected over the scanlines within the radius (none beyond the list's ends).
     RunBuffer narrowed;
-    for (const int32_t* line : maskLines) {
-        for (const int32_t* p = line; *p != kRunSeparator && *p != kRunListEnd; p += 2)
-            if (int32_t rc = appendRun(narrowed, p[0] + radius, p[1] - radius))
-                return rc;
-        if (int32_t rc = endScanline(narrowed))
+    for (const int32_t* line : maskLines)
+        if (int32_t rc = appendScanline(narrowed, line, radius))
             return rc;
-    }
     std::vector<int32_t> narrowList;
     std::vector<const int32_t*> narrowLines;
     if (int32_t rc = takeLines(narrowed, narrowList, narrowLines))
@@ -319,10 +323,7 @@ int32_t separateThickParts(const std::vector<int32_t>& mask, int32_t radius,
                 acc.assign(both.values.begin(), both.values.begin() + std::ptrdiff_t(both.write));
             }
         }
-        for (const int32_t* p = acc.data(); *p != kRunSeparator; p += 2)
-            if (int32_t rc = appendRun(eroded, p[0], p[1]))
-                return rc;
-        if (int32_t rc = endScanline(eroded))
+        if (int32_t rc = appendScanline(eroded, acc.data(), 0))
             return rc;
     }
     std::vector<int32_t> erodedList;
