@@ -40,6 +40,13 @@ MDS::xsd__base64Binary bytesOf(const std::string& bytes) {
     return t;
 }
 
+// A returned record's bytes as text; none where the record has none.
+std::string contentOf(const MDS::xsd__base64Binary* bin) {
+    if (!bin || !bin->__ptr)
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(bin->__ptr), bin->__size);
+}
+
 // Request records made from items; the texts and bytes live as long as the holder.
 class SoapRecords {
 public:
@@ -94,20 +101,14 @@ private:
 };
 
 XMLDataPtr toXMLDataRecord(const MDS::impl__XMLData& d) {
-    std::string content;
-    if (d.XMLContent && d.XMLContent->__ptr)
-        content.assign(reinterpret_cast<const char*>(d.XMLContent->__ptr), d.XMLContent->__size);
-    return XMLDataPtr(new XMLData(content, copyText(d.dataTypeID), copyText(d.dataVersion),
-                                  copyText(d.privatServerInfo), copyText(d.userAccessRights),
-                                  copyText(d.dataAccessRights)));
+    return XMLDataPtr(new XMLData(contentOf(d.XMLContent), copyText(d.dataTypeID),
+                                  copyText(d.dataVersion), copyText(d.privatServerInfo),
+                                  copyText(d.userAccessRights), copyText(d.dataAccessRights)));
 }
 
 XMLViewPtr toXMLViewRecord(const MDS::impl__XMLView& d) {
-    std::string content;
-    if (d.XMLContent && d.XMLContent->__ptr)
-        content.assign(reinterpret_cast<const char*>(d.XMLContent->__ptr), d.XMLContent->__size);
-    return XMLViewPtr(new XMLView(content, copyText(d.dataTypeID), copyText(d.dataVersion),
-                                  copyText(d.privatServerInfo)));
+    return XMLViewPtr(new XMLView(contentOf(d.XMLContent), copyText(d.dataTypeID),
+                                  copyText(d.dataVersion), copyText(d.privatServerInfo)));
 }
 
 // One item per entry of a returned array, in the server's order.
