@@ -3,6 +3,8 @@
 // Device's DeviceType and the maximum area coverage of the "KVX:AreaCoverage" resource.
 #include "jobticket/kvpdf_base.h"
 
+#include <type_traits>
+
 #include "infra/dbg_client.h"
 #include "jdf/jdf_doc.h"
 #include "jobticket/kvpdf_renderer_values.h"
@@ -48,20 +50,29 @@ void screeningPolicy(const KElement& selector, const char* attribute, int32_t& p
         policy = position - 1;
 }
 
+// Attribute `attribute` of a selector into value and, where it is there, its settings policy
+// into policy.
+template <typename T>
+void screeningReadWithPolicy(const KElement& selector, const Values& v, const char* attribute,
+                             T& value, int32_t& policy) {
+    bool read = false;
+    if constexpr (std::is_same_v<T, double>)
+        read = v.readNumber(attribute, value);
+    else
+        read = v.readText(attribute, value);
+    if (read)
+        screeningPolicy(selector, attribute, policy);
+}
+
 void screeningReadSelector(const KElement& selector, ScreenSelectorRec& s) {
     const Values v = Values::own(selector);
-    if (v.readNumber("Angle", s.angle))
-        screeningPolicy(selector, "Angle", s.anglePolicy);
-    if (v.readText("AngleMap", s.angleMap))
-        screeningPolicy(selector, "AngleMap", s.angleMapPolicy);
-    if (v.readNumber("DotSize", s.dotSize))
-        screeningPolicy(selector, "DotSize", s.dotSizePolicy);
-    if (v.readNumber("Frequency", s.frequency))
-        screeningPolicy(selector, "Frequency", s.frequencyPolicy);
-    if (v.readText("ScreeningFamily", s.screeningFamily))
-        screeningPolicy(selector, "ScreeningFamily", s.screeningFamilyPolicy);
-    if (v.readText("SpotFunction", s.spotFunction))
-        screeningPolicy(selector, "SpotFunction", s.spotFunctionPolicy);
+    screeningReadWithPolicy(selector, v, "Angle", s.angle, s.anglePolicy);
+    screeningReadWithPolicy(selector, v, "AngleMap", s.angleMap, s.angleMapPolicy);
+    screeningReadWithPolicy(selector, v, "DotSize", s.dotSize, s.dotSizePolicy);
+    screeningReadWithPolicy(selector, v, "Frequency", s.frequency, s.frequencyPolicy);
+    screeningReadWithPolicy(selector, v, "ScreeningFamily", s.screeningFamily,
+                            s.screeningFamilyPolicy);
+    screeningReadWithPolicy(selector, v, "SpotFunction", s.spotFunction, s.spotFunctionPolicy);
     v.readNumber("KVX:MinDotSize", s.minDotSize);
     v.readNumber("KVX:MaxDotSize", s.maxDotSize);
     int position = 0;
