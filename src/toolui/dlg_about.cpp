@@ -129,7 +129,8 @@ DlgAbout::DlgAbout(wxWindow* parent, const wxString& text)
     text_->SetFont(normal);
     text_->SetBackgroundColour(*wxWHITE);
     text_->SetMinSize(text_->GetBestSize());
-    textRow->Add(text_, 0, wxBOTTOM, 10);
+    // Kept off the picture's top edge.
+    textRow->Add(text_, 0, wxTOP | wxBOTTOM, 5);
     auto* buttons = new wxFlexGridSizer(3, 1, 0, 0);
     buttons->SetFlexibleDirection(wxBOTH);
     buttons->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);

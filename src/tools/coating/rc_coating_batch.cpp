@@ -165,7 +165,7 @@ RCCoatingBatch::RCCoatingBatch(wxWindow* parent, wxWindowID id, const wxString& 
     sizer26->Add(2, 0, 0, wxEXPAND, 5);
     sizer24->Add(sizer26, 1, wxEXPAND, 5);
     sizer3->Add(sizer24, 0, wxEXPAND, 3);
-    sizer2->Add(sizer3, 1, wxEXPAND, 3);
+    sizer2->Add(sizer3, 1, wxEXPAND|wxTOP, 3);
     sizer1->Add(sizer2, 1, wxEXPAND, 5);
     SetSizer(sizer1);
     Layout();

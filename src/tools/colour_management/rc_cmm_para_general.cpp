@@ -89,7 +89,7 @@ RCCmmParaGeneral::RCCmmParaGeneral(wxWindow* parent, wxWindowID id, const wxPoin
     sizer8->Add(m_lblCMYKTol, 0, wxALL|wxALIGN_CENTER_VERTICAL, 3);
     sizer4->Add(sizer8, 1, wxEXPAND, 0);
     sizer3->Add(sizer4, 1, wxEXPAND, 5);
-    sizer1->Add(sizer3, 0, wxEXPAND, 5);
+    sizer1->Add(sizer3, 0, wxEXPAND|wxRIGHT, 5);
     sizer1->Add(m_lblMarks, 0, wxALL, 5);
     auto* sizer9 = new wxBoxSizer(wxHORIZONTAL);
     sizer9->Add(12, 0, 0, wxEXPAND, 5);
