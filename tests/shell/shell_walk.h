@@ -50,6 +50,9 @@
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/splitter.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
 #include <wx/string.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
@@ -1546,11 +1549,53 @@ inline void click(wxWindow* control) {
     control->GetEventHandler()->ProcessEvent(clicked);
 }
 
+// The window whose edges a label's text is read against: the page of a book, a static box, a
+// pane that scrolls (over all it scrolls over) or the window itself; none for a label of a tool
+// bar or a status bar, which place their own controls outside the window's client area.
+inline wxWindow* framingOf(wxWindow* c) {
+    for (wxWindow* w = c->GetParent(); w; w = w->GetParent()) {
+        if (dynamic_cast<wxToolBar*>(w) || dynamic_cast<wxStatusBar*>(w))
+            return nullptr;
+        if (w->IsTopLevel() || dynamic_cast<wxStaticBox*>(w) ||
+            dynamic_cast<wxScrolledWindow*>(w) || dynamic_cast<wxBookCtrlBase*>(w->GetParent()))
+            return w;
+    }
+    return nullptr;
+}
+
+// The shown labels under w that lie closer than `least` pixels to an edge of what frames them,
+// their text drawn against the frame or cut off; "" when none.
+inline std::string labelsAtAnEdge(wxWindow* w, int least = 4) {
+    std::string found;
+    for (wxWindow* c : w->GetChildren()) {
+        if (c->IsTopLevel() || !c->IsShownOnScreen())
+            continue;
+        wxWindow* frame = dynamic_cast<wxStaticTextBase*>(c) ? framingOf(c) : nullptr;
+        if (frame && !c->GetLabel().Strip(wxString::both).empty()) {
+            wxSize in = frame->GetClientSize();
+            wxPoint at = frame->ScreenToClient(c->GetScreenPosition());
+            if (auto* pane = dynamic_cast<wxScrolledWindow*>(frame)) {
+                in.IncTo(pane->GetVirtualSize());
+                at = pane->CalcUnscrolledPosition(at);
+            }
+            const wxSize size = c->GetSize();
+            const int gap = std::min({at.x, at.y, in.x - at.x - size.x, in.y - at.y - size.y});
+            if (gap < least)
+                found += controlName(c) + " at " + std::to_string(at.x) + "," +
+                         std::to_string(at.y) + " " + std::to_string(size.x) + "x" +
+                         std::to_string(size.y) + " in " + std::to_string(in.x) + "x" +
+                         std::to_string(in.y) + "; ";
+        }
+        found += labelsAtAnEdge(c, least);
+    }
+    return found;
+}
+
 // One window of a walk: placed (the window manager answers as it comes to it: awaited, then
-// read as it stands), laid out, drawn to stem + key + ".png", and every control in reach; each
-// written to out under its key.
+// read as it stands), laid out, drawn to stem + key + ".png", every control in reach and, with
+// `labels`, no label against an edge; each written to out under its key.
 inline void lookAtWalkWindow(std::ostream& out, const Box& area, const std::string& stem,
-                             GtkWidget* w, const std::string& key) {
+                             GtkWidget* w, const std::string& key, bool labels = true) {
     pumpUntil([&] { return wholeIn(area, frameOf(w)) && !g_main_context_pending(nullptr); }, 20000);
     out << "frame." << key << "=" << boxText(frameOf(w)) << "\n";
     wxWindow* top = wxOf(w);
@@ -1568,6 +1613,8 @@ inline void lookAtWalkWindow(std::ostream& out, const Box& area, const std::stri
     out << "drawn." << key << "=" << drawnPngProblem(w, stem + key + ".png") << "\n";
     out << "unreachable." << key << "=" << (top ? unreachable(top) : gtkButtonsOutOfReach(w))
         << "\n";
+    if (labels)
+        out << "edge." << key << "=" << (top ? labelsAtAnEdge(top) : "") << "\n";
 }
 
 // A walk's look at a dialog it reached, under key: opened, of the plug-in's type, and as
@@ -1594,6 +1641,7 @@ inline void expectWalkedWhole(std::map<std::string, std::string>& r, const std::
     EXPECT_EQ(r["settled." + key], "1");
     EXPECT_EQ(r["drawn." + key], "");
     EXPECT_EQ(r["unreachable." + key], "");
+    EXPECT_EQ(r["edge." + key], "");
 }
 
 // The same for a dialog a walk's step opened (walkStepOpening): of the plug-in's type `type`,

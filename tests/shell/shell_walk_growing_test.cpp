@@ -68,17 +68,32 @@ bool standsAtItsSize(GtkWidget* w) {
     return f.width == top->GetSize().x && f.height == top->GetSize().y;
 }
 
-// A dialog of a palette page's button, as the laptop walk reaches it, and how it grows.
+// A dialog as the laptop walk reaches it (a palette page's button, a batch command's settings
+// or a menu item), and how it grows.
 struct GrowingDialog {
-    PageDialog opened;
-    bool rows;  // its pages open rows at a click on their signs
-    bool grows; // in some case
+    PageDialog opened;   // its key; a palette page's button where `tool` >= 0
+    const char* command; // else the batch command whose settings it shows
+    const char* item;    // else the menu item that opens it
+    bool rows;           // its pages open rows at a click on their signs
+    bool grows;          // in some case
 };
 
 const GrowingDialog kDialogs[] = {
-    {{"preflight-profile-editor", 0, "PnlRepReport", 2107, 0}, false, true},
-    {{"colour-management-set", 3, "PnlCmmPages", 0, 1}, true, true},
-    {{"trapping-set", 6, "PnlTrapAuto", 3110, 0}, false, false},
+    {{"preflight-profile-editor", 0, "PnlRepReport", 2107, 0}, nullptr, nullptr, false, true},
+    {{"geometry-box-sets", 1, "PnlGeomPageSizes", 2305, 0}, nullptr, nullptr, false, false},
+    {{"geometry-guide-lines", 1, "PnlGeomProofColor", 2331, 0}, nullptr, nullptr, false, false},
+    {{"separation-create", 2, "DlgSeparation", 3401, 0}, nullptr, nullptr, false, false},
+    {{"colour-management-set", 3, "PnlCmmPages", 0, 1}, nullptr, nullptr, true, true},
+    {{"spot-import", 4, "PnlSpotColor", 3528, 0}, nullptr, nullptr, false, false},
+    {{"spot-new-table", 4, "PnlSpotTable", 3566, 0}, nullptr, nullptr, false, false},
+    {{"coating-new-colour", 5, "DlgCoating", 3006, 0}, nullptr, nullptr, false, false},
+    {{"trapping-set", 6, "PnlTrapAuto", 3110, 0}, nullptr, nullptr, false, false},
+    {{"screening-new-set", 7, "PnlScreenSettings", 3315, 0}, nullptr, nullptr, false, false},
+    {{"batch-colour-management", -1}, "KRVS_BATCH_CMM_21", nullptr, true, false},
+    {{"batch-spot", -1}, "KRVS_BATCH_Spot_21", nullptr, false, false},
+    {{"batch-coating", -1}, "KRVS_BATCH_Varnish_21", nullptr, false, false},
+    {{"batch-trapping", -1}, "KRVS_BATCH_Trap_21", nullptr, false, false},
+    {{"imposition-editor", -1}, nullptr, "KRVS:NewLayout21", false, false},
 };
 
 } // namespace
@@ -113,19 +128,33 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
             int shownTool = 0;
             for (const GrowingDialog& d : kDialogs) {
                 const std::string key = d.opened.key;
-                if (palette && d.opened.tool != shownTool) {
-                    const std::string before = windowTitle(GTK_WINDOW(palette));
-                    clickTool(GTK_WINDOW(palette), d.opened.tool);
-                    pumpUntil([&] { return windowTitle(findPalette()) != before; });
-                    palette = GTK_WIDGET(findPalette());
-                    shownTool = d.opened.tool;
+                std::function<void()> open;
+                if (d.opened.tool >= 0) {
+                    if (palette && d.opened.tool != shownTool) {
+                        const std::string before = windowTitle(GTK_WINDOW(palette));
+                        clickTool(GTK_WINDOW(palette), d.opened.tool);
+                        pumpUntil([&] { return windowTitle(findPalette()) != before; });
+                        palette = GTK_WIDGET(findPalette());
+                        shownTool = d.opened.tool;
+                    }
+                    wxWindow* page = palette ? wxOf(palette) : nullptr;
+                    wxWindow* control = page ? pageControl(page, d.opened) : nullptr;
+                    pumpUntil([&] { return !g_main_context_pending(nullptr); }, 20000);
+                    out << "control." << key << "=" << (control != nullptr) << "\n";
+                    if (!control)
+                        continue;
+                    open = [control] { click(control); };
+                } else if (d.command) {
+                    open = [&d] {
+                        if (AVCommand cmd = fphost::AVCommandNew(
+                                fphost::Host::instance().atomFromString(d.command))) {
+                            fphost::AVCommandShowDialog(cmd);
+                            fphost::AVCommandDestroy(cmd);
+                        }
+                    };
+                } else {
+                    open = [&d] { executeItem(d.item); };
                 }
-                wxWindow* page = palette ? wxOf(palette) : nullptr;
-                wxWindow* control = page ? pageControl(page, d.opened) : nullptr;
-                pumpUntil([&] { return !g_main_context_pending(nullptr); }, 20000);
-                out << "control." << key << "=" << (control != nullptr) << "\n";
-                if (!control)
-                    continue;
                 auto look = [&](GtkWidget* w) {
                     wxWindow* top = wxOf(w);
                     if (!top)
@@ -139,17 +168,21 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
                     carryIntoTheCorner(w, area, 6);
                     out << "moved." << key << "=" << boxText(frameOf(w)) << "\n";
                     // Each step's frame once the screen gave the size and the place that follow
-                    // it; a frame that never comes whole is read as it stands.
+                    // it; a frame that never comes whole is read as it stands. The labels are
+                    // read at each step as well: none lies against its parent's edge.
                     int step = 0;
+                    std::string atAnEdge;
                     auto record = [&] {
                         pumpUntil(settledWhole, 5000);
                         out << "frame." << key << "." << step++ << "=" << boxText(frameOf(w))
                             << "\n";
+                        settledForAFrame(top);
+                        atAnEdge += labelsAtAnEdge(top);
                         return wholeIn(area, frameOf(w));
                     };
+                    bool whole = record();
                     std::vector<wxBookCtrlBase*> books;
                     booksOf(top, books);
-                    bool whole = true;
                     for (size_t b = 0; whole && b < books.size(); ++b)
                         for (size_t at = 0; whole && at < books[b]->GetPageCount(); ++at) {
                             books[b]->SetSelection(at);
@@ -160,6 +193,7 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
                             }
                         }
                     out << "steps." << key << "=" << step << "\n";
+                    out << "edge." << key << "=" << atAnEdge << "\n";
                     const std::string image = fptest::binaryDir().string() +
                                               "/window_images/growing_" + c.name + "_" + key +
                                               ".png";
@@ -169,7 +203,7 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
                     cairo_surface_write_to_png(drawn, image.c_str());
                     cairo_surface_destroy(drawn);
                 };
-                const bool shown = openLookAndClose([control] { click(control); }, mapped, look);
+                const bool shown = openLookAndClose(open, mapped, look);
                 out << "shown." << key << "=" << shown << "\n";
                 pump();
             }
@@ -185,7 +219,8 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
         for (const GrowingDialog& d : kDialogs) {
             const std::string key = d.opened.key;
             SCOPED_TRACE(key);
-            ASSERT_EQ(r["control." + key], "1") << "no such control on its page";
+            if (d.opened.tool >= 0)
+                ASSERT_EQ(r["control." + key], "1") << "no such control on its page";
             ASSERT_EQ(r["shown." + key], "1") << "it did not open";
             Box moved;
             ASSERT_TRUE(readBox(r["moved." + key], moved)) << r["moved." + key];
@@ -193,7 +228,8 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
             EXPECT_EQ(moved.x + moved.width, area.x + area.width) << r["moved." + key];
             EXPECT_EQ(moved.y + moved.height, area.y + area.height) << r["moved." + key];
             const int steps = std::atoi(r["steps." + key].c_str());
-            EXPECT_GT(steps, 1) << "no pages to choose";
+            EXPECT_GE(steps, 1);
+            EXPECT_EQ(r["edge." + key], "");
             std::set<std::pair<int, int>> sizes{{moved.width, moved.height}};
             for (int step = 0; step < steps; ++step) {
                 const std::string at = "frame." + key + "." + std::to_string(step);
