@@ -74,37 +74,43 @@ struct GrowingDialog {
     PageDialog opened;   // its key; a palette page's button where `tool` >= 0
     const char* command; // else the batch command whose settings it shows
     const char* item;    // else the menu item that opens it
+    bool paged;          // it has pages to choose
     bool rows;           // its pages open rows at a click on their signs
     bool grows;          // in some case
 };
 
+// clang-format off
 const GrowingDialog kDialogs[] = {
-    {{"preflight-profile-editor", 0, "PnlRepReport", 2107, 0}, nullptr, nullptr, false, true},
-    {{"geometry-box-sets", 1, "PnlGeomPageSizes", 2305, 0}, nullptr, nullptr, false, false},
-    {{"geometry-guide-lines", 1, "PnlGeomProofColor", 2331, 0}, nullptr, nullptr, false, false},
-    {{"separation-create", 2, "DlgSeparation", 3401, 0}, nullptr, nullptr, false, false},
-    {{"colour-management-set", 3, "PnlCmmPages", 0, 1}, nullptr, nullptr, true, true},
-    {{"spot-import", 4, "PnlSpotColor", 3528, 0}, nullptr, nullptr, false, false},
-    {{"spot-new-table", 4, "PnlSpotTable", 3566, 0}, nullptr, nullptr, false, false},
-    {{"coating-new-colour", 5, "DlgCoating", 3006, 0}, nullptr, nullptr, false, false},
-    {{"trapping-set", 6, "PnlTrapAuto", 3110, 0}, nullptr, nullptr, false, false},
-    {{"screening-new-set", 7, "PnlScreenSettings", 3315, 0}, nullptr, nullptr, false, false},
-    {{"batch-colour-management", -1}, "KRVS_BATCH_CMM_21", nullptr, true, false},
-    {{"batch-spot", -1}, "KRVS_BATCH_Spot_21", nullptr, false, false},
-    {{"batch-coating", -1}, "KRVS_BATCH_Varnish_21", nullptr, false, false},
-    {{"batch-trapping", -1}, "KRVS_BATCH_Trap_21", nullptr, false, false},
-    {{"imposition-editor", -1}, nullptr, "KRVS:NewLayout21", false, false},
+    {{"preflight-profile-editor", 0, "PnlRepReport", 2107, 0}, nullptr, nullptr, true, false, true},
+    {{"geometry-box-sets", 1, "PnlGeomPageSizes", 2305, 0}, nullptr, nullptr, false, false, false},
+    {{"geometry-guide-lines", 1, "PnlGeomProofColor", 2331, 0}, nullptr, nullptr, false, false, false},
+    {{"separation-create", 2, "DlgSeparation", 3401, 0}, nullptr, nullptr, false, false, false},
+    {{"colour-management-set", 3, "PnlCmmPages", 0, 1}, nullptr, nullptr, true, true, true},
+    {{"spot-import", 4, "PnlSpotColor", 3528, 0}, nullptr, nullptr, false, false, false},
+    {{"spot-new-table", 4, "PnlSpotTable", 3566, 0}, nullptr, nullptr, false, false, false},
+    {{"coating-new-colour", 5, "DlgCoating", 3006, 0}, nullptr, nullptr, false, false, false},
+    {{"trapping-set", 6, "PnlTrapAuto", 3110, 0}, nullptr, nullptr, true, false, false},
+    {{"screening-new-set", 7, "PnlScreenSettings", 3315, 0}, nullptr, nullptr, false, false, false},
+    {{"batch-colour-management", -1}, "KRVS_BATCH_CMM_21", nullptr, false, false, false},
+    {{"batch-spot", -1}, "KRVS_BATCH_Spot_21", nullptr, false, false, false},
+    {{"batch-coating", -1}, "KRVS_BATCH_Varnish_21", nullptr, false, false, false},
+    {{"batch-trapping", -1}, "KRVS_BATCH_Trap_21", nullptr, false, false, false},
+    {{"imposition-editor", -1}, nullptr, "KRVS:NewLayout21", true, false, false},
 };
+// clang-format on
 
 } // namespace
 
-// The set editors of the preflight report, colour management and trapping, each moved into the
-// screen's lower right corner (a drag, reported to it step by step), then each page of each of
-// its books chosen in turn and, where a page has them, its rows opened. The preflight editor
-// grows at its document page, colour management's as its rows open (wider and higher); they
-// grew with their frames' corner kept, past the screen's foot and right edge, as nothing placed
-// a dialog after it was shown. At 96 and 144 dpi, in English and German, on a 1366 x 768 screen
-// of its own; the frame read from X after each step. Images:
+// The dialogs of the palette's pages (the set editors, the geometry tool's box sets and guide
+// lines, separations, the spot tables, coating, screening), the four batch commands' settings and
+// the imposition editor's frame, each moved into the screen's lower right corner (a drag,
+// reported to it step by step), then each page of each of its books chosen in turn and, where a
+// page has them, its rows opened. The preflight editor grows at its document page, colour
+// management's as its rows open (wider and higher); they grew with their frames' corner kept,
+// past the screen's foot and right edge, as nothing placed a dialog after it was shown. At each
+// step no label lies against the edge of its page, box or window (colour management's
+// tolerance labels did, on its general page). At 96 and 144 dpi, in English and German, on a
+// 1366 x 768 screen of its own; the frame read from X after each step. Images:
 // build/window_images/growing_<case>_<dialog>.png, as each stands after its last step.
 TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
     if (!shelltest::haveDisplay())
@@ -228,7 +234,7 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
             EXPECT_EQ(moved.x + moved.width, area.x + area.width) << r["moved." + key];
             EXPECT_EQ(moved.y + moved.height, area.y + area.height) << r["moved." + key];
             const int steps = std::atoi(r["steps." + key].c_str());
-            EXPECT_GE(steps, 1);
+            EXPECT_GT(steps, d.paged ? 1 : 0) << "no pages to choose";
             EXPECT_EQ(r["edge." + key], "");
             std::set<std::pair<int, int>> sizes{{moved.width, moved.height}};
             for (int step = 0; step < steps; ++step) {
