@@ -9,6 +9,7 @@
 // renderers' pixels (PPM read here), qpdf --check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -398,24 +399,26 @@ struct TextObjectCase {
     const char* file;
     const char* content;
     const char* form;
-    const char* refused; // the operator every command names refusing the page; null: done
+    const char* refused; // what every command says refusing the page; null: done
 };
 
 const TextObjectCase kTextObjectCases[] = {
-    {"td_outside.pdf", "@ 0 -40 Td (After it) Tj", "", "0 -40 Td"},
-    {"td_leading_outside.pdf", "@ 0 -40 TD (After it) Tj", "", "0 -40 TD"},
-    {"tm_outside.pdf", "@ 1 0 0 1 20 110 Tm (After it) Tj", "", "1 0 0 1 20 110 Tm"},
-    {"next_line_outside.pdf", "40 TL @ T* (After it) Tj", "", "T*"},
-    {"shown_outside.pdf", "@ (After it) Tj", "", "(After it) Tj"},
+    {"td_outside.pdf", "@ 0 -40 Td (After it) Tj", "", "0 -40 Td (not allowed here)"},
+    {"td_leading_outside.pdf", "@ 0 -40 TD (After it) Tj", "", "0 -40 TD (not allowed here)"},
+    {"tm_outside.pdf", "@ 1 0 0 1 20 110 Tm (After it) Tj", "",
+     "1 0 0 1 20 110 Tm (not allowed here)"},
+    {"next_line_outside.pdf", "40 TL @ T* (After it) Tj", "", "T* (not allowed here)"},
+    {"shown_outside.pdf", "@ (After it) Tj", "", "(After it) Tj (not allowed here)"},
     {"shown_array_outside.pdf", "@ [(After) -250 (it)] TJ", "",
-     "[ (After) -250 (it) ] TJ"},
-    {"quote_outside.pdf", "40 TL @ (After it) '", "", "(After it) '"},
+     "[ (After) -250 (it) ] TJ (not allowed here)"},
+    {"quote_outside.pdf", "40 TL @ (After it) '", "", "(After it) ' (not allowed here)"},
     {"double_quote_outside.pdf", "40 TL @ 1 0 (After it) \"", "",
-     "1 0 (After it) \""},
-    {"before_any_object.pdf", "/F1 14 Tf 20 150 Td (Before it) Tj", "", "20 150 Td"},
+     "1 0 (After it) \" (not allowed here)"},
+    {"before_any_object.pdf", "/F1 14 Tf 20 150 Td (Before it) Tj", "",
+     "20 150 Td (not allowed here)"},
     {"nested_object.pdf", "BT /F1 14 Tf 20 150 Td (Before it) Tj BT 20 110 Td (After it) Tj ET ET",
-     "", "BT"},
-    {"form_outside.pdf", "/Fm Do", "@ 0 -40 Td (After it) Tj", "0 -40 Td"},
+     "", "BT (not allowed here)"},
+    {"form_outside.pdf", "/Fm Do", "@ 0 -40 Td (After it) Tj", "0 -40 Td (not allowed here)"},
     {"end_alone.pdf", "ET @ ET", "", nullptr},
     {"over_two_streams.pdf", "BT /F1 14 Tf 20 150 Td || (Before it) Tj 0 -40 Td (After it) Tj ET",
      "", nullptr},
@@ -424,18 +427,19 @@ const TextObjectCase kTextObjectCases[] = {
 
 } // namespace
 
-// One verdict per file: every command refuses a page whose text stands outside a text object
-// (or whose text object begins inside another), naming the page and the operator, and writes
-// nothing; the pages every reader draws alike every command does, each reader drawing the
-// result as it drew the file.
-TEST(BatchTextObjects, TextOutsideItsObjectIsRefusedByEveryCommandAlike) {
+namespace {
+
+// Every command refuses the refused cases, naming the page and what it refuses, and writes
+// nothing; it does the others, each reader drawing the result as it drew the file, qpdf finding
+// nothing wrong, and the result run again is written as it was read.
+void expectOneVerdictByEveryCommand(const std::vector<TextObjectCase>& cases) {
     fptest::TempDir dir;
     std::vector<std::string> args = {dir.path().string()};
-    for (const TextObjectCase& c : kTextObjectCases)
+    for (const TextObjectCase& c : cases)
         args.push_back(std::string(c.file) + "|" + c.content + "|" + c.form);
     const auto made = fptest::runPythonScript(kMakeTextObjectFiles, args);
     ASSERT_EQ(made.exitCode, 0) << made.out;
-    for (const TextObjectCase& c : kTextObjectCases) {
+    for (const TextObjectCase& c : cases) {
         SCOPED_TRACE(c.file);
         const fs::path input = dir / c.file;
         const std::set<std::string> inputSays = mutoolSays(input, dir.path());
@@ -447,9 +451,9 @@ TEST(BatchTextObjects, TextOutsideItsObjectIsRefusedByEveryCommandAlike) {
             const fs::path written = out / c.file;
             if (c.refused) {
                 EXPECT_EQ(r.exitCode, 1) << r.out;
-                const std::string said = input.string() +
-                                         ": error: The page content could not be read: page 1: " +
-                                         c.refused + " (not allowed here)\n";
+                const std::string said =
+                    input.string() +
+                    ": error: The page content could not be read: page 1: " + c.refused + "\n";
                 EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
                 EXPECT_FALSE(fs::exists(written));
                 continue;
@@ -457,9 +461,70 @@ TEST(BatchTextObjects, TextOutsideItsObjectIsRefusedByEveryCommandAlike) {
             EXPECT_EQ(r.exitCode, 0) << r.out;
             EXPECT_NE(r.out.find(input.string() + ": done"), std::string::npos) << r.out;
             ASSERT_TRUE(fs::exists(written)) << r.out;
-            EXPECT_EQ(mutoolSays(written, dir.path()), inputSays);
+            // Trapping writes no segment that draws nothing: MuPDF may have less to say.
+            const std::set<std::string> says = mutoolSays(written, dir.path());
+            EXPECT_TRUE(std::includes(inputSays.begin(), inputSays.end(), says.begin(), says.end()))
+                << ::testing::PrintToString(says);
+            if (std::string(command.name) != "KRVS_BATCH_Trap_21")
+                EXPECT_EQ(says, inputSays);
             EXPECT_EQ(popplerText(written, dir.path()), inputText);
+            const auto check = fptest::runProgram({"qpdf", "--check", written.string()});
+            EXPECT_EQ(check.exitCode, 0) << check.out;
             fs::remove(written);
         }
     }
+}
+
+} // namespace
+
+// One verdict per file: every command refuses a page whose text stands outside a text object
+// (or whose text object begins inside another), naming the page and the operator, and writes
+// nothing; the pages every reader draws alike every command does, each reader drawing the
+// result as it drew the file.
+TEST(BatchTextObjects, TextOutsideItsObjectIsRefusedByEveryCommandAlike) {
+    expectOneVerdictByEveryCommand(
+        std::vector<TextObjectCase>(std::begin(kTextObjectCases), std::end(kTextObjectCases)));
+}
+
+// Operators out of the state they belong to: what MuPDF, poppler and Ghostscript draw alike (a
+// form or an image inside a text object, painting or closing with no path, a segment with no
+// current point outside a text object) every command does; what they draw apart (a segment or
+// clip with no path inside a text object, a form or image drawn there after text that clips or
+// with a path open since before it, a save or restore there that a clip or the text object
+// cuts, the short device names as a colour space) every command refuses.
+TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
+    const std::string image = "BI /W 2 /H 2 /CS /G /BPC 8 /F /AHx ID 00804080> EI";
+    const std::string inText = "BT /F1 14 Tf 20 150 Td (Before it) Tj ";
+    const std::string form = "0 0 1 0 k 100 100 50 50 re f";
+    const std::string doneForm = "10 10 l BT /F1 14 Tf 20 150 Td (Before it) Tj f h ET";
+    const std::string drawn = inText + "/Fm Do (After it) Tj ET";
+    const std::string inlined = inText + "(After it) Tj q 50 0 0 50 60 60 cm " + image + " Q ET";
+    const std::string painted = inText + "f S n (After it) Tj ET";
+    const std::string closed = "h " + inText + "h (After it) Tj ET";
+    const std::string segments = "10 10 l 100 100 l 10 100 l f 50 50 50 50 90 90 c S";
+    const std::string segmentInText = inText + "50 50 l 100 100 l (After it) Tj ET";
+    const std::string clip = inText + "W n (After it) Tj ET";
+    const std::string afterClip = "BT /F1 40 Tf 7 Tr 20 100 Td (Clip) Tj /Fm Do ET";
+    const std::string carried = "10 10 m " + inText + image + " ET 20 20 l f";
+    const std::string saveAfterClip = "BT /F1 40 Tf 7 Tr 20 100 Td (Clip) Tj q Q ET";
+    const std::string restored = "q " + inText + "Q ET Q";
+    const std::string gray = "/G cs 0.5 sc 10 10 100 100 re f";
+    const std::vector<TextObjectCase> cases = {
+        {"form_in_text.pdf", drawn.c_str(),
+         "BT /F1 10 Tf 5 5 Td (Form) Tj ET 0 0 1 0 k 100 100 50 50 re f", nullptr},
+        {"inline_in_text.pdf", inlined.c_str(), "", nullptr},
+        {"painted_in_text.pdf", painted.c_str(), "", nullptr},
+        {"closed_no_path.pdf", closed.c_str(), "", nullptr},
+        {"segments_no_point.pdf", segments.c_str(), "", nullptr},
+        {"form_done.pdf", "/Fm Do", doneForm.c_str(), nullptr},
+        {"segment_in_text.pdf", segmentInText.c_str(), "", "50 50 l (not allowed here)"},
+        {"clip_in_text.pdf", clip.c_str(), "", "W (not allowed here)"},
+        {"form_after_clip.pdf", afterClip.c_str(), form.c_str(), "/Fm Do (not allowed here)"},
+        {"inline_path_carried.pdf", carried.c_str(), "", "BI (not allowed here)"},
+        {"save_after_clip.pdf", saveAfterClip.c_str(), "", "q (not allowed here)"},
+        {"restore_in_text.pdf", restored.c_str(), "", "Q (not allowed here)"},
+        {"short_gray_name.pdf", gray.c_str(), "", "ColorSpace Resource /G missing"},
+        {"form_refused.pdf", "/Fm Do", "BT 10 10 l ET", "10 10 l (not allowed here)"},
+    };
+    expectOneVerdictByEveryCommand(cases);
 }

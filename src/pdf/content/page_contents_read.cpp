@@ -49,6 +49,119 @@ bool isPathPainting(const char* op) {
     return false;
 }
 
+bool isSegment(const char* op) {
+    static const char* const kOps[] = {"l", "c", "v", "y"};
+    for (const char* o : kOps)
+        if (std::strcmp(op, o) == 0)
+            return true;
+    return false;
+}
+
+// What the interpreter takes inside a path begun in a text object without ending the path:
+// the path's own operators, the colour, line and text parameters and marked content.
+bool keepsTextPath(const char* op) {
+    static const char* const kOps[] = {
+        "m",   "l",  "c",  "v",  "y",  "h",   "re",  "W",   "W*", "f",   "F",  "f*", "S",  "s",
+        "B",   "B*", "b",  "b*", "n",  "k",   "g",   "rg",  "sc", "scn", "K",  "G",  "RG", "SC",
+        "SCN", "cs", "CS", "ri", "sh", "j",   "J",   "w",   "M",  "i",   "d",  "gs", "Tf", "Tc",
+        "Tw",  "TL", "Ts", "Tz", "Tr", "BMC", "BDC", "EMC", "MP", "DP",  "BX", "EX"};
+    for (const char* o : kOps)
+        if (std::strcmp(op, o) == 0)
+            return true;
+    return false;
+}
+
+bool isTextShowing(const char* op) {
+    static const char* const kOps[] = {"Tj", "TJ", "'", "\""};
+    for (const char* o : kOps)
+        if (std::strcmp(op, o) == 0)
+            return true;
+    return false;
+}
+
+// What renderers keep of the path and the text object from one operator to the next, for the
+// operators the interpreter takes in some of those states only, as it judges them.
+struct DrawingState {
+    // A path under construction (renderers' current point): begun inside the text object, or
+    // open since before it; its segments draw; a clip set for it.
+    bool current = false, pathInText = false, carried = false, draws = false, clip = false;
+    // A path begun in a text object that a text operator left unpainted: renderers keep it
+    // and paint it with the next path, or go on from its lone point.
+    bool strayPoint = false, strayPath = false, strayClip = false;
+    // The text render modes by save level; the saves open where the text object began;
+    // whether it has shown text that clips (render modes 4 to 7).
+    std::vector<int> modes{0};
+    int textBase = 0;
+    bool clipShown = false;
+
+    // False where the interpreter refuses op in this state ("not allowed here").
+    bool take(const char* op, const PDFTokenList& list, bool inText, int compat, int open);
+};
+
+bool DrawingState::take(const char* op, const PDFTokenList& list, bool inText, int compat,
+                        int open) {
+    const auto is = [op](const char* o) { return std::strcmp(op, o) == 0; };
+    const bool painting = isPathPainting(op), setsClip = is("W") || is("W*");
+    if (inText && pathInText && !keepsTextPath(op)) {
+        pathInText = false;
+        if (!carried) {
+            (draws || clip ? strayPath : strayPoint) = true;
+            strayClip = strayClip || clip;
+            current = clip = false;
+        }
+    }
+    // Segments with no current point renderers pass over, except inside a text object
+    // (Ghostscript ends the stream there) or after a lone point they go on from.
+    if (isSegment(op) && !current && (inText ? compat == 0 : strayPoint || strayPath))
+        return false;
+    if (setsClip && inText && !current && compat == 0)
+        return false;
+    // A clip of text shown, or a path open since before the text object, ends elsewhere in
+    // each renderer than what is drawn inside the text object.
+    if ((is("Do") || is("BI")) && inText && (clipShown || carried))
+        return false;
+    if (inText && clipShown && (is("q") || is("Q")))
+        return false;
+    if (inText && is("Q") && open <= textBase)
+        return false;
+    if (painting) {
+        if (strayPath && !(is("n") && !strayClip && !clip))
+            return false;
+        if (inText && (pathInText || carried) && clipShown && !(is("n") && !clip))
+            return false;
+        strayPath = strayPath && !is("n");
+        strayPoint = current = pathInText = carried = draws = clip = false;
+        return true;
+    }
+    if (is("m") || is("re")) {
+        if (!current)
+            draws = false;
+        current = true;
+    }
+    if (is("h") && !current)
+        strayPath = strayPath || strayPoint;
+    if (current && (isPathConstruction(op) || setsClip)) {
+        draws = draws || (!is("m") && !setsClip);
+        pathInText = pathInText || inText;
+    }
+    if (setsClip)
+        clip = true;
+    if (is("BT")) {
+        carried = current;
+        textBase = open;
+        clipShown = false;
+    } else if (is("q")) {
+        modes.push_back(modes.back());
+    } else if (is("Q") && modes.size() > 1) {
+        modes.pop_back();
+    } else if (is("Tr") && list.count == 2 && list.at(0).isNumber()) {
+        modes.back() = static_cast<int>(list.at(0).getDouble());
+    } else if (inText && isTextShowing(op) && modes.back() >= 4) {
+        clipShown = true;
+    }
+    return true;
+}
+
 // The most tokens of one stream kept for the rewrite that follows the check (some 6 MB).
 constexpr size_t kKeptTokens = size_t(1) << 17;
 
@@ -419,9 +532,8 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                         kTf = ASAtomFromString("Tf"), kGs = ASAtomFromString("gs"),
                         kq = ASAtomFromString("q"), kQ = ASAtomFromString("Q"),
                         kBT = ASAtomFromString("BT"), kET = ASAtomFromString("ET"),
-                        kTr = ASAtomFromString("Tr"),
-                        kTrue = ASAtomFromString("true"), kFalse = ASAtomFromString("false"),
-                        kNull = ASAtomFromString("null");
+                        kTr = ASAtomFromString("Tr"), kTrue = ASAtomFromString("true"),
+                        kFalse = ASAtomFromString("false"), kNull = ASAtomFromString("null");
     // The components of the fill and stroke spaces in force by save level, where the walk
     // knows them (0 where not: a form drawn from anywhere, a Pattern space): what sc, scn, SC
     // and SCN take. A page's streams begin in DeviceGray and go on from each other.
@@ -439,6 +551,7 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
     int open = drawn ? 1 : pageSaves_;
     // Inside a text object (BT ... ET): a drawn stream begins outside one.
     bool inText = drawn ? false : pageText_;
+    DrawingState drawing;
     bool ok = true;
     ASErrorCode error = 0;
     const bool read = pdfTry(
@@ -530,6 +643,10 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                     // inside one (whose clip readers apply at different ends), as the
                     // interpreter refuses them; an ET that ends none is passed over.
                     if (compat == 0 && (inText ? op == kBT : isTextPlacing(name))) {
+                        ok = fail(pdfCitedOperator(list) + "(not allowed here)");
+                        break;
+                    }
+                    if (!drawing.take(name, list, inText, compat, open)) {
                         ok = fail(pdfCitedOperator(list) + "(not allowed here)");
                         break;
                     }

@@ -278,12 +278,14 @@ private:
     // q and Q inside a text object.
     bool saveInText();
     bool restoreInText();
+    // Do and BI inside a text object.
+    bool drawInText(int op, ASStm stm, ASInt32* offset);
     // False (the error set) when the matrix the operator uses, the line matrix (moves) or the
     // text matrix (showing), is one renderers place differently after a Q.
     enum class UsedMatrix : bool { Line, Text };
     bool settledPosition(UsedMatrix used);
     bool runGeneralOperator(int op, bool* handled);
-    bool runTextOperator(int op, bool* handled);
+    bool runTextOperator(int op, ASStm stm, ASInt32* offset, bool* handled);
     bool runPageOperator(int op, ASStm stm, ASInt32* offset, bool* handled);
     bool setColor(PaintSide side, int op);
     bool setColorSpace(PaintSide side);

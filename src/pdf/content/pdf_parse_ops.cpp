@@ -19,6 +19,12 @@ bool isName(const PDFToken& t) {
     return t.kind == PDFToken::kName && t.text.size() >= 1 && t.text[0] == '/';
 }
 
+bool namesColorSpace(CosObj resources, const char* key) {
+    const CosObj spaces =
+        pdfIsDictOrStream(resources) ? pdfDictGet(resources, "ColorSpace") : CosNewNull();
+    return pdfIsDictOrStream(spaces) && CosObjGetType(pdfDictGet(spaces, key)) != CosNull;
+}
+
 } // namespace
 
 bool PDFParse::executeOperator(ASStm stm, ASInt32* offset) {
@@ -56,7 +62,7 @@ bool PDFParse::executeOperator(ASStm stm, ASInt32* offset) {
         leaveTextPath();
     if (!handled) {
         if (mode_ == kTextMode)
-            ok = runTextOperator(op, &handled);
+            ok = runTextOperator(op, stm, offset, &handled);
         else
             ok = runPageOperator(op, stm, offset, &handled);
     }
@@ -315,6 +321,33 @@ bool PDFParse::restoreInText() {
     return true;
 }
 
+bool PDFParse::drawInText(int op, ASStm stm, ASInt32* offset) {
+    // Renderers draw a form or an image inside a text object where it stands, and the text
+    // object goes on after it (its matrices are no part of what is drawn): it is read as the
+    // text object ended before it and begun again after it at the same position. A clip of
+    // text shown before, or a path open since before the text object, each ends elsewhere.
+    if (textClipShown_ || pathCarried_) {
+        failOperator("not allowed here");
+        return false;
+    }
+    const TextPosition at = TextPosition::of(state().text);
+    const int textBase = textSaveBase_;
+    const bool tmUnsettled = textMatrixUnsettled_, tlmUnsettled = lineMatrixUnsettled_;
+    if (!endText())
+        return false;
+    const bool ok = op == kOp_Do ? doXObject() : readInlineImage(stm, offset);
+    if (!ok)
+        return false;
+    textSaveBase_ = textBase;
+    textMatrixUnsettled_ = tmUnsettled;
+    lineMatrixUnsettled_ = tlmUnsettled;
+    textClipShown_ = false;
+    if (!beginText())
+        return false;
+    at.putInto(state().text);
+    return true;
+}
+
 bool PDFParse::setColor(PaintSide side, int op) {
     const bool fill = side == PaintSide::Fill;
     PDFColorState& c = state().color;
@@ -402,8 +435,18 @@ bool PDFParse::setColorSpace(PaintSide side) {
     const PDFToken& t = operands_.at(0);
     PDFColorState& c = state().color;
     PDFCSpace& space = fill ? c.fillSpace : c.strokeSpace;
-    space.readFromResources(ASAtomFromString(t.text.c_str() + 1), pageResources_,
-                            getLevelResources());
+    // The short device names stand for device spaces in inline images only: as an operand of
+    // cs or CS without a resource of that name MuPDF refuses them and keeps the space in
+    // force, where poppler and Ghostscript take the device space.
+    const char* key = t.text.c_str() + 1;
+    const bool shortName =
+        !std::strcmp(key, "G") || !std::strcmp(key, "RGB") || !std::strcmp(key, "CMYK");
+    if (shortName && !namesColorSpace(getLevelResources(), key) &&
+        !namesColorSpace(pageResources_, key)) {
+        setError(5, "ColorSpace Resource %s missing", t.text.c_str());
+        return false;
+    }
+    space.readFromResources(ASAtomFromString(key), pageResources_, getLevelResources());
     if (space.kind() == PDFCSpace::kUnset) {
         setError(5, "ColorSpace Resource %s missing", t.text.c_str());
         return false;
@@ -578,7 +621,7 @@ bool PDFParse::showString(const PDFToken& t) {
                 static_cast<int>(t.text.size()));
 }
 
-bool PDFParse::runTextOperator(int op, bool* handled) {
+bool PDFParse::runTextOperator(int op, ASStm stm, ASInt32* offset, bool* handled) {
     const int n = operands_.count - 1;
     PDFTextState& ts = state().text;
     *handled = true;
@@ -648,6 +691,24 @@ bool PDFParse::runTextOperator(int op, bool* handled) {
             return false;
         state().concat(d);
         return true;
+    case kOp_Do:
+        return n == 1 && drawInText(op, nullptr, nullptr);
+    case kOp_BI:
+        return n == 0 && drawInText(op, stm, offset);
+    case kOp_f:
+    case kOp_F:
+    case kOp_fStar:
+    case kOp_s:
+    case kOp_S:
+    case kOp_b:
+    case kOp_B:
+    case kOp_bStar:
+    case kOp_BStar:
+    case kOp_n:
+        return n == 0; // no path is open: nothing to paint, as outside a text object
+    case kOp_h:
+        strayPath_ = strayPath_ || strayPoint_;
+        return n == 0;
     default:
         *handled = false;
         return true;
@@ -720,6 +781,17 @@ bool PDFParse::runPageOperator(int op, ASStm stm, ASInt32* offset, bool* handled
         // Renderers close a lone point left in a text object and paint it with the next path.
         strayPath_ = strayPath_ || strayPoint_;
         return n == 0;
+    case kOp_l:
+    case kOp_c:
+    case kOp_v:
+    case kOp_y:
+        // No current point: renderers pass the segment over, unless a lone point left in a
+        // text object is one for them.
+        if (strayPoint_ || strayPath_) {
+            failOperator("not allowed here");
+            return false;
+        }
+        return n == (op == kOp_l ? 2 : op == kOp_c ? 6 : 4) && operands_.getDoubles(d, n, 0);
     case kOp_W:
         pendingClip_ = kClipNonZero;
         return n == 0;

@@ -53,7 +53,8 @@ const Case kCases[] = {
     {"q in a text object in BX/EX", "BX BT q ET EX", true, 0, nullptr},
     {"cm in a text object", "BT 1 0 0 1 5 5 cm ET", true, 0, nullptr},
     {"true is an operand", "true 1 d0", false, 10, "true 1 d0 (operand count or type)"},
-    {"l without a path", "10 10 l", false, 10, "10 10 l (not allowed here)"},
+    {"l without a path, passed over as renderers pass it", "10 10 l", true, 0, nullptr},
+    {"l without a path in a text object", "BT 10 10 l ET", false, 10, "10 10 l (not allowed here)"},
     {"f without a path", "f S n h", true, 0, nullptr},
     {"Q without q", "Q Q 0 g", true, 0, nullptr},
     {"ri Disabled", "/Disabled ri", true, 0, nullptr},
@@ -170,6 +171,72 @@ TEST(PDFParse, TextOutsideATextObjectIsRefusedAlikeByThePagesWalk) {
         SCOPED_TRACE(c.name);
         ContentPage page(c.content);
         page.addHelvetica("F1");
+        RecordingParse parse;
+        const ParseResult r = run(page, parse);
+        EXPECT_EQ(r.ok, c.says.empty());
+        EXPECT_EQ(r.text, c.says);
+        PageContentsRead walk;
+        EXPECT_EQ(walk.readPage(page.pageObj()), c.says.empty());
+        EXPECT_EQ(walk.reason(), c.says);
+    }
+}
+
+// Operators the interpreter takes in some states of the path and the text object only: where
+// MuPDF, poppler and Ghostscript draw them alike (a form or image inside a text object, painting
+// or closing with no path, a segment with no current point outside a text object) both read
+// them; where the readers draw them apart (a segment or clip with no path inside a text object,
+// what is drawn inside one after text that clips or with a path open since before it, the short
+// device names as a colour space) the interpreter and the page's walk refuse them with one text.
+TEST(PDFParse, OperatorsOutOfTheirStateAreJudgedAlikeByThePagesWalk) {
+    struct StateCase {
+        const char* name;
+        std::string content;
+        std::string says; // empty: read whole
+    };
+    const std::string image = "BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI";
+    const StateCase cases[] = {
+        {"a form inside a text object", "BT /F1 9 Tf 5 5 Td (a) Tj /Fm Do (b) Tj ET", ""},
+        {"a form with its own text inside one", "BT /F1 9 Tf 5 5 Td /Ft Do (b) Tj ET BT ET", ""},
+        {"an image inside a text object", "BT /F1 9 Tf (a) Tj /Im Do (b) Tj ET", ""},
+        {"an inline image inside a text object", "BT /F1 9 Tf (a) Tj " + image + " (b) Tj ET", ""},
+        {"painting with no path inside a text object", "BT /F1 9 Tf f S b* n (a) Tj ET", ""},
+        {"closing with no path", "h BT h ET h", ""},
+        {"segments with no current point",
+         "10 10 l 1 2 3 4 5 6 c 1 2 3 4 v 1 2 3 4 y 0 0 5 5 re f 9 9 l S", ""},
+        {"a path open over a text object", "0 0 m BT ET 5 5 l f", ""},
+        {"inside BX/EX", "BX BT 10 10 l W n ET EX", ""},
+        {"a colour space named G by a resource", "/G cs 1 sc", ""},
+        {"a segment with no path inside a text object", "BT 10 10 l ET",
+         "10 10 l (not allowed here)"},
+        {"a curve with no path inside a text object", "BT 1 2 3 4 5 6 c ET",
+         "1 2 3 4 5 6 c (not allowed here)"},
+        {"a clip with no path inside a text object", "BT W n ET", "W (not allowed here)"},
+        {"a form after text that clips", "BT /F1 9 Tf 7 Tr (a) Tj /Fm Do ET",
+         "/Fm Do (not allowed here)"},
+        {"an inline image with a path open since before", "0 0 m BT " + image + " ET",
+         "BI (not allowed here)"},
+        {"a save after text that clips", "BT /F1 9 Tf 5 Tr (a) Tj q Q ET", "q (not allowed here)"},
+        {"a restore of a save from before the text object", "q BT Q ET Q", "Q (not allowed here)"},
+        {"a path painted after text that clips", "BT /F1 9 Tf 7 Tr (a) Tj 0 0 5 5 re f ET",
+         "f (not allowed here)"},
+        {"a segment after a lone point left in a text object",
+         "BT 5 5 m /F1 9 Tf (a) Tj ET 10 10 l f", "10 10 l (not allowed here)"},
+        {"a path painted after one left in a text object",
+         "BT 0 0 5 5 re /F1 9 Tf (a) Tj ET 0 0 9 9 re f", "f (not allowed here)"},
+        {"the short gray name as a fill space", "/G cs 0.5 sc", "ColorSpace Resource /G missing"},
+        {"the short RGB name as a stroke space", "/RGB CS", "ColorSpace Resource /RGB missing"},
+        {"the short CMYK name", "/CMYK cs", "ColorSpace Resource /CMYK missing"},
+    };
+    for (const StateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentPage page(c.content);
+        page.addHelvetica("F1");
+        page.addForm("Fm", "0 g 0 0 5 5 re f");
+        page.addForm("Ft", "BT /F1 9 Tf 1 1 Td (c) Tj ET 0 0 5 5 re f");
+        page.addGrayImage("Im", 1, 1, "\x80");
+        if (std::string(c.name).find("by a resource") != std::string::npos)
+            CosDictPut(page.category("ColorSpace"), ASAtomFromString("G"),
+                       CosNewName(page.cos(), false, ASAtomFromString("DeviceGray")));
         RecordingParse parse;
         const ParseResult r = run(page, parse);
         EXPECT_EQ(r.ok, c.says.empty());
