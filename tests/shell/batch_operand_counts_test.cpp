@@ -460,7 +460,9 @@ void expectOneVerdictByEveryCommand(const std::vector<TextObjectCase>& cases) {
             }
             EXPECT_EQ(r.exitCode, 0) << r.out;
             EXPECT_NE(r.out.find(input.string() + ": done"), std::string::npos) << r.out;
-            ASSERT_TRUE(fs::exists(written)) << r.out;
+            EXPECT_TRUE(fs::exists(written)) << r.out;
+            if (!fs::exists(written))
+                continue;
             // Trapping writes no segment that draws nothing: MuPDF may have less to say.
             const std::set<std::string> says = mutoolSays(written, dir.path());
             EXPECT_TRUE(std::includes(inputSays.begin(), inputSays.end(), says.begin(), says.end()))
@@ -470,7 +472,15 @@ void expectOneVerdictByEveryCommand(const std::vector<TextObjectCase>& cases) {
             EXPECT_EQ(popplerText(written, dir.path()), inputText);
             const auto check = fptest::runProgram({"qpdf", "--check", written.string()});
             EXPECT_EQ(check.exitCode, 0) << check.out;
-            fs::remove(written);
+            // The result read again: nothing left to do, written as it was read.
+            const fs::path again = dir / "again";
+            fs::create_directories(again);
+            fs::rename(written, again / c.file);
+            const auto second = runCommand(dir.path(), command, {"again/" + std::string(c.file)});
+            EXPECT_EQ(second.exitCode, 0) << second.out;
+            EXPECT_NE(second.out.find("(unchanged)"), std::string::npos) << second.out;
+            fs::remove(again / c.file);
+            fs::remove_all(out / "again");
         }
     }
 }
