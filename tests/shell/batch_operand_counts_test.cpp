@@ -507,7 +507,8 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
     const std::string inText = "BT /F1 14 Tf 20 150 Td (Before it) Tj ";
     const std::string form = "0 0 1 0 k 100 100 50 50 re f";
     const std::string doneForm = "10 10 l BT /F1 14 Tf 20 150 Td (Before it) Tj f h ET";
-    const std::string drawn = inText + "/Fm Do (After it) Tj ET";
+    const std::string drawn = "BT /F1 14 Tf 20 150 Td /Fm Do (Before it) Tj ET";
+    const std::string formAfterText = inText + "/Fm Do (After it) Tj ET";
     const std::string inlined = inText + "(After it) Tj q 50 0 0 50 60 60 cm " + image + " Q ET";
     const std::string painted = inText + "f S n (After it) Tj ET";
     const std::string closed = "h " + inText + "h (After it) Tj ET";
@@ -519,6 +520,8 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
     const std::string saveAfterClip = "BT /F1 40 Tf 7 Tr 20 100 Td (Clip) Tj q Q ET";
     const std::string restored = "q " + inText + "Q ET Q";
     const std::string gray = "/G cs 0.5 sc 10 10 100 100 re f";
+    const std::string endInPath = "10 10 m 100 100 l ET 100 10 l f " + inText + "ET";
+    const std::string movedInSave = inText + "q 1 0 0 1 20 110 Tm (Inside) Tj Q (After it) Tj ET";
     const std::vector<TextObjectCase> cases = {
         {"form_in_text.pdf", drawn.c_str(),
          "BT /F1 10 Tf 5 5 Td (Form) Tj ET 0 0 1 0 k 100 100 50 50 re f", nullptr},
@@ -527,9 +530,12 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
         {"closed_no_path.pdf", closed.c_str(), "", nullptr},
         {"segments_no_point.pdf", segments.c_str(), "", nullptr},
         {"form_done.pdf", "/Fm Do", doneForm.c_str(), nullptr},
+        {"end_in_path.pdf", endInPath.c_str(), "", nullptr},
+        {"moved_in_save.pdf", movedInSave.c_str(), "", "(After it) Tj (not allowed here)"},
         {"segment_in_text.pdf", segmentInText.c_str(), "", "50 50 l (not allowed here)"},
         {"clip_in_text.pdf", clip.c_str(), "", "W (not allowed here)"},
         {"form_after_clip.pdf", afterClip.c_str(), form.c_str(), "/Fm Do (not allowed here)"},
+        {"form_after_text.pdf", formAfterText.c_str(), form.c_str(), "/Fm Do (not allowed here)"},
         {"inline_path_carried.pdf", carried.c_str(), "", "BI (not allowed here)"},
         {"save_after_clip.pdf", saveAfterClip.c_str(), "", "q (not allowed here)"},
         {"restore_in_text.pdf", restored.c_str(), "", "Q (not allowed here)"},

@@ -88,15 +88,83 @@ struct DrawingState {
     // A path begun in a text object that a text operator left unpainted: renderers keep it
     // and paint it with the next path, or go on from its lone point.
     bool strayPoint = false, strayPath = false, strayClip = false;
-    // The text render modes by save level; the saves open where the text object began;
-    // whether it has shown text that clips (render modes 4 to 7).
-    std::vector<int> modes{0};
+    // The text render mode and leading by save level; the saves open where the text object
+    // began; whether it has shown text that clips (render modes 4 to 7).
+    struct Level {
+        int mode = 0;
+        double leading = 0;
+    };
+    std::vector<Level> levels{Level()};
     int textBase = 0;
-    bool clipShown = false;
+    bool clipShown = false, shown = false;
+    // Whether the text matrix and the line matrix moved since each save made inside the text
+    // object; whether a Q brought one back that moved (renderers differ on which position
+    // goes on: MuPDF keeps the current one, Ghostscript takes the saved one) and it has not
+    // been set anew since; whether shown text moved the text matrix off the line matrix.
+    struct Moved {
+        bool text = false, line = false;
+    };
+    std::vector<Moved> moves;
+    Moved unsettled;
+    bool advanced = false;
 
     // False where the interpreter refuses op in this state ("not allowed here").
     bool take(const char* op, const PDFTokenList& list, bool inText, int compat, int open);
+    // The text position the operator moves to or shows from, as the interpreter takes it.
+    bool takePosition(const char* op, const PDFTokenList& list);
+    void move(bool line) {
+        for (Moved& m : moves) {
+            m.text = true;
+            m.line = m.line || line;
+        }
+    }
 };
+
+// Whether showing the string operands moves the text matrix: any glyph or any number of a TJ.
+bool showingAdvances(const PDFTokenList& list) {
+    for (int i = 0; i + 1 < list.count; ++i) {
+        const PDFToken& t = list.at(i);
+        if ((t.isString() && !t.text.empty()) || (t.isNumber() && t.getDouble() != 0))
+            return true;
+    }
+    return false;
+}
+
+bool DrawingState::takePosition(const char* op, const PDFTokenList& list) {
+    const auto is = [op](const char* o) { return std::strcmp(op, o) == 0; };
+    const bool lineMove = is("Td") || is("TD") || is("T*") || is("'") || is("\"");
+    if (lineMove ? unsettled.line : (is("Tj") || is("TJ")) && unsettled.text)
+        return false;
+    if (lineMove) {
+        unsettled.text = false;
+        bool moves = advanced;
+        if ((is("Td") || is("TD")) && list.count == 3) {
+            const double x = list.at(0).getDouble(), y = list.at(1).getDouble();
+            if (x != 0 || y != 0) {
+                move(true);
+                moves = false;
+            }
+            if (is("TD"))
+                levels.back().leading = -y;
+        } else if (!is("Td") && !is("TD") && levels.back().leading != 0) {
+            move(true);
+            moves = false;
+        }
+        if (moves)
+            move(false);
+        advanced = false;
+    }
+    if (is("Tm")) {
+        move(true);
+        unsettled = Moved();
+        advanced = false;
+    }
+    if ((is("Tj") || is("TJ") || is("'") || is("\"")) && showingAdvances(list)) {
+        move(false);
+        advanced = true;
+    }
+    return true;
+}
 
 bool DrawingState::take(const char* op, const PDFTokenList& list, bool inText, int compat,
                         int open) {
@@ -114,7 +182,9 @@ bool DrawingState::take(const char* op, const PDFTokenList& list, bool inText, i
     // (Ghostscript ends the stream there) or after a lone point they go on from.
     if (isSegment(op) && !current && (inText ? compat == 0 : strayPoint || strayPath))
         return false;
-    if (setsClip && inText && !current && compat == 0)
+    // A clip inside a text object with no path, or after text shown in it (MuPDF clips the
+    // text shown before it too, Ghostscript only what follows).
+    if (setsClip && inText && (shown || (!current && compat == 0)))
         return false;
     // A clip of text shown, or a path open since before the text object, ends elsewhere in
     // each renderer than what is drawn inside the text object.
@@ -123,6 +193,8 @@ bool DrawingState::take(const char* op, const PDFTokenList& list, bool inText, i
     if (inText && clipShown && (is("q") || is("Q")))
         return false;
     if (inText && is("Q") && open <= textBase)
+        return false;
+    if (inText && !takePosition(op, list))
         return false;
     if (painting) {
         if (strayPath && !(is("n") && !strayClip && !clip))
@@ -146,18 +218,32 @@ bool DrawingState::take(const char* op, const PDFTokenList& list, bool inText, i
     }
     if (setsClip)
         clip = true;
-    if (is("BT")) {
-        carried = current;
+    if (is("BT") || is("ET")) {
+        if (is("BT"))
+            carried = current;
         textBase = open;
-        clipShown = false;
+        clipShown = shown = advanced = false;
+        moves.clear();
+        unsettled = Moved();
     } else if (is("q")) {
-        modes.push_back(modes.back());
-    } else if (is("Q") && modes.size() > 1) {
-        modes.pop_back();
+        levels.push_back(levels.back());
+        if (inText)
+            moves.push_back(Moved());
+    } else if (is("Q")) {
+        if (levels.size() > 1)
+            levels.pop_back();
+        if (inText && !moves.empty()) {
+            unsettled.text = unsettled.text || moves.back().text;
+            unsettled.line = unsettled.line || moves.back().line;
+            moves.pop_back();
+        }
     } else if (is("Tr") && list.count == 2 && list.at(0).isNumber()) {
-        modes.back() = static_cast<int>(list.at(0).getDouble());
-    } else if (inText && isTextShowing(op) && modes.back() >= 4) {
-        clipShown = true;
+        levels.back().mode = static_cast<int>(list.at(0).getDouble());
+    } else if (is("TL") && list.count == 2 && list.at(0).isNumber()) {
+        levels.back().leading = list.at(0).getDouble();
+    } else if (inText && isTextShowing(op)) {
+        shown = true;
+        clipShown = clipShown || levels.back().mode >= 4;
     }
     return true;
 }
@@ -646,7 +732,14 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                         ok = fail(pdfCitedOperator(list) + "(not allowed here)");
                         break;
                     }
-                    if (!drawing.take(name, list, inText, compat, open)) {
+                    // Text shown before a form drawn inside the text object MuPDF draws inside
+                    // the form's clip.
+                    if (!drawing.take(name, list, inText, compat, open) ||
+                        (op == kDo && inText && drawing.shown && named &&
+                         pdfNameIs(
+                             readEntryOf(drawnResource("XObject", last->text.substr(1), resources),
+                                         "Subtype"),
+                             "Form"))) {
                         ok = fail(pdfCitedOperator(list) + "(not allowed here)");
                         break;
                     }
@@ -827,11 +920,17 @@ bool PageContentsRead::namedResourceFound(ASAtom op, const PDFTokenList& list, C
     return true;
 }
 
+CosObj PageContentsRead::drawnResource(const char* category, const std::string& name,
+                                       CosObj resources) const {
+    const CosObj drawn = readEntryOf(readEntryOf(resources, category), name.c_str());
+    return pdfIsDictOrStream(drawn)
+               ? drawn
+               : readEntryOf(readEntryOf(pageResources_, category), name.c_str());
+}
+
 bool PageContentsRead::readDrawn(const char* category, const std::string& name, CosObj resources,
                                  int saves, Extent* extent, int open) {
-    CosObj drawn = readEntryOf(readEntryOf(resources, category), name.c_str());
-    if (!pdfIsDictOrStream(drawn))
-        drawn = readEntryOf(readEntryOf(pageResources_, category), name.c_str());
+    const CosObj drawn = drawnResource(category, name, resources);
     // What is drawn, each stream with the resources it is drawn with and its label.
     std::vector<std::pair<CosObj, std::string>> streams;
     CosObj holder = drawn; // the object whose Resources the streams take

@@ -21,9 +21,10 @@
 // and page boxes beyond the host's measure. Text placed or shown outside a text object, and a
 // text object begun inside one, are refused as the interpreter refuses them ("0 -40 Td (not
 // allowed here)"): readers draw such text apart. Content a reader may merely frown at (q
-// inside a text object, an ET that ends none) passes: the runs deal with it themselves. So does an operator with more or
-// fewer operands than it takes, read as every walker reads it (PDFTokenList::OperandFit) and
-// noted for the run's warning (reportMisfits). Nothing in the document changes.
+// inside a text object, an ET that ends none) passes: the runs deal with it themselves. So does an
+// operator with more or fewer operands than it takes, read as every walker reads it
+// (PDFTokenList::OperandFit) and noted for the run's warning (reportMisfits). Nothing in the
+// document changes.
 #pragma once
 
 #include <array>
@@ -140,6 +141,8 @@ private:
                     Extent* extent);
     bool readTokens(ASStm source, char* text, const char* end, CosObj resources, KeptStream* keep,
                     int saves, bool drawn, Extent* extent);
+    // The resource of the category and name in the resources, else in the page's.
+    CosObj drawnResource(const char* category, const std::string& name, CosObj resources) const;
     // What the operator's name operand draws in the category (a form, a tiling pattern's cell,
     // the glyphs of a Type 3 font, the soft mask of a graphics state), where saves are open in
     // all and open of them in the stream that draws it.

@@ -183,7 +183,7 @@ bool PDFParse::setPage(PDPage page) {
     errorCode_ = 0;
     errorText_[0] = 0;
     compat_ = false;
-    pathInText_ = textClipShown_ = strayPath_ = strayClip_ = pathCarried_ = false;
+    pathInText_ = textClipShown_ = textShown_ = strayPath_ = strayClip_ = pathCarried_ = false;
     textMatrixUnsettled_ = lineMatrixUnsettled_ = strayPoint_ = false;
     textSaveBase_ = 0;
     page_ = page;
@@ -247,7 +247,7 @@ bool PDFParse::reset() {
     pageResources_ = CosNewNull();
     xobjectDict_ = CosNewNull();
     compat_ = false;
-    pathInText_ = textClipShown_ = strayPath_ = strayClip_ = pathCarried_ = false;
+    pathInText_ = textClipShown_ = textShown_ = strayPath_ = strayClip_ = pathCarried_ = false;
     textMatrixUnsettled_ = lineMatrixUnsettled_ = strayPoint_ = false;
     textSaveBase_ = 0;
     for (int i = 0; i <= level_ && i < kLevels; ++i)
@@ -747,8 +747,8 @@ bool PDFParse::parseStream(ASStm stm, ASInt32* consumed) {
         }
         // A bare token that opens or closes nothing (a "~", a brace) is damage, as the page's
         // walk names it: taken for an operand, the content after it would be read unjudged.
-        if (t.kind == PDFToken::kName && (t.text.empty() || t.text[0] != '/') &&
-            t.text != "[" && t.text != "]" && t.text != "<<" && t.text != ">>") {
+        if (t.kind == PDFToken::kName && (t.text.empty() || t.text[0] != '/') && t.text != "[" &&
+            t.text != "]" && t.text != "<<" && t.text != ">>") {
             errorCode_ = 10;
             std::snprintf(errorText_, sizeof errorText_, "%.60s (a stray token)", t.text.c_str());
             operands_.count = 0;
@@ -862,16 +862,8 @@ bool PDFParse::imageRefused(const std::string& fault, const std::string& label) 
     return true;
 }
 
-bool PDFParse::doXObject() {
-    const PDFToken& t = operands_.at(0);
-    if (t.kind != PDFToken::kName || t.text.size() < 2 || t.text[0] != '/') {
-        setError(2, "XObject Resource %s missing", t.getText());
-        return false;
-    }
-    std::string name = t.text;
-    bool ok = false;
-    DURING
-    const ASAtom key = ASAtomFromString(name.c_str() + 1);
+CosObj PDFParse::findXObject(const char* name) {
+    const ASAtom key = ASAtomFromString(name);
     CosObj obj = CosNewNull();
     CosObj res = getLevelResources();
     if (isDict(res)) {
@@ -889,6 +881,20 @@ bool PDFParse::doXObject() {
             obj = CosDictGet(xo, key);
         }
     }
+    return obj;
+}
+
+bool PDFParse::doXObject() {
+    const PDFToken& t = operands_.at(0);
+    if (t.kind != PDFToken::kName || t.text.size() < 2 || t.text[0] != '/') {
+        setError(2, "XObject Resource %s missing", t.getText());
+        return false;
+    }
+    std::string name = t.text;
+    bool ok = false;
+    DURING
+    const ASAtom key = ASAtomFromString(name.c_str() + 1);
+    CosObj obj = findXObject(name.c_str() + 1);
     operands_.count = 0;
     if (CosObjGetType(obj) != CosStream) {
         setError(2, "XObject Resource %s missing", name.c_str());

@@ -127,6 +127,8 @@ public:
     CosObj getLevelResources() const;
     bool readInlineImage(ASStm stm, ASInt32* offset);
     bool doXObject();
+    // The XObject of the name in the resources in force, else the page's (null when none).
+    CosObj findXObject(const char* name);
     bool doPostScript();
     bool readDash();
     bool showArray();
@@ -239,8 +241,9 @@ protected:
     // through the text object, go on adding to it, and paint it with the next painting
     // operator, inside the text object or after it.
     bool pathCarried_ = false;
-    // Text with a clipping render mode was shown in the open text object.
+    // Text with a clipping render mode was shown in the open text object; any text was.
     bool textClipShown_ = false;
+    bool textShown_ = false;
     // A path left unpainted in a text object (with a pending clip): renderers keep it for the
     // next path that ends.
     bool strayPath_ = false;

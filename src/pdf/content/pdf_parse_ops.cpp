@@ -52,6 +52,13 @@ bool PDFParse::executeOperator(ASStm stm, ASInt32* offset) {
         mode_ = kPathMode;
         pathInText_ = true;
     }
+    // A clip set inside a text object after text was shown in it: MuPDF clips the text shown
+    // before it too, Ghostscript only what follows.
+    if ((op == kOp_W || op == kOp_WStar) && textShown_ && (mode_ == kTextMode || pathInText_)) {
+        failOperator("not allowed here");
+        operands_.count = 0;
+        return false;
+    }
     bool handled = false;
     bool ok = true;
     if (mode_ == kPathMode)
@@ -325,14 +332,24 @@ bool PDFParse::drawInText(int op, ASStm stm, ASInt32* offset) {
     // Renderers draw a form or an image inside a text object where it stands, and the text
     // object goes on after it (its matrices are no part of what is drawn): it is read as the
     // text object ended before it and begun again after it at the same position. A clip of
-    // text shown before, or a path open since before the text object, each ends elsewhere.
-    if (textClipShown_ || pathCarried_) {
+    // text shown before, or a path open since before the text object, each ends elsewhere; so
+    // does text shown before a form (MuPDF draws it inside the form's clip).
+    bool form = false;
+    if (op == kOp_Do && isName(operands_.at(0))) {
+        DURING
+        form =
+            pdfNameIs(pdfDictGet(findXObject(operands_.at(0).text.c_str() + 1), "Subtype"), "Form");
+        HANDLER
+        END_HANDLER
+    }
+    if (textClipShown_ || pathCarried_ || (form && textShown_)) {
         failOperator("not allowed here");
         return false;
     }
     const TextPosition at = TextPosition::of(state().text);
     const int textBase = textSaveBase_;
     const bool tmUnsettled = textMatrixUnsettled_, tlmUnsettled = lineMatrixUnsettled_;
+    const bool shown = textShown_;
     if (!endText())
         return false;
     const bool ok = op == kOp_Do ? doXObject() : readInlineImage(stm, offset);
@@ -342,6 +359,7 @@ bool PDFParse::drawInText(int op, ASStm stm, ASInt32* offset) {
     textMatrixUnsettled_ = tmUnsettled;
     lineMatrixUnsettled_ = tlmUnsettled;
     textClipShown_ = false;
+    textShown_ = shown;
     if (!beginText())
         return false;
     at.putInto(state().text);
@@ -715,6 +733,7 @@ bool PDFParse::runTextOperator(int op, ASStm stm, ASInt32* offset, bool* handled
     }
     if (!ok && !state().text.font && errorCode_ == 0)
         errorCode_ = 3;
+    textShown_ = textShown_ || ok;
     if (ok && ts.renderMode >= 4)
         textClipShown_ = true;
     return ok;
@@ -747,15 +766,11 @@ bool PDFParse::runPageOperator(int op, ASStm stm, ASInt32* offset, bool* handled
     case kOp_BT:
         if (mode_ == kPathMode)
             pathCarried_ = true;
-        textClipShown_ = textMatrixUnsettled_ = lineMatrixUnsettled_ = false;
+        textClipShown_ = textShown_ = textMatrixUnsettled_ = lineMatrixUnsettled_ = false;
         textSaveBase_ = stack_.depth;
         return n == 0 && beginText();
     case kOp_ET:
-        if (mode_ != kPageMode) {
-            *handled = false;
-            return true;
-        }
-        return n == 0; // no text object is open: renderers pass over it
+        return n == 0; // no text object is open (a path may be): renderers pass over it
     case kOp_BI:
         return n == 0 && readInlineImage(stm, offset);
     case kOp_Do:

@@ -1,6 +1,7 @@
 #include "pdf/content/pdf_parse.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -82,8 +83,10 @@ const Case kCases[] = {
     {"PS of a number", "1 PS", false, 10, "1 PS (operand count or type)"},
     {"TJ outside a text object", "[(a)] TJ", false, 10, "[ (a) ] TJ (not allowed here)"},
     {"ET without a text object", "ET 0 g BT ET ET", true, 0, nullptr},
-    {"ET ending a path", "0 0 m ET", false, 10, "ET (not allowed here)"},
+    {"ET ending no text object inside a path", "0 0 m ET 5 5 l S", true, 0, nullptr},
     {"path painted in a text object", "BT 0 0 m 5 5 l S 0 0 5 5 re W f ET", true, 0, nullptr},
+    {"clip in a text object after its text", "BT /F1 9 Tf (a) Tj 0 0 5 5 re W f ET", false, 10,
+     "W (not allowed here)"},
     {"path left unpainted in a text object", "BT 0 0 m 5 5 l 1 0 0 1 5 5 Tm ET", true, 0, nullptr},
     {"path ended by n in a text object", "BT 0 0 5 5 re n ET 0 0 m 5 5 l S", true, 0, nullptr},
     {"unpainted path ended by n later", "BT 0 0 m 5 5 l ET 1 1 m n 0 0 m 5 5 l S", true, 0,
@@ -134,6 +137,13 @@ TEST(PDFParse, OperatorTable) {
         EXPECT_EQ(r.code, c.code) << r.text;
         if (c.text) {
             EXPECT_EQ(r.text, c.text);
+        }
+        // What the interpreter takes in one state of the path and the text object and refuses
+        // in another, the page's walk (which every run makes before it starts) judges alike.
+        if (c.ok || (c.text && std::strstr(c.text, "(not allowed here)"))) {
+            PageContentsRead walk;
+            EXPECT_EQ(walk.readPage(page.pageObj()), c.ok) << walk.reason();
+            EXPECT_EQ(walk.reason(), c.ok ? "" : c.text);
         }
     }
 }
@@ -195,7 +205,7 @@ TEST(PDFParse, OperatorsOutOfTheirStateAreJudgedAlikeByThePagesWalk) {
     };
     const std::string image = "BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI";
     const StateCase cases[] = {
-        {"a form inside a text object", "BT /F1 9 Tf 5 5 Td (a) Tj /Fm Do (b) Tj ET", ""},
+        {"a form inside a text object before its text", "BT /F1 9 Tf 5 5 Td /Fm Do (b) Tj ET", ""},
         {"a form with its own text inside one", "BT /F1 9 Tf 5 5 Td /Ft Do (b) Tj ET BT ET", ""},
         {"an image inside a text object", "BT /F1 9 Tf (a) Tj /Im Do (b) Tj ET", ""},
         {"an inline image inside a text object", "BT /F1 9 Tf (a) Tj " + image + " (b) Tj ET", ""},
@@ -211,6 +221,15 @@ TEST(PDFParse, OperatorsOutOfTheirStateAreJudgedAlikeByThePagesWalk) {
         {"a curve with no path inside a text object", "BT 1 2 3 4 5 6 c ET",
          "1 2 3 4 5 6 c (not allowed here)"},
         {"a clip with no path inside a text object", "BT W n ET", "W (not allowed here)"},
+        {"a clip inside a text object before its text", "BT 0 0 5 5 re W* n /F1 9 Tf (a) Tj ET",
+         ""},
+        {"a clip of a path open since before one", "0 0 5 5 re BT W n ET", ""},
+        {"a clip inside a text object after its text", "BT /F1 9 Tf (a) Tj 0 0 5 5 re W* n ET",
+         "W* (not allowed here)"},
+        {"a clip of a path open since before one, after its text",
+         "0 0 5 5 re BT /F1 9 Tf (a) Tj W n ET", "W (not allowed here)"},
+        {"a form after text shown in a text object", "BT /F1 9 Tf 5 5 Td (a) Tj /Fm Do ET",
+         "/Fm Do (not allowed here)"},
         {"a form after text that clips", "BT /F1 9 Tf 7 Tr (a) Tj /Fm Do ET",
          "/Fm Do (not allowed here)"},
         {"an inline image with a path open since before", "0 0 m BT " + image + " ET",
@@ -223,6 +242,14 @@ TEST(PDFParse, OperatorsOutOfTheirStateAreJudgedAlikeByThePagesWalk) {
          "BT 5 5 m /F1 9 Tf (a) Tj ET 10 10 l f", "10 10 l (not allowed here)"},
         {"a path painted after one left in a text object",
          "BT 0 0 5 5 re /F1 9 Tf (a) Tj ET 0 0 9 9 re f", "f (not allowed here)"},
+        {"an empty string shown inside a save", "BT /F1 9 Tf q () Tj [] TJ Q (b) Tj ET", ""},
+        {"a next line of no leading inside a save", "BT /F1 9 Tf q T* Q 0 -9 Td (b) Tj ET", ""},
+        {"a zero move inside a save after shown text", "BT /F1 9 Tf (a) Tj q 0 0 Td Q (b) Tj ET",
+         "(b) Tj (not allowed here)"},
+        {"a next line of a leading inside a save", "BT /F1 9 Tf 9 TL q T* Q 0 -9 Td ET",
+         "0 -9 Td (not allowed here)"},
+        {"a leading set by TD inside a save", "BT /F1 9 Tf q 0 -9 TD Q (a) ' ET",
+         "(a) ' (not allowed here)"},
         {"the short gray name as a fill space", "/G cs 0.5 sc", "ColorSpace Resource /G missing"},
         {"the short RGB name as a stroke space", "/RGB CS", "ColorSpace Resource /RGB missing"},
         {"the short CMYK name", "/CMYK cs", "ColorSpace Resource /CMYK missing"},

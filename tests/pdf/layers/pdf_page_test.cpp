@@ -48,6 +48,11 @@ TEST(PDFPage, GeneratedContentRoundTripsUnchanged) {
          "00408 0C0FF> EI Q"},
         {"reused and nested forms",
          "/Fm0 Do q 1 0 0 1 100 100 cm /Fm0 Do Q q 2 0 0 2 200 200 cm /Fm1 Do Q"},
+        {"forms and images inside a text object",
+         "BT /F1 12 Tf 72 700 Td /Fm0 Do (Before) Tj q 100 0 0 100 50 50 cm BI /W 2 /H 1 /BPC 8 "
+         "/CS /G /F /AHx ID 0080> EI Q (After) Tj ET"},
+        {"painting with no path", "BT /F1 12 Tf 72 700 Td (a) Tj f h n (b) Tj ET 10 10 l h S "
+                                  "0 0 1 rg 10 10 50 50 re f"},
         {"coloured tiling pattern",
          "/Pattern cs /P1 scn 50 50 200 200 re f q 0.5 0 0 0.5 300 300 cm 0 0 200 200 re f Q"},
     };
