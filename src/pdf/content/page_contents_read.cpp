@@ -22,12 +22,17 @@ constexpr uint16_t kReadContentUnreadable = 200; // "IDS_PDF_PARSE_ERR_T2"
 constexpr uint16_t kReadOperandsMisfit = 230;    // "IDS_PDF_OPERANDS_MISFIT"
 constexpr uint16_t kReadPathOpenAtText = 231;    // "IDS_PDF_PATH_OPEN_AT_TEXT"
 
-bool isPathConstruction(const char* op) {
-    static const char* const kOps[] = {"m", "l", "c", "v", "y", "h", "re"};
-    for (const char* o : kOps)
+template <size_t N>
+bool isOneOf(const char* op, const char* const (&ops)[N]) {
+    for (const char* o : ops)
         if (std::strcmp(op, o) == 0)
             return true;
     return false;
+}
+
+bool isPathConstruction(const char* op) {
+    static const char* const kOps[] = {"m", "l", "c", "v", "y", "h", "re"};
+    return isOneOf(op, kOps);
 }
 
 // What places or shows text, which only a text object gives a position to: readers draw it
@@ -35,26 +40,17 @@ bool isPathConstruction(const char* op) {
 // text from the origin, and a Q brings the text position back in one and not in the others).
 bool isTextPlacing(const char* op) {
     static const char* const kOps[] = {"Td", "TD", "Tm", "T*", "Tj", "TJ", "'", "\""};
-    for (const char* o : kOps)
-        if (std::strcmp(op, o) == 0)
-            return true;
-    return false;
+    return isOneOf(op, kOps);
 }
 
 bool isPathPainting(const char* op) {
     static const char* const kOps[] = {"f", "F", "f*", "S", "s", "B", "B*", "b", "b*", "n"};
-    for (const char* o : kOps)
-        if (std::strcmp(op, o) == 0)
-            return true;
-    return false;
+    return isOneOf(op, kOps);
 }
 
 bool isSegment(const char* op) {
     static const char* const kOps[] = {"l", "c", "v", "y"};
-    for (const char* o : kOps)
-        if (std::strcmp(op, o) == 0)
-            return true;
-    return false;
+    return isOneOf(op, kOps);
 }
 
 // What the interpreter takes inside a path begun in a text object without ending the path:
@@ -65,18 +61,12 @@ bool keepsTextPath(const char* op) {
         "B",   "B*", "b",  "b*", "n",  "k",   "g",   "rg",  "sc", "scn", "K",  "G",  "RG", "SC",
         "SCN", "cs", "CS", "ri", "sh", "j",   "J",   "w",   "M",  "i",   "d",  "gs", "Tf", "Tc",
         "Tw",  "TL", "Ts", "Tz", "Tr", "BMC", "BDC", "EMC", "MP", "DP",  "BX", "EX"};
-    for (const char* o : kOps)
-        if (std::strcmp(op, o) == 0)
-            return true;
-    return false;
+    return isOneOf(op, kOps);
 }
 
 bool isTextShowing(const char* op) {
     static const char* const kOps[] = {"Tj", "TJ", "'", "\""};
-    for (const char* o : kOps)
-        if (std::strcmp(op, o) == 0)
-            return true;
-    return false;
+    return isOneOf(op, kOps);
 }
 
 // What renderers keep of the path and the text object from one operator to the next, for the

@@ -283,6 +283,8 @@ private:
     bool restoreInText();
     // Do and BI inside a text object.
     bool drawInText(int op, ASStm stm, ASInt32* offset);
+    // A painting operator or h with no path open: nothing to paint.
+    bool paintWithoutPath(int op);
     // False (the error set) when the matrix the operator uses, the line matrix (moves) or the
     // text matrix (showing), is one renderers place differently after a Q.
     enum class UsedMatrix : bool { Line, Text };

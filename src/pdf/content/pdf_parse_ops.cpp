@@ -639,12 +639,21 @@ bool PDFParse::showString(const PDFToken& t) {
                 static_cast<int>(t.text.size()));
 }
 
+bool PDFParse::paintWithoutPath(int op) {
+    // Renderers close a lone point left in a text object and paint it with the next path.
+    if (op == kOp_h)
+        strayPath_ = strayPath_ || strayPoint_;
+    return operands_.count == 1;
+}
+
 bool PDFParse::runTextOperator(int op, ASStm stm, ASInt32* offset, bool* handled) {
     const int n = operands_.count - 1;
     PDFTextState& ts = state().text;
     *handled = true;
     double d[6];
     bool ok = true;
+    if (isPaintOperator(op) || op == kOp_h)
+        return paintWithoutPath(op);
     switch (op) {
     case kOp_ET:
         textMatrixUnsettled_ = lineMatrixUnsettled_ = false;
@@ -713,20 +722,6 @@ bool PDFParse::runTextOperator(int op, ASStm stm, ASInt32* offset, bool* handled
         return n == 1 && drawInText(op, nullptr, nullptr);
     case kOp_BI:
         return n == 0 && drawInText(op, stm, offset);
-    case kOp_f:
-    case kOp_F:
-    case kOp_fStar:
-    case kOp_s:
-    case kOp_S:
-    case kOp_b:
-    case kOp_B:
-    case kOp_bStar:
-    case kOp_BStar:
-    case kOp_n:
-        return n == 0; // no path is open: nothing to paint, as outside a text object
-    case kOp_h:
-        strayPath_ = strayPath_ || strayPoint_;
-        return n == 0;
     default:
         *handled = false;
         return true;
@@ -743,6 +738,8 @@ bool PDFParse::runPageOperator(int op, ASStm stm, ASInt32* offset, bool* handled
     const int n = operands_.count - 1;
     *handled = true;
     double d[6];
+    if (isPaintOperator(op) || op == kOp_h)
+        return paintWithoutPath(op);
     switch (op) {
     case kOp_q:
         if (n != 0)
@@ -781,21 +778,6 @@ bool PDFParse::runPageOperator(int op, ASStm stm, ASInt32* offset, bool* handled
         return n == 6 && operands_.getDoubles(d, 6, 0) && setCacheDevice(d);
     case kOp_PS:
         return doPostScript();
-    case kOp_f:
-    case kOp_F:
-    case kOp_fStar:
-    case kOp_s:
-    case kOp_S:
-    case kOp_b:
-    case kOp_B:
-    case kOp_bStar:
-    case kOp_BStar:
-    case kOp_n:
-        return n == 0; // no path is open: nothing to paint
-    case kOp_h:
-        // Renderers close a lone point left in a text object and paint it with the next path.
-        strayPath_ = strayPath_ || strayPoint_;
-        return n == 0;
     case kOp_l:
     case kOp_c:
     case kOp_v:
