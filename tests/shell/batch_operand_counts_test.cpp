@@ -371,7 +371,7 @@ namespace {
 // text object begun inside another each ends elsewhere). Beside them, pages every reader draws
 // alike: an ET that ends no text object, a text object over two content streams, one inside a
 // form. A case is "name|content|form content" ("|" in neither; "@" stands for a first line of
-// text in its own text object), a content of two streams split at "||".
+// text in its own text object), a content of two streams split at "^".
 const std::string kMakeTextObjectFiles = kPdfFile + R"(
 import sys
 d = sys.argv[1]
@@ -379,7 +379,7 @@ fill = '1 0 0 0 k 10 10 180 180 re f /Sp cs 1 sc 10 10 60 60 re f 0 1 0 0 k '
 font = '<< /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>'
 before = 'BT /F1 14 Tf 20 150 Td (Before it) Tj ET'
 for name, content, form in [a.replace('@', before).split('|', 2) for a in sys.argv[2:]]:
-    streams = (fill + content).split('||')
+    streams = (fill + content).split('^')
     res = ('<< /Font %s /XObject << /Fm %d 0 R >> /ColorSpace << /Sp [/Separation '
            '/PANTONE#20185#20C /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] '
            '/C1 [0 0.9 0.8 0] /N 1 >>] >> >>' % (font, 4 + len(streams)))
@@ -420,7 +420,7 @@ const TextObjectCase kTextObjectCases[] = {
      "", "BT (not allowed here)"},
     {"form_outside.pdf", "/Fm Do", "@ 0 -40 Td (After it) Tj", "0 -40 Td (not allowed here)"},
     {"end_alone.pdf", "ET @ ET", "", nullptr},
-    {"over_two_streams.pdf", "BT /F1 14 Tf 20 150 Td || (Before it) Tj 0 -40 Td (After it) Tj ET",
+    {"over_two_streams.pdf", "BT /F1 14 Tf 20 150 Td ^ (Before it) Tj 0 -40 Td (After it) Tj ET",
      "", nullptr},
     {"form_inside.pdf", "/Fm Do", "@", nullptr},
 };
@@ -509,6 +509,7 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
     const std::string doneForm = "10 10 l BT /F1 14 Tf 20 150 Td (Before it) Tj f h ET";
     const std::string drawn = "BT /F1 14 Tf 20 150 Td /Fm Do (Before it) Tj ET";
     const std::string formAfterText = inText + "/Fm Do (After it) Tj ET";
+    const std::string overTwoStreams = inText + "^ /Fm Do (After it) Tj ET";
     const std::string inlined = inText + "(After it) Tj q 50 0 0 50 60 60 cm " + image + " Q ET";
     const std::string painted = inText + "f S n (After it) Tj ET";
     const std::string closed = "h " + inText + "h (After it) Tj ET";
@@ -536,6 +537,8 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
         {"clip_in_text.pdf", clip.c_str(), "", "W (not allowed here)"},
         {"form_after_clip.pdf", afterClip.c_str(), form.c_str(), "/Fm Do (not allowed here)"},
         {"form_after_text.pdf", formAfterText.c_str(), form.c_str(), "/Fm Do (not allowed here)"},
+        {"form_after_text_over_two_streams.pdf", overTwoStreams.c_str(), form.c_str(),
+         "/Fm Do (not allowed here)"},
         {"inline_path_carried.pdf", carried.c_str(), "", "BI (not allowed here)"},
         {"save_after_clip.pdf", saveAfterClip.c_str(), "", "q (not allowed here)"},
         {"restore_in_text.pdf", restored.c_str(), "", "Q (not allowed here)"},

@@ -69,9 +69,21 @@ bool isTextShowing(const char* op) {
     return isOneOf(op, kOps);
 }
 
+// Whether showing the string operands moves the text matrix: any glyph or any number of a TJ.
+bool showingAdvances(const PDFTokenList& list) {
+    for (int i = 0; i + 1 < list.count; ++i) {
+        const PDFToken& t = list.at(i);
+        if ((t.isString() && !t.text.empty()) || (t.isNumber() && t.getDouble() != 0))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 // What renderers keep of the path and the text object from one operator to the next, for the
 // operators the interpreter takes in some of those states only, as it judges them.
-struct DrawingState {
+struct PageContentsRead::DrawingState {
     // A path under construction (renderers' current point): begun inside the text object, or
     // open since before it; its segments draw; a clip set for it.
     bool current = false, pathInText = false, carried = false, draws = false, clip = false;
@@ -110,17 +122,7 @@ struct DrawingState {
     }
 };
 
-// Whether showing the string operands moves the text matrix: any glyph or any number of a TJ.
-bool showingAdvances(const PDFTokenList& list) {
-    for (int i = 0; i + 1 < list.count; ++i) {
-        const PDFToken& t = list.at(i);
-        if ((t.isString() && !t.text.empty()) || (t.isNumber() && t.getDouble() != 0))
-            return true;
-    }
-    return false;
-}
-
-bool DrawingState::takePosition(const char* op, const PDFTokenList& list) {
+bool PageContentsRead::DrawingState::takePosition(const char* op, const PDFTokenList& list) {
     const auto is = [op](const char* o) { return std::strcmp(op, o) == 0; };
     const bool lineMove = is("Td") || is("TD") || is("T*") || is("'") || is("\"");
     if (lineMove ? unsettled.line : (is("Tj") || is("TJ")) && unsettled.text)
@@ -156,8 +158,8 @@ bool DrawingState::takePosition(const char* op, const PDFTokenList& list) {
     return true;
 }
 
-bool DrawingState::take(const char* op, const PDFTokenList& list, bool inText, int compat,
-                        int open) {
+bool PageContentsRead::DrawingState::take(const char* op, const PDFTokenList& list, bool inText,
+                                          int compat, int open) {
     const auto is = [op](const char* o) { return std::strcmp(op, o) == 0; };
     const bool painting = isPathPainting(op), setsClip = is("W") || is("W*");
     if (inText && pathInText && !keepsTextPath(op)) {
@@ -237,6 +239,8 @@ bool DrawingState::take(const char* op, const PDFTokenList& list, bool inText, i
     }
     return true;
 }
+
+namespace {
 
 // The most tokens of one stream kept for the rewrite that follows the check (some 6 MB).
 constexpr size_t kKeptTokens = size_t(1) << 17;
@@ -456,6 +460,7 @@ bool PageContentsRead::readPage(CosObj page) {
     // object.
     pageSaves_ = 0;
     pageText_ = false;
+    pageDrawing_ = std::make_shared<DrawingState>();
     Extent extent;
     if (CosObjGetType(contents) == CosStream) {
         if (!readStream(contents, pageResources_, std::string(), 0, &extent))
@@ -627,7 +632,9 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
     int open = drawn ? 1 : pageSaves_;
     // Inside a text object (BT ... ET): a drawn stream begins outside one.
     bool inText = drawn ? false : pageText_;
-    DrawingState drawing;
+    // What a page's stream leaves goes on in the next, as its text object does.
+    DrawingState own;
+    DrawingState& drawing = drawn ? own : *pageDrawing_;
     bool ok = true;
     ASErrorCode error = 0;
     const bool read = pdfTry(

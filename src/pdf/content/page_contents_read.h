@@ -30,6 +30,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -180,6 +181,9 @@ private:
     std::set<ASUns64> judgedResources_; // colour spaces, shadings and patterns that passed
     int pageSaves_ = 0;
     bool pageText_ = false; // a text object of the page's streams still open
+    // The path and text object state the interpreter judges operators by.
+    struct DrawingState;
+    std::shared_ptr<DrawingState> pageDrawing_;
     std::array<int, 2> pageColours_{1, 1};
     std::string reason_;
     bool damagePassed_ = false;
