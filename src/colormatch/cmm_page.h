@@ -415,6 +415,9 @@ protected:
     bool writeWaitingOperands(StreamRun& run);
     bool readInlineImage(StreamRun& run, ASStm stm, ASInt32* offset, InlineImage& image);
     bool convertInlineSamples(StreamRun& run, InlineImage& image);
+    bool splitInlineImage(StreamRun& run, InlineImage& image, PDFCSpace& source, int t,
+                          bool converts);
+    void nameSplitSpace(StreamRun& run, InlineImage& image, PDFCSpace& space);
     void convertInlineRows(InlineImage& image, PDFCSpace& source, int t, bool grayThroughCMYK);
     void keepPaintingInlineColorants(StreamRun& run, InlineImage& image);
     bool convertedInlineAttrs(StreamRun& run, InlineImage& image);

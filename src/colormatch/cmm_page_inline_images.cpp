@@ -65,9 +65,17 @@ struct CMMPage::InlineImage {
     // A DeviceN image's samples of the colorants that paint.
     std::vector<uint8_t> kept;
     bool blackSeparation = false;
+    // The colorant map's split the image takes, as an image XObject would.
+    CSSplit* split = nullptr;
+    // The space of the split the image is now painted in, named in its resources.
+    CosObj namedSpace = CosNewNull();
     // Something of the image changed (its samples, space, decoding, or its leaving the content).
     bool changed = false;
-    PDFCSpace& output(PDFCSpace& target) { return plan.mode != 0 ? plan.output(target) : target; }
+    PDFCSpace* output(PDFCSpace* target) {
+        if (split)
+            return split->finalTarget();
+        return plan.mode != 0 ? &plan.output(*target) : target;
+    }
 };
 
 bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
@@ -131,7 +139,7 @@ int CMMPage::convertInlineImage(StreamRun& run, InlineImage& image) {
     if (!convertedInlineAttrs(run, image))
         return -1;
     // Only converted samples take the run's target, which a run of spots alone has none of.
-    PDFCSpace* const output = target_ ? &image.output(*target_) : nullptr;
+    PDFCSpace* const output = image.split || target_ ? image.output(target_.get()) : nullptr;
     PDFCSpace& painted = image.convert && output ? *output : image.space;
     double scaled[2 * PDFCSpace::kMaxComponents];
     if (!attrs.imageMask && tintScaledDecode(painted, attrs, scaled)) {
@@ -259,11 +267,77 @@ bool CMMPage::convertInlineSamples(StreamRun& run, InlineImage& image) {
     const int bits = attrs.bits;
     const int64_t rowBytes = (int64_t(attrs.width) * image.components * bits + 7) / 8;
     const bool grayThroughCMYK = throughCMYK && source.kind() == PDFCSpace::kDeviceGray;
-    if ((t >= 0 || image.plan.mode != 0) && (!throughCMYK || grayThroughCMYK) &&
-        (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16) &&
-        rowBytes * attrs.height <= int64_t(attrs.length))
-        convertInlineRows(image, source, t, grayThroughCMYK);
+    const bool readable = (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16) &&
+                          rowBytes * attrs.height <= int64_t(attrs.length);
+    const bool converts = (t >= 0 || image.plan.mode != 0) && (!throughCMYK || grayThroughCMYK);
+    if (readable && !image.indexedDone && source.kind() != PDFCSpace::kIndexed &&
+        !splitInlineImage(run, image, source, t, converts))
+        return true;
+    if ((converts || image.split) && readable)
+        convertInlineRows(image, source, converts ? t : -1, grayThroughCMYK);
     return true;
+}
+
+// The colorant map's split of the image's colours, as an image XObject takes it: a gray
+// image whose split prints its black as one other ink becomes an image of that ink (the same
+// samples, read the other way round), one whose split only renames colorants names the split's
+// space; other splits convert the samples (image.split). False when the image took its split
+// without converting.
+bool CMMPage::splitInlineImage(StreamRun& run, InlineImage& image, PDFCSpace& source, int t,
+                               bool converts) {
+    if (splits_.empty())
+        return true;
+    ImageAttrs& attrs = image.attrs;
+    CSSplit* split = findSplit(converts ? *image.output(target_.get()) : source, 15, nullptr);
+    if (!split || !split->finalTarget())
+        return true;
+    if (!converts && source.kind() == PDFCSpace::kDeviceGray &&
+        image.space.kind() == PDFCSpace::kDeviceGray && split->isPlainCopy(true) &&
+        split->finalTarget()->kind() == PDFCSpace::kSeparation) {
+        const double d0 = attrs.hasDecode ? attrs.decode[0] / 65536.0 : 0;
+        const double d1 = attrs.hasDecode ? attrs.decode[1] / 65536.0 : 1;
+        attrs.hasDecode = 1;
+        attrs.decode[0] = static_cast<ASFixed>(std::lround((1 - d0) * 65536));
+        attrs.decode[1] = static_cast<ASFixed>(std::lround((1 - d1) * 65536));
+        nameSplitSpace(run, image, *split->finalTarget());
+        image.space.CopyFrom(*split->finalTarget());
+        image.changed = true;
+        return false;
+    }
+    if (!converts && attrs.bits < 8 && !split->isPlainCopy(false))
+        return true;
+    if (!converts && split->isPlainCopy(false)) {
+        PDFCSpace& renamed = *split->finalTarget();
+        if (renamed.isDevice()) {
+            const int n = renamed.components();
+            attrs.colorSpaceAtom = atom(n == 4 ? "CMYK" : n == 3 ? "RGB" : "G");
+            attrs.colorSpace = CosNewNull();
+        } else {
+            nameSplitSpace(run, image, renamed);
+        }
+        image.space.CopyFrom(renamed);
+        image.changed = true;
+        return false;
+    }
+    image.split = split;
+    return true;
+}
+
+// The image names the split's space in the resources it is read with (a form's own, which
+// readers do not look past for an inline image's space).
+void CMMPage::nameSplitSpace(StreamRun& run, InlineImage& image, PDFCSpace& space) {
+    ASAtom name = space.name();
+    const char* text = name != ASAtomNull && name != 0xFFFF ? pdfNameString(name) : nullptr;
+    const CosObj spaces = pdfDictGet(image.resources, "ColorSpace");
+    if (!text || CosObjGetType(spaces) != CosDict ||
+        !CosObjEqual(pdfDictGet(spaces, text), space.object()))
+        name = enterColorSpace(run, space);
+    writtenSpaces_.insert(name);
+    if (run.sharedForm)
+        sharedFormSpaces_.insert(name);
+    image.attrs.colorSpaceAtom = name;
+    image.attrs.colorSpace = CosNewNull();
+    image.namedSpace = space.object();
 }
 
 // The samples through the transform t or the colorant plan: a low-bit image of one component
@@ -277,18 +351,37 @@ void CMMPage::convertInlineRows(InlineImage& image, PDFCSpace& source, int t,
     for (int i = 0; i < 2 * image.components && attrs.hasDecode; ++i)
         decode[i] = attrs.decode[i] / 65536.0;
     const double* decodePtr = attrs.hasDecode ? decode : nullptr;
-    auto convertRows = [&](const uint8_t* rows, int width, int height, std::vector<uint8_t>& out) {
+    auto convertOwn = [&](const uint8_t* rows, int width, int height, std::vector<uint8_t>& out) {
         if (plan.mode != 0)
             return convertSeparationSamples(plan, bits, width, height, decodePtr, rows, out);
         if (grayThroughCMYK)
             return convertGrayThroughCMYK(t, bits, width, height, decodePtr, rows, out);
-        return convertSamples(source, t, bits, width, height, decodePtr, rows, out);
+        if (t >= 0)
+            return convertSamples(source, t, bits, width, height, decodePtr, rows, out);
+        out.clear();
+        return true;
+    };
+    // Then through the colorant map's split: the converted 8-bit samples, or the image's own.
+    const bool own = t >= 0 || plan.mode != 0;
+    auto convertRows = [&](const uint8_t* rows, int width, int height, std::vector<uint8_t>& out) {
+        if (!convertOwn(rows, width, height, out))
+            return false;
+        if (!image.split)
+            return true;
+        std::vector<uint8_t> parted;
+        const size_t n = own ? image.split->convertSamples(out.data(), 8, width, height, nullptr,
+                                                           parted)
+                             : image.split->convertSamples(rows, bits, width, height, decodePtr,
+                                                           parted);
+        out = std::move(parted);
+        return n > 0;
     };
     // As with image XObjects, one component below 8 bits holds at most 16 values: each is
     // converted once and the image names them as an Indexed space over the output, its samples
     // as they are (a fraction of the converted samples' bytes in the content). Spaces with
     // objects of their own and scaled tints take the whole road.
-    if (plan.mode == 0 && image.components == 1 && bits < 8 && target_->isDevice() &&
+    if (plan.mode == 0 && !image.split && image.components == 1 && bits < 8 &&
+        target_->isDevice() &&
         (para_->filter == 0 || para_->filter == 4) && para_->spotTintScale >= 9900) {
         const std::vector<double> key = {double(t),
                                          double(grayThroughCMYK),
@@ -365,7 +458,7 @@ bool CMMPage::convertedInlineAttrs(StreamRun& run, InlineImage& image) {
     if (!image.convert)
         return true;
     ImageAttrs& attrs = image.attrs;
-    PDFCSpace& output = image.output(*target_);
+    PDFCSpace& output = *image.output(target_.get());
     if (!image.lookup.empty()) {
         const std::vector<uint8_t>& lookup = image.lookup;
         const int values = 1 << attrs.bits;
@@ -399,6 +492,8 @@ bool CMMPage::convertedInlineAttrs(StreamRun& run, InlineImage& image) {
             const int components = image.components;
             attrs.colorSpaceAtom = atom(components == 4 ? "CMYK" : components == 3 ? "RGB" : "G");
             attrs.colorSpace = CosNewNull();
+        } else if (image.split) {
+            nameSplitSpace(run, image, output);
         } else {
             attrs.colorSpaceAtom = ASAtomNull;
             attrs.colorSpace = output.object();
@@ -441,9 +536,10 @@ bool CMMPage::writeInlineImageOut(StreamRun& run, InlineImage& image) {
                                        : !image.kept.empty() ? image.kept
                                                              : image.data;
     const unsigned char* samples = held.data();
-    const bool device = attrs.imageMask || !convert || image.output(*target_).isDevice();
+    const bool device = attrs.imageMask || !convert || image.output(target_.get())->isDevice();
+    const bool named = CosObjGetType(image.namedSpace) != CosNull;
     if (attrs.length <= 0x40000 && !image.indexedDone &&
-        (image.blackSeparation ||
+        (image.blackSeparation || named ||
          (device && (convert || attrs.imageMask || image.space.isDevice() ||
                      CosObjGetType(attrs.colorSpace) == CosNull)))) {
         std::vector<char> text(attrs.length / 4 * 5 + 8192 + 16);
@@ -457,6 +553,9 @@ bool CMMPage::writeInlineImageOut(StreamRun& run, InlineImage& image) {
     if (image.blackSeparation) {
         attrs.colorSpace =
             pdfDictGet(pdfDictGet(res, "ColorSpace"), ASAtomGetString(attrs.colorSpaceAtom));
+        attrs.colorSpaceAtom = ASAtomNull;
+    } else if (named) {
+        attrs.colorSpace = image.namedSpace;
         attrs.colorSpaceAtom = ASAtomNull;
     }
     if (!attrs.imageMask && CosObjGetType(attrs.colorSpace) == CosNull && !convert &&
