@@ -274,6 +274,10 @@ bool CMMPage::reportRun(bool ok) {
     // changed (only the message counts it: the run's own steps go by what they converted).
     const ChangedBefore before = std::move(changedBefore_);
     changedBefore_ = {};
+    // What paints in a space changed where it stands (an image's own space an ink redefined
+    // included) converted only where that change is written: a run that converted nothing
+    // else leaves the document as it read it, and counts none of it.
+    const bool spacesWritten = convertedAny() || before.any();
     // The spaces the step before changed count by what they were (two inks left out make two
     // equal spaces of None); the run's own count keeps those it converted or redefined besides.
     int spacesBefore = 0;
@@ -308,7 +312,7 @@ bool CMMPage::reportRun(bool ok) {
         counted.insert(inputSpaces_[index].digest);
     counted.insert(before.renamedDigests.begin(), before.renamedDigests.end());
     for (size_t index : spacesChangedInPlace_)
-        if (counted.insert(inputSpaces_[index].digest).second)
+        if (spacesWritten && counted.insert(inputSpaces_[index].digest).second)
             ++inPlaceSpaces;
     // A shading the step before changed and the run converted too is one shading, as is one
     // in a changed space the run converted.
@@ -322,12 +326,13 @@ bool CMMPage::reportRun(bool ok) {
             --shadingsBefore;
     int inSpaceShadings = 0;
     for (CosObj s : changedSpaceShadings_)
-        if (!convertedShading(s))
+        if (spacesWritten && !convertedShading(s))
             ++inSpaceShadings;
-    const int content = objectCount_ + unwrittenChangeCount_;
+    const int content = objectCount_ + (spacesWritten ? unwrittenChangeCount_ : 0);
     const int shadings = shadingCount_ + shadingsBefore + inSpaceShadings;
     const int spaces = runSpaces + spacesBefore + inPlaceSpaces;
-    const int inSpaceImages = int(changedSpaceImages_.size()) + changedSpaceInlineImages_;
+    const int inSpaceImages =
+        spacesWritten ? int(changedSpaceImages_.size()) + changedSpaceInlineImages_ : 0;
     // So is an image.
     int imagesBefore = before.images;
     for (CosObj i : before.imageObjects)
