@@ -769,7 +769,8 @@ int32_t VarnishHandler::createCoating(const CoatingParams& params, Existing exis
         if (varnishPageImage(tool_->getPDDoc(), pageIndex_, after) &&
             varnishSameImage(before, after) && beforeRun.restore()) {
             // What the run made is referenced by nothing now and is not saved; the ink keeps
-            // its space, which equals the page's.
+            // its space, which equals the page's. No form is written, and none counts.
+            result = 0;
             if (!neededSave)
                 pdfTry([&] { PDDocClearFlags(tool_->getPDDoc(), PDDocNeedsSave); });
         }
