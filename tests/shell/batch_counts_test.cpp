@@ -4,8 +4,8 @@
 // of LibreOffice, cairo, ReportLab and Ghostscript a shop gets (tests/support/office_files.py),
 // each command runs once: the colour conversion with "Standard EURO", the spot run with a set that
 // takes Gold and PANTONE 2728 C to process, one that leaves them out, one that prints Gold on
-// PANTONE 2728 C's plate (an alias) and the alias alone, trapping with the installed set and the
-// coating.
+// PANTONE 2728 C's plate (an alias), the alias alone and one that prints Black on Gold's plate,
+// trapping with the installed set and the coating.
 // tests/support/run_counts.py (pikepdf) reads each input and its output: the images, shadings
 // and colour spaces converted (each once), the colours the rewritten contents set anew and their
 // graphics-state lines, the annotations whose appearances converted, the trap marks added and
@@ -28,6 +28,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -63,6 +64,10 @@ const char* const kAliased = "SCT_VERS=1\nSCT_NUM=2\n"
 const char* const kAliasAlone = "SCT_VERS=1\nSCT_NUM=1\n"
                                 "SCT_NAME0=Gold\nSCT_ALIAS0=PANTONE 2728 C\n"
                                 "SCT_VAL0=0 0 0 4 -1 0 0.2 0.8 0.1 0 0 0 0\n";
+
+// Black printed on Gold's plate: a set with a colorant map.
+const char* const kBlackOnGold = "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\nSCT_ALIAS0=Gold\n"
+                                 "SCT_VAL0=0 0 0 4 -1 0 0 0 1 0 0 0 0\n";
 
 using Counts = std::map<std::string, long>;
 
@@ -250,6 +255,7 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
     fptest::writeFile(user / "SpotSets" / "LeftOut", kLeftOut);
     fptest::writeFile(user / "SpotSets" / "Aliased", kAliased);
     fptest::writeFile(user / "SpotSets" / "AliasAlone", kAliasAlone);
+    fptest::writeFile(user / "SpotSets" / "BlackOnGold", kBlackOnGold);
     struct Command {
         const char* name;
         const char* params;
@@ -277,6 +283,10 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
          {"appearances"}},
         {"KRVS_BATCH_Spot_21",
          "SpotSet = AliasAlone\n",
+         {"content", "images", "shadings", "spaces"},
+         {"appearances"}},
+        {"KRVS_BATCH_Spot_21",
+         "SpotSet = BlackOnGold\n",
          {"content", "images", "shadings", "spaces"},
          {"appearances"}},
         {"KRVS_BATCH_Trap_21", "", {"traps"}, {"appearances"}},
@@ -342,6 +352,73 @@ TEST(BatchCounts, EveryCountARunPrintsIsWhatAWalkOfItsFilesFinds) {
                 }
             }
         }
+}
+
+namespace {
+
+// The files a run gave back as it read them ("done -> ... (unchanged)"), by name.
+std::set<std::string> unchangedFiles(const std::string& out) {
+    const std::regex done(R"(^(.*): done -> .* \(unchanged\)$)");
+    std::set<std::string> files;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, done))
+            files.insert(fs::path(m[1].str()).filename().string());
+    }
+    return files;
+}
+
+} // namespace
+
+// A run's message says what it did. Over the spot pages, each command runs once and again over
+// its output: a file given back as it was read counts nothing converted, trapped or coated,
+// and one whose run counts something is written. An ink of a set with a colorant map that
+// redefined an image's own space counted the image converted ("1 object converted") while the
+// run, converting nothing else, gave the file back ("(unchanged)"); a coating run over its own
+// output said "Varnish objects: 1" beside "(unchanged)".
+TEST(BatchCounts, ARunCountsSomethingExactlyWhenItWritesTheFile) {
+    fptest::TempDir dir;
+    const std::vector<fs::path> files = shelltest::unpackedScriptFiles("spot_objects.py", dir / "spots");
+    ASSERT_FALSE(files.empty());
+    const fs::path user = dir / "user";
+    fs::create_directories(user / "SpotSets");
+    fptest::writeFile(user / "SpotSets" / "BlackOnGold", kBlackOnGold);
+    fptest::writeFile(user / "SpotSets" / "ToProcess", kToProcess);
+    const std::pair<const char*, const char*> commands[] = {
+        {"KRVS_BATCH_Spot_21", "SpotSet = BlackOnGold\n"},
+        {"KRVS_BATCH_Spot_21", "SpotSet = ToProcess\n"},
+        {"KRVS_BATCH_Spot_21", "SpotSet = Default\n"},
+        {"KRVS_BATCH_CMM_21", "ColMSet = Standard EURO\n"},
+        {"KRVS_BATCH_Trap_21", ""},
+        {"KRVS_BATCH_Varnish_21", "VarnishCName = Varnish\n"},
+    };
+    for (const auto& [command, params] : commands) {
+        const std::string name = std::string(command) + " " + params;
+        const fs::path folder = dir / std::to_string(&command - &commands[0].first);
+        std::vector<fs::path> inputs = files;
+        for (const char* pass : {"once", "twice"}) {
+            SCOPED_TRACE(name + pass);
+            const auto r = runBatch(user, command, params, folder / pass, inputs);
+            ASSERT_EQ(r.exitCode, 0) << r.out;
+            const auto printed = printedCounts(r.out);
+            const std::set<std::string> unchanged = unchangedFiles(r.out);
+            for (const fs::path& f : inputs) {
+                const std::string file = f.filename().string();
+                std::string counted;
+                for (const auto& [key, n] : countsOf(printed, file))
+                    if (n > 0 && key.rfind("nothing", 0) != 0)
+                        counted += " " + key + "=" + std::to_string(n);
+                EXPECT_EQ(unchanged.count(file) == 1, counted.empty())
+                    << file << (unchanged.count(file) ? " (unchanged)" : " written")
+                    << " counted:" << counted << "\n"
+                    << r.out;
+            }
+            inputs.clear();
+            for (const fs::path& f : files)
+                inputs.push_back(folder / pass / f.filename());
+        }
+    }
 }
 
 // Trapped pages among untrapped ones: a run passes over each page that holds traps, without a

@@ -13,7 +13,9 @@
 // Values the file gives in a calculator tint transform (read in 16.16) reach the inks' record
 // and the Separations made of a DeviceN's colorant as the file wrote them (pikepdf), and a
 // second run over an alias set's output changes nothing: "(unchanged)", the same bytes, and
-// tiffsep's plates of the two outputs equal.
+// tiffsep's plates of the two outputs equal. Under a set printing Black on Gold's plate, images
+// of black go to Gold's plate inline as image XObjects do (tiffsep), in the page, a form, a
+// pattern and an appearance.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -616,6 +618,187 @@ TEST(BatchInkValues, ASecondRunOfASetPrintingBlackOnAPlateOverItsOutputChangesNo
             << second.out;
         EXPECT_TRUE(fptest::readFile(twice) == fptest::readFile(once)) << "the second run rewrote it";
     }
+}
+
+namespace {
+
+// One page for each image of black beside a Gold fill (pikepdf): gray of 8, 1 and 4 bits (the
+// last with a Decode), CMYK of 8 and 1 bits, Indexed over gray and over CMYK, and stencil masks
+// filled in gray and in CMYK black; each as an image XObject, and inline on the page, in a form,
+// in a tiling pattern's cell and in an annotation's appearance (those with resources of their
+// own, empty). The pages' names, in order, go to stdout.
+const char* const kBlackImagePages = R"(
+import sys, pikepdf
+from pikepdf import Array, Dictionary, Name, String
+pdf = pikepdf.new()
+gold = Array([Name.Separation, Name('/Gold'), Name.DeviceCMYK,
+              Dictionary(FunctionType=2, Domain=[0, 1], N=1, C0=[0, 0, 0, 0], C1=[0, 0.2, 0.8, 0.1])])
+g4 = bytes([0, 64, 128, 255] * 4)
+kinds = {
+    'gray': (b'/W 4 /H 4 /BPC 8 /CS /G', g4, dict(ColorSpace=Name.DeviceGray, BitsPerComponent=8), b''),
+    'gray1': (b'/W 4 /H 4 /BPC 1 /CS /G', b'\x50\xa0\x50\xa0',
+              dict(ColorSpace=Name.DeviceGray, BitsPerComponent=1), b''),
+    'gray4': (b'/W 4 /H 4 /BPC 4 /CS /G /D [1 0]', b'\x0f\xf8' * 4,
+              dict(ColorSpace=Name.DeviceGray, BitsPerComponent=4, Decode=[1, 0]), b''),
+    'cmyk': (b'/W 4 /H 4 /BPC 8 /CS /CMYK', b''.join(bytes([0, 0, 0, v]) for v in (255, 128, 64, 0) * 4),
+             dict(ColorSpace=Name.DeviceCMYK, BitsPerComponent=8), b''),
+    'cmyk1': (b'/W 8 /H 1 /BPC 1 /CS /CMYK', b'\x11\x10\x11\x01',
+              dict(ColorSpace=Name.DeviceCMYK, BitsPerComponent=1), b''),
+    'indexed_gray': (b'/W 4 /H 4 /BPC 8 /CS [/I /G 3 <00408dff>]', bytes([0, 1, 2, 3] * 4),
+                     dict(ColorSpace=Array([Name.Indexed, Name.DeviceGray, 3, String(bytes([0, 0x40, 0x8d, 0xff]))]),
+                          BitsPerComponent=8), b''),
+    'indexed_cmyk': (b'/W 4 /H 4 /BPC 8 /CS [/I /CMYK 3 <000000ff000000800000004000000000>]',
+                     bytes([0, 1, 2, 3] * 4),
+                     dict(ColorSpace=Array([Name.Indexed, Name.DeviceCMYK, 3,
+                                            String(bytes([0, 0, 0, 255, 0, 0, 0, 128, 0, 0, 0, 64, 0, 0, 0, 0]))]),
+                          BitsPerComponent=8), b''),
+    'mask_gray': (b'/W 4 /H 4 /IM true', b'\x50\xa0\x50\xa0', dict(ImageMask=True), b'0 g '),
+    'mask_cmyk': (b'/W 4 /H 4 /IM true', b'\x50\xa0\x50\xa0', dict(ImageMask=True), b'0 0 0 1 k '),
+}
+def inline(kind):
+    d, data, _, before = kinds[kind]
+    return before + b'q 60 0 0 60 20 20 cm BI ' + d + b' ID ' + data + b' EI Q '
+def own(body, **keys):
+    return pdf.make_stream(body, BBox=[0, 0, 200, 200], Resources=Dictionary(), **keys)
+for kind, (d, data, xobject, before) in kinds.items():
+    for where in ('xobject', 'page', 'form', 'pattern', 'annotation'):
+        res = Dictionary(ColorSpace=Dictionary(CS0=gold))
+        body = b'/CS0 cs 1 scn 120 120 60 60 re f '
+        annots = None
+        if where == 'xobject':
+            res.XObject = Dictionary(Im0=pdf.make_stream(data, Type=Name.XObject, Subtype=Name.Image,
+                                                         Width=4 if kind != 'cmyk1' else 8,
+                                                         Height=4 if kind != 'cmyk1' else 1, **xobject))
+            body += before + b'q 60 0 0 60 20 20 cm /Im0 Do Q'
+        elif where == 'page':
+            body += inline(kind)
+        elif where == 'form':
+            res.XObject = Dictionary(F0=own(inline(kind), Type=Name.XObject, Subtype=Name.Form))
+            body += b'q /F0 Do Q'
+        elif where == 'pattern':
+            res.Pattern = Dictionary(P0=own(inline(kind), Type=Name.Pattern, PatternType=1, PaintType=1,
+                                            TilingType=1, XStep=200, YStep=200))
+            body += b'/Pattern cs /P0 scn 20 20 60 60 re f'
+        else:
+            look = own(inline(kind), Type=Name.XObject, Subtype=Name.Form)
+            annots = Array([pdf.make_indirect(Dictionary(Type=Name.Annot, Subtype=Name.Square, F=4,
+                                                         Rect=[0, 0, 200, 200], AP=Dictionary(N=look)))])
+        page = Dictionary(Type=Name.Page, MediaBox=[0, 0, 200, 200], Resources=res,
+                          Contents=pdf.make_stream(body))
+        if annots is not None:
+            page.Annots = annots
+        pdf.pages.append(pikepdf.Page(page))
+        print(kind, where)
+pdf.save(sys.argv[1])
+)";
+
+// tiffsep's plates of the input (folder argv[1], pages p01...) and the output (argv[2]) with the
+// pages' names (argv[3]): a page is named where the output's Gold plate is not the stronger of
+// the input's Gold and Black (within two 8-bit levels), where the output inks Black, where the
+// input's image inked no Black, or where an inline image drawn as its XObject in the input is
+// drawn otherwise in the output.
+const char* const kBlackImagesOnGold = R"(
+import sys, glob, os, re
+import numpy as np
+from PIL import Image
+def plates(d):
+    out = {}
+    for f in glob.glob(os.path.join(d, 'p*(*).tif')):
+        m = re.match(r'p(\d+)\((.*)\)\.tif', os.path.basename(f))
+        out.setdefault(int(m.group(1)), {})[m.group(2)] = 255 - np.array(Image.open(f)).astype(int)
+    return out
+a, b = plates(sys.argv[1]), plates(sys.argv[2])
+names = open(sys.argv[3]).read().split('\n')
+xobject = {}
+for page in sorted(a):
+    kind, where = names[page - 1].split()
+    ia, ib = a[page], b[page]
+    if ia['Black'].max() == 0:
+        print(kind, where, 'no black in the input')
+    if np.abs(ib['Gold'] - np.maximum(ia['Gold'], ia['Black'])).max() > 2:
+        print(kind, where, 'gold')
+    if ib['Black'].max() != 0:
+        print(kind, where, 'black')
+    # Where the input draws the image as its XObject draws (a pattern's cell, drawn apart, may
+    # round its edges otherwise), the output does too.
+    if where == 'xobject':
+        xobject[kind] = (ia['Black'], ib['Gold'])
+    elif (np.abs(ia['Black'] - xobject[kind][0]).max() <= 2 and
+          np.abs(ib['Gold'] - xobject[kind][1]).max() > 2):
+        print(kind, where, 'unlike its XObject')
+)";
+
+// Each inline image of the output whose colour space name its stream's own resources do not hold
+// (pikepdf): the page's contents, forms, patterns and appearances.
+const char* const kUnheldInlineSpaces = R"(
+import sys, pikepdf
+device = {'/G', '/RGB', '/CMYK', '/DeviceGray', '/DeviceRGB', '/DeviceCMYK'}
+pdf = pikepdf.open(sys.argv[1])
+def check(where, stream, resources):
+    spaces = resources.get('/ColorSpace', pikepdf.Dictionary()) if resources is not None else {}
+    for operands, op in pikepdf.parse_content_stream(stream):
+        if str(op) != 'INLINE IMAGE':
+            continue
+        cs = operands[0].obj.get('/CS', operands[0].obj.get('/ColorSpace'))
+        if isinstance(cs, pikepdf.Name) and str(cs) not in device and str(cs) not in spaces:
+            print(where, cs)
+for n, page in enumerate(pdf.pages, 1):
+    check(n, page, page.obj.Resources)
+    res = page.obj.Resources
+    for key in ('/XObject', '/Pattern'):
+        for name, x in res.get(key, {}).items():
+            if x.get('/Subtype') != '/Image':
+                check('%d %s' % (n, name), x, x.get('/Resources'))
+    for annot in page.obj.get('/Annots', []):
+        look = annot.AP.N
+        check('%d annotation' % n, look, look.get('/Resources'))
+)";
+
+} // namespace
+
+// A set printing Black on Gold's plate put image XObjects of gray and CMYK black on the Gold
+// plate, and inline images of the same samples on Black: the inline images never took the
+// colorant map's split. Each kind of black image goes where its XObject goes, wherever it is
+// inline, naming its space in its own stream's resources; a second run changes nothing.
+TEST(BatchInkValues, InlineImagesUnderASetPrintingBlackOnAPlateGoWhereTheirXObjectsGo) {
+    fptest::TempDir dir;
+    const fs::path input = dir / "images.pdf";
+    const auto made = fptest::runPythonScript(kBlackImagePages, {input.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    fptest::writeFile(dir / "names.txt", made.out);
+    const fs::path user = dir / "user";
+    fs::create_directories(user / "SpotSets");
+    fptest::writeFile(user / "SpotSets" / "BlackOnGold", kBlackOnGoldSet);
+    fptest::writeFile(dir / "params.txt", "SpotSet = BlackOnGold\n");
+    auto run = [&](const fs::path& in, const fs::path& out) {
+        return runBatch(user, "KRVS_BATCH_Spot_21", dir / "params.txt", in, out);
+    };
+    const auto first = run(input, dir / "once");
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    const fs::path output = dir / "once" / "images.pdf";
+    EXPECT_EQ(fptest::runProgram({"qpdf", "--check", output.string()}).exitCode, 0);
+    auto separate = [&](const fs::path& pdf, const fs::path& folder) {
+        fs::create_directories(folder);
+        return fptest::runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
+                                   "-sDEVICE=tiffsep", "-r24",
+                                   "-sOutputFile=" + (folder / "p%02d.tif").string(),
+                                   pdf.string()});
+    };
+    ASSERT_EQ(separate(input, dir / "in").exitCode, 0);
+    ASSERT_EQ(separate(output, dir / "out").exitCode, 0);
+    const auto plates = fptest::runPythonScript(
+        kBlackImagesOnGold,
+        {(dir / "in").string(), (dir / "out").string(), (dir / "names.txt").string()});
+    ASSERT_EQ(plates.exitCode, 0) << plates.out;
+    EXPECT_EQ(plates.out, "");
+    const auto unheld = fptest::runPythonScript(kUnheldInlineSpaces, {output.string()});
+    ASSERT_EQ(unheld.exitCode, 0) << unheld.out;
+    EXPECT_EQ(unheld.out, "");
+    const auto second = run(output, dir / "twice");
+    ASSERT_EQ(second.exitCode, 0) << second.out;
+    EXPECT_NE(second.out.find("(unchanged)"), std::string::npos) << second.out;
+    EXPECT_TRUE(fptest::readFile(dir / "twice" / "images.pdf") == fptest::readFile(output))
+        << "the second run rewrote it";
 }
 
 namespace {
