@@ -424,6 +424,19 @@ namespace {
 const char* const kBlackOnGoldSet = "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\nSCT_ALIAS0=Gold\n"
                                     "SCT_VAL0=0 0 0 4 -1 0 0 0 1 0 0 0 0\n";
 
+// The spot run with that set, from a user folder and parameters made in the folder.
+struct BlackOnGoldRun {
+    explicit BlackOnGoldRun(const fs::path& folder) : dir(folder) {
+        fs::create_directories(dir / "user" / "SpotSets");
+        fptest::writeFile(dir / "user" / "SpotSets" / "BlackOnGold", kBlackOnGoldSet);
+        fptest::writeFile(dir / "params.txt", "SpotSet = BlackOnGold\n");
+    }
+    fptest::RunResult operator()(const fs::path& in, const fs::path& out) const {
+        return runBatch(dir / "user", "KRVS_BATCH_Spot_21", dir / "params.txt", in, out);
+    }
+    fs::path dir;
+};
+
 // Black at the page's level beside a form whose own resources hold the Gold Separation: the
 // page's resources name no Gold, so a set printing Black on Gold's plate finds Gold's space in
 // the form only.
@@ -479,13 +492,7 @@ TEST(BatchInkValues, BlackPrintedOnAPlateOnlyAFormNamesIsNamedInThePagesOwnResou
     fptest::TempDir dir;
     const fs::path input = dir / "form_gold.pdf";
     ASSERT_EQ(fptest::runPythonScript(kFormGoldPage, {input.string()}).exitCode, 0);
-    const fs::path user = dir / "user";
-    fs::create_directories(user / "SpotSets");
-    fptest::writeFile(user / "SpotSets" / "BlackOnGold", kBlackOnGoldSet);
-    fptest::writeFile(dir / "params.txt", "SpotSet = BlackOnGold\n");
-    auto run = [&](const fs::path& in, const fs::path& out) {
-        return runBatch(user, "KRVS_BATCH_Spot_21", dir / "params.txt", in, out);
-    };
+    const BlackOnGoldRun run(dir.path());
     const auto first = run(input, dir / "once");
     ASSERT_EQ(first.exitCode, 0) << first.out;
     const fs::path output = dir / "once" / "form_gold.pdf";
@@ -766,13 +773,7 @@ TEST(BatchInkValues, InlineImagesUnderASetPrintingBlackOnAPlateGoWhereTheirXObje
     const auto made = fptest::runPythonScript(kBlackImagePages, {input.string()});
     ASSERT_EQ(made.exitCode, 0) << made.out;
     fptest::writeFile(dir / "names.txt", made.out);
-    const fs::path user = dir / "user";
-    fs::create_directories(user / "SpotSets");
-    fptest::writeFile(user / "SpotSets" / "BlackOnGold", kBlackOnGoldSet);
-    fptest::writeFile(dir / "params.txt", "SpotSet = BlackOnGold\n");
-    auto run = [&](const fs::path& in, const fs::path& out) {
-        return runBatch(user, "KRVS_BATCH_Spot_21", dir / "params.txt", in, out);
-    };
+    const BlackOnGoldRun run(dir.path());
     const auto first = run(input, dir / "once");
     ASSERT_EQ(first.exitCode, 0) << first.out;
     const fs::path output = dir / "once" / "images.pdf";
