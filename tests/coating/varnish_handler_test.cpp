@@ -862,9 +862,10 @@ TEST(VarnishPages, ARunOverSharedResourcesCoatsEachPageOnItsOwn) {
             auto ink = varnishInk();
             ObjRef<VarnishHandler> h =
                 ObjRef<VarnishHandler>::adopt(new VarnishHandler(doc.tool.get(), 0, nullptr));
+            // The second run, leaving every page as it was, writes no form and counts none.
             EXPECT_EQ(h->createCoatingPages(0, 4, 1, fullPage(ink.get()), nullptr, nullptr,
                                             VarnishHandler::Existing::Removed, nullptr),
-                      5)
+                      in == source ? 5 : 0)
                 << doctest::messages(doc.info);
             EXPECT_FALSE(doc.info.hasErrors()) << doctest::messages(doc.info);
             doctest::saveCopy(*doc.tool, in == source ? out : again);
