@@ -3,6 +3,7 @@
 // rendering as before; huge sizes are refused.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <sstream>
 
 #include "pdf/content/support/abbreviated_images.h"
@@ -196,12 +197,12 @@ std::string mutoolMessages(const std::filesystem::path& pdf, const char* left = 
 
 } // namespace
 
-// An inline image's colour space read by the page model as the page's walk reads it, also
-// where that walk stopped at damage before the image ("/G cs" names no resource for the walk;
-// the interpreter reads it as gray), so the image is judged by the model alone: a space that
-// names no resource, also as an Indexed base, is refused by name (MuPDF, poppler and
+// An inline image's colour space read by the page model as the page's walk reads it: a space
+// that names no resource, also as an Indexed base, is refused by name (MuPDF, poppler and
 // Ghostscript draw no such image), and every other space is stored so that the stored page
-// reads again and draws in mutool with the messages of the page as it was.
+// reads again and draws in mutool with the messages of the page as it was. A "/G cs" before
+// the image names no resource either; the readers part over it (MuPDF keeps the colour before,
+// poppler and Ghostscript read gray), so the model refuses the page there, before any image.
 TEST(PDFIImaLayer, AnInlineSpaceOfNoResourceIsRefusedWhereverThePagesWalkStopped) {
     const std::string longName(256, 'x');
     struct Case {
@@ -254,11 +255,16 @@ TEST(PDFIImaLayer, AnInlineSpaceOfNoResourceIsRefusedWhereverThePagesWalkStopped
             fptest::TempDir dir;
             page.save(dir / "before.pdf");
             const std::string content = costest::streamData(page.contents());
-            if (!c.refusal.empty()) {
-                EXPECT_NE(mutoolMessages(dir / "before.pdf").find("colorspace"), std::string::npos);
+            const std::string refusal =
+                damage[0] ? "ColorSpace Resource /G missing" : c.refusal.substr(0, 255);
+            if (!refusal.empty()) {
+                std::string said = mutoolMessages(dir / "before.pdf");
+                for (char& ch : said)
+                    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                EXPECT_NE(said.find("colorspace"), std::string::npos) << said;
                 PDFPage model(nullptr, 1, 1);
                 EXPECT_FALSE(model.setPage(page.page()) && model.parseContents(page.contents()));
-                EXPECT_EQ(std::string(model.errorText()), c.refusal.substr(0, 255));
+                EXPECT_EQ(std::string(model.errorText()), refusal);
                 EXPECT_EQ(costest::streamData(page.contents()), content);
                 continue;
             }
@@ -269,10 +275,7 @@ TEST(PDFIImaLayer, AnInlineSpaceOfNoResourceIsRefusedWhereverThePagesWalkStopped
                 << costest::streamData(page.contents()).substr(0, 300);
             page.save(dir / "after.pdf");
             EXPECT_EQ(costest::qpdfCheck(dir / "after.pdf"), "");
-            // The model writes the gray it read "/G cs" as (as poppler and Ghostscript read
-            // it), so MuPDF's error at that name is gone; nothing else differs.
-            EXPECT_EQ(mutoolMessages(dir / "after.pdf"),
-                      mutoolMessages(dir / "before.pdf", "ColorSpace resource 'G'"));
+            EXPECT_EQ(mutoolMessages(dir / "after.pdf"), mutoolMessages(dir / "before.pdf"));
         }
     }
 }
