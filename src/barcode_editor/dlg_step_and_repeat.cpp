@@ -75,9 +75,7 @@ StepAndRepeat::StepAndRepeat(wxWindow* parent, GEVNotify*, BarcodePDFManager* ma
 StepAndRepeat::~StepAndRepeat() = default;
 
 void StepAndRepeat::InitControls() {
-    const wxFont font = GetDialogFont(DialogWeight::Normal);
-    for (wxWindow* w : GetChildren())
-        w->SetFont(font);
+    SetDialogFontOfChildren(this);
     SetTitle(util_.GetText("IDS_DLG_STEP_REPEAT"));
     m_labelCounts->SetLabel(util_.GetText("IDS_DLG_SR_STEP"));
     m_labelDirections->SetLabel(util_.GetText("IDS_Direction"));

@@ -101,9 +101,7 @@ DialogChangeColor::DialogChangeColor(wxWindow* parent, const SColor& colour, Col
         m_choiceAlternate->Append(AppWxText(key));
     m_buttonOK->SetLabel(AppWxText("IDS_BUTT_OK"));
     m_buttonCancel->SetLabel(AppWxText("IDS_BUTT_CANCEL"));
-    const wxFont font = GetDialogFont(DialogWeight::Normal);
-    for (wxWindow* w : GetChildren())
-        w->SetFont(font);
+    SetDialogFontOfChildren(this);
 
     wxStaticText* labels[4] = {m_labelComponent1, m_labelComponent2, m_labelComponent3,
                                m_labelComponent4};

@@ -42,3 +42,9 @@ wxFont GetDialogFont(DialogWeight weight) {
                   weight == DialogWeight::Bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL, false,
                   wxEmptyString, wxFONTENCODING_DEFAULT);
 }
+
+void SetDialogFontOfChildren(wxWindow* parent) {
+    const wxFont font = GetDialogFont(DialogWeight::Normal);
+    for (wxWindow* w : parent->GetChildren())
+        w->SetFont(font);
+}

@@ -34,3 +34,5 @@ enum class DialogWeight { Normal, Bold };
 
 // 8 points, default family, normal style, bold or normal weight.
 wxFont GetDialogFont(DialogWeight weight);
+// Every child window of parent in the dialog font of normal weight.
+void SetDialogFontOfChildren(wxWindow* parent);

@@ -82,9 +82,7 @@ void CMPReport::InitControls(bool resultFile) {
     for (const auto& t : texts)
         t.window->SetLabel(util_.GetText(t.key));
     m_labelResUnit->SetLabel("dpi");
-    const wxFont font = GetDialogFont(DialogWeight::Normal);
-    for (wxWindow* w : GetChildren())
-        w->SetFont(font);
+    SetDialogFontOfChildren(this);
     m_textPagesA->SetValidator(KVPageRangeValidator(&pagesA));
     m_textPagesB->SetValidator(KVPageRangeValidator(&pagesB));
     for (const char* key : {"IDS_DLG_PREC_MIN", "IDS_DLG_PREC_LOW", "IDS_DLG_PREC_MID",

@@ -63,9 +63,7 @@ DlgGeomAuxLine::DlgGeomAuxLine(wxWindow* parent, GridData* grid)
 void DlgGeomAuxLine::InitControls() {
     const std::string name = grid_ ? grid_->GetCurrentSetName() : std::string();
     SetTitle(AppWxText("IDS_STAT_HELP_LINES") + ": " + wxString::FromUTF8(name));
-    const wxFont font = GetDialogFont(DialogWeight::Normal);
-    for (wxWindow* w : GetChildren())
-        w->SetFont(font);
+    SetDialogFontOfChildren(this);
     m_labelX->SetToolTip(AppWxText("IDS_GeoAuxXTip"));
     m_labelY->SetToolTip(AppWxText("IDS_GeoAuxYTip"));
     for (wxStaticText* t : {m_labelSequenceX, m_labelSequenceY})

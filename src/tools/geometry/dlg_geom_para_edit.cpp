@@ -30,9 +30,7 @@ DlgGeomParaEdit::DlgGeomParaEdit(wxWindow* parent, GeometryData* model, const ch
 
 void DlgGeomParaEdit::InitControls() {
     SetTitle(wxString::FromUTF8(name_));
-    const wxFont font = GetDialogFont(DialogWeight::Normal);
-    for (wxWindow* w : GetChildren())
-        w->SetFont(font);
+    SetDialogFontOfChildren(this);
     m_fixedSizeCheck->SetLabel(AppWxText("IDS_STAT_FIXED_SIZE"));
     m_widthLabel->SetLabel(AppWxText("IDS_STAT_WIDTH"));
     m_heightLabel->SetLabel(AppWxText("IDS_STAT_HEIGHT"));

@@ -24,9 +24,7 @@ constexpr double kBleedMaxMm = 10;
 PnlGeomBleed::PnlGeomBleed(wxWindow* parent, DlgGeometry* owner)
     : RCGeomBleed(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
       PnlGeomCommon(owner, GeometryData::kModeBleed) {
-    const wxFont font = GetDialogFont(DialogWeight::Normal);
-    for (wxWindow* w : GetChildren())
-        w->SetFont(font);
+    SetDialogFontOfChildren(this);
     m_toleranceLabel->SetLabel(AppWxText("IDS_STAT_TOLERANCE"));
     m_toleranceLabel->SetToolTip(AppWxText("IDS_GeoBleedToleranceTip"));
     m_leftLabel->SetLabel(AppWxText("IDS_STAT_LEFT"));

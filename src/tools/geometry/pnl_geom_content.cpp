@@ -26,9 +26,7 @@ constexpr double kContentOffsetLimitPt = 1440;
 PnlGeomContent::PnlGeomContent(wxWindow* parent, DlgGeometry* owner)
     : RCGeomContent(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
       PnlGeomCommon(owner, GeometryData::kModeContent) {
-    const wxFont font = GetDialogFont(DialogWeight::Normal);
-    for (wxWindow* w : GetChildren())
-        w->SetFont(font);
+    SetDialogFontOfChildren(this);
     m_xOffsetLabel->SetLabel(AppWxText("IDS_STAT_X_OFFSET"));
     m_yOffsetLabel->SetLabel(AppWxText("IDS_STAT_Y_OFFSET"));
     m_widthLabel->SetLabel(AppWxText("IDS_STAT_WIDTH"));

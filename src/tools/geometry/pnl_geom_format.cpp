@@ -38,9 +38,7 @@ PnlGeomFormat::PnlGeomFormat(wxWindow* parent, DlgGeometry* owner)
 }
 
 void PnlGeomFormat::InitControls() {
-    const wxFont font = GetDialogFont(DialogWeight::Normal);
-    for (wxWindow* w : GetChildren())
-        w->SetFont(font);
+    SetDialogFontOfChildren(this);
     m_reorientCheck->SetLabel(AppWxText("IDS_STAT_ROTA_PG"));
     m_widthLabel->SetLabel(AppWxText("IDS_STAT_WIDTH"));
     m_heightLabel->SetLabel(AppWxText("IDS_STAT_HEIGHT"));

@@ -45,9 +45,7 @@ MarksLimit marksLimit(int id) {
 PnlGeomMarks::PnlGeomMarks(wxWindow* parent, DlgGeometry* owner)
     : RCGeomMarks(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
       PnlGeomCommon(owner, GeometryData::kModeMarks) {
-    const wxFont font = GetDialogFont(DialogWeight::Normal);
-    for (wxWindow* w : GetChildren())
-        w->SetFont(font);
+    SetDialogFontOfChildren(this);
     m_trimMarksCheck->SetLabel(AppWxText("IDS_STAT_TRIMMARKS"));
     m_auxLinesCheck->SetLabel(AppWxText("IDS_STAT_HELP_LINES"));
     m_auxLinesCheck->SetToolTip(AppWxText("IDS_GeoAuxTip"));

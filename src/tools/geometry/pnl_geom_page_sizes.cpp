@@ -73,9 +73,7 @@ PnlGeomPageSizes::PnlGeomPageSizes(wxWindow* parent, DlgGeometry* owner)
 PnlGeomPageSizes::~PnlGeomPageSizes() = default;
 
 void PnlGeomPageSizes::InitControls() {
-    const wxFont font = GetDialogFont(DialogWeight::Normal);
-    for (wxWindow* w : GetChildren())
-        w->SetFont(font);
+    SetDialogFontOfChildren(this);
     m_sizesLabel->SetFont(GetDialogFont(DialogWeight::Bold));
     m_adjustmentLabel->SetFont(GetDialogFont(DialogWeight::Bold));
     m_sizesLabel->SetLabel(AppWxText("IDS_STAT_SIZES"));

@@ -56,9 +56,7 @@ wxStaticText* PnlGeomSplit::PortionCaption(int row) const {
 }
 
 void PnlGeomSplit::InitControls() {
-    const wxFont font = GetDialogFont(DialogWeight::Normal);
-    for (wxWindow* w : GetChildren())
-        w->SetFont(font);
+    SetDialogFontOfChildren(this);
     m_xOffsetLabel->SetLabel(AppWxText("IDS_STAT_X_OFFSET"));
     m_yOffsetLabel->SetLabel(AppWxText("IDS_STAT_Y_OFFSET"));
     m_widthLabel->SetLabel(AppWxText("IDS_STAT_WIDTH"));

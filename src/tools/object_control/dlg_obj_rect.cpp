@@ -39,9 +39,7 @@ wxEND_EVENT_TABLE()
 }
 
 void DlgObjRect::InitControls() {
-    const wxFont font = GetDialogFont(DialogWeight::Normal);
-    for (wxWindow* w : GetChildren())
-        w->SetFont(font);
+    SetDialogFontOfChildren(this);
     SetTitle(AppWxText("IDS_STAT_SETTINGS"));
     m_cornerLabel->SetLabel(AppWxText("IDS_EDIT_LineJoin"));
     m_angularRadio->SetLabel(AppWxText("IDS_STAT_ANGULAR"));

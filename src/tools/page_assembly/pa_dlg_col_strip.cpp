@@ -149,9 +149,7 @@ void PADlgColStrip::InitControls() {
     m_textSize->SetRange(1, 100);
     m_textFontSize->SetDecimals(1);
     m_textFontSize->SetRange(1, 40);
-    const wxFont font = GetDialogFont(DialogWeight::Normal);
-    for (wxWindow* w : GetChildren())
-        w->SetFont(font);
+    SetDialogFontOfChildren(this);
 
     wxGrid* g = m_gridColours;
     g->SetSelectionMode(wxGrid::wxGridSelectRows);

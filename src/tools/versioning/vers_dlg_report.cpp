@@ -50,9 +50,7 @@ void VersDlgReport::InitControls() {
                  {m_buttonCancel, "IDS_DLG_CANCEL"}};
     for (const auto& t : texts)
         t.window->SetLabel(util_.GetText(t.key));
-    const wxFont font = GetDialogFont(DialogWeight::Normal);
-    for (wxWindow* w : GetChildren())
-        w->SetFont(font);
+    SetDialogFontOfChildren(this);
     for (const char* key : {"IDS_VER_DIFF_EXISTS", "IDS_STAT_ALWAYS"})
         m_choiceReport->Append(util_.GetText(key));
     DialogWxBasic::FillLengthUnitChoice(m_choiceLength);
