@@ -23,7 +23,7 @@ constexpr double kBleedMaxMm = 10;
 
 PnlGeomBleed::PnlGeomBleed(wxWindow* parent, DlgGeometry* owner)
     : RCGeomBleed(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      PnlGeomCommon(owner, GeometryData::kModeBleed) {
+      PnlGeomCommon(owner, GeometryData::kModeBleed, {.ownApplyLabel = true}) {
     SetDialogFontOfChildren(this);
     m_toleranceLabel->SetLabel(AppWxText("IDS_STAT_TOLERANCE"));
     m_toleranceLabel->SetToolTip(AppWxText("IDS_GeoBleedToleranceTip"));
@@ -52,13 +52,6 @@ bool PnlGeomBleed::EnterPage() {
         owner()->SetApplyLabel("IDS_PDFR_GENUI_COMPLETE");
         owner()->SetButtonTips("IDS_GeoBleedApplyTip", "IDS_GeoContentUndoTip");
     }
-    return true;
-}
-
-bool PnlGeomBleed::LeavePage() {
-    PnlGeomCommon::LeavePage();
-    if (owner())
-        owner()->SetApplyLabel("IDS_BUTT_APPLY");
     return true;
 }
 

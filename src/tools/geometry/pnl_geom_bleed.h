@@ -11,9 +11,7 @@ public:
     PnlGeomBleed(wxWindow* parent, DlgGeometry* owner);
 
     bool EnterPage() override;
-    bool LeavePage() override;
     void ShowValues() override;
-    void UpdateControls(ControlsUpdate full) override { ShowValues(); }
     void OnUnitChanged() override { ShowBleedValues(); }
     bool CanApply() override;
     const char* GetHelpId() override { return "ID_GeomCtrl_Bleed"; }

@@ -1,12 +1,14 @@
 // The common part of the geometry tool's notebook pages.
 #include "tools/geometry/pnl_geom_common.h"
 
+#include <wx/stattext.h>
 #include <wx/window.h>
 
 #include <cstdio>
 
 #include "settings/geometry_data.h"
 #include "tools/geometry/dlg_geometry.h"
+#include "toolui/app_text_wx.h"
 
 wxString GeomEntryText(double value) {
     char buffer[64];
@@ -14,8 +16,16 @@ wxString GeomEntryText(double value) {
     return wxString::FromUTF8(buffer);
 }
 
-PnlGeomCommon::PnlGeomCommon(DlgGeometry* owner, int mode)
-    : DialogCommon(owner ? owner->runContext : nullptr), owner_(owner), mode_(mode) {}
+void LabelRectEntries(wxStaticText* x, wxStaticText* y, wxStaticText* width, wxStaticText* height) {
+    x->SetLabel(AppWxText("IDS_STAT_X_OFFSET"));
+    y->SetLabel(AppWxText("IDS_STAT_Y_OFFSET"));
+    width->SetLabel(AppWxText("IDS_STAT_WIDTH"));
+    height->SetLabel(AppWxText("IDS_STAT_HEIGHT"));
+}
+
+PnlGeomCommon::PnlGeomCommon(DlgGeometry* owner, int mode, GeomPageTraits traits)
+    : DialogCommon(owner ? owner->runContext : nullptr), owner_(owner), mode_(mode),
+      traits_(traits) {}
 
 PnlGeomCommon::~PnlGeomCommon() = default;
 
@@ -40,8 +50,14 @@ bool PnlGeomCommon::EnterPage() {
 
 bool PnlGeomCommon::LeavePage() {
     StopPageViewHandling(OverlayErase::BoxesAndItems);
-    if (GeometryData* model = Data())
+    if (GeometryData* model = Data()) {
+        StopPageWork(*model);
         model->LeaveMode();
+    }
+    if (owner_ && traits_.ownUndoLabel)
+        owner_->SetUndoLabel("IDS_BUTT_UNDO");
+    if (owner_ && traits_.ownApplyLabel)
+        owner_->SetApplyLabel("IDS_BUTT_APPLY");
     return true;
 }
 

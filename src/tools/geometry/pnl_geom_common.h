@@ -9,9 +9,12 @@
 
 class DlgGeometry;
 class GeometryData;
+class wxStaticText;
 
 // A length or factor as the pages' entries show it: four decimals.
 wxString GeomEntryText(double value);
+// The captions of a rectangle's four entries: its x and y offsets, its width and height.
+void LabelRectEntries(wxStaticText* x, wxStaticText* y, wxStaticText* width, wxStaticText* height);
 
 // What stopping a geometry page's page-view handling erases: the page boxes of the mode, and
 // the working rectangle with the movable items; the host redraws at once either way.
@@ -32,18 +35,29 @@ inline constexpr OverlayErase OverlayErase::BoxesOnly{true, false};
 inline constexpr OverlayErase OverlayErase::ItemsOnly{false, true};
 inline constexpr OverlayErase OverlayErase::Nothing{false, false};
 
+// What sets a page apart from the others: the owner's buttons it gives a label of its own while
+// it is shown (leaving the page gives them their standard labels back), and whether it takes
+// the page view's clicks and sets the cursor over it.
+struct GeomPageTraits {
+    bool ownApplyLabel = false;
+    bool ownUndoLabel = false;
+    bool pageViewInput = false;
+};
+
 class PnlGeomCommon : public DialogCommon {
 public:
-    PnlGeomCommon(DlgGeometry* owner, int mode);
+    PnlGeomCommon(DlgGeometry* owner, int mode, GeomPageTraits traits = {});
     ~PnlGeomCommon() override;
 
     // Sets the mode (unless it is current), fills the controls and starts the page-view
     // handling; pages with more to do override it.
     bool EnterPage() override;
-    // Stops the page-view handling (erasing the boxes and the working overlay), leaves the mode.
+    // Stops the page-view handling (erasing the boxes and the working overlay), lets the page
+    // stop its own work, leaves the mode and gives the owner's buttons their standard labels.
     bool LeavePage() override;
     // Fills the controls from the model, the same refresh whoever asks for it.
     virtual void ShowValues() {}
+    void UpdateControls(ControlsUpdate) override { ShowValues(); }
     // Shows every length again in the model's new unit.
     virtual void OnUnitChanged() {}
     virtual bool AfterApply() { return true; }
@@ -55,6 +69,8 @@ public:
     void OnDraw(AVPageView pageView, const AVDevRect* updateRect) override;
     int EndPageViewInteraction(AVPageView pageView, PageViewEnd erase) override;
     bool WantsDrawing() override { return true; }
+    bool WantsClicks() override { return traits_.pageViewInput; }
+    bool WantsAdjustCursor() override { return traits_.pageViewInput; }
     bool IsToolActive() override;
 
     DialogData* GetDialogData() override;
@@ -63,6 +79,8 @@ public:
     int pageMode() const { return mode_; }
 
 protected:
+    // What the page stops before the model leaves its mode.
+    virtual void StopPageWork(GeometryData& model) {}
     // The owner's button update with the page's CanApply.
     void UpdateOwnerButtons(bool focus = false);
     // Gives the keyboard focus to w when no window has it.
@@ -71,4 +89,5 @@ protected:
 private:
     DlgGeometry* owner_;
     int mode_;
+    GeomPageTraits traits_;
 };

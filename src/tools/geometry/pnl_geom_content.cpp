@@ -25,12 +25,9 @@ constexpr double kContentOffsetLimitPt = 1440;
 
 PnlGeomContent::PnlGeomContent(wxWindow* parent, DlgGeometry* owner)
     : RCGeomContent(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      PnlGeomCommon(owner, GeometryData::kModeContent) {
+      PnlGeomCommon(owner, GeometryData::kModeContent, {.pageViewInput = true}) {
     SetDialogFontOfChildren(this);
-    m_xOffsetLabel->SetLabel(AppWxText("IDS_STAT_X_OFFSET"));
-    m_yOffsetLabel->SetLabel(AppWxText("IDS_STAT_Y_OFFSET"));
-    m_widthLabel->SetLabel(AppWxText("IDS_STAT_WIDTH"));
-    m_heightLabel->SetLabel(AppWxText("IDS_STAT_HEIGHT"));
+    LabelRectEntries(m_xOffsetLabel, m_yOffsetLabel, m_widthLabel, m_heightLabel);
     m_contentLabel->SetLabel(AppWxText("IDS_STAT_CT_BOX"));
     m_centerContentCheck->SetLabel(AppWxText("IDS_STAT_CT_CENTER"));
     m_clipObjectsCheck->SetLabel(AppWxText("IDS_STAT_OBJ_CLIP"));

@@ -13,7 +13,6 @@ public:
 
     bool EnterPage() override;
     void ShowValues() override;
-    void UpdateControls(ControlsUpdate full) override { ShowValues(); }
     void OnUnitChanged() override;
     bool AfterApply() override;
     bool AfterUndo() override;
@@ -21,8 +20,6 @@ public:
     const char* GetHelpId() override { return "ID_GeomCtrl_Content"; }
     wxWindow* GetWindow() override { return this; }
 
-    bool WantsClicks() override { return true; }
-    bool WantsAdjustCursor() override { return true; }
     bool OnClick(AVPageView pageView, int x, int y, int flags, int clicks) override;
     void OnAdjustCursor(AVPageView pageView, int x, int y) override;
 

@@ -13,7 +13,6 @@ public:
 
     bool EnterPage() override;
     void ShowValues() override;
-    void UpdateControls(ControlsUpdate full) override { ShowValues(); }
     void OnUnitChanged() override;
     bool AfterApply() override;
     bool AfterUndo() override;

@@ -14,7 +14,6 @@ public:
 
     bool EnterPage() override;
     void ShowValues() override;
-    void UpdateControls(ControlsUpdate full) override { ShowValues(); }
     void OnUnitChanged() override { ShowLengths(); }
     bool CanApply() override;
     const char* GetHelpId() override { return "ID_GeomCtrl_Marks"; }

@@ -53,7 +53,8 @@ constexpr int kSizesCross = 1000;
 
 PnlGeomPageSizes::PnlGeomPageSizes(wxWindow* parent, DlgGeometry* owner)
     : RCGeomPageSizes(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      PnlGeomCommon(owner, GeometryData::kModeBoxes), menu_(std::make_unique<wxMenu>()) {
+      PnlGeomCommon(owner, GeometryData::kModeBoxes, {.pageViewInput = true}),
+      menu_(std::make_unique<wxMenu>()) {
     InitControls();
     for (int i = 0; i < 5; ++i)
         cursors_[i] = LoadToolCursor(kSizesCursorIds[i]);
@@ -77,10 +78,7 @@ void PnlGeomPageSizes::InitControls() {
     m_sizesLabel->SetFont(GetDialogFont(DialogWeight::Bold));
     m_adjustmentLabel->SetFont(GetDialogFont(DialogWeight::Bold));
     m_sizesLabel->SetLabel(AppWxText("IDS_STAT_SIZES"));
-    m_xOffsetLabel->SetLabel(AppWxText("IDS_STAT_X_OFFSET"));
-    m_yOffsetLabel->SetLabel(AppWxText("IDS_STAT_Y_OFFSET"));
-    m_widthLabel->SetLabel(AppWxText("IDS_STAT_WIDTH"));
-    m_heightLabel->SetLabel(AppWxText("IDS_STAT_HEIGHT"));
+    LabelRectEntries(m_xOffsetLabel, m_yOffsetLabel, m_widthLabel, m_heightLabel);
     m_mediaBoxLabel->SetLabel(AppWxText("IDS_STAT_MEDIA_BOX"));
     m_adjustmentLabel->SetLabel(AppWxText("IDS_STAT_ADJUSTMENT"));
     m_leftLabel->SetLabel(AppWxText("IDS_STAT_LEFT"));
@@ -140,16 +138,11 @@ bool PnlGeomPageSizes::EnterPage() {
     return true;
 }
 
-bool PnlGeomPageSizes::LeavePage() {
-    StopPageViewHandling(OverlayErase::BoxesAndItems);
-    GeometryData* model = Data();
-    if (model && (model->measureCount == 0 || model->measureCount == 1)) {
-        model->StopMeasuring();
+void PnlGeomPageSizes::StopPageWork(GeometryData& model) {
+    if (model.measureCount == 0 || model.measureCount == 1) {
+        model.StopMeasuring();
         m_measureButton->SetToolTip(AppWxText("IDS_STAT_MEASURE_TOOL_TIP"));
     }
-    if (model)
-        model->LeaveMode();
-    return true;
 }
 
 void PnlGeomPageSizes::ShowValues() {

@@ -30,17 +30,13 @@ public:
     ~PnlGeomPageSizes() override;
 
     bool EnterPage() override;
-    bool LeavePage() override;
     void ShowValues() override;
-    void UpdateControls(ControlsUpdate full) override { ShowValues(); }
     void OnUnitChanged() override;
     bool AfterApply() override;
     bool AfterUndo() override;
     const char* GetHelpId() override { return "ID_GeomCtrl_PageSizes"; }
     wxWindow* GetWindow() override { return this; }
 
-    bool WantsClicks() override { return true; }
-    bool WantsAdjustCursor() override { return true; }
     bool OnKeyDown(AVPageView pageView, int key, int flags) override;
     bool OnClick(AVPageView pageView, int x, int y, int flags, int clicks) override;
     void OnAdjustCursor(AVPageView pageView, int x, int y) override;
@@ -69,6 +65,10 @@ public:
     void SelectSourceItem();
     // A click on a cell of the reference-point picker.
     void OnReferencePoint(int cell);
+
+protected:
+    // A measurement not yet finished stops with the page.
+    void StopPageWork(GeometryData& model) override;
 
 private:
     void InitControls();

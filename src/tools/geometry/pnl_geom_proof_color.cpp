@@ -33,7 +33,7 @@ constexpr int kProofMedia = 0;
 
 PnlGeomProofColor::PnlGeomProofColor(wxWindow* parent, DlgGeometry* owner)
     : RCGeomProofColor(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      PnlGeomCommon(owner, GeometryData::kModeProofColor) {
+      PnlGeomCommon(owner, GeometryData::kModeProofColor, {.ownUndoLabel = true}) {
     InitControls();
     InitValues();
     Bind(wxEVT_CHECKBOX, &PnlGeomProofColor::OnCommand, this);
@@ -131,12 +131,6 @@ bool PnlGeomProofColor::EnterPage() {
     PnlGeomCommon::EnterPage();
     FocusWhenNone(m_trimBoxCheck);
     return true;
-}
-
-bool PnlGeomProofColor::LeavePage() {
-    if (owner())
-        owner()->SetUndoLabel("IDS_BUTT_UNDO");
-    return PnlGeomCommon::LeavePage();
 }
 
 void PnlGeomProofColor::ShowValues() {

@@ -15,9 +15,7 @@ public:
     ~PnlGeomProofColor() override;
 
     bool EnterPage() override;
-    bool LeavePage() override;
     void ShowValues() override;
-    void UpdateControls(ControlsUpdate full) override { ShowValues(); }
     void OnUnitChanged() override;
     bool AfterUndo() override;
     bool CanApply() override;

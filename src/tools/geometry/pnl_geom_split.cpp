@@ -27,7 +27,8 @@ constexpr int kTilesOp = 2;
 
 PnlGeomSplit::PnlGeomSplit(wxWindow* parent, DlgGeometry* owner)
     : RCGeomSplit(parent, wxID_ANY, wxDefaultPosition, wxSize(688, 347), wxTAB_TRAVERSAL),
-      PnlGeomCommon(owner, GeometryData::kModeSplit) {
+      PnlGeomCommon(owner, GeometryData::kModeSplit,
+                    {.ownUndoLabel = true, .pageViewInput = true}) {
     InitControls();
     across_ = LoadToolCursor(801);
     upDown_ = LoadToolCursor(804);
@@ -57,10 +58,7 @@ wxStaticText* PnlGeomSplit::PortionCaption(int row) const {
 
 void PnlGeomSplit::InitControls() {
     SetDialogFontOfChildren(this);
-    m_xOffsetLabel->SetLabel(AppWxText("IDS_STAT_X_OFFSET"));
-    m_yOffsetLabel->SetLabel(AppWxText("IDS_STAT_Y_OFFSET"));
-    m_widthLabel->SetLabel(AppWxText("IDS_STAT_WIDTH"));
-    m_heightLabel->SetLabel(AppWxText("IDS_STAT_HEIGHT"));
+    LabelRectEntries(m_xOffsetLabel, m_yOffsetLabel, m_widthLabel, m_heightLabel);
     m_trimBoxLabel->SetLabel(AppWxText("IDS_STAT_TRIM_BOX"));
     for (int row = 1; row <= 5; ++row)
         PortionCaption(row)->SetLabel(AppWxText("IDS_STAT_PAGE") + wxString::Format(" %d", row));
@@ -137,12 +135,6 @@ bool PnlGeomSplit::EnterPage() {
         owner()->UpdateButtons({.canApply = true});
     }
     return true;
-}
-
-bool PnlGeomSplit::LeavePage() {
-    if (owner())
-        owner()->SetUndoLabel("IDS_BUTT_UNDO");
-    return PnlGeomCommon::LeavePage();
 }
 
 void PnlGeomSplit::FillPaginationChoice() {

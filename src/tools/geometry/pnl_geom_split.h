@@ -18,17 +18,13 @@ public:
     PnlGeomSplit(wxWindow* parent, DlgGeometry* owner);
 
     bool EnterPage() override;
-    bool LeavePage() override;
     void ShowValues() override;
-    void UpdateControls(ControlsUpdate full) override { ShowValues(); }
     void OnUnitChanged() override;
     bool AfterApply() override;
     bool AfterUndo() override;
     const char* GetHelpId() override { return "ID_GeomCtrl_Regroup"; }
     wxWindow* GetWindow() override { return this; }
 
-    bool WantsClicks() override { return true; }
-    bool WantsAdjustCursor() override { return true; }
     bool OnClick(AVPageView pageView, int x, int y, int flags, int clicks) override;
     void OnAdjustCursor(AVPageView pageView, int x, int y) override;
 
