@@ -146,17 +146,20 @@ bool GEVEventHandler::ViewLetterKey(QVXView& view, int code) {
 bool GEVEventHandler::HandCursorForAlt(QVXView& view, const GEVKeyRecord& key) {
     if (key.modifiers != 0x8 || !view.IsZoomActive())
         return false;
-    cursorId = 16;
-    view.SetCursorId(16);
+    SetCursor(view, 16);
     return true;
 }
 
 bool GEVEventHandler::ArrowCursorAfterAlt(QVXView& view, const GEVKeyRecord& key) {
     if (key.code != kGEVKeyAlt)
         return false;
-    cursorId = 1;
-    view.SetCursorId(1);
+    SetCursor(view, 1);
     return true;
+}
+
+void GEVEventHandler::SetCursor(QVXView& view, int id) {
+    cursorId = id;
+    view.SetCursorId(id);
 }
 
 void GEVEventHandler::StartTimer(QVXView& view, int milliseconds) {

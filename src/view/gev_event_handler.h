@@ -99,6 +99,8 @@ public:
     // Alt let go: the arrow again. False for any other key.
     bool ArrowCursorAfterAlt(QVXView& view, const GEVKeyRecord& key);
     void StartTimer(QVXView& view, int milliseconds);
+    // The cursor id of this handler, shown by the view at once.
+    void SetCursor(QVXView& view, int id);
 
     bool timerWanted = false;
     int cursorId = 1;

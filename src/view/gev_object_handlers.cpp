@@ -55,23 +55,15 @@ bool insideRect(const GEVRect& r, const GEVPoint& p) {
 
 void GEVDragDoc::Start(QVXView& view, GEVNotify* target) {
     current_ = offset_ = GEVPoint();
-    target_ = target;
-    if (view.ActiveHandler() != this) {
-        previous_ = view.RegisterEventHandler(this);
-    }
-    SetIdleCursor(view, modifiers_);
+    TakeOver(view, target);
 }
 
 void GEVDragDoc::SetIdleCursor(QVXView& view, int modifiers) {
-    modifiers_ = modifiers;
-    cursorId = 16;
-    view.SetCursorId(16);
+    ShowCursor(view, modifiers, 16);
 }
 
 void GEVDragDoc::SetDragCursor(QVXView& view, int modifiers) {
-    modifiers_ = modifiers;
-    cursorId = 17;
-    view.SetCursorId(17);
+    ShowCursor(view, modifiers, 17);
 }
 
 void GEVDragDoc::StartHandler(QVXView& view, const GEVPoint& p, int modifiers) {
@@ -105,30 +97,12 @@ bool GEVDragDoc::OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) {
     return false;
 }
 
-bool GEVDragDoc::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
-    modifiers_ = key.modifiers;
-    if (key.code == kGEVKeyEscape) {
-        return EndHandler(view, HandlerEnd::Cancelled);
-    }
-    if (dragging_) {
-        SetDragCursor(view, key.modifiers);
-    } else {
-        SetIdleCursor(view, key.modifiers);
-    }
-    return true;
-}
-
 bool GEVDragDoc::OnKeyUp(QVXView& view, const GEVKeyRecord& key) {
     if (key.code == 307) { // Alt released
         modifiers_ = key.modifiers;
         return EndHandler(view, HandlerEnd::Cancelled);
     }
     return OnKeyDown(view, key);
-}
-
-bool GEVDragDoc::OnButtonUp(QVXView& view, const GEVPoint&, int modifiers) {
-    modifiers_ = modifiers;
-    return EndHandler(view, HandlerEnd::Finished);
 }
 
 bool GEVDragDoc::EndHandler(QVXView& view, HandlerEnd end) {
@@ -379,8 +353,7 @@ void GEVScaleObj::Start(QVXView& view, GEVNotify* target, GEVGoList* list, int g
     capture(view);
     StartTimer(view, 10);
     static const int kCursors[9] = {1, 7, 8, 7, 8, 10, 9, 10, 9};
-    cursorId = (grip >= 1 && grip <= 8) ? kCursors[grip] : 1;
-    view.SetCursorId(cursorId);
+    SetCursor(view, (grip >= 1 && grip <= 8) ? kCursors[grip] : 1);
     scaling_ = true;
     view.GetMousePagePos(start_);
     current_ = start_;

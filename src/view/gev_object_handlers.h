@@ -6,34 +6,26 @@
 #include <vector>
 
 #include "view/gev_align_helper.h"
-#include "view/gev_event_handler.h"
+#include "view/gev_drag_handler.h"
 
 class GEVGoList;
 class GEVGraficObject;
 class GOIcon;
 
-class GEVDragDoc : public virtual GEVEventHandler {
+class GEVDragDoc : public GEVDragHandler {
 public:
-    virtual void Cancel(QVXView& view) { EndHandler(view, HandlerEnd::Cancelled); }
-    virtual void StartHandler(QVXView& view, const GEVPoint& p, int modifiers);
-    virtual void SetIdleCursor(QVXView& view, int modifiers);
-    virtual void SetDragCursor(QVXView& view, int modifiers);
+    void StartHandler(QVXView& view, const GEVPoint& p, int modifiers) override;
+    void SetIdleCursor(QVXView& view, int modifiers) override;
+    void SetDragCursor(QVXView& view, int modifiers) override;
     void Start(QVXView& view, GEVNotify* target);
 
-    bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) override;
+    bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) override { return keyEvent(view, key); }
     bool OnKeyUp(QVXView& view, const GEVKeyRecord& key) override;
     bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) override;
-    bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) override;
     bool EndHandler(QVXView& view, HandlerEnd end) override;
 
 private:
-    int modifiers_ = 0;
-    bool dragging_ = false;
-    GEVPoint start_;
-    GEVPoint current_;
     GEVPoint offset_;
-    GEVNotify* target_ = nullptr;
-    GEVEventHandler* previous_ = nullptr;
 };
 
 class GEVDragObj : public virtual GEVEventHandler {

@@ -13,23 +13,15 @@ const GEVLineStyle kBandLine{1, 1, GEVColor{222, 222, 222, 255}};
 
 void GEVSpreadRect::Start(QVXView& view, GEVNotify* target) {
     result_ = GEVRect();
-    target_ = target;
-    if (view.ActiveHandler() != this) {
-        previous_ = view.RegisterEventHandler(this);
-    }
-    SetIdleCursor(view, modifiers_);
+    TakeOver(view, target);
 }
 
 void GEVSpreadRect::SetIdleCursor(QVXView& view, int modifiers) {
-    modifiers_ = modifiers;
-    cursorId = 11;
-    view.SetCursorId(11);
+    ShowCursor(view, modifiers, 11);
 }
 
 void GEVSpreadRect::SetDragCursor(QVXView& view, int modifiers) {
-    modifiers_ = modifiers;
-    cursorId = 11;
-    view.SetCursorId(11);
+    ShowCursor(view, modifiers, 11);
 }
 
 void GEVSpreadRect::StartHandler(QVXView& view, const GEVPoint& p, int modifiers) {
@@ -63,32 +55,6 @@ bool GEVSpreadRect::OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers)
     current_ = p;
     view.DrawHandler();
     return true;
-}
-
-bool GEVSpreadRect::OnButtonUp(QVXView& view, const GEVPoint&, int modifiers) {
-    modifiers_ = modifiers;
-    return EndHandler(view, HandlerEnd::Finished);
-}
-
-bool GEVSpreadRect::keyEvent(QVXView& view, const GEVKeyRecord& key) {
-    modifiers_ = key.modifiers;
-    if (key.code == kGEVKeyEscape) {
-        return EndHandler(view, HandlerEnd::Cancelled);
-    }
-    if (dragging_) {
-        SetDragCursor(view, key.modifiers);
-    } else {
-        SetIdleCursor(view, key.modifiers);
-    }
-    return true;
-}
-
-bool GEVSpreadRect::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
-    return keyEvent(view, key);
-}
-
-bool GEVSpreadRect::OnKeyUp(QVXView& view, const GEVKeyRecord& key) {
-    return keyEvent(view, key);
 }
 
 void GEVSpreadRect::OnTimer(QVXView& view) {
@@ -159,15 +125,11 @@ bool GEVSpreadRect::EndHandler(QVXView& view, HandlerEnd end) {
 }
 
 void GEVZoomRect::SetIdleCursor(QVXView& view, int modifiers) {
-    modifiers_ = modifiers;
-    cursorId = (modifiers & 0x4) ? 13 : 12;
-    view.SetCursorId(cursorId);
+    ShowCursor(view, modifiers, (modifiers & 0x4) ? 13 : 12);
 }
 
 void GEVZoomRect::SetDragCursor(QVXView& view, int modifiers) {
-    modifiers_ = modifiers;
-    cursorId = 11;
-    view.SetCursorId(11);
+    ShowCursor(view, modifiers, 11);
 }
 
 void GEVZoomRect::Draw(QVXView& view) {

@@ -2,27 +2,25 @@
 // dragged rectangle, or by 1.5 on a click).
 #pragma once
 
-#include "view/gev_event_handler.h"
+#include "view/gev_drag_handler.h"
 
-class GEVSpreadRect : public virtual GEVEventHandler {
+class GEVSpreadRect : public GEVDragHandler {
 public:
     GEVSpreadRect() = default;
 
-    virtual void Cancel(QVXView& view) { EndHandler(view, HandlerEnd::Cancelled); }
-    virtual void StartHandler(QVXView& view, const GEVPoint& p, int modifiers);
+    void StartHandler(QVXView& view, const GEVPoint& p, int modifiers) override;
     virtual void Finished(QVXView& view, HandlerEnd end) {}
     virtual bool CanStart(int modifiers) { return true; }
-    virtual void SetIdleCursor(QVXView& view, int modifiers);
-    virtual void SetDragCursor(QVXView& view, int modifiers);
+    void SetIdleCursor(QVXView& view, int modifiers) override;
+    void SetDragCursor(QVXView& view, int modifiers) override;
 
     // Registers itself (keeping the previous handler) and waits for the button-down.
     void Start(QVXView& view, GEVNotify* target);
 
-    bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) override;
-    bool OnKeyUp(QVXView& view, const GEVKeyRecord& key) override;
+    bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) override { return keyEvent(view, key); }
+    bool OnKeyUp(QVXView& view, const GEVKeyRecord& key) override { return keyEvent(view, key); }
     bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) override;
     bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
-    bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) override;
     void OnTimer(QVXView& view) override;
     void Draw(QVXView& view) override;
     bool EndHandler(QVXView& view, HandlerEnd end) override;
@@ -32,15 +30,7 @@ public:
     bool Dragging() const { return dragging_; }
 
 protected:
-    bool keyEvent(QVXView& view, const GEVKeyRecord& key);
-
-    int modifiers_ = 0;
-    bool dragging_ = false;
-    GEVPoint start_;
-    GEVPoint current_;
     GEVRect result_;
-    GEVNotify* target_ = nullptr;
-    GEVEventHandler* previous_ = nullptr;
 };
 
 class GEVZoomRect : public GEVSpreadRect {
