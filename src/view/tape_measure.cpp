@@ -13,10 +13,7 @@ TapeMeasure::TapeMeasure()
 TapeMeasure::~TapeMeasure() = default;
 
 void TapeMeasure::Start(QVXView& view) {
-    if (previous_) {
-        view.UnRegisterEventHandler(previous_);
-        previous_ = nullptr;
-    }
+    GiveBackPrevious(view);
     cursorId = 11;
     previous_ = view.RegisterEventHandler(this);
     GEVDeviceContext& dc = view.get_DC();
@@ -35,14 +32,14 @@ bool TapeMeasure::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) 
     }
     start_ = end_ = p;
     view.DrawHandler();
-    measuring_ = true;
+    held_ = true;
     StartTimer(view, 10);
     view.SetCursorId(11);
     return true;
 }
 
 bool TapeMeasure::OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) {
-    if (!measuring_) {
+    if (!held_) {
         return false;
     }
     modifiers_ = modifiers;
@@ -65,7 +62,7 @@ bool TapeMeasure::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
 
 void TapeMeasure::OnTimer(QVXView& view) {
     view.SetCursorId(11);
-    if (measuring_) {
+    if (held_) {
         GEVPoint p;
         view.AutoScroll(p);
     }
@@ -86,7 +83,7 @@ std::wstring TapeMeasure::FormatDistance(double inches, const std::wstring& unit
 }
 
 void TapeMeasure::Draw(QVXView& view) {
-    if (!measuring_) {
+    if (!held_) {
         return;
     }
     if (modifiers_ == 3) {
@@ -108,23 +105,4 @@ void TapeMeasure::Draw(QVXView& view) {
     GEVRect all;
     view.get_VisibleRect(all);
     label_->Draw(dc, all);
-}
-
-bool TapeMeasure::EndHandler(QVXView& view, HandlerEnd) {
-    timerWanted = false;
-    if (measuring_) {
-        measuring_ = false;
-        view.Redraw(GEVRect());
-        if (view.HasCapture()) {
-            view.ReleaseMouse();
-        }
-        view.UnRegisterEventHandler(previous_);
-        previous_ = nullptr;
-        return true;
-    }
-    if (previous_) {
-        view.UnRegisterEventHandler(previous_);
-        previous_ = nullptr;
-    }
-    return false;
 }

@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "view/gev_event_handler.h"
+#include "view/gev_gesture_handler.h"
 
 class GOIcon;
 class GOLabel;
 
-class TapeMeasure : public virtual GEVEventHandler {
+class TapeMeasure : public GEVGestureHandler {
 public:
     TapeMeasure();
     ~TapeMeasure() override;
@@ -25,21 +25,18 @@ public:
     bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) override;
     void OnTimer(QVXView& view) override;
     void Draw(QVXView& view) override;
-    bool EndHandler(QVXView& view, HandlerEnd end) override;
 
     // The distance text of a length in page units (inches) for a unit text.
     static std::wstring FormatDistance(double inches, const std::wstring& unit);
     const GOLabel* Label() const { return label_.get(); }
-    bool Measuring() const { return measuring_; }
+    bool Measuring() const { return held_; }
 
 private:
     std::wstring unit_;
     int modifiers_ = 0;
-    bool measuring_ = false;
     double fontSize_ = 14.0;
     GEVPoint start_;
     GEVPoint end_;
     std::unique_ptr<GOIcon> crosshair_;
     std::unique_ptr<GOLabel> label_;
-    GEVEventHandler* previous_ = nullptr;
 };

@@ -235,11 +235,8 @@ CMPDeltaE::CMPDeltaE() {
 CMPDeltaE::~CMPDeltaE() = default;
 
 void CMPDeltaE::Start(QVXView& view, GoCompPage* page, const GEVPoint& at) {
-    if (previous_) {
-        view.UnRegisterEventHandler(previous_);
-        previous_ = nullptr;
-    }
-    pressed_ = true;
+    GiveBackPrevious(view);
+    held_ = true;
     page_ = page;
     point_ = at;
     view.CaptureMouse();
@@ -254,7 +251,7 @@ void CMPDeltaE::Start(QVXView& view, GoCompPage* page, const GEVPoint& at) {
 }
 
 bool CMPDeltaE::OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) {
-    if (!pressed_)
+    if (!held_)
         return GEVEventHandler::OnMouseMove(view, p, modifiers);
     point_ = p;
     view.DrawHandler();
@@ -262,7 +259,7 @@ bool CMPDeltaE::OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) {
 }
 
 void CMPDeltaE::Draw(QVXView& view) {
-    if (!pressed_ || !page_ || !label_)
+    if (!held_ || !page_ || !label_)
         return;
     const GEVRect b = page_->GetBounds();
     if (point_.x < b.x || point_.y < b.y || point_.x >= b.x + b.width ||
@@ -281,7 +278,7 @@ void CMPDeltaE::Draw(QVXView& view) {
 }
 
 void CMPDeltaE::OnTimer(QVXView& view) {
-    if (!pressed_)
+    if (!held_)
         return;
     GEVPoint p;
     view.AutoScroll(p);
@@ -298,24 +295,6 @@ bool CMPDeltaE::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
     return false;
 }
 
-bool CMPDeltaE::EndHandler(QVXView& view, HandlerEnd) {
-    timerWanted = false;
-    if (pressed_) {
-        pressed_ = false;
-        view.Redraw(GEVRect());
-        if (view.HasCapture())
-            view.ReleaseMouse();
-        view.UnRegisterEventHandler(previous_);
-        previous_ = nullptr;
-        return true;
-    }
-    // Not pressed: a previous handler is given back all the same (forced or not).
-    if (previous_) {
-        view.UnRegisterEventHandler(previous_);
-        previous_ = nullptr;
-    }
-    return false;
-}
 
 CMPView::CMPView(wxWindow* parent, GEVNotify* owner)
     : QVXView(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,

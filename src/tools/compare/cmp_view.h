@@ -8,6 +8,7 @@
 
 #include "toolui/cached_page.h"
 #include "view/gev_event_handler.h"
+#include "view/gev_gesture_handler.h"
 #include "view/gev_go_list.h"
 #include "view/gev_grafic_object.h"
 #include "view/qvx_view.h"
@@ -68,7 +69,7 @@ private:
 // The difference readout: while the button is held in a difference mode, the value under the
 // mouse ("%4.1f", percent of the raster's scale) follows it as a label; the view scrolls when
 // the mouse leaves it.
-class CMPDeltaE : public virtual GEVEventHandler {
+class CMPDeltaE : public GEVGestureHandler {
 public:
     CMPDeltaE();
     ~CMPDeltaE() override;
@@ -78,16 +79,13 @@ public:
     bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) override;
     void OnTimer(QVXView& view) override;
     void Draw(QVXView& view) override;
-    bool EndHandler(QVXView& view, HandlerEnd end) override;
-    bool Pressed() const { return pressed_; }
+    bool Pressed() const { return held_; }
     // The label's text of the last drawing.
     const std::wstring& Readout() const { return readout_; }
 
 private:
-    bool pressed_ = false;
     GEVPoint point_;
     GoCompPage* page_ = nullptr;
-    GEVEventHandler* previous_ = nullptr;
     std::unique_ptr<GOLabel> label_;
     std::wstring readout_;
 };
