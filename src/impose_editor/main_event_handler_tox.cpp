@@ -6,15 +6,13 @@
 #include "impose_editor/go_delegates.h"
 #include "impose_editor/imposed_view.h"
 #include "infra/dbg_client.h"
-#include "view/gev_object_handlers.h"
 
 namespace {
-constexpr int kAlt = 0x8;
 constexpr int kControl = 0x14;
 } // namespace
 
 MainEventHandlerTOX::MainEventHandlerTOX(ImposedView* view, GEVNotify* notify, int kind)
-    : view_(view), notify_(notify), kind_(kind), drag_(std::make_unique<GEVDragDoc>()) {
+    : view_(view), notify_(notify), kind_(kind) {
     DBG_TRACE_SCOPE("MainEventHandlerTOX::MainEventHandlerTOX");
     if (view_)
         view_->RegisterEventHandler(this);
@@ -28,9 +26,8 @@ MainEventHandlerTOX::~MainEventHandlerTOX() {
 }
 
 bool MainEventHandlerTOX::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) {
-    if (modifiers == kAlt && view.IsZoomActive()) {
-        drag_->Start(view, this);
-        drag_->OnButtonDown(view, p, modifiers);
+    if (PansWith(view, modifiers)) {
+        StartPan(view, p, modifiers);
         return true;
     }
     if (view_ && modifiers == 0 && view_->MarkDelegate()) {
@@ -111,13 +108,7 @@ bool MainEventHandlerTOX::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
     return consumed;
 }
 
-bool MainEventHandlerTOX::OnKeyUp(QVXView& view, const GEVKeyRecord& key) {
-    return ArrowCursorAfterAlt(view, key);
-}
-
 bool MainEventHandlerTOX::OnMouseMove(QVXView& view, const GEVPoint&, int modifiers) {
-    const int id = modifiers == kAlt && view.IsZoomActive() ? 16 : 1;
-    cursorId = id;
-    view.SetCursorId(id);
+    SetCursor(view, PansWith(view, modifiers) ? 16 : 1);
     return false;
 }

@@ -10,31 +10,26 @@
 #include <string>
 
 #include "jobticket/impo_sheet_rec.h"
-#include "view/gev_event_handler.h"
+#include "view/gev_panning_handler.h"
 
-class GEVDragDoc;
 class ImposedView;
 
-class MainEventHandlerTOX : public GEVNotify, public virtual GEVEventHandler {
+class MainEventHandlerTOX : public GEVPanningHandler {
 public:
     // Registers itself as the view's handler; kind is handed on with the events it sends.
     MainEventHandlerTOX(ImposedView* view, GEVNotify* notify, int kind);
     ~MainEventHandlerTOX() override;
 
     bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) override;
-    bool OnKeyUp(QVXView& view, const GEVKeyRecord& key) override;
     bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) override;
     bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
     bool OnButtonUp(QVXView& view, const GEVPoint& p, int modifiers) override;
     bool OnDoubleClick(QVXView& view, const GEVPoint& p, int modifiers) override;
-    // The pan's end comes back here.
-    void Event(const std::wstring&, int, int, int) override {}
 
 private:
     ImposedView* view_;
     GEVNotify* notify_;
     int kind_;
-    std::unique_ptr<GEVDragDoc> drag_;
     // The mark being dragged (a copy: the result goes with the re-imposition) and where.
     bool movingMark_ = false;
     PlacedObjectRec moved_;

@@ -12,7 +12,6 @@
 #include "tools/compare/cmp_config_file.h"
 #include "tools/compare/cmp_doc_set.h"
 #include "view/gev_bitmap.h"
-#include "view/gev_object_handlers.h"
 #include "view/gev_page_style.h"
 #include "view/gev_shapes.h"
 #include "view/gev_spread_rect.h"
@@ -418,8 +417,7 @@ void CMPView::DrawContent(const GEVRect& pending) {
     send(L"ConsiderContentDidChange");
 }
 
-CMPEventHandler::CMPEventHandler(CMPView* view, GEVNotify* owner)
-    : view_(view), owner_(owner), drag_(std::make_unique<GEVDragDoc>()) {
+CMPEventHandler::CMPEventHandler(CMPView* view, GEVNotify* owner) : view_(view), owner_(owner) {
     cursorId = 11;
     view_->RegisterEventHandler(this);
 }
@@ -436,8 +434,7 @@ bool CMPEventHandler::OnButtonDown(QVXView& view, const GEVPoint& p, int modifie
     if (!insideExtent(p))
         return true;
     if ((modifiers & 8) && view.IsZoomActive()) {
-        drag_->Start(view, this);
-        drag_->OnButtonDown(view, p, modifiers);
+        StartPan(view, p, modifiers);
         return true;
     }
     view_->ShowSelPoint(p, modifiers);
@@ -445,9 +442,7 @@ bool CMPEventHandler::OnButtonDown(QVXView& view, const GEVPoint& p, int modifie
 }
 
 bool CMPEventHandler::OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) {
-    const int id = !insideExtent(p) ? 1 : ((modifiers & 8) && view.IsZoomActive() ? 16 : 11);
-    cursorId = id;
-    view.SetCursorId(id);
+    SetCursor(view, !insideExtent(p) ? 1 : ((modifiers & 8) && view.IsZoomActive() ? 16 : 11));
     return false;
 }
 
@@ -471,8 +466,4 @@ bool CMPEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
         }
     }
     return false;
-}
-
-bool CMPEventHandler::OnKeyUp(QVXView& view, const GEVKeyRecord& key) {
-    return ArrowCursorAfterAlt(view, key);
 }

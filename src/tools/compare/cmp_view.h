@@ -11,13 +11,13 @@
 #include "view/gev_gesture_handler.h"
 #include "view/gev_go_list.h"
 #include "view/gev_grafic_object.h"
+#include "view/gev_panning_handler.h"
 #include "view/qvx_view.h"
 
 class CMPConfigFile;
 class CMPDocSet;
 class DocContainer;
 class GEVBitmap;
-class GEVDragDoc;
 class GEVZoomRect;
 class GOLabel;
 class TapeMeasure;
@@ -133,19 +133,16 @@ private:
 
 // The view's standing handler: a click selects a point (Alt while zoomed drags the page), keys
 // zoom, measure, page and switch the display mode through the owner.
-class CMPEventHandler : public GEVNotify, public virtual GEVEventHandler {
+class CMPEventHandler : public GEVPanningHandler {
 public:
     CMPEventHandler(CMPView* view, GEVNotify* owner);
     ~CMPEventHandler() override;
     bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) override;
-    bool OnKeyUp(QVXView& view, const GEVKeyRecord& key) override;
     bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) override;
     bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
-    void Event(const std::wstring&, int, int, int) override {}
 
 private:
     bool insideExtent(const GEVPoint& p);
     CMPView* view_;
     GEVNotify* owner_;
-    std::unique_ptr<GEVDragDoc> drag_;
 };

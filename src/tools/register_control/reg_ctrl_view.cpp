@@ -10,7 +10,6 @@
 #include "pdf/doc/page_upright.h"
 #include "pdf/doc/pdf_tool.h"
 #include "view/gev_device_context.h"
-#include "view/gev_object_handlers.h"
 #include "view/gev_shapes.h"
 #include "view/gev_spread_rect.h"
 #include "view/tape_measure.h"
@@ -279,8 +278,7 @@ void RegCtrlView::DrawContent(const GEVRect& pending) {
     DrawSelection(dc);
 }
 
-RegEventHandler::RegEventHandler(RegCtrlView* view)
-    : view_(view), drag_(std::make_unique<GEVDragDoc>()) {
+RegEventHandler::RegEventHandler(RegCtrlView* view) : view_(view) {
     view_->RegisterEventHandler(this);
 }
 
@@ -290,10 +288,8 @@ RegEventHandler::~RegEventHandler() {
 }
 
 bool RegEventHandler::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) {
-    if (modifiers == 8 && view.IsZoomActive()) {
-        drag_->Start(view, this);
-        drag_->OnButtonDown(view, p, modifiers);
-    }
+    if (PansWith(view, modifiers))
+        StartPan(view, p, modifiers);
     return true;
 }
 
@@ -306,13 +302,7 @@ bool RegEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
     return result;
 }
 
-bool RegEventHandler::OnKeyUp(QVXView& view, const GEVKeyRecord& key) {
-    return ArrowCursorAfterAlt(view, key);
-}
-
 bool RegEventHandler::OnMouseMove(QVXView& view, const GEVPoint&, int modifiers) {
-    const int id = modifiers == 8 && view.IsZoomActive() ? 16 : 1;
-    cursorId = id;
-    view.SetCursorId(id);
+    SetCursor(view, PansWith(view, modifiers) ? 16 : 1);
     return false;
 }

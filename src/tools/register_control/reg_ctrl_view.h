@@ -13,9 +13,9 @@
 #include "view/gev_event_handler.h"
 #include "view/gev_go_list.h"
 #include "view/gev_grafic_object.h"
+#include "view/gev_panning_handler.h"
 #include "view/qvx_view.h"
 
-class GEVDragDoc;
 class PDFTool;
 class GEVZoomRect;
 class GOLabel;
@@ -115,17 +115,14 @@ private:
 };
 
 // The view's standing handler: Alt-drag pans a zoomed view; F, L, M and Z, Ctrl + and Ctrl -.
-class RegEventHandler : public GEVNotify, public virtual GEVEventHandler {
+class RegEventHandler : public GEVPanningHandler {
 public:
     explicit RegEventHandler(RegCtrlView* view);
     ~RegEventHandler() override;
     bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) override;
-    bool OnKeyUp(QVXView& view, const GEVKeyRecord& key) override;
     bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) override;
     bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
-    void Event(const std::wstring&, int, int, int) override {}
 
 private:
     RegCtrlView* view_;
-    std::unique_ptr<GEVDragDoc> drag_;
 };

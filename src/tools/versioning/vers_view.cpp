@@ -9,7 +9,6 @@
 #include "tools/versioning/vers_engine.h"
 #include "tools/versioning/version_data.h"
 #include "view/gev_bitmap.h"
-#include "view/gev_object_handlers.h"
 #include "view/gev_page_style.h"
 #include "view/gev_spread_rect.h"
 #include "view/tape_measure.h"
@@ -267,7 +266,7 @@ void VersView::DrawContent(const GEVRect& pending) {
 }
 
 VersEventHandler::VersEventHandler(VersView* view, GEVNotify* target)
-    : view_(view), target_(target), drag_(std::make_unique<GEVDragDoc>()) {
+    : view_(view), target_(target) {
     cursorId = 11;
     view_->RegisterEventHandler(this);
 }
@@ -281,17 +280,13 @@ bool VersEventHandler::insideExtent(const GEVPoint& p) {
 }
 
 bool VersEventHandler::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) {
-    if (insideExtent(p) && modifiers == 8 && view.IsZoomActive()) {
-        drag_->Start(view, this);
-        drag_->OnButtonDown(view, p, modifiers);
-    }
+    if (insideExtent(p) && PansWith(view, modifiers))
+        StartPan(view, p, modifiers);
     return true;
 }
 
 bool VersEventHandler::OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) {
-    const int id = !insideExtent(p) ? 1 : (modifiers == 8 && view.IsZoomActive() ? 16 : 11);
-    cursorId = id;
-    view.SetCursorId(id);
+    SetCursor(view, !insideExtent(p) ? 1 : (PansWith(view, modifiers) ? 16 : 11));
     return false;
 }
 
@@ -317,9 +312,4 @@ bool VersEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
             return send(L"ChangeViewByKey", key.code);
     }
     return handled;
-}
-
-bool VersEventHandler::OnKeyUp(QVXView& view, const GEVKeyRecord& key) {
-    // Alt let go: the arrow again and no dragging.
-    return ArrowCursorAfterAlt(view, key);
 }

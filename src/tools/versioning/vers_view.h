@@ -15,10 +15,10 @@
 #include "view/gev_event_handler.h"
 #include "view/gev_go_list.h"
 #include "view/gev_grafic_object.h"
+#include "view/gev_panning_handler.h"
 #include "view/qvx_view.h"
 
 class GEVBitmap;
-class GEVDragDoc;
 class GEVZoomRect;
 class PDFTool;
 class TapeMeasure;
@@ -100,20 +100,17 @@ private:
 
 // The view's standing handler: keys zoom, measure, and change the page or the display type
 // through the frame; Alt while zoomed in drags the page.
-class VersEventHandler : public GEVNotify, public virtual GEVEventHandler {
+class VersEventHandler : public GEVPanningHandler {
 public:
     VersEventHandler(VersView* view, GEVNotify* target);
     ~VersEventHandler() override;
     bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) override;
-    bool OnKeyUp(QVXView& view, const GEVKeyRecord& key) override;
     bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) override;
     bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
     bool OnButtonUp(QVXView&, const GEVPoint&, int) override { return false; }
-    void Event(const std::wstring&, int, int, int) override {}
 
 private:
     bool insideExtent(const GEVPoint& p);
     VersView* view_;
     GEVNotify* target_;
-    std::unique_ptr<GEVDragDoc> drag_;
 };
