@@ -419,24 +419,23 @@ bool TrapUIHandler::SameColour(Layer* layer, Layer* other, ColourMatch match) {
 }
 
 void TrapUIHandler::SelectSameColour(bool restrict) {
-    Layer* a = descr_->current;
-    if (!a)
-        return;
-    for (int32_t i = 1; i <= lastIndex(); ++i) {
-        const bool match = SameColour(layers_[size_t(i)], a, ColourMatch::Exact);
-        if (restrict)
-            selected_[size_t(i)] = selected_[size_t(i)] && match;
-        else if (match)
-            selected_[size_t(i)] = true;
-    }
+    selectLikeCurrent(restrict, [](Layer* layer, Layer* current) {
+        return SameColour(layer, current, ColourMatch::Exact);
+    });
 }
 
 void TrapUIHandler::SelectSameKind(bool restrict) {
-    Layer* a = descr_->current;
-    if (!a)
+    selectLikeCurrent(restrict, [](Layer* layer, Layer* current) {
+        return SameKind(layer, current, KindMatch::Strict);
+    });
+}
+
+void TrapUIHandler::selectLikeCurrent(bool restrict, bool (*like)(Layer*, Layer*)) {
+    Layer* current = descr_->current;
+    if (!current)
         return;
     for (int32_t i = 1; i <= lastIndex(); ++i) {
-        const bool match = SameKind(layers_[size_t(i)], a, KindMatch::Strict);
+        const bool match = like(layers_[size_t(i)], current);
         if (restrict)
             selected_[size_t(i)] = selected_[size_t(i)] && match;
         else if (match)

@@ -263,6 +263,8 @@ private:
     ObjGraphic* editableShape() const;
 
     int32_t lastIndex() const;
+    // Selects the layers like the current one (restrict: keeps only those already selected).
+    void selectLikeCurrent(bool restrict, bool (*like)(Layer* layer, Layer* current));
     bool skipped(Layer* l) const;
     bool isSelectedLayer(const Layer* l) const;
     std::vector<ContMod*> trapsOf(Layer* l) const;
