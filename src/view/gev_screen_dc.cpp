@@ -235,11 +235,7 @@ void GEVScreenDC::applyBrush(wxGraphicsContext* gc) const {
     }
 }
 
-void GEVScreenDC::DrawRect(const GEVRect& r) {
-    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
-    wxGraphicsContext* gc = begin(Transform::DeviceMatrix);
-    wxGraphicsPath path = gc->CreatePath();
-    path.AddRectangle(r.x, r.y, r.width, r.height);
+void GEVScreenDC::strokeAndFill(wxGraphicsContext* gc, const wxGraphicsPath& path) const {
     if (line_.style != 0) {
         applyPen(gc);
         gc->StrokePath(path);
@@ -248,6 +244,14 @@ void GEVScreenDC::DrawRect(const GEVRect& r) {
         applyBrush(gc);
         gc->FillPath(path);
     }
+}
+
+void GEVScreenDC::DrawRect(const GEVRect& r) {
+    OSSingleLock lock(lock_, OSSingleLock::Acquire::Now);
+    wxGraphicsContext* gc = begin(Transform::DeviceMatrix);
+    wxGraphicsPath path = gc->CreatePath();
+    path.AddRectangle(r.x, r.y, r.width, r.height);
+    strokeAndFill(gc, path);
     end(gc);
 }
 
@@ -264,14 +268,7 @@ void GEVScreenDC::DrawRoundRect(const GEVRect& r, double rx, double ry) {
     addEllipseArc(path, r.x + hx, r.y + r.height - hy, hx, hy, 90, 90, ArcStart::Continued);
     addEllipseArc(path, r.x + hx, r.y + hy, hx, hy, 180, 90, ArcStart::Continued);
     path.CloseSubpath();
-    if (line_.style != 0) {
-        applyPen(gc);
-        gc->StrokePath(path);
-    }
-    if (fill_.style != 0) {
-        applyBrush(gc);
-        gc->FillPath(path);
-    }
+    strokeAndFill(gc, path);
     end(gc);
 }
 

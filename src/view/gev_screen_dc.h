@@ -9,6 +9,7 @@
 #include "view/gev_device_context.h"
 
 class wxGraphicsContext;
+class wxGraphicsPath;
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -61,6 +62,8 @@ private:
     void makeBuffers(int width, int height);
     void applyPen(wxGraphicsContext* gc) const;
     void applyBrush(wxGraphicsContext* gc) const;
+    // The path outlined with the pen, then filled with the brush, each only when it draws.
+    void strokeAndFill(wxGraphicsContext* gc, const wxGraphicsPath& path) const;
 
     OSCriticalSection lock_;
     std::unique_ptr<Surfaces> s_;
