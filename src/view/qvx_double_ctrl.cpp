@@ -5,11 +5,6 @@
 #include "view/qvx_dlg_alert.h"
 #include "view/qvx_properties.h"
 
-QVXDoubleCtrl::QVXDoubleCtrl(wxWindow* parent, wxWindowID id, const wxString& value,
-                             const wxPoint& pos, const wxSize& size, long style,
-                             const wxValidator& validator, const wxString& name)
-    : QVXNumberField(parent, id, value, pos, size, style, validator, name) {}
-
 bool QVXDoubleCtrl::Accepts(char character) {
     return (character >= '0' && character <= '9') ||
            (character != 0 && std::strchr("+,-.Eecimnpt", character));

@@ -7,12 +7,7 @@ inline constexpr double kQVXNoValue = 1e-7;
 
 class QVXDoubleCtrl : public QVXNumberField {
 public:
-    explicit QVXDoubleCtrl(wxWindow* parent, wxWindowID id = wxID_ANY,
-                           const wxString& value = wxEmptyString,
-                           const wxPoint& pos = wxDefaultPosition,
-                           const wxSize& size = wxDefaultSize, long style = 0,
-                           const wxValidator& validator = wxDefaultValidator,
-                           const wxString& name = wxTextCtrlNameStr);
+    using QVXNumberField::QVXNumberField;
 
     void SetValue(double value);
     // The typed number, clamped, when it parsed and differs from the stored one; else 1e-7.

@@ -7,11 +7,7 @@
 
 class QVXIntCtrl : public QVXNumberField {
 public:
-    explicit QVXIntCtrl(wxWindow* parent, wxWindowID id = wxID_ANY,
-                        const wxString& value = wxEmptyString,
-                        const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
-                        long style = 0, const wxValidator& validator = wxDefaultValidator,
-                        const wxString& name = wxTextCtrlNameStr);
+    using QVXNumberField::QVXNumberField;
 
     void SetValue(int value);
     // The typed number, clamped, when it parsed and differs from the stored one; else INT_MIN

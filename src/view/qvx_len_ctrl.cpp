@@ -13,11 +13,6 @@ bool isOperator(char c) {
 
 } // namespace
 
-QVXLenCtrl::QVXLenCtrl(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
-                       const wxSize& size, long style, const wxValidator& validator,
-                       const wxString& name)
-    : QVXNumberField(parent, id, value, pos, size, style, validator, name) {}
-
 bool QVXLenCtrl::Accepts(char character) {
     if ((character >= '0' && character <= '9') ||
         (character != 0 && std::strchr(".,eEcmintp", character)))

@@ -6,11 +6,7 @@
 
 class QVXLenCtrl : public QVXNumberField {
 public:
-    explicit QVXLenCtrl(wxWindow* parent, wxWindowID id = wxID_ANY,
-                        const wxString& value = wxEmptyString,
-                        const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
-                        long style = 0, const wxValidator& validator = wxDefaultValidator,
-                        const wxString& name = wxTextCtrlNameStr);
+    using QVXNumberField::QVXNumberField;
 
     void SetValue(double points);
     // Points, or 1e-7 (no message when the text does not parse).

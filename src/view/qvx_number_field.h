@@ -9,9 +9,13 @@
 
 class QVXNumberField : public wxTextCtrl {
 public:
-    QVXNumberField(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
-                   const wxSize& size, long style, const wxValidator& validator,
-                   const wxString& name);
+    // The text control's own arguments; the fields take them as they stand.
+    explicit QVXNumberField(wxWindow* parent, wxWindowID id = wxID_ANY,
+                            const wxString& value = wxEmptyString,
+                            const wxPoint& pos = wxDefaultPosition,
+                            const wxSize& size = wxDefaultSize, long style = 0,
+                            const wxValidator& validator = wxDefaultValidator,
+                            const wxString& name = wxTextCtrlNameStr);
 
     void OnChar(wxKeyEvent& event);
     // How often a refused key sounded the bell in this process.
