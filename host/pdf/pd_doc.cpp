@@ -962,6 +962,10 @@ std::string canonicalPath(const std::string& path) {
     return result;
 }
 
+std::size_t openDocumentCount() {
+    return liveDocs().size();
+}
+
 PDDoc openDocumentOf(const std::string& path) {
     if (path.empty())
         return nullptr;

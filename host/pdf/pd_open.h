@@ -2,6 +2,7 @@
 // PDDoc. The document is closed with PDDocClose (fphost::PDDocClose in host code).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ PDDoc openDocument(const std::string& path, bool allowRepair = true, PDAuthProc 
 // The open document read from or last saved to path (links resolved), or null. `PDDocOpen`
 // hands it back instead of opening the file again.
 PDDoc openDocumentOf(const std::string& path);
+
+// How many documents are open now (opened, created and not yet closed), for a caller that
+// checks it closed what it opened.
+std::size_t openDocumentCount();
 
 // What a password is asked for: to open the file, or (its owner password) to lift the
 // restrictions of its permissions when a change or print is requested.

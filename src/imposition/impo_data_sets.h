@@ -274,26 +274,38 @@ private:
     void createMarkFile(ImpoFileRef& e, ImpoDataRec& params, JobDataRec& job, ImpoOutputRec& result,
                         const std::wstring& colour, bool sortColours);
     bool cancelled() const;
-    // The result a save writes from: the caller's own where it lets the result go, else a
-    // copy made once per save, so that nothing a save records in it (the marks layer's page
-    // in place of each surface's marks, the layer as the result's one file, the files it
-    // made, the names it gave) is read by the next save or by whatever shows the result.
+    // The records a save writes from: the caller's own where it lets the result go, else
+    // copies of its result and parameters made once per save, so that nothing a save records
+    // in them (the marks layer's page in place of each surface's marks, the layer as the
+    // result's one file, the files it made and the names it gave them, the layout the marks
+    // step moved for the info line and the strip, the mark documents it made in memory) is
+    // read by the next save or by whatever shows the result. The mark documents the save made
+    // in memory are closed when it ends, whether it wrote or failed; those the caller's
+    // records hold stay open for it.
     class SavedResult {
     public:
-        SavedResult(ImpoDataWriter& writer, ImpoOutputRec& result);
+        SavedResult(ImpoDataWriter& writer, ImpoOutputRec& result, ImpoDataRec& params);
         ~SavedResult();
         SavedResult(const SavedResult&) = delete;
         SavedResult& operator=(const SavedResult&) = delete;
         ImpoOutputRec& get() { return copy_ ? *copy_ : result_; }
-        // After a save that wrote the layout: the caller's result keeps the one thing a save
-        // is meant to leave in it, its page counters stepped (a record page going through its
-        // document with every write of the same result).
+        ImpoDataRec& params() { return paramsCopy_ ? *paramsCopy_ : params_; }
+        // Runs the save's own marks step over params(): the mark documents it makes are the
+        // save's, the caller's stay open in the caller's records.
+        void marksStep(const std::function<void()>& step);
+        // After a save that wrote the layout: the caller's records keep the two things a save
+        // is meant to leave in them, the result's page counters stepped (a record page going
+        // through its document with every write of the same result) and the parameters'
+        // layout modification marked as made.
         void written(bool layout);
 
     private:
+        void closeMadeDocuments();
         ImpoDataWriter& writer_;
         ImpoOutputRec& result_;
+        ImpoDataRec& params_;
         std::unique_ptr<ImpoOutputRec> copy_;
+        std::unique_ptr<ImpoDataRec> paramsCopy_;
     };
     // Set while a save writes from its copy: its steps write from the same one.
     bool savingCopy_ = false;

@@ -124,13 +124,13 @@ int32_t ImpoDataWriter::put(OSPath path, ImpoDataRec* params, JobDataRec* job,
             if (!params || !job) {
                 missingInput();
             } else if (!path.getPath().empty()) {
-                SavedResult saved(*this, *result);
+                SavedResult saved(*this, *result, *params);
                 TicketOpening opening = TicketOpening::OpenedHere;
-                if (impoWantsMarks(*params)) {
-                    putMarks(path, *params, *job, saved.get(), Ticket::LeftOpen);
+                if (impoWantsMarks(saved.params())) {
+                    putMarks(path, saved.params(), *job, saved.get(), Ticket::LeftOpen);
                     opening = TicketOpening::LeftOpen;
                 }
-                status = putResult(path, saved.get(), *params, *job, opening,
+                status = putResult(path, saved.get(), saved.params(), *job, opening,
                                    {.layout = writeLayout, .marksLayer = true, .appe = true},
                                    OSPath::getTempPath().getPath(), TicketReference::Closed);
                 saved.written(writeLayout);

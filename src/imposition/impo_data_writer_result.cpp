@@ -3,6 +3,9 @@
 // layout an earlier run wrote. Every write-out holds the process-wide writer lock.
 #include "imposition/impo_data_sets.h"
 
+#include <functional>
+#include <set>
+
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
 #include "infra/os_utils.h"
@@ -43,19 +46,59 @@ void openResultTicket(KvPDF_Writer& w, const OSPath& path, JobDataRec& job,
     }
 }
 
+// Every mark-document record of the parameters: the template's files, the print layout's and
+// each alternative layout's referenced files.
+template <class F>
+void forEachMarkRecord(ImpoDataRec& params, F visit) {
+    for (ImpoFileRef& e : params.Template.Data.vFiles)
+        visit(e);
+    for (ImpoFileRef& e : params.PrintLayout.vReferencedFiles)
+        visit(e);
+    for (ImpoLayoutParams& alternative : params.vAlternativeLayouts)
+        for (ImpoFileRef& e : alternative.vReferencedFiles)
+            visit(e);
+}
+
 } // namespace
 
-ImpoDataWriter::SavedResult::SavedResult(ImpoDataWriter& writer, ImpoOutputRec& result)
-    : writer_(writer), result_(result) {
+ImpoDataWriter::SavedResult::SavedResult(ImpoDataWriter& writer, ImpoOutputRec& result,
+                                         ImpoDataRec& params)
+    : writer_(writer), result_(result), params_(params) {
     if (writer.releaseWrittenSheets || writer.savingCopy_)
         return;
     copy_ = std::make_unique<ImpoOutputRec>(result);
+    paramsCopy_ = std::make_unique<ImpoDataRec>(params);
     writer.savingCopy_ = true;
+}
+
+void ImpoDataWriter::SavedResult::marksStep(const std::function<void()>& step) {
+    if (!paramsCopy_) {
+        step();
+        return;
+    }
+    // The documents the caller holds are not the save's to close, which the marks step does
+    // to the document a record held when it makes the record's anew; a record it does not make
+    // again keeps the caller's.
+    std::vector<_t_PDDoc*> held;
+    forEachMarkRecord(*paramsCopy_, [&](ImpoFileRef& e) {
+        held.push_back(e.documentHandle);
+        e.documentHandle = nullptr;
+    });
+    step();
+    std::size_t i = 0;
+    forEachMarkRecord(*paramsCopy_, [&](ImpoFileRef& e) {
+        if (!e.documentHandle && i < held.size())
+            e.documentHandle = held[i];
+        ++i;
+    });
 }
 
 void ImpoDataWriter::SavedResult::written(bool layout) {
     if (!copy_ || !layout)
         return;
+    // The layout modification is made once, by the write that made the layout: the next write
+    // into that layout leaves it as it stands.
+    params_.LayoutModification.flag = paramsCopy_->LayoutModification.flag;
     for (ImpoSignatureRec& s : result_.PrintLayout.vSignatures)
         for (ImpoSheetRec& h : s.vSheets)
             for (ImpoSurfaceRec* side : {&h.Front, &h.Back})
@@ -64,9 +107,28 @@ void ImpoDataWriter::SavedResult::written(bool layout) {
                         stepPageCounter(o);
 }
 
+void ImpoDataWriter::SavedResult::closeMadeDocuments() {
+    std::set<_t_PDDoc*> callers;
+    forEachMarkRecord(params_, [&](ImpoFileRef& e) { callers.insert(e.documentHandle); });
+    for (const std::vector<ImpoFileRef>* list : {&result_.vFiles, &result_.vCreatedFiles})
+        for (const ImpoFileRef& e : *list)
+            callers.insert(e.documentHandle);
+    // Each made document once, however many records of the copies name it.
+    std::set<_t_PDDoc*> made;
+    forEachMarkRecord(*paramsCopy_, [&](ImpoFileRef& e) { made.insert(e.documentHandle); });
+    for (const std::vector<ImpoFileRef>* list : {&copy_->vFiles, &copy_->vCreatedFiles})
+        for (const ImpoFileRef& e : *list)
+            made.insert(e.documentHandle);
+    for (_t_PDDoc* doc : made)
+        if (doc && !callers.count(doc))
+            KvPDFTool::closeHostDocument(doc);
+}
+
 ImpoDataWriter::SavedResult::~SavedResult() {
-    if (copy_)
-        writer_.savingCopy_ = false;
+    if (!copy_)
+        return;
+    closeMadeDocuments();
+    writer_.savingCopy_ = false;
 }
 
 OSCriticalSection& ImpoDataWriter::writerLock() {
@@ -103,11 +165,12 @@ int32_t ImpoDataWriter::put(const OSPath& path, ImpoOutputRec& result, ImpoDataR
 }
 
 int32_t ImpoDataWriter::putResult(const OSPath& path, ImpoOutputRec& callersResult,
-                                  ImpoDataRec& params, JobDataRec& job, TicketOpening opening,
+                                  ImpoDataRec& callersParams, JobDataRec& job, TicketOpening opening,
                                   ResultParts parts, std::wstring markFolder,
                                   TicketReference reference) {
-    SavedResult saved(*this, callersResult);
+    SavedResult saved(*this, callersResult, callersParams);
     ImpoOutputRec& result = saved.get();
+    ImpoDataRec& params = saved.params();
     const bool openTicket = opening == TicketOpening::OpenedHere;
     const bool keepDocumentReference = reference == TicketReference::KeptInJob;
     constexpr const char* kName = "ImpoDataWriter::put";
@@ -187,11 +250,12 @@ int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoDataRec& params, const 
 }
 
 int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoOutputRec& callersResult,
-                                 ImpoDataRec& params, JobDataRec& job, TicketCreation creation,
-                                 MarksStep marks, int32_t marksLayer, TicketReference reference,
-                                 int32_t writeLayout, int32_t appe) {
-    SavedResult saved(*this, callersResult);
+                                 ImpoDataRec& callersParams, JobDataRec& job,
+                                 TicketCreation creation, MarksStep marks, int32_t marksLayer,
+                                 TicketReference reference, int32_t writeLayout, int32_t appe) {
+    SavedResult saved(*this, callersResult, callersParams);
     ImpoOutputRec& result = saved.get();
+    ImpoDataRec& params = saved.params();
     const bool newTicket = creation == TicketCreation::Always;
     const bool marksFirst = marks == MarksStep::First;
     constexpr const char* kName = "ImpoDataWriter::putToJDF";
@@ -199,7 +263,8 @@ int32_t ImpoDataWriter::putToJDF(const OSPath& path, ImpoOutputRec& callersResul
     OSSingleLock lock(writerLock(), OSSingleLock::Acquire::Now);
     try {
         if (marksFirst)
-            putMarks(OSPath(), params, job, result, Ticket::SavedAndClosed);
+            saved.marksStep(
+                [&] { putMarks(OSPath(), params, job, result, Ticket::SavedAndClosed); });
         result.vFiles.clear();
         const ImpoTemplateData& t = params.Template.Data;
         for (int32_t i = 0; i < t.numFiles; ++i)

@@ -15,10 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "jobticket/kv_pdf_tool.h"
 #include "jobticket/page_distribution.h"
 #include "jobticket/support/ticket_fixture.h"
 #include "jobticket/up_exception.h"
 #include "pdf/cos/support/cos_host.h"
+#include "pdf/pd_open.h"
 #include "support/test_support.h"
 
 namespace {
@@ -103,14 +105,21 @@ void setUpMarkJob(const fs::path& dir, int pageCount, double width, double heigh
     job.jobTicketPath = OSPath(made.ticket.wstring());
 }
 
+// How the writer's entry is asked to write: through the ticket writer, its mark documents made
+// first, or as the editor saves into the ticket file, the parameters with the result, from the
+// mark documents an earlier marks step made.
+enum class WriteRoute { Ticket, File };
+
 // The writer's entry as a whole job calls it: the variable documents, the marks layer and the
 // layout, one date and time on the info line.
-void writeMarkJob(MarkJobInput& made, ImpoOutputRec& result, bool releaseWrittenSheets) {
+void writeMarkJob(MarkJobInput& made, ImpoOutputRec& result, bool releaseWrittenSheets,
+                  WriteRoute route = WriteRoute::Ticket) {
     RIRI::ImpoDataWriter writer;
     writer.infoTextTime = 1930554465;
     writer.releaseWrittenSheets = releaseWrittenSheets;
     writer.put(OSPath(made.ticket.wstring()), &made.in.params(), &made.in.jobData(), &result,
-               {.useJDFWriter = true,
+               {.useJDFWriter = route == WriteRoute::Ticket,
+                .writeParameters = route == WriteRoute::File,
                 .writeResult = true,
                 .createMarks = true,
                 .writeLayout = true,
@@ -334,7 +343,8 @@ std::string masked(std::string text, const char* pattern, const char* by) {
 
 // The job's result saved as the job ticket job.jdf of folder (a copy of the job's own ticket
 // where there is none), with its marks layer beside it; what the save left there, or its error.
-SavedJob saveJobInto(MarkJobInput& made, ImpoOutputRec& result, const fs::path& folder) {
+SavedJob saveJobInto(MarkJobInput& made, ImpoOutputRec& result, const fs::path& folder,
+                     WriteRoute route = WriteRoute::Ticket) {
     fs::create_directories(folder);
     const fs::path ticket = folder / "job.jdf";
     if (!fs::exists(ticket))
@@ -343,7 +353,7 @@ SavedJob saveJobInto(MarkJobInput& made, ImpoOutputRec& result, const fs::path& 
     made.in.jobData().jobTicketPath = OSPath(ticket.wstring());
     SavedJob saved;
     try {
-        writeMarkJob(made, result, false);
+        writeMarkJob(made, result, false, route);
     } catch (const RIRI::UPException& e) {
         saved.error = e.what();
         return saved;
@@ -360,8 +370,10 @@ SavedJob saveJobInto(MarkJobInput& made, ImpoOutputRec& result, const fs::path& 
     const fptest::RunResult c14n = fptest::runProgram(
         {fptest::python3(), "-c",
          "import sys\nfrom lxml import etree\n"
-         "open(sys.argv[2], 'wb').write(etree.tostring(etree.parse(sys.argv[1]), "
-         "method='c14n'))\n",
+         "t = etree.parse(sys.argv[1])\n"
+         "for a in t.xpath('//*[local-name()=\"AuditPool\"]/*'):\n"
+         "    a.getparent().remove(a)\n"
+         "open(sys.argv[2], 'wb').write(etree.tostring(t, method='c14n'))\n",
          ticket.string(), canonical.string()});
     EXPECT_EQ(c14n.exitCode, 0) << c14n.out;
     saved.ticket = masked(fptest::readFile(canonical),
@@ -380,29 +392,109 @@ void expectSameSave(const SavedJob& got, const SavedJob& want) {
     EXPECT_TRUE(got.ticket == want.ticket) << got.ticket << "\n---\n" << want.ticket;
 }
 
+// The documents open in the host, and the files of this process open on PDF files (the mark
+// documents and layers a save reads and writes).
+struct OpenNow {
+    std::size_t documents = 0;
+    std::size_t pdfFiles = 0;
+    bool operator==(const OpenNow&) const = default;
+};
+
+OpenNow openNow() {
+    OpenNow n;
+    n.documents = fphost::openDocumentCount();
+    std::error_code error;
+    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        const fs::path target = fs::read_symlink(fd.path(), unreadable);
+        n.pdfFiles += !unreadable && target.extension() == ".pdf";
+    }
+    return n;
+}
+
+// The editor's marks step after its calculation: the mark documents of the job made and kept in
+// its records for its view and its submission, and the result's file list rebuilt from them.
+void runMarksStep(MarkJobInput& made, ImpoOutputRec& result) {
+    RIRI::ImpoDataWriter writer;
+    writer.infoTextTime = 1930554465;
+    writer.put(OSPath(), &made.in.params(), &made.in.jobData(), &result,
+               {.useJDFWriter = true,
+                .writeResult = true,
+                .createMarks = true,
+                .marksLayer = 1,
+                .appe = 1});
+}
+
+// The mark documents the job's records hold in memory.
+std::vector<_t_PDDoc*> heldMarkDocuments(ImpoDataRec& params) {
+    std::vector<_t_PDDoc*> held;
+    for (const ImpoFileRef& e : params.PrintLayout.vReferencedFiles)
+        if (e.documentHandle)
+            held.push_back(e.documentHandle);
+    return held;
+}
+
 } // namespace
 
-// A result saved more than once (into its ticket again, into another folder, after a save that
-// failed) is saved each time as a fresh result of the job is saved there once: the same marks
-// layer (cmp, its dates masked; qpdf --check, pdfinfo -box) and the same ticket (canonical
-// lxml without audits, its times masked; xmllint), with the mark documents in files or held in
-// memory. The first save once let each surface hold a reference to its page of the first
-// layer, which the second looked for in the job's mark documents: "createMarksPDF() failed".
+// A result saved more than once (into its ticket again, five times, into another folder, after
+// a save that failed) is saved each time as a fresh result of the job is saved there once: the
+// same marks layer (cmp, its dates masked; qpdf --check, pdfinfo -box) and the same ticket
+// (canonical lxml without audits, its times masked; xmllint), with the mark documents in files
+// or held in memory, on a press sheet and on a page proof (whose layout the marks step moves for
+// its info line and strip), with a PDF mark of its own file, through the ticket writer and into
+// the ticket file after the editor's marks step. Every save closes what it opened: the host's
+// open documents and the process's open PDF files are after it what they were before, and the
+// mark documents the editor's marks step keeps in the job's records are still there, open. The
+// first save once let each surface hold a reference to its page of the first layer, which the
+// second looked for in the job's mark documents: "createMarksPDF() failed"; the mark documents a
+// save made in memory stayed open after it, in place of the editor's, which it closed.
 TEST(MarksJob, AResultSavedAgainSavesWhatItsFirstSaveDid) {
     costest::bindHost();
-    enum class Order { Twice, TwoFolders, AfterAFailure };
+    enum class Order { Twice, FiveTimes, TwoFolders, AfterAFailure };
     struct Case {
         const char* name;
         Order order;
         bool keepInMemory;
+        bool pageProof = false;
+        bool pdfMark = false;
+        // The editor's marks step runs first; the save goes into the ticket file from its
+        // documents (File) or makes its own (Ticket).
+        bool marksStepFirst = false;
+        WriteRoute route = WriteRoute::Ticket;
     };
     const Case cases[] = {
         {"saved twice", Order::Twice, false},
         {"saved twice, marks in memory", Order::Twice, true},
+        {"saved five times, marks in memory", Order::FiveTimes, true},
         {"saved into two folders", Order::TwoFolders, false},
         {"saved into two folders, marks in memory", Order::TwoFolders, true},
         {"saved after a failed save", Order::AfterAFailure, false},
         {"saved after a failed save, marks in memory", Order::AfterAFailure, true},
+        {"a page proof saved twice", Order::Twice, false, true},
+        {"a page proof saved five times, marks in memory", Order::FiveTimes, true, true},
+        {"a page proof saved into two folders", Order::TwoFolders, false, true},
+        {"a page proof saved into two folders, marks in memory", Order::TwoFolders, true, true},
+        {"a page proof saved after a failed save", Order::AfterAFailure, false, true},
+        {"a page proof saved after a failed save, marks in memory", Order::AfterAFailure, true,
+         true},
+        {"with a PDF mark, saved twice", Order::Twice, false, false, true},
+        {"with a PDF mark, saved twice, marks in memory", Order::Twice, true, false, true},
+        {"with a PDF mark, saved into two folders", Order::TwoFolders, false, false, true},
+        {"a page proof with a PDF mark saved after a failed save, marks in memory",
+         Order::AfterAFailure, true, true, true},
+        {"after the marks step, saved five times, marks in memory", Order::FiveTimes, true, false,
+         false, true},
+        {"after the marks step, saved into two folders, marks in memory", Order::TwoFolders, true,
+         false, false, true},
+        {"after the marks step, a page proof saved after a failed save, marks in memory",
+         Order::AfterAFailure, true, true, false, true},
+        {"into the ticket file after the marks step, saved five times", Order::FiveTimes, false,
+         false, false, true, WriteRoute::File},
+        {"into the ticket file after the marks step, saved five times, marks in memory",
+         Order::FiveTimes, true, false, false, true, WriteRoute::File},
+        {"into the ticket file after the marks step, a page proof saved into two folders, marks "
+         "in memory",
+         Order::TwoFolders, true, true, false, true, WriteRoute::File},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -412,11 +504,32 @@ TEST(MarksJob, AResultSavedAgainSavesWhatItsFirstSaveDid) {
         auto fresh = [&](MarkJobInput& made, RIRI::ImpoDataOut& out) {
             setUpTwoUpJob(dir.path(), made);
             ImpoDataRec& params = made.in.params();
+            // A PDF mark from a file of its own, small on both sides.
+            if (c.pdfMark) {
+                const fs::path file = dir.path() / "mark.pdf";
+                if (!fs::exists(file))
+                    EXPECT_EQ(markJobScript({"make", file.string(), "1"}).exitCode, 0);
+                ImpoMarkRec mark;
+                mark.file = file.wstring();
+                mark.positionFront[0] = mark.positionBack[0] = 300;
+                mark.positionFront[1] = mark.positionBack[1] = 10;
+                mark.scale = 0.1;
+                params.PrintLayout.Marks.vPDFMarks = {mark};
+            }
             EXPECT_EQ(made.in.parser().getImpoTemplateData(params, made.in.jobData(),
                                                            std::wstring()),
                       0);
+            // A page proof: the job's pages one by one, each sheet its page with the marks
+            // beside it.
+            if (c.pageProof) {
+                ImpoLayoutParams& L = params.PrintLayout;
+                L.pageProofer = 1;
+                L.stepDocsX = L.stepDocsY = 1;
+            }
             EXPECT_EQ(RIRI::calculateImposition(params, made.in.jobData(), made.pages, out), 0);
             out.result().keepMarksInMemory = c.keepInMemory;
+            if (c.marksStepFirst)
+                runMarksStep(made, out.result());
         };
         SavedJob want[2];
         for (int i = 0; i < 2; ++i) {
@@ -424,24 +537,49 @@ TEST(MarksJob, AResultSavedAgainSavesWhatItsFirstSaveDid) {
             RIRI::ImpoDataOut out;
             fresh(made, out);
             const fs::path folder = i == 0 ? first : second;
-            want[i] = saveJobInto(made, out.result(), folder);
+            want[i] = saveJobInto(made, out.result(), folder, c.route);
             ASSERT_EQ(want[i].error, "");
             fs::remove_all(folder);
+            for (_t_PDDoc* doc : heldMarkDocuments(made.in.params()))
+                KvPDFTool::closeHostDocument(doc);
         }
         MarkJobInput made;
         RIRI::ImpoDataOut out;
         fresh(made, out);
         ImpoOutputRec& result = out.result();
+        const std::vector<_t_PDDoc*> held = heldMarkDocuments(made.in.params());
+        EXPECT_EQ(held.empty(), !(c.marksStepFirst && c.keepInMemory));
+        const OpenNow before = openNow();
+        // One save, with what it left open.
+        auto save = [&](const fs::path& folder) {
+            SavedJob saved = saveJobInto(made, result, folder, c.route);
+            const OpenNow after = openNow();
+            EXPECT_EQ(after.documents, before.documents) << "documents left open by a save";
+            EXPECT_EQ(after.pdfFiles, before.pdfFiles) << "PDF files left open by a save";
+            // The marks step's documents are the job's still, and open.
+            EXPECT_EQ(heldMarkDocuments(made.in.params()), held);
+            for (_t_PDDoc* doc : held) {
+                int pages = -1;
+                try {
+                    pages = PDDocGetNumPages(doc);
+                } catch (...) {
+                }
+                EXPECT_GT(pages, 0) << "a mark document of the job was closed";
+            }
+            return saved;
+        };
         switch (c.order) {
-        case Order::Twice: {
-            expectSameSave(saveJobInto(made, result, first), want[0]);
-            expectSameSave(saveJobInto(made, result, first), want[0]);
+        case Order::Twice:
+        case Order::FiveTimes: {
+            for (int i = 0; i < (c.order == Order::Twice ? 2 : 5); ++i) {
+                SCOPED_TRACE("save " + std::to_string(i + 1));
+                expectSameSave(save(first), want[0]);
+            }
             break;
         }
         case Order::TwoFolders: {
-            expectSameSave(saveJobInto(made, result, first), want[0]);
-            const SavedJob again = saveJobInto(made, result, second);
-            expectSameSave(again, want[1]);
+            expectSameSave(save(first), want[0]);
+            expectSameSave(save(second), want[1]);
             // The first folder keeps its layer.
             EXPECT_TRUE(fs::is_regular_file(first / "job_Marks.pdf"));
             break;
@@ -451,13 +589,15 @@ TEST(MarksJob, AResultSavedAgainSavesWhatItsFirstSaveDid) {
             fs::create_directories(first / "job_Marks.pdf");
             fs::copy_file(dir.path() / "job.jdf", first / "job.jdf");
             const std::string before = fptest::readFile(first / "job.jdf");
-            const SavedJob failed = saveJobInto(made, result, first);
+            const SavedJob failed = save(first);
             EXPECT_EQ(failed.error.rfind("createMarksPDF() failed for ", 0), 0u) << failed.error;
             EXPECT_TRUE(fptest::readFile(first / "job.jdf") == before) << "the ticket changed";
             fs::remove(first / "job_Marks.pdf");
-            expectSameSave(saveJobInto(made, result, first), want[0]);
+            expectSameSave(save(first), want[0]);
             break;
         }
         }
+        for (_t_PDDoc* doc : held)
+            KvPDFTool::closeHostDocument(doc);
     }
 }
