@@ -248,6 +248,10 @@ public:
     // every sheet's records. Off for the editor, which shows, edits and writes its result
     // again after a save.
     bool releaseWrittenSheets = false;
+    // The mark documents held in memory that such a write closed with its marks layer: when
+    // the write ends, the records of the caller's parameters and result that name them are
+    // cleared (none names a closed document).
+    std::vector<_t_PDDoc*> closedMarkDocuments;
     // The page a content object names, moved on by its page step (each write of a result).
     static void stepPageCounter(PlacedObjectRec& o);
     // The engine that owns this writer (set by the engine; a writer of the editor has none);
@@ -301,6 +305,7 @@ private:
 
     private:
         void closeMadeDocuments();
+        void forgetClosedDocuments();
         ImpoDataWriter& writer_;
         ImpoOutputRec& result_;
         ImpoDataRec& params_;

@@ -186,7 +186,17 @@ void ImpoLayoutWrite::makeMarksLayer() {
     // held in memory stay with the records that made them.
     const auto held = writer_.releaseWrittenSheets ? KvPDFTool::HeldDocuments::Closed
                                                    : KvPDFTool::HeldDocuments::Kept;
-    if (file.getPath().empty() || !w_.createMarksPDF(result_, WString(file.getPath()), held))
+    std::vector<_t_PDDoc*> inMemory;
+    for (const ImpoFileRef& e : result_.vFiles)
+        if (e.documentHandle)
+            inMemory.push_back(e.documentHandle);
+    const bool made =
+        !file.getPath().empty() && w_.createMarksPDF(result_, WString(file.getPath()), held);
+    // A layer made closes the documents held in memory, which the caller's records name still.
+    if (made && held == KvPDFTool::HeldDocuments::Closed)
+        writer_.closedMarkDocuments.insert(writer_.closedMarkDocuments.end(), inMemory.begin(),
+                                           inMemory.end());
+    if (!made)
         // The ticket must not name a layer that is not there: the write stops before it is
         // saved.
         throwEngineError(L"createMarksPDF() failed for " + layer.getPath(), kLayoutPut, __LINE__);

@@ -124,9 +124,28 @@ void ImpoDataWriter::SavedResult::closeMadeDocuments() {
             KvPDFTool::closeHostDocument(doc);
 }
 
-ImpoDataWriter::SavedResult::~SavedResult() {
-    if (!copy_)
+void ImpoDataWriter::SavedResult::forgetClosedDocuments() {
+    if (writer_.closedMarkDocuments.empty())
         return;
+    const std::set<_t_PDDoc*> closed(writer_.closedMarkDocuments.begin(),
+                                     writer_.closedMarkDocuments.end());
+    auto forget = [&closed](ImpoFileRef& e) {
+        if (closed.count(e.documentHandle))
+            e.documentHandle = nullptr;
+    };
+    forEachMarkRecord(params_, forget);
+    for (std::vector<ImpoFileRef>* list : {&result_.vFiles, &result_.vCreatedFiles})
+        for (ImpoFileRef& e : *list)
+            forget(e);
+    writer_.closedMarkDocuments.clear();
+}
+
+ImpoDataWriter::SavedResult::~SavedResult() {
+    if (!copy_) {
+        // A write from the caller's own records: what its marks layer closed is named there.
+        forgetClosedDocuments();
+        return;
+    }
     closeMadeDocuments();
     writer_.savingCopy_ = false;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -259,10 +260,36 @@ TEST(MarksJob, CutMarksAndTheInfoLineReachTheMarksLayer) {
     EXPECT_EQ(fromMemory, fromFiles);
 }
 
+namespace {
+
+// The mark documents the caller's records name after a write: the parameters' mark records and
+// the result's file lists, each document once.
+std::set<_t_PDDoc*> namedMarkDocuments(ImpoDataRec& params, const ImpoOutputRec& result) {
+    std::set<_t_PDDoc*> named;
+    auto add = [&named](const std::vector<ImpoFileRef>& list) {
+        for (const ImpoFileRef& e : list)
+            if (e.documentHandle)
+                named.insert(e.documentHandle);
+    };
+    add(params.Template.Data.vFiles);
+    add(params.PrintLayout.vReferencedFiles);
+    for (const ImpoLayoutParams& alternative : params.vAlternativeLayouts)
+        add(alternative.vReferencedFiles);
+    add(result.vFiles);
+    add(result.vCreatedFiles);
+    return named;
+}
+
+} // namespace
+
 // A whole job that lets its result go once written (step and repeat 3 x 2 of twelve pages with
 // cut marks and the info line, the bench's job) writes the ticket and the marks layer the
 // editor's write gives, whose result still holds every object after the write for the editor
-// to show and write again; the job's own result holds none.
+// to show and write again; the job's own result holds none. With the mark documents in files
+// and in memory; after either write every document the caller's records name is open and
+// every document the job left open is named (the host's open documents beside the records
+// walked). The write that lets its sheets go once closed the mark documents held in memory
+// with the layer and left the parameters' records naming them.
 TEST(MarksJob, AWriteThatLetsItsSheetsGoWritesWhatTheEditorsWriteDoes) {
     costest::bindHost();
     struct Written {
@@ -272,10 +299,13 @@ TEST(MarksJob, AWriteThatLetsItsSheetsGoWritesWhatTheEditorsWriteDoes) {
         // write.
         std::size_t contentObjects = 0;
         std::size_t contentRecords = 0, marksBefore = 0, markRecords = 0, heldAfter = 0;
+        // The documents the records name after the write, and those the job left open.
+        std::size_t named = 0, leftOpen = 0;
     };
-    auto run = [](bool release) {
+    auto run = [](bool release, bool keepInMemory) {
         fptest::TempDir dir;
         MarkJobInput made;
+        const std::size_t openBefore = fphost::openDocumentCount();
         setUpMarkJob(dir.path(), 12, 1900, 1800, made);
         ImpoDataRec& params = made.in.params();
         ImpoLayoutParams& L = params.PrintLayout;
@@ -287,6 +317,7 @@ TEST(MarksJob, AWriteThatLetsItsSheetsGoWritesWhatTheEditorsWriteDoes) {
         RIRI::ImpoDataOut out;
         EXPECT_EQ(RIRI::calculateImposition(params, made.in.jobData(), made.pages, out), 0);
         ImpoOutputRec& result = out.result();
+        result.keepMarksInMemory = keepInMemory;
         Written w;
         auto held = [&result](int markFlag) {
             std::size_t n = 0;
@@ -302,6 +333,9 @@ TEST(MarksJob, AWriteThatLetsItsSheetsGoWritesWhatTheEditorsWriteDoes) {
         writeMarkJob(made, result, release);
         w.markRecords = held(1);
         w.heldAfter = held(-1);
+        const std::set<_t_PDDoc*> named = namedMarkDocuments(params, result);
+        w.named = named.size();
+        w.leftOpen = fphost::openDocumentCount() - openBefore;
         // Every attribute of every placed object of the ticket, in the ticket's order.
         w.objects = ticketQuery("xpath", made.ticket,
                                 "//jdf:ContentObject/@* | //jdf:MarkObject/@*");
@@ -309,23 +343,27 @@ TEST(MarksJob, AWriteThatLetsItsSheetsGoWritesWhatTheEditorsWriteDoes) {
         w.layer = fptest::readFile(dir / "job_Marks.pdf");
         return w;
     };
-    const Written editor = run(false);
-    const Written job = run(true);
-    // Twelve pages, each on a sheet of its own six times over.
-    for (const Written* w : {&editor, &job}) {
-        EXPECT_EQ(w->contentRecords, 72u);
-        EXPECT_EQ(w->contentObjects, 72u);
+    for (const bool keepInMemory : {false, true}) {
+        SCOPED_TRACE(keepInMemory ? "mark documents in memory" : "mark documents in files");
+        const Written editor = run(false, keepInMemory);
+        const Written job = run(true, keepInMemory);
+        // Twelve pages, each on a sheet of its own six times over.
+        for (const Written* w : {&editor, &job}) {
+            EXPECT_EQ(w->contentRecords, 72u);
+            EXPECT_EQ(w->contentObjects, 72u);
+            EXPECT_EQ(w->named, w->leftOpen);
+        }
+        // The editor's result holds its marks as before: the layer was made from a copy of it.
+        EXPECT_GT(editor.marksBefore, 12u);
+        EXPECT_EQ(editor.markRecords, editor.marksBefore);
+        EXPECT_EQ(editor.heldAfter, 72u + editor.marksBefore);
+        EXPECT_EQ(job.heldAfter, 0u);
+        EXPECT_EQ(job.objects, editor.objects);
+        EXPECT_NE(editor.objects.find("1 0 0 1 47.5 48\n47.5 48 662.5 910\n"), std::string::npos)
+            << editor.objects;
+        EXPECT_FALSE(job.layer.empty());
+        EXPECT_TRUE(job.layer == editor.layer) << "the marks layers differ";
     }
-    // The editor's result holds its marks as before: the layer was made from a copy of it.
-    EXPECT_GT(editor.marksBefore, 12u);
-    EXPECT_EQ(editor.markRecords, editor.marksBefore);
-    EXPECT_EQ(editor.heldAfter, 72u + editor.marksBefore);
-    EXPECT_EQ(job.heldAfter, 0u);
-    EXPECT_EQ(job.objects, editor.objects);
-    EXPECT_NE(editor.objects.find("1 0 0 1 47.5 48\n47.5 48 662.5 910\n"), std::string::npos)
-        << editor.objects;
-    EXPECT_FALSE(job.layer.empty());
-    EXPECT_TRUE(job.layer == editor.layer) << "the marks layers differ";
 }
 
 namespace {
