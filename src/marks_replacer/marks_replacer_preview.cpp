@@ -426,7 +426,9 @@ int MarksReplacer::handlePDFSheet(const FileString& file,
             return XMR_SHEET_ERRORS;
         }
     }
-    // The sheet is closed once written (m_PDFSheet.reset() after this).
+    // The sheet is closed once written (m_PDFSheet.reset() after this): what was kept to make
+    // its pages goes before the save's own records grow beside the sheets' objects.
+    sheet.releaseCaches({.marks = true, .sheets = true});
     sheet.save(PDFTool::Save::LastFull);
     if (info.hasErrors())
         return XMR_SHEET_ERRORS;

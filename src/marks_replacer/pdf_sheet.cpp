@@ -82,6 +82,14 @@ void PDFSheet::releaseCaches(Caches caches) {
         marksDocument_.reset();
         highestMarksPage_ = -1;
     }
+    // A sheet made after this reads the sheets before it again.
+    if (caches.sheets) {
+        sheetsReach_.reset();
+        sheetsReadFrom_ = 0;
+        fontNames_.reset();
+        sharedStreams_.reset();
+        madeSpaces_.reset();
+    }
 }
 
 void PDFSheet::setup(const SColTable* inks, const double* box, int capacity,

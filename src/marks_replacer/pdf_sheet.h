@@ -84,10 +84,13 @@ public:
     };
     bool drawSheetFrames(FramedBoxes boxes, FrameStyle style);
     // Which caches go: the cached content documents (with their copy dictionaries), the marks
-    // document.
+    // document, the records kept from sheet to sheet (what the sheets reach, their font names,
+    // the shared stream copies, the made colour spaces), which the sheet's last save no longer
+    // reads.
     struct Caches {
         bool contents = false;
         bool marks = false;
+        bool sheets = false;
     };
     void releaseCaches(Caches caches);
     // Drops the inks, the placed objects, the frame colour, the media box and the replaced
