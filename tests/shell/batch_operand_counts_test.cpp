@@ -380,9 +380,15 @@ font = '<< /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>'
 before = 'BT /F1 14 Tf 20 150 Td (Before it) Tj ET'
 for name, content, form in [a.replace('@', before).split('|', 2) for a in sys.argv[2:]]:
     streams = (fill + content).split('^')
+    # A form "T3:procedure" is instead the procedure of the one glyph, a, of a Type 3 font /T3.
+    glyph = form[3:] if form.startswith('T3:') else None
+    fonts = font
+    if glyph is not None:
+        form = ''
+        fonts = font[:-2] + '/T3 %d 0 R >>' % (6 + len(streams))
     res = ('<< /Font %s /XObject << /Fm %d 0 R >> /ColorSpace << /Sp [/Separation '
            '/PANTONE#20185#20C /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] '
-           '/C1 [0 0.9 0.8 0] /N 1 >>] >> >>' % (font, 4 + len(streams)))
+           '/C1 [0 0.9 0.8 0] /N 1 >>] >> >>' % (fonts, 4 + len(streams)))
     kids = ' '.join('%d 0 R' % (4 + i) for i in range(len(streams)))
     objs = ['<< /Type /Catalog /Pages 2 0 R >>',
             '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
@@ -392,6 +398,12 @@ for name, content, form in [a.replace('@', before).split('|', 2) for a in sys.ar
         objs.append('<< /Length %d >>\nstream\n%s\nendstream' % (len(s), s))
     objs.append('<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /Font %s >> '
                 '/Length %d >>\nstream\n%s\nendstream' % (font, len(form), form))
+    if glyph is not None:
+        objs.append('<< /Length %d >>\nstream\n%s\nendstream' % (len(glyph), glyph))
+        objs.append('<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] '
+                    '/FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /a %d 0 R >> '
+                    '/Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 '
+                    '/LastChar 97 /Widths [1000] /Resources << >> >>' % (len(objs)))
     open(d + '/' + name, 'wb').write(pdf(objs))
 )";
 
@@ -523,6 +535,12 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
     const std::string gray = "/G cs 0.5 sc 10 10 100 100 re f";
     const std::string endInPath = "10 10 m 100 100 l ET 100 10 l f " + inText + "ET";
     const std::string movedInSave = inText + "q 1 0 0 1 20 110 Tm (Inside) Tj Q (After it) Tj ET";
+    const std::string widthInText = inText + "0 0 d0 0 -40 Td (After it) Tj ET";
+    const std::string boxInText = inText + "0 0 0 0 10 10 d1 0 -40 Td (After it) Tj ET";
+    const std::string psInText = inText + "(x) PS 0 -40 Td (After it) Tj ET";
+    const std::string glyphs = "BT /T3 40 Tf 20 20 Td (a) Tj ET";
+    const std::string clipForm = "BT /F1 40 Tf 20 100 Td (Clip) Tj " + image + " ET";
+    const std::string strayPath = "BT 10 10 m 100 10 l 10 100 l /F1 9 Tf (a) Tj ET /Fm Do";
     const std::vector<TextObjectCase> cases = {
         {"form_in_text.pdf", drawn.c_str(),
          "BT /F1 10 Tf 5 5 Td (Form) Tj ET 0 0 1 0 k 100 100 50 50 re f", nullptr},
@@ -544,6 +562,24 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
         {"restore_in_text.pdf", restored.c_str(), "", "Q (not allowed here)"},
         {"short_gray_name.pdf", gray.c_str(), "", "ColorSpace Resource /G missing"},
         {"form_refused.pdf", "/Fm Do", "BT 10 10 l ET", "10 10 l (not allowed here)"},
+        // The glyph operators and PS, which every reader passes over outside a glyph's
+        // procedure, in a text object too; in a procedure after what it paints, or twice.
+        {"width_in_text.pdf", widthInText.c_str(), "", nullptr},
+        {"box_in_text.pdf", boxInText.c_str(), "", nullptr},
+        {"ps_in_text.pdf", psInText.c_str(), "", nullptr},
+        {"width_on_page.pdf", "0 0 d0 0 0 0 0 10 10 d1 @", "", nullptr},
+        {"glyph_box_last.pdf", glyphs.c_str(), "T3:0 0 1000 1000 re f 1000 0 0 0 1000 1000 d1",
+         nullptr},
+        {"glyph_width_twice.pdf", glyphs.c_str(),
+         "T3:1000 0 0 0 1000 1000 d1 1000 0 d0 0 0 1000 1000 re f", nullptr},
+        // A form begins with the render mode and leading it is drawn with, and with a path left
+        // unpainted in a text object.
+        {"form_under_clip.pdf", "7 Tr /Fm Do", clipForm.c_str(), "BI (not allowed here)"},
+        {"form_under_fill.pdf", "0 Tr /Fm Do", clipForm.c_str(), nullptr},
+        {"form_leading.pdf", "40 TL /Fm Do", "BT /F1 14 Tf 20 150 Td q T* Q (After it) ' ET",
+         "(After it) ' (not allowed here)"},
+        {"form_stray_path.pdf", strayPath.c_str(), "1 0 0 0 k 150 150 30 30 re f",
+         "f (not allowed here)"},
     };
     expectOneVerdictByEveryCommand(cases);
 }

@@ -120,6 +120,29 @@ struct PageContentsRead::DrawingState {
             m.line = m.line || line;
         }
     }
+
+    // The paths left unpainted in a text object, as bits; what a form drawn here begins with.
+    int strayBits() const {
+        return (strayPoint ? 1 : 0) | (strayPath ? 2 : 0) | (strayClip ? 4 : 0);
+    }
+    void addStrays(int bits) {
+        strayPoint = strayPoint || (bits & 1);
+        strayPath = strayPath || (bits & 2);
+        strayClip = strayClip || (bits & 4);
+    }
+    // Of the mode and leading only what the judgement takes: whether text clips, whether a
+    // next line moves.
+    Inherited inherited() const {
+        return {levels.back().mode >= 4 ? 4 : 0, levels.back().leading != 0 ? 1.0 : 0.0,
+                strayBits()};
+    }
+    static DrawingState from(const Inherited& in) {
+        DrawingState s;
+        s.levels.back().mode = std::get<0>(in);
+        s.levels.back().leading = std::get<1>(in);
+        s.addStrays(std::get<2>(in));
+        return s;
+    }
 };
 
 bool PageContentsRead::DrawingState::takePosition(const char* op, const PDFTokenList& list) {
@@ -508,14 +531,17 @@ bool PageContentsRead::readAppearances(CosObj page) {
 }
 
 bool PageContentsRead::readStream(CosObj stream, CosObj resources, const std::string& label,
-                                  int saves, Extent* extent) {
+                                  int saves, Extent* extent, DrawingState* caller) {
     *extent = Extent();
     const bool drawn = !label.empty();
     // A stream of the page itself is read on every page (the saves it leaves open follow it).
-    const std::pair<ASUns64, ASUns64> key{stream.id, resources.id};
+    const Inherited in = caller ? caller->inherited() : Inherited{0, 0.0, 0};
+    const std::tuple<ASUns64, ASUns64, Inherited> key{stream.id, resources.id, in};
     if (auto was = drawn ? read_.find(key) : read_.end(); was != read_.end()) {
         // Read whole before: only its nesting where it is drawn now is left to judge.
         *extent = was->second;
+        if (caller)
+            caller->addStrays(extent->strays);
         if (nesting_.level() + extent->levels > ContentNesting::kMaxLevel) {
             nestingExceeded_ = true;
             return fail(ContentNesting::tooDeepText());
@@ -586,7 +612,7 @@ bool PageContentsRead::readStream(CosObj stream, CosObj resources, const std::st
                 keptWhole_ = true;
             ASStm source = ASMemStmRdOpen(data.data(), size);
             const bool ok = readTokens(source, data.data(), data.data() + size, resources, keep,
-                                       saves, drawn, &inner);
+                                       saves, drawn, &inner, caller);
             ASStmClose(source);
             if (!ok && !damagePasses())
                 return false;
@@ -597,6 +623,8 @@ bool PageContentsRead::readStream(CosObj stream, CosObj resources, const std::st
         }
     }
     *extent = inner;
+    if (caller)
+        caller->addStrays(extent->strays);
     if (drawn) {
         extent->levels += 1;
         read_[key] = *extent;
@@ -605,7 +633,8 @@ bool PageContentsRead::readStream(CosObj stream, CosObj resources, const std::st
 }
 
 bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, CosObj resources,
-                                  KeptStream* keep, int saves, bool drawn, Extent* extent) {
+                                  KeptStream* keep, int saves, bool drawn, Extent* extent,
+                                  const DrawingState* caller) {
     const std::vector<ASAtom>& known = readContentOperators();
     static const ASAtom kBI = ASAtomFromString("BI"), kBX = ASAtomFromString("BX"),
                         kEX = ASAtomFromString("EX"), kDo = ASAtomFromString("Do"),
@@ -632,8 +661,9 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
     int open = drawn ? 1 : pageSaves_;
     // Inside a text object (BT ... ET): a drawn stream begins outside one.
     bool inText = drawn ? false : pageText_;
-    // What a page's stream leaves goes on in the next, as its text object does.
-    DrawingState own;
+    // What a page's stream leaves goes on in the next, as its text object does; a form begins
+    // with what it inherits from where it is drawn.
+    DrawingState own = DrawingState::from(caller ? caller->inherited() : Inherited{0, 0.0, 0});
     DrawingState& drawing = drawn ? own : *pageDrawing_;
     bool ok = true;
     ASErrorCode error = 0;
@@ -791,21 +821,23 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                         open = std::max(floor, open - 1);
                     } else if (op == kDo && named) {
                         ok = readDrawn("XObject", last->text.substr(1), resources, saves + open,
-                                       extent, open);
+                                       extent, open, &drawing);
                     } else if ((op == kScn || op == kSCN || op == kGs) && named) {
                         ok = readDrawn(op == kGs ? "ExtGState" : "Pattern", last->text.substr(1),
-                                       resources, saves + open, extent, open);
+                                       resources, saves + open, extent, open, nullptr);
                     } else if (op == kTf && count >= 3 &&
                                list.at(count - 3).kind == PDFToken::kName &&
                                list.at(count - 3).text.size() > 1) {
                         ok = readDrawn("Font", list.at(count - 3).text.substr(1), resources,
-                                       saves + open, extent, open);
+                                       saves + open, extent, open, nullptr);
                     }
                     list.count = 0;
                 }
             }
         },
         &error);
+    if (drawn)
+        extent->strays = drawing.strayBits();
     if (!drawn) {
         pageSaves_ = open;
         pageText_ = inText;
@@ -926,17 +958,20 @@ CosObj PageContentsRead::drawnResource(const char* category, const std::string& 
 }
 
 bool PageContentsRead::readDrawn(const char* category, const std::string& name, CosObj resources,
-                                 int saves, Extent* extent, int open) {
+                                 int saves, Extent* extent, int open, DrawingState* caller) {
     const CosObj drawn = drawnResource(category, name, resources);
     // What is drawn, each stream with the resources it is drawn with and its label.
     std::vector<std::pair<CosObj, std::string>> streams;
+    // A form begins with the state it is drawn in; the other streams with none.
+    DrawingState* from = nullptr;
     CosObj holder = drawn; // the object whose Resources the streams take
     const std::string label = "/" + name;
     if (!std::strcmp(category, "XObject")) {
-        if (CosObjGetType(drawn) == CosStream && pdfNameIs(pdfDictGet(drawn, "Subtype"), "Form"))
+        if (CosObjGetType(drawn) == CosStream && pdfNameIs(pdfDictGet(drawn, "Subtype"), "Form")) {
             streams.push_back({drawn, label});
-        else if (CosObjGetType(drawn) == CosStream &&
-                 pdfNameIs(pdfDictGet(drawn, "Subtype"), "Image"))
+            from = caller;
+        } else if (CosObjGetType(drawn) == CosStream &&
+                   pdfNameIs(pdfDictGet(drawn, "Subtype"), "Image"))
             return judgeImage(drawn, resources, label + " Do");
     } else if (!std::strcmp(category, "Pattern")) {
         if (CosObjGetType(drawn) == CosStream && pdfGetInt(pdfDictGet(drawn, "PatternType")) == 1)
@@ -967,7 +1002,7 @@ bool PageContentsRead::readDrawn(const char* category, const std::string& name, 
     const CosObj inner = CosObjGetType(own) == CosDict ? own : resources;
     for (const auto& [stream, what] : streams) {
         Extent taken;
-        if (!readStream(stream, inner, what, saves, &taken))
+        if (!readStream(stream, inner, what, saves, &taken, from))
             return false;
         extent->levels = std::max(extent->levels, taken.levels);
         extent->saves = std::max(extent->saves, open + taken.saves);

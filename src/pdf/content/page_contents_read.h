@@ -33,6 +33,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -132,23 +133,30 @@ public:
 private:
     // What a stream drawn inside the page takes: nesting levels (itself included) and saves
     // open at once (its own included), counted from where it is drawn.
+    // And the paths left unpainted in a text object where it ends (DrawingState::strayBits).
     struct Extent {
         int levels = 0;
         int saves = 0;
+        int strays = 0;
     };
+    // The path and text object state the interpreter judges operators by.
+    struct DrawingState;
+    // What a form begins with of the state it is drawn in (the text render mode and leading,
+    // the paths left unpainted in a text object), as the interpreter carries them into it.
+    using Inherited = std::tuple<int, double, int>;
     // Reads a stream of the page (label empty) or one drawn from it, entered under the label
-    // where saves are open.
+    // where saves are open; a form drawn from the state caller (null: from none).
     bool readStream(CosObj stream, CosObj resources, const std::string& label, int saves,
-                    Extent* extent);
+                    Extent* extent, DrawingState* caller = nullptr);
     bool readTokens(ASStm source, char* text, const char* end, CosObj resources, KeptStream* keep,
-                    int saves, bool drawn, Extent* extent);
+                    int saves, bool drawn, Extent* extent, const DrawingState* caller);
     // The resource of the category and name in the resources, else in the page's.
     CosObj drawnResource(const char* category, const std::string& name, CosObj resources) const;
     // What the operator's name operand draws in the category (a form, a tiling pattern's cell,
     // the glyphs of a Type 3 font, the soft mask of a graphics state), where saves are open in
     // all and open of them in the stream that draws it.
     bool readDrawn(const char* category, const std::string& name, CosObj resources, int saves,
-                   Extent* extent, int open);
+                   Extent* extent, int open, DrawingState* caller);
     bool readAppearances(CosObj page);
     // False (the reason set) when the resource the operator names is in neither the resources
     // it is drawn with nor the page's.
@@ -175,14 +183,13 @@ private:
     CosObj pageResources_ = CosNewNull();
     ContentNesting nesting_;
     // Streams drawn and read whole already, by the stream and the resources it was drawn with
-    // (forms and patterns are shared by many pages and drawn many times), with what each takes.
-    std::map<std::pair<ASUns64, ASUns64>, Extent> read_;
+    // (forms and patterns are shared by many pages and drawn many times) and what it inherits,
+    // with what each takes.
+    std::map<std::tuple<ASUns64, ASUns64, Inherited>, Extent> read_;
     std::set<ASUns64> judgedImages_;
     std::set<ASUns64> judgedResources_; // colour spaces, shadings and patterns that passed
     int pageSaves_ = 0;
     bool pageText_ = false; // a text object of the page's streams still open
-    // The path and text object state the interpreter judges operators by.
-    struct DrawingState;
     std::shared_ptr<DrawingState> pageDrawing_;
     std::array<int, 2> pageColours_{1, 1};
     std::string reason_;

@@ -121,6 +121,17 @@ void PDFParse::setLevel(int level, CosObj form, CosObj resources, ASAtom name, i
     lv.resources = resources;
     lv.name = name;
     lv.depth = depth;
+    lv.strayPath = strayPath_;
+    lv.strayClip = strayClip_;
+    lv.strayPoint = strayPoint_;
+}
+
+void PDFParse::leaveLevel(int level) {
+    const Level& lv = levels_[level];
+    strayPath_ = strayPath_ || lv.strayPath;
+    strayClip_ = strayClip_ || lv.strayClip;
+    strayPoint_ = strayPoint_ || lv.strayPoint;
+    clearLevel(level);
 }
 
 void PDFParse::setError(ASInt32 code, const char* format, const char* arg) {
@@ -564,7 +575,7 @@ bool PDFParse::endForm() {
         return restoreState();
     while (stack_.depth > levels_[level_].depth)
         restoreState();
-    clearLevel(level_);
+    leaveLevel(level_);
     --level_;
     return restoreState();
 }

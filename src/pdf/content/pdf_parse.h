@@ -14,7 +14,10 @@
 // the same way (the text position is no part of the saved state); a Q of a state saved before
 // the text object began, and text placed from a position that Q changed, stop the parse. A path
 // still open where a text object begins stays open through it and is painted by the next
-// painting operator, inside the text object or after it, as they paint it.
+// painting operator, inside the text object or after it, as they paint it. d0, d1 and PS inside a
+// text object are read as outside one. A form begins with the graphics state it is drawn in (its
+// text render mode and leading too) and with a path left unpainted in a text object before it;
+// such a path stays for what follows the form, whether the form left it or ended it.
 #pragma once
 
 #include <deque>
@@ -191,8 +194,12 @@ protected:
     bool formLimitsAllowEntry(CosObj form);
     // False (error 2 set, the walk's text) when what the page draws cycles or nests too deep.
     bool nestingAllowed(PDPage page);
+    // setLevel keeps what the form is drawn over: a path left unpainted in a text object goes
+    // into the form, and renderers paint it there or after it (a path the form ends is still
+    // open for some of them after it), so leaveLevel keeps the caller's as well as the form's.
     void setLevel(int level, CosObj form, CosObj resources, ASAtom name, int depth);
     void clearLevel(int level);
+    void leaveLevel(int level);
     // The inline-image data collector and the string collector of the token reader.
     static void appendInlineData(const char* data, ASInt32 length, void* client);
     static void appendString(const char* data, ASInt32 length, void* client);
@@ -203,6 +210,7 @@ protected:
         double matrix[6];
         ASAtom name;
         int depth;
+        bool strayPath = false, strayClip = false, strayPoint = false;
         PDFCSpace defaultCMYK{PDFCSpace::kDeviceCMYK};
         PDFCSpace defaultRGB{PDFCSpace::kDeviceRGB};
         PDFCSpace defaultGray{PDFCSpace::kDeviceGray};

@@ -722,6 +722,12 @@ bool PDFParse::runTextOperator(int op, ASStm stm, ASInt32* offset, bool* handled
         return n == 1 && drawInText(op, nullptr, nullptr);
     case kOp_BI:
         return n == 0 && drawInText(op, stm, offset);
+    case kOp_d0:
+    case kOp_d1:
+    case kOp_PS:
+        // MuPDF, poppler and Ghostscript pass these over inside a text object as they do
+        // outside a glyph's procedure: read as there.
+        return runPageOperator(op, stm, offset, handled);
     default:
         *handled = false;
         return true;

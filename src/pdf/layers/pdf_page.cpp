@@ -387,7 +387,7 @@ bool PDFPage::endForm() {
         while (stack_.depth > levels_[level_].depth)
             restoreState();
         formLayers_[level_] = nullptr;
-        clearLevel(level_);
+        leaveLevel(level_);
         --level_;
     }
     PDFParse::restoreState();

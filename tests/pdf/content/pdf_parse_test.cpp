@@ -80,6 +80,15 @@ const Case kCases[] = {
     {"numbers beyond 16.16", "40000 -50000 m 1e3 0 l S", true, 0, nullptr},
     {"marked content", "/Tag BMC /Tag <</MCID 0>> BDC EMC EMC /P MP /P /Name DP", true, 0, nullptr},
     {"PS", "(a) (b) PS", true, 0, nullptr},
+    // MuPDF, poppler and Ghostscript pass the glyph operators and PS over in a text object as
+    // outside a glyph's procedure.
+    {"d0 in a text object", "BT /F1 9 Tf (a) Tj 0 0 d0 (b) Tj ET", true, 0, nullptr},
+    {"d1 in a text object", "BT /F1 9 Tf 0 0 0 0 5 5 d1 (b) Tj ET", true, 0, nullptr},
+    {"PS in a text object", "BT /F1 9 Tf (a) Tj (x) PS (b) Tj ET", true, 0, nullptr},
+    {"d0 and d1 after other operators of a page", "0 g 0 0 5 5 re f 0 0 d0 0 0 0 0 5 5 d1", true, 0,
+     nullptr},
+    {"d0 ending a path begun in a text object", "BT 0 0 m 5 5 l 0 0 d0 ET 1 1 m 2 2 l S", false, 10,
+     "S (not allowed here)"},
     {"PS of a number", "1 PS", false, 10, "1 PS (operand count or type)"},
     {"TJ outside a text object", "[(a)] TJ", false, 10, "[ (a) ] TJ (not allowed here)"},
     {"ET without a text object", "ET 0 g BT ET ET", true, 0, nullptr},
@@ -253,6 +262,23 @@ TEST(PDFParse, OperatorsOutOfTheirStateAreJudgedAlikeByThePagesWalk) {
         {"the short gray name as a fill space", "/G cs 0.5 sc", "ColorSpace Resource /G missing"},
         {"the short RGB name as a stroke space", "/RGB CS", "ColorSpace Resource /RGB missing"},
         {"the short CMYK name", "/CMYK cs", "ColorSpace Resource /CMYK missing"},
+        // A form begins with the text render mode and leading it is drawn with, and with a
+        // path left unpainted in a text object, which renderers paint in it or after it.
+        {"a form under clipping text, an image in its own text object", "7 Tr /Fc Do",
+         "BI (not allowed here)"},
+        {"the same form under filling text", "0 Tr /Fc Do 1 Tr /Fc Do", ""},
+        {"the same form drawn again under clipping text", "/Fc Do 4 Tr /Fc Do",
+         "BI (not allowed here)"},
+        {"a form moving a line by a leading it inherits inside a save", "9 TL /Fl Do",
+         "(a) ' (not allowed here)"},
+        {"the same form with no leading", "0 TL /Fl Do", ""},
+        {"a form painting a path left in a text object", "BT 0 0 m 5 5 l /F1 9 Tf (a) Tj ET /Fm Do",
+         "f (not allowed here)"},
+        {"a form ending such a path, a path painted after it",
+         "BT 0 0 m 5 5 l /F1 9 Tf (a) Tj ET /Fn Do 0 0 9 9 re f", "f (not allowed here)"},
+        {"a form leaving such a path, a path painted after it", "/Fs Do 0 0 9 9 re f",
+         "f (not allowed here)"},
+        {"a form leaving such a path, ended after it", "/Fs Do 0 0 9 9 re n /Fs Do /Fn Do", ""},
     };
     for (const StateCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,6 +287,10 @@ TEST(PDFParse, OperatorsOutOfTheirStateAreJudgedAlikeByThePagesWalk) {
         page.addForm("Fm", "0 g 0 0 5 5 re f");
         page.addForm("Ft", "BT /F1 9 Tf 1 1 Td (c) Tj ET 0 0 5 5 re f");
         page.addGrayImage("Im", 1, 1, "\x80");
+        page.addForm("Fc", "BT /F1 9 Tf 5 5 Td (c) Tj " + image + " ET");
+        page.addForm("Fl", "BT /F1 9 Tf 5 50 Td q T* Q (a) ' ET");
+        page.addForm("Fn", "0 0 9 9 re n");
+        page.addForm("Fs", "BT 0 0 m 5 5 l /F1 9 Tf (a) Tj ET");
         if (std::string(c.name).find("by a resource") != std::string::npos)
             CosDictPut(page.category("ColorSpace"), ASAtomFromString("G"),
                        CosNewName(page.cos(), false, ASAtomFromString("DeviceGray")));
