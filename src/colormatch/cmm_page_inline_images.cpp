@@ -129,7 +129,13 @@ bool CMMPage::namesIndexedBase(const InlineImage& image) {
 
 int CMMPage::convertInlineImage(StreamRun& run, InlineImage& image) {
     ImageAttrs& attrs = image.attrs;
-    if (!attrs.imageMask && pdfImageColorSpace(attrs, image.space)) {
+    // An Indexed base named in the resources is read as the space it names, as every reader
+    // reads it (the image's own array keeps the name until it is written).
+    ImageAttrs read = attrs;
+    if (namesIndexedBase(image))
+        read.colorSpace =
+            pdfSpelledOutColorSpace(cos_, attrs.colorSpace, image.resources, run.pageResources);
+    if (!attrs.imageMask && pdfImageColorSpace(read, image.space)) {
         image.components = std::max(image.space.components(), 1);
         if (!convertInlineSamples(run, image))
             return -1;
