@@ -54,6 +54,7 @@ bool CMMPage::decideOverprint(StreamRun& run, PaintSide side, bool* blackFlag, b
         space.kind() != PDFCSpace::kUnset) {
         CSSplit* split = findSplit(space, 15, q.v);
         if (split && split->finalTarget()) {
+            q.splitCMYK = isCMYKDevice(space);
             split->convertValues(q.v, q.v);
             space.CopyFrom(*split->finalTarget());
             q.n = std::min(space.components(), static_cast<int>(PDFCSpace::kMaxComponents));
@@ -108,7 +109,9 @@ bool CMMPage::decideSeparationOverprint(StreamRun& run, OverprintQuestion& q, bo
         result = q.start && !para_->grayKO;
     if (q.blackOvp) {
         if (limit <= kLimitOfAnyBlack) {
-            if (hasBlack) {
+            // Every CMYK colour overprints as black, a split that leaves Black out too: what
+            // the run writes of it is what a run over the output decides again.
+            if (hasBlack || q.splitCMYK) {
                 *blackFlag = true;
                 return true;
             }

@@ -233,6 +233,8 @@ struct CMMPage::OverprintQuestion {
     bool start = false;
     bool whiteKO = false;
     bool blackOvp = false;
+    // A CMYK colour, asked about through the colorant map's split.
+    bool splitCMYK = false;
     double limit = 0;
     OverprintTints tints = kRunOverprintTints;
     PDFCSpace space;
