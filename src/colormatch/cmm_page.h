@@ -159,6 +159,10 @@ public:
     // plates) first. It then stays as it is; its process values convert in place where CMYK
     // converts.
     bool isPartialDeviceN(PDFCSpace& space, const ASAtom* names, const int* classes) const;
+    // Whether a space of process colorants alone is one the colorant map's split writes for
+    // CMYK colours (or for some of its plates): its colorants are those of such a split's
+    // space, in their order. It then stays as it is, as a run over its own output finds it.
+    bool isSplitOfCMYK(PDFCSpace& space, const ASAtom* names) const;
     // Whether a DeviceN whose converted colorants are process colorants, each named once,
     // beside spots that stay, stays as it is: where the set converts no CMYK (a CMYK target
     // without a source profile for CMYK) and maps no colorant, each colorant already paints its

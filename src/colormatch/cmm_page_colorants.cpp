@@ -178,6 +178,22 @@ bool CMMPage::isPartialDeviceN(PDFCSpace& space, const ASAtom* names, const int*
     return false;
 }
 
+bool CMMPage::isSplitOfCMYK(PDFCSpace& space, const ASAtom* names) const {
+    const int n = std::min(space.components(), PDFCSpace::kMaxComponents);
+    ASAtom own[PDFCSpace::kMaxComponents];
+    for (const auto& split : splits_) {
+        PDFCSpace* mapped = split->finalTarget();
+        double low = 0, high = 1;
+        if (split->source().kind() != PDFCSpace::kDeviceCMYK || !mapped ||
+            !mapped->IsSeparationOrDeviceN() || mapped->components() != n ||
+            split->tintRange(&low, &high) || !mapped->getColorants(own))
+            continue;
+        if (std::equal(names, names + n, own))
+            return true;
+    }
+    return false;
+}
+
 bool CMMPage::keepsProcessColorants(PDFCSpace& space, const ASAtom* names, const int* classes,
                                     bool image) const {
     // A colorant map prints process colorants on other plates.
@@ -400,8 +416,9 @@ bool CMMPage::planColorants(PDFCSpace& space, int intent, bool image, ColorantPl
     plan.components = std::min(space.components(), PDFCSpace::kMaxComponents);
     bool labSpots = false;
     const int mode = mapColorants(space, names, plan.classes, &labSpots);
-    if (mode == 0 || (mode == 2 && (isPartialDeviceN(space, names, plan.classes) ||
-                                    keepsProcessColorants(space, names, plan.classes, image))))
+    if (mode == 0 || (mode == 1 && isSplitOfCMYK(space, names)) ||
+        (mode == 2 && (isPartialDeviceN(space, names, plan.classes) ||
+                       keepsProcessColorants(space, names, plan.classes, image))))
         return true;
     if (planRecipe(names, mode, space, plan)) {
         plan.mode = mode;
