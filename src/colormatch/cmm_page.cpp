@@ -217,6 +217,7 @@ bool CMMPage::runConversionSteps(int32_t first, int32_t last, SColTable* inks, b
     if (ok && !aborted()) {
         try {
             removeUnusedFormHelpers(first, last);
+            removeUnnamedComposedSpaces();
         } catch (...) {
         }
     }
@@ -225,6 +226,7 @@ bool CMMPage::runConversionSteps(int32_t first, int32_t last, SColTable* inks, b
 
 void CMMPage::endRun(int32_t first, int32_t last, bool ok) {
     formHelperUse_.clear();
+    composedEntries_.clear();
     settlePatternGroups();
     settleUnconvertedGroups(ok && !aborted() && changedContent());
     if (progress_)

@@ -329,6 +329,9 @@ protected:
     // After a run: the forms' and patterns' own resources of the range lose the preserved
     // separations their converted content does not name (see formHelperUse_).
     void removeUnusedFormHelpers(int32_t first, int32_t last);
+    // After a run under a colorant map: the partial DeviceN spaces it entered into resources
+    // that no content it wrote names go (what paints in them paints in their split).
+    void removeUnnamedComposedSpaces();
     // Notes what a page's rewrite asks of its resource dictionary: whether its converted
     // entries may go (its content was rewritten whole) and the preserved separations it used.
     // Pages of the range may share one dictionary: it is cleaned once all of them are done.
@@ -1009,6 +1012,13 @@ protected:
     std::vector<PatternOver> patternSpaces_;
     // The partial DeviceN spaces of the run.
     std::vector<std::unique_ptr<PDFCSpace>> composedSpaces_;
+    // Where makePartialDeviceN entered them: the dictionary, the key and the space.
+    struct ComposedEntry {
+        CosObj spaces;
+        ASAtom key;
+        CosObj space;
+    };
+    std::vector<ComposedEntry> composedEntries_;
     // DeviceN spaces reduced to their painting colorants: source space, dropped colorants.
     struct ReducedSpace {
         CosObj source;

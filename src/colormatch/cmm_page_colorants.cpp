@@ -311,6 +311,7 @@ void CMMPage::makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const i
             CosDictPut(spaces, key, chosen->object());
             chosen->setName(key);
         }
+        composedEntries_.push_back({spaces, chosen->name(), chosen->object()});
     }
     result.CopyFrom(*chosen);
 }

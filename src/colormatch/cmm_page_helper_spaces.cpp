@@ -414,6 +414,22 @@ void CMMPage::removeUnusedHelpers(int32_t first, int32_t last) {
     }
 }
 
+void CMMPage::removeUnnamedComposedSpaces() {
+    const std::vector<ComposedEntry> entries = std::move(composedEntries_);
+    composedEntries_.clear();
+    // Without a colorant map the space is what its objects paint in, named or not.
+    if (splits_.empty())
+        return;
+    for (const ComposedEntry& e : entries) {
+        if (e.key == ASAtomNull || writtenSpaces_.count(e.key) ||
+            CosObjGetType(e.spaces) != CosDict ||
+            !CosObjEqual(CosDictGet(e.spaces, e.key), e.space))
+            continue;
+        CosDictRemove(e.spaces, e.key);
+        noteMadeHelper(e.space);
+    }
+}
+
 void CMMPage::removeUnusedFormHelpers(int32_t first, int32_t last) {
     // The preserved separations went into every form and pattern of the range; each keeps them
     // only where its converted content paints with them. The pages' own dictionaries were
