@@ -275,6 +275,57 @@ TEST_P(BatchSecondRunFiles, EveryCommandsSecondRunGivesItsOwnOutputBack) {
     }
 }
 
+// A set that leaves Black out (a colorant map without the Black plate): its second run over its
+// own output gives that output back, with the plates Ghostscript's tiffsep (24 dpi) separates
+// of the first. The first run once wrote a colour painted in Black alone as white where it
+// painted nothing, which the second run took for a white to leave out and wrote as the kept
+// black at tint 0 that overprints; left an image of process inks the map leaves alone (the
+// space the map makes of CMYK, or the plate an image of black left out is painted on at tint
+// 0) for the second run to convert again; and left in the resources the partial DeviceN of a
+// shading's spot beside Cyan, with Black in it, whose split the shading paints in.
+TEST_P(BatchSecondRunFiles, ASetLeavingBlackOutGivesItsOwnOutputBack) {
+    const Producers m(GetParam());
+    ASSERT_FALSE(m.files.empty());
+    fs::create_directories(m.user / "SpotSets");
+    fptest::writeFile(m.user / "SpotSets" / "BlackLeftOut",
+                      "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\n"
+                      "SCT_VAL0=0 0 2 4 -1 0 0 0 1 0 0 0 0\n");
+    const Command c{"KRVS_BATCH_Spot_21", "SpotSet = BlackLeftOut\n"};
+    const fs::path base = m.dir.path() / "black_left_out";
+    const auto first = batch(m, c, base / "once", m.files);
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    const std::vector<fs::path> once = outputsOf(base / "once", m.files);
+    const std::vector<fs::path> twice = outputsOf(base / "twice", m.files);
+    const auto second = batch(m, c, base / "twice", once);
+    ASSERT_EQ(second.exitCode, 0) << second.out;
+    expectGivenBack(second, once, twice);
+    std::vector<std::string> argv = {fptest::python3(), "-c", R"(
+import glob, os, subprocess, sys, tempfile
+import numpy as np
+from PIL import Image
+password, pairs = sys.argv[1], sys.argv[2:]
+def plates(f):
+    d = tempfile.mkdtemp()
+    subprocess.run(['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sPDFPassword=' + password,
+                    '-sDEVICE=tiffsep', '-r24', '-sOutputFile=' + d + '/p%d.tif', f], check=True)
+    return {os.path.basename(t): np.asarray(Image.open(t).convert('L'))
+            for t in glob.glob(d + '/p*(*).tif')}
+for i in range(0, len(pairs), 2):
+    a, b = plates(pairs[i]), plates(pairs[i + 1])
+    same = a.keys() == b.keys() and all(np.array_equal(a[k], b[k]) for k in a)
+    print(os.path.basename(pairs[i]) + (': same plates' if same else ': other plates'))
+)",
+                                     kPassword};
+    for (size_t i = 0; i < once.size(); ++i) {
+        argv.push_back(once[i].string());
+        argv.push_back(twice[i].string());
+    }
+    const auto p = fptest::runProgram(argv);
+    ASSERT_EQ(p.exitCode, 0) << p.out;
+    for (const fs::path& f : m.files)
+        EXPECT_NE(p.out.find(f.filename().string() + ": same plates"), std::string::npos) << p.out;
+}
+
 // A result is written once: the save numbers its objects as it writes them, so no second write
 // renumbers a file whose input held numbers the output does not keep (indirect lengths, object
 // and cross-reference streams, linearization records, replaced contents). The kernel's record
