@@ -306,19 +306,17 @@ bool PageEditHistory::pushState(const double* rect) {
     if (!tool_ || !model_ || !tool_->getPDDoc())
         return false;
     Entry entry;
-    DURING
-    PageHolder page(tool_->getPDDoc(), page_);
-    CosDoc cos = PDDocGetCosDoc(tool_->getPDDoc());
-    CosObj contents, resources;
-    realPage(page.obj(), PDPageGetCosResources(page.get()), contents, resources);
-    entry.contents = pdfCopyObject(cos, contents);
-    // A page without Resources is kept as one: the null state puts none back.
-    entry.resources =
-        CosObjGetType(resources) == CosDict ? pdfCopyResources(cos, resources) : CosNewNull();
-    HANDLER
-    tool_->reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
+    if (!tool_->hostFrame([&] {
+            PageHolder page(tool_->getPDDoc(), page_);
+            CosDoc cos = PDDocGetCosDoc(tool_->getPDDoc());
+            CosObj contents, resources;
+            realPage(page.obj(), PDPageGetCosResources(page.get()), contents, resources);
+            entry.contents = pdfCopyObject(cos, contents);
+            // A page without Resources is kept as one: the null state puts none back.
+            entry.resources = CosObjGetType(resources) == CosDict ? pdfCopyResources(cos, resources)
+                                                                  : CosNewNull();
+        }))
+        return false;
     // A page without Contents still gets an entry that can be undone: an empty array.
     if (CosObjGetType(entry.contents) == CosNull)
         entry.contents = CosNewArray(PDDocGetCosDoc(tool_->getPDDoc()), false, 0);
@@ -360,15 +358,12 @@ bool PageEditHistory::storeContents(AVPageView view, const double* rect, Finishe
     const bool wire = tool_->isWireFramePage(page_);
     if (wire)
         removeWireFrame(PageViews::Kept);
-    bool ok = false;
-    DURING
-    PageHolder page(tool_->getPDDoc(), page_);
-    ok = model_->storeContents(PDDocGetCosDoc(tool_->getPDDoc()), page.get(), *buffer_, output,
-                               {.selectedOnly = finished == FinishedLayers::Selected});
-    HANDLER
-    tool_->reportPDFLibError(ERRORCODE);
-    ok = false;
-    END_HANDLER
+    bool ok = tool_->hostFrame(false, [&] {
+        PageHolder page(tool_->getPDDoc(), page_);
+        return model_->storeContents(PDDocGetCosDoc(tool_->getPDDoc()), page.get(), *buffer_,
+                                     output,
+                                     {.selectedOnly = finished == FinishedLayers::Selected});
+    });
     if (wire)
         applyWireFrame(PageViews::Kept);
     refreshView(view, area);

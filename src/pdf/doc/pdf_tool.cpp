@@ -79,14 +79,12 @@ PDFTool::PDFTool(PDFTool& other, const FilePath& target, int32_t first, int32_t 
     initFields(FilePath(), target, other.tempFolder_, other.info_, nullptr, nullptr,
                other.resourceFolder_);
     try {
-        DURING
-        doc_ = PDDocCreate();
-        if (target_.empty())
-            target_.set("Dummy.pdf");
-        HANDLER
-        reportPDFLibError(ERRORCODE);
-        return;
-        END_HANDLER
+        if (!hostFrame([&] {
+                doc_ = PDDocCreate();
+                if (target_.empty())
+                    target_.set("Dummy.pdf");
+            }))
+            return;
         insertPages(&other, first, last, DocumentEntries::Copied, progress, abort,
                     {.open = true, .close = endCopyCache});
     } catch (...) {
@@ -238,11 +236,7 @@ void PDFTool::reportPDFLibError(ASErrorCode code) {
 void PDFTool::closePDDoc() {
     if (!doc_)
         return;
-    DURING
-    PDDocClose(doc_);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    hostFrame([&] { PDDocClose(doc_); });
     doc_ = nullptr;
     removePrivateCopy(privateCopy_);
 }
@@ -340,13 +334,7 @@ bool PDFTool::getPDFVersion(int16_t* major, int16_t* minor) {
     *minor = 0;
     if (!doc_)
         return false;
-    DURING
-    PDDocGetVersion(doc_, major, minor);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame([&] { PDDocGetVersion(doc_, major, minor); });
 }
 
 bool PDFTool::isSupportedVersion() {
@@ -365,16 +353,12 @@ bool PDFTool::raiseVersionTo(PDFTool& other) {
         return false;
     if (!(otherMajor > major || (otherMajor == major && otherMinor > minor)))
         return false;
-    DURING
-    char text[16];
-    std::snprintf(text, sizeof text, "%d.%d", otherMajor, otherMinor);
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    pdfDictPut(CosDocGetRoot(cos), "Version", CosNewName(cos, false, ASAtomFromString(text)));
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame([&] {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d.%d", otherMajor, otherMinor);
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        pdfDictPut(CosDocGetRoot(cos), "Version", CosNewName(cos, false, ASAtomFromString(text)));
+    });
 }
 
 bool PDFTool::checkPagesRead(const PageRange& pages) {
@@ -398,43 +382,36 @@ bool PDFTool::checkPagesRead(int32_t first, int32_t last) {
 bool PDFTool::checkPagesNesting(int32_t first, int32_t last) {
     if (!doc_)
         return false;
-    bool ok = true;
-    DURING
-    for (int32_t n = std::max(first, 0); n <= last && n < PDDocGetNumPages(doc_); ++n) {
-        PageHolder page(doc_, n);
-        ok = PageContentsRead::checkNesting(page.obj(), n, info_) && ok;
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return ok;
+    return hostFrame(false, [&] {
+        bool ok = true;
+        for (int32_t n = std::max(first, 0); n <= last && n < PDDocGetNumPages(doc_); ++n) {
+            PageHolder page(doc_, n);
+            ok = PageContentsRead::checkNesting(page.obj(), n, info_) && ok;
+        }
+        return ok;
+    });
 }
 
 bool PDFTool::checkPermissions(Permissions asked) {
-    const auto [modify, print, save] = asked;
     if (!doc_)
         return false;
-    bool allowed = true;
-    DURING
-    if (modify) {
-        allowed = PDDocPermRequest(doc_, PDPermReqObjDoc, PDPermReqOprModify, nullptr) ==
-                  PDPermReqGranted;
-        if (allowed)
-            allowed = PDDocPermRequest(doc_, PDPermReqObjPage, PDPermReqOprModify, nullptr) ==
+    return hostFrame(false, [&] {
+        bool allowed = true;
+        if (asked.modify) {
+            allowed = PDDocPermRequest(doc_, PDPermReqObjDoc, PDPermReqOprModify, nullptr) ==
                       PDPermReqGranted;
-    }
-    if (allowed && print)
-        allowed =
-            PDDocPermRequest(doc_, PDPermReqObjDoc, PDPermReqOprPrint, nullptr) == PDPermReqGranted;
-    if (allowed && save)
-        allowed =
-            PDDocPermRequest(doc_, PDPermReqObjDoc, PDPermReqOprSave, nullptr) == PDPermReqGranted;
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return allowed;
+            if (allowed)
+                allowed = PDDocPermRequest(doc_, PDPermReqObjPage, PDPermReqOprModify, nullptr) ==
+                          PDPermReqGranted;
+        }
+        if (allowed && asked.print)
+            allowed = PDDocPermRequest(doc_, PDPermReqObjDoc, PDPermReqOprPrint, nullptr) ==
+                      PDPermReqGranted;
+        if (allowed && asked.save)
+            allowed = PDDocPermRequest(doc_, PDPermReqObjDoc, PDPermReqOprSave, nullptr) ==
+                      PDPermReqGranted;
+        return allowed;
+    });
 }
 
 int PDFTool::removeDefaultColorSpaces(int32_t first, int32_t last, DefaultSpaces which) {
@@ -458,29 +435,26 @@ int PDFTool::removeDefaultColorSpaces(int32_t first, int32_t last, DefaultSpaces
 int PDFTool::findVDPMarksOCG() {
     if (!doc_)
         return 0;
-    int result = 0;
-    DURING
-    CosObj catalog = CosDocGetRoot(PDDocGetCosDoc(doc_));
-    CosObj props = dictGet(catalog, "OCProperties");
-    if (CosObjGetType(catalog) != CosDict || CosObjGetType(props) != CosDict) {
-        result = 0;
-    } else {
-        CosObj groups = dictGet(props, "OCGs");
-        result = 1;
-        if (CosObjGetType(groups) == CosArray) {
-            const int n = CosArrayLength(groups);
-            for (int i = 0; i < n; ++i)
-                if (isVDPMarksGroup(CosArrayGet(groups, i))) {
-                    result = n == 1 ? 2 : 3;
-                    break;
-                }
+    return hostFrame(0, [&] {
+        int result = 0;
+        CosObj catalog = CosDocGetRoot(PDDocGetCosDoc(doc_));
+        CosObj props = dictGet(catalog, "OCProperties");
+        if (CosObjGetType(catalog) != CosDict || CosObjGetType(props) != CosDict) {
+            result = 0;
+        } else {
+            CosObj groups = dictGet(props, "OCGs");
+            result = 1;
+            if (CosObjGetType(groups) == CosArray) {
+                const int n = CosArrayLength(groups);
+                for (int i = 0; i < n; ++i)
+                    if (isVDPMarksGroup(CosArrayGet(groups, i))) {
+                        result = n == 1 ? 2 : 3;
+                        break;
+                    }
+            }
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return 0;
-    END_HANDLER
-    return result;
+        return result;
+    });
 }
 
 bool PDFTool::usesLayers(int32_t, int32_t) {
@@ -514,16 +488,12 @@ bool PDFTool::eachPage(int32_t first, int32_t last,
                        const std::function<void(const PageHolder& page)>& step) {
     if (!doc_)
         return false;
-    DURING
-    for (int32_t n = first; n <= last; ++n) {
-        PageHolder page(doc_, n);
-        step(page);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame([&] {
+        for (int32_t n = first; n <= last; ++n) {
+            PageHolder page(doc_, n);
+            step(page);
+        }
+    });
 }
 
 bool PDFTool::anyPageResources(int32_t first, int32_t last,
@@ -531,18 +501,16 @@ bool PDFTool::anyPageResources(int32_t first, int32_t last,
     if (!doc_)
         return false;
     bool found = false;
-    DURING
-    // A range reaching past the document (a stored selection, a document with fewer pages)
-    // asks about the pages it holds: pages that are not there use nothing.
-    const int32_t pages = PDDocGetNumPages(doc_);
-    for (int32_t n = std::max(first, 0); n <= last && n < pages && !found; ++n) {
-        PageHolder page(doc_, n);
-        found = has(PDPageGetCosResources(page.get()));
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    found = false;
-    END_HANDLER
+    if (!hostFrame([&] {
+            // A range reaching past the document (a stored selection, a document with fewer pages)
+            // asks about the pages it holds: pages that are not there use nothing.
+            const int32_t pages = PDDocGetNumPages(doc_);
+            for (int32_t n = std::max(first, 0); n <= last && n < pages && !found; ++n) {
+                PageHolder page(doc_, n);
+                found = has(PDPageGetCosResources(page.get()));
+            }
+        }))
+        found = false;
     return found;
 }
 

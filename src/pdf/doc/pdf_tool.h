@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -171,6 +172,29 @@ public:
     bool checkPermissions(Permissions asked);
     // Turns the host error into message 204 (severity 2, merged).
     void reportPDFLibError(ASErrorCode code);
+    // Runs body in a host exception frame: what body answers, or failed once a host error has
+    // become message 204. The frame of the operations whose body runs to its end.
+    template <typename Body>
+    std::invoke_result_t<Body&> hostFrame(std::invoke_result_t<Body&> failed, Body&& body) {
+        DURING
+        return body();
+        HANDLER
+        reportPDFLibError(ERRORCODE);
+        END_HANDLER
+        return failed;
+    }
+    // The same for a body that answers nothing: true, or false after a host error.
+    template <typename Body>
+    bool hostFrame(Body&& body) {
+        static_assert(std::is_void_v<std::invoke_result_t<Body&>>);
+        DURING
+        body();
+        HANDLER
+        reportPDFLibError(ERRORCODE);
+        return false;
+        END_HANDLER
+        return true;
+    }
     // A walker that failed (ok false): a damaged page as the page's walk names it, else the
     // walker's code and text (reportParseError).
     void reportWalkerError(bool ok, const PDFParse& walker);

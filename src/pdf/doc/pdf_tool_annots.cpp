@@ -72,46 +72,42 @@ bool PDFTool::addOutline(const char16_t* title, int32_t n, const double* color,
                          OutlinePageMode mode) {
     if (!doc_)
         return false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    CosObj root = CosDocGetRoot(cos);
-    CosObj outlines =
-        pdfDictGetOrNewDict(cos, root, atom("Outlines"), {.indirect = true, .sizeHint = 4});
-    if (mode == OutlinePageMode::UseOutlines && !dictKnown(root, "PageMode"))
-        pdfDictPut(root, "PageMode", CosNewName(cos, false, atom("UseOutlines")));
-    if (!dictKnown(outlines, "Type"))
-        pdfDictPut(outlines, "Type", CosNewName(cos, false, atom("Outlines")));
-    CosObj countObj = dictGet(outlines, "Count");
-    const int count = CosObjGetType(countObj) == CosInteger ? CosIntegerValue(countObj) : 0;
-    CosObj last = dictGet(outlines, "Last");
-    PageHolder page(doc_, n);
-    CosObj item = CosNewDict(cos, true, 6);
-    const std::string text = textStringOf(title);
-    pdfDictPut(item, "Title",
-               CosNewString(cos, false, text.data(), static_cast<ASTArraySize>(text.size())));
-    pdfDictPut(item, "Parent", outlines);
-    if (color)
-        pdfDictPut(item, "C", pdfNewNumberArray(cos, 3, color, CosStorage::Direct));
-    CosObj dest = CosNewArray(cos, false, 2);
-    CosArrayPut(dest, 0, page.obj());
-    CosArrayPut(dest, 1, CosNewName(cos, false, atom("Fit")));
-    CosObj action = CosNewDict(cos, false, 2);
-    pdfDictPut(action, "D", dest);
-    pdfDictPut(action, "S", CosNewName(cos, false, atom("GoTo")));
-    pdfDictPut(item, "A", action);
-    pdfDictPut(outlines, "Last", item);
-    pdfDictPut(outlines, "Count", CosNewInteger(cos, false, count + 1));
-    if (CosObjGetType(last) == CosDict) {
-        pdfDictPut(item, "Prev", last);
-        pdfDictPut(last, "Next", item);
-    } else {
-        pdfDictPut(outlines, "First", item);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame([&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        CosObj root = CosDocGetRoot(cos);
+        CosObj outlines =
+            pdfDictGetOrNewDict(cos, root, atom("Outlines"), {.indirect = true, .sizeHint = 4});
+        if (mode == OutlinePageMode::UseOutlines && !dictKnown(root, "PageMode"))
+            pdfDictPut(root, "PageMode", CosNewName(cos, false, atom("UseOutlines")));
+        if (!dictKnown(outlines, "Type"))
+            pdfDictPut(outlines, "Type", CosNewName(cos, false, atom("Outlines")));
+        CosObj countObj = dictGet(outlines, "Count");
+        const int count = CosObjGetType(countObj) == CosInteger ? CosIntegerValue(countObj) : 0;
+        CosObj last = dictGet(outlines, "Last");
+        PageHolder page(doc_, n);
+        CosObj item = CosNewDict(cos, true, 6);
+        const std::string text = textStringOf(title);
+        pdfDictPut(item, "Title",
+                   CosNewString(cos, false, text.data(), static_cast<ASTArraySize>(text.size())));
+        pdfDictPut(item, "Parent", outlines);
+        if (color)
+            pdfDictPut(item, "C", pdfNewNumberArray(cos, 3, color, CosStorage::Direct));
+        CosObj dest = CosNewArray(cos, false, 2);
+        CosArrayPut(dest, 0, page.obj());
+        CosArrayPut(dest, 1, CosNewName(cos, false, atom("Fit")));
+        CosObj action = CosNewDict(cos, false, 2);
+        pdfDictPut(action, "D", dest);
+        pdfDictPut(action, "S", CosNewName(cos, false, atom("GoTo")));
+        pdfDictPut(item, "A", action);
+        pdfDictPut(outlines, "Last", item);
+        pdfDictPut(outlines, "Count", CosNewInteger(cos, false, count + 1));
+        if (CosObjGetType(last) == CosDict) {
+            pdfDictPut(item, "Prev", last);
+            pdfDictPut(last, "Next", item);
+        } else {
+            pdfDictPut(outlines, "First", item);
+        }
+    });
 }
 
 int PDFTool::flattenAnnots(int32_t n, AnnotKinds kinds) {

@@ -122,16 +122,12 @@ bool PDFTool::addNote(int32_t n, const char* name, const char* title, const char
                       int length, const double color[3], const double rect[4]) {
     if (!doc_)
         return false;
-    DURING
-    PageHolder page(doc_, n);
-    pdfAddNoteAnnot(page.get(), 0, name, title, title ? static_cast<int>(std::strlen(title)) : 0,
-                    contents, length, rect, 0, nullptr, nullptr, color, 1, NoteBorder::Solid,
-                    NotePrint::Off);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame([&] {
+        PageHolder page(doc_, n);
+        pdfAddNoteAnnot(page.get(), 0, name, title,
+                        title ? static_cast<int>(std::strlen(title)) : 0, contents, length, rect, 0,
+                        nullptr, nullptr, color, 1, NoteBorder::Solid, NotePrint::Off);
+    });
 }
 
 bool PDFTool::addNoteBesideCropBox(int32_t n, const char* name, const char* title,
@@ -161,80 +157,76 @@ bool PDFTool::removeAnnots(int32_t n, const char* prefix) {
         return false;
     const std::string p = prefix ? prefix : "";
     bool removed = false;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj pageObj = page.obj();
-    CosObj annots = dictGet(pageObj, "Annots");
-    std::vector<CosObj> gone;
-    if (CosObjGetType(annots) == CosArray) {
-        if (p.empty()) {
-            for (int i = 0; i < CosArrayLength(annots); ++i)
-                gone.push_back(CosArrayGet(annots, i));
-            pdfDictRemove(pageObj, "Annots");
-            removed = true;
-        } else {
-            for (int i = PDPageGetNumAnnots(page.get()) - 1; i >= 0; --i) {
-                CosObj annot = PDPageGetAnnot(page.get(), i);
-                if (CosObjGetType(annot) != CosDict)
-                    continue;
-                const std::string name = annotName(annot);
-                const bool match = (name.size() >= p.size() && name.compare(0, p.size(), p) == 0) ||
-                                   (p == "*" && name.compare(0, 4, "KRVS") != 0);
-                if (match) {
-                    gone.push_back(annot);
-                    PDPageRemoveAnnot(page.get(), i);
-                    removed = true;
-                }
-            }
-            CosObj left = dictGet(pageObj, "Annots");
-            if (CosObjGetType(left) == CosArray && CosArrayLength(left) == 0)
+    return hostFrame(false, [&] {
+        PageHolder page(doc_, n);
+        CosObj pageObj = page.obj();
+        CosObj annots = dictGet(pageObj, "Annots");
+        std::vector<CosObj> gone;
+        if (CosObjGetType(annots) == CosArray) {
+            if (p.empty()) {
+                for (int i = 0; i < CosArrayLength(annots); ++i)
+                    gone.push_back(CosArrayGet(annots, i));
                 pdfDictRemove(pageObj, "Annots");
-        }
-    }
-    if (p.empty() || p == "*") {
-        if (dictKnown(pageObj, "AA"))
-            pdfDictRemove(pageObj, "AA");
-        // The form keeps the fields of other pages: only those whose widgets went leave it.
-        CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
-        CosObj fields = dictGet(dictGet(root, "AcroForm"), "Fields");
-        if (CosObjGetType(fields) == CosArray) {
-            for (CosObj annot : gone) {
-                if (CosObjGetType(annot) != CosDict)
-                    continue;
-                pdfArrayRemoveAll(fields, annot);
-                CosObj parent = dictGet(annot, "Parent");
-                CosObj kids = dictGet(parent, "Kids");
-                if (CosObjGetType(kids) == CosArray) {
-                    pdfArrayRemoveAll(kids, annot);
-                    if (CosArrayLength(kids) == 0)
-                        pdfArrayRemoveAll(fields, parent);
+                removed = true;
+            } else {
+                for (int i = PDPageGetNumAnnots(page.get()) - 1; i >= 0; --i) {
+                    CosObj annot = PDPageGetAnnot(page.get(), i);
+                    if (CosObjGetType(annot) != CosDict)
+                        continue;
+                    const std::string name = annotName(annot);
+                    const bool match =
+                        (name.size() >= p.size() && name.compare(0, p.size(), p) == 0) ||
+                        (p == "*" && name.compare(0, 4, "KRVS") != 0);
+                    if (match) {
+                        gone.push_back(annot);
+                        PDPageRemoveAnnot(page.get(), i);
+                        removed = true;
+                    }
                 }
+                CosObj left = dictGet(pageObj, "Annots");
+                if (CosObjGetType(left) == CosArray && CosArrayLength(left) == 0)
+                    pdfDictRemove(pageObj, "Annots");
             }
-            if (CosArrayLength(fields) == 0)
-                pdfDictRemove(root, "AcroForm");
-        } else if (dictKnown(root, "AcroForm")) {
-            pdfDictRemove(root, "AcroForm");
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return removed || p.empty();
+        if (p.empty() || p == "*") {
+            if (dictKnown(pageObj, "AA"))
+                pdfDictRemove(pageObj, "AA");
+            // The form keeps the fields of other pages: only those whose widgets went leave it.
+            CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
+            CosObj fields = dictGet(dictGet(root, "AcroForm"), "Fields");
+            if (CosObjGetType(fields) == CosArray) {
+                for (CosObj annot : gone) {
+                    if (CosObjGetType(annot) != CosDict)
+                        continue;
+                    pdfArrayRemoveAll(fields, annot);
+                    CosObj parent = dictGet(annot, "Parent");
+                    CosObj kids = dictGet(parent, "Kids");
+                    if (CosObjGetType(kids) == CosArray) {
+                        pdfArrayRemoveAll(kids, annot);
+                        if (CosArrayLength(kids) == 0)
+                            pdfArrayRemoveAll(fields, parent);
+                    }
+                }
+                if (CosArrayLength(fields) == 0)
+                    pdfDictRemove(root, "AcroForm");
+            } else if (dictKnown(root, "AcroForm")) {
+                pdfDictRemove(root, "AcroForm");
+            }
+        }
+        return removed || p.empty();
+    });
 }
 
 bool PDFTool::hasSavedTrapContents(int32_t n) {
     if (!doc_)
         return false;
     bool has = false;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj tools = dictGet(page.obj(), "KRVS_Tools");
-    has = CosObjGetType(dictGet(tools, "TrapInfo")) == CosDict &&
-          CosObjGetType(dictGet(tools, "SaveContents")) != CosNull;
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    hostFrame([&] {
+        PageHolder page(doc_, n);
+        CosObj tools = dictGet(page.obj(), "KRVS_Tools");
+        has = CosObjGetType(dictGet(tools, "TrapInfo")) == CosDict &&
+              CosObjGetType(dictGet(tools, "SaveContents")) != CosNull;
+    });
     return has;
 }
 
@@ -398,43 +390,37 @@ bool PDFTool::getOutputIntentInfo(bool* hasProfile, std::string* identifier, std
         *hasProfile = false;
     if (!doc_)
         return false;
-    bool exists = false;
-    DURING
-    CosObj intent = getGTSOutputIntent(PDDocGetCosDoc(doc_));
-    exists = CosObjGetType(intent) == CosDict;
-    if (exists) {
-        if (hasProfile)
-            *hasProfile = CosObjGetType(dictGet(intent, "DestOutputProfile")) == CosStream;
-        auto take = [&](std::string* out, const char* key) {
-            if (out)
-                *out = textOf(dictGet(intent, key)).substr(0, 255);
-        };
-        take(identifier, "OutputConditionIdentifier");
-        take(condition, "OutputCondition");
-        take(info, "Info");
-        take(description, "DescrTag");
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return exists;
+    return hostFrame(false, [&] {
+        bool exists = false;
+        CosObj intent = getGTSOutputIntent(PDDocGetCosDoc(doc_));
+        exists = CosObjGetType(intent) == CosDict;
+        if (exists) {
+            if (hasProfile)
+                *hasProfile = CosObjGetType(dictGet(intent, "DestOutputProfile")) == CosStream;
+            auto take = [&](std::string* out, const char* key) {
+                if (out)
+                    *out = textOf(dictGet(intent, key)).substr(0, 255);
+            };
+            take(identifier, "OutputConditionIdentifier");
+            take(condition, "OutputCondition");
+            take(info, "Info");
+            take(description, "DescrTag");
+        }
+        return exists;
+    });
 }
 
 bool PDFTool::removeOutputIntents() {
     if (!doc_)
         return false;
-    bool was = false;
-    DURING
-    CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
-    was = dictKnown(root, "OutputIntents");
-    if (was)
-        pdfDictRemove(root, "OutputIntents");
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return was;
+    return hostFrame(false, [&] {
+        bool was = false;
+        CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
+        was = dictKnown(root, "OutputIntents");
+        if (was)
+            pdfDictRemove(root, "OutputIntents");
+        return was;
+    });
 }
 
 bool PDFTool::removePDFXVersion() {
@@ -443,35 +429,31 @@ bool PDFTool::removePDFXVersion() {
     char probe[8];
     if (PDDocGetInfo(doc_, "GTS_PDFXVersion", probe, sizeof probe) <= 0)
         return false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    pdfDictRemove(CosDocGetInfoDict(cos), "GTS_PDFXVersion");
-    // Only the PDF/X identification leaves the XMP: the rest of the metadata stays.
-    CosObj root = CosDocGetRoot(cos);
-    CosObj metadata = dictGet(root, "Metadata");
-    if (CosObjGetType(metadata) == CosStream) {
-        std::vector<char> data;
-        if (pdfReadStreamData(metadata, data, 16u << 20)) {
-            std::string xmp(data.begin(), data.end());
-            static const std::regex attribute(
-                R"re(\s+pdfx(id)?:GTS_PDFX(Version|Conformance)\s*=\s*("[^"]*"|'[^']*'))re");
-            static const std::regex element(
-                R"re(<pdfx(id)?:GTS_PDFX(Version|Conformance)>[^<]*</pdfx(id)?:GTS_PDFX(Version|Conformance)>)re");
-            const std::string cleaned =
-                std::regex_replace(std::regex_replace(xmp, attribute, ""), element, "");
-            if (cleaned != xmp) {
-                CosObj attrs = CosNewDict(cos, false, 2);
-                pdfDictPut(attrs, "Type", CosNewName(cos, false, atom("Metadata")));
-                pdfDictPut(attrs, "Subtype", CosNewName(cos, false, atom("XML")));
-                pdfDictPut(root, "Metadata", pdfNewTextStreamWith(cos, cleaned, attrs));
+    return hostFrame([&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        pdfDictRemove(CosDocGetInfoDict(cos), "GTS_PDFXVersion");
+        // Only the PDF/X identification leaves the XMP: the rest of the metadata stays.
+        CosObj root = CosDocGetRoot(cos);
+        CosObj metadata = dictGet(root, "Metadata");
+        if (CosObjGetType(metadata) == CosStream) {
+            std::vector<char> data;
+            if (pdfReadStreamData(metadata, data, 16u << 20)) {
+                std::string xmp(data.begin(), data.end());
+                static const std::regex attribute(
+                    R"re(\s+pdfx(id)?:GTS_PDFX(Version|Conformance)\s*=\s*("[^"]*"|'[^']*'))re");
+                static const std::regex element(
+                    R"re(<pdfx(id)?:GTS_PDFX(Version|Conformance)>[^<]*</pdfx(id)?:GTS_PDFX(Version|Conformance)>)re");
+                const std::string cleaned =
+                    std::regex_replace(std::regex_replace(xmp, attribute, ""), element, "");
+                if (cleaned != xmp) {
+                    CosObj attrs = CosNewDict(cos, false, 2);
+                    pdfDictPut(attrs, "Type", CosNewName(cos, false, atom("Metadata")));
+                    pdfDictPut(attrs, "Subtype", CosNewName(cos, false, atom("XML")));
+                    pdfDictPut(root, "Metadata", pdfNewTextStreamWith(cos, cleaned, attrs));
+                }
             }
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    });
 }
 
 bool PDFTool::writeOutputIntentProfile(const FilePath& path) {
@@ -596,12 +578,10 @@ bool PDFTool::exportOutputIntentProfile(bool* found, char* description, const ch
                 char desc[257] = {};
                 if (readICCProfileDesc(file.c_str(), nullptr, 0, desc, nullptr) && desc[0]) {
                     text = desc;
-                    DURING
-                    CosDoc cos = PDDocGetCosDoc(doc_);
-                    pdfDictPut(getGTSOutputIntent(cos), "DescrTag", textString(cos, text));
-                    HANDLER
-                    reportPDFLibError(ERRORCODE);
-                    END_HANDLER
+                    hostFrame([&] {
+                        CosDoc cos = PDDocGetCosDoc(doc_);
+                        pdfDictPut(getGTSOutputIntent(cos), "DescrTag", textString(cos, text));
+                    });
                 }
             }
             if (made)
@@ -722,31 +702,27 @@ bool PDFTool::storePrivateOutputIntent(const char* profilePath) {
         addMessage(kInfoError, 56, profilePath);
         return false;
     }
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    CosObj root = CosDocGetRoot(cos);
-    if (CosObjGetType(root) == CosDict) {
-        CosObj info =
-            pdfDictGetOrNewDict(cos, root, atom("PieceInfo"), {.indirect = true, .sizeHint = 2});
-        CosObj tools = pdfToolsRecordMade(cos, info, {.indirect = true, .sizeHint = 2});
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        std::string stamp;
-        appendFormat(stamp, "D:%04d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                     local.tm_mday, local.tm_hour, local.tm_min);
-        pdfDictPut(tools, "LastModified", textString(cos, stamp));
-        CosObj attrs = CosNewDict(cos, false, 2);
-        pdfDictPut(attrs, "Filter", CosNewName(cos, false, atom("FlateDecode")));
-        char desc[257] = {};
-        if (readICCProfileDesc(profilePath, nullptr, 0, desc, nullptr) && desc[0])
-            pdfDictPut(attrs, "DescrTag", textString(cos, desc));
-        pdfDictPut(tools, "OutputIntents",
-                   pdfNewStreamFromBytes(cos, data.get(), length, StreamBytes::Decoded, attrs));
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame([&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        CosObj root = CosDocGetRoot(cos);
+        if (CosObjGetType(root) == CosDict) {
+            CosObj info = pdfDictGetOrNewDict(cos, root, atom("PieceInfo"),
+                                              {.indirect = true, .sizeHint = 2});
+            CosObj tools = pdfToolsRecordMade(cos, info, {.indirect = true, .sizeHint = 2});
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&now, &local);
+            std::string stamp;
+            appendFormat(stamp, "D:%04d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+                         local.tm_mday, local.tm_hour, local.tm_min);
+            pdfDictPut(tools, "LastModified", textString(cos, stamp));
+            CosObj attrs = CosNewDict(cos, false, 2);
+            pdfDictPut(attrs, "Filter", CosNewName(cos, false, atom("FlateDecode")));
+            char desc[257] = {};
+            if (readICCProfileDesc(profilePath, nullptr, 0, desc, nullptr) && desc[0])
+                pdfDictPut(attrs, "DescrTag", textString(cos, desc));
+            pdfDictPut(tools, "OutputIntents",
+                       pdfNewStreamFromBytes(cos, data.get(), length, StreamBytes::Decoded, attrs));
+        }
+    });
 }

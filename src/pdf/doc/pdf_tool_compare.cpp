@@ -30,18 +30,14 @@ bool isRGBView(const PDFViewImage* image) {
 std::unique_ptr<PDFViewImage> PDFTool::loadViewImage(int32_t n) {
     if (!doc_)
         return nullptr;
-    std::unique_ptr<PDFViewImage> image;
-    DURING
-    PageHolder page(doc_, n);
-    bool ok = false;
-    image = std::make_unique<PDFViewImage>(page.obj(), &ok, true);
-    if (!ok)
-        image.reset();
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return nullptr;
-    END_HANDLER
-    return image;
+    return hostFrame(nullptr, [&] {
+        PageHolder page(doc_, n);
+        bool ok = false;
+        auto image = std::make_unique<PDFViewImage>(page.obj(), &ok, true);
+        if (!ok)
+            image.reset();
+        return image;
+    });
 }
 
 const uint8_t* PDFTool::getViewImageData(const PDFViewImage& image) {

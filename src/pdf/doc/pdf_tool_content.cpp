@@ -362,27 +362,23 @@ bool PDFTool::fillPageBackground(int32_t page, int model, const double* values, 
         appendFormat(text, "%.2lf g\n", values[0]);
     appendFormat(text, "%.2lf %.2lf %.2lf %.2lf re f\n", box[0], box[1], box[2] - box[0],
                  box[3] - box[1]);
-    DURING
-    const bool neededSave = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder holder(doc_, page);
-    CosObj pageObj = holder.obj();
-    CosObj old = dictGet(pageObj, "Contents");
-    CosObj stream = pdfNewTextStream(cos, text, StreamPacking::Plain);
-    CosObj array = pdfContentsAfter(cos, stream, old, 9);
-    if (CosObjGetType(array) != CosArray) {
-        array = CosNewArray(cos, false, 10);
-        CosArrayPut(array, 0, stream);
-    }
-    pdfDictPut(pageObj, "Contents", array);
-    PDPageNotifyContentsDidChangeEx(holder.get(), redraw);
-    if (!redraw && !neededSave)
-        PDDocClearFlags(doc_, PDDocNeedsSave);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame([&] {
+        const bool neededSave = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder holder(doc_, page);
+        CosObj pageObj = holder.obj();
+        CosObj old = dictGet(pageObj, "Contents");
+        CosObj stream = pdfNewTextStream(cos, text, StreamPacking::Plain);
+        CosObj array = pdfContentsAfter(cos, stream, old, 9);
+        if (CosObjGetType(array) != CosArray) {
+            array = CosNewArray(cos, false, 10);
+            CosArrayPut(array, 0, stream);
+        }
+        pdfDictPut(pageObj, "Contents", array);
+        PDPageNotifyContentsDidChangeEx(holder.get(), redraw);
+        if (!redraw && !neededSave)
+            PDDocClearFlags(doc_, PDDocNeedsSave);
+    });
 }
 
 bool PDFTool::encloseContents(int32_t page) {

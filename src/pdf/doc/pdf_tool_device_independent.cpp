@@ -77,16 +77,15 @@ bool PDFTool::usesDeviceIndependentColors(int32_t first, int32_t last) {
     if (!doc_)
         return false;
     bool found = false;
-    DURING
-    const int32_t pages = PDDocGetNumPages(doc_);
-    for (int32_t n = first < 0 ? 0 : first; n <= last && n < pages && !found; ++n) {
-        PageHolder page(doc_, n);
-        std::set<std::pair<int, int>> seen;
-        found = resourcesUseDeviceIndependentColour(PDPageGetCosResources(page.get()), seen, 0);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    found = false;
-    END_HANDLER
+    if (!hostFrame([&] {
+            const int32_t pages = PDDocGetNumPages(doc_);
+            for (int32_t n = first < 0 ? 0 : first; n <= last && n < pages && !found; ++n) {
+                PageHolder page(doc_, n);
+                std::set<std::pair<int, int>> seen;
+                found =
+                    resourcesUseDeviceIndependentColour(PDPageGetCosResources(page.get()), seen, 0);
+            }
+        }))
+        found = false;
     return found;
 }

@@ -194,30 +194,27 @@ bool PDFTool::setPageBox(int32_t n, const char* box, const double rect[4]) {
 bool PDFTool::removePageKey(int32_t n, const char* key) {
     if (!doc_ || std::strcmp(key, "MediaBox") == 0)
         return false;
-    bool had = false;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj pageObj = page.obj();
-    const ASAtom k = atom(key);
-    bool inherited = false;
-    CosObj node = dictGet(pageObj, "Parent");
-    CosObj root = node;
-    for (int depth = 0; CosObjGetType(node) == CosDict && depth < 1000; ++depth) {
-        if (CosDictKnown(node, k))
-            inherited = true;
-        root = node;
-        node = dictGet(node, "Parent");
-    }
-    if (inherited)
-        pdfPushInheritedKey(PDDocGetCosDoc(doc_), root, k, CosNewNull());
-    had = CosDictKnown(pageObj, k);
-    if (had)
-        CosDictRemove(pageObj, k);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return had;
+    return hostFrame(false, [&] {
+        bool had = false;
+        PageHolder page(doc_, n);
+        CosObj pageObj = page.obj();
+        const ASAtom k = atom(key);
+        bool inherited = false;
+        CosObj node = dictGet(pageObj, "Parent");
+        CosObj root = node;
+        for (int depth = 0; CosObjGetType(node) == CosDict && depth < 1000; ++depth) {
+            if (CosDictKnown(node, k))
+                inherited = true;
+            root = node;
+            node = dictGet(node, "Parent");
+        }
+        if (inherited)
+            pdfPushInheritedKey(PDDocGetCosDoc(doc_), root, k, CosNewNull());
+        had = CosDictKnown(pageObj, k);
+        if (had)
+            CosDictRemove(pageObj, k);
+        return had;
+    });
 }
 
 bool PDFTool::removeRedundantBoxes(int32_t n) {
@@ -243,17 +240,14 @@ bool PDFTool::removeRedundantBoxes(int32_t n) {
 int32_t PDFTool::rotateEntry(int32_t n) {
     if (!doc_)
         return 0;
-    int32_t r = 0;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj v = pdfGetInheritedKey(page.obj(), atom("Rotate"));
-    if (CosObjGetType(v) == CosInteger)
-        r = CosIntegerValue(v);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return 0;
-    END_HANDLER
-    return r;
+    return hostFrame(0, [&] {
+        int32_t r = 0;
+        PageHolder page(doc_, n);
+        CosObj v = pdfGetInheritedKey(page.obj(), atom("Rotate"));
+        if (CosObjGetType(v) == CosInteger)
+            r = CosIntegerValue(v);
+        return r;
+    });
 }
 
 int32_t PDFTool::getPageRotate(int32_t n) {
@@ -287,41 +281,37 @@ bool PDFTool::applyPageRotation(int32_t n, int32_t* former) {
     PageTurnMatrix(r, media, m);
     if (!transformPage(n, m))
         return false;
-    DURING
-    PageHolder page(doc_, n);
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    // The page's view images picture its content: they turn with it.
-    CosObj tools = dictGet(page.obj(), "KRVS_Tools");
-    if (CosObjGetType(tools) == CosDict)
-        for (const char* key : {"ViewThumb", "ViewImage"}) {
-            CosObj stream = dictGet(tools, key);
-            bool read = false;
-            if (CosObjGetType(stream) != CosStream)
-                continue;
-            PDFViewImage view(stream, &read);
-            if (!read)
-                continue;
-            view.rotate(r);
-            CosObj turned = view.write(cos);
-            if (CosObjGetType(turned) == CosStream)
-                CosDictPutKeyString(tools, key, turned);
-        }
-    CosObj annots = dictGet(page.obj(), "Annots");
-    if (CosObjGetType(annots) == CosArray)
-        for (int i = 0; i < CosArrayLength(annots); ++i) {
-            CosObj mk = dictGet(CosArrayGet(annots, i), "MK");
-            if (CosObjGetType(mk) != CosDict)
-                continue;
-            int rotation = pdfGetInt(dictGet(mk, "R")) - r;
-            if (rotation < 0)
-                rotation += 360;
-            pdfDictPut(mk, "R", CosNewInteger(cos, false, rotation));
-        }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame([&] {
+        PageHolder page(doc_, n);
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        // The page's view images picture its content: they turn with it.
+        CosObj tools = dictGet(page.obj(), "KRVS_Tools");
+        if (CosObjGetType(tools) == CosDict)
+            for (const char* key : {"ViewThumb", "ViewImage"}) {
+                CosObj stream = dictGet(tools, key);
+                bool read = false;
+                if (CosObjGetType(stream) != CosStream)
+                    continue;
+                PDFViewImage view(stream, &read);
+                if (!read)
+                    continue;
+                view.rotate(r);
+                CosObj turned = view.write(cos);
+                if (CosObjGetType(turned) == CosStream)
+                    CosDictPutKeyString(tools, key, turned);
+            }
+        CosObj annots = dictGet(page.obj(), "Annots");
+        if (CosObjGetType(annots) == CosArray)
+            for (int i = 0; i < CosArrayLength(annots); ++i) {
+                CosObj mk = dictGet(CosArrayGet(annots, i), "MK");
+                if (CosObjGetType(mk) != CosDict)
+                    continue;
+                int rotation = pdfGetInt(dictGet(mk, "R")) - r;
+                if (rotation < 0)
+                    rotation += 360;
+                pdfDictPut(mk, "R", CosNewInteger(cos, false, rotation));
+            }
+    });
 }
 
 bool PDFTool::applyUserUnit(int32_t n) {
@@ -329,18 +319,16 @@ bool PDFTool::applyUserUnit(int32_t n) {
         return false;
     double u = 0;
     bool had = false;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj v = dictGet(page.obj(), "UserUnit");
-    if (CosObjGetType(v) != CosNull) {
-        had = true;
-        u = pdfGetNumber(v);
-        pdfDictRemove(page.obj(), "UserUnit");
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
+    if (!hostFrame([&] {
+            PageHolder page(doc_, n);
+            CosObj v = dictGet(page.obj(), "UserUnit");
+            if (CosObjGetType(v) != CosNull) {
+                had = true;
+                u = pdfGetNumber(v);
+                pdfDictRemove(page.obj(), "UserUnit");
+            }
+        }))
+        return false;
     if (!had || u <= 0.01 || (u >= 0.999 && u <= 1.001))
         return false;
     return scalePage(n, &u, &u);
@@ -504,13 +492,12 @@ bool PDFTool::getPageBBoxEx(int32_t n, double rect[4], double rect2[4], const ch
         walker.setColorants(atoms.data(), static_cast<int>(atoms.size()));
     }
     bool ok = false;
-    DURING
-    PageHolder page(doc_, n);
-    ok = walker.setPage(page.get()) && walker.parseContents(dictGet(page.obj(), "Contents"));
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
+    if (!hostFrame([&] {
+            PageHolder page(doc_, n);
+            ok =
+                walker.setPage(page.get()) && walker.parseContents(dictGet(page.obj(), "Contents"));
+        }))
+        return false;
     // Fixed rectangles: left, top, right, bottom.
     auto take = [](const ASFixed* box, double out[4]) {
         const double x0 = box[0] / 65536.0, y1 = box[1] / 65536.0;

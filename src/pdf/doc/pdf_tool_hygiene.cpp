@@ -81,31 +81,28 @@ bool PDFTool::addResetExtGState(int32_t n) {
     if (!doc_)
         return false;
     NeedsSaveKept kept(doc_);
-    bool added = false;
-    DURING
-    PageHolder page(doc_, n);
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PDFExtGSObjSet states(20);
-    states.readCategory(PDPageGetCosResources(page.get()));
-    bool overprinting = false;
-    for (int i = 0; i < states.count() && !overprinting; ++i) {
-        CosObj gs = states.at(i)->object();
-        overprinting = isTrue(dictGet(gs, "OP")) || isTrue(dictGet(gs, "op"));
-    }
-    if (!overprinting) {
-        CosObj gs = makeDefaultExtGState(cos, Overprint::On);
-        CosObj res = pdfPageResources(cos, page.obj());
-        CosObj dict = pdfDictGetOrNewDict(cos, res, atom("ExtGState"), {.sizeHint = 1});
-        int counter = 1;
-        CosDictPut(dict, pdfUniqueKey(dict, "ho", counter), gs);
-        PDPageNotifyContentsDidChangeEx(page.get(), false);
-        added = true;
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return added;
+    return hostFrame(false, [&] {
+        bool added = false;
+        PageHolder page(doc_, n);
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PDFExtGSObjSet states(20);
+        states.readCategory(PDPageGetCosResources(page.get()));
+        bool overprinting = false;
+        for (int i = 0; i < states.count() && !overprinting; ++i) {
+            CosObj gs = states.at(i)->object();
+            overprinting = isTrue(dictGet(gs, "OP")) || isTrue(dictGet(gs, "op"));
+        }
+        if (!overprinting) {
+            CosObj gs = makeDefaultExtGState(cos, Overprint::On);
+            CosObj res = pdfPageResources(cos, page.obj());
+            CosObj dict = pdfDictGetOrNewDict(cos, res, atom("ExtGState"), {.sizeHint = 1});
+            int counter = 1;
+            CosDictPut(dict, pdfUniqueKey(dict, "ho", counter), gs);
+            PDPageNotifyContentsDidChangeEx(page.get(), false);
+            added = true;
+        }
+        return added;
+    });
 }
 
 bool PDFTool::removePageGroup(int32_t n) {
@@ -209,41 +206,37 @@ int PDFTool::removePostScriptXObjects(int32_t first, int32_t last) {
     if (!doc_)
         return 0;
     int replaced = 0;
-    DURING
-    std::unique_ptr<PDFXObject> empty;
-    forEachPostScriptXObject(doc_, first, last, [&](PDFXObject* x) {
-        if (!empty)
-            empty = std::make_unique<PDFXObject>(PDDocGetCosDoc(doc_));
-        x->replaceInParents(empty->object());
-        ++replaced;
+    hostFrame([&] {
+        std::unique_ptr<PDFXObject> empty;
+        forEachPostScriptXObject(doc_, first, last, [&](PDFXObject* x) {
+            if (!empty)
+                empty = std::make_unique<PDFXObject>(PDDocGetCosDoc(doc_));
+            x->replaceInParents(empty->object());
+            ++replaced;
+        });
     });
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
     return replaced;
 }
 
 bool PDFTool::removeMarks(int32_t n) {
     if (!doc_)
         return false;
-    DURING
-    PageHolder page(doc_, n);
-    PDFXObjSet xs(20);
-    xs.readCategory(PDPageGetCosResources(page.get()));
-    if (xs.count() > 0) {
-        PDFXObject empty(PDDocGetCosDoc(doc_));
-        for (int i = 0; i < xs.count(); ++i) {
-            PDFXObject* x = xs.xobject(i);
-            if (!pdfIsDictOrStream(x->object()))
-                continue;
-            ASBool inspection = false;
-            if (x->getMarkType(&inspection) != 0 && !inspection)
-                x->replaceInParents(empty.object());
+    hostFrame([&] {
+        PageHolder page(doc_, n);
+        PDFXObjSet xs(20);
+        xs.readCategory(PDPageGetCosResources(page.get()));
+        if (xs.count() > 0) {
+            PDFXObject empty(PDDocGetCosDoc(doc_));
+            for (int i = 0; i < xs.count(); ++i) {
+                PDFXObject* x = xs.xobject(i);
+                if (!pdfIsDictOrStream(x->object()))
+                    continue;
+                ASBool inspection = false;
+                if (x->getMarkType(&inspection) != 0 && !inspection)
+                    x->replaceInParents(empty.object());
+            }
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    });
     return !hasErrors();
 }
 
@@ -252,24 +245,22 @@ bool PDFTool::restoreResources(int32_t n, std::unique_ptr<PDFObjSet> set) {
         return false;
     NeedsSaveKept kept(doc_);
     bool any = false;
-    DURING
-    for (int i = 0; i < set->count(); ++i) {
-        PDFResObj* obj = set->at(i);
-        if (obj->parents().empty())
-            continue;
-        CosObj current = CosDictGet(obj->parents().front(), obj->name());
-        if (CosObjEqual(current, obj->object()))
-            continue;
-        obj->replaceInParents(obj->object());
-        any = true;
-    }
-    if (any) {
-        PageHolder page(doc_, n);
-        PDPageNotifyContentsDidChangeEx(page.get(), false);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    hostFrame([&] {
+        for (int i = 0; i < set->count(); ++i) {
+            PDFResObj* obj = set->at(i);
+            if (obj->parents().empty())
+                continue;
+            CosObj current = CosDictGet(obj->parents().front(), obj->name());
+            if (CosObjEqual(current, obj->object()))
+                continue;
+            obj->replaceInParents(obj->object());
+            any = true;
+        }
+        if (any) {
+            PageHolder page(doc_, n);
+            PDPageNotifyContentsDidChangeEx(page.get(), false);
+        }
+    });
     return any;
 }
 

@@ -352,13 +352,12 @@ PDFTool::PlacedTraps PDFTool::placedFormsTrapped(int32_t sheet) {
     if (!doc_)
         return PlacedTraps::NoForms;
     std::vector<ImposedItem> items;
-    DURING
-    PageHolder page(doc_, sheet);
-    addSheetItems(page.obj(), dictGet(PDPageGetCosResources(page.get()), "XObject"), sheet, items);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return PlacedTraps::NoForms;
-    END_HANDLER
+    if (!hostFrame([&] {
+            PageHolder page(doc_, sheet);
+            addSheetItems(page.obj(), dictGet(PDPageGetCosResources(page.get()), "XObject"), sheet,
+                          items);
+        }))
+        return PlacedTraps::NoForms;
     size_t trapped = 0;
     for (const ImposedItem& item : items) {
         // The record a trapped page keeps, as the form made from it holds it.
@@ -379,23 +378,21 @@ bool PDFTool::dropSheetPages(int32_t first, int32_t count) {
         return true;
     bool ok = true;
     NeedsSaveKept kept(doc_);
-    DURING
-    const int32_t pages = PDDocGetNumPages(doc_);
-    ok = first >= 0 && first + count == pages;
-    if (ok) {
-        if (sepSets_)
-            for (int32_t n = first; n < pages; ++n)
-                sepSets_->pageLeft(PageHolder(doc_, n).obj());
-        PDDocDeletePages(doc_, first, pages - 1);
-        // The run's record of the pages follows: told nothing, it would read every page again
-        // at its next question, once for each sheet.
-        if (pageReach_)
-            pageReach_->pagesDeleted(doc_, first, pages - 1);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    ok = false;
-    END_HANDLER
+    if (!hostFrame([&] {
+            const int32_t pages = PDDocGetNumPages(doc_);
+            ok = first >= 0 && first + count == pages;
+            if (ok) {
+                if (sepSets_)
+                    for (int32_t n = first; n < pages; ++n)
+                        sepSets_->pageLeft(PageHolder(doc_, n).obj());
+                PDDocDeletePages(doc_, first, pages - 1);
+                // The run's record of the pages follows: told nothing, it would read every page
+                // again at its next question, once for each sheet.
+                if (pageReach_)
+                    pageReach_->pagesDeleted(doc_, first, pages - 1);
+            }
+        }))
+        ok = false;
     return ok;
 }
 
@@ -539,29 +536,25 @@ bool PDFTool::replaceImposedPages(int32_t sheetCount, const CosObj* sheetDicts, 
 bool PDFTool::copyPagePieceInfo(int32_t n, PDFTool& source, int32_t m, ImpositionInfo imposition) {
     if (!doc_ || !source.doc_)
         return false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder from(source.doc_, m);
-    CosObj piece = dictGet(from.obj(), "PieceInfo");
-    if (CosObjGetType(piece) == CosDict) {
-        PageHolder page(doc_, n);
-        CosObj own = dictGet(page.obj(), "PieceInfo");
-        if (CosObjGetType(own) == CosDict) {
-            pdfMergeDict(cos, own, piece, ASAtomNull, ExistingKeys::Kept);
-        } else {
-            own = pdfCopyObject(cos, piece);
-            pdfDictPut(page.obj(), "PieceInfo", own);
+    return hostFrame([&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder from(source.doc_, m);
+        CosObj piece = dictGet(from.obj(), "PieceInfo");
+        if (CosObjGetType(piece) == CosDict) {
+            PageHolder page(doc_, n);
+            CosObj own = dictGet(page.obj(), "PieceInfo");
+            if (CosObjGetType(own) == CosDict) {
+                pdfMergeDict(cos, own, piece, ASAtomNull, ExistingKeys::Kept);
+            } else {
+                own = pdfCopyObject(cos, piece);
+                pdfDictPut(page.obj(), "PieceInfo", own);
+            }
+            if (imposition == ImpositionInfo::Dropped) {
+                pdfDictRemove(own, "KRVS_Vendra");
+                pdfDictRemove(own, "KRVS_COLORANT");
+            }
         }
-        if (imposition == ImpositionInfo::Dropped) {
-            pdfDictRemove(own, "KRVS_Vendra");
-            pdfDictRemove(own, "KRVS_COLORANT");
-        }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    });
 }
 
 bool PDFTool::splitSheetCIP3(int32_t p, SheetSide side) {

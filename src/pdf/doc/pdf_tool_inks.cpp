@@ -109,19 +109,18 @@ bool PDFTool::fillColorTable(SColTable* table, int32_t first, int32_t last, InkO
     bool ok = true;
     try {
         for (int32_t p = first; p <= last && ok; ++p) {
-            DURING
-            PageHolder page(doc_, p);
-            PDFCSpaceSet spaces(20);
-            if (!spaces.readPage(page.get(), {.recordUse = true})) {
+            if (!hostFrame([&] {
+                    PageHolder page(doc_, p);
+                    PDFCSpaceSet spaces(20);
+                    if (!spaces.readPage(page.get(), {.recordUse = true})) {
+                        ok = false;
+                    } else {
+                        table->addColorSpaces(spaces,
+                                              {.processOutput = output == InkOutput::Process});
+                        spaces.clear();
+                    }
+                }))
                 ok = false;
-            } else {
-                table->addColorSpaces(spaces, {.processOutput = output == InkOutput::Process});
-                spaces.clear();
-            }
-            HANDLER
-            reportPDFLibError(ERRORCODE);
-            ok = false;
-            END_HANDLER
             if (ok && isSeparatedPage(p)) {
                 char name[128];
                 double cmyk[4] = {0, 0, 0, 0};
@@ -234,22 +233,19 @@ bool PDFTool::getPageProcessInks(int32_t n, bool inks[4]) {
         inks[j] = false;
     if (!doc_)
         return false;
-    bool ok = false;
-    DURING
-    PageHolder page(doc_, n);
-    CMYKParse walker(nullptr, 0, false);
-    walker.press = press_;
-    ok = walker.setPage(page.get()) && walker.parseContents(dictGet(page.obj(), "Contents"));
-    reportWalkerError(ok, walker);
-    inks[0] = walker.usesCyan;
-    inks[1] = walker.usesMagenta;
-    inks[2] = walker.usesYellow;
-    inks[3] = walker.usesBlack;
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return ok;
+    return hostFrame(false, [&] {
+        bool ok = false;
+        PageHolder page(doc_, n);
+        CMYKParse walker(nullptr, 0, false);
+        walker.press = press_;
+        ok = walker.setPage(page.get()) && walker.parseContents(dictGet(page.obj(), "Contents"));
+        reportWalkerError(ok, walker);
+        inks[0] = walker.usesCyan;
+        inks[1] = walker.usesMagenta;
+        inks[2] = walker.usesYellow;
+        inks[3] = walker.usesBlack;
+        return ok;
+    });
 }
 
 int PDFTool::countPageInks(int32_t n, InkCount inkCount) {
@@ -264,17 +260,15 @@ int PDFTool::countPageInks(int32_t n, InkCount inkCount) {
     fillColorTable(&table, n, n, InkOutput::Own);
     const int m = table.getCount();
     int process = 4;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj used = usedCMYK(page.obj());
-    if (CosObjGetType(used) == CosArray && CosArrayLength(used) > 3) {
-        process = 0;
-        for (int j = 0; j < 4; ++j)
-            process += isTrue(CosArrayGet(used, j)) ? 1 : 0;
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    hostFrame([&] {
+        PageHolder page(doc_, n);
+        CosObj used = usedCMYK(page.obj());
+        if (CosObjGetType(used) == CosArray && CosArrayLength(used) > 3) {
+            process = 0;
+            for (int j = 0; j < 4; ++j)
+                process += isTrue(CosArrayGet(used, j)) ? 1 : 0;
+        }
+    });
     return m + process;
 }
 
@@ -290,16 +284,15 @@ bool PDFTool::readInks(int32_t n, int32_t* count, std::vector<TrapInk>* inks,
     NeedsSaveKept kept(doc_);
     try {
         std::unique_ptr<SColTable> table;
-        DURING
-        PageHolder page(doc_, n);
-        PDFCSpaceSet spaces(20);
-        spaces.readPage(page.get(), {.recordUse = true});
-        table = std::make_unique<SColTable>(
-            spaces, SColTable::FromSpaces{.processOutput = false, .includeProcessNames = false});
-        HANDLER
-        reportPDFLibError(ERRORCODE);
-        return false;
-        END_HANDLER
+        if (!hostFrame([&] {
+                PageHolder page(doc_, n);
+                PDFCSpaceSet spaces(20);
+                spaces.readPage(page.get(), {.recordUse = true});
+                table = std::make_unique<SColTable>(
+                    spaces,
+                    SColTable::FromSpaces{.processOutput = false, .includeProcessNames = false});
+            }))
+            return false;
         adaptInks(table.get(), n, n);
         inks->resize(static_cast<size_t>(table->getCount()) + 4);
         fillProcessTrapInks(inks->data(), densities);
@@ -325,16 +318,14 @@ bool PDFTool::readInks(int32_t n, int32_t* count, std::vector<TrapInk>* inks,
             }
         }
         table.reset();
-        DURING
-        PageHolder page(doc_, n);
-        CosObj used = usedCMYK(page.obj());
-        if (CosObjGetType(used) == CosArray && CosArrayLength(used) == 4)
-            for (int j = 3; j >= 0; --j)
-                if (!isTrue(CosArrayGet(used, j)))
-                    inks->erase(inks->begin() + j);
-        HANDLER
-        reportPDFLibError(ERRORCODE);
-        END_HANDLER
+        hostFrame([&] {
+            PageHolder page(doc_, n);
+            CosObj used = usedCMYK(page.obj());
+            if (CosObjGetType(used) == CosArray && CosArrayLength(used) == 4)
+                for (int j = 3; j >= 0; --j)
+                    if (!isTrue(CosArrayGet(used, j)))
+                        inks->erase(inks->begin() + j);
+        });
         *count = static_cast<int32_t>(inks->size());
     } catch (const std::exception&) {
         addMessage(kInfoError, 3, "PDFTool::readInks");

@@ -123,20 +123,18 @@ bool PDFTool::getInksInBox(int32_t first, int32_t last, SColTable* table, bool* 
         ASFixed rect[4];
         DoubleRectToFixedRect(rect, r);
         walk.rect = rect;
-        DURING
-        PageHolder page(doc_, n);
-        PDFPage model(resourceFolder_.osPath().c_str(), 1, 1);
-        if (model.setPage(page.get()) && model.parseContents(dictGet(page.obj(), "Contents")) &&
-            model.layers()) {
-            goesOn = collectInksInRect(model.pageResources(), *model.layers(), walk);
-        } else {
-            reportWalkerFailure(model, info_);
+        if (!hostFrame([&] {
+                PageHolder page(doc_, n);
+                PDFPage model(resourceFolder_.osPath().c_str(), 1, 1);
+                if (model.setPage(page.get()) &&
+                    model.parseContents(dictGet(page.obj(), "Contents")) && model.layers()) {
+                    goesOn = collectInksInRect(model.pageResources(), *model.layers(), walk);
+                } else {
+                    reportWalkerFailure(model, info_);
+                    allRead = false;
+                }
+            }))
             allRead = false;
-        }
-        HANDLER
-        reportPDFLibError(ERRORCODE);
-        allRead = false;
-        END_HANDLER
     }
 
     for (size_t i = 0; i < used.size(); ++i) {

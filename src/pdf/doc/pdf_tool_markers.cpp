@@ -80,71 +80,60 @@ ASBool pdfIsCFF2LayerEnumProc(CosObj, CosObj value, void* flag) {
 bool PDFTool::hasSeparations(int32_t n) {
     if (!doc_)
         return false;
-    bool has = false;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj tools = dictGet(page.obj(), "KRVS_Tools");
-    has = CosObjGetType(tools) == CosDict && dictKnown(tools, "Separations");
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return has;
+    return hostFrame(false, [&] {
+        bool has = false;
+        PageHolder page(doc_, n);
+        CosObj tools = dictGet(page.obj(), "KRVS_Tools");
+        has = CosObjGetType(tools) == CosDict && dictKnown(tools, "Separations");
+        return has;
+    });
 }
 
 void PDFTool::removeSheetMarks(int32_t n) {
     if (!doc_)
         return;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj tools = dictGet(page.obj(), "KRVS_Tools");
-    if (CosObjGetType(tools) == CosDict)
-        pdfDictRemove(tools, "Sheet");
-    CosObj pieceInfo = dictGet(page.obj(), "PieceInfo");
-    if (CosObjGetType(pieceInfo) == CosDict)
-        pdfDictRemove(pieceInfo, "KRVS_Vendra");
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    hostFrame([&] {
+        PageHolder page(doc_, n);
+        CosObj tools = dictGet(page.obj(), "KRVS_Tools");
+        if (CosObjGetType(tools) == CosDict)
+            pdfDictRemove(tools, "Sheet");
+        CosObj pieceInfo = dictGet(page.obj(), "PieceInfo");
+        if (CosObjGetType(pieceInfo) == CosDict)
+            pdfDictRemove(pieceInfo, "KRVS_Vendra");
+    });
 }
 
 void PDFTool::setPageTag(int32_t n, const char* tag) {
     if (!doc_)
         return;
-    DURING
-    PageHolder page(doc_, n);
-    pdfSetTagName(page.obj(), tag);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    hostFrame([&] {
+        PageHolder page(doc_, n);
+        pdfSetTagName(page.obj(), tag);
+    });
 }
 
 bool PDFTool::setPageOPCData(int32_t n, const char* bytes, int length) {
     if (!doc_ || n < 0 || n >= numPages())
         return false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder page(doc_, n);
-    CosObj pieceInfo = dictGet(page.obj(), "PieceInfo");
-    if (CosObjGetType(pieceInfo) != CosDict) {
-        pieceInfo = CosNewDict(cos, true, 2);
-        pdfDictPut(page.obj(), "PieceInfo", pieceInfo);
-    }
-    CosObj opc = CosNewDict(cos, false, 2);
-    const std::string date = pdfLocalDate();
-    if (!date.empty())
-        pdfDictPut(opc, "LastModified", newString(cos, date));
-    CosObj priv = CosNewDict(cos, false, 1);
-    pdfDictPut(priv, "KRVS_OPC",
-               pdfNewTextStream(cos, bytes ? bytes : "", static_cast<size_t>(length),
-                                StreamPacking::Plain));
-    pdfDictPut(opc, "Private", priv);
-    pdfDictPut(pieceInfo, "KRVS_OPC", opc);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame([&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder page(doc_, n);
+        CosObj pieceInfo = dictGet(page.obj(), "PieceInfo");
+        if (CosObjGetType(pieceInfo) != CosDict) {
+            pieceInfo = CosNewDict(cos, true, 2);
+            pdfDictPut(page.obj(), "PieceInfo", pieceInfo);
+        }
+        CosObj opc = CosNewDict(cos, false, 2);
+        const std::string date = pdfLocalDate();
+        if (!date.empty())
+            pdfDictPut(opc, "LastModified", newString(cos, date));
+        CosObj priv = CosNewDict(cos, false, 1);
+        pdfDictPut(priv, "KRVS_OPC",
+                   pdfNewTextStream(cos, bytes ? bytes : "", static_cast<size_t>(length),
+                                    StreamPacking::Plain));
+        pdfDictPut(opc, "Private", priv);
+        pdfDictPut(pieceInfo, "KRVS_OPC", opc);
+    });
 }
 
 bool PDFTool::hasCFF2Layers(int32_t n) {
@@ -154,16 +143,13 @@ bool PDFTool::hasCFF2Layers(int32_t n) {
     if (groups != 1 && groups != 3)
         return false;
     CFF2Search search;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj properties = dictGet(PDPageGetCosResources(page.get()), "Properties");
-    if (CosObjGetType(properties) == CosDict)
-        CosObjEnum(properties, pdfIsCFF2LayerEnumProc, &search);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return search.found;
+    return hostFrame(false, [&] {
+        PageHolder page(doc_, n);
+        CosObj properties = dictGet(PDPageGetCosResources(page.get()), "Properties");
+        if (CosObjGetType(properties) == CosDict)
+            CosObjEnum(properties, pdfIsCFF2LayerEnumProc, &search);
+        return search.found;
+    });
 }
 
 bool PDFTool::hasInformer(bool* hasParameters) {
@@ -171,18 +157,15 @@ bool PDFTool::hasInformer(bool* hasParameters) {
         *hasParameters = false;
     if (!doc_ || numPages() < 1)
         return false;
-    bool has = false;
-    DURING
-    PageHolder page(doc_, 0);
-    CosObj informer = dictGet(dictGet(page.obj(), "KRVS_Tools"), "Informer");
-    has = CosObjGetType(informer) == CosDict;
-    if (has && hasParameters)
-        *hasParameters = dictKnown(informer, "Para");
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return has;
+    return hostFrame(false, [&] {
+        bool has = false;
+        PageHolder page(doc_, 0);
+        CosObj informer = dictGet(dictGet(page.obj(), "KRVS_Tools"), "Informer");
+        has = CosObjGetType(informer) == CosDict;
+        if (has && hasParameters)
+            *hasParameters = dictKnown(informer, "Para");
+        return has;
+    });
 }
 
 bool PDFTool::setInformerFile(const FilePath& report, ReportLinks links) {
@@ -201,84 +184,74 @@ bool PDFTool::setInformerFile(const FilePath& report, ReportLinks links) {
                 text = "./" + text;
         }
     }
-    bool set = false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    std::string previous;
-    {
-        PageHolder page(doc_, 0);
-        CosObj informer = dictGet(dictGet(page.obj(), "KRVS_Tools"), "Informer");
-        if (CosObjGetType(informer) == CosDict) {
-            previous = pdfStringBytes(dictGet(informer, "File"));
-            pdfDictPut(informer, "File", newString(cos, text, CosStorage::Indirect));
-            set = true;
-        }
-    }
-    // Only links to the former report follow it; links to other files keep their targets.
-    if (set && links == ReportLinks::Followed && !previous.empty()) {
-        CosObj value = newString(cos, text, CosStorage::Indirect);
-        for (int32_t p = 0; p < numPages(); ++p) {
-            PageHolder page(doc_, p);
-            CosObj annots = dictGet(page.obj(), "Annots");
-            if (CosObjGetType(annots) != CosArray)
-                continue;
-            for (int i = 0; i < CosArrayLength(annots); ++i) {
-                CosObj action = dictGet(CosArrayGet(annots, i), "A");
-                if (CosObjGetType(action) == CosDict &&
-                    pdfStringBytes(dictGet(action, "F")) == previous)
-                    pdfDictPut(action, "F", value);
+    return hostFrame(false, [&] {
+        bool set = false;
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        std::string previous;
+        {
+            PageHolder page(doc_, 0);
+            CosObj informer = dictGet(dictGet(page.obj(), "KRVS_Tools"), "Informer");
+            if (CosObjGetType(informer) == CosDict) {
+                previous = pdfStringBytes(dictGet(informer, "File"));
+                pdfDictPut(informer, "File", newString(cos, text, CosStorage::Indirect));
+                set = true;
             }
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return set;
+        // Only links to the former report follow it; links to other files keep their targets.
+        if (set && links == ReportLinks::Followed && !previous.empty()) {
+            CosObj value = newString(cos, text, CosStorage::Indirect);
+            for (int32_t p = 0; p < numPages(); ++p) {
+                PageHolder page(doc_, p);
+                CosObj annots = dictGet(page.obj(), "Annots");
+                if (CosObjGetType(annots) != CosArray)
+                    continue;
+                for (int i = 0; i < CosArrayLength(annots); ++i) {
+                    CosObj action = dictGet(CosArrayGet(annots, i), "A");
+                    if (CosObjGetType(action) == CosDict &&
+                        pdfStringBytes(dictGet(action, "F")) == previous)
+                        pdfDictPut(action, "F", value);
+                }
+            }
+        }
+        return set;
+    });
 }
 
 bool PDFTool::setDocID(uint32_t id, const char* key) {
     if (!doc_)
         return false;
     const char* k = key && *key ? key : "DocID";
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    CosObj root = CosDocGetRoot(cos);
-    CosObj pieceInfo = dictGet(root, "PieceInfo");
-    if (CosObjGetType(pieceInfo) != CosDict) {
-        pieceInfo = CosNewDict(cos, false, 1);
-        pdfDictPut(root, "PieceInfo", pieceInfo);
-    }
-    CosObj tools = pdfToolsRecordMade(cos, pieceInfo, {.sizeHint = 2});
-    const std::string date = pdfLocalDate();
-    if (!date.empty())
-        pdfDictPut(tools, "LastModified", newString(cos, date));
-    CosObj priv = dictGet(tools, "Private");
-    if (CosObjGetType(priv) != CosDict) {
-        priv = CosNewDict(cos, false, 1);
-        pdfDictPut(tools, "Private", priv);
-    }
-    pdfDictPut(priv, k, CosNewInteger(cos, false, static_cast<ASInt32>(id)));
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame([&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        CosObj root = CosDocGetRoot(cos);
+        CosObj pieceInfo = dictGet(root, "PieceInfo");
+        if (CosObjGetType(pieceInfo) != CosDict) {
+            pieceInfo = CosNewDict(cos, false, 1);
+            pdfDictPut(root, "PieceInfo", pieceInfo);
+        }
+        CosObj tools = pdfToolsRecordMade(cos, pieceInfo, {.sizeHint = 2});
+        const std::string date = pdfLocalDate();
+        if (!date.empty())
+            pdfDictPut(tools, "LastModified", newString(cos, date));
+        CosObj priv = dictGet(tools, "Private");
+        if (CosObjGetType(priv) != CosDict) {
+            priv = CosNewDict(cos, false, 1);
+            pdfDictPut(tools, "Private", priv);
+        }
+        pdfDictPut(priv, k, CosNewInteger(cos, false, static_cast<ASInt32>(id)));
+    });
 }
 
 bool PDFTool::isPDFVT() {
     if (!doc_)
         return false;
-    bool vt = false;
-    DURING
-    CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
-    CosObj dpartRoot = dictGet(root, "DPartRoot");
-    vt = CosObjGetType(dpartRoot) == CosDict && dictKnown(dpartRoot, "RecordLevel");
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return vt;
+    return hostFrame(false, [&] {
+        bool vt = false;
+        CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
+        CosObj dpartRoot = dictGet(root, "DPartRoot");
+        vt = CosObjGetType(dpartRoot) == CosDict && dictKnown(dpartRoot, "RecordLevel");
+        return vt;
+    });
 }
 
 bool PDFTool::getPDFXVersion(char text[32]) {

@@ -100,15 +100,11 @@ bool PDFTool::removeDocMetadata(PieceInfo pieceInfo) {
     const bool allPieceInfo = pieceInfo == PieceInfo::All;
     if (!doc_)
         return false;
-    DURING
-    CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
-    pdfDictRemove(root, "Metadata");
-    removePieceInfo(root, allPieceInfo);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame([&] {
+        CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
+        pdfDictRemove(root, "Metadata");
+        removePieceInfo(root, allPieceInfo);
+    });
 }
 
 bool PDFTool::removePageMetadata(int32_t first, int32_t last, PieceInfo pieceInfo) {
@@ -122,60 +118,51 @@ bool PDFTool::removePageMetadata(int32_t first, int32_t last, PieceInfo pieceInf
 bool PDFTool::hasOutputIntents() {
     if (!doc_)
         return false;
-    bool has = false;
-    DURING
-    CosObj intents = dictGet(CosDocGetRoot(PDDocGetCosDoc(doc_)), "OutputIntents");
-    has = CosObjGetType(intents) == CosArray && CosArrayLength(intents) > 0;
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return has;
+    return hostFrame(false, [&] {
+        bool has = false;
+        CosObj intents = dictGet(CosDocGetRoot(PDDocGetCosDoc(doc_)), "OutputIntents");
+        has = CosObjGetType(intents) == CosArray && CosArrayLength(intents) > 0;
+        return has;
+    });
 }
 
 bool PDFTool::copyOutputIntents(PDFTool& source) {
     if (!doc_ || !source.doc_)
         return false;
-    bool copied = false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    CosObj root = CosDocGetRoot(cos);
-    CosObj sourceRoot = CosDocGetRoot(PDDocGetCosDoc(source.doc_));
-    CosObj intents = dictGet(sourceRoot, "OutputIntents");
-    if (CosObjGetType(root) == CosDict && CosObjGetType(sourceRoot) == CosDict &&
-        CosObjGetType(intents) == CosArray && CosArrayLength(intents) > 0) {
-        pdfDictPut(root, "OutputIntents", pdfCopyObject(cos, intents));
-        copied = true;
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return copied;
+    return hostFrame(false, [&] {
+        bool copied = false;
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        CosObj root = CosDocGetRoot(cos);
+        CosObj sourceRoot = CosDocGetRoot(PDDocGetCosDoc(source.doc_));
+        CosObj intents = dictGet(sourceRoot, "OutputIntents");
+        if (CosObjGetType(root) == CosDict && CosObjGetType(sourceRoot) == CosDict &&
+            CosObjGetType(intents) == CosArray && CosArrayLength(intents) > 0) {
+            pdfDictPut(root, "OutputIntents", pdfCopyObject(cos, intents));
+            copied = true;
+        }
+        return copied;
+    });
 }
 
 int PDFTool::getOutputIntentComponents() {
     if (!hasOutputIntents())
         return -1;
-    int n = 0;
-    DURING
-    CosObj profile = dictGet(getGTSOutputIntent(PDDocGetCosDoc(doc_)), "DestOutputProfile");
-    if (CosObjGetType(profile) == CosStream) {
-        CosObj count = dictGet(profile, "N");
-        if (CosObjGetType(count) == CosInteger && CosIntegerValue(count) != 0)
-            n = CosIntegerValue(count);
-        else if (pdfNameIs(dictGet(profile, "Alternate"), "DeviceCMYK"))
-            n = 4;
-        else if (pdfNameIs(dictGet(profile, "Alternate"), "DeviceGray"))
-            n = 1;
-        else if (pdfNameIs(dictGet(profile, "Alternate"), "DeviceRGB"))
-            n = 3;
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return 0;
-    END_HANDLER
-    return n;
+    return hostFrame(0, [&] {
+        int n = 0;
+        CosObj profile = dictGet(getGTSOutputIntent(PDDocGetCosDoc(doc_)), "DestOutputProfile");
+        if (CosObjGetType(profile) == CosStream) {
+            CosObj count = dictGet(profile, "N");
+            if (CosObjGetType(count) == CosInteger && CosIntegerValue(count) != 0)
+                n = CosIntegerValue(count);
+            else if (pdfNameIs(dictGet(profile, "Alternate"), "DeviceCMYK"))
+                n = 4;
+            else if (pdfNameIs(dictGet(profile, "Alternate"), "DeviceGray"))
+                n = 1;
+            else if (pdfNameIs(dictGet(profile, "Alternate"), "DeviceRGB"))
+                n = 3;
+        }
+        return n;
+    });
 }
 
 bool PDFTool::getPrivateOutputIntent(char* description) {
@@ -183,18 +170,15 @@ bool PDFTool::getPrivateOutputIntent(char* description) {
         description[0] = 0;
     if (!doc_)
         return false;
-    bool has = false;
-    DURING
-    CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
-    CosObj stream = dictGet(dictGet(dictGet(root, "PieceInfo"), "KRVS_Tools"), "OutputIntents");
-    has = CosObjGetType(stream) == CosStream;
-    if (has && description)
-        pdfGetText(dictGet(stream, "DescrTag"), description, 256);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return has;
+    return hostFrame(false, [&] {
+        bool has = false;
+        CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
+        CosObj stream = dictGet(dictGet(dictGet(root, "PieceInfo"), "KRVS_Tools"), "OutputIntents");
+        has = CosObjGetType(stream) == CosStream;
+        if (has && description)
+            pdfGetText(dictGet(stream, "DescrTag"), description, 256);
+        return has;
+    });
 }
 
 // The PDF/X keys under their own names and under the names that hide them from readers.
@@ -208,19 +192,17 @@ static bool movePDFXKeys(PDFTool& tool, PDDoc doc, const char* const (&from)[3],
                          const char* const (&to)[3]) {
     const bool neededSave = (PDDocGetFlags(doc) & PDDocNeedsSave) != 0;
     bool moved = false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc);
-    CosObj root = CosDocGetRoot(cos);
-    if (CosObjGetType(dictGet(root, from[0])) != CosNull) {
-        moveKey(root, from[0], to[0]);
-        moveKey(root, from[1], to[1]);
-        moveKey(CosDocGetInfoDict(cos), from[2], to[2]);
-        moved = true;
-    }
-    HANDLER
-    tool.reportPDFLibError(ERRORCODE);
-    moved = false;
-    END_HANDLER
+    if (!tool.hostFrame([&] {
+            CosDoc cos = PDDocGetCosDoc(doc);
+            CosObj root = CosDocGetRoot(cos);
+            if (CosObjGetType(dictGet(root, from[0])) != CosNull) {
+                moveKey(root, from[0], to[0]);
+                moveKey(root, from[1], to[1]);
+                moveKey(CosDocGetInfoDict(cos), from[2], to[2]);
+                moved = true;
+            }
+        }))
+        moved = false;
     if (!neededSave)
         PDDocClearFlags(doc, PDDocNeedsSave);
     return moved;
@@ -261,108 +243,99 @@ bool PDFTool::makePDFX(int levels) {
     int16_t major = 0, minor = 0;
     if (!getPDFVersion(&major, &minor))
         return false;
-    bool conforms = false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    CosObj root = CosDocGetRoot(cos);
-    CosObj info = CosDocGetInfoDict(cos);
-    const int top = levels < 4 ? 4 : 6;
-    conforms = major == 1 && minor >= 3 && minor <= top && CosObjGetType(root) == CosDict;
-    if (conforms) {
-        CosObj outlines = dictGet(root, "Outlines");
-        CosObj count = dictGet(outlines, "Count");
-        if (CosObjGetType(outlines) == CosDict && CosObjGetType(count) == CosInteger &&
-            CosIntegerValue(count) != 0)
-            conforms = false;
-        else if (dictKnown(root, "OpenAction"))
-            conforms = false;
-    }
-    if (conforms) {
-        CosObj intents = dictGet(root, "OutputIntents");
-        int gts = 0;
-        if (CosObjGetType(intents) == CosArray)
-            for (int i = 0; i < CosArrayLength(intents); ++i) {
-                CosObj e = CosArrayGet(intents, i);
-                if (CosObjGetType(e) == CosDict && pdfNameIs(dictGet(e, "S"), "GTS_PDFX"))
-                    ++gts;
-            }
-        conforms = gts == 1;
-    }
-    conforms = conforms && CosObjGetType(info) == CosDict && dictKnown(info, "Title") &&
-               dictKnown(info, "CreationDate") && dictKnown(info, "ModDate");
-    if (conforms) {
-        CosObj trapped = dictGet(info, "Trapped");
-        if (!pdfNameIs(trapped, "True") && !pdfNameIs(trapped, "False")) {
-            bool sawTrapped = false, sawNeedingTraps = false;
-            const int32_t count = numPages();
-            for (int32_t p = 0; p < count && !(sawTrapped && sawNeedingTraps); ++p) {
-                if (isPageTrapped(p))
-                    sawTrapped = true;
-                else if (countPageInks(p, InkCount::ColorTable) > 1)
-                    sawNeedingTraps = true;
-            }
-            if (sawTrapped && sawNeedingTraps)
+    return hostFrame(false, [&] {
+        bool conforms = false;
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        CosObj root = CosDocGetRoot(cos);
+        CosObj info = CosDocGetInfoDict(cos);
+        const int top = levels < 4 ? 4 : 6;
+        conforms = major == 1 && minor >= 3 && minor <= top && CosObjGetType(root) == CosDict;
+        if (conforms) {
+            CosObj outlines = dictGet(root, "Outlines");
+            CosObj count = dictGet(outlines, "Count");
+            if (CosObjGetType(outlines) == CosDict && CosObjGetType(count) == CosInteger &&
+                CosIntegerValue(count) != 0)
                 conforms = false;
-            else
-                pdfSetTrapped(doc_, sawNeedingTraps ? "False" : "True");
+            else if (dictKnown(root, "OpenAction"))
+                conforms = false;
         }
-    }
-    if (conforms && levels == 0)
-        levels = pdfxContentLevel(&conforms);
-    char current[32];
-    getPDFXVersion(current);
-    const std::string now = current;
-    if (conforms) {
-        const char* label;
-        if (minor > 4 || !(levels & 3) || ((levels & 4) && now.rfind("PDF/X-4", 0) == 0))
-            label = "PDF/X-4";
-        else if (!(levels & 2) || now.rfind("PDF/X-3", 0) == 0)
-            label = "PDF/X-3:2003";
-        else
-            label = "PDF/X-1a:2003";
-        if (now != label)
-            pdfDictPut(info, "GTS_PDFXVersion", newString(cos, label));
-    } else if (CosObjGetType(info) == CosDict && dictKnown(info, "GTS_PDFXVersion")) {
-        pdfDictRemove(info, "GTS_PDFXVersion");
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return conforms;
+        if (conforms) {
+            CosObj intents = dictGet(root, "OutputIntents");
+            int gts = 0;
+            if (CosObjGetType(intents) == CosArray)
+                for (int i = 0; i < CosArrayLength(intents); ++i) {
+                    CosObj e = CosArrayGet(intents, i);
+                    if (CosObjGetType(e) == CosDict && pdfNameIs(dictGet(e, "S"), "GTS_PDFX"))
+                        ++gts;
+                }
+            conforms = gts == 1;
+        }
+        conforms = conforms && CosObjGetType(info) == CosDict && dictKnown(info, "Title") &&
+                   dictKnown(info, "CreationDate") && dictKnown(info, "ModDate");
+        if (conforms) {
+            CosObj trapped = dictGet(info, "Trapped");
+            if (!pdfNameIs(trapped, "True") && !pdfNameIs(trapped, "False")) {
+                bool sawTrapped = false, sawNeedingTraps = false;
+                const int32_t count = numPages();
+                for (int32_t p = 0; p < count && !(sawTrapped && sawNeedingTraps); ++p) {
+                    if (isPageTrapped(p))
+                        sawTrapped = true;
+                    else if (countPageInks(p, InkCount::ColorTable) > 1)
+                        sawNeedingTraps = true;
+                }
+                if (sawTrapped && sawNeedingTraps)
+                    conforms = false;
+                else
+                    pdfSetTrapped(doc_, sawNeedingTraps ? "False" : "True");
+            }
+        }
+        if (conforms && levels == 0)
+            levels = pdfxContentLevel(&conforms);
+        char current[32];
+        getPDFXVersion(current);
+        const std::string now = current;
+        if (conforms) {
+            const char* label;
+            if (minor > 4 || !(levels & 3) || ((levels & 4) && now.rfind("PDF/X-4", 0) == 0))
+                label = "PDF/X-4";
+            else if (!(levels & 2) || now.rfind("PDF/X-3", 0) == 0)
+                label = "PDF/X-3:2003";
+            else
+                label = "PDF/X-1a:2003";
+            if (now != label)
+                pdfDictPut(info, "GTS_PDFXVersion", newString(cos, label));
+        } else if (CosObjGetType(info) == CosDict && dictKnown(info, "GTS_PDFXVersion")) {
+            pdfDictRemove(info, "GTS_PDFXVersion");
+        }
+        return conforms;
+    });
 }
 
 int PDFTool::getPrivateDocInt(int defaultValue, const char* key) {
     if (!doc_)
         return defaultValue;
-    int value = defaultValue;
-    DURING
-    CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
-    CosObj v = dictGet(dictGet(dictGet(dictGet(root, "PieceInfo"), "KRVS_Tools"), "Private"),
-                       key && *key ? key : "DocID");
-    if (CosObjGetType(v) == CosInteger)
-        value = CosIntegerValue(v);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return defaultValue;
-    END_HANDLER
-    return value;
+    return hostFrame(defaultValue, [&] {
+        int value = defaultValue;
+        CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
+        CosObj v = dictGet(dictGet(dictGet(dictGet(root, "PieceInfo"), "KRVS_Tools"), "Private"),
+                           key && *key ? key : "DocID");
+        if (CosObjGetType(v) == CosInteger)
+            value = CosIntegerValue(v);
+        return value;
+    });
 }
 
 bool PDFTool::getPageTag(int32_t n, std::string& tag) {
     tag.clear();
     if (!doc_)
         return false;
-    DURING
-    PageHolder page(doc_, n);
-    char text[128];
-    if (pdfGetTagName(page.obj(), text, sizeof text))
-        tag = text;
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return !tag.empty();
+    return hostFrame(false, [&] {
+        PageHolder page(doc_, n);
+        char text[128];
+        if (pdfGetTagName(page.obj(), text, sizeof text))
+            tag = text;
+        return !tag.empty();
+    });
 }
 
 bool PDFTool::getInformerFile(std::string& file) {
@@ -370,15 +343,13 @@ bool PDFTool::getInformerFile(std::string& file) {
     if (!doc_ || numPages() < 1)
         return false;
     bool found = false;
-    DURING
-    PageHolder page(doc_, 0);
-    CosObj f = dictGet(dictGet(dictGet(page.obj(), "KRVS_Tools"), "Informer"), "File");
-    found = CosObjGetType(f) == CosString;
-    file = pdfStringBytes(f);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
+    if (!hostFrame([&] {
+            PageHolder page(doc_, 0);
+            CosObj f = dictGet(dictGet(dictGet(page.obj(), "KRVS_Tools"), "Informer"), "File");
+            found = CosObjGetType(f) == CosString;
+            file = pdfStringBytes(f);
+        }))
+        return false;
     std::string docPath;
     if (found && file.size() > 3 && file[0] == '.' && getPathText(docPath) && !docPath.empty())
         file = (std::filesystem::path(docPath).parent_path() / file)
@@ -391,15 +362,14 @@ bool PDFTool::applyColorantInfo(int32_t n, SColTable& table) {
     if (!doc_)
         return false;
     CosObj names, order;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj priv = dictGet(dictGet(dictGet(page.obj(), "PieceInfo"), "KRVS_COLORANT"), "Private");
-    names = dictGet(priv, "KRVS_ColorantNames");
-    order = dictGet(priv, "KRVS_ColorantOrder");
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
+    if (!hostFrame([&] {
+            PageHolder page(doc_, n);
+            CosObj priv =
+                dictGet(dictGet(dictGet(page.obj(), "PieceInfo"), "KRVS_COLORANT"), "Private");
+            names = dictGet(priv, "KRVS_ColorantNames");
+            order = dictGet(priv, "KRVS_ColorantOrder");
+        }))
+        return false;
     if (CosObjGetType(names) != CosArray || CosObjGetType(order) != CosArray)
         return false;
     table.addProcessColors();
@@ -421,27 +391,21 @@ bool PDFTool::applyColorantInfo(int32_t n, SColTable& table) {
 bool PDFTool::hasReport() {
     if (!doc_ || numPages() < 1)
         return false;
-    bool has = false;
-    DURING
-    PageHolder page(doc_, 0);
-    has = CosObjGetType(dictGet(dictGet(page.obj(), "KRVS_Tools"), "Report")) == CosDict;
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return has;
+    return hostFrame(false, [&] {
+        bool has = false;
+        PageHolder page(doc_, 0);
+        has = CosObjGetType(dictGet(dictGet(page.obj(), "KRVS_Tools"), "Report")) == CosDict;
+        return has;
+    });
 }
 
 bool PDFTool::hasColorMatch(int32_t n) {
     if (!doc_)
         return false;
-    bool has = false;
-    DURING
-    PageHolder page(doc_, n);
-    has = CosObjGetType(dictGet(dictGet(page.obj(), "KRVS_Tools"), "ColorMatch")) == CosDict;
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return has;
+    return hostFrame(false, [&] {
+        bool has = false;
+        PageHolder page(doc_, n);
+        has = CosObjGetType(dictGet(dictGet(page.obj(), "KRVS_Tools"), "ColorMatch")) == CosDict;
+        return has;
+    });
 }

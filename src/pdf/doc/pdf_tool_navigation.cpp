@@ -324,48 +324,40 @@ bool PDFTool::addPageLabel(int32_t start, int32_t firstNumber, const char* style
                            const char* prefix) {
     if (!doc_)
         return false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    CosObj root = CosDocGetRoot(cos);
-    CosObj labels =
-        pdfDictGetOrNewDict(cos, root, atom("PageLabels"), {.indirect = true, .sizeHint = 2});
-    CosObj nums = pdfDictGetOrNewArray(cos, labels, atom("Nums"), {.sizeHint = 2});
-    CosObj range = CosNewDict(cos, false, 3);
-    if (style && *style)
-        pdfDictPut(range, "S", CosNewName(cos, false, atom(style)));
-    if (firstNumber > 0)
-        pdfDictPut(range, "St", CosNewInteger(cos, false, firstNumber));
-    if (prefix && *prefix)
-        pdfDictPut(range, "P", newString(cos, prefix));
-    if (start == 0) {
-        CosArrayPut(nums, 0, CosNewInteger(cos, false, 0));
-        CosArrayPut(nums, 1, range);
-    } else {
-        CosArrayInsert(nums, CosArrayLength(nums), CosNewInteger(cos, false, start));
-        CosArrayInsert(nums, CosArrayLength(nums), range);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame([&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        CosObj root = CosDocGetRoot(cos);
+        CosObj labels =
+            pdfDictGetOrNewDict(cos, root, atom("PageLabels"), {.indirect = true, .sizeHint = 2});
+        CosObj nums = pdfDictGetOrNewArray(cos, labels, atom("Nums"), {.sizeHint = 2});
+        CosObj range = CosNewDict(cos, false, 3);
+        if (style && *style)
+            pdfDictPut(range, "S", CosNewName(cos, false, atom(style)));
+        if (firstNumber > 0)
+            pdfDictPut(range, "St", CosNewInteger(cos, false, firstNumber));
+        if (prefix && *prefix)
+            pdfDictPut(range, "P", newString(cos, prefix));
+        if (start == 0) {
+            CosArrayPut(nums, 0, CosNewInteger(cos, false, 0));
+            CosArrayPut(nums, 1, range);
+        } else {
+            CosArrayInsert(nums, CosArrayLength(nums), CosNewInteger(cos, false, start));
+            CosArrayInsert(nums, CosArrayLength(nums), range);
+        }
+    });
 }
 
 bool PDFTool::setOpenActionFit(int32_t n) {
     if (!doc_)
         return false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder page(doc_, n);
-    CosObj dest = CosNewArray(cos, false, 2);
-    CosArrayPut(dest, 0, page.obj());
-    CosArrayPut(dest, 1, CosNewName(cos, false, atom("Fit")));
-    pdfDictPut(CosDocGetRoot(cos), "OpenAction", dest);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame([&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder page(doc_, n);
+        CosObj dest = CosNewArray(cos, false, 2);
+        CosArrayPut(dest, 0, page.obj());
+        CosArrayPut(dest, 1, CosNewName(cos, false, atom("Fit")));
+        pdfDictPut(CosDocGetRoot(cos), "OpenAction", dest);
+    });
 }
 
 bool PDFTool::addLinkAnnot(int32_t n, const double rect[4], int32_t target,
@@ -400,96 +392,89 @@ bool PDFTool::addFitRLink(int32_t n, const double rect[4], int32_t target,
             path = relative.data();
         }
     }
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder page(doc_, n);
-    CosObj annot = CosNewDict(cos, true, 7);
-    pdfDictPut(annot, "Type", CosNewName(cos, false, atom("Annot")));
-    pdfDictPut(annot, "Subtype", CosNewName(cos, false, atom("Link")));
-    CosObj r = CosNewArray(cos, false, 4);
-    for (int i = 0; i < 4; ++i)
-        CosArrayPut(r, i, CosNewInteger(cos, false, roundHalfAway(rect[i])));
-    pdfDictPut(annot, "Rect", r);
-    CosObj border = CosNewArray(cos, false, 3);
-    for (int i = 0; i < 3; ++i)
-        CosArrayPut(border, i, CosNewInteger(cos, false, 0));
-    pdfDictPut(annot, "Border", border);
-    CosObj array = CosNewArray(cos, false, 6);
-    if (other) {
-        CosArrayPut(array, 0, CosNewInteger(cos, false, target));
-    } else {
-        PageHolder targetPage(doc_, target);
-        CosArrayPut(array, 0, targetPage.obj());
-    }
-    CosArrayPut(array, 1, CosNewName(cos, false, atom("FitR")));
-    for (int i = 0; i < 4; ++i)
-        CosArrayPut(array, 2 + i, CosNewInteger(cos, false, roundHalfAway(d[i])));
-    if (!other) {
-        pdfDictPut(annot, "Dest", array);
-    } else {
-        CosObj action = CosNewDict(cos, false, 4);
-        pdfDictPut(action, "D", array);
-        pdfDictPut(action, "S", CosNewName(cos, false, atom("GoToR")));
-        pdfDictPut(action, "F", newString(cos, path));
-        pdfDictPut(action, "NewWindow", CosNewBoolean(cos, false, true));
-        pdfDictPut(annot, "A", action);
-    }
-    CosObj annots = pdfDictGetOrNewArray(cos, page.obj(), atom("Annots"), {.sizeHint = 5});
-    CosArrayInsert(annots, CosArrayLength(annots), annot);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame([&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder page(doc_, n);
+        CosObj annot = CosNewDict(cos, true, 7);
+        pdfDictPut(annot, "Type", CosNewName(cos, false, atom("Annot")));
+        pdfDictPut(annot, "Subtype", CosNewName(cos, false, atom("Link")));
+        CosObj r = CosNewArray(cos, false, 4);
+        for (int i = 0; i < 4; ++i)
+            CosArrayPut(r, i, CosNewInteger(cos, false, roundHalfAway(rect[i])));
+        pdfDictPut(annot, "Rect", r);
+        CosObj border = CosNewArray(cos, false, 3);
+        for (int i = 0; i < 3; ++i)
+            CosArrayPut(border, i, CosNewInteger(cos, false, 0));
+        pdfDictPut(annot, "Border", border);
+        CosObj array = CosNewArray(cos, false, 6);
+        if (other) {
+            CosArrayPut(array, 0, CosNewInteger(cos, false, target));
+        } else {
+            PageHolder targetPage(doc_, target);
+            CosArrayPut(array, 0, targetPage.obj());
+        }
+        CosArrayPut(array, 1, CosNewName(cos, false, atom("FitR")));
+        for (int i = 0; i < 4; ++i)
+            CosArrayPut(array, 2 + i, CosNewInteger(cos, false, roundHalfAway(d[i])));
+        if (!other) {
+            pdfDictPut(annot, "Dest", array);
+        } else {
+            CosObj action = CosNewDict(cos, false, 4);
+            pdfDictPut(action, "D", array);
+            pdfDictPut(action, "S", CosNewName(cos, false, atom("GoToR")));
+            pdfDictPut(action, "F", newString(cos, path));
+            pdfDictPut(action, "NewWindow", CosNewBoolean(cos, false, true));
+            pdfDictPut(annot, "A", action);
+        }
+        CosObj annots = pdfDictGetOrNewArray(cos, page.obj(), atom("Annots"), {.sizeHint = 5});
+        CosArrayInsert(annots, CosArrayLength(annots), annot);
+    });
 }
 
 int PDFTool::setFieldValues(int32_t n, int count, const char* const* names,
                             const std::u16string* values) {
     if (!doc_)
         return 0;
-    int set = 0;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    std::vector<std::string> encoded;
-    for (int i = 0; i < count; ++i) {
-        const std::u16string& v = values[i];
-        bool plain = true;
-        for (char16_t c : v)
-            plain = plain && c >= 32 && c <= 127;
-        std::string bytes;
-        if (plain) {
+    return hostFrame(0, [&] {
+        int set = 0;
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        std::vector<std::string> encoded;
+        for (int i = 0; i < count; ++i) {
+            const std::u16string& v = values[i];
+            bool plain = true;
             for (char16_t c : v)
-                bytes += static_cast<char>(c);
-        } else {
-            bytes = "\xFE\xFF";
-            for (char16_t c : v) {
-                bytes += static_cast<char>(c >> 8);
-                bytes += static_cast<char>(c & 0xFF);
-            }
-        }
-        encoded.push_back(bytes);
-    }
-    PageHolder page(doc_, n);
-    CosObj annots = dictGet(page.obj(), "Annots");
-    if (CosObjGetType(annots) == CosArray)
-        for (int i = 0; i < CosArrayLength(annots); ++i) {
-            CosObj a = CosArrayGet(annots, i);
-            if (CosObjGetType(a) != CosDict || !pdfNameIs(dictGet(a, "Subtype"), "Widget") ||
-                CosObjGetType(dictGet(a, "T")) != CosString)
-                continue;
-            const std::string t = bytesOf(dictGet(a, "T"));
-            for (int k = 0; k < count; ++k)
-                if (names[k] && t == names[k]) {
-                    pdfDictPut(a, "V", newString(cos, encoded[static_cast<size_t>(k)]));
-                    ++set;
-                    break;
+                plain = plain && c >= 32 && c <= 127;
+            std::string bytes;
+            if (plain) {
+                for (char16_t c : v)
+                    bytes += static_cast<char>(c);
+            } else {
+                bytes = "\xFE\xFF";
+                for (char16_t c : v) {
+                    bytes += static_cast<char>(c >> 8);
+                    bytes += static_cast<char>(c & 0xFF);
                 }
+            }
+            encoded.push_back(bytes);
         }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return 0;
-    END_HANDLER
-    return set;
+        PageHolder page(doc_, n);
+        CosObj annots = dictGet(page.obj(), "Annots");
+        if (CosObjGetType(annots) == CosArray)
+            for (int i = 0; i < CosArrayLength(annots); ++i) {
+                CosObj a = CosArrayGet(annots, i);
+                if (CosObjGetType(a) != CosDict || !pdfNameIs(dictGet(a, "Subtype"), "Widget") ||
+                    CosObjGetType(dictGet(a, "T")) != CosString)
+                    continue;
+                const std::string t = bytesOf(dictGet(a, "T"));
+                for (int k = 0; k < count; ++k)
+                    if (names[k] && t == names[k]) {
+                        pdfDictPut(a, "V", newString(cos, encoded[static_cast<size_t>(k)]));
+                        ++set;
+                        break;
+                    }
+            }
+        return set;
+    });
 }
 
 namespace {
@@ -507,11 +492,7 @@ int64_t PDFTool::estimateFileSize() {
     if (!doc_)
         return 0;
     int64_t total = 0;
-    DURING
-    CosDocEnumIndirect(PDDocGetCosDoc(doc_), addWrittenSize, &total);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    hostFrame([&] { CosDocEnumIndirect(PDDocGetCosDoc(doc_), addWrittenSize, &total); });
     // Header, trailer and the cross-reference section's head.
     return total + 150;
 }

@@ -86,20 +86,17 @@ PDOCG* pdfGetOrderedOCGs(PDDoc doc, int* count) {
 bool PDFTool::flattenPageOC(int32_t n) {
     if (!doc_)
         return false;
-    bool flattened = false;
-    DURING
-    PDOCContext context = PDDocGetOCContext(doc_);
-    PageHolder page(doc_, n);
-    PDOCG* used = context ? PDPageGetOCGs(page.get()) : nullptr;
-    if (used) {
-        ASfree(used);
-        flattened = PDPageFlattenOC(page.get(), context);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return flattened;
+    return hostFrame(false, [&] {
+        bool flattened = false;
+        PDOCContext context = PDDocGetOCContext(doc_);
+        PageHolder page(doc_, n);
+        PDOCG* used = context ? PDPageGetOCGs(page.get()) : nullptr;
+        if (used) {
+            ASfree(used);
+            flattened = PDPageFlattenOC(page.get(), context);
+        }
+        return flattened;
+    });
 }
 
 bool PDFTool::flattensHiddenContent(int32_t n) {
@@ -116,12 +113,8 @@ bool PDFTool::flattensHiddenContent(int32_t n) {
 
 bool PDFTool::flattenPageOCReported(int32_t n) {
     bool expected = false;
-    DURING
-    expected = flattensHiddenContent(n);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
+    if (!hostFrame([&] { expected = flattensHiddenContent(n); }))
+        return false;
     const int errors = info_ ? info_->errors() : 0;
     const bool flattened = flattenPageOC(n);
     if (info_ && info_->errors() != errors)
@@ -154,13 +147,11 @@ bool PDFTool::flattenOptionalContent(LayerPages layerPages, int32_t* pageCount,
     GroupList list;
     PDOCContext context = nullptr;
     const int32_t count = numPages();
-    DURING
-    context = PDDocGetOCContext(doc_);
-    list.groups = pdfGetOrderedOCGs(doc_, &list.count);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
+    if (!hostFrame([&] {
+            context = PDDocGetOCContext(doc_);
+            list.groups = pdfGetOrderedOCGs(doc_, &list.count);
+        }))
+        return false;
     const int n = list.count;
     const bool split = perLayer && n > 1;
     if (context && n > 0 && split) {
@@ -176,36 +167,35 @@ bool PDFTool::flattenOptionalContent(LayerPages layerPages, int32_t* pageCount,
         const int64_t total = static_cast<int64_t>(count) * n;
         for (int64_t q = 0; q < total && ok && !aborted; ++q) {
             const int visible = static_cast<int>(q % n);
-            DURING
-            for (int g = 0; g < n; ++g)
-                PDOCGSetCurrentState(list.groups[g], context, g == visible);
-            HANDLER
-            reportPDFLibError(ERRORCODE);
-            ok = false;
-            END_HANDLER
+            if (!hostFrame([&] {
+                    for (int g = 0; g < n; ++g)
+                        PDOCGSetCurrentState(list.groups[g], context, g == visible);
+                }))
+                ok = false;
             ok = ok && flattenPageOCReported(static_cast<int32_t>(q));
             report(q + 1, total, quarter, end);
             aborted = isAborted(abort);
         }
     } else if (context && n > 0) {
         bool allVisible = true;
-        DURING
-        CosObj radio = dictGet(
-            dictGet(dictGet(CosDocGetRoot(PDDocGetCosDoc(doc_)), "OCProperties"), "D"), "RBGroups");
-        const bool radioGroups = CosObjGetType(radio) == CosArray && CosArrayLength(radio) > 0;
-        for (int g = 0; g < n; ++g) {
-            if (!radioGroups) {
-                CosObj print = dictGet(dictGet(PDOCGGetCosObj(list.groups[g]), "Usage"), "Print");
-                CosObj state = dictGet(print, "PrintState");
-                if (CosObjGetType(state) == CosName)
-                    PDOCGSetCurrentState(list.groups[g], context, pdfNameIs(state, "ON"));
-            }
-            allVisible = allVisible && PDOCGGetCurrentState(list.groups[g], context);
-        }
-        HANDLER
-        reportPDFLibError(ERRORCODE);
-        return false;
-        END_HANDLER
+        if (!hostFrame([&] {
+                CosObj radio = dictGet(
+                    dictGet(dictGet(CosDocGetRoot(PDDocGetCosDoc(doc_)), "OCProperties"), "D"),
+                    "RBGroups");
+                const bool radioGroups =
+                    CosObjGetType(radio) == CosArray && CosArrayLength(radio) > 0;
+                for (int g = 0; g < n; ++g) {
+                    if (!radioGroups) {
+                        CosObj print =
+                            dictGet(dictGet(PDOCGGetCosObj(list.groups[g]), "Usage"), "Print");
+                        CosObj state = dictGet(print, "PrintState");
+                        if (CosObjGetType(state) == CosName)
+                            PDOCGSetCurrentState(list.groups[g], context, pdfNameIs(state, "ON"));
+                    }
+                    allVisible = allVisible && PDOCGGetCurrentState(list.groups[g], context);
+                }
+            }))
+            return false;
         if (allVisible && count > 1)
             ok = makeResourcesUnique(0, count - 1);
         for (int32_t p = 0; p < count && ok && !aborted; ++p) {
@@ -228,12 +218,8 @@ bool PDFTool::flattenOptionalContent(LayerPages layerPages, int32_t* pageCount,
     // The layer list stays with a document whose flattening did not end, so a later run can
     // still see and flatten what is left.
     if (ok && !aborted) {
-        DURING
-        pdfDictRemove(CosDocGetRoot(PDDocGetCosDoc(doc_)), "OCProperties");
-        HANDLER
-        reportPDFLibError(ERRORCODE);
-        ok = false;
-        END_HANDLER
+        if (!hostFrame([&] { pdfDictRemove(CosDocGetRoot(PDDocGetCosDoc(doc_)), "OCProperties"); }))
+            ok = false;
     }
     const int32_t after = numPages();
     if (split && after > 0)
@@ -275,15 +261,12 @@ bool PDFTool::removePageOCMarkings(int32_t n) {
 bool PDFTool::usesOCMembership(int32_t n, OCMDPolicies wanted) {
     if (!doc_)
         return false;
-    bool uses = false;
-    DURING
-    PageHolder page(doc_, n);
-    uses = pdfHasMatchingOCMD(PDPageGetCosResources(page.get()), wanted);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return uses;
+    return hostFrame(false, [&] {
+        bool uses = false;
+        PageHolder page(doc_, n);
+        uses = pdfHasMatchingOCMD(PDPageGetCosResources(page.get()), wanted);
+        return uses;
+    });
 }
 
 bool PDFTool::separateOCXObjects(int32_t first, int32_t last) {
@@ -336,20 +319,18 @@ int PDFTool::unshareIndexedImages(int32_t first, int32_t last) {
 int PDFTool::countPageXObjects() {
     if (!doc_)
         return 0;
-    int forms = 0;
-    DURING
-    const int32_t count = PDDocGetNumPages(doc_);
-    for (int32_t p = 0; p < count; ++p) {
-        PageHolder page(doc_, p);
-        for (const PDFEntry& e : pdfEntries(dictGet(PDPageGetCosResources(page.get()), "XObject")))
-            if (pdfNameIs(dictGet(e.value, "Subtype"), "Form"))
-                ++forms;
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return 0;
-    END_HANDLER
-    return forms;
+    return hostFrame(0, [&] {
+        int forms = 0;
+        const int32_t count = PDDocGetNumPages(doc_);
+        for (int32_t p = 0; p < count; ++p) {
+            PageHolder page(doc_, p);
+            for (const PDFEntry& e :
+                 pdfEntries(dictGet(PDPageGetCosResources(page.get()), "XObject")))
+                if (pdfNameIs(dictGet(e.value, "Subtype"), "Form"))
+                    ++forms;
+        }
+        return forms;
+    });
 }
 
 bool PDFTool::unwrapSingleFormPage(int32_t n) {

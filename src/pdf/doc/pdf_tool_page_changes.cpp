@@ -78,36 +78,32 @@ bool PDFTool::saveContentsAndResources(int32_t n, PageResources withResources) {
     if (!doc_)
         return false;
     NeedsSaveKept kept(doc_);
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder page(doc_, n);
-    CosObj pageObj = page.obj();
-    CosObj stack = pdfDictGetOrNewArray(cos, pageObj, atom("KRVSCR"), {.sizeHint = 2});
-    const int k = CosArrayLength(stack);
-    CosObj contents = dictGet(pageObj, "Contents");
-    if (CosObjGetType(contents) == CosArray)
-        contents = pdfCopyArray(cos, contents);
-    CosArrayPut(stack, k, contents);
-    if (withResources == PageResources::Saved) {
-        CosObj resources = PDPageGetCosResources(page.get());
-        pdfDictRemove(pageObj, "Resources");
-        CosArrayPut(stack, k + 1, resources);
-        pdfBeginCopyCache(cos);
-        CosObj copy = CosNewNull();
-        try {
-            copy = pdfCloneObject(cos, resources);
-        } catch (...) {
+    return hostFrame([&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder page(doc_, n);
+        CosObj pageObj = page.obj();
+        CosObj stack = pdfDictGetOrNewArray(cos, pageObj, atom("KRVSCR"), {.sizeHint = 2});
+        const int k = CosArrayLength(stack);
+        CosObj contents = dictGet(pageObj, "Contents");
+        if (CosObjGetType(contents) == CosArray)
+            contents = pdfCopyArray(cos, contents);
+        CosArrayPut(stack, k, contents);
+        if (withResources == PageResources::Saved) {
+            CosObj resources = PDPageGetCosResources(page.get());
+            pdfDictRemove(pageObj, "Resources");
+            CosArrayPut(stack, k + 1, resources);
+            pdfBeginCopyCache(cos);
+            CosObj copy = CosNewNull();
+            try {
+                copy = pdfCloneObject(cos, resources);
+            } catch (...) {
+                pdfEndCopyCache();
+                throw;
+            }
             pdfEndCopyCache();
-            throw;
+            CosDictPutKeyString(pageObj, "Resources", copy);
         }
-        pdfEndCopyCache();
-        CosDictPutKeyString(pageObj, "Resources", copy);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    });
 }
 
 bool PDFTool::restoreContentsAndResources(int32_t n, PageViews views) {
@@ -115,35 +111,32 @@ bool PDFTool::restoreContentsAndResources(int32_t n, PageViews views) {
         return false;
     NeedsSaveKept kept(doc_);
     int k = 0;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj pageObj = page.obj();
-    CosObj stack = dictGet(pageObj, "KRVSCR");
-    k = CosObjGetType(stack) == CosArray ? CosArrayLength(stack) : 0;
-    if (k >= 1) {
-        int index = k - 1;
-        CosObj entry = CosArrayGet(stack, index);
-        if (CosObjGetType(entry) == CosDict) {
-            CosArrayRemoveNth(stack, index);
-            CosDictPutKeyString(pageObj, "Resources", entry);
-            --index;
+    return hostFrame(false, [&] {
+        PageHolder page(doc_, n);
+        CosObj pageObj = page.obj();
+        CosObj stack = dictGet(pageObj, "KRVSCR");
+        k = CosObjGetType(stack) == CosArray ? CosArrayLength(stack) : 0;
+        if (k >= 1) {
+            int index = k - 1;
+            CosObj entry = CosArrayGet(stack, index);
+            if (CosObjGetType(entry) == CosDict) {
+                CosArrayRemoveNth(stack, index);
+                CosDictPutKeyString(pageObj, "Resources", entry);
+                --index;
+            }
+            if (index >= 0) {
+                CosObj contents = CosArrayGet(stack, index);
+                CosArrayRemoveNth(stack, index);
+                pdfDictRemove(pageObj, "Contents");
+                if (CosObjGetType(contents) != CosNull)
+                    CosDictPutKeyString(pageObj, "Contents", contents);
+            }
+            if (index <= 0)
+                pdfDictRemove(pageObj, "KRVSCR");
+            PDPageNotifyContentsDidChangeEx(page.get(), views == PageViews::Redrawn);
         }
-        if (index >= 0) {
-            CosObj contents = CosArrayGet(stack, index);
-            CosArrayRemoveNth(stack, index);
-            pdfDictRemove(pageObj, "Contents");
-            if (CosObjGetType(contents) != CosNull)
-                CosDictPutKeyString(pageObj, "Contents", contents);
-        }
-        if (index <= 0)
-            pdfDictRemove(pageObj, "KRVSCR");
-        PDPageNotifyContentsDidChangeEx(page.get(), views == PageViews::Redrawn);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return k > 0;
+        return k > 0;
+    });
 }
 
 bool PDFTool::parkResourceCategories(int32_t first, int32_t last, FormResources forms,
@@ -169,56 +162,53 @@ bool PDFTool::simulateOverprint(int32_t n, double alpha) {
     if (!doc_)
         return false;
     NeedsSaveKept kept(doc_);
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder page(doc_, n);
-    PDFExtGSObjSet states(20);
-    states.readCategory(PDPageGetCosResources(page.get()));
-    if (alpha < 0.99) {
-        bool anyTransparent = false;
-        for (int i = 0; i < states.count(); ++i)
-            anyTransparent = anyTransparent || isTransparentState(states.at(i)->object());
-        for (int i = 0; i < states.count(); ++i) {
-            CosObj state = states.at(i)->object();
-            if (CosObjGetType(state) != CosDict || dictKnown(state, "KRVSBM"))
-                continue;
-            // On a page that already blends, only opaque states without their own alpha.
-            if (anyTransparent && (isTransparentState(state) || dictKnown(state, "ca")))
-                continue;
-            CosObj op = dictGet(state, "op"), OP = dictGet(state, "OP");
-            const bool fillOverprint =
-                isBoolean(op) ? CosBooleanValue(op) : isBoolean(OP) && CosBooleanValue(OP);
-            CosObj value = CosNewNull();
-            if (fillOverprint)
-                value = CosNewFixed(cos, false, DoubleToFixed(alpha));
-            else if (isBoolean(op) || isBoolean(OP))
-                value = CosNewInteger(cos, false, 1);
-            if (CosObjGetType(value) == CosNull)
-                continue;
-            CosObj old = dictGet(state, "ca");
-            CosDictPutKeyString(state, "KRVSBM",
-                                CosObjGetType(old) == CosNull ? CosNewBoolean(cos, false, true)
-                                                              : old);
-            CosDictPutKeyString(state, "ca", value);
+    return hostFrame(false, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder page(doc_, n);
+        PDFExtGSObjSet states(20);
+        states.readCategory(PDPageGetCosResources(page.get()));
+        if (alpha < 0.99) {
+            bool anyTransparent = false;
+            for (int i = 0; i < states.count(); ++i)
+                anyTransparent = anyTransparent || isTransparentState(states.at(i)->object());
+            for (int i = 0; i < states.count(); ++i) {
+                CosObj state = states.at(i)->object();
+                if (CosObjGetType(state) != CosDict || dictKnown(state, "KRVSBM"))
+                    continue;
+                // On a page that already blends, only opaque states without their own alpha.
+                if (anyTransparent && (isTransparentState(state) || dictKnown(state, "ca")))
+                    continue;
+                CosObj op = dictGet(state, "op"), OP = dictGet(state, "OP");
+                const bool fillOverprint =
+                    isBoolean(op) ? CosBooleanValue(op) : isBoolean(OP) && CosBooleanValue(OP);
+                CosObj value = CosNewNull();
+                if (fillOverprint)
+                    value = CosNewFixed(cos, false, DoubleToFixed(alpha));
+                else if (isBoolean(op) || isBoolean(OP))
+                    value = CosNewInteger(cos, false, 1);
+                if (CosObjGetType(value) == CosNull)
+                    continue;
+                CosObj old = dictGet(state, "ca");
+                CosDictPutKeyString(state, "KRVSBM",
+                                    CosObjGetType(old) == CosNull ? CosNewBoolean(cos, false, true)
+                                                                  : old);
+                CosDictPutKeyString(state, "ca", value);
+            }
+        } else {
+            for (int i = 0; i < states.count(); ++i) {
+                CosObj state = states.at(i)->object();
+                CosObj saved = dictGet(state, "KRVSBM");
+                if (CosObjGetType(saved) == CosNull)
+                    continue;
+                CosDictRemoveKeyString(state, "KRVSBM");
+                if (isBoolean(saved))
+                    pdfDictRemove(state, "ca");
+                else
+                    CosDictPutKeyString(state, "ca", saved);
+            }
         }
-    } else {
-        for (int i = 0; i < states.count(); ++i) {
-            CosObj state = states.at(i)->object();
-            CosObj saved = dictGet(state, "KRVSBM");
-            if (CosObjGetType(saved) == CosNull)
-                continue;
-            CosDictRemoveKeyString(state, "KRVSBM");
-            if (isBoolean(saved))
-                pdfDictRemove(state, "ca");
-            else
-                CosDictPutKeyString(state, "ca", saved);
-        }
-    }
-    states.clear();
-    PDPageNotifyContentsDidChangeEx(page.get(), true);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return !hasErrors();
+        states.clear();
+        PDPageNotifyContentsDidChangeEx(page.get(), true);
+        return !hasErrors();
+    });
 }

@@ -124,30 +124,26 @@ bool PDFTool::createThumbnails(int32_t first, int32_t last, Thumbnails old, AnyP
     pdfThumbnailPalette(isSeparatedPage(first) ? ThumbPalette::Gray : ThumbPalette::Colour,
                         palette);
     const ASAtom rgb = atom("DeviceRGB");
-    DURING
-    if (old == Thumbnails::Removed)
-        PDDocDeleteThumbs(doc_, first, last, nullptr, nullptr);
-    const int32_t begin = progress ? progress->spanBegin : 0;
-    const int32_t end = progress ? progress->spanEnd : 100;
-    if (!progress || begin >= end - 2) {
-        PDDocCreateThumbs(doc_, first, last, rgb, 8, 255, palette, abortCancelProc, abort);
-        if (progress)
-            progress->setProgress(end);
-    } else {
-        const int64_t count = last - first + 1;
-        for (int32_t p = first; p <= last; ++p) {
-            PDDocCreateThumbs(doc_, p, p, rgb, 8, 255, palette, nullptr, nullptr);
-            progress->setProgress(static_cast<int32_t>(begin + static_cast<int64_t>(end - begin) *
-                                                                   (p - first + 1) / count));
-            if (isAborted(abort))
-                break;
+    return hostFrame([&] {
+        if (old == Thumbnails::Removed)
+            PDDocDeleteThumbs(doc_, first, last, nullptr, nullptr);
+        const int32_t begin = progress ? progress->spanBegin : 0;
+        const int32_t end = progress ? progress->spanEnd : 100;
+        if (!progress || begin >= end - 2) {
+            PDDocCreateThumbs(doc_, first, last, rgb, 8, 255, palette, abortCancelProc, abort);
+            if (progress)
+                progress->setProgress(end);
+        } else {
+            const int64_t count = last - first + 1;
+            for (int32_t p = first; p <= last; ++p) {
+                PDDocCreateThumbs(doc_, p, p, rgb, 8, 255, palette, nullptr, nullptr);
+                progress->setProgress(static_cast<int32_t>(
+                    begin + static_cast<int64_t>(end - begin) * (p - first + 1) / count));
+                if (isAborted(abort))
+                    break;
+            }
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    });
 }
 
 ObjRef<ConfigFile> PDFTool::readSideSettings(const char* extension) {

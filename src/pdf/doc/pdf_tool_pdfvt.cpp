@@ -71,20 +71,18 @@ std::unique_ptr<DPartNode> PDFTool::readDPartTree() {
         return nullptr;
     std::unique_ptr<DPartNode> root;
     try {
-        DURING
-        CosObj catalog = CosDocGetRoot(PDDocGetCosDoc(doc_));
-        CosObj dpartRoot = dictGet(catalog, "DPartRoot");
-        CosObj node = CosNewNull();
-        int32_t level = 0;
-        if (CosObjGetType(dpartRoot) == CosDict) {
-            level = pdfGetInt(dictGet(dpartRoot, "RecordLevel"));
-            node = dictGet(dpartRoot, "DPartRootNode");
-        }
-        root = std::make_unique<DPartNode>(this, node, level, nullptr);
-        HANDLER
-        reportPDFLibError(ERRORCODE);
-        return nullptr;
-        END_HANDLER
+        if (!hostFrame([&] {
+                CosObj catalog = CosDocGetRoot(PDDocGetCosDoc(doc_));
+                CosObj dpartRoot = dictGet(catalog, "DPartRoot");
+                CosObj node = CosNewNull();
+                int32_t level = 0;
+                if (CosObjGetType(dpartRoot) == CosDict) {
+                    level = pdfGetInt(dictGet(dpartRoot, "RecordLevel"));
+                    node = dictGet(dpartRoot, "DPartRootNode");
+                }
+                root = std::make_unique<DPartNode>(this, node, level, nullptr);
+            }))
+            return nullptr;
     } catch (const std::runtime_error&) {
         addMessage(kInfoError, 3, "PDFTool::readDPartTree");
         return nullptr;
@@ -98,62 +96,55 @@ std::unique_ptr<DPartNode> PDFTool::readDPartTree() {
 bool PDFTool::hasDPartIntent() {
     if (!doc_)
         return false;
-    bool has = false;
-    DURING
-    CosObj node =
-        dictGet(dictGet(CosDocGetRoot(PDDocGetCosDoc(doc_)), "DPartRoot"), "DPartRootNode");
-    std::set<ASUns64> seen;
-    while (CosObjGetType(node) == CosDict && !has) {
-        if (CosObjIsIndirect(node) && !seen.insert(node.id).second)
-            break;
-        CosObj cip4 = dictGet(dictGet(node, "DPM"), "CIP4_Root");
-        if (CosObjGetType(cip4) == CosDict && dictKnown(cip4, "CIP4_Intent")) {
-            has = true;
-            break;
+    return hostFrame(false, [&] {
+        bool has = false;
+        CosObj node =
+            dictGet(dictGet(CosDocGetRoot(PDDocGetCosDoc(doc_)), "DPartRoot"), "DPartRootNode");
+        std::set<ASUns64> seen;
+        while (CosObjGetType(node) == CosDict && !has) {
+            if (CosObjIsIndirect(node) && !seen.insert(node.id).second)
+                break;
+            CosObj cip4 = dictGet(dictGet(node, "DPM"), "CIP4_Root");
+            if (CosObjGetType(cip4) == CosDict && dictKnown(cip4, "CIP4_Intent")) {
+                has = true;
+                break;
+            }
+            CosObj next = dictGet(node, "DParts");
+            for (int depth = 0; CosObjGetType(next) == CosArray && depth < 64; ++depth)
+                next = CosArrayLength(next) > 0 ? CosArrayGet(next, 0) : CosNewNull();
+            node = next;
         }
-        CosObj next = dictGet(node, "DParts");
-        for (int depth = 0; CosObjGetType(next) == CosArray && depth < 64; ++depth)
-            next = CosArrayLength(next) > 0 ? CosArrayGet(next, 0) : CosNewNull();
-        node = next;
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return has;
+        return has;
+    });
 }
 
 bool PDFTool::removePDFVTStructure() {
     if (!doc_)
         return false;
     const bool intent = hasDPartIntent();
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    CosObj catalog = CosDocGetRoot(cos);
-    CosObj dpartRoot = dictGet(catalog, "DPartRoot");
-    if (intent) {
-        pdfDictRemove(dpartRoot, "RecordLevel");
-        pdfDictRemove(dpartRoot, "NodeNameList");
-    } else {
-        pdfDictRemove(catalog, "DPartRoot");
-        // Only the PDF/VT identification leaves the XMP packet.
-        const std::string xmp = metadataText(catalog);
-        if (!xmp.empty()) {
-            const std::string cleaned = withoutPDFVTIdentification(xmp);
-            if (cleaned != xmp)
-                setMetadata(cleaned.data(), cleaned.size());
+    return hostFrame([&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        CosObj catalog = CosDocGetRoot(cos);
+        CosObj dpartRoot = dictGet(catalog, "DPartRoot");
+        if (intent) {
+            pdfDictRemove(dpartRoot, "RecordLevel");
+            pdfDictRemove(dpartRoot, "NodeNameList");
+        } else {
+            pdfDictRemove(catalog, "DPartRoot");
+            // Only the PDF/VT identification leaves the XMP packet.
+            const std::string xmp = metadataText(catalog);
+            if (!xmp.empty()) {
+                const std::string cleaned = withoutPDFVTIdentification(xmp);
+                if (cleaned != xmp)
+                    setMetadata(cleaned.data(), cleaned.size());
+            }
+            const int32_t count = PDDocGetNumPages(doc_);
+            for (int32_t p = 0; p < count; ++p) {
+                PageHolder page(doc_, p);
+                pdfDictRemove(page.obj(), "DPart");
+            }
         }
-        const int32_t count = PDDocGetNumPages(doc_);
-        for (int32_t p = 0; p < count; ++p) {
-            PageHolder page(doc_, p);
-            pdfDictRemove(page.obj(), "DPart");
-        }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    });
 }
 
 bool PDFTool::createDPartRoot() {
@@ -267,12 +258,8 @@ bool PDFTool::writePDFVTMetadata() {
     if (!doc_)
         return false;
     std::string xmp;
-    DURING
-    xmp = metadataText(CosDocGetRoot(PDDocGetCosDoc(doc_)));
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
+    if (!hostFrame([&] { xmp = metadataText(CosDocGetRoot(PDDocGetCosDoc(doc_))); }))
+        return false;
     if (xmp.find("pdfvtid:GTS_PDFVTVersion") != std::string::npos)
         return true;
     const std::string date = xmpDate();

@@ -413,13 +413,11 @@ uint64_t PDFTool::formCacheKey(int32_t m) {
         return 0;
     std::string bytes;
     appendFormat(bytes, "%d_", m + 1);
-    DURING
-    PageHolder page(doc_, m);
-    bytes += pdfObjIdString(page.obj());
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return 0;
-    END_HANDLER
+    if (!hostFrame([&] {
+            PageHolder page(doc_, m);
+            bytes += pdfObjIdString(page.obj());
+        }))
+        return 0;
     std::string path;
     if (getPathText(path))
         bytes += path;
@@ -437,43 +435,36 @@ uint64_t PDFTool::formCacheKey(int32_t m) {
 void PDFTool::cacheForm(uint64_t key, PDFXObject& form) {
     if (!doc_)
         return;
-    DURING
-    CosObj cache = formCache(doc_, true);
-    pdfDictPut(cache, keyText(key).c_str(), form.object());
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    hostFrame([&] {
+        CosObj cache = formCache(doc_, true);
+        pdfDictPut(cache, keyText(key).c_str(), form.object());
+    });
 }
 
 std::unique_ptr<PDFXObject> PDFTool::getCachedForm(uint64_t key) {
     if (!doc_)
         return nullptr;
-    std::unique_ptr<PDFXObject> form;
-    DURING
-    CosObj cache = formCache(doc_, false);
-    CosObj entry = dictGet(cache, keyText(key).c_str());
-    if (CosObjGetType(entry) == CosStream)
-        form = std::make_unique<PDFXObject>(ASAtomNull, entry);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return nullptr;
-    END_HANDLER
-    return form;
+    return hostFrame(nullptr, [&] {
+        std::unique_ptr<PDFXObject> form;
+        CosObj cache = formCache(doc_, false);
+        CosObj entry = dictGet(cache, keyText(key).c_str());
+        if (CosObjGetType(entry) == CosStream)
+            form = std::make_unique<PDFXObject>(ASAtomNull, entry);
+        return form;
+    });
 }
 
 void PDFTool::removeFormCache() {
     if (!doc_)
         return;
-    DURING
-    if (PDDocGetNumPages(doc_) > 0) {
-        PageHolder first(doc_, 0);
-        CosObj tools = dictGet(first.obj(), "KRVS_Tools");
-        if (CosObjGetType(tools) == CosDict && pdfDictKnown(tools, "XCache"))
-            pdfDictRemove(tools, "XCache");
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    hostFrame([&] {
+        if (PDDocGetNumPages(doc_) > 0) {
+            PageHolder first(doc_, 0);
+            CosObj tools = dictGet(first.obj(), "KRVS_Tools");
+            if (CosObjGetType(tools) == CosDict && pdfDictKnown(tools, "XCache"))
+                pdfDictRemove(tools, "XCache");
+        }
+    });
 }
 
 namespace {
@@ -733,18 +724,17 @@ int PDFTool::retagAllPagesFonts(RetaggedFonts fonts) {
     if (!doc_)
         return 0;
     int total = 0;
-    DURING
-    DocumentFontNames names(doc_);
-    const int32_t count = PDDocGetNumPages(doc_);
-    for (int32_t i = 0; i < count; ++i) {
-        PageHolder page(doc_, i);
-        CosObj resources = PDPageGetCosResources(page.get());
-        if (CosObjGetType(resources) == CosDict)
-            total += retagFonts(doc_, resources, i % 676, i / 676, fonts, names, FreshTags::Always);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    hostFrame([&] {
+        DocumentFontNames names(doc_);
+        const int32_t count = PDDocGetNumPages(doc_);
+        for (int32_t i = 0; i < count; ++i) {
+            PageHolder page(doc_, i);
+            CosObj resources = PDPageGetCosResources(page.get());
+            if (CosObjGetType(resources) == CosDict)
+                total +=
+                    retagFonts(doc_, resources, i % 676, i / 676, fonts, names, FreshTags::Always);
+        }
+    });
     return total;
 }
 

@@ -122,13 +122,11 @@ bool PDFTool::addZeroTintInkFills(int32_t n, SColTable& table, PageViews views) 
         made += ok;
     }
     if (ok && made > 0 && views == PageViews::Redrawn) {
-        DURING
-        PageHolder page(doc_, n);
-        PDPageNotifyContentsDidChangeEx(page.get(), true);
-        HANDLER
-        reportPDFLibError(ERRORCODE);
-        return false;
-        END_HANDLER
+        if (!hostFrame([&] {
+                PageHolder page(doc_, n);
+                PDPageNotifyContentsDidChangeEx(page.get(), true);
+            }))
+            return false;
     }
     return ok;
 }

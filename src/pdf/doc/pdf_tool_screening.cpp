@@ -86,23 +86,21 @@ int PDFTool::applyScreening(int32_t first, int32_t last, const ScreeningParams* 
     }
     std::unique_ptr<PDFHalftone> own[kScreenGroups];
     PDFHalftone* screens[kScreenGroups] = {};
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    for (int g = 0; g < kScreenGroups; ++g) {
-        if (!p[g])
-            continue;
-        for (int e = 0; e < g && !screens[g]; ++e)
-            if (p[e] == p[g] && t[e] == t[g])
-                screens[g] = screens[e];
-        if (!screens[g]) {
-            own[g] = p[g]->createHalftone(cos, t[g]);
-            screens[g] = own[g].get();
-        }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return 0;
-    END_HANDLER
+    if (!hostFrame([&] {
+            CosDoc cos = PDDocGetCosDoc(doc_);
+            for (int g = 0; g < kScreenGroups; ++g) {
+                if (!p[g])
+                    continue;
+                for (int e = 0; e < g && !screens[g]; ++e)
+                    if (p[e] == p[g] && t[e] == t[g])
+                        screens[g] = screens[e];
+                if (!screens[g]) {
+                    own[g] = p[g]->createHalftone(cos, t[g]);
+                    screens[g] = own[g].get();
+                }
+            }
+        }))
+        return 0;
     const HalftoneGroup group(screens[0], screens[1], screens[2], screens[3], screens[4],
                               screens[5]);
     ProgressSpan span(progress, last - first + 1);
@@ -174,20 +172,16 @@ bool PDFTool::writeScreeningInfo(int32_t n, const ScreeningParams* const params[
                                  const SColTable* const tables[6]) {
     if (!doc_)
         return false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder page(doc_, n);
-    CosObj screening = CosNewDict(cos, false, 8);
-    pdfDictPut(screening, "Version", text(cos, "21.00.018"));
-    for (int g = 0; g < kScreenGroups; ++g)
-        if (params[g])
-            pdfDictPut(screening, kGroupNames[g], groupDict(cos, *params[g], tables[g]));
-    CosObj tools = pdfToolsRecordMade(cos, page.obj(), {.sizeHint = 2});
-    screeningCarryKept(dictGet(tools, "Screening"), screening);
-    pdfDictPut(tools, "Screening", screening);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame([&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder page(doc_, n);
+        CosObj screening = CosNewDict(cos, false, 8);
+        pdfDictPut(screening, "Version", text(cos, "21.00.018"));
+        for (int g = 0; g < kScreenGroups; ++g)
+            if (params[g])
+                pdfDictPut(screening, kGroupNames[g], groupDict(cos, *params[g], tables[g]));
+        CosObj tools = pdfToolsRecordMade(cos, page.obj(), {.sizeHint = 2});
+        screeningCarryKept(dictGet(tools, "Screening"), screening);
+        pdfDictPut(tools, "Screening", screening);
+    });
 }

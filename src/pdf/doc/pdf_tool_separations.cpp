@@ -64,70 +64,64 @@ bool isSeparationColorSpace(CosObj space) {
 bool PDFTool::isSeparatedPage(int32_t n) {
     if (!doc_)
         return false;
-    bool separated = false;
-    DURING
-    PageHolder page(doc_, n);
-    separated = CosObjGetType(dictGet(page.obj(), "SeparationInfo")) == CosDict ||
-                dictKnown(page.obj(), "PlateColor");
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return separated;
+    return hostFrame(false, [&] {
+        bool separated = false;
+        PageHolder page(doc_, n);
+        separated = CosObjGetType(dictGet(page.obj(), "SeparationInfo")) == CosDict ||
+                    dictKnown(page.obj(), "PlateColor");
+        return separated;
+    });
 }
 
 bool PDFTool::getPageSeparation(int32_t n, char* name, double* cmyk) {
     name[0] = 0;
     if (!doc_)
         return false;
-    bool found = false;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj info = dictGet(page.obj(), "SeparationInfo");
-    CosObj space = CosNewNull();
-    CosObj ink;
-    if (CosObjGetType(info) == CosDict) {
-        space = dictGet(info, "ColorSpace");
-        ink = dictGet(info, "DeviceColorant");
-    } else {
-        ink = dictGet(page.obj(), "PlateColor");
-    }
-    if (CosObjGetType(ink) == CosName || CosObjGetType(ink) == CosString) {
-        pdfGetText(ink, name, 128);
-        found = true;
-    }
-    if (cmyk) {
-        cmyk[0] = 1, cmyk[1] = 0, cmyk[2] = 1, cmyk[3] = 0;
-        found = false;
-        PDFCSpace s(ASAtomNull, space);
-        if (name[0] && s.IsSeparationOrDeviceN()) {
-            ASAtom names[PDFCSpace::kMaxComponents];
-            double tints[PDFCSpace::kMaxComponents] = {};
-            if (s.getColorants(names)) {
-                const ASAtom want = ASAtomFromString(name);
-                for (int i = 0; i < s.components(); ++i)
-                    tints[i] = names[i] == want ? 1 : 0;
-                s.toCMYK(tints, cmyk);
-                found = true;
-            }
+    return hostFrame(false, [&] {
+        bool found = false;
+        PageHolder page(doc_, n);
+        CosObj info = dictGet(page.obj(), "SeparationInfo");
+        CosObj space = CosNewNull();
+        CosObj ink;
+        if (CosObjGetType(info) == CosDict) {
+            space = dictGet(info, "ColorSpace");
+            ink = dictGet(info, "DeviceColorant");
         } else {
-            for (const ProcessName& p : kProcessNames)
-                if (std::strcmp(name, p.name) == 0) {
-                    std::copy(p.cmyk, p.cmyk + 4, cmyk);
-                    found = true;
-                    break;
-                }
+            ink = dictGet(page.obj(), "PlateColor");
         }
-        if (std::strcmp(name, "All") == 0)
-            std::strcpy(name, "_All_");
-        else if (std::strcmp(name, "None") == 0)
-            std::strcpy(name, "_None_");
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return found;
+        if (CosObjGetType(ink) == CosName || CosObjGetType(ink) == CosString) {
+            pdfGetText(ink, name, 128);
+            found = true;
+        }
+        if (cmyk) {
+            cmyk[0] = 1, cmyk[1] = 0, cmyk[2] = 1, cmyk[3] = 0;
+            found = false;
+            PDFCSpace s(ASAtomNull, space);
+            if (name[0] && s.IsSeparationOrDeviceN()) {
+                ASAtom names[PDFCSpace::kMaxComponents];
+                double tints[PDFCSpace::kMaxComponents] = {};
+                if (s.getColorants(names)) {
+                    const ASAtom want = ASAtomFromString(name);
+                    for (int i = 0; i < s.components(); ++i)
+                        tints[i] = names[i] == want ? 1 : 0;
+                    s.toCMYK(tints, cmyk);
+                    found = true;
+                }
+            } else {
+                for (const ProcessName& p : kProcessNames)
+                    if (std::strcmp(name, p.name) == 0) {
+                        std::copy(p.cmyk, p.cmyk + 4, cmyk);
+                        found = true;
+                        break;
+                    }
+            }
+            if (std::strcmp(name, "All") == 0)
+                std::strcpy(name, "_All_");
+            else if (std::strcmp(name, "None") == 0)
+                std::strcpy(name, "_None_");
+        }
+        return found;
+    });
 }
 
 int PDFTool::getSeparationPages(int32_t n, int32_t* out, PlateSet plates) {
@@ -243,68 +237,62 @@ bool PDFTool::setPageSeparation(int32_t n, const char* name, const double* cmyk)
         return false;
     char current[128] = {};
     getPageSeparation(n, current, nullptr);
-    bool ok = true;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder page(doc_, n);
-    CosObj info = dictGet(page.obj(), "SeparationInfo");
-    std::string ink = name ? name : "";
-    if (CosObjGetType(info) != CosDict) {
-        info = CosNewDict(cos, false, 3);
-        pdfDictPut(page.obj(), "SeparationInfo", info);
-        pdfDictRemove(page.obj(), "PlateColor");
-        CosObj pages = CosNewArray(cos, true, 1);
-        CosArrayPut(pages, 0, page.obj());
-        pdfDictPut(info, "Pages", pages);
-        if (ink.empty())
+    return hostFrame(false, [&] {
+        bool ok = true;
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder page(doc_, n);
+        CosObj info = dictGet(page.obj(), "SeparationInfo");
+        std::string ink = name ? name : "";
+        if (CosObjGetType(info) != CosDict) {
+            info = CosNewDict(cos, false, 3);
+            pdfDictPut(page.obj(), "SeparationInfo", info);
+            pdfDictRemove(page.obj(), "PlateColor");
+            CosObj pages = CosNewArray(cos, true, 1);
+            CosArrayPut(pages, 0, page.obj());
+            pdfDictPut(info, "Pages", pages);
+            if (ink.empty())
+                ink = current;
+        }
+        if (name && *name)
+            pdfDictPut(info, "DeviceColorant", CosNewName(cos, false, atom(name)));
+        else if (cmyk)
             ink = current;
-    }
-    if (name && *name)
-        pdfDictPut(info, "DeviceColorant", CosNewName(cos, false, atom(name)));
-    else if (cmyk)
-        ink = current;
-    if (cmyk && !ink.empty()) {
-        CosObj space = separationSpace(cos, ink.c_str(), cmyk);
-        ok = CosObjGetType(space) == CosArray;
-        if (ok)
-            pdfDictPut(info, "ColorSpace", space);
-    }
-    if (sepSets_)
-        sepSets_->pageChanged(page.obj());
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return ok;
+        if (cmyk && !ink.empty()) {
+            CosObj space = separationSpace(cos, ink.c_str(), cmyk);
+            ok = CosObjGetType(space) == CosArray;
+            if (ok)
+                pdfDictPut(info, "ColorSpace", space);
+        }
+        if (sepSets_)
+            sepSets_->pageChanged(page.obj());
+        return ok;
+    });
 }
 
 bool PDFTool::setPagesSeparations(int count, const int32_t* pages, const char* const* names,
                                   const double* cmyks) {
     if (!doc_ || count <= 0)
         return false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    CosObj shared = CosNewArray(cos, true, count);
-    for (int i = 0; i < count; ++i) {
-        PageHolder page(doc_, pages[i]);
-        CosObj info = CosNewDict(cos, false, 3);
-        pdfDictPut(info, "DeviceColorant", CosNewName(cos, false, atom(names[i] ? names[i] : "")));
-        if (cmyks && names[i]) {
-            CosObj space = separationSpace(cos, names[i], cmyks + 4 * i);
-            if (CosObjGetType(space) == CosArray)
-                pdfDictPut(info, "ColorSpace", space);
+    return hostFrame([&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        CosObj shared = CosNewArray(cos, true, count);
+        for (int i = 0; i < count; ++i) {
+            PageHolder page(doc_, pages[i]);
+            CosObj info = CosNewDict(cos, false, 3);
+            pdfDictPut(info, "DeviceColorant",
+                       CosNewName(cos, false, atom(names[i] ? names[i] : "")));
+            if (cmyks && names[i]) {
+                CosObj space = separationSpace(cos, names[i], cmyks + 4 * i);
+                if (CosObjGetType(space) == CosArray)
+                    pdfDictPut(info, "ColorSpace", space);
+            }
+            pdfDictPut(info, "Pages", shared);
+            CosArrayPut(shared, i, page.obj());
+            pdfDictPut(page.obj(), "SeparationInfo", info);
+            if (sepSets_)
+                sepSets_->pageChanged(page.obj());
         }
-        pdfDictPut(info, "Pages", shared);
-        CosArrayPut(shared, i, page.obj());
-        pdfDictPut(page.obj(), "SeparationInfo", info);
-        if (sepSets_)
-            sepSets_->pageChanged(page.obj());
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    });
 }
 
 bool PDFTool::separatePagesByInks(const SColTable& inks) {
@@ -334,18 +322,14 @@ bool PDFTool::separatePagesByInks(const SColTable& inks) {
 bool PDFTool::regroupSeparationPages(int count, const int32_t* pages) {
     if (!doc_ || count <= 0)
         return false;
-    DURING
-    std::vector<CosObj> given;
-    for (int i = 0; i < count; ++i) {
-        PageHolder page(doc_, pages[i]);
-        given.push_back(page.obj());
-    }
-    // Without a run's index, this grouping reads the pages itself.
-    SeparationSets once;
-    (sepSets_ ? *sepSets_ : once).regroup(doc_, given);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame([&] {
+        std::vector<CosObj> given;
+        for (int i = 0; i < count; ++i) {
+            PageHolder page(doc_, pages[i]);
+            given.push_back(page.obj());
+        }
+        // Without a run's index, this grouping reads the pages itself.
+        SeparationSets once;
+        (sepSets_ ? *sepSets_ : once).regroup(doc_, given);
+    });
 }

@@ -90,14 +90,12 @@ public:
             return false;
         ++made_;
         bool ok = true;
-        DURING
-        PageHolder holder(tool_.getPDDoc(), page);
-        markCutPage(PDDocGetCosDoc(tool_.getPDDoc()), holder.obj(), mark.keepSheet, mark.pair,
-                    mark.order, mark.fold);
-        HANDLER
-        tool_.reportPDFLibError(ERRORCODE);
-        ok = false;
-        END_HANDLER
+        if (!tool_.hostFrame([&] {
+                PageHolder holder(tool_.getPDDoc(), page);
+                markCutPage(PDDocGetCosDoc(tool_.getPDDoc()), holder.obj(), mark.keepSheet,
+                            mark.pair, mark.order, mark.fold);
+            }))
+            ok = false;
         return ok;
     }
     // A blank page of the boxes at the end (an order no sheet places).
@@ -332,17 +330,15 @@ bool PDFTool::splitSheetsIntoSpreads(double m1, double m2, double m3, double m4,
 
     std::vector<SheetItems> sheets(n);
     bool ok = true, someFront = false;
-    DURING
-    for (int32_t s = 0; s < n && ok; ++s) {
-        PageHolder page(doc_, s);
-        sheets[s].items = readSheetItems(page.obj(), &sheets[s].count, &ok, &someFront);
-        if (ok && sheets[s].items)
-            mergeCoincidentItems(sheets[s].items.get(), sheets[s].count);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
+    if (!hostFrame([&] {
+            for (int32_t s = 0; s < n && ok; ++s) {
+                PageHolder page(doc_, s);
+                sheets[s].items = readSheetItems(page.obj(), &sheets[s].count, &ok, &someFront);
+                if (ok && sheets[s].items)
+                    mergeCoincidentItems(sheets[s].items.get(), sheets[s].count);
+            }
+        }))
+        return false;
     if (!ok)
         return false;
     for (int32_t s = 0; s < n; ++s)
@@ -430,13 +426,11 @@ bool PDFTool::splitSheetsByFold(const SheetCutMargins& margins) {
     for (int32_t s = 0; s < n && ok; ++s) {
         SheetItems sheet;
         bool front = false;
-        DURING
-        PageHolder page(doc_, s);
-        sheet.items = readSheetItems(page.obj(), &sheet.count, &ok, &front);
-        HANDLER
-        reportPDFLibError(ERRORCODE);
-        ok = false;
-        END_HANDLER
+        if (!hostFrame([&] {
+                PageHolder page(doc_, s);
+                sheet.items = readSheetItems(page.obj(), &sheet.count, &ok, &front);
+            }))
+            ok = false;
         if (!ok || !sheet.items)
             break;
         SheetItem* items = sheet.items.get();

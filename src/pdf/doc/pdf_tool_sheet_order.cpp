@@ -78,44 +78,41 @@ bool PDFTool::getSheetInfo(int32_t n, int32_t* count, int32_t* negative, int32_t
     *fold = 0;
     if (!doc_)
         return false;
-    bool ok = false;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj sheet = dictGet(dictGet(page.obj(), "KRVS_Tools"), "Sheet");
-    if (CosObjGetType(sheet) == CosArray) {
-        ok = true;
-        for (int i = 0; i < CosArrayLength(sheet) && ok; ++i) {
-            CosObj entry = CosArrayGet(sheet, i);
-            if (CosObjGetType(entry) != CosDict) {
-                ok = false;
-                break;
-            }
-            CosObj fid = dictGet(entry, "FID"), f = dictGet(entry, "Front");
-            if (isInteger(fid))
-                *fold = CosIntegerValue(fid);
-            if (CosObjGetType(f) == CosBoolean)
-                *front = CosBooleanValue(f);
-            CosObj order = dictGet(entry, "Order");
-            if (!isInteger(order))
-                continue;
-            const int32_t o = CosIntegerValue(order);
-            if (o < 0) {
-                ++*negative;
-                continue;
-            }
-            CosObj foldId = dictGet(entry, "FoldID");
-            if (*fold == 0 || (isInteger(foldId) && CosIntegerValue(foldId) == *fold)) {
-                ++*count;
-                *lowest = std::min(*lowest, o);
-                *highest = std::max(*highest, o);
+    return hostFrame(false, [&] {
+        bool ok = false;
+        PageHolder page(doc_, n);
+        CosObj sheet = dictGet(dictGet(page.obj(), "KRVS_Tools"), "Sheet");
+        if (CosObjGetType(sheet) == CosArray) {
+            ok = true;
+            for (int i = 0; i < CosArrayLength(sheet) && ok; ++i) {
+                CosObj entry = CosArrayGet(sheet, i);
+                if (CosObjGetType(entry) != CosDict) {
+                    ok = false;
+                    break;
+                }
+                CosObj fid = dictGet(entry, "FID"), f = dictGet(entry, "Front");
+                if (isInteger(fid))
+                    *fold = CosIntegerValue(fid);
+                if (CosObjGetType(f) == CosBoolean)
+                    *front = CosBooleanValue(f);
+                CosObj order = dictGet(entry, "Order");
+                if (!isInteger(order))
+                    continue;
+                const int32_t o = CosIntegerValue(order);
+                if (o < 0) {
+                    ++*negative;
+                    continue;
+                }
+                CosObj foldId = dictGet(entry, "FoldID");
+                if (*fold == 0 || (isInteger(foldId) && CosIntegerValue(foldId) == *fold)) {
+                    ++*count;
+                    *lowest = std::min(*lowest, o);
+                    *highest = std::max(*highest, o);
+                }
             }
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return ok;
+        return ok;
+    });
 }
 
 bool PDFTool::getSheetInfo(int32_t n, int32_t* count, int32_t* lowest, int32_t* highest,
@@ -172,29 +169,27 @@ bool PDFTool::sheetSideHasContent(int32_t n) {
 bool PDFTool::sheetHasTransparency(int32_t n, int32_t lowestLayer) {
     if (!doc_)
         return false;
-    bool result = false;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj sheet = dictGet(dictGet(page.obj(), "KRVS_Tools"), "Sheet");
-    CosObj xobjects = dictGet(PDPageGetCosResources(page.get()), "XObject");
-    for (int i = 0; CosObjGetType(sheet) == CosArray && i < CosArrayLength(sheet) && !result; ++i) {
-        CosObj entry = CosArrayGet(sheet, i);
-        CosObj layer = dictGet(entry, "LayID");
-        CosObj name = dictGet(entry, "XObject");
-        if (!isInteger(layer) || CosIntegerValue(layer) < lowestLayer ||
-            CosObjGetType(name) != CosName)
-            continue;
-        CosObj form = dictGet(xobjects, ASAtomGetString(CosNameValue(name)));
-        if (CosObjGetType(form) != CosStream)
-            continue;
-        PDFXObject xobject(CosNameValue(name), form);
-        result = xobject.usesTransparency(PDFXObject::TransparencyScan::Resources);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return result;
+    return hostFrame(false, [&] {
+        bool result = false;
+        PageHolder page(doc_, n);
+        CosObj sheet = dictGet(dictGet(page.obj(), "KRVS_Tools"), "Sheet");
+        CosObj xobjects = dictGet(PDPageGetCosResources(page.get()), "XObject");
+        for (int i = 0; CosObjGetType(sheet) == CosArray && i < CosArrayLength(sheet) && !result;
+             ++i) {
+            CosObj entry = CosArrayGet(sheet, i);
+            CosObj layer = dictGet(entry, "LayID");
+            CosObj name = dictGet(entry, "XObject");
+            if (!isInteger(layer) || CosIntegerValue(layer) < lowestLayer ||
+                CosObjGetType(name) != CosName)
+                continue;
+            CosObj form = dictGet(xobjects, ASAtomGetString(CosNameValue(name)));
+            if (CosObjGetType(form) != CosStream)
+                continue;
+            PDFXObject xobject(CosNameValue(name), form);
+            result = xobject.usesTransparency(PDFXObject::TransparencyScan::Resources);
+        }
+        return result;
+    });
 }
 
 bool PDFTool::insertBlankBacks() {

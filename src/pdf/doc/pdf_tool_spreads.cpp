@@ -44,19 +44,16 @@ void spreadBoxes(const double m1[4], const double t1[4], const double m2[4], con
 int PDFTool::getReadingDirection() {
     if (!doc_)
         return 0;
-    int direction = 0;
-    DURING
-    CosObj d =
-        dictGet(dictGet(CosDocGetRoot(PDDocGetCosDoc(doc_)), "ViewerPreferences"), "Direction");
-    if (pdfNameIs(d, "L2R"))
-        direction = 1;
-    else if (pdfNameIs(d, "R2L"))
-        direction = 2;
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return 0;
-    END_HANDLER
-    return direction;
+    return hostFrame(0, [&] {
+        int direction = 0;
+        CosObj d =
+            dictGet(dictGet(CosDocGetRoot(PDDocGetCosDoc(doc_)), "ViewerPreferences"), "Direction");
+        if (pdfNameIs(d, "L2R"))
+            direction = 1;
+        else if (pdfNameIs(d, "R2L"))
+            direction = 2;
+        return direction;
+    });
 }
 
 namespace {
@@ -247,20 +244,18 @@ bool PDFTool::joinPagesBySheetOrder(PairLayout layout, SheetUps ups, int32_t lar
                 return false;
             const int32_t leftOrder = pages[leftFirst ? lo : hi].first;
             const int32_t rightOrder = pages[leftFirst ? hi : lo].first;
-            DURING
-            PageHolder holder(doc_, page);
-            CosDoc cos = PDDocGetCosDoc(doc_);
-            CosObj tools = CosNewDict(cos, false, 1);
-            CosObj order = CosNewArray(cos, false, 3);
-            CosArrayPut(order, 0, CosNewInteger(cos, false, leftOrder));
-            CosArrayPut(order, 1, CosNewInteger(cos, false, rightOrder));
-            CosArrayPut(order, 2, CosNewInteger(cos, false, pairFlag ? 1 : 0));
-            CosDictPutKeyString(tools, "SheetOrder", order);
-            CosDictPutKeyString(holder.obj(), "KRVS_Tools", tools);
-            HANDLER
-            reportPDFLibError(ERRORCODE);
-            return false;
-            END_HANDLER
+            if (!hostFrame([&] {
+                    PageHolder holder(doc_, page);
+                    CosDoc cos = PDDocGetCosDoc(doc_);
+                    CosObj tools = CosNewDict(cos, false, 1);
+                    CosObj order = CosNewArray(cos, false, 3);
+                    CosArrayPut(order, 0, CosNewInteger(cos, false, leftOrder));
+                    CosArrayPut(order, 1, CosNewInteger(cos, false, rightOrder));
+                    CosArrayPut(order, 2, CosNewInteger(cos, false, pairFlag ? 1 : 0));
+                    CosDictPutKeyString(tools, "SheetOrder", order);
+                    CosDictPutKeyString(holder.obj(), "KRVS_Tools", tools);
+                }))
+                return false;
             if (!deletePages(highIndex, highIndex) || !deletePages(lowIndex, lowIndex))
                 return false;
             ++made;

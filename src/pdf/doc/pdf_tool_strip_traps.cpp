@@ -13,17 +13,13 @@ bool PDFTool::stripTrapLayers(int32_t n) {
     // Contents that no longer belong to the kept untrapped ones (edited since) stay as they are.
     if (!checkTrapData(n))
         return true;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder page(doc_, n);
-    CosObj tools = dictGet(page.obj(), "KRVS_Tools");
-    pdfDictPut(page.obj(), "Contents", pdfCopyObject(cos, dictGet(tools, "SaveContents")));
-    CosObj resources = dictGet(tools, "SaveResource");
-    if (CosObjGetType(resources) != CosNull)
-        pdfDictPut(page.obj(), "Resources", pdfCopyObject(cos, resources));
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame([&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder page(doc_, n);
+        CosObj tools = dictGet(page.obj(), "KRVS_Tools");
+        pdfDictPut(page.obj(), "Contents", pdfCopyObject(cos, dictGet(tools, "SaveContents")));
+        CosObj resources = dictGet(tools, "SaveResource");
+        if (CosObjGetType(resources) != CosNull)
+            pdfDictPut(page.obj(), "Resources", pdfCopyObject(cos, resources));
+    });
 }

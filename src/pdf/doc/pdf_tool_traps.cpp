@@ -68,16 +68,14 @@ bool PDFTool::hasTrapNetAnnot(int32_t n) {
     if (!doc_)
         return false;
     bool has = false;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj annots = dictGet(page.obj(), "Annots");
-    if (CosObjGetType(annots) == CosArray && CosArrayLength(annots) > 0) {
-        CosObj last = CosArrayGet(annots, CosArrayLength(annots) - 1);
-        has = CosObjGetType(last) == CosDict && pdfNameIs(dictGet(last, "Subtype"), "TrapNet");
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    hostFrame([&] {
+        PageHolder page(doc_, n);
+        CosObj annots = dictGet(page.obj(), "Annots");
+        if (CosObjGetType(annots) == CosArray && CosArrayLength(annots) > 0) {
+            CosObj last = CosArrayGet(annots, CosArrayLength(annots) - 1);
+            has = CosObjGetType(last) == CosDict && pdfNameIs(dictGet(last, "Subtype"), "TrapNet");
+        }
+    });
     return has;
 }
 
@@ -85,13 +83,11 @@ bool PDFTool::hasForeignTraps(int32_t n) {
     if (!doc_)
         return false;
     bool has = false;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj dira = dictGet(page.obj(), "DIRA_Tools");
-    has = CosObjGetType(dira) == CosDict && isTrue(dictGet(dira, "HasTraps"));
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    hostFrame([&] {
+        PageHolder page(doc_, n);
+        CosObj dira = dictGet(page.obj(), "DIRA_Tools");
+        has = CosObjGetType(dira) == CosDict && isTrue(dictGet(dira, "HasTraps"));
+    });
     if (has)
         addMessage(kInfoWarning, 325, nullptr);
     return has;
@@ -100,27 +96,25 @@ bool PDFTool::hasForeignTraps(int32_t n) {
 bool PDFTool::checkTrapData(int32_t n) {
     if (!doc_)
         return false;
-    bool good = false;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj tools = dictGet(page.obj(), "KRVS_Tools");
-    if (CosObjGetType(tools) == CosDict && CosObjGetType(dictGet(tools, "TrapInfo")) == CosDict &&
-        CosObjGetType(dictGet(tools, "SaveContents")) != CosNull) {
-        const int64_t magic = pdfGetInt(dictGet(tools, "TrapMagicNumber"));
-        if (magic >= 1) {
-            CosObj trapped = dictGet(tools, "TrapSave");
-            if (CosObjGetType(trapped) == CosNull)
-                trapped = dictGet(page.obj(), "Contents");
-            int k = 1;
-            const int64_t length = contentLength(trapped, &k);
-            good = magic - k <= length && length <= magic + k;
+    return hostFrame(false, [&] {
+        bool good = false;
+        PageHolder page(doc_, n);
+        CosObj tools = dictGet(page.obj(), "KRVS_Tools");
+        if (CosObjGetType(tools) == CosDict &&
+            CosObjGetType(dictGet(tools, "TrapInfo")) == CosDict &&
+            CosObjGetType(dictGet(tools, "SaveContents")) != CosNull) {
+            const int64_t magic = pdfGetInt(dictGet(tools, "TrapMagicNumber"));
+            if (magic >= 1) {
+                CosObj trapped = dictGet(tools, "TrapSave");
+                if (CosObjGetType(trapped) == CosNull)
+                    trapped = dictGet(page.obj(), "Contents");
+                int k = 1;
+                const int64_t length = contentLength(trapped, &k);
+                good = magic - k <= length && length <= magic + k;
+            }
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return good;
+        return good;
+    });
 }
 
 bool PDFTool::untrapPage(int32_t n, Thumbnails thumbnails, PageViews views) {
@@ -208,14 +202,7 @@ bool PDFTool::setTrapped(int value) {
     if (!doc_)
         return false;
     const char* name = value == 0 ? "False" : value == 1 ? "True" : "Unknown";
-    bool ok = false;
-    DURING
-    ok = pdfSetTrapped(doc_, name);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return ok;
+    return hostFrame(false, [&] { return pdfSetTrapped(doc_, name); });
 }
 
 void PDFTool::updateTrapped(TrappedFrom from, PagesState state) {
@@ -261,17 +248,14 @@ void PDFTool::updateTrapped(TrappedFrom from, PagesState state) {
 int PDFTool::getTrapped() {
     if (!doc_)
         return 2;
-    int value = 2;
-    DURING
-    // Read through the host, which makes no information dictionary where there is none.
-    const ASAtom trapped = PDDocGetTrapped(doc_);
-    if (trapped == atom("False"))
-        value = 0;
-    else if (trapped == atom("True"))
-        value = 1;
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return 2;
-    END_HANDLER
-    return value;
+    return hostFrame(2, [&] {
+        int value = 2;
+        // Read through the host, which makes no information dictionary where there is none.
+        const ASAtom trapped = PDDocGetTrapped(doc_);
+        if (trapped == atom("False"))
+            value = 0;
+        else if (trapped == atom("True"))
+            value = 1;
+        return value;
+    });
 }

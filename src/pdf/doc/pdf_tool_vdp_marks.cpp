@@ -116,39 +116,37 @@ int PDFTool::removeVDPMarksOCG() {
     if (!doc_)
         return 0;
     int cleared = 0;
-    DURING
-    CosObj catalog = CosDocGetRoot(PDDocGetCosDoc(doc_));
-    CosObj properties = dictGet(catalog, "OCProperties");
-    CosObj groups = dictGet(properties, "OCGs");
-    CosObj group = findVDPGroup(groups);
-    if (CosObjGetType(group) == CosDict) {
-        pdfArrayRemoveAll(groups, group);
-        if (CosArrayLength(groups) == 0) {
-            pdfDictRemove(catalog, "OCProperties");
-        } else {
-            CosObj defaults = dictGet(properties, "D");
-            for (const char* key : {"ON", "Order"}) {
-                CosObj array = dictGet(defaults, key);
-                if (CosObjGetType(array) == CosArray)
-                    pdfArrayRemoveAll(array, group);
+    hostFrame([&] {
+        CosObj catalog = CosDocGetRoot(PDDocGetCosDoc(doc_));
+        CosObj properties = dictGet(catalog, "OCProperties");
+        CosObj groups = dictGet(properties, "OCGs");
+        CosObj group = findVDPGroup(groups);
+        if (CosObjGetType(group) == CosDict) {
+            pdfArrayRemoveAll(groups, group);
+            if (CosArrayLength(groups) == 0) {
+                pdfDictRemove(catalog, "OCProperties");
+            } else {
+                CosObj defaults = dictGet(properties, "D");
+                for (const char* key : {"ON", "Order"}) {
+                    CosObj array = dictGet(defaults, key);
+                    if (CosObjGetType(array) == CosArray)
+                        pdfArrayRemoveAll(array, group);
+                }
             }
         }
-    }
-    const int32_t pages = numPages();
-    for (int32_t n = 0; n < pages; ++n) {
-        PageHolder page(doc_, n);
-        PDFXObjSet xs(20);
-        xs.readPage(page.get(), {.recordUse = true});
-        for (int i = 0; i < xs.count(); ++i) {
-            CosObj form = xs.at(i)->object();
-            MarkFormInfo info;
-            if (pdfIsDictOrStream(form) && dictKnown(form, "OC") && readMarkForm(form, info) &&
-                xs.at(i)->removeOptionalContent() > 0)
-                ++cleared;
+        const int32_t pages = numPages();
+        for (int32_t n = 0; n < pages; ++n) {
+            PageHolder page(doc_, n);
+            PDFXObjSet xs(20);
+            xs.readPage(page.get(), {.recordUse = true});
+            for (int i = 0; i < xs.count(); ++i) {
+                CosObj form = xs.at(i)->object();
+                MarkFormInfo info;
+                if (pdfIsDictOrStream(form) && dictKnown(form, "OC") && readMarkForm(form, info) &&
+                    xs.at(i)->removeOptionalContent() > 0)
+                    ++cleared;
+            }
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    });
     return cleared;
 }

@@ -170,41 +170,38 @@ bool PDFTool::makeViewImages(int32_t first, int32_t last, int32_t* count, double
     // A page the renderer must not be handed refuses the run before any page is changed.
     if (!checkPagesNesting(first, last))
         return false;
-    bool result = true;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    const int32_t pages = PDDocGetNumPages(doc_);
-    for (int32_t o = first; o <= last; ++o) {
-        {
-            PageHolder page(doc_, o);
-            if (page.get()) {
-                CosObj tools = dictGet(page.obj(), "KRVS_Tools");
-                // A dictionary shared with the next page would carry this page's image there.
-                if (o != pages - 1 && CosObjGetType(tools) == CosDict) {
-                    PageHolder next(doc_, o + 1);
-                    if (CosObjEqual(dictGet(next.obj(), "KRVS_Tools"), tools))
-                        CosDictPutKeyString(page.obj(), "KRVS_Tools", pdfCopyDict(cos, tools));
-                }
-                if (pdfRenderViewImage(cos, page.get(), resolution, maxPix, background, info_,
-                                       BackgroundKey::Always)) {
-                    if (count)
-                        ++*count;
-                } else {
-                    result = false;
+    return hostFrame(false, [&] {
+        bool result = true;
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        const int32_t pages = PDDocGetNumPages(doc_);
+        for (int32_t o = first; o <= last; ++o) {
+            {
+                PageHolder page(doc_, o);
+                if (page.get()) {
+                    CosObj tools = dictGet(page.obj(), "KRVS_Tools");
+                    // A dictionary shared with the next page would carry this page's image there.
+                    if (o != pages - 1 && CosObjGetType(tools) == CosDict) {
+                        PageHolder next(doc_, o + 1);
+                        if (CosObjEqual(dictGet(next.obj(), "KRVS_Tools"), tools))
+                            CosDictPutKeyString(page.obj(), "KRVS_Tools", pdfCopyDict(cos, tools));
+                    }
+                    if (pdfRenderViewImage(cos, page.get(), resolution, maxPix, background, info_,
+                                           BackgroundKey::Always)) {
+                        if (count)
+                            ++*count;
+                    } else {
+                        result = false;
+                    }
                 }
             }
+            if (progress)
+                progress->setProgress(static_cast<int32_t>(
+                    from + (o - first + 1) * static_cast<int64_t>(to - from) / total));
+            if (isAborted(abort))
+                break;
         }
-        if (progress)
-            progress->setProgress(static_cast<int32_t>(
-                from + (o - first + 1) * static_cast<int64_t>(to - from) / total));
-        if (isAborted(abort))
-            break;
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return result;
+        return result;
+    });
 }
 
 bool PDFTool::makeThumbnailImages(int32_t first, int32_t last, int32_t* count, double resolution,
@@ -286,50 +283,48 @@ bool PDFTool::removeViewImagesEx(int32_t first, int32_t last, ViewImages which,
 bool PDFTool::rasterisePage(int32_t n) {
     if (!doc_)
         return false;
-    bool done = false;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj pageObj = page.obj();
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    CosObj tools = dictGet(pageObj, "KRVS_Tools");
-    CosObj image = dictGet(tools, "ViewImage");
-    if (CosObjGetType(image) == CosNull)
-        image = dictGet(tools, "ViewThumb");
-    if (CosObjGetType(image) == CosNull)
-        image = dictGet(pageObj, "Thumb");
-    if (isStream(image)) {
-        // The images show the crop box: placed over a larger media box they would be
-        // stretched and then cropped.
-        ASFixedRect crop;
-        pdfGetPageCropBox(pageObj, &crop);
-        const double x0 = crop.left / 65536.0, y0 = crop.bottom / 65536.0;
-        const double x1 = crop.right / 65536.0, y1 = crop.top / 65536.0;
-        // A standard thumbnail may leave out the entries that make it an image XObject.
-        CosObj attrs = CosStreamDict(image);
-        if (!dictKnown(attrs, "Subtype")) {
-            CosDictPutKeyString(attrs, "Type", CosNewName(cos, false, atom("XObject")));
-            CosDictPutKeyString(attrs, "Subtype", CosNewName(cos, false, atom("Image")));
+    return hostFrame(false, [&] {
+        bool done = false;
+        PageHolder page(doc_, n);
+        CosObj pageObj = page.obj();
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        CosObj tools = dictGet(pageObj, "KRVS_Tools");
+        CosObj image = dictGet(tools, "ViewImage");
+        if (CosObjGetType(image) == CosNull)
+            image = dictGet(tools, "ViewThumb");
+        if (CosObjGetType(image) == CosNull)
+            image = dictGet(pageObj, "Thumb");
+        if (isStream(image)) {
+            // The images show the crop box: placed over a larger media box they would be
+            // stretched and then cropped.
+            ASFixedRect crop;
+            pdfGetPageCropBox(pageObj, &crop);
+            const double x0 = crop.left / 65536.0, y0 = crop.bottom / 65536.0;
+            const double x1 = crop.right / 65536.0, y1 = crop.top / 65536.0;
+            // A standard thumbnail may leave out the entries that make it an image XObject.
+            CosObj attrs = CosStreamDict(image);
+            if (!dictKnown(attrs, "Subtype")) {
+                CosDictPutKeyString(attrs, "Type", CosNewName(cos, false, atom("XObject")));
+                CosDictPutKeyString(attrs, "Subtype", CosNewName(cos, false, atom("Image")));
+            }
+            CosObj resources = CosNewDict(cos, true, 2);
+            CosObj xobjects = CosNewDict(cos, false, 1);
+            CosDictPutKeyString(xobjects, "Im0", image);
+            CosDictPutKeyString(resources, "XObject", xobjects);
+            CosObj procSet = CosNewArray(cos, false, 2);
+            CosArrayPut(procSet, 0, CosNewName(cos, false, atom("PDF")));
+            CosArrayPut(procSet, 1, CosNewName(cos, false, atom("ImageC")));
+            CosDictPutKeyString(resources, "ProcSet", procSet);
+            std::string text;
+            appendFormat(text, "%.3lf 0 0 %.3lf %.3lf %.3lf cm\n/Im0 Do\n", x1 - x0, y1 - y0, x0,
+                         y0);
+            CosObj contents = pdfNewTextStream(cos, text, StreamPacking::Plain);
+            CosDictPutKeyString(pageObj, "Resources", resources);
+            CosDictPutKeyString(pageObj, "Contents", contents);
+            pdfDictRemove(pageObj, "KRVS_Tools");
+            PDPageNotifyContentsDidChangeEx(page.get(), true);
+            done = true;
         }
-        CosObj resources = CosNewDict(cos, true, 2);
-        CosObj xobjects = CosNewDict(cos, false, 1);
-        CosDictPutKeyString(xobjects, "Im0", image);
-        CosDictPutKeyString(resources, "XObject", xobjects);
-        CosObj procSet = CosNewArray(cos, false, 2);
-        CosArrayPut(procSet, 0, CosNewName(cos, false, atom("PDF")));
-        CosArrayPut(procSet, 1, CosNewName(cos, false, atom("ImageC")));
-        CosDictPutKeyString(resources, "ProcSet", procSet);
-        std::string text;
-        appendFormat(text, "%.3lf 0 0 %.3lf %.3lf %.3lf cm\n/Im0 Do\n", x1 - x0, y1 - y0, x0, y0);
-        CosObj contents = pdfNewTextStream(cos, text, StreamPacking::Plain);
-        CosDictPutKeyString(pageObj, "Resources", resources);
-        CosDictPutKeyString(pageObj, "Contents", contents);
-        pdfDictRemove(pageObj, "KRVS_Tools");
-        PDPageNotifyContentsDidChangeEx(page.get(), true);
-        done = true;
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return done;
+        return done;
+    });
 }

@@ -65,70 +65,66 @@ bool PDFTool::applyViewAlternates(DPartNode* tree, int32_t first, int32_t last, 
     changed = 0;
     if (!doc_)
         return false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    const int32_t total = PDDocGetNumPages(doc_);
-    std::vector<std::unique_ptr<PageHolder>> table(
-        static_cast<size_t>(tree ? total : std::max(last + 1, 0)));
-    auto acquire = [&](int32_t p) {
-        if (p >= 0 && p < static_cast<int32_t>(table.size()) && p < total && !table[p])
-            table[p] = std::make_unique<PageHolder>(doc_, p);
-    };
-    for (int32_t p = first; p <= last; ++p)
-        acquire(p);
-    if (tree && tree->countRecords() >= 2) {
-        // The range is relative to record 0; the same pages of every further record follow.
-        int32_t base = 0, end = 0;
-        if (DPartNode* record = tree->getRecord(0))
-            record->getRecordRange(&base, &end);
-        for (int32_t r = 1; r < tree->countRecords(); ++r) {
-            DPartNode* record = tree->getRecord(r);
-            int32_t start = -1, stop = -1;
-            if (record)
-                record->getRecordRange(&start, &stop);
-            if (start < 0)
+    return hostFrame([&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        const int32_t total = PDDocGetNumPages(doc_);
+        std::vector<std::unique_ptr<PageHolder>> table(
+            static_cast<size_t>(tree ? total : std::max(last + 1, 0)));
+        auto acquire = [&](int32_t p) {
+            if (p >= 0 && p < static_cast<int32_t>(table.size()) && p < total && !table[p])
+                table[p] = std::make_unique<PageHolder>(doc_, p);
+        };
+        for (int32_t p = first; p <= last; ++p)
+            acquire(p);
+        if (tree && tree->countRecords() >= 2) {
+            // The range is relative to record 0; the same pages of every further record follow.
+            int32_t base = 0, end = 0;
+            if (DPartNode* record = tree->getRecord(0))
+                record->getRecordRange(&base, &end);
+            for (int32_t r = 1; r < tree->countRecords(); ++r) {
+                DPartNode* record = tree->getRecord(r);
+                int32_t start = -1, stop = -1;
+                if (record)
+                    record->getRecordRange(&start, &stop);
+                if (start < 0)
+                    continue;
+                for (int32_t i = first - base; i <= last - base; ++i)
+                    acquire(start + i);
+            }
+        }
+        PDFXObjSet set(20);
+        set.filter = xobjIsImage;
+        for (const auto& page : table)
+            if (page && page->get() && !dictKnown(page->obj(), "KRVS_LowRes"))
+                set.readPage(page->get(), {.saveResources = !view, .recordUse = true});
+        for (int i = 0; i < set.count(); ++i) {
+            PDFXObject* image = set.xobject(i);
+            CosObj substitute = viewAlternateOf(image->object());
+            if (!isStream(substitute))
                 continue;
-            for (int32_t i = first - base; i <= last - base; ++i)
-                acquire(start + i);
+            CosObj attrs = CosStreamDict(substitute);
+            if (!view) {
+                pdfDictRemove(attrs, "Alternates");
+            } else if (!dictKnown(attrs, "Alternates")) {
+                CosObj entry = CosNewDict(cos, false, 3);
+                CosDictPutKeyString(entry, "Image", image->object());
+                CosDictPutKeyString(entry, "DefaultForPrinting", CosNewBoolean(cos, false, true));
+                CosDictPutKeyString(entry, "KRVSHighRes", CosNewBoolean(cos, false, true));
+                CosObj alternates = CosNewArray(cos, false, 1);
+                CosArrayPut(alternates, 0, entry);
+                CosDictPutKeyString(attrs, "Alternates", alternates);
+            }
+            image->replaceInParents(substitute);
+            ++changed;
         }
-    }
-    PDFXObjSet set(20);
-    set.filter = xobjIsImage;
-    for (const auto& page : table)
-        if (page && page->get() && !dictKnown(page->obj(), "KRVS_LowRes"))
-            set.readPage(page->get(), {.saveResources = !view, .recordUse = true});
-    for (int i = 0; i < set.count(); ++i) {
-        PDFXObject* image = set.xobject(i);
-        CosObj substitute = viewAlternateOf(image->object());
-        if (!isStream(substitute))
-            continue;
-        CosObj attrs = CosStreamDict(substitute);
-        if (!view) {
-            pdfDictRemove(attrs, "Alternates");
-        } else if (!dictKnown(attrs, "Alternates")) {
-            CosObj entry = CosNewDict(cos, false, 3);
-            CosDictPutKeyString(entry, "Image", image->object());
-            CosDictPutKeyString(entry, "DefaultForPrinting", CosNewBoolean(cos, false, true));
-            CosDictPutKeyString(entry, "KRVSHighRes", CosNewBoolean(cos, false, true));
-            CosObj alternates = CosNewArray(cos, false, 1);
-            CosArrayPut(alternates, 0, entry);
-            CosDictPutKeyString(attrs, "Alternates", alternates);
+        for (const auto& page : table) {
+            if (!page || !page->get() || changed == 0)
+                continue;
+            if (view)
+                CosDictPutKeyString(page->obj(), "KRVS_LowRes", CosNewBoolean(cos, false, true));
+            PDPageNotifyContentsDidChangeEx(page->get(), views == PageViews::Redrawn);
         }
-        image->replaceInParents(substitute);
-        ++changed;
-    }
-    for (const auto& page : table) {
-        if (!page || !page->get() || changed == 0)
-            continue;
-        if (view)
-            CosDictPutKeyString(page->obj(), "KRVS_LowRes", CosNewBoolean(cos, false, true));
-        PDPageNotifyContentsDidChangeEx(page->get(), views == PageViews::Redrawn);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    });
 }
 
 bool PDFTool::setLowResView(int32_t first, int32_t last, int32_t* count, AlternateUse use,
@@ -149,53 +145,49 @@ bool PDFTool::restoreHighResImages(int32_t first, int32_t last, int32_t* count, 
         return false;
     // Switching the view back is no change of the document.
     NeedsSaveKept kept(doc_);
-    DURING
-    std::vector<std::unique_ptr<PageHolder>> pages;
-    PDFXObjSet set(20);
-    set.filter = xobjIsImage;
-    for (int32_t p = first; p <= last; ++p) {
-        pages.push_back(std::make_unique<PageHolder>(doc_, p));
-        PageHolder& page = *pages.back();
-        if (!dictKnown(page.obj(), "KRVS_LowRes"))
-            continue;
-        pdfDictRemove(page.obj(), "KRVS_LowRes");
-        readImages(set, page.get());
-    }
-    for (int i = 0; i < set.count(); ++i) {
-        PDFXObject* image = set.xobject(i);
-        const char* name = ASAtomGetString(image->name());
-        if (std::strncmp(name, kParkedPrefix, kParkedPrefixLength) == 0 &&
-            std::strlen(name) > kParkedPrefixLength) {
-            const ASAtom plain = atom(name + kParkedPrefixLength);
-            for (CosObj parent : image->parents()) {
-                CosDictPut(parent, plain, image->object());
-                CosDictRemove(parent, image->name());
-            }
-            ++changed;
-            continue;
+    return hostFrame([&] {
+        std::vector<std::unique_ptr<PageHolder>> pages;
+        PDFXObjSet set(20);
+        set.filter = xobjIsImage;
+        for (int32_t p = first; p <= last; ++p) {
+            pages.push_back(std::make_unique<PageHolder>(doc_, p));
+            PageHolder& page = *pages.back();
+            if (!dictKnown(page.obj(), "KRVS_LowRes"))
+                continue;
+            pdfDictRemove(page.obj(), "KRVS_LowRes");
+            readImages(set, page.get());
         }
-        CosObj entry = highResEntry(image->object());
-        CosObj full = dictGet(entry, "Image");
-        if (isStream(full)) {
-            image->replaceInParents(full);
-            ++changed;
-        }
-    }
-    if (changed > 0) {
         for (int i = 0; i < set.count(); ++i) {
             PDFXObject* image = set.xobject(i);
-            // The substitute returns to a plain view alternate.
-            if (CosObjGetType(highResEntry(image->object())) == CosDict)
-                pdfDictRemove(image->object(), "Alternates");
+            const char* name = ASAtomGetString(image->name());
+            if (std::strncmp(name, kParkedPrefix, kParkedPrefixLength) == 0 &&
+                std::strlen(name) > kParkedPrefixLength) {
+                const ASAtom plain = atom(name + kParkedPrefixLength);
+                for (CosObj parent : image->parents()) {
+                    CosDictPut(parent, plain, image->object());
+                    CosDictRemove(parent, image->name());
+                }
+                ++changed;
+                continue;
+            }
+            CosObj entry = highResEntry(image->object());
+            CosObj full = dictGet(entry, "Image");
+            if (isStream(full)) {
+                image->replaceInParents(full);
+                ++changed;
+            }
         }
-        for (const auto& page : pages)
-            PDPageNotifyContentsDidChangeEx(page->get(), views == PageViews::Redrawn);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+        if (changed > 0) {
+            for (int i = 0; i < set.count(); ++i) {
+                PDFXObject* image = set.xobject(i);
+                // The substitute returns to a plain view alternate.
+                if (CosObjGetType(highResEntry(image->object())) == CosDict)
+                    pdfDictRemove(image->object(), "Alternates");
+            }
+            for (const auto& page : pages)
+                PDPageNotifyContentsDidChangeEx(page->get(), views == PageViews::Redrawn);
+        }
+    });
 }
 
 bool PDFTool::removeViewAlternates(int32_t first, int32_t last, int32_t* count) {
@@ -204,38 +196,34 @@ bool PDFTool::removeViewAlternates(int32_t first, int32_t last, int32_t* count) 
     changed = 0;
     if (!doc_)
         return false;
-    DURING
-    std::vector<std::unique_ptr<PageHolder>> pages;
-    PDFXObjSet set(20);
-    set.filter = xobjIsImage;
-    for (int32_t p = first; p <= last; ++p) {
-        pages.push_back(std::make_unique<PageHolder>(doc_, p));
-        readImages(set, pages.back()->get());
-    }
-    for (int i = 0; i < set.count(); ++i) {
-        PDFXObject* image = set.xobject(i);
-        CosObj obj = image->object();
-        for (const char* key : {"KRVS_ViewAlternate", "DIRA_ViewAlternate"}) {
-            if (dictKnown(obj, key)) {
-                pdfDictRemove(obj, key);
+    return hostFrame([&] {
+        std::vector<std::unique_ptr<PageHolder>> pages;
+        PDFXObjSet set(20);
+        set.filter = xobjIsImage;
+        for (int32_t p = first; p <= last; ++p) {
+            pages.push_back(std::make_unique<PageHolder>(doc_, p));
+            readImages(set, pages.back()->get());
+        }
+        for (int i = 0; i < set.count(); ++i) {
+            PDFXObject* image = set.xobject(i);
+            CosObj obj = image->object();
+            for (const char* key : {"KRVS_ViewAlternate", "DIRA_ViewAlternate"}) {
+                if (dictKnown(obj, key)) {
+                    pdfDictRemove(obj, key);
+                    ++changed;
+                }
+            }
+            if (!dictKnown(obj, "Alternates"))
+                continue;
+            CosObj printing =
+                pdfUsePrintingAlternate(image->name(), obj, CosNewNull(), AlternateEntry::Left);
+            if (CosObjGetType(printing) == CosNull || CosObjEqual(printing, obj)) {
+                pdfDictRemove(obj, "Alternates");
                 ++changed;
+            } else {
+                image->replaceInParents(printing);
+                image->setObject(printing);
             }
         }
-        if (!dictKnown(obj, "Alternates"))
-            continue;
-        CosObj printing =
-            pdfUsePrintingAlternate(image->name(), obj, CosNewNull(), AlternateEntry::Left);
-        if (CosObjGetType(printing) == CosNull || CosObjEqual(printing, obj)) {
-            pdfDictRemove(obj, "Alternates");
-            ++changed;
-        } else {
-            image->replaceInParents(printing);
-            image->setObject(printing);
-        }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    });
 }

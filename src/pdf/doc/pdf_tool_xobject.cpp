@@ -220,17 +220,15 @@ bool PDFTool::placePostScriptFile(int32_t page, const FilePath& file, const doub
                                   const double* matrix, const char* clipPath) {
     if (!doc_)
         return false;
-    bool ok = false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder holder(doc_, page);
-    PDFXObject ps(cos, file.osPath().c_str());
-    if (CosObjGetType(ps.object()) == CosStream)
-        ok = placeXObject(cos, holder.get(), pdfPageResources(cos, holder.obj()), ps, rect, matrix,
-                          clipPath, nullptr, nullptr, nullptr, PDFTool::Stacking::OnTop);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return ok;
+    return hostFrame(false, [&] {
+        bool ok = false;
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder holder(doc_, page);
+        PDFXObject ps(cos, file.osPath().c_str());
+        if (CosObjGetType(ps.object()) == CosStream)
+            ok =
+                placeXObject(cos, holder.get(), pdfPageResources(cos, holder.obj()), ps, rect,
+                             matrix, clipPath, nullptr, nullptr, nullptr, PDFTool::Stacking::OnTop);
+        return ok;
+    });
 }
