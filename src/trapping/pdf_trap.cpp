@@ -307,12 +307,8 @@ bool PDFTrap::run(TrapColor** colors, TrapParams** params, int32_t count, int32_
 bool PDFTrap::runOnSheet(TrapColor** colors, TrapParams** params, int32_t count, int32_t sheet,
                          FontCheck fonts, const char* setName) {
     int32_t pages = 0;
-    DURING
-    pages = PDDocGetNumPages(doc_);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
+    if (!hostFrame([&] { pages = PDDocGetNumPages(doc_); }))
+        return false;
     // The placed pages' fonts are checked against the document's names: read once for a run
     // that keeps a record of the pages (every sheet of a batch run), else once for this sheet.
     std::unique_ptr<PlacedFontNamesScope> own;
