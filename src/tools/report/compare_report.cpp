@@ -277,18 +277,16 @@ void reportPutPath(CosDoc cos, CosObj dict, const char* key, const std::string& 
 bool reportStoreSettings(PDFTool& report, const char* key, int entries,
                          const std::function<void(CosDoc cos, CosObj dict)>& fill) {
     bool ok = true;
-    DURING
-    CosDoc cos = report.getCosDoc();
-    PageHolder page(report.getPDDoc(), 0);
-    CosObj tools = CosNewDict(cos, true, 2);
-    CosObj dict = CosNewDict(cos, false, entries);
-    fill(cos, dict);
-    pdfDictPut(tools, key, dict);
-    pdfDictPut(page.obj(), "KRVS_Tools", tools);
-    HANDLER
-    report.reportPDFLibError(ERRORCODE);
-    ok = false;
-    END_HANDLER
+    if (!report.hostFrame([&] {
+            CosDoc cos = report.getCosDoc();
+            PageHolder page(report.getPDDoc(), 0);
+            CosObj tools = CosNewDict(cos, true, 2);
+            CosObj dict = CosNewDict(cos, false, entries);
+            fill(cos, dict);
+            pdfDictPut(tools, key, dict);
+            pdfDictPut(page.obj(), "KRVS_Tools", tools);
+        }))
+        ok = false;
     return ok;
 }
 

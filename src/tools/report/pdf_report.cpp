@@ -678,23 +678,21 @@ std::string PDFReport::reportName(const char* name) const {
 
 int embedStandardReportFonts(PDFTool& report) {
     int embedded = 0;
-    DURING
-    for (int32_t p = 0; p < report.numPages(); ++p) {
-        PageHolder page(report.getPDDoc(), p);
-        PDFFontSet fonts(20);
-        fonts.readPage(page.get(), {});
-        // A font shared with an earlier page reads as embedded here.
-        for (int i = 0; i < fonts.count(); ++i) {
-            PDFFont& font = *fonts.font(i);
-            if (!font.valid || font.embedded || !font.baseName || !font.isStandardFont())
-                continue;
-            const char* file = standardFontFile(font.baseName.get());
-            if (file && font.embedFontFile((standardFontFolder() + "/" + file).c_str()))
-                ++embedded;
+    report.hostFrame([&] {
+        for (int32_t p = 0; p < report.numPages(); ++p) {
+            PageHolder page(report.getPDDoc(), p);
+            PDFFontSet fonts(20);
+            fonts.readPage(page.get(), {});
+            // A font shared with an earlier page reads as embedded here.
+            for (int i = 0; i < fonts.count(); ++i) {
+                PDFFont& font = *fonts.font(i);
+                if (!font.valid || font.embedded || !font.baseName || !font.isStandardFont())
+                    continue;
+                const char* file = standardFontFile(font.baseName.get());
+                if (file && font.embedFontFile((standardFontFolder() + "/" + file).c_str()))
+                    ++embedded;
+            }
         }
-    }
-    HANDLER
-    report.reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    });
     return embedded;
 }

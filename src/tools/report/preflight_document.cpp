@@ -235,15 +235,13 @@ void PreflightMaker::checkDocumentTitle(PDFTool& doc, bool repair, ReportMessage
         }
         const std::string value = titleStringOf(name);
         bool stored = false;
-        DURING
-        CosDoc cos = doc.getCosDoc();
-        CosDictPutKeyString(
-            info, "Title",
-            CosNewString(cos, false, value.data(), static_cast<ASTArraySize>(value.size())));
-        stored = true;
-        HANDLER
-        doc.reportPDFLibError(ERRORCODE);
-        END_HANDLER
+        doc.hostFrame([&] {
+            CosDoc cos = doc.getCosDoc();
+            CosDictPutKeyString(
+                info, "Title",
+                CosNewString(cos, false, value.data(), static_cast<ASTArraySize>(value.size())));
+            stored = true;
+        });
         if (stored)
             severity = kSevFixed;
     }

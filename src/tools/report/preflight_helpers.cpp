@@ -82,22 +82,20 @@ const double* PreflightMaker::getBleedBox(PDFTool& doc, int page) {
     if (page < 0 || page >= pageCount_)
         return nullptr;
     bool present = false;
-    DURING
-    PageHolder holder(doc.getPDDoc(), page);
-    CosObj box = pdfDictGet(holder.obj(), "BleedBox");
-    if (CosObjGetType(box) == CosArray && CosArrayLength(box) == 4) {
-        double r[4];
-        pdfGetNumberArray(box, r);
-        bleedBox[0] = std::fmin(r[0], r[2]);
-        bleedBox[1] = std::fmin(r[1], r[3]);
-        bleedBox[2] = std::fmax(r[0], r[2]);
-        bleedBox[3] = std::fmax(r[1], r[3]);
-        present = true;
-    }
-    HANDLER
-    doc.reportPDFLibError(ERRORCODE);
-    return nullptr;
-    END_HANDLER
+    if (!doc.hostFrame([&] {
+            PageHolder holder(doc.getPDDoc(), page);
+            CosObj box = pdfDictGet(holder.obj(), "BleedBox");
+            if (CosObjGetType(box) == CosArray && CosArrayLength(box) == 4) {
+                double r[4];
+                pdfGetNumberArray(box, r);
+                bleedBox[0] = std::fmin(r[0], r[2]);
+                bleedBox[1] = std::fmin(r[1], r[3]);
+                bleedBox[2] = std::fmax(r[0], r[2]);
+                bleedBox[3] = std::fmax(r[1], r[3]);
+                present = true;
+            }
+        }))
+        return nullptr;
     if (!present)
         return nullptr;
     const auto& trim = trimBoxes[static_cast<size_t>(page)];
@@ -335,14 +333,12 @@ void PreflightMaker::notePatternColors(PDFTool& doc, int page, CosObj pattern) {
     PDFCSpaceSet spaces(20);
     std::vector<ASAtom> spots;
     std::vector<std::unique_ptr<PDFCSpace>> spotSpaces;
-    DURING
-    CosObj resources = pdfDictGet(pattern, "Resources");
-    if (pdfIsDictOrStream(resources))
-        spaces.readColorSpaces(resources);
-    HANDLER
-    doc.reportPDFLibError(ERRORCODE);
-    return;
-    END_HANDLER
+    if (!doc.hostFrame([&] {
+            CosObj resources = pdfDictGet(pattern, "Resources");
+            if (pdfIsDictOrStream(resources))
+                spaces.readColorSpaces(resources);
+        }))
+        return;
     for (int i = 0; i < spaces.count(); ++i) {
         PDFCSpace* s = spaces.space(i);
         if (!s || !s->IsSeparationOrDeviceN())
@@ -370,14 +366,12 @@ void PreflightMaker::notePatternColors(PDFTool& doc, int page, CosObj pattern) {
     CMYKParse parse(spots.data(), static_cast<int>(spots.size()), false);
     parse.press = press.get();
     bool parsed = false;
-    DURING
-    PageHolder holder(doc.getPDDoc(), page);
-    parse.setPage(holder.get());
-    parse.XForm("/Pattern", pattern);
-    parsed = true;
-    HANDLER
-    doc.reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    doc.hostFrame([&] {
+        PageHolder holder(doc.getPDDoc(), page);
+        parse.setPage(holder.get());
+        parse.XForm("/Pattern", pattern);
+        parsed = true;
+    });
     if (!parsed)
         return;
     if (!allPlates) {

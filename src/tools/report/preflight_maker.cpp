@@ -163,14 +163,12 @@ void PreflightMaker::collectPageInks(SColTable& table, int page, DieLines dieLin
 
 void PreflightMaker::readOutputProfileFingerprint(PDFTool& doc) {
     CosObj profile = CosNewNull();
-    DURING
-    CosObj intent = PDFTool::getGTSOutputIntent(doc.getCosDoc());
-    if (CosObjGetType(intent) == CosDict)
-        profile = pdfDictGet(intent, "DestOutputProfile");
-    HANDLER
-    doc.reportPDFLibError(ERRORCODE);
-    return;
-    END_HANDLER
+    if (!doc.hostFrame([&] {
+            CosObj intent = PDFTool::getGTSOutputIntent(doc.getCosDoc());
+            if (CosObjGetType(intent) == CosDict)
+                profile = pdfDictGet(intent, "DestOutputProfile");
+        }))
+        return;
     if (CosObjGetType(profile) != CosStream)
         return;
     std::vector<char> header;
@@ -182,16 +180,13 @@ void PreflightMaker::readOutputProfileFingerprint(PDFTool& doc) {
 int PreflightMaker::checkAnnotations(PDFTool& doc, int page, bool clearPrint) {
     if (page < 0 || page >= pageCount_)
         return 0;
-    int state = 0;
-    DURING
-    PageHolder holder(doc.getPDDoc(), page);
-    state = judgePageAnnotations(holder.obj(), trimBoxes[static_cast<size_t>(page)].data(),
-                                 clearPrint);
-    HANDLER
-    doc.reportPDFLibError(ERRORCODE);
-    return 5;
-    END_HANDLER
-    return state;
+    return doc.hostFrame(5, [&] {
+        int state = 0;
+        PageHolder holder(doc.getPDDoc(), page);
+        state = judgePageAnnotations(holder.obj(), trimBoxes[static_cast<size_t>(page)].data(),
+                                     clearPrint);
+        return state;
+    });
 }
 
 void PreflightMaker::resetAnalysis() {

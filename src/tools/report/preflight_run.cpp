@@ -779,12 +779,10 @@ void PreflightMaker::collectDocumentFonts(PDFTool& doc, DPartNode* records, int 
     auto readPage = [&](int32_t p) {
         if (p < 0 || p >= doc.numPages())
             return;
-        DURING
-        PageHolder holder(doc.getPDDoc(), p);
-        documentFonts_->readPage(holder.get(), {});
-        HANDLER
-        doc.reportPDFLibError(ERRORCODE);
-        END_HANDLER
+        doc.hostFrame([&] {
+            PageHolder holder(doc.getPDDoc(), p);
+            documentFonts_->readPage(holder.get(), {});
+        });
     };
     if (records) {
         for (int32_t p : recordPages(records, recordCount))
@@ -816,13 +814,11 @@ void PreflightMaker::collectDocumentFonts(PDFTool& doc, DPartNode* records, int 
         return;
     // What the programs' loading says is not the report's business.
     AnyInfo discarded;
-    DURING
-    glyphFonts_ =
-        new ObjFontSet(documentFonts_.get(), &discarded, doc.getResourceFolder().osPath().c_str(),
-                       MissingFonts::Silent, UnusableFonts::Silent);
-    HANDLER
-    doc.reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    doc.hostFrame([&] {
+        glyphFonts_ = new ObjFontSet(documentFonts_.get(), &discarded,
+                                     doc.getResourceFolder().osPath().c_str(), MissingFonts::Silent,
+                                     UnusableFonts::Silent);
+    });
 }
 
 
