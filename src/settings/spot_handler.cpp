@@ -350,14 +350,12 @@ bool SpotHandler::findUsedInks() {
             press_ = makeListPress(tool_->getTempFolder().osPath().c_str());
         walker.press = press_.get();
         bool parsed = false;
-        DURING
-        PageHolder page(doc, p);
-        parsed = walker.setPage(page.get()) &&
-                 walker.parseContents(dictGet(page.obj(), "Contents"));
-        walker.reset();
-        HANDLER
-        tool_->reportPDFLibError(ERRORCODE);
-        END_HANDLER
+        tool_->hostFrame([&] {
+            PageHolder page(doc, p);
+            parsed =
+                walker.setPage(page.get()) && walker.parseContents(dictGet(page.obj(), "Contents"));
+            walker.reset();
+        });
         process[0] = process[0] || walker.usesCyan;
         process[1] = process[1] || walker.usesMagenta;
         process[2] = process[2] || walker.usesYellow;

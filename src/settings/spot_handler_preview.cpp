@@ -415,17 +415,15 @@ LayerColor* SpotHandler::mapColor(LayerColor* color, bool* overprint) {
         !pickedLayer_ || pickedLayer_->isColorLayer() || pickedLayer_->isImageMask();
     SpotPreviewPaint p(tool_->getCosDoc(), *color, overprint && *overprint, vectorPaint);
 
-    DURING
-    previewRowDefinitions(p);
-    previewCreateColor(p);
-    previewProcessColorants(p);
-    previewOverprint(p, color->space());
-    previewProcessMap(p);
-    previewDeposit(p);
-    previewSoleSeparation(p);
-    HANDLER
-    tool_->reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    tool_->hostFrame([&] {
+        previewRowDefinitions(p);
+        previewCreateColor(p);
+        previewProcessColorants(p);
+        previewOverprint(p, color->space());
+        previewProcessMap(p);
+        previewDeposit(p);
+        previewSoleSeparation(p);
+    });
 
     LayerColor* result = nullptr;
     if (p.changed || p.opChanged) {

@@ -208,15 +208,13 @@ int TrfmTool::writeBoxes(PDFTool* document) {
             ++restored;
         }
         if (CosObjGetType(r->contents) != CosNull && pd) {
-            DURING
-            PageHolder page(pd, p);
-            pdfDictPut(page.obj(), "Contents", r->contents);
-            if (CosObjGetType(r->resources) != CosNull)
-                pdfDictPut(page.obj(), "Resources", r->resources);
-            PDPageNotifyContentsDidChangeEx(page.get(), true);
-            HANDLER
-            doc_->reportPDFLibError(ERRORCODE);
-            END_HANDLER
+            doc_->hostFrame([&] {
+                PageHolder page(pd, p);
+                pdfDictPut(page.obj(), "Contents", r->contents);
+                if (CosObjGetType(r->resources) != CosNull)
+                    pdfDictPut(page.obj(), "Resources", r->resources);
+                PDPageNotifyContentsDidChangeEx(page.get(), true);
+            });
         }
     }
     clear();
