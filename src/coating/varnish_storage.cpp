@@ -197,24 +197,20 @@ bool VarnishHandler::writeCoating(Page* page, SColTable* table, SColor* ink, Pag
 bool VarnishHandler::removeCoatingStreams(PageViews views) {
     if (!tool_ || !tool_->getPDDoc())
         return false;
-    DURING
-    PageHolder holder(tool_->getPDDoc(), pageIndex_);
-    CosObj contents = dictGet(holder.obj(), "Contents");
-    if (CosObjGetType(contents) == CosArray) {
-        for (ASTArraySize i = 0; i < CosArrayLength(contents);) {
-            CosObj s = CosArrayGet(contents, i);
-            if (CosObjGetType(s) == CosStream && dictKnown(s, kLabelKey))
-                CosArrayRemoveNth(contents, i);
-            else
-                ++i;
+    return tool_->hostFrame([&] {
+        PageHolder holder(tool_->getPDDoc(), pageIndex_);
+        CosObj contents = dictGet(holder.obj(), "Contents");
+        if (CosObjGetType(contents) == CosArray) {
+            for (ASTArraySize i = 0; i < CosArrayLength(contents);) {
+                CosObj s = CosArrayGet(contents, i);
+                if (CosObjGetType(s) == CosStream && dictKnown(s, kLabelKey))
+                    CosArrayRemoveNth(contents, i);
+                else
+                    ++i;
+            }
         }
-    }
-    PDPageNotifyContentsDidChangeEx(holder.get(), views == PageViews::Redrawn);
-    HANDLER
-    tool_->reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+        PDPageNotifyContentsDidChangeEx(holder.get(), views == PageViews::Redrawn);
+    });
 }
 
 bool VarnishHandler::registerColorSpace(SColor* ink) {
