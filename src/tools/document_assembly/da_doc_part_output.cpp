@@ -285,55 +285,52 @@ bool DADocPart::WritePageInfo(PDFTool& output, int32_t page, int position, int s
     auto paperName = [&](int paper) {
         return table_ ? wideToUtf8(table_->GetName(paper)) : std::string();
     };
-    DURING
-    PDPage pg = PDDocAcquirePage(output.getPDDoc(), page);
-    try {
-        CosObj tools =
-            pdfToolsRecordMade(cos, PDPageGetCosObj(pg), {.indirect = true, .sizeHint = 4});
-        CosObj rec = CosNewDict(cos, true, 8);
-        CosDictPut(tools, atom("DocPart"), rec);
-        const char* type = source == kBlank    ? "Blank"
-                           : source == kBack   ? "Back"
-                           : source == kFiller ? "Empty"
-                                               : "Content";
-        CosDictPut(rec, atom("Type"), newName(cos, type));
-        if (first) {
-            CosDictPut(rec, atom("Version"), newString(cos, kDAPartVersion));
-            FilePath file;
-            if (placeholder_)
-                CosDictPut(rec, atom("File"), newString(cos, "Dummy.pdf"));
-            else if (tool_ && tool_->getPath(file) && !file.empty())
-                CosDictPut(rec, atom("File"), newString(cos, file.getUtf8()));
-            const int mode = range_.mode();
-            if (mode == PageRange::kEvenPages || mode == PageRange::kOddPages)
-                CosDictPut(rec, atom("Range"), CosNewInteger(cos, false, mode));
-            CosDictPut(rec, atom("Pages"), newString(cos, range_.format().get()));
+    return output.hostFrame([&] {
+        PDPage pg = PDDocAcquirePage(output.getPDDoc(), page);
+        try {
+            CosObj tools =
+                pdfToolsRecordMade(cos, PDPageGetCosObj(pg), {.indirect = true, .sizeHint = 4});
+            CosObj rec = CosNewDict(cos, true, 8);
+            CosDictPut(tools, atom("DocPart"), rec);
+            const char* type = source == kBlank    ? "Blank"
+                               : source == kBack   ? "Back"
+                               : source == kFiller ? "Empty"
+                                                   : "Content";
+            CosDictPut(rec, atom("Type"), newName(cos, type));
+            if (first) {
+                CosDictPut(rec, atom("Version"), newString(cos, kDAPartVersion));
+                FilePath file;
+                if (placeholder_)
+                    CosDictPut(rec, atom("File"), newString(cos, "Dummy.pdf"));
+                else if (tool_ && tool_->getPath(file) && !file.empty())
+                    CosDictPut(rec, atom("File"), newString(cos, file.getUtf8()));
+                const int mode = range_.mode();
+                if (mode == PageRange::kEvenPages || mode == PageRange::kOddPages)
+                    CosDictPut(rec, atom("Range"), CosNewInteger(cos, false, mode));
+                CosDictPut(rec, atom("Pages"), newString(cos, range_.format().get()));
+            }
+            const int paper = GetPaper(position);
+            if (paper != 0)
+                CosDictPut(rec, atom("PaperQuality"), newString(cos, paperName(paper)));
+            if (first && separator_ != kNoSeparator) {
+                CosDictPut(rec, atom("BeforeType"),
+                           newName(cos, separator_ == kInsertSheet ? "Insert" : "Register"));
+                if (separatorPaper_ != 0)
+                    CosDictPut(rec, atom("BeforeQuality"),
+                               newString(cos, paperName(separatorPaper_)));
+                const std::wstring reg = GetRegisterText();
+                if (separator_ == kRegisterSheet && !reg.empty())
+                    CosDictPut(rec, atom("BeforeText"), newString(cos, wideToUtf8(reg)));
+            }
+            if (last && inserts_ > 0) {
+                CosDictPut(rec, atom("InsertBehind"), CosNewInteger(cos, false, inserts_));
+                if (insertPaper_ != 0)
+                    CosDictPut(rec, atom("BehindQuality"), newString(cos, paperName(insertPaper_)));
+            }
+        } catch (...) {
+            PDPageRelease(pg);
+            throw;
         }
-        const int paper = GetPaper(position);
-        if (paper != 0)
-            CosDictPut(rec, atom("PaperQuality"), newString(cos, paperName(paper)));
-        if (first && separator_ != kNoSeparator) {
-            CosDictPut(rec, atom("BeforeType"),
-                       newName(cos, separator_ == kInsertSheet ? "Insert" : "Register"));
-            if (separatorPaper_ != 0)
-                CosDictPut(rec, atom("BeforeQuality"), newString(cos, paperName(separatorPaper_)));
-            const std::wstring reg = GetRegisterText();
-            if (separator_ == kRegisterSheet && !reg.empty())
-                CosDictPut(rec, atom("BeforeText"), newString(cos, wideToUtf8(reg)));
-        }
-        if (last && inserts_ > 0) {
-            CosDictPut(rec, atom("InsertBehind"), CosNewInteger(cos, false, inserts_));
-            if (insertPaper_ != 0)
-                CosDictPut(rec, atom("BehindQuality"), newString(cos, paperName(insertPaper_)));
-        }
-    } catch (...) {
         PDPageRelease(pg);
-        throw;
-    }
-    PDPageRelease(pg);
-    HANDLER
-    output.reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    });
 }
