@@ -197,25 +197,21 @@ bool ContentsHistory::swapState(std::vector<Entry>& from, std::vector<Entry>& to
     if (!tool_ || !tool_->getPDDoc() || CosObjGetType(from.front().contents) == CosNull)
         return false;
     Entry current;
-    bool ok = true;
-    DURING
-    PageHolder page(tool_->getPDDoc(), page_);
-    CosDoc cos = PDDocGetCosDoc(tool_->getPDDoc());
-    current.contents = pdfCopyObject(cos, CosDictGetKeyString(page.obj(), "Contents"));
-    if (CosObjGetType(current.contents) == CosNull)
-        current.contents = CosNewArray(cos, false, 0);
-    // The spaces as this state has them, so the opposite step can put them back.
-    current.colorant = from.front().colorant;
-    current.spaces = inkSpaces(page.get(), current.colorant);
-    current.page = pageState(page.obj());
-    CosDictPutKeyString(page.obj(), "Contents", from.front().contents);
-    restorePageState(page.obj(), from.front().page);
-    restoreSpaces(from.front().spaces.get());
-    PDPageNotifyContentsDidChangeEx(page.get(), false);
-    HANDLER
-    tool_->reportPDFLibError(ERRORCODE);
-    ok = false;
-    END_HANDLER
+    const bool ok = tool_->hostFrame([&] {
+        PageHolder page(tool_->getPDDoc(), page_);
+        CosDoc cos = PDDocGetCosDoc(tool_->getPDDoc());
+        current.contents = pdfCopyObject(cos, CosDictGetKeyString(page.obj(), "Contents"));
+        if (CosObjGetType(current.contents) == CosNull)
+            current.contents = CosNewArray(cos, false, 0);
+        // The spaces as this state has them, so the opposite step can put them back.
+        current.colorant = from.front().colorant;
+        current.spaces = inkSpaces(page.get(), current.colorant);
+        current.page = pageState(page.obj());
+        CosDictPutKeyString(page.obj(), "Contents", from.front().contents);
+        restorePageState(page.obj(), from.front().page);
+        restoreSpaces(from.front().spaces.get());
+        PDPageNotifyContentsDidChangeEx(page.get(), false);
+    });
     if (!ok)
         return false;
     std::copy(from.front().rect, from.front().rect + 4, current.rect);

@@ -409,27 +409,23 @@ bool PageEditHistory::swapState(std::vector<Entry>& from, std::vector<Entry>& to
     if (wire)
         removeWireFrame(PageViews::Kept);
     Entry current;
-    bool ok = true;
-    DURING
-    PageHolder page(tool_->getPDDoc(), page_);
-    CosDoc cos = PDDocGetCosDoc(tool_->getPDDoc());
-    CosObj pageObj = page.obj();
-    current.contents = CosDictGetKeyString(pageObj, "Contents");
-    if (CosObjGetType(current.contents) == CosNull)
-        current.contents = CosNewArray(cos, false, 0);
-    CosObj resources = PDPageGetCosResources(page.get());
-    current.resources =
-        CosObjGetType(resources) == CosDict ? pdfCopyResources(cos, resources) : CosNewNull();
-    CosDictPutKeyString(pageObj, "Contents", from.front().contents);
-    if (CosObjGetType(from.front().resources) == CosDict)
-        restoreResources(cos, pdfPageResources(cos, pageObj), from.front().resources);
-    else
-        pdfDictRemove(pageObj, "Resources"); // the state had none, own or inherited
-    PDPageNotifyContentsDidChangeEx(page.get(), false);
-    HANDLER
-    tool_->reportPDFLibError(ERRORCODE);
-    ok = false;
-    END_HANDLER
+    const bool ok = tool_->hostFrame([&] {
+        PageHolder page(tool_->getPDDoc(), page_);
+        CosDoc cos = PDDocGetCosDoc(tool_->getPDDoc());
+        CosObj pageObj = page.obj();
+        current.contents = CosDictGetKeyString(pageObj, "Contents");
+        if (CosObjGetType(current.contents) == CosNull)
+            current.contents = CosNewArray(cos, false, 0);
+        CosObj resources = PDPageGetCosResources(page.get());
+        current.resources =
+            CosObjGetType(resources) == CosDict ? pdfCopyResources(cos, resources) : CosNewNull();
+        CosDictPutKeyString(pageObj, "Contents", from.front().contents);
+        if (CosObjGetType(from.front().resources) == CosDict)
+            restoreResources(cos, pdfPageResources(cos, pageObj), from.front().resources);
+        else
+            pdfDictRemove(pageObj, "Resources"); // the state had none, own or inherited
+        PDPageNotifyContentsDidChangeEx(page.get(), false);
+    });
     if (ok) {
         Entry taken = std::move(from.front());
         current.layers.reset(model_->layers());
