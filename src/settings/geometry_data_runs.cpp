@@ -479,27 +479,23 @@ bool GeometryData::combineBooklet(PDFTool* document, int first, int count, bool 
             order.push_back(base + (j % 2 == 0 ? b : a));
         }
     }
-    bool ok = true;
-    DURING
-    PDDoc pd = document->getPDDoc();
-    std::vector<int> current(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        current[static_cast<size_t>(i)] = i;
-    for (int i = 0; i < count; ++i) {
-        const auto at =
-            std::find(current.begin() + i, current.end(), order[static_cast<size_t>(i)]);
-        const int pos = static_cast<int>(at - current.begin());
-        if (pos != i) {
-            PDDocMovePage(pd, first + i - 1, first + pos);
-            const int moved = *at;
-            current.erase(at);
-            current.insert(current.begin() + i, moved);
+    const bool ok = document->hostFrame([&] {
+        PDDoc pd = document->getPDDoc();
+        std::vector<int> current(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            current[static_cast<size_t>(i)] = i;
+        for (int i = 0; i < count; ++i) {
+            const auto at =
+                std::find(current.begin() + i, current.end(), order[static_cast<size_t>(i)]);
+            const int pos = static_cast<int>(at - current.begin());
+            if (pos != i) {
+                PDDocMovePage(pd, first + i - 1, first + pos);
+                const int moved = *at;
+                current.erase(at);
+                current.insert(current.begin() + i, moved);
+            }
         }
-    }
-    HANDLER
-    document->reportPDFLibError(ERRORCODE);
-    ok = false;
-    END_HANDLER
+    });
     return ok && document->joinPagePairs(first, first + count - 1, PDFTool::SheetOrders::Ignored,
                                          vertical ? PDFTool::PairLayout::Stacked
                                                   : PDFTool::PairLayout::SideBySide);
