@@ -103,35 +103,33 @@ bool VarnishHandler::mergeCoatingFile(const char* path, int32_t first, int32_t l
                                     nullptr);
         if (!ok)
             break;
-        DURING
-        PageHolder page(tool_->getPDDoc(), h);
-        CosObj tools = pdfToolsRecordMade(doc, page.obj(), {.sizeHint = 2});
-        pdfDictPut(tools, "Merged", CosNewBoolean(doc, false, true));
-        CosObj record = dictGet(tools, "Varnish");
-        if (CosObjGetType(record) != CosDict) {
-            record = CosNewDict(doc, false, 2);
-            pdfDictPut(record, "Version",
-                       CosNewString(doc, false, kVersionText, ASTArraySize(std::strlen(kVersionText))));
-            pdfDictPut(tools, "Varnish", record);
-        }
-        if (coats.getCount() > 0) {
-            CosObj names = dictGet(record, "Inks");
-            if (CosObjGetType(names) != CosArray) {
-                names = CosNewArray(doc, false, ASTArraySize(coats.getCount()));
-                pdfDictPut(record, "Inks", names);
+        ok = tool_->hostFrame([&] {
+            PageHolder page(tool_->getPDDoc(), h);
+            CosObj tools = pdfToolsRecordMade(doc, page.obj(), {.sizeHint = 2});
+            pdfDictPut(tools, "Merged", CosNewBoolean(doc, false, true));
+            CosObj record = dictGet(tools, "Varnish");
+            if (CosObjGetType(record) != CosDict) {
+                record = CosNewDict(doc, false, 2);
+                pdfDictPut(record, "Version",
+                           CosNewString(doc, false, kVersionText,
+                                        ASTArraySize(std::strlen(kVersionText))));
+                pdfDictPut(tools, "Varnish", record);
             }
-            for (int i = 0; i < coats.getCount(); ++i) {
-                CosObj n = newName(doc, coats.at(i)->getName());
-                if (!pdfArrayContains(names, n))
-                    CosArrayInsert(names, CosArrayLength(names), n);
+            if (coats.getCount() > 0) {
+                CosObj names = dictGet(record, "Inks");
+                if (CosObjGetType(names) != CosArray) {
+                    names = CosNewArray(doc, false, ASTArraySize(coats.getCount()));
+                    pdfDictPut(record, "Inks", names);
+                }
+                for (int i = 0; i < coats.getCount(); ++i) {
+                    CosObj n = newName(doc, coats.at(i)->getName());
+                    if (!pdfArrayContains(names, n))
+                        CosArrayInsert(names, CosArrayLength(names), n);
+                }
+                varnishCopyName(coats.at(0)->getName(), inkName, inkNameSize);
             }
-            varnishCopyName(coats.at(0)->getName(), inkName, inkNameSize);
-        }
-        PDPageNotifyContentsDidChangeEx(page.get(), true);
-        HANDLER
-        tool_->reportPDFLibError(ERRORCODE);
-        ok = false;
-        END_HANDLER
+            PDPageNotifyContentsDidChangeEx(page.get(), true);
+        });
         if (progress && to > from)
             progress->setProgress(progress->spanBegin + int32_t(int64_t(progress->spanEnd -
                                                                         progress->spanBegin) *
