@@ -297,7 +297,8 @@ function(fp_add_test name)
         fp_unity_batches(${name} A_SOURCES ${A_SOURCES} WRAP BATCH 16 ALONE ${A_ALONE})
     endif()
     add_executable(${name} ${A_SOURCES})
-    target_link_libraries(${name} PRIVATE ${A_DEPS} ${support_libs} fp_test_support GTest::gtest
+    target_link_libraries(${name} PRIVATE ${A_DEPS} ${support_libs} fp_test_private_temp
+                                          fp_test_support GTest::gtest
                                           GTest::gmock fp_warnings)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     if(NOT A_OPTIMIZE)

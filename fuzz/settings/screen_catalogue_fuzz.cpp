@@ -1,27 +1,19 @@
 // The screening catalogue over any bytes: the file is read as the tool reads it and every query
 // of the tree is asked (the master-data server's copy of the catalogue is outside input).
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "../support/scratch_files.h"
 #include "settings/screen_list_file.h"
 #include "settings/xml_screenings.h"
 
 namespace {
 
+// In the process's own scratch folder, so the file goes when the run ends.
 const std::string& catalogueFile() {
-    static const std::string path = [] {
-        char name[] = "/tmp/screen_catalogue_fuzz_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        return std::string(name);
-    }();
+    static const std::string path = (fuzzfiles::scratchDir() / "screens.xml").string();
     return path;
 }
 
@@ -61,11 +53,7 @@ void askAll(XMLScreenings& root) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(catalogueFile().c_str(), "wb");
-    if (!f)
-        return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    fuzzfiles::writeBytes(catalogueFile(), data, size);
     ScreenListFile catalogue(catalogueFile().c_str());
     if (XMLScreenings* root = catalogue.screenings())
         askAll(*root);

@@ -1,6 +1,7 @@
-// A folder of the process's own under /tmp for the fuzz targets that read files: every file a
-// target writes or the code under test saves goes there, and the folder goes when the process
-// ends. Also the check that open file handles do not pile up from input to input.
+// A folder of the process's own in the temporary folder (TMPDIR, else /tmp) for the fuzz
+// targets that read files: every file a target writes or the code under test saves goes there,
+// and the folder goes when the process ends. Also the check that open file handles do not pile
+// up from input to input.
 #pragma once
 
 #include <fcntl.h>
@@ -17,17 +18,22 @@ namespace fuzzfiles {
 
 inline const std::filesystem::path& scratchDir() {
     static const std::filesystem::path dir = [] {
-        char name[] = "/tmp/folioprep_fuzz_XXXXXX";
-        const char* made = mkdtemp(name);
-        std::filesystem::path p = made ? made : "/tmp";
+        std::error_code ec;
+        std::filesystem::path given = std::filesystem::temp_directory_path(ec);
+        if (ec)
+            given = "/tmp";
+        std::string name = (given / "folioprep_fuzz_XXXXXX").string();
+        const bool made = mkdtemp(name.data()) != nullptr;
+        std::filesystem::path p = made ? std::filesystem::path(name) : given;
         static struct Remover {
             std::filesystem::path p;
+            bool made;
             ~Remover() {
                 std::error_code ec;
-                if (p != "/tmp")
+                if (made)
                     std::filesystem::remove_all(p, ec);
             }
-        } remover{p};
+        } remover{p, made};
         return p;
     }();
     return dir;
