@@ -5,9 +5,22 @@
 
 #include "jdf/file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 
 namespace {
+
+// A real folder (no link) of this user that no one else may write into.
+bool ownFolderClosedToOthers(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 022) == 0;
+}
 
 std::mutex& downloadFolderLock() {
     static std::mutex m;
@@ -56,11 +69,30 @@ bool VVURIResolver::init() {
         return true;
     JDF::File folder(JDF::File::getTempDir(), "Ombrafold");
     downloadFolder() = folder.getPath();
-    if (!folder.exists() && !folder.mkdir()) {
+    const std::string path = folder.getPath().getUTF8();
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
         DBG_TRACE(DBG::LEVEL_ERROR, "VVURIResolver::init",
                   "failed to create directory '" << folder.getPath() << "'");
         return false;
     }
+    if (ownFolderClosedToOthers(path))
+        return true;
+    // The name is shared with every user of the temporary folder: one that another user owns,
+    // a link, or one others may write into would let them swap what this process fetches, so
+    // the process fetches into a folder of its own beside it.
+    std::string own = path + "-XXXXXX";
+    const bool made = ::mkdtemp(own.data()) != nullptr;
+    const JDF::WString ownFolder(own);
+    if (!made) {
+        DBG_TRACE(DBG::LEVEL_ERROR, "VVURIResolver::init",
+                  "failed to create directory '" << ownFolder << "'");
+        downloadFolder().clear(); // nothing is fetched into the folder found there
+        return false;
+    }
+    DBG_TRACE(DBG::LEVEL_WARNING, "VVURIResolver::init",
+              "'" << folder.getPath() << "' is not a private folder of this user; fetching into '"
+                  << ownFolder << "'");
+    downloadFolder() = ownFolder;
     return true;
 }
 

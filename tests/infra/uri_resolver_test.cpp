@@ -8,6 +8,9 @@
 #include "jdf/file.h"
 #include "jdf/system.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -171,4 +174,52 @@ TEST(URIResolver, KeepsItsMap) {
     r.addURI("u");
     EXPECT_TRUE(r.resolve("u", path));
     EXPECT_EQ(path, WString("/p"));
+}
+
+// The download folder's name is shared by every user of the temporary folder. One planted there
+// (a link to a folder someone else picked, a folder others may write into, another user's) is
+// never fetched into: the process takes a private folder of its own beside it. Each case runs in
+// a fresh process, since the folder is chosen once per process.
+TEST(VVURIResolverFolder, AFolderOfTheNameThatIsNotPrivatelyOursIsNeverFetchedInto) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* name;
+        void (*plant)(const fs::path& root);
+    } cases[] = {
+        {"a link",
+         [](const fs::path& root) {
+             fs::create_directory(root / "elsewhere");
+             fs::create_directory_symlink(root / "elsewhere", root / "Ombrafold");
+         }},
+        {"open to others",
+         [](const fs::path& root) {
+             fs::create_directory(root / "Ombrafold");
+             fs::permissions(root / "Ombrafold", fs::perms::all);
+         }},
+        {"another user's",
+         [](const fs::path& root) {
+             fs::create_directory(root / "Ombrafold");
+             if (::chown((root / "Ombrafold").c_str(), 65534, 65534) != 0)
+                 std::exit(0); // only a superuser can give a folder away
+         }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                fptest::TempDir root;
+                c.plant(root.path());
+                setenv("TMPDIR", root.path().c_str(), 1);
+                VVURIResolver resolver("", VVURIResolver::Downloads::Kept);
+                const fs::path got = VVURIResolver::getDownloadFolder().getUTF8();
+                struct stat st {};
+                const bool own = ::lstat(got.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                                 st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+                std::exit(got.parent_path() == root.path() &&
+                                  got.filename().string().rfind("Ombrafold-", 0) == 0 && own
+                              ? 0
+                              : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << c.name;
+    }
 }
