@@ -654,17 +654,39 @@ TEST_F(SaveHost, OpeningAFileThatIsOpenBringsItsWindowToTheFront) {
     ASSERT_EQ(Views::instance().activeDoc, second);
     std::filesystem::create_symlink(first->path, dir_ / "link.pdf");
     fphost_test::writeTestPdf((dir_ / "third.pdf").string(), 1);
+    // The chooser reads its folder in the background, and a selection made before it has read
+    // it can give way to another file of the folder; each naming starts that reading again, so a
+    // name is given again only after a while. Accepted once the chooser has shown the file in
+    // its folder over two looks.
     auto openThroughMenu = [&](const std::filesystem::path& file) {
+        int held = 0;
+        gint64 named = 0;
         DialogPlayer chooser([&](GtkWidget* w) {
             if (!GTK_IS_FILE_CHOOSER(w))
                 return;
-            gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(w), file.c_str());
-            char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(w));
-            if (chosen && file == chosen)
-                gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
+            GtkFileChooser* c = GTK_FILE_CHOOSER(w);
+            char* chosen = gtk_file_chooser_get_filename(c);
+            char* folder = gtk_file_chooser_get_current_folder(c);
+            const bool taken = chosen && file == chosen && folder && file.parent_path() == folder;
+            g_free(folder);
             g_free(chosen);
+            held = taken ? held + 1 : 0;
+            if (held >= 2) {
+                gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
+            } else if (!taken && g_get_monotonic_time() - named > G_USEC_PER_SEC) {
+                gtk_file_chooser_set_filename(c, file.c_str());
+                named = g_get_monotonic_time();
+            }
         });
         EXPECT_TRUE(click("Open"));
+    };
+    // Focus reaches a window some time after it is presented: each step waits for its own, so
+    // that a late one of the step before never speaks for this one.
+    auto frontWindow = [] {
+        AVDoc active = Views::instance().activeDoc;
+        return active && active->window && gtk_window_is_active(GTK_WINDOW(active->window))
+                   ? active
+                   : nullptr;
     };
     struct Case {
         const char* file;
@@ -681,6 +703,13 @@ TEST_F(SaveHost, OpeningAFileThatIsOpenBringsItsWindowToTheFront) {
         SCOPED_TRACE(c.file);
         openThroughMenu(dir_ / c.file);
         EXPECT_EQ(Views::instance().docs.size(), c.windows);
+        if (c.front)
+            iterateUntil([&] { return frontWindow() == c.front; });
+        else
+            iterateUntil([&] {
+                AVDoc d = frontWindow();
+                return d && d != first && d != second;
+            });
         AVDoc active = Views::instance().activeDoc;
         ASSERT_NE(active, nullptr);
         if (c.front) {
