@@ -23,6 +23,7 @@
 #include "toolui/ink_name_text.h"
 #include "toolui/kvui_grid.h"
 #include "toolui/tool_environment.h"
+#include "toolui/toolkit_sizes.h"
 #include "view/qvx_dlg_util.h"
 
 namespace {
@@ -93,6 +94,11 @@ DlgScreenPara::DlgScreenPara(wxWindow* parent, ScreeningData* model, int entry, 
     const wxSize min = GetMinSize();
     SetSize(wxSize(std::max(best.x, std::max(min.x, GetSize().x)), std::max(best.y, min.y)));
     Layout();
+    // A system picked refills the ruling and dot choices, wider in some systems: the dialog grows
+    // to what they then need (it kept its width, and its unit labels lay past its right edge),
+    // kept whole on the screen. Measured first, so it opens at the size it keeps.
+    MeasureBeforeShowing(this);
+    FollowToolkitSizes(this);
 }
 
 DlgScreenPara::~DlgScreenPara() = default;
