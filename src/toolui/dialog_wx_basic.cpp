@@ -420,14 +420,38 @@ int DialogWxBasic::FitPanelToWindow(wxWindow* panel, wxWindow* window, wxWindow*
     return needed;
 }
 
-void DialogWxBasic::KeepOnDisplay(wxTopLevelWindow* window) {
-    if (!window || wxDisplay::GetCount() == 0 || window->IsMaximized())
+namespace {
+
+// The shown window's frame (the window manager's counted) made as much smaller through GTK as it
+// is larger than the area, never below GTK's least size of the window; the frame's size
+// afterwards. For windows GTK sizes on its own: the toolkit leaves their sizes to GTK.
+wxSize ShrinkThroughGtk(GtkWindow* window, const wxSize& frame, const wxRect& area) {
+    const wxSize over(std::max(0, frame.x - area.width), std::max(0, frame.y - area.height));
+    if (over == wxSize(0, 0) || gtk_window_is_maximized(window))
+        return frame;
+    int width = 0, height = 0;
+    gtk_window_get_size(window, &width, &height);
+    GtkRequisition least{};
+    gtk_widget_get_preferred_size(GTK_WIDGET(window), &least, nullptr);
+    const int toWidth = std::max(least.width, width - over.x);
+    const int toHeight = std::max(least.height, height - over.y);
+    if (toWidth == width && toHeight == height)
+        return frame;
+    gtk_window_resize(window, toWidth, toHeight);
+    return frame - wxSize(width - toWidth, height - toHeight);
+}
+
+// A toolkit's window (`window`), or GTK's own shown one (`window` null), moved so that its frame
+// lies whole in the work area of the display holding the frame's centre, made smaller first
+// where larger than the area.
+void PlaceWholeOnDisplay(wxTopLevelWindow* window, GtkWidget* widget) {
+    if (wxDisplay::GetCount() == 0 || (window && window->IsMaximized()))
         return;
-    wxRect r = window->GetRect();
+    wxRect r = window ? window->GetRect() : wxRect();
     // Once mapped, the window manager's frame (title bar, borders) counts as the window, read
     // from the screen: the toolkit learns a manager's placing only later.
     GtkWindow* mapped = nullptr;
-    if (auto* widget = static_cast<GtkWidget*>(window->GetHandle()))
+    if (widget)
         if (GdkWindow* w = gtk_widget_get_window(widget); w && gdk_window_is_visible(w)) {
             GdkRectangle f{};
             gdk_window_get_frame_extents(w, &f);
@@ -436,11 +460,14 @@ void DialogWxBasic::KeepOnDisplay(wxTopLevelWindow* window) {
                 mapped = GTK_WINDOW(widget);
             }
         }
+    if (!window && !mapped)
+        return;
     int index = wxDisplay::GetFromPoint(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
     if (index == wxNOT_FOUND)
         index = 0;
     const wxRect area = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
-    r.SetSize(ShrinkToArea(window, r.GetSize(), area));
+    r.SetSize(window ? DialogWxBasic::ShrinkToArea(window, r.GetSize(), area)
+                     : ShrinkThroughGtk(mapped, r.GetSize(), area));
     wxPoint to = r.GetPosition();
     to.x = std::max(area.x, std::min(to.x, area.x + area.width - r.width));
     to.y = std::max(area.y, std::min(to.y, area.y + area.height - r.height));
@@ -451,6 +478,18 @@ void DialogWxBasic::KeepOnDisplay(wxTopLevelWindow* window) {
         gtk_window_move(mapped, to.x, to.y);
     else
         window->Move(to);
+}
+
+} // namespace
+
+void DialogWxBasic::KeepOnDisplay(wxTopLevelWindow* window) {
+    if (window)
+        PlaceWholeOnDisplay(window, static_cast<GtkWidget*>(window->GetHandle()));
+}
+
+void DialogWxBasic::KeepOnDisplay(GtkWidget* window) {
+    if (window && GTK_IS_WINDOW(window))
+        PlaceWholeOnDisplay(nullptr, window);
 }
 
 wxSize DialogWxBasic::ShrinkToArea(wxTopLevelWindow* window, const wxSize& frame,
@@ -470,8 +509,11 @@ wxSize DialogWxBasic::ShrinkToArea(wxTopLevelWindow* window, const wxSize& frame
 }
 
 bool DialogWxBasic::PointerButtonHeld(wxWindow* window) {
-    GdkWindow* w = window ? gtk_widget_get_window(static_cast<GtkWidget*>(window->GetHandle()))
-                          : nullptr;
+    return window && PointerButtonHeld(static_cast<GtkWidget*>(window->GetHandle()));
+}
+
+bool DialogWxBasic::PointerButtonHeld(GtkWidget* window) {
+    GdkWindow* w = window ? gtk_widget_get_window(window) : nullptr;
     GdkSeat* seat = w ? gdk_display_get_default_seat(gdk_window_get_display(w)) : nullptr;
     GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
     if (!pointer)

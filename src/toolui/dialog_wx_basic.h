@@ -27,6 +27,7 @@ class wxSizer;
 class wxTextCtrl;
 class wxTopLevelWindow;
 class wxWindow;
+typedef struct _GtkWidget GtkWidget;
 
 // Button and message-box results (the toolkit's ids) and the styles the panels use.
 enum : int { kResultOK = 5100, kResultCancel = 5101, kResultYes = 5103, kResultNo = 5104 };
@@ -121,6 +122,10 @@ public:
     // does); a window larger than the area is made smaller to it first, never below its least
     // size (past that it keeps its top left corner in the area).
     static void KeepOnDisplay(wxTopLevelWindow* window);
+    // The same for a shown window GTK lays out on its own, with no top-level window of the
+    // toolkit's over it (the file and folder choosers): made smaller through GTK, never below
+    // GTK's least size of it.
+    static void KeepOnDisplay(GtkWidget* window);
     // Makes a window whose frame (`frame`, the manager's frame counted once mapped) is larger
     // than the work area `area` as much smaller as that, never below its least size; the
     // frame's size afterwards.
@@ -128,6 +133,7 @@ public:
     // Whether a pointer button is held on the window's display: a size or place a window takes
     // then is the user's (a drag of its frame), never to be placed again.
     static bool PointerButtonHeld(wxWindow* window);
+    static bool PointerButtonHeld(GtkWidget* window);
     // The state the tool palette is brought to.
     enum class PaletteState : bool { Restored, Minimised };
     static void IconizeToolMain(wxTopLevelWindow* palette, PaletteState wanted);

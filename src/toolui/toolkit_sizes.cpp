@@ -330,6 +330,32 @@ void RunFitsAsShown(wxTopLevelWindow* top) {
         (*fit)();
 }
 
+// The window kept whole on its screen at the reports its placing is due at: the toolkit's
+// window `window`, or GTK's own (`window` null) placed through GTK.
+void KeepPlaced(GtkWidget* widget, wxTopLevelWindow* window) {
+    GObject* object = G_OBJECT(widget);
+    if (g_object_get_data(object, kPlacesItself) || g_object_get_data(object, kPlacedAtEachSize))
+        return;
+    auto* placing = new PlacingReports;
+    g_object_set_data_full(
+        object, kPlacedAtEachSize, placing,
+        +[](gpointer data) { delete static_cast<PlacingReports*>(data); });
+    g_signal_connect(widget, "configure-event",
+                     G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer data) -> gboolean {
+                         auto* top = static_cast<wxTopLevelWindow*>(data);
+                         auto* at = static_cast<PlacingReports*>(
+                             g_object_get_data(G_OBJECT(w), kPlacedAtEachSize));
+                         if (at && at->Due(w)) {
+                             if (top)
+                                 DialogWxBasic::KeepOnDisplay(top);
+                             else
+                                 DialogWxBasic::KeepOnDisplay(w);
+                         }
+                         return FALSE;
+                     }),
+                     window);
+}
+
 } // namespace
 
 wxSize ToolkitLeastSize(const wxWindow& control) {
@@ -417,10 +443,12 @@ void FitWindowsAsGtkShowsThem() {
             if (!GTK_IS_WINDOW(widget) || !gtk_widget_get_visible(widget) ||
                 gtk_widget_get_mapped(widget))
                 return TRUE;
-            for (wxWindowList::compatibility_iterator n = wxTopLevelWindows.GetFirst(); n;
-                 n = n->GetNext())
+            bool toolkits = false;
+            for (wxWindowList::compatibility_iterator n = wxTopLevelWindows.GetFirst();
+                 n && !toolkits; n = n->GetNext())
                 if (auto* top = dynamic_cast<wxTopLevelWindow*>(n->GetData());
                     top && top->GetHandle() == widget) {
+                    toolkits = true;
                     // Shown, it grows whenever its controls need: kept whole on its screen at
                     // each new size.
                     KeepPlacedAtEachSize(top);
@@ -430,8 +458,11 @@ void FitWindowsAsGtkShowsThem() {
                         top->GTKUpdateClientSizeIfNecessary();
                         RunFitsAsShown(top);
                     }
-                    break;
                 }
+            // GTK's own file and folder choosers, which the toolkit keeps no top-level window
+            // for, are kept whole on the screen at each size too.
+            if (!toolkits && GTK_IS_FILE_CHOOSER(widget))
+                KeepPlaced(widget, nullptr);
             return TRUE;
         },
         nullptr, nullptr);
@@ -483,7 +514,11 @@ void FollowToolkitSizes(wxTopLevelWindow* window, ToolkitSizeHooks hooks) {
 }
 
 bool PlacingReports::Due(wxTopLevelWindow* window) {
-    GdkWindow* shown = window ? gtk_widget_get_window(widgetOf(window)) : nullptr;
+    return window && Due(widgetOf(window));
+}
+
+bool PlacingReports::Due(GtkWidget* window) {
+    GdkWindow* shown = window ? gtk_widget_get_window(window) : nullptr;
     if (!shown || !gdk_window_is_visible(shown))
         return false;
     GdkRectangle f{};
@@ -505,25 +540,8 @@ bool PlacingReports::Due(wxTopLevelWindow* window) {
 }
 
 void KeepPlacedAtEachSize(wxTopLevelWindow* window) {
-    if (!window)
-        return;
-    GObject* widget = G_OBJECT(widgetOf(window));
-    if (g_object_get_data(widget, kPlacesItself) || g_object_get_data(widget, kPlacedAtEachSize))
-        return;
-    auto* placing = new PlacingReports;
-    g_object_set_data_full(
-        widget, kPlacedAtEachSize, placing,
-        +[](gpointer data) { delete static_cast<PlacingReports*>(data); });
-    g_signal_connect(widget, "configure-event",
-                     G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer data) -> gboolean {
-                         auto* top = static_cast<wxTopLevelWindow*>(data);
-                         auto* at = static_cast<PlacingReports*>(
-                             g_object_get_data(G_OBJECT(w), kPlacedAtEachSize));
-                         if (at && at->Due(top))
-                             DialogWxBasic::KeepOnDisplay(top);
-                         return FALSE;
-                     }),
-                     window);
+    if (window)
+        KeepPlaced(widgetOf(window), window);
 }
 
 void PlacesItself(wxTopLevelWindow* window) {

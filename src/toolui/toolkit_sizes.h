@@ -14,6 +14,7 @@
 
 #include <wx/gdicmn.h>
 
+typedef struct _GtkWidget GtkWidget;
 class wxFrame;
 class wxTopLevelWindow;
 class wxWindow;
@@ -82,6 +83,7 @@ public:
     void PlaceFor(int reports) { left_ = reports; }
     // Whether the shown window is to be placed at this report of its frame.
     bool Due(wxTopLevelWindow* window);
+    bool Due(GtkWidget* window);
 
 private:
     // The frame's size at the last report it was placed for.
@@ -92,7 +94,8 @@ private:
 // From now on, for the window's life, the window is kept whole on its screen
 // (DialogWxBasic::KeepOnDisplay) at the reports PlacingReports places it for. Each dialog and
 // frame the toolkit shows is, from its first showing (FitWindowsAsGtkShowsThem), unless it
-// places itself.
+// places itself; so are the file and folder choosers, which GTK lays out on its own (sized from
+// its fonts alone, 1096 x 822 at 96 dpi, whatever the screen's size).
 void KeepPlacedAtEachSize(wxTopLevelWindow* window);
 
 // The window places itself at its frame's reports: KeepPlacedAtEachSize leaves it alone.
