@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/bookctrl.h>
+#include <wx/choice.h>
 #include <wx/generic/statbmpg.h>
+#include <wx/listctrl.h>
+#include <wx/toolbar.h>
 #include <wx/window.h>
 
 #include <cstdlib>
@@ -22,6 +25,7 @@
 #include "in_process_session.h"
 #include "shell_walk.h"
 #include "support/test_support.h"
+#include "toolui/dialog_wx_basic.h"
 
 using namespace shellwalk;
 namespace fs = std::filesystem;
@@ -55,25 +59,87 @@ void openRows(wxWindow* w) {
     }
 }
 
+// The shown controls under w that can be given what a user's own settings fill them with, outside
+// tool bars: drop-down lists (a set of a long name, chosen) and report lists (a table of many
+// colours, one of a long name).
+void fillableOf(wxWindow* w, std::vector<wxWindow*>& out) {
+    for (wxWindow* c : w->GetChildren()) {
+        if (c->IsTopLevel() || !c->IsShownOnScreen() || dynamic_cast<wxToolBar*>(c))
+            continue;
+        if (dynamic_cast<wxChoice*>(c) && c->IsEnabled())
+            out.push_back(c);
+        else if (auto* list = dynamic_cast<wxListCtrl*>(c);
+                 list && list->InReportView() && !list->IsVirtual() && list->GetColumnCount() > 0)
+            out.push_back(c);
+        fillableOf(c, out);
+    }
+}
+
+// A name as long as users give their sets and colours.
+constexpr const char* kLongName = "HKS 43 K Ultramarinblau, gestrichen, Druckbogen vom 4. Januar";
+
+// The control given a long entry as its dialog's own filling gives it: a drop-down list the entry
+// added and chosen (its best size follows its longest entry), a list forty rows, the first of the
+// long name, each column then widened to its texts as the dialogs keep them whole. What it gives
+// back takes them out again, the choice as it was: one long name at a time, as a user's one set
+// of a long name.
+std::function<void()> fillLong(wxWindow* c) {
+    if (auto* choice = dynamic_cast<wxChoice*>(c)) {
+        const int was = choice->GetSelection();
+        const int added = choice->Append(wxString::FromUTF8(kLongName));
+        choice->SetSelection(added);
+        return [choice, was, added] {
+            choice->Delete(static_cast<unsigned>(added));
+            choice->SetSelection(was);
+        };
+    }
+    auto* list = dynamic_cast<wxListCtrl*>(c);
+    if (!list)
+        return [] {};
+    const long first = list->GetItemCount();
+    for (int row = 0; row < 40; ++row) {
+        const long at = list->InsertItem(list->GetItemCount(),
+                                         row == 0 ? wxString::FromUTF8(kLongName)
+                                                  : wxString::Format("Sonderfarbe %d", row));
+        for (int col = 1; col < list->GetColumnCount(); ++col)
+            list->SetItem(at, col, "100 %");
+    }
+    DialogWxBasic::KeepTextsWhole(list);
+    return [list, first] {
+        while (list->GetItemCount() > first)
+            list->DeleteItem(list->GetItemCount() - 1);
+    };
+}
+
 bool mapped(GtkWidget* w) {
     return gtk_widget_get_mapped(w) && gdk_window_is_viewable(gtk_widget_get_window(w));
 }
 
-// Shown by the screen at the size the toolkit asked for (no manager frames it).
+// Shown by the screen at the size the toolkit asked for (no manager frames it), or GTK for a
+// window of its own (the file chooser).
 bool standsAtItsSize(GtkWidget* w) {
-    wxWindow* top = wxOf(w);
-    if (!top || !mapped(w))
+    if (!mapped(w))
         return false;
     const Box f = frameOf(w);
-    return f.width == top->GetSize().x && f.height == top->GetSize().y;
+    if (wxWindow* top = wxOf(w))
+        return f.width == top->GetSize().x && f.height == top->GetSize().y;
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(w), &width, &height);
+    return f.width == width && f.height == height;
 }
 
-// A dialog as the laptop walk reaches it (a palette page's button, a batch command's settings
-// or a menu item), and how it grows.
+// The imposition editor's tools that open its own dialogs, as its tool bar and its context menu
+// send them to its frame.
+constexpr int kEditorSubmit = 503;
+constexpr int kEditorViewMode = 510;
+
+// A dialog as the laptop walk reaches it (a palette page's button, a batch command's settings,
+// a menu item or a tool of the window a menu item opens), and how it grows.
 struct GrowingDialog {
     PageDialog opened;   // its key; a palette page's button where `tool` >= 0
     const char* command; // else the batch command whose settings it shows
     const char* item;    // else the menu item that opens it
+    int editorTool;      // or, where not 0, the tool of the imposition editor `item` opens
     bool paged;          // it has pages to choose
     bool rows;           // its pages open rows at a click on their signs
     bool grows;          // in some case
@@ -81,33 +147,41 @@ struct GrowingDialog {
 
 // clang-format off
 const GrowingDialog kDialogs[] = {
-    {{"preflight-profile-editor", 0, "PnlRepReport", 2107, 0}, nullptr, nullptr, true, false, true},
-    {{"geometry-box-sets", 1, "PnlGeomPageSizes", 2305, 0}, nullptr, nullptr, false, false, false},
-    {{"geometry-guide-lines", 1, "PnlGeomProofColor", 2331, 0}, nullptr, nullptr, false, false, false},
-    {{"separation-create", 2, "DlgSeparation", 3401, 0}, nullptr, nullptr, false, false, false},
-    {{"colour-management-set", 3, "PnlCmmPages", 0, 1}, nullptr, nullptr, true, true, true},
-    {{"spot-import", 4, "PnlSpotColor", 3528, 0}, nullptr, nullptr, false, false, false},
-    {{"spot-new-table", 4, "PnlSpotTable", 3566, 0}, nullptr, nullptr, false, false, false},
-    {{"coating-new-colour", 5, "DlgCoating", 3006, 0}, nullptr, nullptr, false, false, false},
-    {{"trapping-set", 6, "PnlTrapAuto", 3110, 0}, nullptr, nullptr, true, false, false},
-    {{"screening-new-set", 7, "PnlScreenSettings", 3315, 0}, nullptr, nullptr, false, false, false},
-    {{"batch-colour-management", -1}, "KRVS_BATCH_CMM_21", nullptr, false, false, false},
-    {{"batch-spot", -1}, "KRVS_BATCH_Spot_21", nullptr, false, false, false},
-    {{"batch-coating", -1}, "KRVS_BATCH_Varnish_21", nullptr, false, false, false},
-    {{"batch-trapping", -1}, "KRVS_BATCH_Trap_21", nullptr, false, false, false},
-    {{"imposition-editor", -1}, nullptr, "KRVS:NewLayout21", true, false, false},
+    {{"preflight-profile-editor", 0, "PnlRepReport", 2107, 0}, nullptr, nullptr, 0, true, false, true},
+    {{"geometry-box-sets", 1, "PnlGeomPageSizes", 2305, 0}, nullptr, nullptr, 0, false, false, false},
+    {{"geometry-guide-lines", 1, "PnlGeomProofColor", 2331, 0}, nullptr, nullptr, 0, false, false, false},
+    {{"separation-create", 2, "DlgSeparation", 3401, 0}, nullptr, nullptr, 0, false, false, false},
+    {{"colour-management-set", 3, "PnlCmmPages", 0, 1}, nullptr, nullptr, 0, true, true, true},
+    {{"spot-import", 4, "PnlSpotColor", 3528, 0}, nullptr, nullptr, 0, false, false, false},
+    {{"spot-new-table", 4, "PnlSpotTable", 3566, 0}, nullptr, nullptr, 0, false, false, false},
+    {{"coating-new-colour", 5, "DlgCoating", 3006, 0}, nullptr, nullptr, 0, false, false, false},
+    {{"coating-template", 5, "DlgCoating", 3023, 0}, nullptr, nullptr, 0, false, false, false},
+    {{"trapping-set", 6, "PnlTrapAuto", 3110, 0}, nullptr, nullptr, 0, true, false, false},
+    {{"screening-new-set", 7, "PnlScreenSettings", 3315, 0}, nullptr, nullptr, 0, false, false, true},
+    {{"batch-colour-management", -1}, "KRVS_BATCH_CMM_21", nullptr, 0, false, false, false},
+    {{"batch-spot", -1}, "KRVS_BATCH_Spot_21", nullptr, 0, false, false, false},
+    {{"batch-coating", -1}, "KRVS_BATCH_Varnish_21", nullptr, 0, false, false, false},
+    {{"batch-trapping", -1}, "KRVS_BATCH_Trap_21", nullptr, 0, false, false, false},
+    {{"imposition-editor", -1}, nullptr, "KRVS:NewLayout21", 0, true, false, false},
+    {{"imposition-view-mode", -1}, nullptr, "KRVS:NewLayout21", kEditorViewMode, false, false, false},
+    {{"imposition-submit", -1}, nullptr, "KRVS:NewLayout21", kEditorSubmit, false, false, false},
 };
 // clang-format on
 
 } // namespace
 
 // The dialogs of the palette's pages (the set editors, the geometry tool's box sets and guide
-// lines, separations, the spot tables, coating, screening), the four batch commands' settings and
-// the imposition editor's frame, each moved into the screen's lower right corner (a drag,
-// reported to it step by step), then each page of each of its books chosen in turn and, where a
-// page has them, its rows opened. The preflight editor grows at its document page, colour
-// management's as its rows open (wider and higher); they grew with their frames' corner kept,
-// past the screen's foot and right edge, as nothing placed a dialog after it was shown. At each
+// lines, separations, the spot tables, coating and its template chooser, screening), the four
+// batch commands' settings, the imposition editor's frame and the dialogs its tools open (view
+// mode, submit), each moved into the screen's lower right corner (a drag, reported to it step by
+// step), then each page of each of its books chosen in turn and, where a page has them, its rows
+// opened; then each entry of each drop-down list picked in turn, and each drop-down list and
+// list given a long entry (a set of a long name, a table of many colours). The preflight editor
+// grows at its document page, colour management's as its rows open (wider and higher); they
+// grew with their frames' corner kept, past the screen's foot and right edge, as nothing placed
+// a dialog after it was shown. Screening's set editor grows as a system is picked (its unit
+// labels lay past its right edge, as it kept its width). GTK sizes its file chooser from its
+// fonts alone: 1096 x 822 at 96 dpi and 2430 x 1822 at 144, past the screen's foot. At each
 // step no label lies against the edge of its page, box or window (colour management's
 // tolerance labels did, on its general page). At 96 and 144 dpi, in English and German, on a
 // 1366 x 768 screen of its own; the frame read from X after each step. Images:
@@ -132,6 +206,8 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
             GtkWidget* palette = nullptr;
             pumpUntil([&] { return standsAtItsSize(palette = GTK_WIDGET(findPalette())); }, 20000);
             int shownTool = 0;
+            // The imposition editor whose own dialogs are opened, open from the first of them on.
+            GtkWidget* editor = nullptr;
             for (const GrowingDialog& d : kDialogs) {
                 const std::string key = d.opened.key;
                 std::function<void()> open;
@@ -158,12 +234,34 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
                             fphost::AVCommandDestroy(cmd);
                         }
                     };
+                } else if (d.editorTool) {
+                    if (!editor) {
+                        const std::set<GtkWidget*> before = shownToplevels();
+                        executeItem(d.item);
+                        pumpUntil(
+                            [&] {
+                                editor = newToolWindow(before);
+                                return editor && standsAtItsSize(editor);
+                            },
+                            20000);
+                    }
+                    wxWindow* frame = editor ? wxOf(editor) : nullptr;
+                    out << "editor." << key << "=" << (frame != nullptr) << "\n";
+                    if (!frame)
+                        continue;
+                    open = [frame, &d] {
+                        wxCommandEvent tool(wxEVT_TOOL, d.editorTool);
+                        tool.SetEventObject(frame);
+                        frame->ProcessWindowEvent(tool);
+                    };
                 } else {
                     open = [&d] { executeItem(d.item); };
                 }
                 auto look = [&](GtkWidget* w) {
+                    // GTK lays out its own file chooser: it is carried and read, with nothing
+                    // of the toolkit's to choose or fill.
                     wxWindow* top = wxOf(w);
-                    if (!top)
+                    if (!top && !GTK_IS_FILE_CHOOSER(w))
                         return;
                     auto settledWhole = [&] {
                         return standsAtItsSize(w) && wholeIn(area, frameOf(w)) &&
@@ -179,16 +277,27 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
                     int step = 0;
                     std::string atAnEdge;
                     auto record = [&] {
+                        // Laid out first: a size the dialog asks for after a layout comes then.
+                        if (top)
+                            settledForAFrame(top);
                         pumpUntil(settledWhole, 5000);
                         out << "frame." << key << "." << step++ << "=" << boxText(frameOf(w))
                             << "\n";
-                        settledForAFrame(top);
-                        atAnEdge += labelsAtAnEdge(top);
+                        if (top) {
+                            settledForAFrame(top);
+                            atAnEdge += labelsAtAnEdge(top);
+                        } else {
+                            gtkSettled(w);
+                        }
                         return wholeIn(area, frameOf(w));
                     };
                     bool whole = record();
                     std::vector<wxBookCtrlBase*> books;
-                    booksOf(top, books);
+                    std::vector<wxWindow*> fillable;
+                    if (top) {
+                        booksOf(top, books);
+                        fillableOf(top, fillable);
+                    }
                     for (size_t b = 0; whole && b < books.size(); ++b)
                         for (size_t at = 0; whole && at < books[b]->GetPageCount(); ++at) {
                             books[b]->SetSelection(at);
@@ -198,11 +307,33 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
                                 whole = record();
                             }
                         }
+                    // Then each drop-down list and list given a long entry in turn, as a
+                    // user's sets and colours fill them.
+                    // Each entry of each drop-down list chosen in turn as a user picks it
+                    // (the dialog shows what the entry asks for), a window it opens closed.
+                    for (wxWindow* f : fillable)
+                        if (auto* choice = dynamic_cast<wxChoice*>(f))
+                            for (unsigned at = 0; whole && at < choice->GetCount(); ++at) {
+                                if (!choice->IsShownOnScreen() || !choice->IsEnabled())
+                                    break;
+                                closingWhatOpens([&] { choose(choice, static_cast<int>(at)); });
+                                whole = record();
+                            }
+                    for (size_t f = 0; whole && f < fillable.size(); ++f) {
+                        const std::function<void()> emptied = fillLong(fillable[f]);
+                        whole = record();
+                        emptied();
+                    }
+                    out << "filled." << key << "=" << fillable.size() << "\n";
                     out << "steps." << key << "=" << step << "\n";
                     out << "edge." << key << "=" << atAnEdge << "\n";
                     const std::string image = fptest::binaryDir().string() +
                                               "/window_images/growing_" + c.name + "_" + key +
                                               ".png";
+                    if (!top) {
+                        out << "drawn." << key << "=" << drawnPngProblem(w, image) << "\n";
+                        return;
+                    }
                     std::error_code madeFolder;
                     fs::create_directories(fs::path(image).parent_path(), madeFolder);
                     cairo_surface_t* drawn = drawnWindow(top);
@@ -212,6 +343,10 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
                 const bool shown = openLookAndClose(open, mapped, look);
                 out << "shown." << key << "=" << shown << "\n";
                 pump();
+            }
+            if (editor) {
+                gtk_window_close(GTK_WINDOW(editor));
+                pumpUntil([&] { return !shownToplevels().count(editor); }, 20000);
             }
         };
         auto r = runSessionAt(user.path().string(), c.dpi, c.language, body, true, {1366, 768},
@@ -227,6 +362,8 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
             SCOPED_TRACE(key);
             if (d.opened.tool >= 0)
                 ASSERT_EQ(r["control." + key], "1") << "no such control on its page";
+            if (d.editorTool)
+                ASSERT_EQ(r["editor." + key], "1") << "the imposition editor did not open";
             ASSERT_EQ(r["shown." + key], "1") << "it did not open";
             Box moved;
             ASSERT_TRUE(readBox(r["moved." + key], moved)) << r["moved." + key];
