@@ -540,22 +540,11 @@ void GOAuxLine::DrawTransformed(GEVDeviceContext& dc, const GEVRect& r, const GE
 
 namespace {
 
-// What one axis of a snap writes into the request.
-struct SnapAxis {
-    int& kind;
-    bool& found;
-    double& snapped;
-    double& tolerance;
-    // The line's extent across the axis.
-    double& spanFrom;
-    double& spanTo;
-};
-
 // A snap to the line at line on one axis: the dragged object (start, size on that axis) offers
 // its centre, start and end (its centre alone with centreOnly); the first within the tolerance
 // that is not on the line already wins, the line's extent from, to going with it.
 bool snapToLine(double line, double start, double size, bool centreOnly, double from, double to,
-                SnapAxis out) {
+                GEVAlignHelper::Axis out) {
     const double candidates[3] = {start + size / 2, centreOnly ? start + size / 2 : start,
                                   centreOnly ? start + size / 2 : start + size};
     const int kinds[3] = {2, 1, 3};
@@ -581,8 +570,7 @@ bool GOAuxLine::SnapX(GEVDeviceContext&, GEVAlignHelper& req, SnapLines lines) {
         return false;
     const GEVRect b = GetBounds();
     return snapToLine(b.x + b.width / 2, req.dragged.x, req.dragged.width,
-                      lines == SnapLines::CentreOnly, b.y, b.y + b.height,
-                      {req.xKind, req.xFound, req.xSnapped, req.xTolerance, req.vFrom, req.vTo});
+                      lines == SnapLines::CentreOnly, b.y, b.y + b.height, req.AxisX());
 }
 
 bool GOAuxLine::SnapY(GEVDeviceContext&, GEVAlignHelper& req, SnapLines lines) {
@@ -590,8 +578,7 @@ bool GOAuxLine::SnapY(GEVDeviceContext&, GEVAlignHelper& req, SnapLines lines) {
         return false;
     const GEVRect b = GetBounds();
     return snapToLine(b.y + b.height / 2, req.dragged.y, req.dragged.height,
-                      lines == SnapLines::CentreOnly, b.x, b.x + b.width,
-                      {req.yKind, req.yFound, req.ySnapped, req.yTolerance, req.hFrom, req.hTo});
+                      lines == SnapLines::CentreOnly, b.x, b.x + b.width, req.AxisY());
 }
 
 // ---------------------------------------------------------------------------------------------

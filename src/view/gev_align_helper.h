@@ -41,6 +41,21 @@ public:
     bool xFound = false;
     bool yFound = false;
 
+    // What one axis of the request asks and what a snap on it writes.
+    struct Axis {
+        const int* enable;
+        int& kind;
+        bool& found;
+        double& snapped;
+        double& tolerance;
+        // The matched target's extent across the axis.
+        double& spanFrom;
+        double& spanTo;
+    };
+    // x goes with the vertical guide's extent, y with the horizontal one's.
+    Axis AxisX() { return {xEnable, xKind, xFound, xSnapped, xTolerance, vFrom, vTo}; }
+    Axis AxisY() { return {yEnable, yKind, yFound, ySnapped, yTolerance, hFrom, hTo}; }
+
 private:
     std::unique_ptr<GOLine> vertical_;
     std::unique_ptr<GOLine> horizontal_;

@@ -71,9 +71,10 @@ bool GEVGraficObject::HitTest(GEVDeviceContext&, const GEVPoint& p) {
 
 namespace {
 
-// One axis of the snap: target lines of [tMin, tMin + tLen], dragged lines of [dMin, dMin + dLen].
-bool snapAxis(const int enable[3], double dMin, double dLen, double tMin, double tLen,
-              bool centreOnly, double tolerance, int& kindFound, double& snapped, bool& found) {
+// One axis of the snap: target lines of [tMin, tMin + tLen], dragged lines of [dMin, dMin + dLen];
+// the target's extent across the axis, from to to, goes with a match.
+bool snapAxis(GEVAlignHelper::Axis axis, double dMin, double dLen, double tMin, double tLen,
+              double from, double to, bool centreOnly) {
     const double targets[3] = {tMin + tLen * 0.5, tMin, tMin + tLen};
     double dragged[3] = {dMin + dLen * 0.5, dMin, dMin + dLen};
     if (centreOnly) {
@@ -81,14 +82,16 @@ bool snapAxis(const int enable[3], double dMin, double dLen, double tMin, double
     }
     const int kinds[3] = {2, 1, 3};
     for (int i = 0; i < 3; ++i) {
-        if (!enable[i]) {
+        if (!axis.enable[i]) {
             continue;
         }
         for (double t : targets) {
-            if (std::fabs(dragged[i] - t) < tolerance) {
-                snapped = t;
-                kindFound = kinds[i];
-                found = true;
+            if (std::fabs(dragged[i] - t) < axis.tolerance) {
+                axis.snapped = t;
+                axis.kind = kinds[i];
+                axis.found = true;
+                axis.spanFrom = from;
+                axis.spanTo = to;
                 return true;
             }
         }
@@ -99,29 +102,15 @@ bool snapAxis(const int enable[3], double dMin, double dLen, double tMin, double
 } // namespace
 
 bool GEVGraficObject::SnapX(GEVDeviceContext&, GEVAlignHelper& req, SnapLines lines) {
-    const bool centreOnly = lines == SnapLines::CentreOnly;
     const GEVRect t = GetBounds();
-    const GEVRect& d = req.dragged;
-    if (!snapAxis(req.xEnable, d.x, d.width, t.x, t.width, centreOnly, req.xTolerance, req.xKind,
-                  req.xSnapped, req.xFound)) {
-        return false;
-    }
-    req.vFrom = t.y;
-    req.vTo = t.y + t.height;
-    return true;
+    return snapAxis(req.AxisX(), req.dragged.x, req.dragged.width, t.x, t.width, t.y,
+                    t.y + t.height, lines == SnapLines::CentreOnly);
 }
 
 bool GEVGraficObject::SnapY(GEVDeviceContext&, GEVAlignHelper& req, SnapLines lines) {
-    const bool centreOnly = lines == SnapLines::CentreOnly;
     const GEVRect t = GetBounds();
-    const GEVRect& d = req.dragged;
-    if (!snapAxis(req.yEnable, d.y, d.height, t.y, t.height, centreOnly, req.yTolerance, req.yKind,
-                  req.ySnapped, req.yFound)) {
-        return false;
-    }
-    req.hFrom = t.x;
-    req.hTo = t.x + t.width;
-    return true;
+    return snapAxis(req.AxisY(), req.dragged.y, req.dragged.height, t.y, t.height, t.x,
+                    t.x + t.width, lines == SnapLines::CentreOnly);
 }
 
 void GEVGraficObject::SetBounds(const GEVRect& r) {
