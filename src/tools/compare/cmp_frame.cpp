@@ -145,7 +145,7 @@ void CMPFrame::InitFrame(AVDoc doc) {
         AutoStartCheck()->SetValue(IsAutoCompareOn());
     UpdatePageStatus();
     CreateControls();
-    handler_ = std::make_unique<CMPEventHandler>(view_, this);
+    handler_ = std::make_unique<CMPEventHandler>(view_);
     docSet_->SetBoxKind(GetBoxKind());
     view_->SetDocuments(&container_, docSet_.get(), resultFile_.get());
     LoadWindowState(L"CMP");

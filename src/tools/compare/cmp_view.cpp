@@ -14,8 +14,6 @@
 #include "view/gev_bitmap.h"
 #include "view/gev_page_style.h"
 #include "view/gev_shapes.h"
-#include "view/gev_spread_rect.h"
-#include "view/tape_measure.h"
 #include "view/view_rects.h"
 
 namespace {
@@ -294,22 +292,9 @@ bool CMPDeltaE::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
     return false;
 }
 
-
 CMPView::CMPView(wxWindow* parent, GEVNotify* owner)
-    : QVXView(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-              wxHSCROLL | wxVSCROLL | wxBORDER_NONE),
-      zoom_(std::make_unique<GEVZoomRect>()), tape_(std::make_unique<TapeMeasure>()),
-      deltaE_(std::make_unique<CMPDeltaE>()), owner_(owner) {
+    : QVXToolView(parent, owner), deltaE_(std::make_unique<CMPDeltaE>()) {
     KeepPageFitted([this] { return page_ != nullptr; });
-}
-
-CMPView::~CMPView() {
-    Clear();
-}
-
-void CMPView::send(const wchar_t* name, int value) {
-    if (owner_)
-        owner_->Event(name, value, 0, 0);
 }
 
 void CMPView::SetDocuments(DocContainer* container, CMPDocSet* docSet, CMPConfigFile* resultFile) {
@@ -384,14 +369,6 @@ bool CMPView::GoToHostPage(int page) {
     return true;
 }
 
-void CMPView::StartZoomRect() {
-    zoom_->Start(*this);
-}
-
-void CMPView::StartTapeMeasure() {
-    tape_->Start(*this);
-}
-
 void CMPView::ShowSelPoint(const GEVPoint& p, int modifiers) {
     if (!docSet_ || !page_)
         return;
@@ -401,7 +378,7 @@ void CMPView::ShowSelPoint(const GEVPoint& p, int modifiers) {
     selected_.y = (b.height - (p.y - origin_.y)) * 72 + docSet_->boxA()[1];
     if (docSet_->viewMode() > 2)
         deltaE_->Start(*this, page_, p);
-    send(L"ShowSelPoint", modifiers);
+    Tell(L"ShowSelPoint", modifiers);
 }
 
 void CMPView::GetExtent(GEVRect& r) {
@@ -412,26 +389,15 @@ void CMPView::GetExtent(GEVRect& r) {
 void CMPView::DrawContent(const GEVRect& pending) {
     QVXView::DrawContent(pending);
     // Rendering through the host may touch the documents: the frame must not react to that.
-    send(L"IgnoreContentDidChange");
+    Tell(L"IgnoreContentDidChange");
     GEVGoList::Draw(get_DC(), pending);
-    send(L"ConsiderContentDidChange");
+    Tell(L"ConsiderContentDidChange");
 }
 
-CMPEventHandler::CMPEventHandler(CMPView* view, GEVNotify* owner) : view_(view), owner_(owner) {
-    cursorId = 11;
-    view_->RegisterEventHandler(this);
-}
-
-CMPEventHandler::~CMPEventHandler() = default;
-
-bool CMPEventHandler::insideExtent(const GEVPoint& p) {
-    GEVRect e;
-    view_->GetExtent(e);
-    return p.x >= e.x && p.y >= e.y && p.x <= e.x + e.width && p.y <= e.y + e.height;
-}
+CMPEventHandler::CMPEventHandler(CMPView* view) : QVXToolViewHandler(view), view_(view) {}
 
 bool CMPEventHandler::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) {
-    if (!insideExtent(p))
+    if (!OnExtent(p, FarEdges::In))
         return true;
     if ((modifiers & 8) && view.IsZoomActive()) {
         StartPan(view, p, modifiers);
@@ -442,7 +408,8 @@ bool CMPEventHandler::OnButtonDown(QVXView& view, const GEVPoint& p, int modifie
 }
 
 bool CMPEventHandler::OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) {
-    SetCursor(view, !insideExtent(p) ? 1 : ((modifiers & 8) && view.IsZoomActive() ? 16 : 11));
+    SetCursor(view,
+              !OnExtent(p, FarEdges::In) ? 1 : ((modifiers & 8) && view.IsZoomActive() ? 16 : 11));
     return false;
 }
 
@@ -454,16 +421,10 @@ bool CMPEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
     if (key.kind == 2 && key.modifiers == 20 && ZoomByKey(view, key.code))
         return true;
     if (key.kind == 2 && key.modifiers == 0) {
-        if (IsPreviousPageKey(key.code) || IsNextPageKey(key.code)) {
-            if (owner_)
-                owner_->Event(L"ChangePageByKey", key.code, 0, 0);
-            return true;
-        }
-        if (key.code >= 49 && key.code <= 53) {
-            if (owner_)
-                owner_->Event(L"ChangeViewByKey", key.code, 0, 0);
-            return true;
-        }
+        if (IsPreviousPageKey(key.code) || IsNextPageKey(key.code))
+            return PassOn(L"ChangePageByKey", key.code);
+        if (key.code >= 49 && key.code <= 53)
+            return PassOn(L"ChangeViewByKey", key.code);
     }
     return false;
 }

@@ -7,20 +7,15 @@
 #include <vector>
 
 #include "toolui/cached_page.h"
-#include "view/gev_event_handler.h"
 #include "view/gev_gesture_handler.h"
-#include "view/gev_go_list.h"
 #include "view/gev_grafic_object.h"
-#include "view/gev_panning_handler.h"
-#include "view/qvx_view.h"
+#include "view/qvx_tool_view.h"
 
 class CMPConfigFile;
 class CMPDocSet;
 class DocContainer;
 class GEVBitmap;
-class GEVZoomRect;
 class GOLabel;
-class TapeMeasure;
 
 // The compare page ("DestPage"): bounds are boxA in view inches at the page origin (y down).
 class GoCompPage : public GEVGraficObject {
@@ -90,10 +85,9 @@ private:
     std::wstring readout_;
 };
 
-class CMPView : public GEVGoList, public QVXView {
+class CMPView : public QVXToolView {
 public:
     CMPView(wxWindow* parent, GEVNotify* owner);
-    ~CMPView() override;
 
     void SetDocuments(DocContainer* container, CMPDocSet* docSet, CMPConfigFile* resultFile);
     void Rebuild();
@@ -104,45 +98,34 @@ public:
     // Outlines of the result file's clip boxes over the page.
     void AddClipBoxes(CMPConfigFile* resultFile, const double pageBox[4], ClipBoxes boxes);
     bool GoToHostPage(int page);
-    void StartZoomRect() override;
-    void StartTapeMeasure() override;
     // The selected point (view page units) in points of page A, then "ShowSelPoint".
     void ShowSelPoint(const GEVPoint& p, int modifiers);
     const GEVPoint& SelectedPoint() const { return selected_; }
     GoCompPage* Page() const { return page_; }
-    GEVNotify* Owner() const { return owner_; }
     CMPDeltaE& Readout() { return *deltaE_; }
 
     void GetExtent(GEVRect& r) override;
     void DrawContent(const GEVRect& pending) override;
 
 private:
-    void send(const wchar_t* name, int value = 0);
-
     GEVPoint origin_{0.5, 0.5};
     GoCompPage* page_ = nullptr;
     GEVPoint selected_;
-    std::unique_ptr<GEVZoomRect> zoom_;
-    std::unique_ptr<TapeMeasure> tape_;
     std::unique_ptr<CMPDeltaE> deltaE_;
     CMPDocSet* docSet_ = nullptr;
     CMPConfigFile* resultFile_ = nullptr;
     DocContainer* container_ = nullptr;
-    GEVNotify* owner_;
 };
 
 // The view's standing handler: a click selects a point (Alt while zoomed drags the page), keys
 // zoom, measure, page and switch the display mode through the owner.
-class CMPEventHandler : public GEVPanningHandler {
+class CMPEventHandler : public QVXToolViewHandler {
 public:
-    CMPEventHandler(CMPView* view, GEVNotify* owner);
-    ~CMPEventHandler() override;
+    explicit CMPEventHandler(CMPView* view);
     bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) override;
     bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) override;
     bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
 
 private:
-    bool insideExtent(const GEVPoint& p);
     CMPView* view_;
-    GEVNotify* owner_;
 };

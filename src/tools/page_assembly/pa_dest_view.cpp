@@ -22,8 +22,6 @@
 #include "toolui/id_map_drag.h"
 #include "view/cached_bitmap.h"
 #include "view/gev_device_context.h"
-#include "view/gev_spread_rect.h"
-#include "view/tape_measure.h"
 
 namespace {
 
@@ -66,11 +64,7 @@ bool paIsFormObject(GEVGraficObject* o) {
 
 } // namespace
 
-PADestView::PADestView(wxWindow* parent, GEVNotify* target)
-    : QVXView(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-              wxHSCROLL | wxVSCROLL | wxBORDER_NONE),
-      zoom_(std::make_unique<GEVZoomRect>()), tape_(std::make_unique<TapeMeasure>()),
-      target_(target) {
+PADestView::PADestView(wxWindow* parent, GEVNotify* target) : QVXToolView(parent, target) {
     SetDropTarget(new DnDIdMap(this));
     // A page that filled the view stays fitted whole as the view changes size.
     KeepPageFitted([this] { return destPage_ != nullptr; });
@@ -79,11 +73,6 @@ PADestView::PADestView(wxWindow* parent, GEVNotify* target)
 PADestView::~PADestView() {
     bullsEyes_.Clear();
     clearObjects();
-}
-
-void PADestView::send(const wchar_t* name) {
-    if (target_)
-        target_->Event(name, 0, 0, 0);
 }
 
 std::vector<PAFormObject*> PADestView::FormObjects() const {
@@ -309,7 +298,7 @@ bool PADestView::DropNode(double x, double y, const std::map<std::wstring, int>&
             PlaceAtBullsEye(node, id, choice.from - 1, choice.to - 1, choice.transparency / 255.0,
                             choice.mode, choice.clipBox,
                             choice.removeWhite ? White::Removed : White::Kept, choice.blendMode);
-            send(L"NumPagesDidChange");
+            Tell(L"NumPagesDidChange");
         }
     } else {
         AddPageAt(p, node);
@@ -334,7 +323,7 @@ int PADestView::PlaceAtBullsEye(const std::map<std::wstring, int>& node, int id,
     wxBusyCursor busy;
     // Like every other edit, a placement can be undone (on the page shown).
     BeforeChange();
-    send(L"IgnoreContentDidChange");
+    Tell(L"IgnoreContentDidChange");
     int placed = -1;
     // The forms that land on the page shown come after those it listed; the answer's index
     // may belong to another page of the range.
@@ -350,16 +339,16 @@ int PADestView::PlaceAtBullsEye(const std::map<std::wstring, int>& node, int id,
                                     : FormsPDFManager::SourceTraps::Kept,
             blendMode);
     }
-    send(L"ConsiderContentDidChange");
-    send(L"UpdatePDFManager");
-    send(L"IgnoreContentDidChange");
+    Tell(L"ConsiderContentDidChange");
+    Tell(L"UpdatePDFManager");
+    Tell(L"IgnoreContentDidChange");
     Rebuild();
-    send(L"ConsiderContentDidChange");
+    Tell(L"ConsiderContentDidChange");
     if (placed >= 0)
         for (PAFormObject* o : FormObjects())
             if (o->get_Name() == L"Page" && o->FormIndex() >= listedBefore)
                 o->Select(get_DC());
-    send(L"SelectionChanged");
+    Tell(L"SelectionChanged");
     return placed;
 }
 
@@ -414,10 +403,10 @@ GOPage* PADestView::AddPageAt(const GEVPoint& p, const std::map<std::wstring, in
     if (!source)
         return nullptr;
     BeforeChange();
-    send(L"IgnoreContentDidChange");
+    Tell(L"IgnoreContentDidChange");
     auto* page = new GOPage(get_DC(), margin_, viewMatrix_, source, std::max(0, value(L"Ord") - 1),
                             manager_);
-    send(L"ConsiderContentDidChange");
+    Tell(L"ConsiderContentDidChange");
     placeNewPage(page, p);
     return page;
 }
@@ -441,9 +430,9 @@ GOPage* PADestView::AddColourStrip(const GEVPoint& p, SColTable& inks,
         return nullptr;
     DeselectAll(get_DC());
     BeforeChange();
-    send(L"IgnoreContentDidChange");
+    Tell(L"IgnoreContentDidChange");
     auto* strip = new GOPage(get_DC(), margin_, viewMatrix_, inks, style, manager_);
-    send(L"ConsiderContentDidChange");
+    Tell(L"ConsiderContentDidChange");
     // A strip without fields (no ink ticked) makes no form: nothing is placed.
     if (strip->FormIndex() < 0) {
         delete strip;
@@ -465,8 +454,8 @@ void PADestView::placeNewPage(GOPage* page, const GEVPoint& p) {
 void PADestView::selectPlaced(PAFormObject* object) {
     object->Select(get_DC());
     RedrawAll();
-    send(L"UpdatePDFManager");
-    send(L"SelectionChanged");
+    Tell(L"UpdatePDFManager");
+    Tell(L"SelectionChanged");
 }
 
 std::vector<GEVGraficObject*> PADestView::selection() const {
@@ -506,9 +495,9 @@ void PADestView::SetPosition(double px, double py, Field field) {
         }
     }
     RedrawAll();
-    send(L"UpdatePDFManager");
+    Tell(L"UpdatePDFManager");
     if (lineMoved)
-        send(L"UpdateUI");
+        Tell(L"UpdateUI");
 }
 
 void PADestView::SetSize(double sw, double sh, bool second, bool both) {
@@ -555,11 +544,11 @@ void PADestView::SetSize(double sw, double sh, bool second, bool both) {
             o->TransformAbout(get_DC(), GEVMatrix{1, 0, 0, 1, dx, dy}, {0, 0});
     }
     if (line) {
-        send(L"UpdateUI");
+        Tell(L"UpdateUI");
         return;
     }
     RedrawAll();
-    send(L"UpdatePDFManager");
+    Tell(L"UpdatePDFManager");
 }
 
 void PADestView::SetScale(double sx, double sy) {
@@ -573,7 +562,7 @@ void PADestView::SetScale(double sx, double sy) {
     GEVGraficObject* o = chosen.front();
     auto* form = dynamic_cast<PAFormObject*>(o);
     if (!form) {
-        send(L"UpdateUI");
+        Tell(L"UpdateUI");
         return;
     }
     GEVMatrix m = o->get_Matrix();
@@ -593,7 +582,7 @@ void PADestView::SetScale(double sx, double sy) {
     m.f = f;
     form->CommitMatrix(m);
     RedrawAll();
-    send(L"UpdatePDFManager");
+    Tell(L"UpdatePDFManager");
 }
 
 void PADestView::SetOrientation(int angle) {
@@ -605,7 +594,7 @@ void PADestView::SetOrientation(int angle) {
         if (o->rotatable)
             o->SetRotation(get_DC(), angle);
     RedrawAll();
-    send(L"UpdatePDFManager");
+    Tell(L"UpdatePDFManager");
 }
 
 void PADestView::MirrorHorizontal() {
@@ -636,7 +625,7 @@ void PADestView::mirrorSelection(Flip flip) {
         form->CommitMatrix(paViewTimes(m, turn));
     }
     RedrawAll();
-    send(L"UpdatePDFManager");
+    Tell(L"UpdatePDFManager");
 }
 
 void PADestView::BringToFront() {
@@ -647,7 +636,7 @@ void PADestView::BringToFront() {
     for (GEVGraficObject* o : chosen)
         if (auto* form = dynamic_cast<PAFormObject*>(o); form && form->FormIndex() >= 0)
             form->SetFormIndex(manager_->BringToFront(form->FormIndex()));
-    send(L"UpdatePDFManager");
+    Tell(L"UpdatePDFManager");
     Rebuild();
 }
 
@@ -674,7 +663,7 @@ void PADestView::SetMaskColour(const MarkColor& colour) {
         if (auto* mask = dynamic_cast<GOMaskRect*>(o))
             mask->SetColor(colour);
     RedrawAll();
-    send(L"UpdatePDFManager");
+    Tell(L"UpdatePDFManager");
 }
 
 bool PADestView::UndoRedo(UndoStep step) {
@@ -812,7 +801,7 @@ void PADestView::SelectNext(bool forward) {
             chosen.front()->Deselect(get_DC());
             o->Select(get_DC());
             RedrawAll();
-            send(L"SelectionChanged");
+            Tell(L"SelectionChanged");
             return;
         }
     }
@@ -862,7 +851,7 @@ void PADestView::SetAuxLines(int choice, GridSetList* grids) {
     for (GEVGraficObject* o : gone)
         RemoveObject(o);
     if (deselected)
-        send(L"SelectionChanged");
+        Tell(L"SelectionChanged");
     if (choice == 1 && destPage_) {
         const GEVRect r = destPage_->GetBounds();
         GEVDeviceContext& dc = get_DC();
@@ -892,23 +881,15 @@ void PADestView::SetAuxLines(int choice, GridSetList* grids) {
     RedrawAll();
 }
 
-void PADestView::StartTapeMeasure() {
-    tape_->Start(*this);
-}
-
-void PADestView::StartZoomRect() {
-    zoom_->Start(*this);
-}
-
 void PADestView::BeforeChange() {
     if (!manager_)
         return;
     // The page's first change normalises it: the frame must not take that for a change from
     // outside (which makes a new manager), and the bitmaps of the page as it was go.
-    send(L"IgnoreContentDidChange");
+    Tell(L"IgnoreContentDidChange");
     const bool prepared = manager_->PreparePageChange();
     manager_->SaveUndoState();
-    send(L"ConsiderContentDidChange");
+    Tell(L"ConsiderContentDidChange");
     if (prepared && manager_->tool())
         CachedBitmap::Instance()->RemoveBmp(manager_->tool()->getPDDoc());
 }
@@ -934,13 +915,13 @@ void PADestView::DrawContent(const GEVRect& pending) {
     GEVRect overlap;
     if (destPage_ && IntersectRect(overlap, pending, destPage_->GetBounds()))
         r = overlap;
-    send(L"IgnoreContentDidChange");
+    Tell(L"IgnoreContentDidChange");
     GEVDeviceContext& dc = get_DC();
     dc.SetClipRect(r);
     Draw(dc, r);
     dc.ResetClip();
     DrawSelection(dc);
-    send(L"ConsiderContentDidChange");
+    Tell(L"ConsiderContentDidChange");
 }
 
 // --- DnDIdMap ---

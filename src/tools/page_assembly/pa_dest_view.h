@@ -17,14 +17,11 @@
 #include <vector>
 
 #include "toolui/color_entry.h"
-#include "view/gev_event_handler.h"
-#include "view/gev_go_list.h"
-#include "view/qvx_view.h"
+#include "view/qvx_tool_view.h"
 #include "view/undo_step.h"
 
 class DocContainer;
 class FormsPDFManager;
-class GEVZoomRect;
 class GridSetList;
 class GOBullsEye;
 class GOMaskRect;
@@ -33,7 +30,6 @@ class GoPADestPage;
 class MarkColor;
 class PAFormObject;
 class SColTable;
-class TapeMeasure;
 struct ColorStripStyle;
 
 // What a drop on a bull's-eye places (the page range dialog's values).
@@ -47,7 +43,7 @@ struct PARangeChoice {
     int transparency = 255;
 };
 
-class PADestView : public GEVGoList, public QVXView {
+class PADestView : public QVXToolView {
 public:
     PADestView(wxWindow* parent, GEVNotify* target);
     ~PADestView() override;
@@ -130,8 +126,6 @@ public:
     // 0 none, 1 the two middle lines, k >= 2 the lines of grid set k - 2 over the TrimBox; the
     // TrimBox lines stay.
     void SetAuxLines(int choice, GridSetList* grids = nullptr);
-    void StartTapeMeasure() override;
-    void StartZoomRect() override;
 
     void BeforeChange() override;
     void GetExtent(GEVRect& r) override;
@@ -143,7 +137,6 @@ private:
     // Which way the selected forms are turned over.
     enum class Flip : bool { LeftRight, TopBottom };
     void mirrorSelection(Flip flip);
-    void send(const wchar_t* name);
     bool askPageRange(int destPages, int sourcePages, bool single, int current, double x,
                       double y, PARangeChoice& choice);
     void clearObjects();
@@ -163,11 +156,8 @@ private:
     GEVGoList bullsEyes_{0};
     GoPADestPage* destPage_ = nullptr;
     GEVMatrix viewMatrix_;
-    std::unique_ptr<GEVZoomRect> zoom_;
-    std::unique_ptr<TapeMeasure> tape_;
     FormsPDFManager* manager_ = nullptr;
     DocContainer* container_ = nullptr;
-    GEVNotify* target_;
 };
 
 // The view's drop target of "IdMap" data.

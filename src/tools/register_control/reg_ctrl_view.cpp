@@ -11,8 +11,6 @@
 #include "pdf/doc/pdf_tool.h"
 #include "view/gev_device_context.h"
 #include "view/gev_shapes.h"
-#include "view/gev_spread_rect.h"
-#include "view/tape_measure.h"
 #include "view/view_rects.h"
 
 namespace {
@@ -114,10 +112,7 @@ void GoSKPage::DrawPage(GEVDeviceContext& dc, const GEVRect& update) {
 }
 
 RegCtrlView::RegCtrlView(wxWindow* parent, GEVNotify* owner, PDDoc doc)
-    : QVXView(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-              wxVSCROLL | wxHSCROLL | wxNO_BORDER),
-      zoom_(std::make_unique<GEVZoomRect>()), tape_(std::make_unique<TapeMeasure>()),
-      owner_(owner) {
+    : QVXToolView(parent, owner) {
     DBG_TRACE_SCOPE("RegCtrlView::RegCtrlView");
     AVDoc active = AVAppGetActiveDoc();
     if (!doc && active)
@@ -234,14 +229,6 @@ bool RegCtrlView::HandleKey(const GEVKeyRecord& key) {
     if (key.kind != 1)
         return false;
     return GEVEventHandler::ViewLetterKey(*this, key.code);
-}
-
-void RegCtrlView::StartTapeMeasure() {
-    tape_->Start(*this);
-}
-
-void RegCtrlView::StartZoomRect() {
-    zoom_->Start(*this);
 }
 
 void RegCtrlView::GetZoomExtent(GEVRect& r) {

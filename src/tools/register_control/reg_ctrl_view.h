@@ -10,16 +10,11 @@
 
 #include "fpsdk/pd_types.h"
 #include "toolui/render_page.h"
-#include "view/gev_event_handler.h"
-#include "view/gev_go_list.h"
 #include "view/gev_grafic_object.h"
-#include "view/gev_panning_handler.h"
-#include "view/qvx_view.h"
+#include "view/qvx_tool_view.h"
 
 class PDFTool;
-class GEVZoomRect;
 class GOLabel;
-class TapeMeasure;
 
 // One page of a pair ("SKPage", property "Ord" = page index + 1); not selectable.
 class GoSKPage : public GEVGraficObject {
@@ -60,7 +55,7 @@ private:
     RenderPage renderer_;
 };
 
-class RegCtrlView : public GEVGoList, public QVXView {
+class RegCtrlView : public QVXToolView {
 public:
     // doc: the document shown (held for the view's life); null takes the host's active one.
     RegCtrlView(wxWindow* parent, GEVNotify* owner, PDDoc doc);
@@ -82,12 +77,9 @@ public:
     void SetCurrentPage(int page) { ShowPage(page); }
     // The letter keys of the view: F, L, M, Z whatever the modifiers.
     virtual bool HandleKey(const GEVKeyRecord& key);
-    void StartTapeMeasure() override;
-    void StartZoomRect() override;
     PDDoc Document() const { return doc_; }
     // The flip from view inches to page space of the objects' extent: (1, 0, 0, -1, 0, h).
     const GEVMatrix& PageMatrix() const { return pageMatrix_; }
-    GEVNotify* Owner() const { return owner_; }
 
     // The tallest visible object's bounds (the first of equal ones), (0.5, 0.5, 5, 5) when
     // none is visible: what the fit zooms fit.
@@ -109,9 +101,6 @@ private:
     PDDoc doc_ = nullptr;
     GEVPoint start_{0.5, 0.5};
     GEVMatrix pageMatrix_;
-    std::unique_ptr<GEVZoomRect> zoom_;
-    std::unique_ptr<TapeMeasure> tape_;
-    GEVNotify* owner_;
 };
 
 // The view's standing handler: Alt-drag pans a zoomed view; F, L, M and Z, Ctrl + and Ctrl -.

@@ -69,7 +69,7 @@ VersFrame::VersFrame(wxWindow* parent, void* owner, const wxString& title, Versi
         ToolBar()->Realize();
     UpdatePageStatus();
     CreateLayout();
-    handler_ = std::make_unique<VersEventHandler>(view_, this);
+    handler_ = std::make_unique<VersEventHandler>(view_);
     LoadPrefs(L"VER");
     if (GetSize().GetHeight() < 700)
         SetSize(wxSize(GetSize().GetWidth(), 700));

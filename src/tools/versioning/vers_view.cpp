@@ -10,8 +10,6 @@
 #include "tools/versioning/version_data.h"
 #include "view/gev_bitmap.h"
 #include "view/gev_page_style.h"
-#include "view/gev_spread_rect.h"
-#include "view/tape_measure.h"
 #include "view/view_rects.h"
 
 namespace {
@@ -205,16 +203,8 @@ void GoVersionPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
     shownType_ = type;
 }
 
-VersView::VersView(wxWindow* parent, GEVNotify* notify)
-    : QVXView(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-              wxHSCROLL | wxVSCROLL | wxBORDER_NONE),
-      zoom_(std::make_unique<GEVZoomRect>()), tape_(std::make_unique<TapeMeasure>()),
-      notify_(notify) {
+VersView::VersView(wxWindow* parent, GEVNotify* owner) : QVXToolView(parent, owner) {
     KeepPageFitted([this] { return page_ != nullptr; });
-}
-
-VersView::~VersView() {
-    Clear();
 }
 
 void VersView::SetVersionData(VersionData* data) {
@@ -252,51 +242,24 @@ bool VersView::GoToPage(int page) {
     return changed;
 }
 
-void VersView::StartZoomRect() {
-    zoom_->Start(*this);
-}
-
-void VersView::StartTapeMeasure() {
-    tape_->Start(*this);
-}
-
 void VersView::DrawContent(const GEVRect& pending) {
     QVXView::DrawContent(pending);
     GEVGoList::Draw(get_DC(), pending);
 }
 
-VersEventHandler::VersEventHandler(VersView* view, GEVNotify* target)
-    : view_(view), target_(target) {
-    cursorId = 11;
-    view_->RegisterEventHandler(this);
-}
-
-VersEventHandler::~VersEventHandler() = default;
-
-bool VersEventHandler::insideExtent(const GEVPoint& p) {
-    GEVRect e;
-    view_->GetExtent(e);
-    return p.x >= e.x && p.y >= e.y && p.x < e.x + e.width && p.y < e.y + e.height;
-}
-
 bool VersEventHandler::OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) {
-    if (insideExtent(p) && PansWith(view, modifiers))
+    if (OnExtent(p, FarEdges::Out) && PansWith(view, modifiers))
         StartPan(view, p, modifiers);
     return true;
 }
 
 bool VersEventHandler::OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) {
-    SetCursor(view, !insideExtent(p) ? 1 : (PansWith(view, modifiers) ? 16 : 11));
+    SetCursor(view, !OnExtent(p, FarEdges::Out) ? 1 : (PansWith(view, modifiers) ? 16 : 11));
     return false;
 }
 
 bool VersEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
     const bool handled = HandCursorForAlt(view, key);
-    auto send = [this](const wchar_t* name, int value) {
-        if (target_)
-            target_->Event(name, value, 0, 0);
-        return true;
-    };
     if (key.kind == 1 && key.modifiers == 0)
         return ViewLetterKey(view, key.code) || handled;
     if (key.kind != 2)
@@ -304,12 +267,12 @@ bool VersEventHandler::OnKeyDown(QVXView& view, const GEVKeyRecord& key) {
     if (key.modifiers == 20 && ZoomByKey(view, key.code))
         return true;
     if (key.modifiers == 3 && key.code == 16)
-        return send(L"ChangeViewByKey", 16);
+        return PassOn(L"ChangeViewByKey", 16);
     if (key.modifiers == 0) {
         if (IsPreviousPageKey(key.code) || IsNextPageKey(key.code))
-            return send(L"ChangePageByKey", key.code);
+            return PassOn(L"ChangePageByKey", key.code);
         if (key.code == 16 || (key.code >= 49 && key.code <= 56))
-            return send(L"ChangeViewByKey", key.code);
+            return PassOn(L"ChangeViewByKey", key.code);
     }
     return handled;
 }

@@ -12,16 +12,11 @@
 
 #include "tools/versioning/vers_engine.h"
 #include "toolui/cached_page.h"
-#include "view/gev_event_handler.h"
-#include "view/gev_go_list.h"
 #include "view/gev_grafic_object.h"
-#include "view/gev_panning_handler.h"
-#include "view/qvx_view.h"
+#include "view/qvx_tool_view.h"
 
 class GEVBitmap;
-class GEVZoomRect;
 class PDFTool;
-class TapeMeasure;
 class VersionData;
 
 // The version page ("DestPage"): bounds are the reference box in view inches at the origin
@@ -70,10 +65,9 @@ private:
     int shownType_ = 0;
 };
 
-class VersView : public GEVGoList, public QVXView {
+class VersView : public QVXToolView {
 public:
-    VersView(wxWindow* parent, GEVNotify* notify);
-    ~VersView() override;
+    VersView(wxWindow* parent, GEVNotify* owner);
 
     // Binds the model (not owned; null lets go) and fits the page.
     void SetVersionData(VersionData* data);
@@ -82,35 +76,23 @@ public:
     void UpdatePage();
     // True when the page changed.
     bool GoToPage(int page);
-    void StartZoomRect() override;
-    void StartTapeMeasure() override;
     GoVersionPage* Page() const { return page_; }
-    GEVNotify* Notify() const { return notify_; }
 
     void DrawContent(const GEVRect& pending) override;
 
 private:
     GEVPoint margin_{0.5, 0.5};
     GoVersionPage* page_ = nullptr;
-    std::unique_ptr<GEVZoomRect> zoom_;
-    std::unique_ptr<TapeMeasure> tape_;
     VersionData* data_ = nullptr;
-    GEVNotify* notify_;
 };
 
 // The view's standing handler: keys zoom, measure, and change the page or the display type
 // through the frame; Alt while zoomed in drags the page.
-class VersEventHandler : public GEVPanningHandler {
+class VersEventHandler : public QVXToolViewHandler {
 public:
-    VersEventHandler(VersView* view, GEVNotify* target);
-    ~VersEventHandler() override;
+    using QVXToolViewHandler::QVXToolViewHandler;
     bool OnKeyDown(QVXView& view, const GEVKeyRecord& key) override;
     bool OnMouseMove(QVXView& view, const GEVPoint& p, int modifiers) override;
     bool OnButtonDown(QVXView& view, const GEVPoint& p, int modifiers) override;
     bool OnButtonUp(QVXView&, const GEVPoint&, int) override { return false; }
-
-private:
-    bool insideExtent(const GEVPoint& p);
-    VersView* view_;
-    GEVNotify* target_;
 };
