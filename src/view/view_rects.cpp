@@ -68,10 +68,16 @@ bool PageUpdateOf(const GEVDeviceContext& dc, const GEVRect& deviceUpdate, const
 }
 
 bool DrawPageAndUpdateOf(GEVDeviceContext& dc, const GEVRect& deviceUpdate, const GEVRect& bounds,
-                         GEVPageUpdate& out) {
+                         const double box[4], GEVPageUpdate& out) {
     const GEVPageStyle& style = GEV::PageStyle();
     dc.set_LineStyle(style.frame);
     dc.set_FillStyle(style.fill);
     dc.DrawRect(bounds);
-    return PageUpdateOf(dc, deviceUpdate, bounds, out);
+    if (!PageUpdateOf(dc, deviceUpdate, bounds, out))
+        return false;
+    out.area[0] = box[0] + out.x0 * 72;
+    out.area[1] = box[1] + out.y0 * 72;
+    out.area[2] = box[0] + out.x1 * 72;
+    out.area[3] = box[1] + out.y1 * 72;
+    return true;
 }

@@ -25,12 +25,14 @@ struct GEVPageUpdate {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // the same in inches from the lower left, y up
     double zoom = 0;                       // the view's zoom
     int width = 0, height = 0;             // its size in device pixels at that zoom
+    double area[4] = {0, 0, 0, 0};         // with a page box: the same in points of the box
 };
 
 // The update of a page object shown within bounds (view inches); false when the update misses
 // the page or is less than a pixel wide or high.
 bool PageUpdateOf(const GEVDeviceContext& dc, const GEVRect& deviceUpdate, const GEVRect& bounds,
                   GEVPageUpdate& out);
-// The same after drawing the page's frame and ground over bounds in the page style.
+// The same after drawing the page's frame and ground over bounds in the page style, for a page
+// object that shows box (points, x0 y0 x1 y1) from its lower left corner.
 bool DrawPageAndUpdateOf(GEVDeviceContext& dc, const GEVRect& deviceUpdate, const GEVRect& bounds,
-                         GEVPageUpdate& out);
+                         const double box[4], GEVPageUpdate& out);

@@ -153,29 +153,21 @@ void GoCompPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
         return;
     const int mode = docSet_->docB() ? docSet_->viewMode() : 1;
     UpdateBounds();
-    const GEVRect bounds = GetBounds();
     // The page's frame and ground drawn; the update area clipped to the page, and the same in
-    // the object's inches (from the page's lower left corner, y up).
+    // points of page A. The renders' rows run from the area's top edge down, as the view's.
     GEVPageUpdate u;
-    if (!DrawPageAndUpdateOf(dc, update, bounds, u))
+    if (!DrawPageAndUpdateOf(dc, update, GetBounds(), docSet_->boxA(), u))
         return;
-    const double zoom = u.zoom;
-    const int pw = u.width, ph = u.height;
-    const double* boxA = docSet_->boxA();
-    const double area[4] = {boxA[0] + u.x0 * 72, boxA[1] + u.y0 * 72, boxA[0] + u.x1 * 72,
-                            boxA[1] + u.y1 * 72};
-    // The renders' rows run from the area's top edge down, as the view's.
-    const GEVRect& place = u.place;
     bool fresh = false;
     if (mode != 2) {
-        fresh = renderSide(Side::PageA, area, zoom, pw, ph) || fresh;
+        fresh = renderSide(Side::PageA, u.area, u.zoom, u.width, u.height) || fresh;
         if (mode == 1 && pageA_.bitmap())
-            pageA_.bitmap()->Draw(dc, place, 255);
+            pageA_.bitmap()->Draw(dc, u.place, 255);
     }
     if (mode != 1) {
-        fresh = renderSide(Side::PartnerB, area, zoom, pw, ph) || fresh;
+        fresh = renderSide(Side::PartnerB, u.area, u.zoom, u.width, u.height) || fresh;
         if (mode == 2 && pageB_.bitmap())
-            pageB_.bitmap()->Draw(dc, place, 255);
+            pageB_.bitmap()->Draw(dc, u.place, 255);
     }
     if (fresh)
         for (auto& d : diff_)
@@ -185,18 +177,18 @@ void GoCompPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
         if (!shown) {
             const bool any = diff_[0] || diff_[1] || diff_[2];
             const uint8_t* bytes = nullptr;
-            if (!any || rasterWidth_ != pw || rasterHeight_ != ph) {
-                bytes = raster(pw, ph, area);
+            if (!any || rasterWidth_ != u.width || rasterHeight_ != u.height) {
+                bytes = raster(u.width, u.height, u.area);
                 ++computations_;
             } else {
                 bytes = resultFile_ ? flipped_.data() : docSet_->deltaE();
             }
             if (bytes) {
-                rasterWidth_ = pw;
-                rasterHeight_ = ph;
-                rasterArea_ = place;
+                rasterWidth_ = u.width;
+                rasterHeight_ = u.height;
+                rasterArea_ = u.place;
                 const GEVColor ground = GEV::PageStyle().background;
-                shown = std::make_unique<GEVBitmap>(pw, ph, ground, ground);
+                shown = std::make_unique<GEVBitmap>(u.width, u.height, ground, ground);
                 if (mode == 5)
                     shown->SetPalettePixels(bytes, palette_);
                 else
@@ -206,7 +198,7 @@ void GoCompPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
             }
         }
         if (shown)
-            shown->Draw(dc, place, 255);
+            shown->Draw(dc, u.place, 255);
     }
 }
 

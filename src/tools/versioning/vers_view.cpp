@@ -158,26 +158,20 @@ void GoVersionPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
         data_->viewDirty = false;
     }
     UpdateBounds();
-    const GEVRect bounds = GetBounds();
-    // The page's frame and ground drawn; the update area clipped to the page, and the same in
-    // the page's inches (from the reference box's lower left corner, y up).
-    GEVPageUpdate u;
-    if (!DrawPageAndUpdateOf(dc, update, bounds, u))
-        return;
-    const double zoom = u.zoom;
-    const int pw = u.width, ph = u.height;
     double ref[4];
     referenceBox(ref);
-    const double area[4] = {ref[0] + u.x0 * 72, ref[1] + u.y0 * 72, ref[0] + u.x1 * 72,
-                            ref[1] + u.y1 * 72};
-    const GEVRect& place = u.place;
+    // The page's frame and ground drawn; the update area clipped to the page, and the same in
+    // points of the reference box.
+    GEVPageUpdate u;
+    if (!DrawPageAndUpdateOf(dc, update, GetBounds(), ref, u))
+        return;
     const int first = type <= 6 ? type : 5, last = type <= 6 ? type : 6;
     for (int i = first; i <= last; ++i) {
-        const bool fresh = render(i, area, zoom, pw, ph);
+        const bool fresh = render(i, u.area, u.zoom, u.width, u.height);
         if (fresh && i >= 5)
             DropDifferenceImages();
         if (i == type && caches_[size_t(i - 1)].bitmap()) {
-            caches_[size_t(i - 1)].bitmap()->Draw(dc, place, 255);
+            caches_[size_t(i - 1)].bitmap()->Draw(dc, u.place, 255);
             shownType_ = type;
         }
     }
@@ -189,17 +183,17 @@ void GoVersionPage::Draw(GEVDeviceContext& dc, const GEVRect& update) {
         const uint8_t* b = caches_[5].GetRGBData();
         if (!a || !b)
             return;
-        if ((!greyImage_ && !colourImage_) || diffWidth_ != pw || diffHeight_ != ph)
-            ComputeDifference(pw, ph, a, b);
+        if ((!greyImage_ && !colourImage_) || diffWidth_ != u.width || diffHeight_ != u.height)
+            ComputeDifference(u.width, u.height, a, b);
         const GEVColor ground = GEV::PageStyle().background;
-        shown = std::make_unique<GEVBitmap>(pw, ph, ground, ground);
+        shown = std::make_unique<GEVBitmap>(u.width, u.height, ground, ground);
         if (type == 7)
             shown->SetGrayPixels(difference_.data(), GEVBitmap::GrayLevels::Inverted);
         else
             shown->SetPalettePixels(difference_.data(), palette_.data());
         shown->CreateGdiplusBitmap();
     }
-    shown->Draw(dc, place, 255);
+    shown->Draw(dc, u.place, 255);
     shownType_ = type;
 }
 
