@@ -48,9 +48,7 @@ void stepWriteDouble(const wchar_t* key, double value) {
 } // namespace
 
 StepAndRepeat::StepAndRepeat(wxWindow* parent, GEVNotify*, BarcodePDFManager* manager)
-    : RCDlgStepAndRepeat(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-                         wxDEFAULT_DIALOG_STYLE),
-      manager_(manager) {
+    : RCDlgStepAndRepeat(parent), manager_(manager) {
     Bind(wxEVT_BUTTON, &StepAndRepeat::OnButton, this, wxID_OK);
     Bind(wxEVT_BUTTON, &StepAndRepeat::OnButton, this, wxID_CANCEL);
     Bind(wxEVT_BUTTON, &StepAndRepeat::OnButton, this, kButtonHorizontal);

@@ -75,7 +75,7 @@ bool replaceDevice() {
 } // namespace
 
 DlgVDPReplace::DlgVDPReplace(wxWindow* parent, GEVNotify* notify)
-    : RCReplace(parent, wxID_ANY), notify_(notify) {
+    : RCReplace(parent), notify_(notify) {
     const wxFont bold = GetDialogFont(DialogWeight::Bold),
                  normal = GetDialogFont(DialogWeight::Normal);
     const std::pair<wxWindow*, const char*> labels[] = {

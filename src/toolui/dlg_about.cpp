@@ -115,7 +115,7 @@ void PnlAbout::OnLeftDown(wxMouseEvent&) {
 }
 
 DlgAbout::DlgAbout(wxWindow* parent, const wxString& text)
-    : RCDlgAbout(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0) {
+    : RCDlgAbout(parent, wxID_ANY, text) {
     panel_ = new PnlAbout(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
     auto* content = new wxFlexGridSizer(5, 1, 0, 0);
     content->SetFlexibleDirection(wxBOTH);

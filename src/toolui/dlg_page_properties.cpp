@@ -22,8 +22,7 @@ wxString pagePropText(const char* key) {
 
 DlgPageProperties::DlgPageProperties(wxWindow* parent, PDDoc doc, int page, int ordinal,
                                      int rotation, double scale)
-    : RCDlgPageProperties(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                          wxDEFAULT_DIALOG_STYLE) {
+    : RCDlgPageProperties(parent) {
     Centre(wxBOTH);
     SetTitle(pagePropText("IDS_DLG_PAGE") + " " + pagePropText("IDS_DLG_PROPERTIES"));
     const wxFont bold = GetDialogFont(DialogWeight::Bold),

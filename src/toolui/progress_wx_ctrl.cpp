@@ -10,8 +10,7 @@
 #include "toolui/dialog_wx_basic.h"
 
 DialogWxGauge::DialogWxGauge(wxWindow* parent)
-    : RCProgress(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(161, 16),
-                 wxBORDER_NONE) {
+    : RCProgress(parent) {
     // Without a border the window manager adds no frame: a frame's title bar, taken from the
     // window's own 16 pixels, left GTK a window one pixel high. Its height grows with the text
     // resolution as the dialogs' gauges do; the width is the dialog's, set where it is placed.
@@ -138,7 +137,7 @@ void ProgressWxCtrl::SetValue(int value) {
 }
 
 DlgProgress::DlgProgress(wxWindow* parent, const char* title)
-    : RCDlgProgress(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxCAPTION) {
+    : RCDlgProgress(parent) {
     SetTitle(wxString::FromUTF8(title ? title : ""));
     m_gauge->SetRange(100);
     Fit();

@@ -61,7 +61,7 @@ ASBool coatMenuEnabled(void* panel) {
 } // namespace
 
 DlgCoating::DlgCoating(ToolRunContext* context, wxWindow* parent, wxSizer* container, int position)
-    : RCCoatingMain(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
+    : RCCoatingMain(parent),
       DialogCommon(context), editMenu_(std::make_unique<ToolEditMenu>("Edit")) {
     paletteSizer = container;
     subSizer = new wxBoxSizer(wxVERTICAL);

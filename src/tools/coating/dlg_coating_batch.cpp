@@ -25,8 +25,7 @@ constexpr double kCoatBatchLeastWidth = 0.05;
 } // namespace
 
 DlgCoatingBatch::DlgCoatingBatch(wxWindow* parent, VarnishBatchParams* params)
-    : RCCoatingBatch(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(498, 260),
-                     wxDEFAULT_DIALOG_STYLE),
+    : RCCoatingBatch(parent),
       model_(ObjRef<CoatingData>::adopt(new CoatingData())), params_(params) {
     SetTexts();
     ShowRecord();

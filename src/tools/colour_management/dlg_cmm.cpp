@@ -25,8 +25,7 @@ const bool gCmmRegistered = RegisterPalettePanel<DlgCmm>();
 } // namespace
 
 DlgCmm::DlgCmm(ToolRunContext* context, wxWindow* parent, wxSizer* container)
-    : RCCmmMain(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, -1), wxTAB_TRAVERSAL),
-      DialogCommon(context) {
+    : RCCmmMain(parent), DialogCommon(context) {
     secondBook = m_notebook;
     paletteSizer = container;
     GetData();

@@ -25,8 +25,7 @@ std::string generalWithoutSeparator(std::string path) {
 } // namespace
 
 PnlCmmGeneral::PnlCmmGeneral(wxWindow* parent, CmmData* model, ToolRunContext* context)
-    : RCCmmGeneral(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      DialogCommon(context), model_(model) {
+    : RCCmmGeneral(parent), DialogCommon(context), model_(model) {
     SetTexts();
     ShowValues();
     // Enter takes the typed ICC folder as leaving the entry does.

@@ -32,8 +32,7 @@ bool iccEndsWith(const std::string& text, const char* end) {
 } // namespace
 
 PnlCmmICC::PnlCmmICC(wxWindow* parent, CmmData* model, ToolRunContext* context)
-    : RCCmmICCProfile(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, 259), wxTAB_TRAVERSAL),
-      DialogCommon(context), model_(model) {
+    : RCCmmICCProfile(parent), DialogCommon(context), model_(model) {
     CreateControls();
     Layout();
 }

@@ -66,8 +66,7 @@ ASBool objectCanRedo(void* page) {
 } // namespace
 
 PnlCmmObject::PnlCmmObject(wxWindow* parent, CmmData* model, ToolRunContext* context)
-    : RCCmmObject(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      DialogCommon(context), model_(model), editMenu_("Edit") {
+    : RCCmmObject(parent), DialogCommon(context), model_(model), editMenu_("Edit") {
     const wxFont normal = GetDialogFont(DialogWeight::Normal);
     const wxFont bold = GetDialogFont(DialogWeight::Bold);
     for (wxStaticText* heading : {m_lblImage, m_lblColorSpaces, m_lblSettings})

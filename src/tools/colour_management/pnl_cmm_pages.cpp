@@ -44,8 +44,7 @@ constexpr int kPagesInksPerRow = 10;
 
 PnlCmmPages::PnlCmmPages(wxWindow* parent, CmmData* model, ToolRunContext* context,
                          AcrobatEvents* hostEvents)
-    : RCCmmPages(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, 244), wxTAB_TRAVERSAL),
-      DialogCommon(context), model_(model), hostEvents_(hostEvents) {
+    : RCCmmPages(parent), DialogCommon(context), model_(model), hostEvents_(hostEvents) {
     CreateControls();
     FillParameterSetChoice(m_choiceSets, model_, {.clearFirst = true});
     Layout();

@@ -22,8 +22,7 @@ constexpr int kColorsImagePlus = 508, kColorsImageMinus = 509;
 } // namespace
 
 PnlCmmParaColors::PnlCmmParaColors(wxWindow* parent, CmmData* model)
-    : RCCmmParaColors(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      model_(model),
+    : RCCmmParaColors(parent), model_(model),
       rows_{{kRowICC,
              CmmPara::kKindICC,
              "IDS_CMM_ICC_IMA_Tip",

@@ -30,8 +30,7 @@ constexpr int kDeviceCmyCodes[4] = {0x10, 0x50, 0x20, 0x60};
 } // namespace
 
 PnlCmmParaDevice::PnlCmmParaDevice(wxWindow* parent, CmmData* model)
-    : RCCmmParaDevice(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      model_(model),
+    : RCCmmParaDevice(parent), model_(model),
       rows_{{{kGroupRGB, 0, CmmPara::kRGBImage, 2, 1, "IDS_CMM_SelRGBIma", m_chkUseRGBIma,
               m_lblRGBIma, m_txtRGBIma, nullptr, m_btnRGBIma, m_choiceIntentRGBIma, m_chkBpcRGBIma},
              {kGroupRGB, 1, CmmPara::kRGBGraphic, 3, 1, "IDS_CMM_SelRGBGra", m_chkUseRGBGra,

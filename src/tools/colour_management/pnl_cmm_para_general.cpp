@@ -36,8 +36,7 @@ int PnlCmmParaGeneral::FilterCodeOfIndex(int index) {
 }
 
 PnlCmmParaGeneral::PnlCmmParaGeneral(wxWindow* parent, CmmData* model)
-    : RCCmmParaGeneral(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      model_(model) {
+    : RCCmmParaGeneral(parent), model_(model) {
     InitControls();
     ShowValues();
     Layout();

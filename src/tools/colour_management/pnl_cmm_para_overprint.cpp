@@ -17,8 +17,7 @@ constexpr uint16_t kOvpText = 0x2, kOvpLines = 0x4, kOvpGraphic = 0x1, kOvpBitma
 } // namespace
 
 PnlCmmParaOverPrint::PnlCmmParaOverPrint(wxWindow* parent, CmmData* model)
-    : RCCmmParaOverPrint(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      model_(model) {
+    : RCCmmParaOverPrint(parent), model_(model) {
     SetTexts();
     TransferToWindow();
     Layout();

@@ -47,7 +47,7 @@ const int* CMPReport::ResolutionRow(int unit) {
 }
 
 CMPReport::CMPReport(wxWindow* parent, CMPDocSet* docSet, Source source)
-    : RCDlgReport(parent, wxID_ANY, wxEmptyString),
+    : RCDlgReport(parent),
       pagesA(cmpPagesOf(docSet ? docSet->docA() : nullptr), docSet ? docSet->pageA() : 0),
       pagesB(cmpPagesOf(docSet ? docSet->docB() : nullptr), docSet ? docSet->pageB() : 0),
       docSet_(docSet) {

@@ -45,9 +45,7 @@ const AuxOrderTips kAuxTips[2][3] = {
 } // namespace
 
 DlgGeomAuxLine::DlgGeomAuxLine(wxWindow* parent, GridData* grid)
-    : RCAuxLines(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                 wxDEFAULT_DIALOG_STYLE),
-      grid_(grid) {
+    : RCAuxLines(parent), grid_(grid) {
     xFields = {m_valueX1, m_valueX2, m_valueX3, m_valueX4,  m_valueX5,  m_valueX6,
                m_valueX7, m_valueX8, m_valueX9, m_valueX10, m_valueX11, m_valueX12};
     yFields = {m_valueY1, m_valueY2, m_valueY3, m_valueY4,  m_valueY5,  m_valueY6,

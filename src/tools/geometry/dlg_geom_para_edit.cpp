@@ -17,9 +17,7 @@
 #include "view/qvx_dlg_util.h"
 
 DlgGeomParaEdit::DlgGeomParaEdit(wxWindow* parent, GeometryData* model, const char* setName)
-    : RCGeomParaEdit(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                     wxDEFAULT_DIALOG_STYLE),
-      name_(setName ? setName : ""), model_(model) {
+    : RCGeomParaEdit(parent), name_(setName ? setName : ""), model_(model) {
     InitControls();
     Bind(wxEVT_BUTTON, &DlgGeomParaEdit::OnButton, this);
     Bind(wxEVT_CHECKBOX, &DlgGeomParaEdit::OnCheck, this);

@@ -40,8 +40,7 @@ constexpr int kGeoKeyEnter = 13;
 } // namespace
 
 DlgGeometry::DlgGeometry(ToolRunContext* context, wxWindow* parent, wxSizer* container)
-    : RCGeomMain(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, 130), wxTAB_TRAVERSAL),
-      DialogCommon(context) {
+    : RCGeomMain(parent), DialogCommon(context) {
     // The notebook is an AUI notebook: the common part knows it as its second book.
     secondBook = m_notebook;
     paletteSizer = container;

@@ -22,8 +22,7 @@ constexpr double kBleedMaxMm = 10;
 } // namespace
 
 PnlGeomBleed::PnlGeomBleed(wxWindow* parent, DlgGeometry* owner)
-    : RCGeomBleed(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      PnlGeomCommon(owner, GeometryData::kModeBleed, {.ownApplyLabel = true}) {
+    : RCGeomBleed(parent), PnlGeomCommon(owner, GeometryData::kModeBleed, {.ownApplyLabel = true}) {
     SetDialogFontOfChildren(this);
     m_toleranceLabel->SetLabel(AppWxText("IDS_STAT_TOLERANCE"));
     m_toleranceLabel->SetToolTip(AppWxText("IDS_GeoBleedToleranceTip"));

@@ -24,7 +24,7 @@ constexpr double kContentOffsetLimitPt = 1440;
 } // namespace
 
 PnlGeomContent::PnlGeomContent(wxWindow* parent, DlgGeometry* owner)
-    : RCGeomContent(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
+    : RCGeomContent(parent),
       PnlGeomCommon(owner, GeometryData::kModeContent, {.pageViewInput = true}) {
     SetDialogFontOfChildren(this);
     LabelRectEntries(m_xOffsetLabel, m_yOffsetLabel, m_widthLabel, m_heightLabel);

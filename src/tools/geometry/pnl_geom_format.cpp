@@ -29,8 +29,7 @@ constexpr int kFormatNone = 3;
 } // namespace
 
 PnlGeomFormat::PnlGeomFormat(wxWindow* parent, DlgGeometry* owner)
-    : RCGeomFormat(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      PnlGeomCommon(owner, GeometryData::kModeFormat) {
+    : RCGeomFormat(parent), PnlGeomCommon(owner, GeometryData::kModeFormat) {
     InitControls();
     Bind(wxEVT_CHECKBOX, &PnlGeomFormat::OnCheck, this);
     Bind(wxEVT_CHOICE, &PnlGeomFormat::OnChoiceEvent, this);

@@ -43,8 +43,7 @@ MarksLimit marksLimit(int id) {
 } // namespace
 
 PnlGeomMarks::PnlGeomMarks(wxWindow* parent, DlgGeometry* owner)
-    : RCGeomMarks(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      PnlGeomCommon(owner, GeometryData::kModeMarks) {
+    : RCGeomMarks(parent), PnlGeomCommon(owner, GeometryData::kModeMarks) {
     SetDialogFontOfChildren(this);
     m_trimMarksCheck->SetLabel(AppWxText("IDS_STAT_TRIMMARKS"));
     m_auxLinesCheck->SetLabel(AppWxText("IDS_STAT_HELP_LINES"));

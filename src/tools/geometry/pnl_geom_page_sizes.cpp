@@ -52,7 +52,7 @@ constexpr int kSizesCross = 1000;
 } // namespace
 
 PnlGeomPageSizes::PnlGeomPageSizes(wxWindow* parent, DlgGeometry* owner)
-    : RCGeomPageSizes(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
+    : RCGeomPageSizes(parent),
       PnlGeomCommon(owner, GeometryData::kModeBoxes, {.pageViewInput = true}),
       menu_(std::make_unique<wxMenu>()) {
     InitControls();

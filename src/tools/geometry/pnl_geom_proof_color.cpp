@@ -32,7 +32,7 @@ constexpr int kProofMedia = 0;
 } // namespace
 
 PnlGeomProofColor::PnlGeomProofColor(wxWindow* parent, DlgGeometry* owner)
-    : RCGeomProofColor(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
+    : RCGeomProofColor(parent),
       PnlGeomCommon(owner, GeometryData::kModeProofColor, {.ownUndoLabel = true}) {
     InitControls();
     InitValues();

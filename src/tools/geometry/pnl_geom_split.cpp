@@ -26,8 +26,7 @@ constexpr int kTilesOp = 2;
 } // namespace
 
 PnlGeomSplit::PnlGeomSplit(wxWindow* parent, DlgGeometry* owner)
-    : RCGeomSplit(parent, wxID_ANY, wxDefaultPosition, wxSize(688, 347), wxTAB_TRAVERSAL),
-      PnlGeomCommon(owner, GeometryData::kModeSplit,
+    : RCGeomSplit(parent), PnlGeomCommon(owner, GeometryData::kModeSplit,
                     {.ownUndoLabel = true, .pageViewInput = true}) {
     InitControls();
     across_ = LoadToolCursor(801);

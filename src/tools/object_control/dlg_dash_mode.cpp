@@ -13,9 +13,7 @@ wxEND_EVENT_TABLE()
 
     DlgDashMode::DlgDashMode(wxWindow* parent, int* count, double* phase, double* values,
                              const wxString& unitText)
-    : RCDashMode(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, -1),
-                 wxDEFAULT_DIALOG_STYLE),
-      m_count(count), m_phase(phase), m_values(values) {
+    : RCDashMode(parent), m_count(count), m_phase(phase), m_values(values) {
     InitControls(unitText);
     Layout();
 }

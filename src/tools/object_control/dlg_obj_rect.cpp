@@ -26,9 +26,7 @@ wxEND_EVENT_TABLE()
     // clang-format on
 
     DlgObjRect::DlgObjRect(wxWindow* parent, LayerData* data)
-    : RCObjRect(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, -1),
-                wxDEFAULT_DIALOG_STYLE),
-      m_data(data) {
+    : RCObjRect(parent), m_data(data) {
     InitControls();
     LoadSettings();
     // At the palette's place, keeping the size.

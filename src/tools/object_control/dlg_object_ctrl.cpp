@@ -54,8 +54,7 @@ wxEND_EVENT_TABLE()
 
     DlgObjectCtrl::DlgObjectCtrl(ToolRunContext* context, wxWindow* parent, wxSizer* container,
                                  int position)
-    : RCObjectMain(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, -1), wxTAB_TRAVERSAL),
-      DialogCommon(context) {
+    : RCObjectMain(parent), DialogCommon(context) {
     secondBook = m_notebook;
     paletteSizer = container;
     m_editCommands = std::make_unique<ToolEditMenu>("Edit");

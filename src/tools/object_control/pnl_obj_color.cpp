@@ -118,8 +118,7 @@ void PnlObjColor::SetTableSeam(TableSeam seam) {
 }
 
 PnlObjColor::PnlObjColor(wxWindow* parent, LayerData* data)
-    : RCObjColor(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      DialogCommon(nullptr), m_layerData(data),
+    : RCObjColor(parent), DialogCommon(nullptr), m_layerData(data),
       m_stops(std::make_unique<ObjColorShadeStops>(data)) {
     InitControls();
     // The room of the sections most objects show (fill and stroke) is asked from the start, so

@@ -47,8 +47,7 @@ wxEND_EVENT_TABLE()
 }
 
 PnlObjFont::PnlObjFont(wxWindow* parent, LayerData* data)
-    : RCObjFont(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, -1), wxTAB_TRAVERSAL),
-      DialogCommon(nullptr), m_data(data) {
+    : RCObjFont(parent), DialogCommon(nullptr), m_data(data) {
     InitControls();
     Layout();
     SetFontNameText(wxEmptyString);

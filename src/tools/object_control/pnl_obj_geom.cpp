@@ -47,8 +47,7 @@ void PnlObjGeom::SetDashSeam(DashSeam seam) {
 }
 
 PnlObjGeom::PnlObjGeom(wxWindow* parent, LayerData* data)
-    : RCObjGeom(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, -1), wxTAB_TRAVERSAL),
-      DialogCommon(nullptr), m_data(data) {
+    : RCObjGeom(parent), DialogCommon(nullptr), m_data(data) {
     InitControls();
     Layout();
     GetSizer()->Fit(this);

@@ -59,8 +59,7 @@ wxEND_EVENT_TABLE()
 
 DlgOptimize::DlgOptimize(ToolRunContext* context, wxWindow* parent, wxSizer* container,
                          int position)
-    : RCOptiMain(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, 130), wxTAB_TRAVERSAL),
-      DialogCommon(context) {
+    : RCOptiMain(parent), DialogCommon(context) {
     // The notebook is an AUI notebook: the common part knows it as its second book.
     secondBook = m_notebook;
     paletteSizer = container;

@@ -39,8 +39,7 @@ wxEND_EVENT_TABLE()
 // clang-format on
 
 PnlOptiDoc::PnlOptiDoc(wxWindow* parent, OptimizeData* data)
-    : RCOptiDoc(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, -1), wxTAB_TRAVERSAL),
-      DialogCommon(nullptr), m_data(data) {
+    : RCOptiDoc(parent), DialogCommon(nullptr), m_data(data) {
     SetLabels();
     Layout();
     GetSizer()->Fit(this);

@@ -65,8 +65,7 @@ wxEND_EVENT_TABLE()
 // clang-format on
 
 PnlOptiIma::PnlOptiIma(wxWindow* parent, OptimizeData* data)
-    : RCOptiImage(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, -1), wxTAB_TRAVERSAL),
-      DialogCommon(nullptr), m_data(data) {
+    : RCOptiImage(parent), DialogCommon(nullptr), m_data(data) {
     InitControls();
     Layout();
     GetSizer()->Fit(this);

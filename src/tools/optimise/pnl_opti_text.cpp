@@ -41,8 +41,7 @@ wxEND_EVENT_TABLE()
 // clang-format on
 
 PnlOptiText::PnlOptiText(wxWindow* parent, OptimizeData* data)
-    : RCOptiText(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, -1), wxTAB_TRAVERSAL),
-      DialogCommon(nullptr), m_data(data) {
+    : RCOptiText(parent), DialogCommon(nullptr), m_data(data) {
     InitControls();
     Layout();
     GetSizer()->Fit(this);

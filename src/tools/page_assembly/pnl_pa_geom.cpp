@@ -35,8 +35,7 @@ wxBEGIN_EVENT_TABLE(PnlPAGeom, RCPnlPAGeom) EVT_CHECKBOX(1007, PnlPAGeom::OnButt
             wxEND_EVENT_TABLE()
 
                 PnlPAGeom::PnlPAGeom(wxWindow* parent, GEVNotify* target)
-    : RCPnlPAGeom(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, -1), wxTAB_TRAVERSAL),
-      target_(target) {
+    : RCPnlPAGeom(parent), target_(target) {
     geomLabel(m_staticPosition, "IDS_DLG_POSITION", "IDS_TT_PA_POSITION", LabelFont::Bold);
     geomLabel(m_staticX, "IDS_DLG_HORIZONTAL", "IDS_TT_PA_POSITION", LabelFont::Regular);
     geomLabel(m_staticY, "IDS_DLG_VERTICAL", "IDS_TT_PA_POSITION", LabelFont::Regular);

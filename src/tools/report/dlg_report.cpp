@@ -28,8 +28,7 @@ const bool gReportRegistered = RegisterPalettePanel<DlgReport>();
 } // namespace
 
 DlgReport::DlgReport(ToolRunContext* context, wxWindow* parent, wxSizer* container)
-    : RCRepMain(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      DialogCommon(context) {
+    : RCRepMain(parent), DialogCommon(context) {
     secondBook = m_bookPages;
     paletteSizer = container;
     model_ = ObjRef<ReportData>::adopt(new ReportData());

@@ -19,8 +19,7 @@ const bool gReportHelpRegistered =
 } // namespace
 
 DlgReportHelp::DlgReportHelp(wxWindow* parent, int x, int y, const char* textKey)
-    : RCRepHelp(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(300, 103),
-                wxSIMPLE_BORDER) {
+    : RCRepHelp(parent) {
     m_labelHelp->SetLabel(AppWxText(textKey ? textKey : ""));
     // The text is wrapped again once it is set, and the box fits what it became: an estimate
     // of the lines from the text's width cuts off words that wrap early.

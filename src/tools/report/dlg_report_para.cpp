@@ -93,8 +93,7 @@ std::string editorCanonical(const std::string& path) {
 // ---- page notebook ----
 
 PnlRepParaPageNB::PnlRepParaPageNB(wxWindow* parent, ReportData* model, int kind)
-    : RCRepParaPageNB(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      kind_(kind) {
+    : RCRepParaPageNB(parent), kind_(kind) {
     m_bookChecks->SetFont(GetDialogFont(DialogWeight::Normal));
     for (const InnerPage& p : editorInnerPages(kind))
         m_bookChecks->AddPage(p.make(m_bookChecks, model), AppWxText(p.caption), false);

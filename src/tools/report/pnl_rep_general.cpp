@@ -24,8 +24,7 @@ wxEND_EVENT_TABLE()
 // clang-format on
 
 PnlRepGeneral::PnlRepGeneral(wxWindow* parent, ReportData* model)
-    : RCRepGeneral(parent, wxID_ANY, wxDefaultPosition, wxSize(477, -1), wxTAB_TRAVERSAL),
-      model_(model) {
+    : RCRepGeneral(parent), model_(model) {
     // The layout gives the headings their bold font and every other control the normal one.
     m_labelLimits->SetLabel(AppWxText("IDS_STAT_LIMITS"));
     m_labelMaxDetails->SetLabel(AppWxText("IDS_STAT_MAX_DETAILS"));

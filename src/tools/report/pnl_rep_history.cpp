@@ -35,8 +35,7 @@ wxEND_EVENT_TABLE()
 // clang-format on
 
 PnlRepHistory::PnlRepHistory(wxWindow* parent, ReportData* model)
-    : RCRepHistory(parent, wxID_ANY, wxDefaultPosition, wxSize(428, 264), wxTAB_TRAVERSAL),
-      model_(model), images_(std::make_unique<wxImageList>(16, 16, true, 5)) {
+    : RCRepHistory(parent), model_(model), images_(std::make_unique<wxImageList>(16, 16, true, 5)) {
     m_buttonOpenDocument->SetLabel(AppWxText("IDS_BUTT_OPEN_DOC"));
     m_buttonOpenReport->SetLabel(AppWxText("IDS_BUTT_OPEN_REPORT"));
     m_buttonClear->SetLabel(AppWxText("IDS_STAT_RESET"));

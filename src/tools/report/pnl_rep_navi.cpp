@@ -43,8 +43,7 @@ wxEND_EVENT_TABLE()
     // clang-format on
 
     PnlRepNavi::PnlRepNavi(wxWindow* parent, ReportData* model, AcrobatEvents* tool)
-    : RCRepNavi(parent, wxID_ANY, wxDefaultPosition, wxSize(427, 233), wxTAB_TRAVERSAL),
-      DialogCommon(nullptr), model_(model), tool_(tool),
+    : RCRepNavi(parent), DialogCommon(nullptr), model_(model), tool_(tool),
       images_(std::make_unique<wxImageList>(16, 16, true, 4)) {
     m_checkAutozoom->SetLabel(AppWxText("IDS_STAT_ZOOM_IN"));
     m_labelComments->SetLabel(AppWxText("IDS_STAT_ANNOTATIONS"));

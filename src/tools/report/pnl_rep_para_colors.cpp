@@ -50,8 +50,7 @@ constexpr double kColorsTrimExtraMax = 280.62992125984255; // 99 mm
 // ---- general ----
 
 PnlRepParaColors1::PnlRepParaColors1(wxWindow* parent, ReportData* model)
-    : RCRepParaColors1(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      BaseRepPara(model, kGroupColor) {}
+    : RCRepParaColors1(parent), BaseRepPara(model, kGroupColor) {}
 
 bool PnlRepParaColors1::EnterPage() {
     if (!initialised_) {
@@ -204,7 +203,7 @@ void PnlRepParaColors1::OnTextEvent(wxFocusEvent& event) {
 // ---- colour spaces ----
 
 PnlRepParaColorSpace::PnlRepParaColorSpace(wxWindow* parent, ReportData* model)
-    : RCRepParaColorSpace(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
+    : RCRepParaColorSpace(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize),
       BaseRepPara(model, kGroupColor) {}
 
 bool PnlRepParaColorSpace::EnterPage() {
@@ -244,7 +243,7 @@ void PnlRepParaColorSpace::OnLeftUp(wxMouseEvent& event) {
 // ---- separations ----
 
 PnlRepParaColors2::PnlRepParaColors2(wxWindow* parent, ReportData* model)
-    : RCRepParaColors2(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
+    : RCRepParaColors2(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize),
       BaseRepPara(model, kGroupColor) {}
 
 bool PnlRepParaColors2::EnterPage() {
@@ -419,7 +418,7 @@ void PnlRepParaColors2::OnTextEvent(wxFocusEvent& event) {
 // ---- colour names ----
 
 PnlRepParaColors3::PnlRepParaColors3(wxWindow* parent, ReportData* model)
-    : RCRepParaColors3(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
+    : RCRepParaColors3(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize),
       BaseRepPara(model, kGroupColor) {}
 
 bool PnlRepParaColors3::EnterPage() {
@@ -491,8 +490,7 @@ void PnlRepParaColors3::OnTextEvent(wxFocusEvent& event) {
 // ---- overprinting ----
 
 PnlRepParaColors4::PnlRepParaColors4(wxWindow* parent, ReportData* model)
-    : RCRepParaColors4(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      BaseRepPara(model, kGroupColor) {}
+    : RCRepParaColors4(parent), BaseRepPara(model, kGroupColor) {}
 
 bool PnlRepParaColors4::EnterPage() {
     if (initialised_)

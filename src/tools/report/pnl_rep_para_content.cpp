@@ -68,8 +68,7 @@ constexpr double kContentBleedDefault = 8.503937007874017; // 3 mm
 // ---- functions ----
 
 PnlRepParaContent1::PnlRepParaContent1(wxWindow* parent, ReportData* model)
-    : RCRepParaContent1(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      BaseRepPara(model, kGroupContent) {}
+    : RCRepParaContent1(parent), BaseRepPara(model, kGroupContent) {}
 
 bool PnlRepParaContent1::EnterPage() {
     if (!initialised_) {
@@ -200,7 +199,7 @@ void PnlRepParaContent1::OnChoice(wxCommandEvent& event) {
 // ---- line art, bleed and halftones ----
 
 PnlRepParaContent2::PnlRepParaContent2(wxWindow* parent, ReportData* model)
-    : RCRepParaContent2(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
+    : RCRepParaContent2(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize),
       BaseRepPara(model, kGroupContent) {}
 
 bool PnlRepParaContent2::EnterPage() {
@@ -467,8 +466,7 @@ void PnlRepParaContent2::OnTextEvent(wxFocusEvent& event) {
 // ---- complexity ----
 
 PnlRepParaContent3::PnlRepParaContent3(wxWindow* parent, ReportData* model)
-    : RCRepParaContent3(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      BaseRepPara(model, kGroupContent) {}
+    : RCRepParaContent3(parent), BaseRepPara(model, kGroupContent) {}
 
 wxTextCtrl* PnlRepParaContent3::FieldOf(int position) const {
     wxTextCtrl* const fields[5] = {m_valueContentSize, m_valueNumObjects, m_valueNumAnchorPoints,

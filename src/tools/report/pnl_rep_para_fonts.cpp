@@ -46,8 +46,7 @@ void fontsOneDecimal(KVUIDbleCtrl* field) {
 // ---- general ----
 
 PnlRepParaFonts1::PnlRepParaFonts1(wxWindow* parent, ReportData* model)
-    : RCRepParaFonts1(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      BaseRepPara(model, kGroupFont) {}
+    : RCRepParaFonts1(parent), BaseRepPara(model, kGroupFont) {}
 
 bool PnlRepParaFonts1::EnterPage() {
     if (!initialised_) {
@@ -228,8 +227,7 @@ void PnlRepParaFonts1::OnTextEvent(wxFocusEvent& event) {
 // ---- glyphs ----
 
 PnlRepParaFontChar::PnlRepParaFontChar(wxWindow* parent, ReportData* model)
-    : RCRepParaFontChar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      BaseRepPara(model, kGroupFont) {}
+    : RCRepParaFontChar(parent), BaseRepPara(model, kGroupFont) {}
 
 bool PnlRepParaFontChar::EnterPage() {
     if (!initialised_) {
@@ -268,8 +266,7 @@ void PnlRepParaFontChar::OnLeftUp(wxMouseEvent& event) {
 // ---- font types ----
 
 PnlRepParaFonts2::PnlRepParaFonts2(wxWindow* parent, ReportData* model)
-    : RCRepParaFonts2(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      BaseRepPara(model, kGroupFont) {}
+    : RCRepParaFonts2(parent), BaseRepPara(model, kGroupFont) {}
 
 bool PnlRepParaFonts2::EnterPage() {
     if (!initialised_) {

@@ -50,8 +50,7 @@ bool paraModified(wxTextCtrl* field) {
 // ---- description ----
 
 PnlRepParaDescr::PnlRepParaDescr(wxWindow* parent, ReportData* model)
-    : RCRepParaDescr(parent, wxID_ANY, wxDefaultPosition, wxSize(454, 302), wxTAB_TRAVERSAL),
-      model_(model) {
+    : RCRepParaDescr(parent), model_(model) {
     InitControls();
     Layout();
 }
@@ -73,8 +72,7 @@ void PnlRepParaDescr::OnTextEvent(wxFocusEvent& event) {
 // ---- document checks ----
 
 PnlRepParaDoc::PnlRepParaDoc(wxWindow* parent, ReportData* model)
-    : RCRepParaDoc(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      BaseRepPara(model, kGroupDocument) {}
+    : RCRepParaDoc(parent), BaseRepPara(model, kGroupDocument) {}
 
 bool PnlRepParaDoc::EnterPage() {
     if (!initialised_) {
@@ -224,8 +222,7 @@ void PnlRepParaDoc::OnTextEvent(wxFocusEvent& event) {
 // ---- PDF/X checks ----
 
 PnlRepParaPDFX::PnlRepParaPDFX(wxWindow* parent, ReportData* model)
-    : RCRepParaPDFX(parent, wxID_ANY, wxDefaultPosition, wxSize(547, 295), wxTAB_TRAVERSAL),
-      BaseRepPara(model, kGroupPDFX) {}
+    : RCRepParaPDFX(parent), BaseRepPara(model, kGroupPDFX) {}
 
 bool PnlRepParaPDFX::EnterPage() {
     if (!initialised_) {

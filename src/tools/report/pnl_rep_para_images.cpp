@@ -53,8 +53,7 @@ void imagesPush(KVUIDbleCtrl* field, double value) {
 // ---- resolutions ----
 
 PnlRepParaImages1::PnlRepParaImages1(wxWindow* parent, ReportData* model)
-    : RCRepParaImages1(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      BaseRepPara(model, kGroupImage) {}
+    : RCRepParaImages1(parent), BaseRepPara(model, kGroupImage) {}
 
 KVUIDbleCtrl* PnlRepParaImages1::Field(int row) const {
     KVUIDbleCtrl* const fields[kImagesRows] = {
@@ -263,8 +262,7 @@ void PnlRepParaImages1::OnChoice(wxCommandEvent& event) {
 // ---- other image checks ----
 
 PnlRepParaImages2::PnlRepParaImages2(wxWindow* parent, ReportData* model)
-    : RCRepParaImages2(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      BaseRepPara(model, kGroupImage) {}
+    : RCRepParaImages2(parent), BaseRepPara(model, kGroupImage) {}
 
 bool PnlRepParaImages2::EnterPage() {
     if (!initialised_) {

@@ -61,8 +61,7 @@ const char* pagesUnitName(int unit) {
 // ---- trim box and precision ----
 
 PnlRepParaPages1::PnlRepParaPages1(wxWindow* parent, ReportData* model)
-    : RCRepParaPages1(parent, wxID_ANY, wxDefaultPosition, wxSize(550, 400), wxTAB_TRAVERSAL),
-      BaseRepPara(model, kGroupPage) {}
+    : RCRepParaPages1(parent), BaseRepPara(model, kGroupPage) {}
 
 KVUILenCtrl* PnlRepParaPages1::TrimField(int i) const {
     KVUILenCtrl* const fields[4] = {m_valueTrimSetLeft, m_valueTrimSetBottom, m_valueTrimSetRight,
@@ -308,8 +307,7 @@ void PnlRepParaPages1::OnTextEvent(wxFocusEvent& event) {
 // ---- rotation, orientation, boxes, page count ----
 
 PnlRepParaPages2::PnlRepParaPages2(wxWindow* parent, ReportData* model)
-    : RCRepParaPages2(parent, wxID_ANY, wxDefaultPosition, wxSize(500, -1), wxTAB_TRAVERSAL),
-      BaseRepPara(model, kGroupPage) {}
+    : RCRepParaPages2(parent), BaseRepPara(model, kGroupPage) {}
 
 bool PnlRepParaPages2::EnterPage() {
     if (!initialised_) {

@@ -88,8 +88,7 @@ wxEND_EVENT_TABLE()
     // clang-format on
 
     PnlRepReport::PnlRepReport(wxWindow* parent, ReportData* model, wxBookCtrlBase* notebook)
-    : RCRepReport(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      model_(model), notebook_(notebook) {
+    : RCRepReport(parent), model_(model), notebook_(notebook) {
     // The layout gives the two headings their bold font and every other control the normal one.
     m_labelFolder->SetLabel(AppWxText("IDS_RepDir"));
     m_labelTemplate->SetLabel(AppWxText("IDS_RepTempl"));

@@ -20,8 +20,7 @@ const bool gScreeningRegistered = RegisterPalettePanel<DlgScreening>();
 } // namespace
 
 DlgScreening::DlgScreening(ToolRunContext* context, wxWindow* parent, wxSizer* container)
-    : RCScreeningMain(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      DialogCommon(context) {
+    : RCScreeningMain(parent), DialogCommon(context) {
     notebook = m_notebook;
     paletteSizer = container;
     GetData();

@@ -27,8 +27,7 @@ wxBEGIN_EVENT_TABLE(PnlScreenEdit, RCScreenEdit)
 wxEND_EVENT_TABLE()
 
 PnlScreenEdit::PnlScreenEdit(wxWindow* parent, ScreeningData* model, ToolRunContext* context)
-    : RCScreenEdit(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      DialogCommon(context), model_(model),
+    : RCScreenEdit(parent), DialogCommon(context), model_(model),
       kinds_{{m_chkText, m_choiceText, ScreeningData::kTextSet},
              {m_chkGraphic, m_choiceGraphic, ScreeningData::kGraphicSet},
              {m_chkImage, m_choiceImage, ScreeningData::kImageSet},

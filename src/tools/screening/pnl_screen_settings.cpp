@@ -34,8 +34,7 @@ wxEND_EVENT_TABLE()
 
 PnlScreenSettings::PnlScreenSettings(wxWindow* parent, ScreeningData* model,
                                      ToolRunContext* context)
-    : RCScreenSettings(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      DialogCommon(context), model_(model),
+    : RCScreenSettings(parent), DialogCommon(context), model_(model),
       images_(std::make_unique<wxImageList>(16, 16, true, 1)) {
     m_listSets->SetImageList(images_.get(), wxIMAGE_LIST_SMALL);
     SetTexts();

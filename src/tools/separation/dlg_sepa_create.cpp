@@ -36,8 +36,7 @@ wxBEGIN_EVENT_TABLE(DlgSepaCreate, RCSepaCreate)
 wxEND_EVENT_TABLE()
 
 DlgSepaCreate::DlgSepaCreate(wxWindow* parent, SeparationData* model)
-    : RCSepaCreate(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(442, 432),
-                   wxDEFAULT_DIALOG_STYLE),
+    : RCSepaCreate(parent),
       model_(model), process_{m_chkCyan, m_chkMagenta, m_chkYellow, m_chkBlack},
       spots_{{m_chkSpot1, m_txtSpot1, m_bmpSpot1, {m_pctSpot1C, m_pctSpot1M, m_pctSpot1Y, m_pctSpot1K}},
              {m_chkSpot2, m_txtSpot2, m_bmpSpot2, {m_pctSpot2C, m_pctSpot2M, m_pctSpot2Y, m_pctSpot2K}},

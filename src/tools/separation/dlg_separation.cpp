@@ -71,8 +71,7 @@ void DlgSeparation::SetDialogSeams(CreateSeam create, ColourSeam colour) {
 }
 
 DlgSeparation::DlgSeparation(ToolRunContext* context, wxWindow* parent, wxSizer* container)
-    : RCSeparationMain(parent, wxID_ANY, wxDefaultPosition, wxSize(450, 247), wxTAB_TRAVERSAL),
-      DialogCommon(context) {
+    : RCSeparationMain(parent), DialogCommon(context) {
     paletteSizer = container;
     // 450 x 247 is where the page starts; its sizer says what it needs.
     SetMinSize(wxDefaultSize);

@@ -24,8 +24,7 @@ const bool gTrapPanelRegistered = RegisterPalettePanel<DlgTrap>();
 } // namespace
 
 DlgTrap::DlgTrap(ToolRunContext* context, wxWindow* parent, wxSizer* container, int position)
-    : RCTrapMain(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      DialogCommon(context) {
+    : RCTrapMain(parent), DialogCommon(context) {
     secondBook = m_notebook;
     paletteSizer = container;
     subSizer = new wxBoxSizer(wxVERTICAL);

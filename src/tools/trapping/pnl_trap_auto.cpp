@@ -60,8 +60,7 @@ wxString trapAutoDensity(double nd) {
 } // namespace
 
 PnlTrapAuto::PnlTrapAuto(wxWindow* parent, TrapData* model, AcrobatEvents* panelEvents)
-    : RCTrapAuto(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, 253), wxTAB_TRAVERSAL),
-      model_(model), panelEvents_(panelEvents) {
+    : RCTrapAuto(parent), model_(model), panelEvents_(panelEvents) {
     SetTexts();
     ApplyColumnWidths();
     m_gridColors->Bind(wxEVT_GRID_CELL_CHANGED, &PnlTrapAuto::OnCellChanged, this);

@@ -96,8 +96,7 @@ wxBEGIN_EVENT_TABLE(PnlTrapEdit, RCTrapEdit)
 wxEND_EVENT_TABLE()
 
 PnlTrapEdit::PnlTrapEdit(wxWindow* parent, TrapData* model)
-    : RCTrapEdit(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      model_(model), editMenu_(std::make_unique<ToolEditMenu>("Edit")) {
+    : RCTrapEdit(parent), model_(model), editMenu_(std::make_unique<ToolEditMenu>("Edit")) {
     SetTexts();
     ShowSettings();
     Layout();

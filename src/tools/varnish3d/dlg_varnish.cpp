@@ -142,9 +142,7 @@ void DlgVVExport::SetAnswerSeam(AnswerSeam seam) {
 }
 
 DlgVVExport::DlgVVExport(wxWindow* parent, View3DData* model)
-    : RCDlgExport(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, -1),
-                  wxDEFAULT_DIALOG_STYLE),
-      model_(model) {
+    : RCDlgExport(parent), model_(model) {
     InitControls();
 }
 

@@ -55,7 +55,7 @@ std::string paraNarrow(const wxString& text) {
 } // namespace
 
 VersDlgPara::VersDlgPara(wxWindow* parent, VersionData* model, GEVNotify* notify)
-    : RCPara(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), model_(model),
+    : RCPara(parent), model_(model),
       notify_(notify) {
     InitControls();
     SetSize(GetBestSize());

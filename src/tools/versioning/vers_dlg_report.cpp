@@ -21,7 +21,7 @@ wxBEGIN_EVENT_TABLE(VersDlgReport, RCVersReport)
 wxEND_EVENT_TABLE()
 
 VersDlgReport::VersDlgReport(wxWindow* parent, VersionData* data)
-    : RCVersReport(parent, wxID_ANY, wxEmptyString), data_(data),
+    : RCVersReport(parent), data_(data),
       folder_(GetVersionReportDirectory()), template_(GetVersionReportBackgroundPDF()) {
     InitControls();
     LoadSettings();

@@ -59,8 +59,7 @@ wxString selWide(const std::string& text) {
 } // namespace
 
 VersDlgSelection::VersDlgSelection(wxWindow* parent, VersionData* model, GEVNotify* notify)
-    : RCSelection(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
-      model_(model), notify_(notify) {
+    : RCSelection(parent), model_(model), notify_(notify) {
     InitControls();
     SetSize(GetBestSize());
     // More rows than it shows scroll into view behind a bar that stays shown.
