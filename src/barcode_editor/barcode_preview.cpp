@@ -1,14 +1,13 @@
 #include "barcode_editor/barcode_preview.h"
 
 #include <wx/dnd.h>
-#include <wx/icon.h>
 
 #include "barcode_editor/barcode_drag.h"
 #include "barcode_editor/go_barcode.h"
 #include "infra/dbg_client.h"
 #include "marks/barcode_data.h"
+#include "toolui/copy_drag.h"
 #include "view/gev_device_context.h"
-#include "view/qvx_system.h"
 
 BarcodePreview::BarcodePreview(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                const wxSize& size, long style)
@@ -88,12 +87,7 @@ bool BarcodePreview::OnButtonDown(QVXView&, const GEVPoint&, int) {
     const BarcodeDrag::Token token = BarcodeDrag::Begin(object_->data());
     wxCustomDataObject data{wxDataFormat(BarcodeDrag::kFormat)};
     data.SetData(sizeof token, &token);
-    wxIcon cursor;
-    const OSPath file = QVXSystem::Instance().GetImageFile(L"dnd_copy.png");
-    if (file.isFile())
-        cursor.LoadFile(wxString(file.getPath()), wxBITMAP_TYPE_PNG);
-    wxDropSource source(data, this, cursor, cursor, cursor);
-    source.DoDragDrop(wxDrag_CopyOnly);
+    DragAsCopy(data, this);
     BarcodeDrag::End(token);
     return true;
 }

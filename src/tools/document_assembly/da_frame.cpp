@@ -4,7 +4,6 @@
 
 #include <wx/bmpbuttn.h>
 #include <wx/dnd.h>
-#include <wx/icon.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
@@ -18,6 +17,7 @@
 #include "tools/document_assembly/da_pnl_list.h"
 #include "tools/document_assembly/da_preview.h"
 #include "tools/document_assembly/da_preview_nodes.h"
+#include "toolui/copy_drag.h"
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/docs_dnd.h"
 #include "toolui/id_map_drag.h"
@@ -27,7 +27,6 @@
 #include "view/qvx_dlg_util.h"
 #include "view/qvx_popup_menu.h"
 #include "view/qvx_properties.h"
-#include "view/qvx_system.h"
 
 namespace {
 
@@ -407,16 +406,10 @@ bool DAFrame::RunNodeDrag(GONode& node, QVXView* source) {
         previewDrag_ = doc;
         list_->SetDropTarget(true);
     }
-    if (runDrag) {
+    if (runDrag)
         runDrag(object);
-    } else {
-        wxIcon cursor;
-        const OSPath file = QVXSystem::Instance().GetImageFile(L"dnd_copy.png");
-        if (file.isFile())
-            cursor.LoadFile(wxString(file.getPath()), wxBITMAP_TYPE_PNG);
-        wxDropSource drag(object, source, cursor, cursor, cursor);
-        drag.DoDragDrop(wxDrag_CopyOnly);
-    }
+    else
+        DragAsCopy(object, source);
     IdMapDrag::End(token);
     if (fromPreview && !closed_) {
         previewDrag_ = -1;
