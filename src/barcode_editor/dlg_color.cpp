@@ -39,18 +39,6 @@ ColorEntry colorBlackEntry() {
     return e;
 }
 
-ColorEntry colorEntryOf(const MarkColor& c, bool transparent) {
-    ColorEntry e;
-    e.name = ColorEntryName(c.GetName());
-    e.cyan = c.cyan();
-    e.magenta = c.magenta();
-    e.yellow = c.yellow();
-    e.black = c.black();
-    e.tint = c.tint();
-    e.markFlag = transparent;
-    return e;
-}
-
 // The tint an entry gives the mark: 1 when picked from a choice, the entry's own from the colour
 // dialog.
 enum class MarkTint : bool { Full, Own };
@@ -313,11 +301,11 @@ void DlgColor::SetBarcode(BarcodeData* mark) {
         return;
     const bool device = colorDeviceMode();
     const bool zentrik = mark->GetType() == kColorZentrik;
-    bar_ = colorEntryOf(mark->GetBarColor(), false);
+    bar_ = ColorEntryOf(mark->GetBarColor());
     ValidateColor(bar_, Unlisted::Selected);
-    text_ = colorEntryOf(mark->GetTextColor(), false);
+    text_ = ColorEntryOf(mark->GetTextColor());
     ValidateColor(text_, Unlisted::Selected);
-    background_ = colorEntryOf(mark->GetBackgroundColor(), mark->GetBackgroundColor().transparent());
+    background_ = ColorEntryOf(mark->GetBackgroundColor(), mark->GetBackgroundColor().transparent());
     ValidateColor(background_, Unlisted::Cleared);
 
     // What the validation changed goes back into the mark.

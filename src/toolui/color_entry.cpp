@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/code_page.h"
+#include "marks/mark_color.h"
 #include "toolui/wide_text_append.h"
 
 ColorEntry* CopyColorEntries(const ColorEntry* first, const ColorEntry* last,
@@ -26,6 +27,18 @@ std::string ColorEntryBytes(const std::wstring& name) {
     for (wchar_t c : name)
         out += c >= 0 && c < 0x100 ? char(static_cast<unsigned char>(c)) : '?';
     return out;
+}
+
+ColorEntry ColorEntryOf(const MarkColor& colour, bool markFlag) {
+    ColorEntry e;
+    e.name = ColorEntryName(colour.GetName());
+    e.cyan = colour.cyan();
+    e.magenta = colour.magenta();
+    e.yellow = colour.yellow();
+    e.black = colour.black();
+    e.tint = colour.tint();
+    e.markFlag = markFlag;
+    return e;
 }
 
 std::wstring& IntToWString(std::wstring& text, int code) {

@@ -40,6 +40,10 @@ struct NamedColor {
 std::wstring ColorEntryName(const char* bytes);
 std::string ColorEntryBytes(const std::wstring& name);
 
+// The entry of a mark colour: its name, four parts and tint, and the mark flag it travels with.
+class MarkColor;
+ColorEntry ColorEntryOf(const MarkColor& colour, bool markFlag = false);
+
 // Assigns the entries [first, last) in order onto those from destination on (which must hold
 // as many) and answers the position after the last one written.
 ColorEntry* CopyColorEntries(const ColorEntry* first, const ColorEntry* last,

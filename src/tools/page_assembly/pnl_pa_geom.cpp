@@ -257,14 +257,7 @@ void PnlPAGeom::OnButton(wxCommandEvent& event) {
         send(L"DoColorPipette");
         break;
     case 1010: {
-        ColorEntry current;
-        current.name = ColorEntryName(colour_.GetName());
-        current.cyan = colour_.cyan();
-        current.magenta = colour_.magenta();
-        current.yellow = colour_.yellow();
-        current.black = colour_.black();
-        current.tint = colour_.tint();
-        auto* dialog = new DlgBkgColor(this, colours_, current);
+        auto* dialog = new DlgBkgColor(this, colours_, ColorEntryOf(colour_));
         if (runColourDialog(*dialog) == 5100) {
             m_choiceColor->SetSelection(1);
             const ColorEntry chosen = dialog->GetColor();
