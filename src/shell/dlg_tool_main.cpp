@@ -32,6 +32,7 @@
 #include "toolui/acrobat_frame.h"
 #include "toolui/app_text_wx.h"
 #include "toolui/dialog_common.h"
+#include "toolui/dialog_wx_basic.h"
 #include "toolui/dlg_help.h"
 #include "toolui/progress_ctrl.h"
 #include "toolui/report_wx_list.h"
@@ -611,17 +612,26 @@ void DlgToolMain::ApplyPageLayout(int oldPage, int newPage) {
         // need on every switch, on top of what the pages before had needed).
         layout.sash = pageNeeds.y;
         layout.minPane = std::max(layout.minPane, pageNeeds.y);
-        layout.minHeight = std::max(layout.minHeight, pageNeeds.y + frame + geo_.L0);
-        const int height =
-            std::max(layout.resize ? layout.height : GetSize().y, pageNeeds.y + frame + geo_.L0);
+        layout.minHeight = std::max(layout.minHeight, pageNeeds.y + frame + ListLeast());
+        const int height = std::max(layout.resize ? layout.height : GetSize().y,
+                                    pageNeeds.y + frame + ListLeast());
         layout.resize = layout.resize || height != GetSize().y;
         layout.height = height;
     }
-    // The palette stays within the screen's work area: a page that needs more is cut there
-    // (its own scroll bars, where it has them, take over) rather than pushed off the screen.
+    // The tool column beside the pages, the help button at its foot, is never cut either: the
+    // list gives up its rows to a page, not to the column.
+    const int column = ToolColumnHeight();
+    layout.minHeight = std::max(layout.minHeight, column);
+    if ((layout.resize ? layout.height : GetSize().y) < column) {
+        layout.height = column;
+        layout.resize = true;
+    }
+    // The palette stays within the screen's work area, its frame's title bar and borders
+    // counted: a page that needs more is cut there (its own scroll bars, where it has them,
+    // take over) rather than pushed off the screen.
     const wxRect screen = wxDisplay(this).GetClientArea();
-    layout.height = std::min(layout.height, screen.height);
-    layout.minHeight = std::min(layout.minHeight, screen.height);
+    layout.height = std::min(layout.height, RoomHeight());
+    layout.minHeight = std::min(layout.minHeight, RoomHeight());
     int minWidth = geo_.minWidth;
     if (pageNeeds.x > 0)
         minWidth = std::max(minWidth, pageNeeds.x + GetSize().x - m_upperPane->GetClientSize().x);
@@ -667,18 +677,18 @@ void DlgToolMain::KeepPageWhole() {
     inKeepPageWhole_ = true;
     const int need = measuredPageNeed(page).y;
     const int sash = m_splitter->GetSashSize();
-    int room = m_splitter->GetClientSize().y - sash - geo_.L0;
+    int room = m_splitter->GetClientSize().y - sash - ListLeast();
     if (need > room) {
         // The pages grow the palette to their best size themselves, but that counts the list's
-        // best height too, and the sash kept its place: the list took the growth.
-        const wxRect screen = wxDisplay(this).GetClientArea();
-        const int height = std::min(GetSize().y + need - room, screen.height);
+        // best height too, and the sash kept its place: the list took the growth. Framed by a
+        // window manager, the palette's frame takes its title bar from the size it had.
+        const int height = std::min(GetSize().y + need - room, RoomHeight());
         if (height > GetSize().y) {
             inApplyLayout_ = true; // the size handler does not see this resize
             SetSize(wxDefaultCoord, wxDefaultCoord, GetSize().x, height);
             inApplyLayout_ = false;
             RCToolMain::Layout();
-            room = m_splitter->GetClientSize().y - sash - geo_.L0;
+            room = m_splitter->GetClientSize().y - sash - ListLeast();
         }
     }
     const int upper = std::min(need, room);
@@ -687,8 +697,7 @@ void DlgToolMain::KeepPageWhole() {
         // The user's drags keep it too.
         m_upperPane->SetMinSize(wxSize(-1, upper));
         const int frame = GetSize().y - m_splitter->GetSize().y + sash;
-        const wxRect screen = wxDisplay(this).GetClientArea();
-        const int least = std::min(upper + frame + geo_.L0, screen.height);
+        const int least = std::min(upper + frame + ListLeast(), RoomHeight());
         if (GetMinSize().y < least)
             SetMinSize(wxSize(GetMinSize().x, least));
         KeepOnScreen();
@@ -696,27 +705,24 @@ void DlgToolMain::KeepPageWhole() {
     inKeepPageWhole_ = false;
 }
 
+int DlgToolMain::ListLeast() const {
+    return std::max(geo_.L0, m_lowerPane->GetMinSize().y);
+}
+
+int DlgToolMain::ToolColumnHeight() const {
+    wxSizer* column = m_toolBar->GetContainingSizer();
+    return column ? column->CalcMin().y + GetSize().y - GetClientSize().y : 0;
+}
+
+int DlgToolMain::RoomHeight() {
+    const wxSize room = RoomOnItsScreen(this);
+    return room.y > 0 ? room.y : wxDisplay(this).GetClientArea().height;
+}
+
 void DlgToolMain::KeepOnScreen() {
-    const wxRect screen = wxDisplay(this).GetClientArea();
-    wxRect r = GetRect();
-    // Once shown, the frame as the window manager placed it: the toolkit's own rectangle can
-    // still hold the size the manager first saw, before GTK grew the window.
-    GdkWindow* shown = IsShown() ? gtk_widget_get_window(GetHandle()) : nullptr;
-    if (shown && gdk_window_is_visible(shown)) {
-        GdkRectangle f{};
-        gdk_window_get_frame_extents(shown, &f);
-        if (f.width > 1 && f.height > 1)
-            r = wxRect(f.x, f.y, f.width, f.height);
-    }
-    wxPoint to = r.GetPosition();
-    to.x = std::max(screen.x, std::min(to.x, screen.GetRight() + 1 - r.width));
-    to.y = std::max(screen.y, std::min(to.y, screen.GetBottom() + 1 - r.height));
-    if (to == r.GetPosition())
-        return;
-    if (shown)
-        gtk_window_move(GTK_WINDOW(GetHandle()), to.x, to.y);
-    else
-        Move(to);
+    // As every dialog and frame is kept whole on its screen, its frame read as the window
+    // manager placed it.
+    DialogWxBasic::KeepOnDisplay(this);
 }
 
 void DlgToolMain::KeepPlaced() {

@@ -90,6 +90,14 @@ private:
     // taking the room from the message list down to its least height, then growing the palette
     // as far as the work area allows.
     void KeepPageWhole();
+    // The least height of the message list's pane, as the splitter keeps it: the palette's own
+    // least, or more where the list's rows ask it.
+    int ListLeast() const;
+    // The palette's height that shows its tool column whole, the help button below the tools.
+    int ToolColumnHeight() const;
+    // The height the palette's frame has on its screen: the work area less a window manager's
+    // title bar and borders, once the palette is framed.
+    int RoomHeight();
     // Moves the palette back within the screen's work area where it reaches past it.
     void KeepOnScreen();
     // KeepOnScreen for the frame reports that follow a show, and for those of each new size.

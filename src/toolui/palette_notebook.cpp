@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "toolui/dialog_common.h"
+#include "toolui/toolkit_sizes.h"
 
 wxSize PaletteNotebookLeast(wxAuiNotebook* notebook, PageMinimums pageMinimums) {
     wxSize least(0, 0);
@@ -39,17 +40,21 @@ void FitPaletteNotebook(wxAuiNotebook* notebook, PageMinimums pageMinimums) {
     if (wxWindow* top = wxGetTopLevelParent(notebook)) {
         top->Layout();
         wxSize need = top->GetBestSize();
-        // Never past the screen's work area (a laptop's, at a large text size): the palette's
-        // message list and help button stay on the screen, the notebook gives up what the
-        // palette cannot have.
+        // Never past the screen's work area (a laptop's, at a large text size), a window
+        // manager's frame counted: the palette's message list and help button stay on the
+        // screen, the notebook gives up what the palette cannot have.
         const int index = wxDisplay::GetFromWindow(top);
-        const wxRect area =
-            wxDisplay(static_cast<unsigned>(index == wxNOT_FOUND ? 0 : index)).GetClientArea();
-        if (need.y > area.height) {
-            notebook->SetMinSize(wxSize(least.x, std::max(0, least.y - (need.y - area.height))));
-            need.y = area.height;
+        wxSize area = wxDisplay(static_cast<unsigned>(index == wxNOT_FOUND ? 0 : index))
+                          .GetClientArea()
+                          .GetSize();
+        if (auto* window = dynamic_cast<wxTopLevelWindow*>(top))
+            if (const wxSize room = RoomOnItsScreen(window); room.y > 0)
+                area = room;
+        if (need.y > area.y) {
+            notebook->SetMinSize(wxSize(least.x, std::max(0, least.y - (need.y - area.y))));
+            need.y = area.y;
         }
-        need.x = std::min(need.x, area.width);
+        need.x = std::min(need.x, area.x);
         const wxSize have = top->GetSize();
         if (need.x > have.x || need.y > have.y)
             top->SetSize(wxSize(std::max(need.x, have.x), std::max(need.y, have.y)));

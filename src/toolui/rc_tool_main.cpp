@@ -20,7 +20,7 @@ RCToolMain::RCToolMain(wxWindow* parent, wxWindowID id, const wxString& title, c
     m_placeholder = new wxStaticText(m_upperPane, wxID_ANY, wxString("MyLabel"), wxDefaultPosition, wxDefaultSize, 0, wxStaticTextNameStr);
     m_placeholder->Wrap(-1);
     m_lowerPane = new LayoutPane<wxPanel>(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, wxPanelNameStr);
-    m_list = new LayoutSized<wxListCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, kLayoutLeastRows}, m_lowerPane, 2001, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER, wxDefaultValidator, wxListCtrlNameStr);
+    m_list = new LayoutSized<wxListCtrl>(LayoutSize{wxDefaultSize, LayoutBound::Best, wxEmptyString, 1}, m_lowerPane, 2001, wxDefaultPosition, wxDefaultSize, wxLC_REPORT|wxLC_NO_HEADER, wxDefaultValidator, wxListCtrlNameStr);
     auto* sizer1 = new wxBoxSizer(wxVERTICAL);
     auto* sizer2 = new wxBoxSizer(wxVERTICAL);
     sizer2->Add(m_placeholder, 0, wxALL, 5);
