@@ -54,7 +54,7 @@ RCScreenEdit::RCScreenEdit(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     auto* sizer2 = new wxBoxSizer(wxVERTICAL);
     sizer2->Add(0, 5, 0, wxEXPAND, 5);
     auto* sizer3 = new wxBoxSizer(wxHORIZONTAL);
-    sizer3->Add(m_lblObjectTypes, 0, wxALL, 2);
+    sizer3->Add(m_lblObjectTypes, 0, wxALL, 5);
     sizer2->Add(sizer3, 0, wxEXPAND, 5);
     auto* sizer4 = new wxBoxSizer(wxHORIZONTAL);
     sizer4->Add(10, 0, 0, wxEXPAND, 5);
@@ -115,7 +115,7 @@ RCScreenEdit::RCScreenEdit(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     sizer2->Add(0, 15, 0, wxEXPAND, 5);
     auto* sizer12 = new wxBoxSizer(wxVERTICAL);
     auto* sizer13 = new wxBoxSizer(wxHORIZONTAL);
-    sizer13->Add(m_lblSelection, 0, wxALL, 2);
+    sizer13->Add(m_lblSelection, 0, wxALL, 5);
     sizer12->Add(sizer13, 1, wxEXPAND, 5);
     auto* sizer14 = new wxBoxSizer(wxHORIZONTAL);
     sizer14->Add(5, 0, 0, wxEXPAND, 5);

@@ -185,11 +185,11 @@ RCSpotColor::RCSpotColor(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     auto* sizer6 = new wxBoxSizer(wxHORIZONTAL);
     auto* sizer7 = new wxBoxSizer(wxVERTICAL);
     auto* sizer8 = new wxBoxSizer(wxHORIZONTAL);
-    sizer8->Add(m_lblSettings, 0, wxALL|wxALIGN_CENTER_VERTICAL, 3);
+    sizer8->Add(m_lblSettings, 0, wxALL|wxALIGN_CENTER_VERTICAL, 5);
     sizer8->Add(m_choiceSets, 1, wxALL|wxALIGN_CENTER_VERTICAL, 3);
     sizer7->Add(sizer8, 0, wxEXPAND, 0);
     auto* sizer9 = new wxBoxSizer(wxHORIZONTAL);
-    sizer9->Add(m_lblFrom, 0, wxALL|wxALIGN_CENTER_VERTICAL, 3);
+    sizer9->Add(m_lblFrom, 0, wxALL|wxALIGN_CENTER_VERTICAL, 5);
     sizer9->Add(m_intFrom, 0, wxALL|wxALIGN_CENTER_VERTICAL, 3);
     sizer9->Add(m_lblTo, 0, wxALL|wxALIGN_CENTER_VERTICAL, 3);
     sizer9->Add(m_intTo, 0, wxALL|wxALIGN_CENTER_VERTICAL, 3);

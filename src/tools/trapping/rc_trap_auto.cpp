@@ -69,7 +69,7 @@ RCTrapAuto::RCTrapAuto(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     sizer5->SetFlexibleDirection(wxBOTH);
     sizer5->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
     auto* sizer6 = new wxBoxSizer(wxHORIZONTAL);
-    sizer6->Add(m_lblSettings, 0, wxALL|wxALIGN_CENTER_VERTICAL, 3);
+    sizer6->Add(m_lblSettings, 0, wxALL|wxALIGN_CENTER_VERTICAL, 5);
     sizer6->Add(m_choiceSets, 1, wxALL|wxALIGN_CENTER_VERTICAL, 3);
     sizer5->Add(sizer6, 1, wxEXPAND, 0);
     auto* sizer7 = new wxBoxSizer(wxHORIZONTAL);
