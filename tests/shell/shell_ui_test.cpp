@@ -1698,10 +1698,8 @@ TEST(ShellUI, EveryWindowAndDialogOpensWholeOnALaptopScreen) {
                 if (!palette)
                     break;
                 out << "opened." << key << "=" << (palette != nullptr) << "\n";
-                // The palette's labels are not read here: under a window manager its first page
-                // is still cut short at its foot.
                 if (palette)
-                    lookAtWalkWindow(out, area, stem, palette, key, false);
+                    lookAtWalkWindow(out, area, stem, palette, key);
             }
             // The dialogs of the pages, each from its button as a user reaches it.
             for (const PageDialog& d : pageDialogs) {

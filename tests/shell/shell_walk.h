@@ -1592,10 +1592,10 @@ inline std::string labelsAtAnEdge(wxWindow* w, int least = 4) {
 }
 
 // One window of a walk: placed (the window manager answers as it comes to it: awaited, then
-// read as it stands), laid out, drawn to stem + key + ".png", every control in reach and, with
-// `labels`, no label against an edge; each written to out under its key.
+// read as it stands), laid out, drawn to stem + key + ".png", every control in reach and no
+// label against an edge; each written to out under its key.
 inline void lookAtWalkWindow(std::ostream& out, const Box& area, const std::string& stem,
-                             GtkWidget* w, const std::string& key, bool labels = true) {
+                             GtkWidget* w, const std::string& key) {
     pumpUntil([&] { return wholeIn(area, frameOf(w)) && !g_main_context_pending(nullptr); }, 20000);
     out << "frame." << key << "=" << boxText(frameOf(w)) << "\n";
     wxWindow* top = wxOf(w);
@@ -1613,8 +1613,7 @@ inline void lookAtWalkWindow(std::ostream& out, const Box& area, const std::stri
     out << "drawn." << key << "=" << drawnPngProblem(w, stem + key + ".png") << "\n";
     out << "unreachable." << key << "=" << (top ? unreachable(top) : gtkButtonsOutOfReach(w))
         << "\n";
-    if (labels)
-        out << "edge." << key << "=" << (top ? labelsAtAnEdge(top) : "") << "\n";
+    out << "edge." << key << "=" << (top ? labelsAtAnEdge(top) : "") << "\n";
 }
 
 // A walk's look at a dialog it reached, under key: opened, of the plug-in's type, and as
