@@ -1208,7 +1208,12 @@ TEST(ShellUI, ThePaletteStaysWholeOnALaptopScreenAfterEachTool) {
                 if (!palette)
                     return;
                 // The window manager answers a new size as it comes to it: awaited.
-                pumpUntil([&] { return whole() && !g_main_context_pending(nullptr); }, 20000);
+                pumpUntil(
+                    [&] {
+                        return whole() && atItsAskedSize(palette) &&
+                               !g_main_context_pending(nullptr);
+                    },
+                    20000);
                 const std::string key = std::to_string(tool);
                 out << "title." << key << "=" << windowTitle(GTK_WINDOW(palette)) << "\n";
                 out << "frame." << key << "=" << boxText(frameOf(palette)) << "\n";

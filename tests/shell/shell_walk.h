@@ -901,6 +901,23 @@ inline wxWindow* wxOf(GtkWidget* w) {
     return nullptr;
 }
 
+// Whether GTK gave the toolkit's window the size the toolkit asked for it, a window manager's
+// frame counted; a window GTK does not know of the toolkit has none to wait for. A window
+// manager answers a new size as it comes to it: until then the toolkit has laid the controls
+// out for the size it asked, past the foot of the window GTK shows.
+inline bool atItsAskedSize(GtkWidget* w) {
+    wxWindow* top = wxOf(w);
+    GdkWindow* g = w ? gtk_widget_get_window(w) : nullptr;
+    if (!top || !g)
+        return true;
+    GdkRectangle f{};
+    gdk_window_get_frame_extents(g, &f);
+    const int decorX = f.width - gdk_window_get_width(g);
+    const int decorY = f.height - gdk_window_get_height(g);
+    return gtk_widget_get_allocated_width(w) + decorX == top->GetSize().x &&
+           gtk_widget_get_allocated_height(w) + decorY == top->GetSize().y;
+}
+
 // Where the window, its own area without a window manager's decoration, is not whole inside the
 // work area of the display it opens on (as the toolkit gives it, wxDisplay::GetClientArea):
 // empty when it is. A window reaching past the screen's foot hides its buttons from a user on a
@@ -1596,7 +1613,12 @@ inline std::string labelsAtAnEdge(wxWindow* w, int least = 4) {
 // label against an edge; each written to out under its key.
 inline void lookAtWalkWindow(std::ostream& out, const Box& area, const std::string& stem,
                              GtkWidget* w, const std::string& key) {
-    pumpUntil([&] { return wholeIn(area, frameOf(w)) && !g_main_context_pending(nullptr); }, 20000);
+    pumpUntil(
+        [&] {
+            return wholeIn(area, frameOf(w)) && atItsAskedSize(w) &&
+                   !g_main_context_pending(nullptr);
+        },
+        20000);
     out << "frame." << key << "=" << boxText(frameOf(w)) << "\n";
     wxWindow* top = wxOf(w);
     // GTK's own file chooser and message dialogs (the alerts and questions) are laid out by GTK
