@@ -361,6 +361,29 @@ pdf_obj* putCopy(fz_context* ctx, pdf_document* pdf, pdf_obj* c, int i, pdf_obj*
     return copy;
 }
 
+// Objects made since the file was read and destroyed again (what a run made and took back) leave
+// free entries past the file's own at the end of the table: an increment that wrote them would
+// give a /Size one past a free entry, which readers (qpdf) warn of. The table ends at its last
+// entry in use, or at the file's own length. Engine calls only.
+void dropTrailingFreeEntries(fz_context* ctx, pdf_document* pdf) {
+    int floor = 1;
+    for (int i = pdf->num_incremental_sections; i < pdf->num_xref_sections; ++i)
+        floor = std::max(floor, pdf->xref_sections[i].num_objects);
+    const int length = pdf_xref_len(ctx, pdf);
+    int end = length;
+    while (end > floor) {
+        pdf_xref_entry* x = pdf_get_xref_entry_no_null(ctx, pdf, end - 1);
+        if (!x || (x->type != 0 && x->type != 'f') || x->obj || x->stm_buf)
+            break;
+        --end;
+    }
+    if (end == length)
+        return;
+    for (int i = 0; i < pdf->num_xref_sections; ++i)
+        pdf->xref_sections[i].num_objects = std::min(pdf->xref_sections[i].num_objects, end);
+    pdf->max_xref_len = end;
+}
+
 // The engine's object printer puts no blank after a lone "/" (an empty name, which a PDF may
 // hold): a number, reference, boolean or null written next joins it into another name, and the
 // object it stands in no longer reads. True where some object the save prints has one so placed:
@@ -608,6 +631,8 @@ void saveDocument(PDDoc doc, PDSaveFlags flags, const std::string& path, int maj
                 doc->cos->renumbered = true;
             }
         }
+        if (incremental)
+            fzCall(pdErrSaveFailed, [&] { dropTrailingFreeEntries(C(), pdf); });
         seedSaveNumbers(pdf, pages);
         try {
             saveThroughEngine(pdf, out, &opts);
