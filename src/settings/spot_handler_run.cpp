@@ -27,6 +27,7 @@
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/doc/profile_services.h"
+#include "pdf/doc/unwritten_run.h"
 #include "toolui/ink_set_names.h"
 #include "trapping/layer.h"
 #include "trapping/layer_color.h"
@@ -68,7 +69,12 @@ bool spotRunFileExists(const FilePath& path, bool folder) {
 // ---- the run ----
 
 bool SpotHandler::Execute(AnyProgress* progress, AnyAbort* abort) {
-    bool ok = run(progress, abort, range_);
+    bool ok = false;
+    {
+        // A run that maps and converts nothing leaves the document's objects as they were.
+        UnwrittenRun unwritten(tool_ ? tool_->getPDDoc() : nullptr);
+        ok = run(progress, abort, range_);
+    }
     if (ok)
         ok = rescan(HeldPage::Dropped);
     return ok;

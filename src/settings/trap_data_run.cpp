@@ -21,6 +21,7 @@
 #include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/pdf_log.h"
 #include "pdf/doc/pdf_tool_x.h"
+#include "pdf/doc/unwritten_run.h"
 #include "trapping/pdf_trap.h"
 #include "trapping/trap_color.h"
 #include "trapping/trap_params.h"
@@ -297,6 +298,9 @@ bool TrapData::Run(const char* path, AnyProgress* progress, AnyAbort* abort,
     }
     bool result = mayRun;
     if (mayRun && selection.count() > 0) {
+        // A run that traps nothing (its pages hold their traps) leaves the document's objects
+        // as they were, the spaces its spot mapping named anew among them.
+        UnwrittenRun unwritten(tool->getPDDoc());
         std::vector<int> pages;
         for (int32_t p = selection.first(); p >= 0 && p < selection.pageCount();
              p = selection.nextPage(p))
@@ -388,6 +392,7 @@ bool TrapData::Run(const char* path, AnyProgress* progress, AnyAbort* abort,
         }
         tool->setProgress(nullptr);
         tool->setAbort(nullptr);
+        unwritten.finish();
         if (onFile && result && !tool->getInfo()->hasErrors()) {
             tool->setTargetPath(FilePath(path));
             result = tool->save(PDFTool::Save::Full) && result;

@@ -1129,3 +1129,75 @@ TEST(SpotHandler, AnAliasOntoAnAliasedInkIsDropped) {
     EXPECT_STREQ(h->getPlateName(bronzeRow), "Bronze");
     EXPECT_EQ(h->getPlateName(brassRow), nullptr);
 }
+
+// A run that maps and converts nothing leaves the document's objects as it read them, in
+// memory too, so that a later save for another reason writes nothing of it: a DeviceN image
+// whose Gold a set with a colorant map (Black on Gold's plate, Black left out) redefines, alone
+// and beside a Separation image with a soft mask and a Decode. Each run gives
+// the document back not needing a save; saved whole after it, the document holds the objects
+// the same document saved without a run holds (same_objects.py over qpdf --json).
+TEST(SpotHandler, ARunThatConvertsNothingLeavesTheDocumentsObjectsAsTheyWere) {
+    fptest::TempDir dir;
+    const char* const make = R"(
+import sys, pikepdf
+from pikepdf import Array, Dictionary, Name
+d = sys.argv[1]
+def tint(cmyk):
+    return Dictionary(FunctionType=2, Domain=[0, 1], C0=[0, 0, 0, 0], C1=cmyk, N=1)
+gold = Array([Name.Separation, Name.Gold, Name.DeviceCMYK, tint([0, 0.2, 0.8, 0.1])])
+pdf = pikepdf.new()
+calc = pdf.make_stream(b'{pop exch dup 0 mul exch dup 0.2 mul exch 0.8 mul 4 -1 roll 0.3 mul '
+                       b'0.1 add}', FunctionType=4, Domain=[0, 1, 0, 1, 0, 1],
+                       Range=[0, 1, 0, 1, 0, 1, 0, 1])
+dn = Array([Name.DeviceN, Array([Name.Gold, Name('/None'), Name.Silver]), Name.DeviceCMYK, calc])
+page = pdf.add_blank_page(page_size=(200, 200))
+page.Resources = Dictionary(XObject=Dictionary(Im0=pdf.make_stream(
+    bytes(range(0, 192, 4)), Type=Name.XObject, Subtype=Name.Image, Width=4, Height=4,
+    BitsPerComponent=8, ColorSpace=dn)))
+page.Contents = pdf.make_stream(b'q 80 0 0 80 10 10 cm /Im0 Do Q')
+pdf.save(d + '/devicen_image.pdf')
+# Beside it a Separation image with a soft mask and a Decode.
+mask = pdf.make_stream(bytes([255, 128, 64, 0] * 4), Type=Name.XObject, Subtype=Name.Image,
+                       Width=4, Height=4, BitsPerComponent=8, ColorSpace=Name.DeviceGray)
+page.Resources.XObject.Im1 = pdf.make_stream(
+    bytes(range(0, 256, 16)), Type=Name.XObject, Subtype=Name.Image, Width=4, Height=4,
+    BitsPerComponent=8, ColorSpace=gold, Decode=[1, 0], SMask=mask)
+page.Contents = pdf.make_stream(b'q 80 0 0 80 10 10 cm /Im0 Do Q q 80 0 0 80 110 110 cm /Im1 Do Q')
+pdf.save(d + '/spot_images.pdf')
+)";
+    const auto made = fptest::runProgram({fptest::python3(), "-c", make, dir.path().string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const std::pair<const char*, const char*> sets[] = {
+        {"black-on-gold", "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\nSCT_ALIAS0=Gold\n"
+                          "SCT_VAL0=0 0 0 4 -1 0 0 0 1 0 0 0 0\n"},
+        {"black-left-out", "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\n"
+                           "SCT_VAL0=0 0 2 4 -1 0 0 0 1 0 0 0 0\n"},
+    };
+    for (const char* name : {"devicen_image", "spot_images"}) {
+        const fs::path file = dir.path() / (std::string(name) + ".pdf");
+        // The document as a whole save writes it without a run.
+        const fs::path asRead = dir.path() / (std::string(name) + ".as-read.pdf");
+        {
+            SpotDoc doc(file);
+            doc.tool.setTargetPath(FilePath(asRead.c_str()));
+            ASSERT_TRUE(doc.tool.save(PDFTool::Save::Full));
+        }
+        for (const auto& [setName, set] : sets) {
+            SCOPED_TRACE(std::string(name) + " " + setName);
+            const fs::path table = dir.path() / setName;
+            fptest::writeFile(table, set);
+            const fs::path saved = dir.path() / (std::string(name) + "." + setName + ".pdf");
+            bool needsSave = true;
+            {
+                SpotDoc doc(file);
+                ObjRef<SpotHandler> h = spotEngine(doc, table.c_str());
+                ASSERT_TRUE(h->Execute(nullptr, nullptr));
+                needsSave = (PDDocGetFlags(doc.tool.getPDDoc()) & PDDocNeedsSave) != 0;
+                doc.tool.setTargetPath(FilePath(saved.c_str()));
+                ASSERT_TRUE(doc.tool.save(PDFTool::Save::Full));
+            }
+            EXPECT_FALSE(needsSave);
+            EXPECT_EQ(fptest::sameObjects(asRead, saved), "same\n");
+        }
+    }
+}

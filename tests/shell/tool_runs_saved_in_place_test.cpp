@@ -107,104 +107,24 @@ for name, painted, indirect in cases:
     pdf.save(os.path.join(sys.argv[1], name + '.pdf'))
 )";
 
-} // namespace
+// A run of one command on one file: the copy the window opens and saves, and the file it was
+// made from.
+struct WindowRun {
+    std::string key; // for the report
+    fs::path bound;
+    fs::path source;
+};
 
-TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocumentDoesNotReach) {
-    if (!shelltest::haveDisplay())
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    fptest::TempDir dir;
-    // By name; a name both scripts write is the second's, the first's under "script/name".
-    std::map<std::string, fs::path> sources;
-    for (const char* script : {"spot_objects.py", "producer_files.py", "office_files.py"})
-        for (const fs::path& f : shelltest::unpackedScriptFiles(script, dir / script)) {
-            const std::string name = f.filename().string();
-            if (sources.count(name))
-                sources[std::string("spot_objects.py/") + name] = sources[name];
-            sources[name] = f;
-        }
-    sources["shared_fonts.pdf"] = dir / "made" / "shared_fonts.pdf";
-    fs::create_directories(dir / "made");
-    const auto made = fptest::runProgram(
-        {fptest::python3(), "-c", kSharedFonts, sources["shared_fonts.pdf"].string()});
-    ASSERT_EQ(made.exitCode, 0) << made.out;
-    const auto forms =
-        fptest::runProgram({fptest::python3(), "-c", kSharedForms, (dir / "made").string()});
-    ASSERT_EQ(forms.exitCode, 0) << forms.out;
-    for (const char* name :
-         {"shared_spot_form.pdf", "shared_text_form.pdf", "shared_direct_form.pdf"})
-        sources[name] = dir / "made" / name;
-    // Sets that make a colorant map: Black on Gold's plate, and Black left out.
-    fs::create_directories(dir / "user" / "SpotSets");
-    fptest::writeFile(dir / "user" / "SpotSets" / "BlackOnGold",
-                      "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\nSCT_ALIAS0=Gold\n"
-                      "SCT_VAL0=0 0 0 4 -1 0 0 0 1 0 0 0 0\n");
-    fptest::writeFile(dir / "user" / "SpotSets" / "BlackLeftOut",
-                      "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\n"
-                      "SCT_VAL0=0 0 2 4 -1 0 0 0 1 0 0 0 0\n");
-    const std::vector<const char*> blackMapped = {
-        "gs_text.pdf",       "gs_form.pdf",         "gs_image.pdf",
-        "gs_mesh.pdf",       "gs_shading_sep.pdf",  "hand_nchannel.pdf",
-        "reportlab_spots.pdf", "cairo_text_form_image.pdf", "pdftex.pdf"};
-    const Command commands[] = {
-        {"colour",
-         "KRVS_BATCH_CMM_21",
-         {{"ColMSet", "Standard EURO"}},
-         {"gs_form.pdf", "cairo_text_form_image.pdf", "cairo_smask.pdf", "reportlab_spots.pdf",
-          "hand_soft_mask_group.pdf", "gs_image.pdf", "gs_shading_dnnone_pattern.pdf",
-          "pillow_rgb.pdf", "hand_spot_images.pdf", "lo_draw.pdf", "lo_writer.pdf"}},
-        {"spot",
-         "KRVS_BATCH_Spot_21",
-         {{"SpotSet", "Default"}},
-         {"gs_form.pdf", "cairo_text_form_image.pdf", "reportlab_spots.pdf",
-          "hand_soft_mask_group.pdf"}},
-        {"spot-black-on-gold", "KRVS_BATCH_Spot_21", {{"SpotSet", "BlackOnGold"}}, blackMapped},
-        {"spot-black-left-out", "KRVS_BATCH_Spot_21", {{"SpotSet", "BlackLeftOut"}}, blackMapped},
-        {"coating",
-         "KRVS_BATCH_Varnish_21",
-         {{"VarnishCName", "Varnish"}},
-         {"gs_form.pdf", "cairo_text_form_image.pdf", "reportlab_spots.pdf",
-          "hand_soft_mask_group.pdf"}},
-        {"trapping",
-         "KRVS_BATCH_Trap_21",
-         {},
-         {"gs_text.pdf",
-          "cairo_text_form_image.pdf",
-          "cairo_smask.pdf",
-          "reportlab_spots.pdf",
-          "hand_soft_mask_group.pdf",
-          "gs_shading_sep.pdf",
-          "gs_shading_dn2_pattern.pdf",
-          "gs_mesh.pdf",
-          "gs_patterns.pdf",
-          "gs_devicen_none.pdf",
-          "pdftex_imported.pdf",
-          "spot_objects.py/gs_form.pdf",
-          "hand_shared_resources.pdf",
-          "qpdf_merged.pdf",
-          "shared_fonts.pdf",
-          "gs_form.pdf",
-          "qpdf_objstm.pdf",
-          "shared_spot_form.pdf",
-          "shared_text_form.pdf",
-          "shared_direct_form.pdf"}},
-    };
-    // Each run works on a copy of its own, the document the window opens and saves.
-    struct Run {
-        std::string key; // for the report
-        fs::path bound;  // the copy the window opens
-        fs::path source;
-    };
-    std::vector<Run> runs;
-    for (const Command& c : commands)
-        for (const char* f : c.files) {
-            ASSERT_TRUE(sources.count(f)) << f;
-            const fs::path bound = dir / c.key / f;
-            fs::create_directories(bound.parent_path());
-            fs::copy_file(sources[f], bound);
-            runs.push_back({std::string(c.key) + "." + f, bound, sources[f]});
-        }
-    // The plug-in module as installed, which finds the installed sets beside it.
-    auto r = shellwalk::runSession((dir / "user").string(), [&](std::ostream& out) {
+// Each command runs on the window's document of each of its runs (its registered command, as
+// the batch runner runs it; the runs in the commands' order), then the window's File > Save
+// writes the document onto its file. Reports per run key: "work" (the command's status), "said",
+// "needed" (the document marked as needing a save after the run), "saved" and "unsaved". A
+// command without name runs nothing: its documents are opened and saved ("saved").
+// The plug-in module is the installed one, which finds the installed sets beside it.
+std::map<std::string, std::string> runOnWindowDocuments(const fs::path& user,
+                                                        const std::vector<Command>& commands,
+                                                        const std::vector<WindowRun>& runs) {
+    return shellwalk::runSession(user.string(), [&](std::ostream& out) {
         // The host's calls for this program's own code; the module has its own binding.
         fphost::bindInProcessTables();
         using SeqProc = AVCommandStatus (*)(AVCommand);
@@ -212,6 +132,19 @@ TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocume
         using fphost::BatchCommands;
         size_t at = 0;
         for (const Command& c : commands) {
+            if (!c.name) {
+                // No command: the document as the window's save alone writes it.
+                for (size_t i = 0; i < c.files.size(); ++i, ++at) {
+                    AVDoc doc = fphost::openDocumentThroughTable(runs[at].bound.string());
+                    shelltest::pump();
+                    out << runs[at].key << ".saved=" << (doc && shelltest::runMenuItem("Save"))
+                        << "\n";
+                    if (doc)
+                        AVDocClose(doc, true);
+                    shelltest::pump();
+                }
+                continue;
+            }
             AVCommand cmd = AVAppFindGlobalCommandByName(ASAtomFromString(c.name));
             out << c.key << ".found=" << (cmd != nullptr) << "\n";
             if (!cmd) {
@@ -264,6 +197,7 @@ TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocume
                 cmd->avDoc = nullptr;
                 out << key << ".work=" << st << "\n";
                 out << key << ".said=" << said << "\n";
+                out << key << ".needed=" << ((PDDocGetFlags(pd) & PDDocNeedsSave) != 0) << "\n";
                 out << key << ".saved=" << shelltest::runMenuItem("Save") << "\n";
                 out << key << ".unsaved=" << ((PDDocGetFlags(pd) & PDDocNeedsSave) != 0) << "\n";
                 AVDocClose(doc, true);
@@ -273,6 +207,100 @@ TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocume
             cmd->services = nullptr;
         }
     });
+}
+
+} // namespace
+
+TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocumentDoesNotReach) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir dir;
+    // By name; a name both scripts write is the second's, the first's under "script/name".
+    std::map<std::string, fs::path> sources;
+    for (const char* script : {"spot_objects.py", "producer_files.py", "office_files.py"})
+        for (const fs::path& f : shelltest::unpackedScriptFiles(script, dir / script)) {
+            const std::string name = f.filename().string();
+            if (sources.count(name))
+                sources[std::string("spot_objects.py/") + name] = sources[name];
+            sources[name] = f;
+        }
+    sources["shared_fonts.pdf"] = dir / "made" / "shared_fonts.pdf";
+    fs::create_directories(dir / "made");
+    const auto made = fptest::runProgram(
+        {fptest::python3(), "-c", kSharedFonts, sources["shared_fonts.pdf"].string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const auto forms =
+        fptest::runProgram({fptest::python3(), "-c", kSharedForms, (dir / "made").string()});
+    ASSERT_EQ(forms.exitCode, 0) << forms.out;
+    for (const char* name :
+         {"shared_spot_form.pdf", "shared_text_form.pdf", "shared_direct_form.pdf"})
+        sources[name] = dir / "made" / name;
+    // Sets that make a colorant map: Black on Gold's plate, and Black left out.
+    fs::create_directories(dir / "user" / "SpotSets");
+    fptest::writeFile(dir / "user" / "SpotSets" / "BlackOnGold",
+                      "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\nSCT_ALIAS0=Gold\n"
+                      "SCT_VAL0=0 0 0 4 -1 0 0 0 1 0 0 0 0\n");
+    fptest::writeFile(dir / "user" / "SpotSets" / "BlackLeftOut",
+                      "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\n"
+                      "SCT_VAL0=0 0 2 4 -1 0 0 0 1 0 0 0 0\n");
+    const std::vector<const char*> blackMapped = {
+        "gs_text.pdf",       "gs_form.pdf",         "gs_image.pdf",
+        "gs_mesh.pdf",       "gs_shading_sep.pdf",  "hand_nchannel.pdf",
+        "reportlab_spots.pdf", "cairo_text_form_image.pdf", "pdftex.pdf"};
+    const std::vector<Command> commands = {
+        {"colour",
+         "KRVS_BATCH_CMM_21",
+         {{"ColMSet", "Standard EURO"}},
+         {"gs_form.pdf", "cairo_text_form_image.pdf", "cairo_smask.pdf", "reportlab_spots.pdf",
+          "hand_soft_mask_group.pdf", "gs_image.pdf", "gs_shading_dnnone_pattern.pdf",
+          "pillow_rgb.pdf", "hand_spot_images.pdf", "lo_draw.pdf", "lo_writer.pdf"}},
+        {"spot",
+         "KRVS_BATCH_Spot_21",
+         {{"SpotSet", "Default"}},
+         {"gs_form.pdf", "cairo_text_form_image.pdf", "reportlab_spots.pdf",
+          "hand_soft_mask_group.pdf"}},
+        {"spot-black-on-gold", "KRVS_BATCH_Spot_21", {{"SpotSet", "BlackOnGold"}}, blackMapped},
+        {"spot-black-left-out", "KRVS_BATCH_Spot_21", {{"SpotSet", "BlackLeftOut"}}, blackMapped},
+        {"coating",
+         "KRVS_BATCH_Varnish_21",
+         {{"VarnishCName", "Varnish"}},
+         {"gs_form.pdf", "cairo_text_form_image.pdf", "reportlab_spots.pdf",
+          "hand_soft_mask_group.pdf"}},
+        {"trapping",
+         "KRVS_BATCH_Trap_21",
+         {},
+         {"gs_text.pdf",
+          "cairo_text_form_image.pdf",
+          "cairo_smask.pdf",
+          "reportlab_spots.pdf",
+          "hand_soft_mask_group.pdf",
+          "gs_shading_sep.pdf",
+          "gs_shading_dn2_pattern.pdf",
+          "gs_mesh.pdf",
+          "gs_patterns.pdf",
+          "gs_devicen_none.pdf",
+          "pdftex_imported.pdf",
+          "spot_objects.py/gs_form.pdf",
+          "hand_shared_resources.pdf",
+          "qpdf_merged.pdf",
+          "shared_fonts.pdf",
+          "gs_form.pdf",
+          "qpdf_objstm.pdf",
+          "shared_spot_form.pdf",
+          "shared_text_form.pdf",
+          "shared_direct_form.pdf"}},
+    };
+    // Each run works on a copy of its own, the document the window opens and saves.
+    std::vector<WindowRun> runs;
+    for (const Command& c : commands)
+        for (const char* f : c.files) {
+            ASSERT_TRUE(sources.count(f)) << f;
+            const fs::path bound = dir / c.key / f;
+            fs::create_directories(bound.parent_path());
+            fs::copy_file(sources[f], bound);
+            runs.push_back({std::string(c.key) + "." + f, bound, sources[f]});
+        }
+    auto r = runOnWindowDocuments(dir / "user", commands, runs);
     for (const auto& [k, v] : r)
         std::cerr << k << "=" << v << "\n";
     ASSERT_EQ(r["exit"], "0");
@@ -293,5 +321,82 @@ TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocume
              bound.string()});
         ASSERT_EQ(u.exitCode, 0) << u.out;
         EXPECT_EQ(u.out, "");
+    }
+}
+
+// A run that writes nothing leaves the document as it read it, in memory too: the window's
+// document is not marked as needing a save, and a later save (File > Save appends whatever
+// changed) writes the objects the window's save alone writes of the file. Each command runs over
+// the spot pages of tests/support/spot_objects.py, and again over what its first run saved
+// (where the coating and trapping runs find their own work, and the spot runs the spaces they
+// made): colour and spot runs whose set redefines an ink in a space they then convert nothing in
+// (a DeviceN image's own space under a set with a colorant map), or that write the inks' record
+// of a page, name their spaces anew or enter helpers before they know they convert nothing, and
+// the spot mapping of a trapping run that finds its traps. The oracle: qpdf --json of both
+// files (tests/support/same_objects.py), every object reached from the trailer.
+TEST(ToolRunsSavedInPlace, ARunThatWritesNothingLeavesTheDocumentsObjectsAsTheyWere) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    fptest::TempDir dir;
+    std::map<std::string, fs::path> sources;
+    for (const fs::path& f : shelltest::unpackedScriptFiles("spot_objects.py", dir / "spots"))
+        sources[f.filename().string()] = f;
+    ASSERT_FALSE(sources.empty());
+    std::vector<const char*> names;
+    for (const auto& [name, file] : sources)
+        names.push_back(name.c_str());
+    const fs::path user = dir / "user";
+    fs::create_directories(user / "SpotSets");
+    // Sets with a colorant map (Black on Gold's plate, Black left out) and one that takes both
+    // spots of the pages to process.
+    fptest::writeFile(user / "SpotSets" / "BlackOnGold",
+                      "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\nSCT_ALIAS0=Gold\n"
+                      "SCT_VAL0=0 0 0 4 -1 0 0 0 1 0 0 0 0\n");
+    fptest::writeFile(user / "SpotSets" / "BlackLeftOut",
+                      "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\n"
+                      "SCT_VAL0=0 0 2 4 -1 0 0 0 1 0 0 0 0\n");
+    fptest::writeFile(user / "SpotSets" / "ToProcess",
+                      "SCT_VERS=1\nSCT_NUM=2\n"
+                      "SCT_NAME0=Gold\nSCT_VAL0=0 0 1 4 -1 0 0.2 0.8 0.1 0 0 0 0\n"
+                      "SCT_NAME1=PANTONE 2728 C\nSCT_VAL1=0 0 1 4 -1 0.9 0.7 0 0 0 0 0 0\n");
+    const std::vector<Command> commands = {
+        {"colour", "KRVS_BATCH_CMM_21", {{"ColMSet", "Standard EURO"}}, names},
+        {"spot", "KRVS_BATCH_Spot_21", {{"SpotSet", "Default"}}, names},
+        {"spot-black-on-gold", "KRVS_BATCH_Spot_21", {{"SpotSet", "BlackOnGold"}}, names},
+        {"spot-black-left-out", "KRVS_BATCH_Spot_21", {{"SpotSet", "BlackLeftOut"}}, names},
+        {"spot-to-process", "KRVS_BATCH_Spot_21", {{"SpotSet", "ToProcess"}}, names},
+        {"coating", "KRVS_BATCH_Varnish_21", {{"VarnishCName", "Varnish"}}, names},
+        {"trapping", "KRVS_BATCH_Trap_21", {}, names},
+    };
+    for (const std::string pass : {"once", "again"}) {
+        SCOPED_TRACE(pass);
+        // The window's save gives a document without information dictionary one: the first
+        // runs' documents compare with theirs saved without a run, the second runs' (saved
+        // once) with themselves.
+        std::vector<Command> passCommands = commands;
+        if (pass == "once")
+            passCommands.insert(passCommands.begin(), {"as-read", nullptr, {}, names});
+        std::vector<WindowRun> runs;
+        for (const Command& c : passCommands)
+            for (const char* f : c.files) {
+                // The second run's document is the file its first run saved.
+                const fs::path source = pass == "once" ? sources[f] : dir / "once" / c.key / f;
+                const fs::path bound = dir / pass / c.key / f;
+                fs::create_directories(bound.parent_path());
+                fs::copy_file(source, bound);
+                const fs::path before = pass == "once" ? dir / "once" / "as-read" / f : source;
+                runs.push_back({std::string(c.key) + "." + f, bound, before});
+            }
+        auto r = runOnWindowDocuments(user, passCommands, runs);
+        ASSERT_EQ(r["exit"], "0");
+        for (const auto& [key, bound, before] : runs) {
+            SCOPED_TRACE(key);
+            EXPECT_EQ(r[key + ".saved"], "1");
+            if (key.rfind("as-read.", 0) == 0)
+                continue;
+            EXPECT_EQ(r[key + ".work"], std::to_string(kAVCommandDone)) << r[key + ".said"];
+            if (r[key + ".needed"] == "0")
+                EXPECT_EQ(fptest::sameObjects(before, bound), "same\n") << r[key + ".said"];
+        }
     }
 }

@@ -15,6 +15,7 @@
 #include "base/key_set_check.h"
 #include "pdf/cos/image_stream_reader.h"
 #include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/unwritten_run.h"
 
 namespace {
 
@@ -550,8 +551,11 @@ bool PDFBatch::runWork(AVCommand command) {
         HANDLER
         cos = nullptr;
         END_HANDLER
-        if (tool && !info.hasErrors())
+        if (tool && !info.hasErrors()) {
+            // A file the command gives back as it read it is left so in memory too.
+            UnwrittenRun unwritten(doc);
             ok = process(*tool, info, command);
+        }
         if (cos)
             reportPaddedImages(ImageStreamReader::paddedImages(cos), info);
         const ASReportProc target = gReportTarget;

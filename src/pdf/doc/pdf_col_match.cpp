@@ -22,6 +22,7 @@
 #include "pdf/doc/page_range.h"
 #include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/unwritten_run.h"
 
 namespace {
 
@@ -97,6 +98,8 @@ PDFColMatch::~PDFColMatch() = default;
 bool PDFColMatch::runRange(CmmPara* para, int32_t* usedInfo, const PageRange& range,
                            const ColMatchSwitches& switches, const char* reportName,
                            int reportIndex) {
+    // A run that converts nothing leaves the document's objects as they were.
+    UnwrittenRun unwritten(doc_);
     const int32_t first = range.first();
     const int32_t last = range.last();
     const int32_t total = range.count();

@@ -1,0 +1,34 @@
+// A run that writes nothing leaves the document's objects as it read them, in memory too.
+#pragma once
+
+#include "fpsdk/calls.h"
+#include "pdf/cos/cos_snapshot.h"
+
+// Held over one run of a tool on a document. A run decides only at its end whether it writes:
+// before that it may enter spaces, helpers, copies of resources and records, and one that then
+// converts, traps or coats nothing clears the document's needs-save flag and gives the file back
+// as it read it. What it entered would still be in the document, and a later save for another
+// reason (another tool's run, an edit, the window's File > Save) would write it. So the
+// document's objects are copied before the run and put back, and what the run made destroyed,
+// when the run ends without the flag.
+//
+// The flag is cleared for the run and set again after it when it was set before (an earlier
+// edit not saved yet), so that the run is judged by what it did itself. A guard over a document
+// another guard holds already does nothing: the run is part of the outer one.
+class UnwrittenRun {
+public:
+    explicit UnwrittenRun(PDDoc doc);
+    ~UnwrittenRun();
+    UnwrittenRun(const UnwrittenRun&) = delete;
+    UnwrittenRun& operator=(const UnwrittenRun&) = delete;
+
+    // Ends the guard: the document put back when the run wrote nothing. True when it wrote
+    // (or the guard holds nothing).
+    bool finish();
+
+private:
+    PDDoc doc_;
+    bool neededSave_ = false;
+    bool open_ = false;
+    CosSnapshot before_;
+};
