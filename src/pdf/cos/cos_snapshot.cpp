@@ -3,6 +3,7 @@
 #include "pdf/cos/cos_snapshot.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -191,6 +192,18 @@ bool isContainer(CosType type) {
     return type == CosDict || type == CosArray || type == CosStream;
 }
 
+// The numbers of the indirect objects a copied value names.
+void addReferences(const Value& v, std::unordered_set<int32_t>& ids) {
+    if (v.reference) {
+        ids.insert(CosObjGetID(v.object));
+        return;
+    }
+    for (const auto& [key, value] : v.entries)
+        addReferences(value, ids);
+    for (const Value& item : v.items)
+        addReferences(item, ids);
+}
+
 } // namespace
 
 CosSnapshot::CosSnapshot() = default;
@@ -200,6 +213,7 @@ void CosSnapshot::clear() {
     doc_ = nullptr;
     held_.clear();
     ids_.clear();
+    seen_.clear();
 }
 
 bool CosSnapshot::take(CosDoc doc) {
@@ -230,18 +244,31 @@ bool CosSnapshot::take(CosDoc doc) {
 }
 
 bool CosSnapshot::takeReachable(CosDoc doc, CosObj root) {
+    static const char* const kBackLinks[] = {"Parent", "P",   "Prev", "Next", "First",
+                                             "Last",   "Annots", "B", "Dest", "A"};
+    if (!walkReachable(doc, {root}, kBackLinks, std::size(kBackLinks)))
+        return false;
+    seen_.clear();
+    return true;
+}
+
+bool CosSnapshot::takeReachableFrom(CosDoc doc, const std::vector<CosObj>& roots,
+                                    const char* const* skippedKeys, size_t skippedCount) {
+    return walkReachable(doc, roots, skippedKeys, skippedCount);
+}
+
+bool CosSnapshot::walkReachable(CosDoc doc, const std::vector<CosObj>& roots,
+                                const char* const* skippedKeys, size_t skippedCount) {
     clear();
     if (!doc)
         return false;
-    static const char* const kBackLinks[] = {"Parent", "P",   "Prev", "Next", "First",
-                                             "Last",   "Annots", "B", "Dest", "A"};
     std::vector<ASAtom> skipped;
-    for (const char* key : kBackLinks)
-        skipped.push_back(ASAtomFromString(key));
+    for (size_t i = 0; i < skippedCount; ++i)
+        skipped.push_back(ASAtomFromString(skippedKeys[i]));
     std::vector<Held> held;
+    std::unordered_set<int32_t> seen;
     const bool ok = pdfTry([&] {
-        std::unordered_set<int32_t> seen;
-        std::vector<CosObj> pending{root};
+        std::vector<CosObj> pending;
         // Indirect containers are held whole; the direct values inside them are walked only
         // to find the indirect objects they name.
         // An array's items, or a dictionary's values but the skipped keys'.
@@ -265,31 +292,67 @@ bool CosSnapshot::takeReachable(CosDoc doc, CosObj root) {
             }
             eachChild(obj, type, [&](CosObj child) { self(self, child); });
         };
-        if (CosObjIsIndirect(root))
-            seen.insert(CosObjGetID(root));
-        while (!pending.empty()) {
-            const CosObj o = pending.back();
-            pending.pop_back();
-            const CosType type = CosObjGetType(o);
-            if (!isContainer(type))
+        for (CosObj root : roots) {
+            if (CosObjIsIndirect(root) && !seen.insert(CosObjGetID(root)).second)
                 continue;
-            const CosObj value = type == CosStream ? CosStreamDict(o) : o;
-            held.push_back(Held{o, type, readValue(value, true)});
-            eachChild(value, type, [&](CosObj child) { walk(walk, child); });
+            pending.push_back(root);
+            while (!pending.empty()) {
+                const CosObj o = pending.back();
+                pending.pop_back();
+                const CosType type = CosObjGetType(o);
+                if (!isContainer(type))
+                    continue;
+                const CosObj value = type == CosStream ? CosStreamDict(o) : o;
+                held.push_back(Held{o, type, readValue(value, true)});
+                eachChild(value, type, [&](CosObj child) { walk(walk, child); });
+            }
         }
     });
     if (!ok)
         return false;
+    // Known too: whatever a held object names, through a key not followed as well.
+    for (const Held& h : held)
+        addReferences(h.value, seen);
     doc_ = doc;
     held_ = std::move(held);
+    seen_ = std::move(seen);
     tracksNew_ = false;
     return true;
 }
+
+namespace {
+
+// The indirect objects a value names (through its direct containers), and those they name in
+// turn, that were neither reached nor named before (not among `known`); each is added to
+// `made` once.
+void collectUnknown(CosObj value, bool top, const std::unordered_set<int32_t>& known,
+                    std::vector<CosObj>& made, std::unordered_set<int32_t>& found) {
+    const CosType type = CosObjGetType(value);
+    if (!top && CosObjIsIndirect(value)) {
+        const int32_t id = CosObjGetID(value);
+        if (known.count(id) || !found.insert(id).second)
+            return;
+        made.push_back(value);
+        if (isContainer(type))
+            collectUnknown(type == CosStream ? CosStreamDict(value) : value, true, known, made,
+                           found);
+        return;
+    }
+    if (type != CosDict && type != CosArray && type != CosStream)
+        return;
+    for (const PDFEntry& e : pdfEntries(value))
+        collectUnknown(type == CosArray ? e.key : e.value, false, known, made, found);
+}
+
+} // namespace
 
 bool CosSnapshot::restore(int* changed) {
     int count = 0;
     bool whole = taken();
     if (taken()) {
+        // Objects a held one came to name that were not reached before: made since.
+        std::vector<CosObj> made;
+        std::unordered_set<int32_t> found;
         // Object by object: one that cannot come back does not keep the others from it.
         for (const Held& h : held_) {
             bool back = false;
@@ -298,6 +361,8 @@ bool CosSnapshot::restore(int* changed) {
                     return; // destroyed or replaced meanwhile
                 const CosObj target = h.type == CosStream ? CosStreamDict(h.object) : h.object;
                 if (!sameValue(h.value, target, true)) {
+                    if (!seen_.empty())
+                        collectUnknown(target, true, seen_, made, found);
                     putBack(doc_, target, h.value);
                     ++count;
                 }
@@ -305,6 +370,8 @@ bool CosSnapshot::restore(int* changed) {
             });
             whole = whole && done && back;
         }
+        for (CosObj o : made)
+            whole = pdfTry([&] { CosObjDestroy(o); }) && whole;
         // What the run made is referenced by nothing now: it goes, so that no save writes it.
         if (tracksNew_)
             whole = pdfTry([&] {

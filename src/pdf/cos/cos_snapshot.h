@@ -29,6 +29,13 @@ public:
     // "Last", "Annots", "B", "Dest", "A"), so its cost follows the page rather than the
     // document. Objects made afterwards are not tracked: restore leaves them, unreferenced.
     bool takeReachable(CosDoc doc, CosObj root);
+    // As takeReachable from each of roots in turn (an object reached from two is held once),
+    // with only the given keys left unfollowed. Restore also destroys the indirect objects a
+    // held object came to name that the walk had neither reached nor seen named: made since,
+    // they are referenced by nothing once the held objects are back. Objects made and named by
+    // nothing held are not tracked.
+    bool takeReachableFrom(CosDoc doc, const std::vector<CosObj>& roots,
+                           const char* const* skippedKeys, size_t skippedCount);
     bool taken() const { return doc_ != nullptr; }
     // Puts back every held object whose value differs from its copy, destroys the indirect
     // objects made since, and answers how many objects it put back in changed. False when a held
@@ -40,8 +47,11 @@ public:
 
 private:
     struct Held;
+    bool walkReachable(CosDoc doc, const std::vector<CosObj>& roots,
+                       const char* const* skippedKeys, size_t skippedCount);
     CosDoc doc_ = nullptr;
     std::vector<Held> held_;
     std::unordered_set<int32_t> ids_; // every indirect object there was
+    std::unordered_set<int32_t> seen_; // reached or named (takeReachableFrom)
     bool tracksNew_ = true;
 };

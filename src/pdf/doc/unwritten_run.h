@@ -8,9 +8,9 @@
 // before that it may enter spaces, helpers, copies of resources and records, and one that then
 // converts, traps or coats nothing clears the document's needs-save flag and gives the file back
 // as it read it. What it entered would still be in the document, and a later save for another
-// reason (another tool's run, an edit, the window's File > Save) would write it. So the
-// document's objects are copied before the run and put back, and what the run made destroyed,
-// when the run ends without the flag.
+// reason (another tool's run, an edit, the window's File > Save) would write it. So what the
+// run may change (the catalog's entries, what the pages reach) is copied before the run and put
+// back, and what the run made and named there destroyed, when the run ends without the flag.
 //
 // The flag is cleared for the run and set again after it when it was set before (an earlier
 // edit not saved yet), so that the run is judged by what it did itself. A guard over a document
@@ -27,8 +27,10 @@ public:
     bool finish();
 
 private:
+    bool takeRunObjects();
     PDDoc doc_;
     bool neededSave_ = false;
     bool open_ = false;
     CosSnapshot before_;
+    CosSnapshot catalog_;
 };
