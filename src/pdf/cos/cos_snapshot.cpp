@@ -360,10 +360,24 @@ bool CosSnapshot::restore(int* changed) {
                 if (CosObjGetType(h.object) != h.type)
                     return; // destroyed or replaced meanwhile
                 const CosObj target = h.type == CosStream ? CosStreamDict(h.object) : h.object;
-                if (!sameValue(h.value, target, true)) {
+                // A stream's Length is the host's: it mends one that ran past the data when
+                // the data was first read, and the old one would break the stream again.
+                const Value* want = &h.value;
+                Value mended;
+                if (h.type == CosStream) {
+                    const ASAtom length = ASAtomFromString("Length");
+                    mended = h.value;
+                    std::erase_if(mended.entries,
+                                  [&](const auto& entry) { return entry.first == length; });
+                    if (CosDictKnown(target, length))
+                        mended.entries.emplace_back(length,
+                                                    readValue(CosDictGet(target, length), false));
+                    want = &mended;
+                }
+                if (!sameValue(*want, target, true)) {
                     if (!seen_.empty())
                         collectUnknown(target, true, seen_, made, found);
-                    putBack(doc_, target, h.value);
+                    putBack(doc_, target, *want);
                     ++count;
                 }
                 back = true;
