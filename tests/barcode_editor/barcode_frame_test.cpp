@@ -2205,10 +2205,11 @@ print('ok')
     // The stored path of a file that went away shows the access error with its path.
     std::filesystem::remove(cyr);
     d->ShowSourcePath(1);
-    bool listed = false;
+    // The list wraps a long message into rows at its column's width, anywhere in the path.
+    wxString listed;
     for (int i = 0; i < d->m_listMessages->GetItemCount(); ++i)
-        listed |= d->m_listMessages->GetItemText(i).Contains("cyr.csv");
-    EXPECT_TRUE(listed);
+        listed += d->m_listMessages->GetItemText(i);
+    EXPECT_TRUE(listed.Contains("cyr.csv")) << listed;
     // A cleared path removes the source.
     p.recorder.events.clear();
     p.type(d->m_pathSource1, "");
