@@ -252,8 +252,10 @@ bool PageContentsRead::DrawingState::take(const char* op, const PDFTokenList& li
             unsettled.line = unsettled.line || moves.back().line;
             moves.pop_back();
         }
-    } else if (is("Tr") && list.count == 2 && list.at(0).isNumber()) {
-        levels.back().mode = static_cast<int>(list.at(0).getDouble());
+    } else if (is("Tr") && list.count == 2 && list.at(0).kind == PDFToken::kInteger) {
+        // An integer, as the interpreter takes it: a real (a number too long for an integer is
+        // read as one) sets no mode.
+        levels.back().mode = list.at(0).value;
     } else if (is("TL") && list.count == 2 && list.at(0).isNumber()) {
         levels.back().leading = list.at(0).getDouble();
     } else if (inText && isTextShowing(op)) {
