@@ -239,6 +239,25 @@ void CMMPage::dropUnreachedRunSpaces(int32_t first, int32_t last) {
     askedInkSpaces_.clear();
     for (const auto& s : splits_)
         s->madeObjects(made);
+    // A split's space the caller keeps for its later pages stays, unreached here or not, with
+    // its tint function: a page after this one names it instead of making it again (its whole
+    // save leaves out whatever no page reaches in the end).
+    if (madeSpaces_) {
+        std::vector<CosObj> kept;
+        for (CosObj obj : made)
+            if (CosObjGetType(obj) == CosArray && madeSpaces_->holds(obj)) {
+                kept.push_back(obj);
+                if (CosArrayLength(obj) > 3)
+                    kept.push_back(CosArrayGet(obj, 3));
+            }
+        made.erase(std::remove_if(made.begin(), made.end(),
+                                  [&](CosObj obj) {
+                                      return std::any_of(kept.begin(), kept.end(), [&](CosObj k) {
+                                          return CosObjEqual(k, obj);
+                                      });
+                                  }),
+                   made.end());
+    }
     // An ink's space lends its tint function to the spaces it redefines: the function goes
     // only where they went too.
     for (const auto& [ink, space] : asked) {

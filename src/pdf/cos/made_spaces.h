@@ -27,6 +27,14 @@ public:
             spaces_.emplace(key, space);
     }
 
+    // Whether space is kept here for a later page.
+    bool holds(CosObj space) const {
+        for (const auto& [key, kept] : spaces_)
+            if (CosObjEqual(kept, space))
+                return true;
+        return false;
+    }
+
     // A space taken out of the document again is made anew when next asked for.
     void forget(CosObj space) {
         for (auto it = spaces_.begin(); it != spaces_.end(); ++it)
