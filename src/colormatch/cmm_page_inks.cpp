@@ -416,17 +416,26 @@ bool CMMPage::writeTrapInks(int32_t first, int32_t last, SColTable* inks) {
     if (!inks || inks->getCount() == 0)
         return true;
     bool ok = true;
+    auto written = [](const SColor* ink) {
+        const char* name = ink ? ink->getName() : nullptr;
+        return name && !ink->getAlias() && ink->getOutput() == 0 && std::strcmp(name, "All") &&
+               std::strcmp(name, "None");
+    };
+    // Made as large as they get (two at least: the engine makes fewer larger), as a run over
+    // each sheet of a long job makes them for each.
+    int writtenCount = 0;
+    for (int i = 0; i < inks->getCount(); ++i)
+        writtenCount += written(inks->at(i)) ? 1 : 0;
     const bool done = pdfTry([&] {
-        CosObj order = CosNewArray(cos_, true, inks->getCount());
-        CosObj data = CosNewDict(cos_, true, inks->getCount());
+        CosObj order = CosNewArray(cos_, true, std::max(writtenCount, 2));
+        CosObj data = CosNewDict(cos_, true, std::max(writtenCount, 2));
         static const double kDensities[4] = {0.61, 0.76, 0.16, 1.7};
         int count = 0;
         for (int i = 0; i < inks->getCount(); ++i) {
             SColor* ink = inks->at(i);
-            const char* name = ink ? ink->getName() : nullptr;
-            if (!name || ink->getAlias() || ink->getOutput() != 0 || !std::strcmp(name, "All") ||
-                !std::strcmp(name, "None"))
+            if (!written(ink))
                 continue;
+            const char* name = ink->getName();
             double cmyk[4];
             if (!ink->getCMYK(cmyk)) {
                 ok = false;
