@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "fpsdk/calls.h"
 #include "toolui/acrobat_events.h"
@@ -422,6 +423,86 @@ int DialogWxBasic::FitPanelToWindow(wxWindow* panel, wxWindow* window, wxWindow*
 
 namespace {
 
+// The width a drop-down list's entries needed when its window last looked, on its GTK widget.
+constexpr const char* kEntriesWidth = "fp-entries-width";
+// A drop-down list cut to its window's room: its own tool tip (empty: none), kept on its widget.
+constexpr const char* kCutToRoom = "fp-cut-to-room";
+
+GtkWidget* GtkOf(wxWindow* window) {
+    return static_cast<GtkWidget*>(window->GetHandle());
+}
+
+// The shown drop-down lists under w, outside other top-level windows.
+void ShownDropDowns(wxWindow* w, std::vector<wxChoice*>& out) {
+    for (wxWindow* c : w->GetChildren()) {
+        if (c->IsTopLevel() || !c->IsShownOnScreen())
+            continue;
+        if (auto* choice = dynamic_cast<wxChoice*>(c); choice && GTK_IS_COMBO_BOX(GtkOf(c)))
+            out.push_back(choice);
+        ShownDropDowns(c, out);
+    }
+}
+
+// GTK's natural width of a drop-down list, its size request set aside: what its longest entry
+// needs (a list cut with "..." asks for less only as its least width).
+int EntriesWidth(wxChoice* list) {
+    GtkWidget* widget = GtkOf(list);
+    int least = 0, natural = 0;
+    GTK_WIDGET_GET_CLASS(widget)->get_preferred_width(widget, &least, &natural);
+    return natural + gtk_widget_get_margin_start(widget) + gtk_widget_get_margin_end(widget);
+}
+
+// The chosen entry of a cut list whole in its tool tip, before the list's own tip.
+void ShowChosenInToolTip(wxChoice* list) {
+    const auto* own =
+        static_cast<const wxString*>(g_object_get_data(G_OBJECT(GtkOf(list)), kCutToRoom));
+    wxString tip = list->GetStringSelection();
+    if (own && !own->empty())
+        tip = tip.empty() ? *own : tip + "\n\n" + *own;
+    if (list->GetToolTipText() != tip)
+        list->SetToolTip(tip);
+}
+
+// Cuts the list's entries with "..." at their end, as wide as `width`; its chosen entry is
+// shown whole in its tool tip from now on.
+void CutToRoom(wxChoice* list, int width) {
+    GtkWidget* widget = GtkOf(list);
+    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(widget));
+    for (GList* l = cells; l; l = l->next)
+        if (GTK_IS_CELL_RENDERER_TEXT(l->data))
+            g_object_set(l->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+    g_list_free(cells);
+    if (!g_object_get_data(G_OBJECT(widget), kCutToRoom))
+        g_object_set_data_full(
+            G_OBJECT(widget), kCutToRoom, new wxString(list->GetToolTipText()),
+            +[](gpointer data) { delete static_cast<wxString*>(data); });
+    wxSize best = list->GetBestSize();
+    best.x = width;
+    list->CacheBestSize(best);
+    ShowChosenInToolTip(list);
+}
+
+// Lays out the window and each panel between it and the controls, outer ones first: a panel
+// whose own size stays lays out its controls only when asked.
+void LayOutDownTo(wxTopLevelWindow* top, const std::vector<wxChoice*>& controls) {
+    top->Layout();
+    for (wxChoice* c : controls) {
+        std::vector<wxWindow*> chain;
+        for (wxWindow* w = c->GetParent(); w && w != top; w = w->GetParent())
+            chain.push_back(w);
+        for (auto w = chain.rbegin(); w != chain.rend(); ++w)
+            if ((*w)->GetSizer())
+                (*w)->Layout();
+    }
+}
+
+// How far the control reaches past the right edge of its top-level window's client area.
+int PastRightEdge(wxTopLevelWindow* top, wxWindow* control) {
+    const wxRect r = control->GetScreenRect();
+    const int right = top->ScreenToClient(wxPoint(r.GetRight() + 1, r.y)).x;
+    return right - top->GetClientSize().x;
+}
+
 // The shown window's frame (the window manager's counted) made as much smaller through GTK as it
 // is larger than the area, never below GTK's least size of the window; the frame's size
 // afterwards. For windows GTK sizes on its own: the toolkit leaves their sizes to GTK.
@@ -481,6 +562,78 @@ void PlaceWholeOnDisplay(wxTopLevelWindow* window, GtkWidget* widget) {
 }
 
 } // namespace
+
+bool DialogWxBasic::FitToGrownLists(wxTopLevelWindow* window) {
+    if (!window || !window->IsShown() || window->IsMaximized() || window->IsFullScreen())
+        return false;
+    std::vector<wxChoice*> lists;
+    ShownDropDowns(window, lists);
+    std::vector<wxChoice*> grown;
+    for (wxChoice* list : lists) {
+        GObject* widget = G_OBJECT(GtkOf(list));
+        HearListEntries(GtkOf(list));
+        const int now = EntriesWidth(list);
+        const int seen = GPOINTER_TO_INT(g_object_get_data(widget, kEntriesWidth));
+        g_object_set_data(widget, kEntriesWidth, GINT_TO_POINTER(now));
+        // First seen, the list is as its window laid it out; later entries that need more
+        // than it has came after that layout.
+        if (seen > 0 && now > seen && list->GetSize().x < now)
+            grown.push_back(list);
+        else if (g_object_get_data(widget, kCutToRoom))
+            ShowChosenInToolTip(list);
+    }
+    if (grown.empty())
+        return false;
+    for (wxChoice* list : grown) {
+        wxSize best = list->GetBestSize();
+        best.x = std::max(best.x, EntriesWidth(list));
+        best.IncTo(ToolkitLeastSize(*list));
+        list->CacheBestSize(best);
+        for (wxWindow* w = list->GetParent(); w; w = w->IsTopLevel() ? nullptr : w->GetParent())
+            w->InvalidateBestSize();
+    }
+    // Wider as far as the screen has room; the height stays the window's.
+    bool resized = false;
+    if (wxSizer* sizer = window->GetSizer()) {
+        int wanted = window->ClientToWindowSize(sizer->GetMinSize()).x;
+        if (const wxSize room = RoomOnItsScreen(window); room.x > 0)
+            wanted = std::min(wanted, room.x);
+        if (const wxSize most = window->GetMaxSize(); most.x > 0)
+            wanted = std::min(wanted, most.x);
+        if (wanted > window->GetSize().x) {
+            window->SetSize(wxDefaultCoord, wxDefaultCoord, wanted, wxDefaultCoord);
+            resized = true;
+        }
+    }
+    LayOutDownTo(window, grown);
+    // Past the room: a list still reaching past the window's edge, or given less than its
+    // entries need, is cut to what it has.
+    std::vector<wxChoice*> cut;
+    for (wxChoice* list : grown) {
+        constexpr int kEdgeMargin = 5;
+        const int over = std::max(0, PastRightEdge(window, list) + kEdgeMargin);
+        if (over > 0 || list->GetSize().x < EntriesWidth(list)) {
+            CutToRoom(list, std::max(list->GetCharWidth() * 8, list->GetSize().x - over));
+            cut.push_back(list);
+        }
+    }
+    if (!cut.empty()) {
+        for (wxChoice* list : cut)
+            for (wxWindow* w = list->GetParent(); w; w = w->IsTopLevel() ? nullptr : w->GetParent())
+                w->InvalidateBestSize();
+        LayOutDownTo(window, cut);
+    }
+    // GTK lays out a panel anew only up to one already waiting for a layout of its own, which
+    // may never come: the controls stood at their old sizes. At the size it stands at, the
+    // window is laid out by GTK once more; at a new size its allocation there does that.
+    if (!resized) {
+        GtkWidget* top = GtkOf(window);
+        GtkAllocation given{};
+        gtk_widget_get_allocation(top, &given);
+        gtk_widget_size_allocate(top, &given);
+    }
+    return true;
+}
 
 void DialogWxBasic::KeepOnDisplay(wxTopLevelWindow* window) {
     if (window)

@@ -126,6 +126,13 @@ public:
     // toolkit's over it (the file and folder choosers): made smaller through GTK, never below
     // GTK's least size of it.
     static void KeepOnDisplay(GtkWidget* window);
+    // Gives the shown window's drop-down lists whose entries grew since it last looked (an
+    // entry added, a list refilled after it was laid out) the width that shows their entries
+    // whole: the window lays them out anew, grown as far as its screen's work area has room.
+    // A list that still has less is cut with "..." at its end and shows its chosen entry whole
+    // in its tool tip. Every window the toolkit shows does this at each of its layouts
+    // (FitWindowsAsGtkShowsThem); whether it changed a size.
+    static bool FitToGrownLists(wxTopLevelWindow* window);
     // Makes a window whose frame (`frame`, the manager's frame counted once mapped) is larger
     // than the work area `area` as much smaller as that, never below its least size; the
     // frame's size afterwards.

@@ -2,6 +2,7 @@
 
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/nativewin.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
@@ -36,6 +37,10 @@ constexpr const char* kFitAsShown = "fp-fit-as-shown";
 constexpr const char* kPlacedAtEachSize = "fp-placed-at-each-size";
 // The mark of a window that places itself at its frame's reports.
 constexpr const char* kPlacesItself = "fp-places-itself";
+// The mark of a window that fits itself to its drop-down lists' entries at each layout.
+constexpr const char* kFitsToItsLists = "fp-fits-to-its-lists";
+// The mark of a drop-down list whose entries its window hears of.
+constexpr const char* kHeard = "fp-entries-heard";
 
 // Raises a control's best size to GTK's own least size of it; whether that changed it.
 bool RaiseToToolkitLeast(wxWindow* c) {
@@ -356,6 +361,45 @@ void KeepPlaced(GtkWidget* widget, wxTopLevelWindow* window) {
                      window);
 }
 
+// A window's fit to its drop-down lists, due once the events now queued are handled.
+struct ListsFitDue {
+    wxTopLevelWindow* window;
+    bool pending = false;
+};
+
+// The fit of the top-level window holding `widget` to its lists made due, once however often
+// it is asked before it runs.
+void FitToListsSoon(GtkWidget* widget) {
+    GtkWidget* top = widget ? gtk_widget_get_toplevel(widget) : nullptr;
+    auto* due = top ? static_cast<ListsFitDue*>(g_object_get_data(G_OBJECT(top), kFitsToItsLists))
+                    : nullptr;
+    if (!due || due->pending)
+        return;
+    due->pending = true;
+    due->window->CallAfter([due] {
+        due->pending = false;
+        DialogWxBasic::FitToGrownLists(due->window);
+    });
+}
+
+// From now on, once each layout GTK makes of the shown window is done, the window fits itself
+// to the entries its drop-down lists were given since (DialogWxBasic::FitToGrownLists), and
+// so it does when a list it holds is given entries (HearListEntries), however the window's
+// code fills it.
+void FitToItsListsAtEachLayout(wxTopLevelWindow* window) {
+    GObject* object = G_OBJECT(widgetOf(window));
+    // The host's own window, which the toolkit only adopts, lays itself out.
+    if (dynamic_cast<wxNativeContainerWindow*>(window) ||
+        g_object_get_data(object, kFitsToItsLists))
+        return;
+    g_object_set_data_full(
+        object, kFitsToItsLists, new ListsFitDue{window},
+        +[](gpointer data) { delete static_cast<ListsFitDue*>(data); });
+    g_signal_connect(object, "size-allocate",
+                     G_CALLBACK(+[](GtkWidget* w, GdkRectangle*, gpointer) { FitToListsSoon(w); }),
+                     nullptr);
+}
+
 } // namespace
 
 wxSize ToolkitLeastSize(const wxWindow& control) {
@@ -377,6 +421,26 @@ wxSize ToolkitLeastSize(const wxWindow& control) {
         extraY += 2 * border;
     }
     return wxSize(width + extraX, height + extraY);
+}
+
+void HearListEntries(GtkWidget* list) {
+    if (!list || !GTK_IS_COMBO_BOX(list) || g_object_get_data(G_OBJECT(list), kHeard))
+        return;
+    g_object_set_data(G_OBJECT(list), kHeard, list);
+    GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(list));
+    if (!model)
+        return;
+    // The list's window may not lay itself out anew for an entry (GTK asks the windows round a
+    // control for a layout only up to one already waiting for its own): the entries are heard
+    // from the list's own rows. Heard as long as the list lives.
+    auto heard = G_CALLBACK(+[](GtkTreeModel*, GtkTreePath*, GtkTreeIter*, gpointer w) {
+        FitToListsSoon(static_cast<GtkWidget*>(w));
+    });
+    g_signal_connect_object(model, "row-inserted", heard, list, GConnectFlags(0));
+    g_signal_connect_object(model, "row-changed", heard, list, GConnectFlags(0));
+    g_signal_connect(list, "changed",
+                     G_CALLBACK(+[](GtkComboBox* w, gpointer) { FitToListsSoon(GTK_WIDGET(w)); }),
+                     nullptr);
 }
 
 wxSize RoomOnItsScreen(wxTopLevelWindow* window) {
@@ -452,6 +516,8 @@ void FitWindowsAsGtkShowsThem() {
                     // Shown, it grows whenever its controls need: kept whole on its screen at
                     // each new size.
                     KeepPlacedAtEachSize(top);
+                    // Its drop-down lists given longer entries later, it grows to them.
+                    FitToItsListsAtEachLayout(top);
                     // A window measured before showing is measured again, fitted and grown to
                     // its controls by its own handler, which runs after this hook.
                     if (!g_object_get_data(G_OBJECT(widget), kStyledMeasure)) {

@@ -32,6 +32,11 @@ struct ToolkitSizeHooks {
     std::function<void()> grown;
 };
 
+// From now on the shown top-level window holding the drop-down list (a GtkComboBox) fits itself
+// to the list's entries (DialogWxBasic::FitToGrownLists) each time the list is given entries or
+// another is chosen in it, for the list's life.
+void HearListEntries(GtkWidget* list);
+
 // The room a top-level window has on its screen: the display's work area less a window
 // manager's frame, where the window is shown and framed (wxDefaultSize without a display).
 wxSize RoomOnItsScreen(wxTopLevelWindow* window);
@@ -43,8 +48,9 @@ void MeasureBeforeShowing(wxTopLevelWindow* window);
 
 // From now on every top-level window fitted to its sizer is fitted to it once more as GTK shows
 // it, in the styles GTK then works out and before GTK takes its size, and the fits its windows
-// asked for (FitAsGtkShows) run there: it is mapped at the size it keeps. Once, as the toolkit
-// starts.
+// asked for (FitAsGtkShows) run there: it is mapped at the size it keeps. Shown, it fits itself
+// to longer entries its drop-down lists are given (DialogWxBasic::FitToGrownLists) at each of
+// its layouts. Once, as the toolkit starts.
 void FitWindowsAsGtkShowsThem();
 
 // From now on `fit` runs each time GTK shows the top-level window holding `window`: after GTK

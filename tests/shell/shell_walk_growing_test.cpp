@@ -111,6 +111,37 @@ std::function<void()> fillLong(wxWindow* c) {
     };
 }
 
+// Where a filled control does not show its long entry within reach, "" where it does: a control
+// lying past its window's edge, or a drop-down list narrower than its entries need whose tool
+// tip does not hold the entry whole. Read from GTK's layout of the shown window (the control's
+// place in it, the width GTK measures its entries at and its tool tip), not from the toolkit's
+// own sizes.
+std::string longEntryOutOfReach(wxWindow* c) {
+    auto* w = static_cast<GtkWidget*>(c->GetHandle());
+    GtkWidget* top = gtk_widget_get_toplevel(w);
+    GtkAllocation at{}, whole{};
+    gtk_widget_get_allocation(w, &at);
+    gtk_widget_get_allocation(top, &whole);
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y);
+    const Box place{x, y, at.width, at.height};
+    std::string found;
+    if (!wholeIn({0, 0, whole.width, whole.height}, place))
+        found += "lies at " + boxText(place) + " in " + std::to_string(whole.width) + "x" +
+                 std::to_string(whole.height) + "; ";
+    if (GTK_IS_COMBO_BOX(w)) {
+        int least = 0, natural = 0;
+        GTK_WIDGET_GET_CLASS(w)->get_preferred_width(w, &least, &natural);
+        gchar* tip = gtk_widget_get_tooltip_text(w);
+        const bool tipped = tip && std::string(tip).find(kLongName) != std::string::npos;
+        g_free(tip);
+        if (at.width < natural && !tipped)
+            found += "shows " + std::to_string(at.width) + " of the " + std::to_string(natural) +
+                     " px its entry needs, with no tool tip of it; ";
+    }
+    return found;
+}
+
 bool mapped(GtkWidget* w) {
     return gtk_widget_get_mapped(w) && gdk_window_is_viewable(gtk_widget_get_window(w));
 }
@@ -143,6 +174,9 @@ struct GrowingDialog {
     bool paged;          // it has pages to choose
     bool rows;           // its pages open rows at a click on their signs
     bool grows;          // in some case
+    // Or, where set, the question the imposition editor asks as a job opens whose content file
+    // is gone (the host opening the document a job's file lies beside).
+    bool missingContent = false;
 };
 
 // clang-format off
@@ -165,6 +199,7 @@ const GrowingDialog kDialogs[] = {
     {{"imposition-editor", -1}, nullptr, "KRVS:NewLayout21", 0, true, false, false},
     {{"imposition-view-mode", -1}, nullptr, "KRVS:NewLayout21", kEditorViewMode, false, false, false},
     {{"imposition-submit", -1}, nullptr, "KRVS:NewLayout21", kEditorSubmit, false, false, false},
+    {{"imposition-missing-file", -1}, nullptr, nullptr, 0, false, false, false, true},
 };
 // clang-format on
 
@@ -176,7 +211,12 @@ const GrowingDialog kDialogs[] = {
 // mode, submit), each moved into the screen's lower right corner (a drag, reported to it step by
 // step), then each page of each of its books chosen in turn and, where a page has them, its rows
 // opened; then each entry of each drop-down list picked in turn, and each drop-down list and
-// list given a long entry (a set of a long name, a table of many colours). The preflight editor
+// list given a long entry (a set of a long name, a table of many colours); last, the question the
+// imposition editor asks as a job opens whose content file was moved away (a long path). Given a
+// long entry, a shown drop-down list shows it whole, or cut with its whole text in its tool tip,
+// and lies whole in its window: the preflight editor, the geometry tool's guide lines, the spot
+// table, coating's new colour, screening's set editor, the four batch commands' settings and the
+// editor's submit dialog kept their widths and cut the entry on the old code. The preflight editor
 // grows at its document page, colour management's as its rows open (wider and higher); they
 // grew with their frames' corner kept, past the screen's foot and right edge, as nothing placed
 // a dialog after it was shown. Screening's set editor grows as a system is picked (its unit
@@ -195,6 +235,28 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
         fptest::TempDir user, dir;
         const std::string pdf = (dir / "doc.pdf").string();
         fptest::writeFile(pdf, pdfOfSize(2, 595, 842));
+        // A job whose content lay in a folder of a long name and was moved away since: its
+        // file lies beside the document the host opens, its ticket written as an order system
+        // writes one.
+        const fs::path content =
+            dir / "Auftrag HKS 43 K Ultramarinblau gestrichen vom 4. Januar fuer die Druckerei" /
+            "Inhalt des Auftrags Broschuere Fruehjahr 2027 Druckbogen.pdf";
+        fs::create_directories(content.parent_path());
+        fptest::writeFile(content, pdfOfSize(8, 595, 842));
+        const fs::path ticket = dir / "Job.jdf";
+        ASSERT_EQ(
+            fptest::runProgram(
+                {fptest::python3(),
+                 (fptest::sourceDir() / "tests/impose_editor/support/fold_ticket.py").string(),
+                 ticket.string(), content.string(), "Saddle", "595.2756", "841.8898", "1417.3228",
+                 "992.126", "F4-1 2x1", "2", "1", "[[3,0],[0,0],[1,0],[2,0]]"})
+                .exitCode,
+            0);
+        fs::rename(content, dir / "Elsewhere.pdf");
+        fptest::writeFile(dir / "Job.prd",
+                          "JOBNAME=Job\nJOBID=12\nJTPATH=" + ticket.string() + "\n");
+        const std::string jobDocument = (dir / "Job.pdf").string();
+        fptest::writeFile(jobDocument, pdfOfSize(2, 595, 842));
         auto body = [&](std::ostream& out) {
             AVDoc doc = fphost::openDocumentThroughTable(pdf);
             pumpUntil([&] { return doc && mapped(doc->window); }, 20000);
@@ -234,6 +296,8 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
                             fphost::AVCommandDestroy(cmd);
                         }
                     };
+                } else if (d.missingContent) {
+                    open = [&] { fphost::openDocumentThroughTable(jobDocument); };
                 } else if (d.editorTool) {
                     if (!editor) {
                         const std::set<GtkWidget*> before = shownToplevels();
@@ -319,11 +383,20 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
                                 closingWhatOpens([&] { choose(choice, static_cast<int>(at)); });
                                 whole = record();
                             }
+                    std::string outOfReach;
                     for (size_t f = 0; whole && f < fillable.size(); ++f) {
                         const std::function<void()> emptied = fillLong(fillable[f]);
                         whole = record();
+                        // A control on a page not chosen now is filled unseen: its window fits
+                        // itself to it as the page shows.
+                        if (!fillable[f]->IsShownOnScreen())
+                            ;
+                        else if (const std::string problem = longEntryOutOfReach(fillable[f]);
+                                 !problem.empty())
+                            outOfReach += controlName(fillable[f]) + " " + problem;
                         emptied();
                     }
+                    out << "reach." << key << "=" << outOfReach << "\n";
                     out << "filled." << key << "=" << fillable.size() << "\n";
                     out << "steps." << key << "=" << step << "\n";
                     out << "edge." << key << "=" << atAnEdge << "\n";
@@ -340,9 +413,21 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
                     cairo_surface_write_to_png(drawn, image.c_str());
                     cairo_surface_destroy(drawn);
                 };
+                const std::set<GtkWidget*> before = shownToplevels();
                 const bool shown = openLookAndClose(open, mapped, look);
                 out << "shown." << key << "=" << shown << "\n";
                 pump();
+                // The job opens once its question is answered: its window closed again.
+                if (d.missingContent) {
+                    GtkWidget* job = nullptr;
+                    pumpUntil([&] { return (job = newToolWindow(before)) != nullptr; }, 20000);
+                    if (job) {
+                        closingWhatOpens([&] {
+                            gtk_window_close(GTK_WINDOW(job));
+                            pumpUntil([&] { return !shownToplevels().count(job); }, 20000);
+                        });
+                    }
+                }
             }
             if (editor) {
                 gtk_window_close(GTK_WINDOW(editor));
@@ -373,6 +458,7 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
             const int steps = std::atoi(r["steps." + key].c_str());
             EXPECT_GT(steps, d.paged ? 1 : 0) << "no pages to choose";
             EXPECT_EQ(r["edge." + key], "");
+            EXPECT_EQ(r["reach." + key], "") << "a long entry out of reach";
             std::set<std::pair<int, int>> sizes{{moved.width, moved.height}};
             for (int step = 0; step < steps; ++step) {
                 const std::string at = "frame." + key + "." + std::to_string(step);
