@@ -384,16 +384,31 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
                                 whole = record();
                             }
                     std::string outOfReach;
+                    bool filledImage = false;
                     for (size_t f = 0; whole && f < fillable.size(); ++f) {
                         const std::function<void()> emptied = fillLong(fillable[f]);
                         whole = record();
                         // A control on a page not chosen now is filled unseen: its window fits
                         // itself to it as the page shows.
-                        if (!fillable[f]->IsShownOnScreen())
-                            ;
-                        else if (const std::string problem = longEntryOutOfReach(fillable[f]);
-                                 !problem.empty())
-                            outOfReach += controlName(fillable[f]) + " " + problem;
+                        if (fillable[f]->IsShownOnScreen()) {
+                            if (const std::string problem = longEntryOutOfReach(fillable[f]);
+                                !problem.empty())
+                                outOfReach += controlName(fillable[f]) + " " + problem;
+                            // The first shown list as it stands with its long entry.
+                            if (!filledImage && dynamic_cast<wxChoice*>(fillable[f])) {
+                                filledImage = true;
+                                std::error_code madeFolder;
+                                fs::create_directories(fptest::binaryDir() / "window_images",
+                                                       madeFolder);
+                                cairo_surface_t* drawn = drawnWindow(top);
+                                cairo_surface_write_to_png(drawn,
+                                                           (fptest::binaryDir().string() +
+                                                            "/window_images/growing_" + c.name +
+                                                            "_" + key + "_filled.png")
+                                                               .c_str());
+                                cairo_surface_destroy(drawn);
+                            }
+                        }
                         emptied();
                     }
                     out << "reach." << key << "=" << outOfReach << "\n";
