@@ -159,6 +159,12 @@ public:
     // writes its text operators; other masks write the same clip either way.
     enum class TextClip : bool { MayOutline, AsText };
     virtual bool writeClip(PDFContentBuf& buffer, ObjOutputContext& context, TextClip form);
+    // After the object's own painting (not a trap's) was written: text written as the outlines
+    // of its glyphs follows as invisible text (render mode 3) in its own font, so that a reader
+    // still finds its words. Each text gives its words once: from its fill, else its stroke.
+    virtual bool writeOutlinedWords(PDFContentBuf& buffer, ObjOutputContext& context) {
+        return true;
+    }
     virtual bool writeInverseClip(const ObjRect& r, PDFContentBuf& buffer, OwnOperators forcing);
     virtual bool isSameStyle(ObjMask& other) { return false; }
     virtual bool beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint paint,

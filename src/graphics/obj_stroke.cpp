@@ -13,6 +13,7 @@
 #include "geometry/lc_path_set.h"
 #include "graphics/engine_version.h"
 #include "graphics/obj_graphic.h"
+#include "graphics/obj_text.h"
 #include "pdf/content/pdf_gstate.h"
 
 namespace {
@@ -448,7 +449,13 @@ bool ObjStroke::hasOutline() const {
 }
 
 bool ObjStroke::writesNatively() const {
-    return !_outline || isHairline() || (_dash.empty() && _stroked->allLinesOrRects(true));
+    if (!_outline || isHairline())
+        return true;
+    // Stroked text stays text (in stroke mode) wherever its fill would: where the renderer
+    // draws its glyphs as the trap's outline was made from them.
+    if (_stroked->isText())
+        return !static_cast<const ObjText*>(_stroked)->shouldOutline();
+    return _dash.empty() && _stroked->allLinesOrRects(true);
 }
 
 bool ObjStroke::tracesOutlineOf(ObjMask& other) {

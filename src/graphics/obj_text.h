@@ -96,6 +96,10 @@ public:
     bool writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,
                    Paint paint) override;
     bool writeClip(PDFContentBuf& buffer, ObjOutputContext& context, TextClip form) override;
+    bool writeOutlinedWords(PDFContentBuf& buffer, ObjOutputContext& context) override;
+    // The runs as invisible text (render mode 3) where they stand: the words of a painting
+    // written as outlines.
+    bool writeInvisibleRuns(PDFContentBuf& buffer, ObjOutputContext& context);
     bool isSameStyle(ObjMask& other) override;
     bool writeTextRuns(PDFContentBuf& buffer, ObjOutputContext& context);
 
@@ -151,6 +155,9 @@ private:
     // The union of the strings' bounds under the walk's matrix; null when none has bounds.
     ObjRect* unitedStringBounds(GlyphWalk& w) const;
     void allText(std::string& out) const;
+    // The runs as one text object in the render mode, placed by a matrix and its inverse
+    // rather than inside q ... Q, so that a clip they set stays in force.
+    bool writeTextObject(PDFContentBuf& buffer, ObjOutputContext& context, int16_t mode);
 
     ObjList _strings;
     ObjGraphic* _outline = nullptr;

@@ -1,6 +1,7 @@
 // Content output of text objects: text operators with their own fonts and strings, or the
 // filled outline of the glyphs where text operators would not give the wanted result.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "base/obj_text_str.h"
@@ -114,26 +115,30 @@ bool ObjText::writeClip(PDFContentBuf& buffer, ObjOutputContext& context, TextCl
         ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(OutlineJoin::Unite));
         return g && g->writeClip(buffer, context, ObjMask::TextClip::MayOutline);
     }
+    return writeTextObject(buffer, context, 7);
+}
+
+bool ObjText::writeTextObject(PDFContentBuf& buffer, ObjOutputContext& context, int16_t mode) {
     bool ok = true;
     double m[6] = {1, 0, 0, 1, 0, 0};
-    bool invertible = true;
     if (_transform) {
         pointMatrix(*_transform, m, NegativeZero::Kept);
         const double det = m[0] * m[3] - m[1] * m[2];
-        invertible = det != 0 && std::isfinite(det);
-        if (!invertible) {
-            // No inverse would bring the page's matrix back: the clip is empty, the matrix
-            // stays as it is.
-            return buffer.Write("0 0 m h W n\n");
+        if (!(det != 0 && std::isfinite(det))) {
+            // No inverse would bring the page's matrix back: a clip is empty, invisible text
+            // is left out; the matrix stays as it is.
+            return mode != 7 || buffer.Write("0 0 m h W n\n");
         }
         concatInto(context.matrix(), m);
         ok = writeMatrix(buffer, m, 5);
     }
     context.textState().resetMatrices();
     ok = ok && buffer.Write("BT\n");
-    context.textState().renderMode = 7;
+    context.textState().renderMode = mode;
     context.textState().unsetMask &= ASUns16(~PDFTextState::kUnsetRender);
-    ok = ok && buffer.Write("7 Tr\n") && writeTextRuns(buffer, context) && buffer.Write("ET\n");
+    char op[16];
+    std::snprintf(op, sizeof op, "%d Tr\n", int(mode));
+    ok = ok && buffer.Write(op) && writeTextRuns(buffer, context) && buffer.Write("ET\n");
     if (_transform) {
         ObjTrfm p = *_transform;
         p.micronsToPoints();
@@ -143,6 +148,14 @@ bool ObjText::writeClip(PDFContentBuf& buffer, ObjOutputContext& context, TextCl
         ok = writeMatrix(buffer, inv, 8) && ok;
     }
     return ok;
+}
+
+bool ObjText::writeInvisibleRuns(PDFContentBuf& buffer, ObjOutputContext& context) {
+    return writeTextObject(buffer, context, 3);
+}
+
+bool ObjText::writeOutlinedWords(PDFContentBuf& buffer, ObjOutputContext& context) {
+    return !(_outline && shouldOutline()) || writeInvisibleRuns(buffer, context);
 }
 
 bool ObjText::writeTrap(PDFContentBuf& buffer, ObjOutputContext& context, const int16_t* inks,

@@ -574,7 +574,8 @@ bool ColorLayer::writeContent(PDFContentBuf& buffer, TrapEnter& context, Content
     bool ok = mask_->beginOutput(buffer, context, {.fill = true}, 0) &&
               mask_->writePainted(buffer, context, *color_,
                                   {.fill = true, .overprint = op, .overprintMode = opm}) &&
-              mask_->endOutput(buffer, context, {.fill = true});
+              mask_->endOutput(buffer, context, {.fill = true}) &&
+              mask_->writeOutlinedWords(buffer, context);
     if (ok && withTraps)
         ok = writeTraps(buffer, context, {.lowerSide = false});
     return ok;

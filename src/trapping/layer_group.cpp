@@ -12,7 +12,10 @@
 #include "base/obj_rect.h"
 #include "graphics/engine_version.h"
 #include "graphics/obj_graphic.h"
+#include "graphics/obj_stroke.h"
+#include "graphics/obj_text.h"
 #include "pdf/cos/pdf_content_buf.h"
+#include "trapping/color_layer.h"
 #include "trapping/layer_color.h"
 #include "trapping/layer_util.h"
 #include "trapping/trap_enter.h"
@@ -580,7 +583,30 @@ bool LayerGroup::writeTrapsRange(PDFContentBuf& buffer, TrapEnter& context,
     return ok && buffer.ensureRoom(2) && buffer.Write("Q\n");
 }
 
-int32_t LayerGroup::removeCoveredLayers() {
+namespace {
+
+// The text whose words a layer gives: its filled text, or the stroked text of a stroke that
+// fills nothing (render modes 1 and 5); null for any other layer.
+ObjText* wordsOf(Layer* layer) {
+    if (!layer->isColorLayer())
+        return nullptr;
+    ObjMask* m = static_cast<ColorLayer*>(layer)->mask();
+    if (m && m->isText())
+        return static_cast<ObjText*>(m);
+    if (m && m->isStroke()) {
+        ObjMask* s = static_cast<ObjStroke*>(m)->stroked();
+        if (s && s->isText() && !m->pendingTransform()) {
+            auto* t = static_cast<ObjText*>(s);
+            if (t->state.renderMode == 1 || t->state.renderMode == 5)
+                return t;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int32_t LayerGroup::removeCoveredLayers(ObjList* hiddenText) {
     // A layer goes when some later large opaque rectangle holds its box (with the margin), or
     // when it has no box and such a rectangle follows it. The later rectangles that could hold
     // a box are found through a grid of the rectangles' cells, so that pages of many objects do
@@ -642,6 +668,8 @@ int32_t LayerGroup::removeCoveredLayers() {
                     }
         }
         if (covered) {
+            if (ObjText* t = hiddenText ? wordsOf(layers[i]) : nullptr)
+                hiddenText->Add(t);
             remove(layers[i]);
             ++removed;
         }

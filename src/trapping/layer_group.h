@@ -54,8 +54,10 @@ public:
     // Every layer's traps, after all content.
     bool writeTrapsRange(PDFContentBuf& buffer, TrapEnter& context, AnyProgress* progress,
                          Layer* from, Layer* to);
-    // Drops the layers hidden under large opaque rectangles; the number removed.
-    int32_t removeCoveredLayers();
+    // Drops the layers hidden under large opaque rectangles; the number removed. The text of
+    // a dropped layer that gives its words (its fill, or the stroke of text that fills
+    // nothing) goes to hiddenText (retained) when given, so that its words stay on the page.
+    int32_t removeCoveredLayers(ObjList* hiddenText = nullptr);
 
     Layer* first() const { return first_; }
     Layer* last() const { return last_; }

@@ -125,8 +125,11 @@ Page::Page(PDDoc doc, int32_t page, const char* tempFolder, AnyInfo* info, AnyAb
                 progress->setProgress(begin + (end - begin) / 20);
             if (!tooMany) {
                 if (version_ >= 49) {
-                    if (!asIs)
-                        root_->removeCoveredLayers();
+                    if (!asIs) {
+                        if (!invisibleText_)
+                            invisibleText_ = new ObjList();
+                        root_->removeCoveredLayers(invisibleText_);
+                    }
                     if (asIs) {
                         extractBlends(false);
                     } else {
@@ -239,6 +242,7 @@ Page::Page(PDDoc doc, int32_t page, AnyInfo* info, const char* tempFolder, Page*
 Page::~Page() {
     Object::Release(keptImageMasks_);
     Object::Release(tracedImageMasks_);
+    Object::Release(invisibleText_);
     Object::Release(root_);
     Object::Release(mediaBox_);
     Object::Release(cropBox_);

@@ -28,6 +28,7 @@ class LayerGroup;
 class ObjFontSet;
 class ObjList;
 class ObjRect;
+class ObjText;
 class PageParse;
 class PageReach;
 class PDFCSpace;
@@ -35,6 +36,7 @@ class PDFContentBuf;
 class PDFFont;
 class PDFGState;
 class TrapColor;
+class TrapEnter;
 class TrapParams;
 class TrapParse;
 struct TrapInk;
@@ -200,6 +202,10 @@ public:
     ObjFontSet* fontSet() const { return fontSet_; }
     ObjList* keptImageMasks() const { return keptImageMasks_; }
     ObjList* tracedImageMasks() const { return tracedImageMasks_; }
+    // Text that paints nothing (render mode 3): no layer of the model, yet its words belong to
+    // the page (a scan's recognised text). The parser keeps it here (retained); the writer
+    // writes it after the layers, where it stood on the page.
+    void keepInvisibleText(ObjText* text);
     const std::vector<uint8_t>& changedLayers() const { return changedLayers_; }
     AnyInfo* info() const { return info_; }
     AnyAbort* abort() const { return abort_; }
@@ -242,6 +248,7 @@ private:
     // Puts back a parsed resource that the page's resources lost since (a removal of the
     // page's traps takes them out while the model is kept).
     void reenterParsedResources();
+    bool writeInvisibleText(PDFContentBuf& buffer, TrapEnter& writer);
 
     AnyInfo* info_ = nullptr;
     AnyAbort* abort_ = nullptr;
@@ -254,6 +261,7 @@ private:
     ObjFontSet* fontSet_ = nullptr;
     ObjList* keptImageMasks_ = nullptr;
     ObjList* tracedImageMasks_ = nullptr;
+    ObjList* invisibleText_ = nullptr;
     std::vector<uint8_t> changedLayers_;
     std::unique_ptr<PageParse> parser_;
     std::unique_ptr<TrapParse> trapParser_;

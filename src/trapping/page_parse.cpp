@@ -541,9 +541,21 @@ void PageParse::flushText() {
     bool clip = r >= 4 && r <= 7;
     const bool type3 = text->isType3Font();
     if (type3) {
-        fill = true;
-        stroke = clip = false;
+        // A Type 3 glyph paints as its procedure says, whatever the mode: filled, unless the
+        // text is invisible or clips only.
+        fill = r != 3 && r != 7;
+        stroke = false;
     }
+    // Text that paints nothing gives its words from a copy the page keeps: invisible text has
+    // no layer, and a clip may be written as outlines or clip nothing that is written. A form
+    // kept whole, or a group read apart, keeps its own text.
+    if (!fill && !stroke && !detached_ && keptFormDepth_ == 0) {
+        ObjRef<ObjText> words = clip ? ObjRef<ObjText>::adopt(static_cast<ObjText*>(text->clone()))
+                                     : ObjRef<ObjText>::retain(text.get());
+        page_->keepInvisibleText(words.get());
+    }
+    if (!fill && !stroke && !clip)
+        return;
     if (atFormLevel()) {
         registerColorSpaces(textState_);
         registerExtGStates(textState_);
@@ -744,8 +756,10 @@ bool PageParse::parseFormContent(FormLayer* layer, const char* name, CosObj form
         state().ext.isTransparent(BlendModes::Counted))
         state().ext.setTransparency(document(), 0x10000, 0x10000, 0,
                                     PDFGSExtParams::SoftMaskKey::None);
+    ++keptFormDepth_;
     if (ok)
         ok = parseContents(form);
+    --keptFormDepth_;
     const bool closed = endForm();
     ok = ok && closed;
     if (ok && group->count() > 0)

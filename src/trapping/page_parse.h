@@ -119,6 +119,8 @@ private:
     bool clipToPage_;
     bool transparentForms_;
     bool detached_ = false;
+    // Forms kept whole whose content is being read into a group of their own.
+    int32_t keptFormDepth_ = 0;
 };
 
 // The name hash of the resource prefixes: sum of (position + 1) × byte.

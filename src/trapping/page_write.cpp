@@ -9,6 +9,7 @@
 #include "base/obj_list.h"
 #include "base/obj_rect.h"
 #include "graphics/engine_version.h"
+#include "graphics/obj_text.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_content_buf.h"
@@ -178,6 +179,19 @@ CosObj trapContentStream(CosDoc doc, PDFContentBuf& buffer, int64_t threshold, C
     return s;
 }
 
+void Page::keepInvisibleText(ObjText* text) {
+    if (!invisibleText_)
+        invisibleText_ = new ObjList();
+    invisibleText_->Add(text);
+}
+
+bool Page::writeInvisibleText(PDFContentBuf& buffer, TrapEnter& writer) {
+    for (ObjText* t : itemsOf<ObjText>(invisibleText_))
+        if (!buffer.ensureRoom(200) || !t->writeInvisibleRuns(buffer, writer))
+            return false;
+    return true;
+}
+
 bool Page::writeContents(PageViews views) {
     if (!root_ || !pdPage_)
         return false;
@@ -192,7 +206,8 @@ bool Page::writeContents(PageViews views) {
         }
         DURING
         ObjRef<TrapEnter> writer = ObjRef<TrapEnter>::adopt(new TrapEnter(pdPage_, table));
-        if (root_->writeRange(buffer, *writer, progress_, 0, nullptr, nullptr, nullptr, nullptr)) {
+        if (root_->writeRange(buffer, *writer, progress_, 0, nullptr, nullptr, nullptr, nullptr) &&
+            writeInvisibleText(buffer, *writer)) {
             CosObj dict = PDPageGetCosObj(pdPage_);
             CosObj stream = trapContentStream(CosObjGetDoc(dict), buffer, 1024, CosNewNull());
             if (CosObjGetType(stream) == CosStream) {
@@ -264,6 +279,7 @@ bool Page::writePDF(TrapColor& T, TrapPlacement placement, PageViews views, Trap
                      (withoutTraps ||
                       root_->writeTrapsRange(buffer, *writer, progress_, nullptr, nullptr));
             }
+            ok = ok && writeInvisibleText(buffer, *writer);
             if (ok) {
                 total = buffer.totalWritten();
                 contents = trapContentStream(doc, buffer, 1024, CosNewNull());

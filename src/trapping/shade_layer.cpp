@@ -770,7 +770,8 @@ bool ShadeLayer::beginOutput(PDFContentBuf& buffer, TrapEnter& context, OutputOp
 bool ShadeLayer::endOutput(PDFContentBuf& buffer, TrapEnter& context, OutputOptions output) {
     const bool plain = output.plain;
     if (pattern_ && shape_ &&
-        !shape_->endOutput(buffer, context, {.fill = true, .forceNative = plain}))
+        (!shape_->endOutput(buffer, context, {.fill = true, .forceNative = plain}) ||
+         (!plain && !shape_->writeOutlinedWords(buffer, context))))
         return false;
     return Layer::endOutput(buffer, context, output);
 }
