@@ -6,7 +6,7 @@
 // parameters and an empty user folder. The oracles are independent tools: sha256sum (the inputs
 // stay as they were; a second run over the outputs says "(unchanged)" and writes them byte for
 // byte), qpdf --check (every output), pdftotext (every output still reads as its input's words,
-// but for the words of trapped text written as outlines).
+// trapped text written as outlines too).
 // A run whose results cannot be written (the file size limit of the process at a few
 // kilobytes) fails every file, saying why, and leaves no file, whole or half, behind.
 #include <gtest/gtest.h>
@@ -36,21 +36,16 @@ struct OfficeFiles {
     std::vector<fs::path> files;
 };
 
-// Trapping writes TrueType text that takes part in a trap as its glyphs' outlines, so that it
-// meets its traps (docs/trapping.md): such words leave the text a reader finds, none changes.
-enum class TrappedText { Kept, Outlined };
-
 struct Command {
     const char* name;
     const char* params; // the minimal parameters file
-    TrappedText text = TrappedText::Kept;
 };
 
 const Command kCommands[] = {
     {"KRVS_BATCH_CMM_21", "ColMSet = Standard EURO\n"},
     {"KRVS_BATCH_Spot_21", "SpotSet = Default\n"},
     {"KRVS_BATCH_Varnish_21", "VarnishCName = Varnish\n"},
-    {"KRVS_BATCH_Trap_21", "", TrappedText::Outlined},
+    {"KRVS_BATCH_Trap_21", ""},
 };
 
 // fphost batch over the files, its results placed as `where` says ("-o" and a folder, or
@@ -148,16 +143,7 @@ TEST(BatchUserRoad, EveryCommandOverEveryProducersFileAndAgainOverItsOutput) {
             EXPECT_EQ(modeAndKind(once[i]), "644 regular file");
             const std::vector<std::string> read = words(m.files[i]);
             EXPECT_FALSE(read.empty());
-            std::vector<std::string> written = words(once[i]);
-            if (c.text == TrappedText::Outlined) {
-                std::vector<std::string> all = read;
-                std::sort(all.begin(), all.end());
-                std::sort(written.begin(), written.end());
-                EXPECT_TRUE(std::includes(all.begin(), all.end(), written.begin(), written.end()))
-                    << ::testing::PrintToString(written);
-            } else {
-                EXPECT_EQ(written, read);
-            }
+            EXPECT_EQ(words(once[i]), read);
         }
         const auto second = batch(m, c, base / "twice", once);
         ASSERT_EQ(second.exitCode, 0) << second.out;
