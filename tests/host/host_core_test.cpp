@@ -8,6 +8,7 @@
 
 #include "core/host.h"
 #include "core/host_entries.h"
+#include "core/raised_calls.h"
 #include "support/test_support.h"
 
 using namespace fphost;
@@ -237,6 +238,33 @@ TEST_F(HostFixture, EntryReplacementChainsAndUnreplaces) {
     EXPECT_THROW(
         fphost::HFTReplaceEntry(core, HFT_ENTRY_COUNT(CoreHFTProcs) + 1, first, nullptr, 0),
         ASHostError);
+}
+
+// The test hook: the armed call raises, the calls before and after it run, and disarming puts
+// the host's own entry back.
+TEST_F(HostFixture, AnArmedEntryRaisesAtItsCallOnly) {
+    HFT core = Host::instance().tableByName("Core");
+    const ASUns32 sel = HFT_SELECTOR(CoreHFTProcs, ASAtomFromString);
+    const HFTEntry original = Host::instance().currentEntry(core, sel);
+    auto procs = [&] { return hftProcs<CoreHFTProcs>(core); };
+    const ASAtom atom = fphost::ASAtomFromString("HostFixture.Armed");
+
+    EXPECT_FALSE(raiseAtCall("NoSuchEntry", 1));
+    EXPECT_EQ(Host::instance().currentEntry(core, sel), original);
+    ASSERT_TRUE(raiseAtCall("ASAtomFromString", 2, genErrNoMemory));
+    EXPECT_EQ(procs()->ASAtomFromString("HostFixture.Armed"), atom);
+    ASErrorCode raised = 0;
+    try {
+        procs()->ASAtomFromString("HostFixture.Armed");
+    } catch (const ASHostError& e) {
+        raised = e.code();
+    }
+    EXPECT_EQ(raised, genErrNoMemory);
+    EXPECT_EQ(procs()->ASAtomFromString("HostFixture.Armed"), atom);
+    EXPECT_EQ(armedCalls(), 3);
+    disarmRaise();
+    EXPECT_EQ(Host::instance().currentEntry(core, sel), original);
+    EXPECT_EQ(armedCalls(), 0);
 }
 
 TEST_F(HostFixture, CallbacksBelongToTheirExtension) {
