@@ -165,7 +165,7 @@ public:
     void collectXObjectInks(PDFXObject& xobject);
     // Mark colours scaled by colorScale (below 9900 only).
     bool scaleMarkColors(PDFTool& marks, int32_t page);
-    // Marks of the other print intent become empty forms.
+    // Marks of the other print intent become empty forms; false after a host error.
     bool filterMarksByIntent(const PlacedPDF& mark);
     // What the run placed on the sheet page: its marks, the pages' contents.
     struct Placed {

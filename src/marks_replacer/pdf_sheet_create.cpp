@@ -225,7 +225,8 @@ bool PDFSheet::placeOneObject(int32_t n, size_t i, bool placeContentsNow, bool v
         }
     }
     if (p.mark) {
-        filterMarksByIntent(p);
+        if (!filterMarksByIntent(p))
+            return false;
         if (variableMarks)
             replaceMarkTexts(p);
         if (hasErrors())

@@ -319,26 +319,23 @@ bool PDFSheet::filterMarksByIntent(const PlacedPDF& mark) {
     PDFTool* doc = mark.document;
     if (!doc || !doc->getPDDoc())
         return true;
-    DURING
-    PageHolder holder(doc->getPDDoc(), mark.page);
-    PDFXObjSet xobjects(20);
-    xobjects.readPage(holder.get(), {.recordUse = true});
-    for (int i = 0; i < xobjects.count(); ++i) {
-        PDFXObject* x = xobjects.xobject(i);
-        if (!x)
-            continue;
-        const int intent = x->getMarkIntent();
-        if (printIntent != 0 && intent != 0 && intent != printIntent) {
-            PDFXObject empty(PDDocGetCosDoc(doc->getPDDoc()));
-            x->replaceInParents(empty.object());
-        } else {
-            x->attachMarkFontInfo();
+    return doc->hostFrame([&] {
+        PageHolder holder(doc->getPDDoc(), mark.page);
+        PDFXObjSet xobjects(20);
+        xobjects.readPage(holder.get(), {.recordUse = true});
+        for (int i = 0; i < xobjects.count(); ++i) {
+            PDFXObject* x = xobjects.xobject(i);
+            if (!x)
+                continue;
+            const int intent = x->getMarkIntent();
+            if (printIntent != 0 && intent != 0 && intent != printIntent) {
+                PDFXObject empty(PDDocGetCosDoc(doc->getPDDoc()));
+                x->replaceInParents(empty.object());
+            } else {
+                x->attachMarkFontInfo();
+            }
         }
-    }
-    HANDLER
-    doc->reportPDFLibError(ERRORCODE);
-    END_HANDLER
-    return true;
+    });
 }
 
 bool PDFSheet::applyInkTable(int32_t n, Placed placed) {

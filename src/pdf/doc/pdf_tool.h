@@ -498,7 +498,8 @@ public:
     // Replaces the tool's ink table by a copy whose inks have colour spaces in this document.
     void setColorTable(const SColTable& table);
     // Records of Cyan, Magenta, Yellow, Black (those a colour-matched page uses) and the page's
-    // spot inks; Completed adds missing inks to the tool's own table.
+    // spot inks; Completed adds missing inks to the tool's own table. False when the page's
+    // inks did not read whole (a host error is reported as message 204).
     enum class OwnInkTable : bool { Kept, Completed };
     bool readInks(int32_t n, int32_t* count, std::vector<TrapInk>* inks, const double densities[4],
                   OwnInkTable ownTable);

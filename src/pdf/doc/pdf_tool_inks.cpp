@@ -293,7 +293,8 @@ bool PDFTool::readInks(int32_t n, int32_t* count, std::vector<TrapInk>* inks,
                     SColTable::FromSpaces{.processOutput = false, .includeProcessNames = false});
             }))
             return false;
-        adaptInks(table.get(), n, n);
+        if (!adaptInks(table.get(), n, n))
+            return false;
         inks->resize(static_cast<size_t>(table->getCount()) + 4);
         fillProcessTrapInks(inks->data(), densities);
         for (int i = 0; i < table->getCount(); ++i) {
@@ -318,7 +319,9 @@ bool PDFTool::readInks(int32_t n, int32_t* count, std::vector<TrapInk>* inks,
             }
         }
         table.reset();
-        hostFrame([&] {
+        // The process inks the page leaves unused go; a failed read of which those are fails
+        // the read of the inks.
+        const bool processRead = hostFrame([&] {
             PageHolder page(doc_, n);
             CosObj used = usedCMYK(page.obj());
             if (CosObjGetType(used) == CosArray && CosArrayLength(used) == 4)
@@ -327,6 +330,8 @@ bool PDFTool::readInks(int32_t n, int32_t* count, std::vector<TrapInk>* inks,
                         inks->erase(inks->begin() + j);
         });
         *count = static_cast<int32_t>(inks->size());
+        if (!processRead)
+            return false;
     } catch (const std::exception&) {
         addMessage(kInfoError, 3, "PDFTool::readInks");
         *count = static_cast<int32_t>(inks->size());
