@@ -490,30 +490,27 @@ bool PDFColMatch::writePageColorMatch(int32_t page, const CmmPara* para, const u
                                       const char* outputIntent, Thumbnails thumbnails) {
     if (!doc_ || !para)
         return false;
-    DURING
-    if (page < 0 || page >= PDDocGetNumPages(doc_))
-        return false;
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    ConversionRecord record{cos, CosNewDict(cos, false, 30)};
-    record.putInt("CV", 1);
-    record.putText("Version", version());
-    putRecordProfiles(record, *para, outputIntent);
-    putRecordRules(record, *para);
-    putRecordTarget(record, *para, used);
-    PageHolder holder(doc_, page);
-    CosObj tools = dictGet(holder.obj(), "KRVS_Tools");
-    if (CosObjGetType(tools) != CosDict) {
-        tools = CosNewDict(cos, true, 2);
-        pdfDictPut(holder.obj(), "KRVS_Tools", tools);
-    } else if (thumbnails == Thumbnails::Removed) {
-        pdfDictRemove(tools, "Thumbs");
-    }
-    pdfDictPut(tools, "ColorMatch", record.dict);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame(false, [&] {
+        if (page < 0 || page >= PDDocGetNumPages(doc_))
+            return false;
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        ConversionRecord record{cos, CosNewDict(cos, false, 30)};
+        record.putInt("CV", 1);
+        record.putText("Version", version());
+        putRecordProfiles(record, *para, outputIntent);
+        putRecordRules(record, *para);
+        putRecordTarget(record, *para, used);
+        PageHolder holder(doc_, page);
+        CosObj tools = dictGet(holder.obj(), "KRVS_Tools");
+        if (CosObjGetType(tools) != CosDict) {
+            tools = CosNewDict(cos, true, 2);
+            pdfDictPut(holder.obj(), "KRVS_Tools", tools);
+        } else if (thumbnails == Thumbnails::Removed) {
+            pdfDictRemove(tools, "Thumbs");
+        }
+        pdfDictPut(tools, "ColorMatch", record.dict);
+        return true;
+    });
 }
 
 bool PDFColMatch::removeControlReport(int32_t page) {

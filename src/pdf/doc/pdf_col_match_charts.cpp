@@ -110,57 +110,55 @@ bool PDFColMatch::createColorSheet(const SColTable& colors, const char* title, d
     const int pages = ceilDiv(n, columns * rows);
     int rowsPerPage = pages > 0 ? ceilDiv(ceilDiv(n, columns), pages) : 0;
     bool ok = true;
-    DURING
-    CosDoc cos = getCosDoc();
-    ChartFonts fonts(cos);
-    PDFCSpace placeholder;
-    const std::string folder = tempFolder_.osPath();
-    PDFContentBuf buffer(folder.c_str(),
-                         static_cast<ASInt32>(((columns + 2) * rowsPerPage) * 192 + 2048));
-    const double box[4] = {0, 0, width, height};
-    int32_t after = numPages() - 1;
-    int drawn = 0;
-    for (int p = 0; p < pages && ok; ++p) {
-        CosObj spaces;
-        std::string frame;
-        const int32_t at = startChartPage(*this, after, box, false, spaces, frame);
-        if (at < 0) {
-            ok = false;
-            break;
-        }
-        after = at;
-        if (pages > 1 && p == pages - 1)
-            rowsPerPage = ceilDiv(n - drawn, columns);
-        ok = buffer.Write(frame.data(), static_cast<ASInt32>(frame.size()));
-        bool pantone = false;
-        int onPage = 0;
-        const double left = (width - patch * columns - gap * (columns - 1)) / 2;
-        double y = height - chartMM(20) + gap - pitch;
-        for (int r = 0; r < rowsPerPage && drawn < n && ok; ++r, y -= pitch) {
-            for (int c = 0; c < columns && drawn < n && ok; ++c) {
-                SColor* color = colors.at(drawn++);
-                ++onPage;
-                pantone = pantone || isPantone(*color);
-                std::string own;
-                if (ownSpaces)
-                    own = enterOwnSpace(cos, spaces, *color, asLab, onPage);
-                ok =
-                    drawChartPatch(buffer, *color, left + c * cell, y, patch, placeholder, asLab,
-                                   cos, &kSmallFont, labelSize, own.empty() ? nullptr : own.c_str(),
-                                   {.names = nameLabels, .values = valueLabels});
+    return hostFrame(false, [&] {
+        CosDoc cos = getCosDoc();
+        ChartFonts fonts(cos);
+        PDFCSpace placeholder;
+        const std::string folder = tempFolder_.osPath();
+        PDFContentBuf buffer(folder.c_str(),
+                             static_cast<ASInt32>(((columns + 2) * rowsPerPage) * 192 + 2048));
+        const double box[4] = {0, 0, width, height};
+        int32_t after = numPages() - 1;
+        int drawn = 0;
+        for (int p = 0; p < pages && ok; ++p) {
+            CosObj spaces;
+            std::string frame;
+            const int32_t at = startChartPage(*this, after, box, false, spaces, frame);
+            if (at < 0) {
+                ok = false;
+                break;
             }
+            after = at;
+            if (pages > 1 && p == pages - 1)
+                rowsPerPage = ceilDiv(n - drawn, columns);
+            ok = buffer.Write(frame.data(), static_cast<ASInt32>(frame.size()));
+            bool pantone = false;
+            int onPage = 0;
+            const double left = (width - patch * columns - gap * (columns - 1)) / 2;
+            double y = height - chartMM(20) + gap - pitch;
+            for (int r = 0; r < rowsPerPage && drawn < n && ok; ++r, y -= pitch) {
+                for (int c = 0; c < columns && drawn < n && ok; ++c) {
+                    SColor* color = colors.at(drawn++);
+                    ++onPage;
+                    pantone = pantone || isPantone(*color);
+                    std::string own;
+                    if (ownSpaces)
+                        own = enterOwnSpace(cos, spaces, *color, asLab, onPage);
+                    ok = drawChartPatch(buffer, *color, left + c * cell, y, patch, placeholder,
+                                        asLab, cos, &kSmallFont, labelSize,
+                                        own.empty() ? nullptr : own.c_str(),
+                                        {.names = nameLabels, .values = valueLabels});
+                }
+            }
+            ok = ok && writeChartPageText(buffer, title, kTitleFont, kSmallFont, width, height,
+                                          chartMM(0.5), rowsPerPage, columns, onPage, p, pages,
+                                          unit, pantone);
+            ok = ok &&
+                 finishChartPage(buffer, doc_, at, fonts.title, fonts.small, placeholder, columns,
+                                 rowsPerPage, onPage, patch, gap, ChartKind::ColorSheet);
         }
-        ok = ok &&
-             writeChartPageText(buffer, title, kTitleFont, kSmallFont, width, height, chartMM(0.5),
-                                rowsPerPage, columns, onPage, p, pages, unit, pantone);
-        ok = ok && finishChartPage(buffer, doc_, at, fonts.title, fonts.small, placeholder, columns,
-                                   rowsPerPage, onPage, patch, gap, ChartKind::ColorSheet);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    ok = false;
-    END_HANDLER
-    return ok;
+        return ok;
+    });
 }
 
 bool PDFColMatch::createTestChart(const SColTable& colors, const char* title,
@@ -202,99 +200,100 @@ bool PDFColMatch::createTestChart(const SColTable& colors, const char* title,
                              toLab->openProfile(outputProfile) == 0;
     SColTable pageInks;
     bool ok = true;
-    DURING
-    CosDoc cos = getCosDoc();
-    ChartFonts fonts(cos);
-    PDFCSpace placeholder;
-    const std::string folder = tempFolder_.osPath();
-    PDFContentBuf buffer(folder.c_str(), static_cast<ASInt32>(((columns + 2) * rows) * 128 + 2048));
-    const double box[4] = {0, 0, chartWidth, chartHeight};
-    int32_t after = numPages() - 1;
-    int drawn = 0;
-    for (int p = 0; p < pages && ok; ++p) {
-        CosObj spaces;
-        std::string marks;
-        const int32_t at = startChartPage(*this, after, box, true, spaces, marks);
-        if (at < 0) {
-            ok = false;
-            break;
-        }
-        after = at;
-        if (pages > 1 && p == pages - 1)
-            rows = ceilDiv(n - drawn, columns);
-        appendFormat(marks, "%.2lf %.2lf %.2lf %.2lf re f\n", chartMM(11.5),
-                     chartHeight - chartMM(38.5), patch * columns, chartMM(6));
-        ok = buffer.Write(marks.data(), static_cast<ASInt32>(marks.size()));
-        bool pantone = false;
-        int onPage = 0;
-        double bottom = chartHeight - chartMM(48.5) - patch;
-        for (int r = 0; r < rows && drawn < n && ok; ++r, bottom -= patch) {
-            const double c = bottom + patch / 2;
-            auto diamond = [&](double cx) {
-                std::string d;
-                appendFormat(d, "0 g %.2lf %.2lf m %.2lf %.2lf l %.2lf %.2lf l %.2lf %.2lf l h f\n",
-                             cx + chartMM(2.5), c, cx, c + chartMM(1.25), cx - chartMM(2.5), c, cx,
-                             c - chartMM(1.25));
-                return buffer.Write(d.data(), static_cast<ASInt32>(d.size()));
-            };
-            ok = diamond(chartMM(6));
-            for (int k = 0; k < columns && drawn < n && ok; ++k) {
-                std::unique_ptr<SColor> color = colors.at(drawn++)->clone();
-                ++onPage;
-                pantone = pantone || isPantone(*color);
-                bool lab = asLab;
-                double values[4];
-                if (conversions && color->IsLab() && !color->getColorants()) {
-                    lab = true;
-                    double l[3];
-                    color->getLab(l);
-                    if (convert(toCMYK.get(), l, values)) {
-                        color->setCMYK(values);
-                        color->setLabValue(l);
-                    }
-                } else if (conversions && !color->getLabParams() && color->getLabValue()[0] < 0) {
-                    lab = false;
-                    double l[3];
-                    if (color->getCMYK(values) && convert(toLab.get(), values, l))
-                        color->setLabValue(l);
-                }
-                std::string own;
-                if (ownSpaces)
-                    own = enterOwnSpace(cos, spaces, *color, lab, onPage);
-                ok = drawChartPatch(buffer, *color, chartMM(11.5) + k * patch, bottom, patch,
-                                    placeholder, lab, cos, nullptr, 0,
-                                    own.empty() ? nullptr : own.c_str(), PatchLabels{});
-                pageInks.add(std::move(color));
+    return hostFrame(false, [&] {
+        CosDoc cos = getCosDoc();
+        ChartFonts fonts(cos);
+        PDFCSpace placeholder;
+        const std::string folder = tempFolder_.osPath();
+        PDFContentBuf buffer(folder.c_str(),
+                             static_cast<ASInt32>(((columns + 2) * rows) * 128 + 2048));
+        const double box[4] = {0, 0, chartWidth, chartHeight};
+        int32_t after = numPages() - 1;
+        int drawn = 0;
+        for (int p = 0; p < pages && ok; ++p) {
+            CosObj spaces;
+            std::string marks;
+            const int32_t at = startChartPage(*this, after, box, true, spaces, marks);
+            if (at < 0) {
+                ok = false;
+                break;
             }
-            ok = ok && diamond(patch * columns + chartMM(17));
+            after = at;
+            if (pages > 1 && p == pages - 1)
+                rows = ceilDiv(n - drawn, columns);
+            appendFormat(marks, "%.2lf %.2lf %.2lf %.2lf re f\n", chartMM(11.5),
+                         chartHeight - chartMM(38.5), patch * columns, chartMM(6));
+            ok = buffer.Write(marks.data(), static_cast<ASInt32>(marks.size()));
+            bool pantone = false;
+            int onPage = 0;
+            double bottom = chartHeight - chartMM(48.5) - patch;
+            for (int r = 0; r < rows && drawn < n && ok; ++r, bottom -= patch) {
+                const double c = bottom + patch / 2;
+                auto diamond = [&](double cx) {
+                    std::string d;
+                    appendFormat(
+                        d, "0 g %.2lf %.2lf m %.2lf %.2lf l %.2lf %.2lf l %.2lf %.2lf l h f\n",
+                        cx + chartMM(2.5), c, cx, c + chartMM(1.25), cx - chartMM(2.5), c, cx,
+                        c - chartMM(1.25));
+                    return buffer.Write(d.data(), static_cast<ASInt32>(d.size()));
+                };
+                ok = diamond(chartMM(6));
+                for (int k = 0; k < columns && drawn < n && ok; ++k) {
+                    std::unique_ptr<SColor> color = colors.at(drawn++)->clone();
+                    ++onPage;
+                    pantone = pantone || isPantone(*color);
+                    bool lab = asLab;
+                    double values[4];
+                    if (conversions && color->IsLab() && !color->getColorants()) {
+                        lab = true;
+                        double l[3];
+                        color->getLab(l);
+                        if (convert(toCMYK.get(), l, values)) {
+                            color->setCMYK(values);
+                            color->setLabValue(l);
+                        }
+                    } else if (conversions && !color->getLabParams() &&
+                               color->getLabValue()[0] < 0) {
+                        lab = false;
+                        double l[3];
+                        if (color->getCMYK(values) && convert(toLab.get(), values, l))
+                            color->setLabValue(l);
+                    }
+                    std::string own;
+                    if (ownSpaces)
+                        own = enterOwnSpace(cos, spaces, *color, lab, onPage);
+                    ok = drawChartPatch(buffer, *color, chartMM(11.5) + k * patch, bottom, patch,
+                                        placeholder, lab, cos, nullptr, 0,
+                                        own.empty() ? nullptr : own.c_str(), PatchLabels{});
+                    pageInks.add(std::move(color));
+                }
+                ok = ok && diamond(patch * columns + chartMM(17));
+            }
+            ok = ok &&
+                 writeChartPageText(buffer, title, kTitleFont, kSmallFont, chartWidth, chartHeight,
+                                    chartMM(0.5), rows, columns, onPage, p, pages, unit, pantone);
+            ok = ok && finishChartPage(buffer, doc_, at, fonts.title, fonts.small, placeholder,
+                                       columns, rows, onPage, patch, 0, ChartKind::ReaderChart);
+            if (!ok)
+                break;
+            // The measurement and chart definition files of the page.
+            std::string stem = base.getUtf8();
+            if (pages > 1)
+                appendFormat(stem, "_%d", p + 1);
+            const FilePath measurement((stem + ".txt").c_str());
+            const FilePath definition((stem + ".ini").c_str());
+            const FilePath profile(outputProfile ? outputProfile : "");
+            if (base.empty() || !pageInks.writeCGATS(measurement, profile, 0, columns)) {
+                addMessage(kInfoError, 57, measurement.getUtf8().c_str());
+                ok = false;
+            } else if (!writeChartDefinition(definition, columns, rows, patch, chartWidth,
+                                             chartMM(6), chartMM(32.5), chartMM(10), chartMM(5),
+                                             chartMM(3))) {
+                addMessage(kInfoError, 57, definition.getUtf8().c_str());
+                ok = false;
+            }
+            pageInks.clear();
         }
-        ok =
-            ok && writeChartPageText(buffer, title, kTitleFont, kSmallFont, chartWidth, chartHeight,
-                                     chartMM(0.5), rows, columns, onPage, p, pages, unit, pantone);
-        ok = ok && finishChartPage(buffer, doc_, at, fonts.title, fonts.small, placeholder, columns,
-                                   rows, onPage, patch, 0, ChartKind::ReaderChart);
-        if (!ok)
-            break;
-        // The measurement and chart definition files of the page.
-        std::string stem = base.getUtf8();
-        if (pages > 1)
-            appendFormat(stem, "_%d", p + 1);
-        const FilePath measurement((stem + ".txt").c_str());
-        const FilePath definition((stem + ".ini").c_str());
-        const FilePath profile(outputProfile ? outputProfile : "");
-        if (base.empty() || !pageInks.writeCGATS(measurement, profile, 0, columns)) {
-            addMessage(kInfoError, 57, measurement.getUtf8().c_str());
-            ok = false;
-        } else if (!writeChartDefinition(definition, columns, rows, patch, chartWidth, chartMM(6),
-                                         chartMM(32.5), chartMM(10), chartMM(5), chartMM(3))) {
-            addMessage(kInfoError, 57, definition.getUtf8().c_str());
-            ok = false;
-        }
-        pageInks.clear();
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    ok = false;
-    END_HANDLER
-    return ok;
+        return ok;
+    });
 }

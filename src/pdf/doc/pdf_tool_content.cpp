@@ -211,34 +211,32 @@ bool PDFTool::addPathToContents(int32_t page, SColor* ink, const char* path, con
     if (!doc_ || !path)
         return false;
     const bool fill = *width <= 0;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder holder(doc_, page);
-    InkDraw draw;
-    if (!resolveInk(cos, holder.get(), ink, draw))
-        return false;
-    std::string text = "q\n";
-    if (!fill) {
-        if (*dash < 0.01)
-            appendFormat(text, "0 J 0 j 10 M %.2lf w []0 d\n", *width);
-        else
-            appendFormat(text, "0 J 0 j 10 M %.2lf w [%.2lf]0 d\n", *width, *dash);
-    }
-    writeInkColor(text, ink, draw, *tint, fill);
-    if (matrix && !isIdentityMatrix(matrix))
-        appendFormat(text, "%.4lf %.4lf %.4lf %.4lf %.4lf %.4lf cm\n", matrix[0], matrix[1],
-                     matrix[2], matrix[3], matrix[4], matrix[5]);
-    text += path;
-    if (text.back() != '\n')
-        text += '\n';
-    text += fill ? "f\n" : "S\n";
-    text += "Q\n";
-    appendContentStream(cos, holder.get(), text.data(), text.size(), draw.appendName, draw.views);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame(false, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder holder(doc_, page);
+        InkDraw draw;
+        if (!resolveInk(cos, holder.get(), ink, draw))
+            return false;
+        std::string text = "q\n";
+        if (!fill) {
+            if (*dash < 0.01)
+                appendFormat(text, "0 J 0 j 10 M %.2lf w []0 d\n", *width);
+            else
+                appendFormat(text, "0 J 0 j 10 M %.2lf w [%.2lf]0 d\n", *width, *dash);
+        }
+        writeInkColor(text, ink, draw, *tint, fill);
+        if (matrix && !isIdentityMatrix(matrix))
+            appendFormat(text, "%.4lf %.4lf %.4lf %.4lf %.4lf %.4lf cm\n", matrix[0], matrix[1],
+                         matrix[2], matrix[3], matrix[4], matrix[5]);
+        text += path;
+        if (text.back() != '\n')
+            text += '\n';
+        text += fill ? "f\n" : "S\n";
+        text += "Q\n";
+        appendContentStream(cos, holder.get(), text.data(), text.size(), draw.appendName,
+                            draw.views);
+        return true;
+    });
 }
 
 bool PDFTool::addRectToContents(int32_t page, SColor* ink, const double* rect, const double* matrix,
@@ -384,50 +382,45 @@ bool PDFTool::fillPageBackground(int32_t page, int model, const double* values, 
 bool PDFTool::encloseContents(int32_t page) {
     if (!doc_)
         return false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder holder(doc_, page);
-    CosObj pageObj = holder.obj();
-    CosObj old = dictGet(pageObj, "Contents");
-    const CosType type = CosObjGetType(old);
-    if (type != CosStream && type != CosArray)
-        return true;
-    if (type == CosArray && CosArrayLength(old) > 2) {
-        CosObj first = CosArrayGet(old, 0);
-        if (pdfStreamDataIs(first, "q"))
+    return hostFrame(false, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder holder(doc_, page);
+        CosObj pageObj = holder.obj();
+        CosObj old = dictGet(pageObj, "Contents");
+        const CosType type = CosObjGetType(old);
+        if (type != CosStream && type != CosArray)
             return true;
-    }
-    CosObj array =
-        pdfContentsAfter(cos, pdfNewTextStream(cos, "q\n", StreamPacking::Plain), old, 2);
-    CosArrayInsert(array, CosArrayLength(array),
-                   pdfNewTextStream(cos, "Q\n", StreamPacking::Plain));
-    pdfDictPut(pageObj, "Contents", array);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+        if (type == CosArray && CosArrayLength(old) > 2) {
+            CosObj first = CosArrayGet(old, 0);
+            if (pdfStreamDataIs(first, "q"))
+                return true;
+        }
+        CosObj array =
+            pdfContentsAfter(cos, pdfNewTextStream(cos, "q\n", StreamPacking::Plain), old, 2);
+        CosArrayInsert(array, CosArrayLength(array),
+                       pdfNewTextStream(cos, "Q\n", StreamPacking::Plain));
+        pdfDictPut(pageObj, "Contents", array);
+        return true;
+    });
 }
 
 bool PDFTool::clipContentsToRect(int32_t page, const double* rect) {
     if (!doc_)
         return false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder holder(doc_, page);
-    CosObj pageObj = holder.obj();
-    CosObj old = dictGet(pageObj, "Contents");
-    const CosType type = CosObjGetType(old);
-    if (type != CosStream && type != CosArray)
+    return hostFrame(false, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder holder(doc_, page);
+        CosObj pageObj = holder.obj();
+        CosObj old = dictGet(pageObj, "Contents");
+        const CosType type = CosObjGetType(old);
+        if (type != CosStream && type != CosArray)
+            return true;
+        std::string text;
+        appendFormat(text, "%.1lf %.1lf %.1lf %.1lf re\nW n\n", rect[0], rect[1], rect[2] - rect[0],
+                     rect[3] - rect[1]);
+        CosObj array =
+            pdfContentsAfter(cos, pdfNewTextStream(cos, text, StreamPacking::Plain), old, 0);
+        pdfDictPut(pageObj, "Contents", array);
         return true;
-    std::string text;
-    appendFormat(text, "%.1lf %.1lf %.1lf %.1lf re\nW n\n", rect[0], rect[1], rect[2] - rect[0],
-                 rect[3] - rect[1]);
-    CosObj array = pdfContentsAfter(cos, pdfNewTextStream(cos, text, StreamPacking::Plain), old, 0);
-    pdfDictPut(pageObj, "Contents", array);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    });
 }

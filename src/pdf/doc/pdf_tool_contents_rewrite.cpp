@@ -637,55 +637,49 @@ void intersectFixedRect(ASFixed fixed[4], const double rect[4]) {
 }
 
 int PDFTool::rewritePageContents(int32_t n, const ContentRewrite& how) {
-    const auto& [keepColorants, clipToBox, clip, bound, noUnsharing, countAll, keepClips, count,
-                 names] = how;
     if (!doc_)
         return 0;
     std::vector<ASAtom> atoms;
-    for (int i = 0; i < count && names; ++i)
-        if (names[i] && names[i][0])
-            atoms.push_back(atom(names[i]));
-    if (!noUnsharing && !makeResourcesUnique(n, n))
+    for (int i = 0; i < how.colorantCount && how.colorants; ++i)
+        if (how.colorants[i] && how.colorants[i][0])
+            atoms.push_back(atom(how.colorants[i]));
+    if (!how.noUnsharing && !makeResourcesUnique(n, n))
         return 0;
-    int removed = 0;
-    bool ok = false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder page(doc_, n);
-    const std::string fonts = fontFolder(resourceFolder_);
-    PDFPage model(folderArg(fonts), noUnsharing ? 0 : 1, 0);
-    ok = readPage(model, page.get(), info_);
-    if (ok && clip) {
-        ASFixed box[4];
-        DoubleRectToFixedRect(box, clip);
-        model.prependClipRect(box);
-    }
-    if (ok && keepColorants) {
-        removed += model.keepOnlyColorants({.deep = true,
-                                            .count = static_cast<int>(atoms.size()),
-                                            .inks = atoms.empty() ? nullptr : atoms.data(),
-                                            .countAll = countAll,
-                                            .keepClips = keepClips});
-        removed += model.removeOutside(model.pageBox(), PDFLayer::InnerLists::Cleaned);
-    }
-    if (ok && clipToBox) {
-        ASFixedRect media;
-        pdfGetPageMediaBox(page.obj(), &media);
-        ASFixed box[4] = {media.left, media.top, media.right, media.bottom};
-        if (bound)
-            intersectFixedRect(box, bound);
-        removed += model.removeOutside(box, PDFLayer::InnerLists::Cleaned);
-    }
-    if (ok && (removed > 0 || clip)) {
-        ok = storePage(model, cos, page.get(), tempFolder_.osPath(), kFilterBuffer);
-        if (ok)
-            PDPageNotifyContentsDidChangeEx(page.get(), false);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return 0;
-    END_HANDLER
-    return ok ? removed : 0;
+    return hostFrame(0, [&] {
+        int removed = 0;
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder page(doc_, n);
+        const std::string fonts = fontFolder(resourceFolder_);
+        PDFPage model(folderArg(fonts), how.noUnsharing ? 0 : 1, 0);
+        bool ok = readPage(model, page.get(), info_);
+        if (ok && how.clip) {
+            ASFixed box[4];
+            DoubleRectToFixedRect(box, how.clip);
+            model.prependClipRect(box);
+        }
+        if (ok && how.keepColorants) {
+            removed += model.keepOnlyColorants({.deep = true,
+                                                .count = static_cast<int>(atoms.size()),
+                                                .inks = atoms.empty() ? nullptr : atoms.data(),
+                                                .countAll = how.countAll,
+                                                .keepClips = how.keepClips});
+            removed += model.removeOutside(model.pageBox(), PDFLayer::InnerLists::Cleaned);
+        }
+        if (ok && how.clipToBox) {
+            ASFixedRect media;
+            pdfGetPageMediaBox(page.obj(), &media);
+            ASFixed box[4] = {media.left, media.top, media.right, media.bottom};
+            if (how.bound)
+                intersectFixedRect(box, how.bound);
+            removed += model.removeOutside(box, PDFLayer::InnerLists::Cleaned);
+        }
+        if (ok && (removed > 0 || how.clip)) {
+            ok = storePage(model, cos, page.get(), tempFolder_.osPath(), kFilterBuffer);
+            if (ok)
+                PDPageNotifyContentsDidChangeEx(page.get(), false);
+        }
+        return ok ? removed : 0;
+    });
 }
 
 int PDFTool::filterPageContents(PageFilterParams params) {
@@ -712,29 +706,25 @@ int PDFTool::removeRegistrationMarks(int32_t n, RegistrationArea area, Registrat
         return 0;
     const bool everywhere = area == RegistrationArea::Everywhere;
     int removed = 0;
-    DURING
-    removed = editPageLayers(doc_, n, fontFolder(resourceFolder_), tempFolder_.osPath(), info_, 1,
-                             [&](PDFPage& model, PDPage) {
-                                 ASFixed trim[4];
-                                 if (!everywhere) {
-                                     double box[4];
-                                     if (!getPageBox(n, "TrimBox", box))
-                                         return 0;
-                                     DoubleRectToFixedRect(trim, box);
-                                 }
-                                 const int count = model.removeRegistrationPaint(
-                                     everywhere ? nullptr : trim, text);
-                                 // A path whose fill and stroke both went paints nothing any more.
-                                 if (count > 0)
-                                     model.keepOnlyColorants(
-                                         {.deep = true, .countAll = true, .keepClips = true});
-                                 return count;
-                             });
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return 0;
-    END_HANDLER
-    return removed;
+    return hostFrame(0, [&] {
+        removed = editPageLayers(
+            doc_, n, fontFolder(resourceFolder_), tempFolder_.osPath(), info_, 1,
+            [&](PDFPage& model, PDPage) {
+                ASFixed trim[4];
+                if (!everywhere) {
+                    double box[4];
+                    if (!getPageBox(n, "TrimBox", box))
+                        return 0;
+                    DoubleRectToFixedRect(trim, box);
+                }
+                const int count = model.removeRegistrationPaint(everywhere ? nullptr : trim, text);
+                // A path whose fill and stroke both went paints nothing any more.
+                if (count > 0)
+                    model.keepOnlyColorants({.deep = true, .countAll = true, .keepClips = true});
+                return count;
+            });
+        return removed;
+    });
 }
 
 int PDFTool::removeOutsideRegistrationPaths(int32_t n) {
@@ -746,27 +736,24 @@ int PDFTool::removeSelectedObjects(int32_t n, bool flag) {
     if (!doc_)
         return 0;
     int removed = 0;
-    DURING
-    removed = editPageLayers(doc_, n, fontFolder(resourceFolder_), tempFolder_.osPath(), info_, 0,
-                             [&](PDFPage& model, PDPage page) {
-                                 CosObj resources = PDPageGetCosResources(page);
-                                 PDFLayerList* list = model.layers();
-                                 int count = 0;
-                                 for (PDFLayer* l = list->first; l;) {
-                                     if (paintsNoInk(l, flag, resources)) {
-                                         l = list->remove(l);
-                                         ++count;
-                                     } else {
-                                         l = l->next;
+    return hostFrame(0, [&] {
+        removed = editPageLayers(doc_, n, fontFolder(resourceFolder_), tempFolder_.osPath(), info_,
+                                 0, [&](PDFPage& model, PDPage page) {
+                                     CosObj resources = PDPageGetCosResources(page);
+                                     PDFLayerList* list = model.layers();
+                                     int count = 0;
+                                     for (PDFLayer* l = list->first; l;) {
+                                         if (paintsNoInk(l, flag, resources)) {
+                                             l = list->remove(l);
+                                             ++count;
+                                         } else {
+                                             l = l->next;
+                                         }
                                      }
-                                 }
-                                 return count;
-                             });
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return 0;
-    END_HANDLER
-    return removed;
+                                     return count;
+                                 });
+        return removed;
+    });
 }
 
 bool PDFTool::moveBarcodeFormsToEnd(int32_t n) {
@@ -774,99 +761,96 @@ bool PDFTool::moveBarcodeFormsToEnd(int32_t n) {
         return false;
     std::vector<BarcodeForm> forms;
     std::set<int> claimed;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    {
-        PageHolder page(doc_, n);
-        const std::string fonts = fontFolder(resourceFolder_);
-        // Forms are opened to reach barcodes inside them; a page whose forms do not read is
-        // taken with its forms closed, its top-level barcodes only.
-        std::unique_ptr<PDFPage> opened =
-            std::make_unique<PDFPage>(folderArg(fonts), opensPlainForm, 0, 0);
-        if (!readPage(*opened, page.get(), nullptr))
-            opened.reset();
-        std::unique_ptr<PDFPage> closed;
-        if (!opened) {
-            closed = std::make_unique<PDFPage>(folderArg(fonts), 0, 0);
-            if (!readPage(*closed, page.get(), info_))
-                return false;
-        }
-        PDFPage& model = opened ? *opened : *closed;
-        PDFLayerList* list = model.layers();
-        bool nested = false;
-        for (PDFLayer* l = list->first; l;) {
-            if (l->getKind() == PDFLayer::kForm) {
-                auto* layer = static_cast<PDFXObjLayer*>(l);
-                PDFXObject xobject(layer->name(), layer->object());
-                // A barcode under a text clip, or in a section without a tag name, cannot take
-                // them along: it stays.
-                BarcodeForm f{layer->object(), {1, 0, 0, 1, 0, 0}, {}, {}, {}, false, {}, {}};
-                if (xobject.getReplacer(nullptr, 0) && collectClips(l, f) &&
-                    collectSections(l, PDPageGetCosResources(page.get()), f, CosNewNull())) {
-                    if (const double* m = l->findMatrix())
-                        std::copy(m, m + 6, f.matrix);
-                    collectStates(l, f);
-                    forms.push_back(std::move(f));
+    return hostFrame(false, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        {
+            PageHolder page(doc_, n);
+            const std::string fonts = fontFolder(resourceFolder_);
+            // Forms are opened to reach barcodes inside them; a page whose forms do not read is
+            // taken with its forms closed, its top-level barcodes only.
+            std::unique_ptr<PDFPage> opened =
+                std::make_unique<PDFPage>(folderArg(fonts), opensPlainForm, 0, 0);
+            if (!readPage(*opened, page.get(), nullptr))
+                opened.reset();
+            std::unique_ptr<PDFPage> closed;
+            if (!opened) {
+                closed = std::make_unique<PDFPage>(folderArg(fonts), 0, 0);
+                if (!readPage(*closed, page.get(), info_))
+                    return false;
+            }
+            PDFPage& model = opened ? *opened : *closed;
+            PDFLayerList* list = model.layers();
+            bool nested = false;
+            for (PDFLayer* l = list->first; l;) {
+                if (l->getKind() == PDFLayer::kForm) {
+                    auto* layer = static_cast<PDFXObjLayer*>(l);
+                    PDFXObject xobject(layer->name(), layer->object());
+                    // A barcode under a text clip, or in a section without a tag name, cannot take
+                    // them along: it stays.
+                    BarcodeForm f{layer->object(), {1, 0, 0, 1, 0, 0}, {}, {}, {}, false, {}, {}};
+                    if (xobject.getReplacer(nullptr, 0) && collectClips(l, f) &&
+                        collectSections(l, PDPageGetCosResources(page.get()), f, CosNewNull())) {
+                        if (const double* m = l->findMatrix())
+                            std::copy(m, m + 6, f.matrix);
+                        collectStates(l, f);
+                        forms.push_back(std::move(f));
+                        l = list->remove(l);
+                        continue;
+                    }
+                    if (canLeaveForm(l)) {
+                        std::vector<PDFLayer*> chain{l};
+                        if (takeNestedBarcodes(chain, PDPageGetCosResources(page.get()), forms)) {
+                            l->markModified();
+                            nested = true;
+                        }
+                    }
+                } else if (l->getKind() == PDFLayer::kPath && !l->isPainted() && !l->isClip()) {
                     l = list->remove(l);
                     continue;
                 }
-                if (canLeaveForm(l)) {
-                    std::vector<PDFLayer*> chain{l};
-                    if (takeNestedBarcodes(chain, PDPageGetCosResources(page.get()), forms)) {
-                        l->markModified();
-                        nested = true;
-                    }
-                }
-            } else if (l->getKind() == PDFLayer::kPath && !l->isPainted() && !l->isClip()) {
-                l = list->remove(l);
-                continue;
+                l = l->next;
             }
-            l = l->next;
+            // What the page keeps claims its MCIDs; the copies must not claim them twice.
+            model.removeEmptyGroups(PDFLayer::InnerLists::Cleaned);
+            collectPageMcids(list, PDPageGetCosResources(page.get()), claimed);
+            if ((!forms.empty() || nested) &&
+                !storePage(model, cos, page.get(), tempFolder_.osPath(), kBarcodeBuffer))
+                return false;
         }
-        // What the page keeps claims its MCIDs; the copies must not claim them twice.
-        model.removeEmptyGroups(PDFLayer::InnerLists::Cleaned);
-        collectPageMcids(list, PDPageGetCosResources(page.get()), claimed);
-        if ((!forms.empty() || nested) &&
-            !storePage(model, cos, page.get(), tempFolder_.osPath(), kBarcodeBuffer))
+        if (!isSingleFormPage(n) && !wrapContentsInForm(n))
             return false;
-    }
-    if (!isSingleFormPage(n) && !wrapContentsInForm(n))
-        return false;
-    PageHolder page(doc_, n);
-    CosObj resources = pdfPageResources(cos, page.obj());
-    CosObj xobjects = dictGet(resources, "XObject");
-    if (CosObjGetType(xobjects) != CosDict) {
-        xobjects = CosNewDict(cos, false, static_cast<ASInt32>(forms.size()));
-        CosDictPutKeyString(resources, "XObject", xobjects);
-    }
-    pdfContentsArray(cos, page.obj(), 1);
-    if (!forms.empty()) {
-        assignCopyMcids(cos, page.obj(), claimed, forms);
-        std::string lines;
-        for (size_t k = 0; k < forms.size(); ++k) {
-            char name[32];
-            std::snprintf(name, sizeof name, "BC%d", static_cast<int>(k + 1));
-            CosDictPutKeyString(xobjects, name, forms[k].form);
-            std::string line;
-            if (forms[k].states.empty() && forms[k].clips.empty()) {
-                line = barcodeLine(name, forms[k].matrix);
-            } else {
-                CosObj gsDict = pdfDictGetOrNewDict(cos, resources, ASAtomFromString("ExtGState"),
-                                                    {.sizeHint = 2});
-                line = barcodeLineWithState(name, forms[k], gsDict);
-            }
-            lines += withinSections(line, forms[k], cos, resources);
+        PageHolder page(doc_, n);
+        CosObj resources = pdfPageResources(cos, page.obj());
+        CosObj xobjects = dictGet(resources, "XObject");
+        if (CosObjGetType(xobjects) != CosDict) {
+            xobjects = CosNewDict(cos, false, static_cast<ASInt32>(forms.size()));
+            CosDictPutKeyString(resources, "XObject", xobjects);
         }
-        CosObj contents = dictGet(page.obj(), "Contents");
-        CosArrayInsert(
-            contents, CosArrayLength(contents),
-            pdfNewTextStream(cos, lines,
-                             lines.size() >= 100 ? StreamPacking::Flate : StreamPacking::Plain));
-        PDPageNotifyContentsDidChangeEx(page.get(), false);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+        pdfContentsArray(cos, page.obj(), 1);
+        if (!forms.empty()) {
+            assignCopyMcids(cos, page.obj(), claimed, forms);
+            std::string lines;
+            for (size_t k = 0; k < forms.size(); ++k) {
+                char name[32];
+                std::snprintf(name, sizeof name, "BC%d", static_cast<int>(k + 1));
+                CosDictPutKeyString(xobjects, name, forms[k].form);
+                std::string line;
+                if (forms[k].states.empty() && forms[k].clips.empty()) {
+                    line = barcodeLine(name, forms[k].matrix);
+                } else {
+                    CosObj gsDict = pdfDictGetOrNewDict(
+                        cos, resources, ASAtomFromString("ExtGState"), {.sizeHint = 2});
+                    line = barcodeLineWithState(name, forms[k], gsDict);
+                }
+                lines += withinSections(line, forms[k], cos, resources);
+            }
+            CosObj contents = dictGet(page.obj(), "Contents");
+            CosArrayInsert(contents, CosArrayLength(contents),
+                           pdfNewTextStream(cos, lines,
+                                            lines.size() >= 100 ? StreamPacking::Flate
+                                                                : StreamPacking::Plain));
+            PDPageNotifyContentsDidChangeEx(page.get(), false);
+        }
+        return true;
+    });
 }

@@ -562,71 +562,68 @@ bool PDFTool::splitSheetCIP3(int32_t p, SheetSide side) {
     if (!doc_)
         return false;
     bool written = false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    const int32_t count = PDDocGetNumPages(doc_);
-    auto cip3Of = [&](int32_t n) {
-        PageHolder page(doc_, n);
-        return dictGet(dictGet(page.obj(), "PieceInfo"), "KRVS_CIP3");
-    };
-    auto isDict = [](CosObj o) { return CosObjGetType(o) == CosDict; };
-    int32_t front = -1, back = -1;
-    if (isFront) {
-        if (p < 0 || p >= count - 1 || !isDict(cip3Of(p)))
+    return hostFrame(false, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        const int32_t count = PDDocGetNumPages(doc_);
+        auto cip3Of = [&](int32_t n) {
+            PageHolder page(doc_, n);
+            return dictGet(dictGet(page.obj(), "PieceInfo"), "KRVS_CIP3");
+        };
+        auto isDict = [](CosObj o) { return CosObjGetType(o) == CosDict; };
+        int32_t front = -1, back = -1;
+        if (isFront) {
+            if (p < 0 || p >= count - 1 || !isDict(cip3Of(p)))
+                return false;
+            front = p;
+            if (CosObjGetType(cip3Of(p + 1)) == CosNull)
+                back = p + 1;
+            else if (p < count - 2 && CosObjGetType(cip3Of(p + 2)) == CosNull)
+                back = p + 2;
+        } else {
+            if (p <= 0 || p >= count || CosObjGetType(cip3Of(p)) != CosNull)
+                return false;
+            back = p;
+            if (isDict(cip3Of(p - 1)))
+                front = p - 1;
+            else if (p >= 2 && isDict(cip3Of(p - 2)))
+                front = p - 2;
+        }
+        if (front < 0 || back < 0)
             return false;
-        front = p;
-        if (CosObjGetType(cip3Of(p + 1)) == CosNull)
-            back = p + 1;
-        else if (p < count - 2 && CosObjGetType(cip3Of(p + 2)) == CosNull)
-            back = p + 2;
-    } else {
-        if (p <= 0 || p >= count || CosObjGetType(cip3Of(p)) != CosNull)
+        CosObj cip3 = cip3Of(front);
+        CosObj priv = dictGet(cip3, "Private");
+        CosObj data = dictGet(priv, "KRVS_CIP3Data");
+        if (!isDict(priv) || CosObjGetType(data) != CosStream)
             return false;
-        back = p;
-        if (isDict(cip3Of(p - 1)))
-            front = p - 1;
-        else if (p >= 2 && isDict(cip3Of(p - 2)))
-            front = p - 2;
-    }
-    if (front < 0 || back < 0)
-        return false;
-    CosObj cip3 = cip3Of(front);
-    CosObj priv = dictGet(cip3, "Private");
-    CosObj data = dictGet(priv, "KRVS_CIP3Data");
-    if (!isDict(priv) || CosObjGetType(data) != CosStream)
-        return false;
-    CosObj orig = dictGet(priv, "KRVS_CIP3Orig");
-    CosObj sourceStream = data;
-    if (CosObjGetType(orig) == CosStream)
-        sourceStream = orig;
-    else
-        pdfDictPut(priv, "KRVS_CIP3Orig", data);
-    std::vector<char> bytes;
-    if (!pdfReadStreamData(sourceStream, bytes))
-        return false;
-    const std::string text(bytes.begin(), bytes.end());
-    std::string side;
-    if (!pdfCIP3SideText(text, isFront, side))
-        return false;
-    CosObj stream = pdfNewTextStream(cos, side.data(), side.size(), StreamPacking::Flate);
-    if (isFront) {
-        pdfDictPut(priv, "KRVS_CIP3Data", stream);
-    } else {
-        PageHolder page(doc_, back);
-        CosObj piece = pdfDictGetOrNewDict(cos, page.obj(), atom("PieceInfo"), {.sizeHint = 1});
-        CosObj own = CosNewDict(cos, false, 2);
-        CosObj modified = dictGet(cip3, "LastModified");
-        if (CosObjGetType(modified) != CosNull)
-            pdfDictPut(own, "LastModified", pdfCopyObject(cos, modified));
-        CosObj ownPrivate = CosNewDict(cos, false, 1);
-        pdfDictPut(ownPrivate, "KRVS_CIP3Data", stream);
-        pdfDictPut(own, "Private", ownPrivate);
-        pdfDictPut(piece, "KRVS_CIP3", own);
-    }
-    written = true;
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return written;
+        CosObj orig = dictGet(priv, "KRVS_CIP3Orig");
+        CosObj sourceStream = data;
+        if (CosObjGetType(orig) == CosStream)
+            sourceStream = orig;
+        else
+            pdfDictPut(priv, "KRVS_CIP3Orig", data);
+        std::vector<char> bytes;
+        if (!pdfReadStreamData(sourceStream, bytes))
+            return false;
+        const std::string text(bytes.begin(), bytes.end());
+        std::string side;
+        if (!pdfCIP3SideText(text, isFront, side))
+            return false;
+        CosObj stream = pdfNewTextStream(cos, side.data(), side.size(), StreamPacking::Flate);
+        if (isFront) {
+            pdfDictPut(priv, "KRVS_CIP3Data", stream);
+        } else {
+            PageHolder page(doc_, back);
+            CosObj piece = pdfDictGetOrNewDict(cos, page.obj(), atom("PieceInfo"), {.sizeHint = 1});
+            CosObj own = CosNewDict(cos, false, 2);
+            CosObj modified = dictGet(cip3, "LastModified");
+            if (CosObjGetType(modified) != CosNull)
+                pdfDictPut(own, "LastModified", pdfCopyObject(cos, modified));
+            CosObj ownPrivate = CosNewDict(cos, false, 1);
+            pdfDictPut(ownPrivate, "KRVS_CIP3Data", stream);
+            pdfDictPut(own, "Private", ownPrivate);
+            pdfDictPut(piece, "KRVS_CIP3", own);
+        }
+        written = true;
+        return written;
+    });
 }

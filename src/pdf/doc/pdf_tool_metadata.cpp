@@ -75,25 +75,22 @@ CosObj pdfStripOuterArrayItems(CosObj obj) {
 bool PDFTool::setDocInfo(const char* creator, const char* producer, const char* title) {
     if (!doc_)
         return false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    CosObj info = CosDocGetInfoDict(cos);
-    if (CosObjGetType(info) != CosDict)
-        return false;
-    const char* keys[3] = {"Creator", "Producer", "Title"};
-    const char* values[3] = {creator, producer, title};
-    for (int i = 0; i < 3; ++i)
-        if (values[i] && *values[i])
-            pdfDictPut(info, keys[i], newString(cos, infoTextString(values[i])));
-    const std::string date = pdfLocalDate();
-    if (!dictKnown(info, "CreationDate"))
-        pdfDictPut(info, "CreationDate", newString(cos, date));
-    pdfDictPut(info, "ModDate", newString(cos, date));
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame(false, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        CosObj info = CosDocGetInfoDict(cos);
+        if (CosObjGetType(info) != CosDict)
+            return false;
+        const char* keys[3] = {"Creator", "Producer", "Title"};
+        const char* values[3] = {creator, producer, title};
+        for (int i = 0; i < 3; ++i)
+            if (values[i] && *values[i])
+                pdfDictPut(info, keys[i], newString(cos, infoTextString(values[i])));
+        const std::string date = pdfLocalDate();
+        if (!dictKnown(info, "CreationDate"))
+            pdfDictPut(info, "CreationDate", newString(cos, date));
+        pdfDictPut(info, "ModDate", newString(cos, date));
+        return true;
+    });
 }
 
 bool PDFTool::removeDocMetadata(PieceInfo pieceInfo) {

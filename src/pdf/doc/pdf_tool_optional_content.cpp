@@ -231,31 +231,28 @@ bool PDFTool::flattenOptionalContent(LayerPages layerPages, int32_t* pageCount,
 
 bool PDFTool::removePageOCMarkings(int32_t n) {
     bool ok = true;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder page(doc_, n);
-    PDFPage model(resourceFolder_.osPath().c_str(), 1, 1);
-    if (!model.setPage(page.get()) || !model.parseContents(dictGet(page.obj(), "Contents"))) {
-        reportWalkerFailure(model, info_);
-        return false;
-    }
-    // Removing the page's Properties alone is no reason to rewrite its content.
-    const bool properties = dictKnown(PDPageGetCosResources(page.get()), "Properties");
-    if (model.removeOptionalContent(page.get()) > (properties ? 1 : 0)) {
-        model.reset();
-        PDFContentBuf buffer(tempFolder_.osPath().c_str(), 16 << 20);
-        PDFGStateStack output(20);
-        ok = model.storeContents(cos, page.get(), buffer, output);
-        if (ok)
-            model.removeUnusedResources(page.get());
-        if (ok)
-            PDPageNotifyContentsDidChangeEx(page.get(), true);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return ok;
+    return hostFrame(false, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder page(doc_, n);
+        PDFPage model(resourceFolder_.osPath().c_str(), 1, 1);
+        if (!model.setPage(page.get()) || !model.parseContents(dictGet(page.obj(), "Contents"))) {
+            reportWalkerFailure(model, info_);
+            return false;
+        }
+        // Removing the page's Properties alone is no reason to rewrite its content.
+        const bool properties = dictKnown(PDPageGetCosResources(page.get()), "Properties");
+        if (model.removeOptionalContent(page.get()) > (properties ? 1 : 0)) {
+            model.reset();
+            PDFContentBuf buffer(tempFolder_.osPath().c_str(), 16 << 20);
+            PDFGStateStack output(20);
+            ok = model.storeContents(cos, page.get(), buffer, output);
+            if (ok)
+                model.removeUnusedResources(page.get());
+            if (ok)
+                PDPageNotifyContentsDidChangeEx(page.get(), true);
+        }
+        return ok;
+    });
 }
 
 bool PDFTool::usesOCMembership(int32_t n, OCMDPolicies wanted) {
@@ -336,41 +333,38 @@ int PDFTool::countPageXObjects() {
 bool PDFTool::unwrapSingleFormPage(int32_t n) {
     if (!doc_)
         return false;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj resources = PDPageGetCosResources(page.get());
-    const std::vector<PDFEntry> entries = pdfEntries(dictGet(resources, "XObject"));
-    if (entries.size() != 1 || CosObjGetType(entries[0].value) != CosStream)
+    return hostFrame(false, [&] {
+        PageHolder page(doc_, n);
+        CosObj resources = PDPageGetCosResources(page.get());
+        const std::vector<PDFEntry> entries = pdfEntries(dictGet(resources, "XObject"));
+        if (entries.size() != 1 || CosObjGetType(entries[0].value) != CosStream)
+            return true;
+        const ASAtom key = CosNameValue(entries[0].key);
+        PDFXObject form(key, entries[0].value);
+        if (!form.isForm() || form.isPostScript())
+            return true;
+        // The form's matrix and a content that does more than call the form would be lost.
+        double matrix[6] = {1, 0, 0, 1, 0, 0};
+        if (dictKnown(form.object(), "Matrix") &&
+            (!form.getMatrix(matrix) || !isIdentityMatrix(matrix)))
+            return true;
+        CosObj contents = dictGet(page.obj(), "Contents");
+        if (CosObjGetType(contents) == CosArray && CosArrayLength(contents) == 1)
+            contents = CosArrayGet(contents, 0);
+        if (CosObjGetType(contents) != CosStream || CosStreamLength(contents) > 1024)
+            return true;
+        std::vector<char> data;
+        pdfReadStreamData(contents, data, 1024);
+        if (!isOnlyFormCall(std::string(data.begin(), data.end()), ASAtomGetString(key)))
+            return true;
+        CosObj formResources = dictGet(form.object(), "Resources");
+        CosObj own = CosObjGetType(formResources) == CosDict
+                         ? formResources
+                         : CosNewDict(PDDocGetCosDoc(doc_), true, 1);
+        pdfDictRemove(form.object(), "Resources");
+        pdfDictPut(page.obj(), "Resources", own);
+        pdfDictPut(page.obj(), "Contents", form.object());
+        PDPageNotifyContentsDidChangeEx(page.get(), true);
         return true;
-    const ASAtom key = CosNameValue(entries[0].key);
-    PDFXObject form(key, entries[0].value);
-    if (!form.isForm() || form.isPostScript())
-        return true;
-    // The form's matrix and a content that does more than call the form would be lost.
-    double matrix[6] = {1, 0, 0, 1, 0, 0};
-    if (dictKnown(form.object(), "Matrix") &&
-        (!form.getMatrix(matrix) || !isIdentityMatrix(matrix)))
-        return true;
-    CosObj contents = dictGet(page.obj(), "Contents");
-    if (CosObjGetType(contents) == CosArray && CosArrayLength(contents) == 1)
-        contents = CosArrayGet(contents, 0);
-    if (CosObjGetType(contents) != CosStream || CosStreamLength(contents) > 1024)
-        return true;
-    std::vector<char> data;
-    pdfReadStreamData(contents, data, 1024);
-    if (!isOnlyFormCall(std::string(data.begin(), data.end()), ASAtomGetString(key)))
-        return true;
-    CosObj formResources = dictGet(form.object(), "Resources");
-    CosObj own = CosObjGetType(formResources) == CosDict
-                     ? formResources
-                     : CosNewDict(PDDocGetCosDoc(doc_), true, 1);
-    pdfDictRemove(form.object(), "Resources");
-    pdfDictPut(page.obj(), "Resources", own);
-    pdfDictPut(page.obj(), "Contents", form.object());
-    PDPageNotifyContentsDidChangeEx(page.get(), true);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    });
 }

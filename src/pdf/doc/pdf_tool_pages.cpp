@@ -433,26 +433,24 @@ bool PDFTool::isSingleFormPage(int32_t n) {
 bool PDFTool::wrapContentsInForm(int32_t n) {
     if (!doc_)
         return false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder page(doc_, n);
-    const std::string temp = tempFolder_.osPath();
-    PDFXObject form(cos, page.get(), temp.empty() ? nullptr : temp.c_str(), nullptr);
-    if (CosObjGetType(form.object()) != CosStream)
-        return false;
-    CosObj resources = CosNewDict(cos, true, 2);
-    CosObj xobjects = CosNewDict(cos, false, 1);
-    pdfDictPut(xobjects, "Fm1", form.object());
-    pdfDictPut(resources, "XObject", xobjects);
-    pdfDictPut(resources, "ProcSet", procSet(cos, ProcSets::PDF));
-    pdfDictPut(page.obj(), "Resources", resources);
-    pdfDictPut(page.obj(), "Contents", pdfNewTextStream(cos, "/Fm1 Do\n", StreamPacking::Plain));
-    PDPageNotifyContentsDidChangeEx(page.get(), false);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame(false, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder page(doc_, n);
+        const std::string temp = tempFolder_.osPath();
+        PDFXObject form(cos, page.get(), temp.empty() ? nullptr : temp.c_str(), nullptr);
+        if (CosObjGetType(form.object()) != CosStream)
+            return false;
+        CosObj resources = CosNewDict(cos, true, 2);
+        CosObj xobjects = CosNewDict(cos, false, 1);
+        pdfDictPut(xobjects, "Fm1", form.object());
+        pdfDictPut(resources, "XObject", xobjects);
+        pdfDictPut(resources, "ProcSet", procSet(cos, ProcSets::PDF));
+        pdfDictPut(page.obj(), "Resources", resources);
+        pdfDictPut(page.obj(), "Contents",
+                   pdfNewTextStream(cos, "/Fm1 Do\n", StreamPacking::Plain));
+        PDPageNotifyContentsDidChangeEx(page.get(), false);
+        return true;
+    });
 }
 
 bool PDFTool::clearPage(int32_t n) {
@@ -542,24 +540,21 @@ bool PDFTool::notifyPageChanged(int32_t n, PageViews views) {
 bool PDFTool::reducePageLabels(bool removeAll) {
     if (!doc_)
         return false;
-    DURING
-    CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
-    CosObj labels = dictGet(root, "PageLabels");
-    if (CosObjGetType(labels) == CosNull)
+    return hostFrame(false, [&] {
+        CosObj root = CosDocGetRoot(PDDocGetCosDoc(doc_));
+        CosObj labels = dictGet(root, "PageLabels");
+        if (CosObjGetType(labels) == CosNull)
+            return true;
+        if (removeAll || dictKnown(labels, "Kids")) {
+            pdfDictRemove(root, "PageLabels");
+        } else {
+            CosObj nums = dictGet(labels, "Nums");
+            if (CosObjGetType(nums) == CosArray)
+                for (int i = CosArrayLength(nums) - 1; i >= 2; --i)
+                    CosArrayRemoveNth(nums, i);
+        }
         return true;
-    if (removeAll || dictKnown(labels, "Kids")) {
-        pdfDictRemove(root, "PageLabels");
-    } else {
-        CosObj nums = dictGet(labels, "Nums");
-        if (CosObjGetType(nums) == CosArray)
-            for (int i = CosArrayLength(nums) - 1; i >= 2; --i)
-                CosArrayRemoveNth(nums, i);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    });
 }
 
 bool PDFTool::getInfoDates(std::string& creation, std::string* modification) {

@@ -150,28 +150,25 @@ bool PDFTool::removePDFVTStructure() {
 bool PDFTool::createDPartRoot() {
     if (!doc_)
         return false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    CosObj catalog = CosDocGetRoot(cos);
-    if (CosObjGetType(catalog) != CosDict)
-        return false;
-    CosObj root =
-        pdfDictGetOrNewDict(cos, catalog, atom("DPartRoot"), {.indirect = true, .sizeHint = 4});
-    pdfDictPut(root, "Type", CosNewName(cos, false, atom("DPartRoot")));
-    pdfDictPut(root, "RecordLevel", CosNewInteger(cos, false, 1));
-    CosObj names = CosNewArray(cos, true, 3);
-    CosArrayPut(names, 0, CosNewName(cos, false, atom("root")));
-    CosArrayPut(names, 1, CosNewName(cos, false, atom("record")));
-    pdfDictPut(root, "NodeNameList", names);
-    CosObj node = CosNewDict(cos, true, 3);
-    pdfDictPut(node, "Type", CosNewName(cos, false, atom("DPart")));
-    pdfDictPut(node, "Parent", root);
-    pdfDictPut(root, "DPartRootNode", node);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return writePDFVTMetadata();
+    return hostFrame(false, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        CosObj catalog = CosDocGetRoot(cos);
+        if (CosObjGetType(catalog) != CosDict)
+            return false;
+        CosObj root =
+            pdfDictGetOrNewDict(cos, catalog, atom("DPartRoot"), {.indirect = true, .sizeHint = 4});
+        pdfDictPut(root, "Type", CosNewName(cos, false, atom("DPartRoot")));
+        pdfDictPut(root, "RecordLevel", CosNewInteger(cos, false, 1));
+        CosObj names = CosNewArray(cos, true, 3);
+        CosArrayPut(names, 0, CosNewName(cos, false, atom("root")));
+        CosArrayPut(names, 1, CosNewName(cos, false, atom("record")));
+        pdfDictPut(root, "NodeNameList", names);
+        CosObj node = CosNewDict(cos, true, 3);
+        pdfDictPut(node, "Type", CosNewName(cos, false, atom("DPart")));
+        pdfDictPut(node, "Parent", root);
+        pdfDictPut(root, "DPartRootNode", node);
+        return writePDFVTMetadata();
+    });
 }
 
 CosObj pdfNewDPartLeaf(PDFTool& tool, int32_t first, int32_t last, CosObj parent) {
@@ -216,32 +213,29 @@ bool PDFTool::addDPartRange(int32_t first, int32_t last) {
 bool PDFTool::addDPartRanges(int count, const int32_t* ranges) {
     if (!doc_)
         return false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    CosObj dpartRoot = CosDictGet(CosDocGetRoot(cos), atom("DPartRoot"));
-    CosObj node = CosDictGet(dpartRoot, atom("DPartRootNode"));
-    if (CosObjGetType(node) != CosDict)
-        return false;
-    CosObj parts = dictGet(node, "DParts");
-    if (CosObjGetType(parts) != CosArray) {
-        parts = CosNewArray(cos, true, 1);
-        pdfDictPut(node, "DParts", parts);
-    }
-    CosObj inner =
-        CosArrayLength(parts) > 0 ? CosArrayGet(parts, CosArrayLength(parts) - 1) : CosNewNull();
-    if (CosObjGetType(inner) != CosArray || CosArrayLength(inner) >= kRecordsPerArray) {
-        inner = CosNewArray(cos, true, 100);
-        CosArrayInsert(parts, CosArrayLength(parts), inner);
-    }
-    CosArrayInsert(inner, CosArrayLength(inner), pdfNewDPartRecord(*this, count, ranges, node));
-    CosObj names = dictGet(dpartRoot, "NodeNameList");
-    if (count > 1 && CosObjGetType(names) == CosArray && CosArrayLength(names) == 2)
-        CosArrayInsert(names, 2, CosNewName(cos, false, atom("subdoc")));
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame(false, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        CosObj dpartRoot = CosDictGet(CosDocGetRoot(cos), atom("DPartRoot"));
+        CosObj node = CosDictGet(dpartRoot, atom("DPartRootNode"));
+        if (CosObjGetType(node) != CosDict)
+            return false;
+        CosObj parts = dictGet(node, "DParts");
+        if (CosObjGetType(parts) != CosArray) {
+            parts = CosNewArray(cos, true, 1);
+            pdfDictPut(node, "DParts", parts);
+        }
+        CosObj inner = CosArrayLength(parts) > 0 ? CosArrayGet(parts, CosArrayLength(parts) - 1)
+                                                 : CosNewNull();
+        if (CosObjGetType(inner) != CosArray || CosArrayLength(inner) >= kRecordsPerArray) {
+            inner = CosNewArray(cos, true, 100);
+            CosArrayInsert(parts, CosArrayLength(parts), inner);
+        }
+        CosArrayInsert(inner, CosArrayLength(inner), pdfNewDPartRecord(*this, count, ranges, node));
+        CosObj names = dictGet(dpartRoot, "NodeNameList");
+        if (count > 1 && CosObjGetType(names) == CosArray && CosArrayLength(names) == 2)
+            CosArrayInsert(names, 2, CosNewName(cos, false, atom("subdoc")));
+        return true;
+    });
 }
 
 bool PDFTool::splitIntoRecords(int32_t pagesPerRecord) {
@@ -292,20 +286,18 @@ bool PDFTool::writePDFVTMetadata() {
 bool PDFTool::setMetadata(const char* text, size_t length) {
     if (!doc_)
         return false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    CosObj catalog = CosDocGetRoot(cos);
-    if (CosObjGetType(catalog) != CosDict)
-        return false;
-    CosObj attrs = CosNewDict(cos, false, 3);
-    pdfDictPut(attrs, "Type", CosNewName(cos, false, atom("Metadata")));
-    pdfDictPut(attrs, "Subtype", CosNewName(cos, false, atom("XML")));
-    pdfDictPut(catalog, "Metadata", pdfNewTextStreamWith(cos, std::string(text, length), attrs));
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame(false, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        CosObj catalog = CosDocGetRoot(cos);
+        if (CosObjGetType(catalog) != CosDict)
+            return false;
+        CosObj attrs = CosNewDict(cos, false, 3);
+        pdfDictPut(attrs, "Type", CosNewName(cos, false, atom("Metadata")));
+        pdfDictPut(attrs, "Subtype", CosNewName(cos, false, atom("XML")));
+        pdfDictPut(catalog, "Metadata",
+                   pdfNewTextStreamWith(cos, std::string(text, length), attrs));
+        return true;
+    });
 }
 
 bool PDFTool::removeRecordPageMetadata(DPartNode* tree, int32_t first, int32_t last,

@@ -925,92 +925,90 @@ bool PDFTool::composePage(int32_t n, const PagePiece* pieces, int count, MergedR
     const std::string temp = tempFolder_.osPath();
     PDFContentBuf buffer(temp.empty() ? nullptr : temp.c_str(), kComposeBuffer);
     bool ok = true;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder page(doc_, n);
-    CosObj pageObj = page.obj();
-    CosObj resources = pdfPageResources(cos, pageObj);
-    if (merged == MergedResources::Previous && n > 0) {
-        PageHolder previous(doc_, n - 1);
-        CosObj prevResources = PDPageGetCosResources(previous.get());
-        if (CosObjGetType(prevResources) == CosDict)
-            pdfMergeResources(cos, resources, prevResources, ASAtomNull, ExistingKeys::Kept);
-    }
-    std::vector<char> chunk(kComposeChunk);
-    std::vector<EnteredResource> entered;
-    for (int i = 0; i < count && ok; ++i) {
-        const PagePiece& piece = pieces[i];
-        if (!piece.source || !piece.source->doc_) {
-            ok = false;
-            break;
+    return hostFrame(false, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder page(doc_, n);
+        CosObj pageObj = page.obj();
+        CosObj resources = pdfPageResources(cos, pageObj);
+        if (merged == MergedResources::Previous && n > 0) {
+            PageHolder previous(doc_, n - 1);
+            CosObj prevResources = PDPageGetCosResources(previous.get());
+            if (CosObjGetType(prevResources) == CosDict)
+                pdfMergeResources(cos, resources, prevResources, ASAtomNull, ExistingKeys::Kept);
         }
-        PageHolder src(piece.source->doc_, piece.page);
-        CosObj srcResources = PDPageGetCosResources(src.get());
-        std::string clash;
-        CosObj added = CosNewNull();
-        if (CosObjGetType(srcResources) == CosDict &&
-            !mergePieceResources(cos, resources, srcResources, clash, entered, added)) {
-            addMessage(kInfoError, 3, ("PDFTool::composePage: /" + clash).c_str());
-            ok = false;
-            break;
-        }
-        // A piece of another document brings its fonts as they are; one whose name a different
-        // font of this document has takes a fresh tag.
-        if (piece.source != this && CosObjGetType(added) == CosDict)
-            retagClashingFonts(doc_, pageObj, added, n, 1,
-                               fontsOfSource(*piece.source, piece.page));
-        std::string head = "q\n";
-        const double* c = piece.clip;
-        if (c[0] <= c[2] && c[1] <= c[3])
-            appendFormat(head, "%.2lf %.2lf %.2lf %.2lf re\nW n\n", c[0], c[1], c[2] - c[0],
-                         c[3] - c[1]);
-        ok = buffer.Write(head.data(), static_cast<ASInt32>(head.size()));
-        if (ok && !isIdentityMatrix(piece.matrix))
-            ok = buffer.putDoubles(piece.matrix, 6, 4) && buffer.Write("cm\n");
-        CosObj contents = dictGet(src.obj(), "Contents");
-        std::vector<CosObj> streams;
-        if (CosObjGetType(contents) == CosStream)
-            streams.push_back(contents);
-        else if (CosObjGetType(contents) == CosArray)
-            for (int k = 0; k < CosArrayLength(contents); ++k)
-                if (CosObjGetType(CosArrayGet(contents, k)) == CosStream)
-                    streams.push_back(CosArrayGet(contents, k));
-        for (CosObj s : streams) {
-            if (!ok)
+        std::vector<char> chunk(kComposeChunk);
+        std::vector<EnteredResource> entered;
+        for (int i = 0; i < count && ok; ++i) {
+            const PagePiece& piece = pieces[i];
+            if (!piece.source || !piece.source->doc_) {
+                ok = false;
                 break;
-            ASStm stm = CosStreamOpenStm(s, cosOpenFiltered);
-            for (;;) {
-                const ASTArraySize got = ASStmRead(chunk.data(), 1, kComposeChunk, stm);
-                if (got > 0 && !buffer.Write(chunk.data(), got)) {
-                    ok = false;
-                    break;
-                }
-                if (got < static_cast<ASTArraySize>(kComposeChunk))
-                    break;
             }
-            ASStmClose(stm);
-            // Streams end anywhere; the next must not run into the last token.
+            PageHolder src(piece.source->doc_, piece.page);
+            CosObj srcResources = PDPageGetCosResources(src.get());
+            std::string clash;
+            CosObj added = CosNewNull();
+            if (CosObjGetType(srcResources) == CosDict &&
+                !mergePieceResources(cos, resources, srcResources, clash, entered, added)) {
+                addMessage(kInfoError, 3, ("PDFTool::composePage: /" + clash).c_str());
+                ok = false;
+                break;
+            }
+            // A piece of another document brings its fonts as they are; one whose name a different
+            // font of this document has takes a fresh tag.
+            if (piece.source != this && CosObjGetType(added) == CosDict)
+                retagClashingFonts(doc_, pageObj, added, n, 1,
+                                   fontsOfSource(*piece.source, piece.page));
+            std::string head = "q\n";
+            const double* c = piece.clip;
+            if (c[0] <= c[2] && c[1] <= c[3])
+                appendFormat(head, "%.2lf %.2lf %.2lf %.2lf re\nW n\n", c[0], c[1], c[2] - c[0],
+                             c[3] - c[1]);
+            ok = buffer.Write(head.data(), static_cast<ASInt32>(head.size()));
+            if (ok && !isIdentityMatrix(piece.matrix))
+                ok = buffer.putDoubles(piece.matrix, 6, 4) && buffer.Write("cm\n");
+            CosObj contents = dictGet(src.obj(), "Contents");
+            std::vector<CosObj> streams;
+            if (CosObjGetType(contents) == CosStream)
+                streams.push_back(contents);
+            else if (CosObjGetType(contents) == CosArray)
+                for (int k = 0; k < CosArrayLength(contents); ++k)
+                    if (CosObjGetType(CosArrayGet(contents, k)) == CosStream)
+                        streams.push_back(CosArrayGet(contents, k));
+            for (CosObj s : streams) {
+                if (!ok)
+                    break;
+                ASStm stm = CosStreamOpenStm(s, cosOpenFiltered);
+                for (;;) {
+                    const ASTArraySize got = ASStmRead(chunk.data(), 1, kComposeChunk, stm);
+                    if (got > 0 && !buffer.Write(chunk.data(), got)) {
+                        ok = false;
+                        break;
+                    }
+                    if (got < static_cast<ASTArraySize>(kComposeChunk))
+                        break;
+                }
+                ASStmClose(stm);
+                // Streams end anywhere; the next must not run into the last token.
+                if (ok)
+                    ok = buffer.Write("\n");
+            }
             if (ok)
-                ok = buffer.Write("\n");
+                ok = buffer.Write("Q\n");
         }
-        if (ok)
-            ok = buffer.Write("Q\n");
-    }
-    if (ok && buffer.totalWritten() > 0) {
-        ASStm stm = buffer.getStream();
-        if (!stm) {
-            ok = false;
-        } else {
-            CosObj dict = CosNewDict(cos, false, 2);
-            pdfDictPut(dict, "Filter", CosNewName(cos, false, atom("FlateDecode")));
-            pdfDictPut(pageObj, "Contents",
-                       pdfNewStreamFrom(cos, stm, StreamBytes::Decoded, dict, CosNewNull(), -1));
-            PDPageNotifyContentsDidChangeEx(page.get(), true);
+        if (ok && buffer.totalWritten() > 0) {
+            ASStm stm = buffer.getStream();
+            if (!stm) {
+                ok = false;
+            } else {
+                CosObj dict = CosNewDict(cos, false, 2);
+                pdfDictPut(dict, "Filter", CosNewName(cos, false, atom("FlateDecode")));
+                pdfDictPut(
+                    pageObj, "Contents",
+                    pdfNewStreamFrom(cos, stm, StreamBytes::Decoded, dict, CosNewNull(), -1));
+                PDPageNotifyContentsDidChangeEx(page.get(), true);
+            }
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    ok = false;
-    END_HANDLER
-    return ok;
+        return ok;
+    });
 }

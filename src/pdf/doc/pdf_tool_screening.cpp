@@ -124,48 +124,46 @@ int PDFTool::screenPage(int32_t n, const HalftoneGroup& group) {
     if (!doc_)
         return 0;
     int count = 0;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder page(doc_, n);
-    PDFPage model(resourceFolder_.osPath().c_str(), 1, 1);
-    if (!model.setPage(page.get()) || !model.parseContents(dictGet(page.obj(), "Contents"))) {
-        reportWalkerFailure(model, info_);
-        return 0;
-    }
-    // The page's content and resources stay as they are, for Remove to put back: the screens
-    // and the forms written anew go into resources of the page's own.
-    ScreenedPageKeep keep(cos, page.obj());
-    count = model.setHalftones(page.get(), group, PDFPage::HalftoneLayers::All);
-    if (count > 0) {
-        model.reset();
-        if (!ensureContentBuffer(CONTENT_BUFFER_STEP)) {
-            keep.giveBack();
-            addMessage(kInfoError, 4, "PDFTool::screenPage");
+    return hostFrame(0, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder page(doc_, n);
+        PDFPage model(resourceFolder_.osPath().c_str(), 1, 1);
+        if (!model.setPage(page.get()) || !model.parseContents(dictGet(page.obj(), "Contents"))) {
+            reportWalkerFailure(model, info_);
             return 0;
         }
-        const int64_t size = std::min<int64_t>(contentBufferSize(), INT_MAX);
-        PDFContentBuf buffer(tempFolder_.osPath().c_str(), reinterpret_cast<char*>(contentBuffer()),
-                             static_cast<ASInt32>(size));
-        PDFGStateStack output(20);
-        keep.takeTrapLength();
-        CosObj before = dictGet(page.obj(), "Contents");
-        if (!model.storeContents(cos, page.get(), buffer, output)) {
-            pdfDictPut(page.obj(), "Contents", before);
+        // The page's content and resources stay as they are, for Remove to put back: the screens
+        // and the forms written anew go into resources of the page's own.
+        ScreenedPageKeep keep(cos, page.obj());
+        count = model.setHalftones(page.get(), group, PDFPage::HalftoneLayers::All);
+        if (count > 0) {
+            model.reset();
+            if (!ensureContentBuffer(CONTENT_BUFFER_STEP)) {
+                keep.giveBack();
+                addMessage(kInfoError, 4, "PDFTool::screenPage");
+                return 0;
+            }
+            const int64_t size = std::min<int64_t>(contentBufferSize(), INT_MAX);
+            PDFContentBuf buffer(tempFolder_.osPath().c_str(),
+                                 reinterpret_cast<char*>(contentBuffer()),
+                                 static_cast<ASInt32>(size));
+            PDFGStateStack output(20);
+            keep.takeTrapLength();
+            CosObj before = dictGet(page.obj(), "Contents");
+            if (!model.storeContents(cos, page.get(), buffer, output)) {
+                pdfDictPut(page.obj(), "Contents", before);
+                keep.giveBack();
+                addMessage(kInfoError, 3, "PDFTool::screenPage");
+                return 0;
+            }
+            model.removeUnusedResources(page.get());
+            keep.record();
+            PDPageNotifyContentsDidChangeEx(page.get(), true);
+        } else {
             keep.giveBack();
-            addMessage(kInfoError, 3, "PDFTool::screenPage");
-            return 0;
         }
-        model.removeUnusedResources(page.get());
-        keep.record();
-        PDPageNotifyContentsDidChangeEx(page.get(), true);
-    } else {
-        keep.giveBack();
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return 0;
-    END_HANDLER
-    return count;
+        return count;
+    });
 }
 
 bool PDFTool::writeScreeningInfo(int32_t n, const ScreeningParams* const params[6],

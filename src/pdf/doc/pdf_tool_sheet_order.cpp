@@ -125,45 +125,42 @@ bool PDFTool::sheetSideHasContent(int32_t n) {
     if (!doc_)
         return false;
     bool result = true;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj pageObj = page.obj();
-    if (CosObjGetType(dictGet(pageObj, "Contents")) == CosNull)
-        return false;
-    CosObj names =
-        dictGet(dictGet(dictGet(dictGet(pageObj, "PieceInfo"), "KRVS_COLORANT"), "Private"),
-                "KRVS_ColorantNames");
-    if (CosObjGetType(names) == CosArray) {
-        const int k = CosArrayLength(names);
-        if (k == 0 || (k == 1 && pdfNameIs(CosArrayGet(names, 0), "ProofColor")))
+    return hostFrame(false, [&] {
+        PageHolder page(doc_, n);
+        CosObj pageObj = page.obj();
+        if (CosObjGetType(dictGet(pageObj, "Contents")) == CosNull)
             return false;
-    }
-    CosObj tools = dictGet(pageObj, "KRVS_Tools");
-    if (CosObjGetType(tools) == CosDict) {
-        CosObj sheet = dictGet(tools, "Sheet");
-        if (CosObjGetType(sheet) != CosArray)
-            sheet = dictGet(tools, "SheetPage");
-        if (CosObjGetType(sheet) == CosArray) {
-            CosObj xobjects = dictGet(PDPageGetCosResources(page.get()), "XObject");
-            result = false;
-            for (int i = 0; i < CosArrayLength(sheet) && !result; ++i) {
-                CosObj entry = CosArrayGet(sheet, i);
-                CosObj mark = dictGet(entry, "Mark");
-                CosObj name = dictGet(entry, "XObject");
-                if (CosObjGetType(entry) != CosDict ||
-                    (CosObjGetType(mark) == CosBoolean && CosBooleanValue(mark)) ||
-                    CosObjGetType(name) != CosName)
-                    continue;
-                result = PDFSepWriter::hasPaintingOperator(
-                    dictGet(xobjects, ASAtomGetString(CosNameValue(name))));
+        CosObj names =
+            dictGet(dictGet(dictGet(dictGet(pageObj, "PieceInfo"), "KRVS_COLORANT"), "Private"),
+                    "KRVS_ColorantNames");
+        if (CosObjGetType(names) == CosArray) {
+            const int k = CosArrayLength(names);
+            if (k == 0 || (k == 1 && pdfNameIs(CosArrayGet(names, 0), "ProofColor")))
+                return false;
+        }
+        CosObj tools = dictGet(pageObj, "KRVS_Tools");
+        if (CosObjGetType(tools) == CosDict) {
+            CosObj sheet = dictGet(tools, "Sheet");
+            if (CosObjGetType(sheet) != CosArray)
+                sheet = dictGet(tools, "SheetPage");
+            if (CosObjGetType(sheet) == CosArray) {
+                CosObj xobjects = dictGet(PDPageGetCosResources(page.get()), "XObject");
+                result = false;
+                for (int i = 0; i < CosArrayLength(sheet) && !result; ++i) {
+                    CosObj entry = CosArrayGet(sheet, i);
+                    CosObj mark = dictGet(entry, "Mark");
+                    CosObj name = dictGet(entry, "XObject");
+                    if (CosObjGetType(entry) != CosDict ||
+                        (CosObjGetType(mark) == CosBoolean && CosBooleanValue(mark)) ||
+                        CosObjGetType(name) != CosName)
+                        continue;
+                    result = PDFSepWriter::hasPaintingOperator(
+                        dictGet(xobjects, ASAtomGetString(CosNameValue(name))));
+                }
             }
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return result;
+        return result;
+    });
 }
 
 bool PDFTool::sheetHasTransparency(int32_t n, int32_t lowestLayer) {
@@ -217,30 +214,27 @@ bool PDFTool::insertBlankBacks() {
 bool PDFTool::sortPagesBySheetOrder() {
     if (!doc_)
         return false;
-    DURING
-    const int32_t count = PDDocGetNumPages(doc_);
-    struct Record {
-        int32_t first;
-        int32_t second;
-    };
-    std::vector<Record> records;
-    for (int32_t j = 0; j < count; ++j) {
-        PageHolder page(doc_, j);
-        Record r{0, 0};
-        if (!plainSheetOrder(dictGet(dictGet(page.obj(), "KRVS_Tools"), "SheetOrder"), &r.first,
-                             &r.second))
-            return false;
-        records.push_back(r);
-    }
-    pdfReorderPageDicts(doc_, stableOrder(records.size(), [&](size_t x, size_t y) {
-                            return compareSheetOrders(records[x].first, records[x].second,
-                                                      records[y].first, records[y].second) < 0;
-                        }));
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame(false, [&] {
+        const int32_t count = PDDocGetNumPages(doc_);
+        struct Record {
+            int32_t first;
+            int32_t second;
+        };
+        std::vector<Record> records;
+        for (int32_t j = 0; j < count; ++j) {
+            PageHolder page(doc_, j);
+            Record r{0, 0};
+            if (!plainSheetOrder(dictGet(dictGet(page.obj(), "KRVS_Tools"), "SheetOrder"), &r.first,
+                                 &r.second))
+                return false;
+            records.push_back(r);
+        }
+        pdfReorderPageDicts(doc_, stableOrder(records.size(), [&](size_t x, size_t y) {
+                                return compareSheetOrders(records[x].first, records[x].second,
+                                                          records[y].first, records[y].second) < 0;
+                            }));
+        return true;
+    });
 }
 
 bool PDFTool::sortSheetPages() {
@@ -255,13 +249,10 @@ bool PDFTool::sortSheetPages() {
             return false;
         records.push_back(r);
     }
-    DURING
-    pdfReorderPageDicts(doc_, stableOrder(records.size(), [&](size_t x, size_t y) {
-                            return compareSheetPages(records[x], records[y]) < 0;
-                        }));
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame(false, [&] {
+        pdfReorderPageDicts(doc_, stableOrder(records.size(), [&](size_t x, size_t y) {
+                                return compareSheetPages(records[x], records[y]) < 0;
+                            }));
+        return true;
+    });
 }

@@ -332,32 +332,29 @@ bool PDFTool::splitSpread(int32_t spread, double cut, SpreadCut direction) {
 bool PDFTool::reorderFromBooklet() {
     if (!doc_)
         return false;
-    DURING
-    const int32_t n = PDDocGetNumPages(doc_);
-    // Page r of the booklet holds page keys[r] of the reading order.
-    std::vector<int32_t> keys;
-    for (int32_t r = 0; r < n; ++r) {
-        const int32_t k = r / 4;
-        switch (r % 4) {
-        case 0:
-            keys.push_back(n - 1 - 2 * k);
-            break;
-        case 1:
-            keys.push_back(2 * k);
-            break;
-        case 2:
-            keys.push_back(2 * k + 1);
-            break;
-        default:
-            keys.push_back(n - 2 - 2 * k);
-            break;
+    return hostFrame(false, [&] {
+        const int32_t n = PDDocGetNumPages(doc_);
+        // Page r of the booklet holds page keys[r] of the reading order.
+        std::vector<int32_t> keys;
+        for (int32_t r = 0; r < n; ++r) {
+            const int32_t k = r / 4;
+            switch (r % 4) {
+            case 0:
+                keys.push_back(n - 1 - 2 * k);
+                break;
+            case 1:
+                keys.push_back(2 * k);
+                break;
+            case 2:
+                keys.push_back(2 * k + 1);
+                break;
+            default:
+                keys.push_back(n - 2 - 2 * k);
+                break;
+            }
         }
-    }
-    pdfReorderPageDicts(
-        doc_, stableOrder(keys.size(), [&](size_t x, size_t y) { return keys[x] < keys[y]; }));
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+        pdfReorderPageDicts(
+            doc_, stableOrder(keys.size(), [&](size_t x, size_t y) { return keys[x] < keys[y]; }));
+        return true;
+    });
 }

@@ -221,24 +221,22 @@ static bool appendTextLines(PDFTool& tool, PDDoc doc, int32_t page, SColor* ink,
                             const std::vector<std::string>& lines, const double* x,
                             const double* y, const double* angle) {
     bool ok = false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc);
-    PageHolder holder(doc, page);
-    std::string text;
-    const char* inkName = nullptr;
-    PageViews views = PageViews::Redrawn;
-    if (!beginText(cos, holder.get(), ink, tint, text, &inkName, &views))
-        return false;
-    const std::string font = addFont(cos, holder.get());
-    if (font.empty())
-        return false;
-    writeTextStream(cjk, font, size, lines, x, y, angle, text);
-    ok = PDFTool::appendContentStream(cos, holder.get(), text.data(), text.size(), inkName, views);
-    HANDLER
-    tool.reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return ok;
+    return tool.hostFrame(false, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc);
+        PageHolder holder(doc, page);
+        std::string text;
+        const char* inkName = nullptr;
+        PageViews views = PageViews::Redrawn;
+        if (!beginText(cos, holder.get(), ink, tint, text, &inkName, &views))
+            return false;
+        const std::string font = addFont(cos, holder.get());
+        if (font.empty())
+            return false;
+        writeTextStream(cjk, font, size, lines, x, y, angle, text);
+        ok = PDFTool::appendContentStream(cos, holder.get(), text.data(), text.size(), inkName,
+                                          views);
+        return ok;
+    });
 }
 
 bool PDFTool::addTextToContentsEx(int32_t page, SColor* ink, const char* fontName,

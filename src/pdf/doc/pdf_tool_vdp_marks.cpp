@@ -49,59 +49,57 @@ int PDFTool::assignVDPMarksOCG(int32_t n) {
     if (!doc_)
         return 0;
     int count = 0;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    CosObj catalog = CosDocGetRoot(cos);
-    if (CosObjGetType(catalog) != CosDict)
-        return 0;
-    PageHolder page(doc_, n);
-    PDFXObjSet xs(20);
-    xs.readPage(page.get(), {.recordUse = true});
-    if (xs.count() == 0)
-        return 0;
-    CosObj group = findVDPGroup(dictGet(dictGet(catalog, "OCProperties"), "OCGs"));
-    // First the marks whose content varies; free text marks join them only when there are any.
-    // The group is made only when a form joins it: a page without such marks is left as it is.
-    std::set<ASInt32> counted;
-    std::vector<CosObj> joining;
-    for (int pass = 0; pass < 2 && (pass == 0 || count > 0); ++pass) {
-        for (int i = 0; i < xs.count(); ++i) {
-            CosObj form = xs.at(i)->object();
-            if (!pdfIsDictOrStream(form) || counted.count(CosObjGetID(form)))
-                continue;
-            MarkFormInfo info;
-            const bool member =
-                CosObjGetType(group) == CosDict && CosObjEqual(dictGet(form, "OC"), group);
-            if (member ||
-                (readMarkForm(form, info) && (pass == 0 ? info.variable : info.freeText))) {
-                if (!member)
-                    joining.push_back(form);
-                counted.insert(CosObjGetID(form));
-                ++count;
+    return hostFrame(0, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        CosObj catalog = CosDocGetRoot(cos);
+        if (CosObjGetType(catalog) != CosDict)
+            return 0;
+        PageHolder page(doc_, n);
+        PDFXObjSet xs(20);
+        xs.readPage(page.get(), {.recordUse = true});
+        if (xs.count() == 0)
+            return 0;
+        CosObj group = findVDPGroup(dictGet(dictGet(catalog, "OCProperties"), "OCGs"));
+        // First the marks whose content varies; free text marks join them only when there are any.
+        // The group is made only when a form joins it: a page without such marks is left as it is.
+        std::set<ASInt32> counted;
+        std::vector<CosObj> joining;
+        for (int pass = 0; pass < 2 && (pass == 0 || count > 0); ++pass) {
+            for (int i = 0; i < xs.count(); ++i) {
+                CosObj form = xs.at(i)->object();
+                if (!pdfIsDictOrStream(form) || counted.count(CosObjGetID(form)))
+                    continue;
+                MarkFormInfo info;
+                const bool member =
+                    CosObjGetType(group) == CosDict && CosObjEqual(dictGet(form, "OC"), group);
+                if (member ||
+                    (readMarkForm(form, info) && (pass == 0 ? info.variable : info.freeText))) {
+                    if (!member)
+                        joining.push_back(form);
+                    counted.insert(CosObjGetID(form));
+                    ++count;
+                }
             }
         }
-    }
-    if (joining.empty())
+        if (joining.empty())
+            return count;
+        CosObj properties =
+            pdfDictGetOrNewDict(cos, catalog, atom("OCProperties"), {.sizeHint = 3});
+        CosObj groups = pdfDictGetOrNewArray(cos, properties, atom("OCGs"), {.sizeHint = 1});
+        if (CosObjGetType(group) != CosDict) {
+            group = CosNewDict(cos, true, 2);
+            CosDictPutKeyString(group, "Type", CosNewName(cos, false, atom("OCG")));
+            CosDictPutKeyString(group, "Name",
+                                CosNewString(cos, false, kVDPMarksName, kVDPMarksLength));
+            CosArrayInsert(groups, CosArrayLength(groups), group);
+            CosObj defaults = pdfDictGetOrNewDict(cos, properties, atom("D"), {.sizeHint = 2});
+            appendToArray(cos, defaults, "ON", group);
+            appendToArray(cos, defaults, "Order", group);
+        }
+        for (CosObj form : joining)
+            pdfDictPut(form, "OC", group);
         return count;
-    CosObj properties = pdfDictGetOrNewDict(cos, catalog, atom("OCProperties"), {.sizeHint = 3});
-    CosObj groups = pdfDictGetOrNewArray(cos, properties, atom("OCGs"), {.sizeHint = 1});
-    if (CosObjGetType(group) != CosDict) {
-        group = CosNewDict(cos, true, 2);
-        CosDictPutKeyString(group, "Type", CosNewName(cos, false, atom("OCG")));
-        CosDictPutKeyString(group, "Name",
-                            CosNewString(cos, false, kVDPMarksName, kVDPMarksLength));
-        CosArrayInsert(groups, CosArrayLength(groups), group);
-        CosObj defaults = pdfDictGetOrNewDict(cos, properties, atom("D"), {.sizeHint = 2});
-        appendToArray(cos, defaults, "ON", group);
-        appendToArray(cos, defaults, "Order", group);
-    }
-    for (CosObj form : joining)
-        pdfDictPut(form, "OC", group);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return 0;
-    END_HANDLER
-    return count;
+    });
 }
 
 int PDFTool::assignVDPMarksOCGAll() {

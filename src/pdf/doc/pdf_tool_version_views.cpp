@@ -134,29 +134,26 @@ bool PDFTool::readVersionInfo(int32_t n, SColTable* table, int* textMode, bool* 
     if (!doc_)
         return false;
     bool found = false;
-    DURING
-    PageHolder page(doc_, n);
-    if (!page.get())
-        return false;
-    CosObj version = dictGet(versionSource(page.obj()), "Version");
-    if (CosObjGetType(version) == CosDict) {
-        found = true;
-        CosObj pos = dictGet(version, "Pos");
-        if (base && CosObjGetType(pos) == CosInteger && CosIntegerValue(pos) != 0)
-            *base = false;
-        CosObj text = dictGet(version, "VText");
-        if (textMode && CosObjGetType(text) == CosInteger)
-            *textMode = CosIntegerValue(text);
-        if (table) {
-            markInks(dictGet(version, "BInks"), table, 0);
-            markInks(dictGet(version, "VInks"), table, 1);
+    return hostFrame(false, [&] {
+        PageHolder page(doc_, n);
+        if (!page.get())
+            return false;
+        CosObj version = dictGet(versionSource(page.obj()), "Version");
+        if (CosObjGetType(version) == CosDict) {
+            found = true;
+            CosObj pos = dictGet(version, "Pos");
+            if (base && CosObjGetType(pos) == CosInteger && CosIntegerValue(pos) != 0)
+                *base = false;
+            CosObj text = dictGet(version, "VText");
+            if (textMode && CosObjGetType(text) == CosInteger)
+                *textMode = CosIntegerValue(text);
+            if (table) {
+                markInks(dictGet(version, "BInks"), table, 0);
+                markInks(dictGet(version, "VInks"), table, 1);
+            }
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return found;
+        return found;
+    });
 }
 
 bool PDFTool::readVersionInfo(int32_t n, SColTable* table, bool* textModeOne, bool* base) {

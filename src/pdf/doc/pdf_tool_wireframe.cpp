@@ -148,19 +148,16 @@ bool PDFTool::makeWireFrame(int32_t n, PageViews views) {
 bool PDFTool::removeWireFrame(int32_t first, int32_t last, PageViews views) {
     if (!doc_)
         return false;
-    DURING
-    const bool whole = first == 0 && last == PDDocGetNumPages(doc_) - 1;
-    for (int32_t n = first; n <= last; ++n) {
-        if (whole) {
-            PageHolder page(doc_, n);
-            CosDictRemoveKeyString(page.obj(), kWireDocKey);
+    return hostFrame(false, [&] {
+        const bool whole = first == 0 && last == PDDocGetNumPages(doc_) - 1;
+        for (int32_t n = first; n <= last; ++n) {
+            if (whole) {
+                PageHolder page(doc_, n);
+                CosDictRemoveKeyString(page.obj(), kWireDocKey);
+            }
+            if (!takeWireFrameOff(n, views))
+                return false;
         }
-        if (!takeWireFrameOff(n, views))
-            return false;
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+        return true;
+    });
 }

@@ -22,30 +22,27 @@
 bool PDFToolX::importSheetCFF2(int32_t n) {
     if (!doc_)
         return false;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj vendra = dictGet(dictGet(page.obj(), "PieceInfo"), "KRVS_Vendra");
-    CosObj data = dictGet(vendra, "Private");
-    if (CosObjGetType(dictGet(page.obj(), "PieceInfo")) != CosDict ||
-        CosObjGetType(vendra) != CosDict || CosObjGetType(data) != CosDict ||
-        !dictKnown(data, "CFF2"))
+    return hostFrame(false, [&] {
+        PageHolder page(doc_, n);
+        CosObj vendra = dictGet(dictGet(page.obj(), "PieceInfo"), "KRVS_Vendra");
+        CosObj data = dictGet(vendra, "Private");
+        if (CosObjGetType(dictGet(page.obj(), "PieceInfo")) != CosDict ||
+            CosObjGetType(vendra) != CosDict || CosObjGetType(data) != CosDict ||
+            !dictKnown(data, "CFF2"))
+            return true;
+        CosObj streams = dictGet(data, "CFF2");
+        // Moved first, so a later import does not find it again.
+        pdfDictRemove(data, "CFF2");
+        pdfDictPut(data, "CFFX", streams);
+        if (CosObjGetType(streams) == CosArray) {
+            const int count = CosArrayLength(streams);
+            for (int i = 0; i < count; ++i)
+                placeCFF2Stream(n, CosArrayGet(streams, i));
+        } else if (CosObjGetType(streams) == CosStream) {
+            placeCFF2Stream(n, streams);
+        }
         return true;
-    CosObj streams = dictGet(data, "CFF2");
-    // Moved first, so a later import does not find it again.
-    pdfDictRemove(data, "CFF2");
-    pdfDictPut(data, "CFFX", streams);
-    if (CosObjGetType(streams) == CosArray) {
-        const int count = CosArrayLength(streams);
-        for (int i = 0; i < count; ++i)
-            placeCFF2Stream(n, CosArrayGet(streams, i));
-    } else if (CosObjGetType(streams) == CosStream) {
-        placeCFF2Stream(n, streams);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    });
 }
 
 bool PDFToolX::placeCFF2Stream(int32_t n, CosObj stream) {
@@ -101,39 +98,36 @@ bool PDFToolX::assignCFF2Layers(int32_t n, PageWithoutCFF2 withoutInks) {
     if (hasCFF2Layers(n))
         return true;
     bool ok = false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder page(doc_, n);
-    PDFPage model(resourceFolder_.osPath().c_str(), 1, 1);
-    if (!model.setPage(page.get()) || !model.parseContents(dictGet(page.obj(), "Contents"))) {
-        model.reset();
-        return false; // a page that does not parse stays as it was
-    }
-    // The marked content names each group by its key "cff%d".
-    const int count = int(names.size());
-    const int wrapped = model.layers()->wrapInOptionalContent(names.data(), count, keys.data(),
-                                                              PDFLayerList::UnwrappedLayers::Kept);
-    ok = true;
-    if (wrapped > 0 || clearIfNone) {
-        CosObj resources = PDPageGetCosResources(page.get());
-        for (int i = 0; i < count && wrapped > 0; ++i)
-            pdfFindOrMakeOCG(cos, resources, groups[i], types[i], keys[i]);
-        model.reset();
-        ok = reserveScratch(CONTENT_BUFFER_STEP, "PDFToolX::assignCFF2Layers");
-        if (ok) {
-            PDFContentBuf buffer(tempFolder_.osPath().c_str(),
-                                 reinterpret_cast<char*>(contentBuffer()),
-                                 ASInt32(std::min<int64_t>(contentBufferSize(), 0x7FFFFFFF)));
-            PDFGStateStack output(20);
-            ok = model.storeContents(cos, page.get(), buffer, output);
+    return hostFrame(false, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder page(doc_, n);
+        PDFPage model(resourceFolder_.osPath().c_str(), 1, 1);
+        if (!model.setPage(page.get()) || !model.parseContents(dictGet(page.obj(), "Contents"))) {
+            model.reset();
+            return false; // a page that does not parse stays as it was
         }
-        if (ok)
-            model.removeUnusedResources(page.get(), {.deep = true});
-    }
-    model.reset();
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return ok;
+        // The marked content names each group by its key "cff%d".
+        const int count = int(names.size());
+        const int wrapped = model.layers()->wrapInOptionalContent(
+            names.data(), count, keys.data(), PDFLayerList::UnwrappedLayers::Kept);
+        ok = true;
+        if (wrapped > 0 || clearIfNone) {
+            CosObj resources = PDPageGetCosResources(page.get());
+            for (int i = 0; i < count && wrapped > 0; ++i)
+                pdfFindOrMakeOCG(cos, resources, groups[i], types[i], keys[i]);
+            model.reset();
+            ok = reserveScratch(CONTENT_BUFFER_STEP, "PDFToolX::assignCFF2Layers");
+            if (ok) {
+                PDFContentBuf buffer(tempFolder_.osPath().c_str(),
+                                     reinterpret_cast<char*>(contentBuffer()),
+                                     ASInt32(std::min<int64_t>(contentBufferSize(), 0x7FFFFFFF)));
+                PDFGStateStack output(20);
+                ok = model.storeContents(cos, page.get(), buffer, output);
+            }
+            if (ok)
+                model.removeUnusedResources(page.get(), {.deep = true});
+        }
+        model.reset();
+        return ok;
+    });
 }

@@ -220,42 +220,39 @@ bool PDFToolX::outlinePageText(int32_t n, const char* fontFolder, const char* cm
         return false;
     }
     bool changed = false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder page(doc_, n);
-    ASFixedRect media;
-    PDPageGetMediaBox(page.get(), &media);
-    const double ll[2] = {ASFixedToFloat(std::min(media.left, media.right)),
-                          ASFixedToFloat(std::min(media.bottom, media.top))};
-    const double ur[2] = {ASFixedToFloat(std::max(media.left, media.right)),
-                          ASFixedToFloat(std::max(media.bottom, media.top))};
-    const double outside[2] = {2 * ll[0] - ur[0], 2 * ll[1] - ur[1]};
-    PDFPage model(resourceFolder_.osPath().c_str(), 1, 1);
-    if (!parsePage(model, page, info_))
-        return false;
-    int converted = 0;
-    {
-        // The outliner's fonts are the parser's: it goes first.
-        std::unique_ptr<TextOutliner> outliner =
-            graphics->newTextOutliner(info_, fontFolder, cmapFolder);
-        const OutlineFontKinds kinds{.type1 = pageKinds.type1,
-                                     .trueType = pageKinds.trueType,
-                                     .fontFile3 = pageKinds.fontFile3};
-        converted = outlineTextLayers(*model.layers(), info_, *outliner, kinds, outside);
-    }
-    // An outline beyond the scratch buffer fails the page, which stays as it was.
-    if (converted < 0)
-        return false;
-    model.reset();
-    if (converted > 0 && reserveScratch(CONTENT_BUFFER_STEP, "PDFToolX::outlinePageText")) {
-        model.removeEmptyGroups(PDFLayer::InnerLists::Cleaned);
-        changed = storePage(model, cos, page.get(), tempFolder_, true);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return changed;
+    return hostFrame(false, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder page(doc_, n);
+        ASFixedRect media;
+        PDPageGetMediaBox(page.get(), &media);
+        const double ll[2] = {ASFixedToFloat(std::min(media.left, media.right)),
+                              ASFixedToFloat(std::min(media.bottom, media.top))};
+        const double ur[2] = {ASFixedToFloat(std::max(media.left, media.right)),
+                              ASFixedToFloat(std::max(media.bottom, media.top))};
+        const double outside[2] = {2 * ll[0] - ur[0], 2 * ll[1] - ur[1]};
+        PDFPage model(resourceFolder_.osPath().c_str(), 1, 1);
+        if (!parsePage(model, page, info_))
+            return false;
+        int converted = 0;
+        {
+            // The outliner's fonts are the parser's: it goes first.
+            std::unique_ptr<TextOutliner> outliner =
+                graphics->newTextOutliner(info_, fontFolder, cmapFolder);
+            const OutlineFontKinds kinds{.type1 = pageKinds.type1,
+                                         .trueType = pageKinds.trueType,
+                                         .fontFile3 = pageKinds.fontFile3};
+            converted = outlineTextLayers(*model.layers(), info_, *outliner, kinds, outside);
+        }
+        // An outline beyond the scratch buffer fails the page, which stays as it was.
+        if (converted < 0)
+            return false;
+        model.reset();
+        if (converted > 0 && reserveScratch(CONTENT_BUFFER_STEP, "PDFToolX::outlinePageText")) {
+            model.removeEmptyGroups(PDFLayer::InnerLists::Cleaned);
+            changed = storePage(model, cos, page.get(), tempFolder_, true);
+        }
+        return changed;
+    });
 }
 
 PDFLayer* replacePathByMask(PDFLayerList& list, PDFPathLayer& path, CosDoc cos, CosObj resources,
@@ -314,48 +311,46 @@ int32_t PDFToolX::rasterizeSmallFills(int32_t n, double densityThreshold, const 
     }
     const bool byDensity = inks && densityThreshold > 0.001;
     int32_t converted = 0;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder page(doc_, n);
-    PDFPage model(resourceFolder_.osPath().c_str(), 1, 1);
-    if (!parsePage(model, page, info_))
-        return 0;
-    model.layers()->mergeAdjacent();
-    int counter = 1;
-    auto visit = [&](PDFLayerList& list, PDFLayer*& layer, CosObj resources) -> int {
-        if (layer->getKind() != PDFLayer::kPath)
+    return hostFrame(0, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder page(doc_, n);
+        PDFPage model(resourceFolder_.osPath().c_str(), 1, 1);
+        if (!parsePage(model, page, info_))
             return 0;
-        auto* p = static_cast<PDFPathLayer*>(layer);
-        const ASInt32 flags = p->paintFlags();
-        if (flags != 4 && flags != 8)
-            return 0; // fills only: no stroke, no clip
-        const std::array<double, 6> m = matrixOf(*p);
-        if (!subpathsWithin(*p, m.data(), maxWidth + 0.05, maxHeight + 0.05))
-            return 0;
-        if (byDensity) {
-            const PDFColorState* effective = p->findColorState();
-            if (!effective)
+        model.layers()->mergeAdjacent();
+        int counter = 1;
+        auto visit = [&](PDFLayerList& list, PDFLayer*& layer, CosObj resources) -> int {
+            if (layer->getKind() != PDFLayer::kPath)
                 return 0;
-            PDFColorState colors(*effective);
-            if (inkDensity(colors.fillSpace, colors.fill, *inks, densities) < densityThreshold)
+            auto* p = static_cast<PDFPathLayer*>(layer);
+            const ASInt32 flags = p->paintFlags();
+            if (flags != 4 && flags != 8)
+                return 0; // fills only: no stroke, no clip
+            const std::array<double, 6> m = matrixOf(*p);
+            if (!subpathsWithin(*p, m.data(), maxWidth + 0.05, maxHeight + 0.05))
                 return 0;
-        }
-        PDFLayer* mask = replacePathByMask(list, *p, cos, resources, resolution, counter);
-        if (!mask)
-            return 0;
-        layer = mask;
-        return 1;
-    };
-    converted = visitPageLayers(*model.layers(), model.pageResources(), visit);
-    model.reset();
-    if (converted == 0 || !reserveScratch(CONTENT_BUFFER_STEP, "PDFToolX::rasterizeSmallFills") ||
-        !storePage(model, cos, page.get(), tempFolder_, true))
-        converted = 0;
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return 0;
-    END_HANDLER
-    return converted;
+            if (byDensity) {
+                const PDFColorState* effective = p->findColorState();
+                if (!effective)
+                    return 0;
+                PDFColorState colors(*effective);
+                if (inkDensity(colors.fillSpace, colors.fill, *inks, densities) < densityThreshold)
+                    return 0;
+            }
+            PDFLayer* mask = replacePathByMask(list, *p, cos, resources, resolution, counter);
+            if (!mask)
+                return 0;
+            layer = mask;
+            return 1;
+        };
+        converted = visitPageLayers(*model.layers(), model.pageResources(), visit);
+        model.reset();
+        if (converted == 0 ||
+            !reserveScratch(CONTENT_BUFFER_STEP, "PDFToolX::rasterizeSmallFills") ||
+            !storePage(model, cos, page.get(), tempFolder_, true))
+            converted = 0;
+        return converted;
+    });
 }
 
 // ---- Thinning dark objects ----
@@ -401,92 +396,90 @@ int32_t PDFToolX::thinPageDarkObjects(int32_t n, double amount, double densityTh
     std::vector<double> densities(size_t(inks.getCount()), 0.0);
     inks.getNeutralDensities(densities.data());
     int32_t changed = 0;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder page(doc_, n);
-    PDFPage model(resourceFolder_.osPath().c_str(), 1, 1);
-    if (!parsePage(model, page, info_))
-        return 0;
-    bool refused = false;
-    auto visit = [&](PDFLayerList& list, PDFLayer*& layer, CosObj) -> int {
-        if (refused || layer->isClip())
+    return hostFrame(0, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder page(doc_, n);
+        PDFPage model(resourceFolder_.osPath().c_str(), 1, 1);
+        if (!parsePage(model, page, info_))
             return 0;
-        const bool stroked = layer->isStroked();
-        const bool filledPath = layer->getKind() == PDFLayer::kPath && layer->isFilled();
-        if (!stroked && !filledPath)
-            return 0;
-        // The amount in the layer's own units: uniform scales only.
-        double own = amount;
-        const double* m = layer->findMatrix();
-        if (m && !isMatrixNear(m, kIdentityMatrix, 1e-5, 1e-5)) {
-            const double l1 = std::hypot(m[0], m[1]), l2 = std::hypot(m[2], m[3]);
-            if (std::abs(l1 - l2) > 0.01 || l1 + l2 <= 0)
+        bool refused = false;
+        auto visit = [&](PDFLayerList& list, PDFLayer*& layer, CosObj) -> int {
+            if (refused || layer->isClip())
                 return 0;
-            own = amount * 2 / (l1 + l2);
-        }
-        if (!(own >= 0.02))
-            return 0;
-        const PDFColorState* effective = layer->findColorState();
-        if (!effective)
-            return 0;
-        // A copy: the effective part may be shared with other layers.
-        PDFColorState copy(*effective);
-        PDFColorState* colors = &copy;
-        if (stroked) {
-            // A filled and stroked shape keeps its fill: its stroke gives its edge.
-            const PDFLineState* line = layer->findLineState();
-            if (!line || line->width <= own ||
-                inkDensity(colors->strokeSpace, colors->stroke, inks, densities) < densityThreshold)
+            const bool stroked = layer->isStroked();
+            const bool filledPath = layer->getKind() == PDFLayer::kPath && layer->isFilled();
+            if (!stroked && !filledPath)
                 return 0;
-            PDFLineState former = *line;
-            PDFLineState thinner = *line;
-            thinner.width = line->width - own;
-            PDFLayer* after = layer->next;
-            if (after && !after->hasOwnLineState())
-                after->setLineState(&former, PDFLayer::OwnPart::Forced);
-            layer->setLineState(&thinner, PDFLayer::OwnPart::Forced);
+            // The amount in the layer's own units: uniform scales only.
+            double own = amount;
+            const double* m = layer->findMatrix();
+            if (m && !isMatrixNear(m, kIdentityMatrix, 1e-5, 1e-5)) {
+                const double l1 = std::hypot(m[0], m[1]), l2 = std::hypot(m[2], m[3]);
+                if (std::abs(l1 - l2) > 0.01 || l1 + l2 <= 0)
+                    return 0;
+                own = amount * 2 / (l1 + l2);
+            }
+            if (!(own >= 0.02))
+                return 0;
+            const PDFColorState* effective = layer->findColorState();
+            if (!effective)
+                return 0;
+            // A copy: the effective part may be shared with other layers.
+            PDFColorState copy(*effective);
+            PDFColorState* colors = &copy;
+            if (stroked) {
+                // A filled and stroked shape keeps its fill: its stroke gives its edge.
+                const PDFLineState* line = layer->findLineState();
+                if (!line || line->width <= own ||
+                    inkDensity(colors->strokeSpace, colors->stroke, inks, densities) <
+                        densityThreshold)
+                    return 0;
+                PDFLineState former = *line;
+                PDFLineState thinner = *line;
+                thinner.width = line->width - own;
+                PDFLayer* after = layer->next;
+                if (after && !after->hasOwnLineState())
+                    after->setLineState(&former, PDFLayer::OwnPart::Forced);
+                layer->setLineState(&thinner, PDFLayer::OwnPart::Forced);
+                return 1;
+            }
+            if (inkDensity(colors->fillSpace, colors->fill, inks, densities) < densityThreshold)
+                return 0;
+            auto* p = static_cast<PDFPathLayer*>(layer);
+            std::unique_ptr<PageArea> area =
+                graphics->areaOfPath(pathOf(*p), nullptr,
+                                     (p->paintFlags() & 4) != 0 ? PageGraphics::FillRule::NonZero
+                                                                : PageGraphics::FillRule::EvenOdd);
+            if (!area || area->contourCount() < 1 || area->contourCount() > 500 ||
+                area->pointCount() >= 200 * area->contourCount())
+                return 0;
+            std::unique_ptr<PageArea> shrunk;
+            PagePath path;
+            if (graphics->offset(*area, own / 2, PageGraphics::OffsetWay::Shrink,
+                                 PageGraphics::Corners::Round, shrunk) != 0 ||
+                !shrunk)
+                return 0;
+            if (!shrunk->toPath(path, info_)) {
+                refused = true;
+                return 0;
+            }
+            // The shrunk outline, filled nonzero, takes the layer's place with its state.
+            auto* thin = new PDFPathLayer(path.kinds.data(), int(path.kinds.size()),
+                                          path.coords.data(), int(path.coords.size()), 4,
+                                          p->clipBox(), PDFLayer::ClipFit::Bounds);
+            thin->materializeFrom(p);
+            list.insert(thin, p);
+            list.remove(p);
+            layer = thin;
             return 1;
-        }
-        if (inkDensity(colors->fillSpace, colors->fill, inks, densities) < densityThreshold)
-            return 0;
-        auto* p = static_cast<PDFPathLayer*>(layer);
-        std::unique_ptr<PageArea> area =
-            graphics->areaOfPath(pathOf(*p), nullptr,
-                                 (p->paintFlags() & 4) != 0 ? PageGraphics::FillRule::NonZero
-                                                            : PageGraphics::FillRule::EvenOdd);
-        if (!area || area->contourCount() < 1 || area->contourCount() > 500 ||
-            area->pointCount() >= 200 * area->contourCount())
-            return 0;
-        std::unique_ptr<PageArea> shrunk;
-        PagePath path;
-        if (graphics->offset(*area, own / 2, PageGraphics::OffsetWay::Shrink,
-                             PageGraphics::Corners::Round, shrunk) != 0 ||
-            !shrunk)
-            return 0;
-        if (!shrunk->toPath(path, info_)) {
-            refused = true;
-            return 0;
-        }
-        // The shrunk outline, filled nonzero, takes the layer's place with its state.
-        auto* thin =
-            new PDFPathLayer(path.kinds.data(), int(path.kinds.size()), path.coords.data(),
-                             int(path.coords.size()), 4, p->clipBox(), PDFLayer::ClipFit::Bounds);
-        thin->materializeFrom(p);
-        list.insert(thin, p);
-        list.remove(p);
-        layer = thin;
-        return 1;
-    };
-    changed = visitPageLayers(*model.layers(), model.pageResources(), visit);
-    model.reset();
-    // An outline beyond the scratch buffer fails the page, which stays as it was.
-    if (refused || changed == 0 ||
-        !reserveScratch(CONTENT_BUFFER_STEP, "PDFToolX::thinPageDarkObjects") ||
-        !storePage(model, cos, page.get(), tempFolder_, false))
-        changed = 0;
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return 0;
-    END_HANDLER
-    return changed;
+        };
+        changed = visitPageLayers(*model.layers(), model.pageResources(), visit);
+        model.reset();
+        // An outline beyond the scratch buffer fails the page, which stays as it was.
+        if (refused || changed == 0 ||
+            !reserveScratch(CONTENT_BUFFER_STEP, "PDFToolX::thinPageDarkObjects") ||
+            !storePage(model, cos, page.get(), tempFolder_, false))
+            changed = 0;
+        return changed;
+    });
 }

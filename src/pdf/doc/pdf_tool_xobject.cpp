@@ -90,39 +90,36 @@ bool PDFTool::addImage(int32_t page, const double* rect, const double* matrix, i
     if (!doc_ || !samples)
         return false;
     bool ok = false;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PageHolder holder(doc_, page);
-    PDFCSpace space;
-    int components = 4;
-    if (colorType == 1) {
-        space.setDeviceSpace(PDFCSpace::kDeviceGray);
-        components = 1;
-    } else if (colorType == 3) {
-        space.setDeviceSpace(PDFCSpace::kDeviceRGB);
-        components = 3;
-    } else if (colorType == -3) {
-        space.makeCIEBased(cos, PDFCSpace::kLab, nullptr, nullptr);
-        components = 3;
-    } else {
-        space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
-    }
-    size_t rowBytes = 0, total = 0;
-    if (!imageSize(width, height, bits, components, &rowBytes, &total)) {
-        addMessage(kInfoError, 4, "PDFTool::addImage");
-        return false;
-    }
-    PDFXImage image(cos, width, height, samples, &space, bits, true, 0, 100);
-    if (CosObjGetType(image.object()) == CosStream) {
-        CosObj resources = pdfPageResources(cos, holder.obj());
-        ok = placeXObject(cos, holder.get(), resources, image, rect, matrix, nullptr, nullptr,
-                          nullptr, nullptr, PDFTool::Stacking::OnTop);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return ok;
+    return hostFrame(false, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PageHolder holder(doc_, page);
+        PDFCSpace space;
+        int components = 4;
+        if (colorType == 1) {
+            space.setDeviceSpace(PDFCSpace::kDeviceGray);
+            components = 1;
+        } else if (colorType == 3) {
+            space.setDeviceSpace(PDFCSpace::kDeviceRGB);
+            components = 3;
+        } else if (colorType == -3) {
+            space.makeCIEBased(cos, PDFCSpace::kLab, nullptr, nullptr);
+            components = 3;
+        } else {
+            space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
+        }
+        size_t rowBytes = 0, total = 0;
+        if (!imageSize(width, height, bits, components, &rowBytes, &total)) {
+            addMessage(kInfoError, 4, "PDFTool::addImage");
+            return false;
+        }
+        PDFXImage image(cos, width, height, samples, &space, bits, true, 0, 100);
+        if (CosObjGetType(image.object()) == CosStream) {
+            CosObj resources = pdfPageResources(cos, holder.obj());
+            ok = placeXObject(cos, holder.get(), resources, image, rect, matrix, nullptr, nullptr,
+                              nullptr, nullptr, PDFTool::Stacking::OnTop);
+        }
+        return ok;
+    });
 }
 
 bool PDFTool::addImageEx(int32_t page, const double* rect, const double* matrix, int32_t width,
@@ -136,84 +133,81 @@ bool PDFTool::addImageEx(int32_t page, const double* rect, const double* matrix,
         return false;
     bool ok = false;
     std::unique_ptr<uint8_t[]> owned;
-    DURING
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    PDFCSpace space;
-    int components = 4;
-    const int inkCount = inks ? std::min(inks->getCount(), 32) : 0;
-    if (inkCount > 0) {
-        std::vector<ASAtom> names;
-        std::vector<double> c, m, y, k;
-        for (int i = 0; i < inkCount; ++i) {
-            const SColor* ink = inks->at(i);
-            names.push_back(ASAtomFromString(ink->getName() ? ink->getName() : "None"));
-            double cmyk[4] = {0, 0, 0, 0};
-            ink->getCMYK(cmyk);
-            c.push_back(cmyk[0]);
-            m.push_back(cmyk[1]);
-            y.push_back(cmyk[2]);
-            k.push_back(cmyk[3]);
+    return hostFrame(false, [&] {
+        CosDoc cos = PDDocGetCosDoc(doc_);
+        PDFCSpace space;
+        int components = 4;
+        const int inkCount = inks ? std::min(inks->getCount(), 32) : 0;
+        if (inkCount > 0) {
+            std::vector<ASAtom> names;
+            std::vector<double> c, m, y, k;
+            for (int i = 0; i < inkCount; ++i) {
+                const SColor* ink = inks->at(i);
+                names.push_back(ASAtomFromString(ink->getName() ? ink->getName() : "None"));
+                double cmyk[4] = {0, 0, 0, 0};
+                ink->getCMYK(cmyk);
+                c.push_back(cmyk[0]);
+                m.push_back(cmyk[1]);
+                y.push_back(cmyk[2]);
+                k.push_back(cmyk[3]);
+            }
+            space.makeDeviceN(cos, ASAtomNull, inkCount, names.data(), c.data(), m.data(), y.data(),
+                              k.data());
+            components = inkCount;
+        } else {
+            space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
         }
-        space.makeDeviceN(cos, ASAtomNull, inkCount, names.data(), c.data(), m.data(), y.data(),
-                          k.data());
-        components = inkCount;
-    } else {
-        space.setDeviceSpace(PDFCSpace::kDeviceCMYK);
-    }
-    size_t rowBytes = 0, total = 0;
-    const bool sized = imageSize(width, height, bits, components, &rowBytes, &total);
-    const uint8_t* samples = nullptr;
-    if (!sized || (!reader && !samplesOrContext)) {
-        addMessage(kInfoError, 4, "PDFTool::addImageEx");
-        return false;
-    }
-    if (reader) {
-        owned.reset(new (std::nothrow) uint8_t[total]);
-        if (!owned) {
+        size_t rowBytes = 0, total = 0;
+        const bool sized = imageSize(width, height, bits, components, &rowBytes, &total);
+        const uint8_t* samples = nullptr;
+        if (!sized || (!reader && !samplesOrContext)) {
             addMessage(kInfoError, 4, "PDFTool::addImageEx");
             return false;
         }
-        const size_t chunk = rowBytes <= 32768 ? rowBytes * (65536 / rowBytes) : rowBytes;
-        size_t done = 0;
-        while (done < total) {
-            const size_t want = std::min(chunk, total - done);
-            const int64_t got = reader(static_cast<int64_t>(want), owned.get() + done,
-                                       const_cast<void*>(samplesOrContext));
-            if (got < 1)
-                break;
-            done += std::min(static_cast<size_t>(got), want);
+        if (reader) {
+            owned.reset(new (std::nothrow) uint8_t[total]);
+            if (!owned) {
+                addMessage(kInfoError, 4, "PDFTool::addImageEx");
+                return false;
+            }
+            const size_t chunk = rowBytes <= 32768 ? rowBytes * (65536 / rowBytes) : rowBytes;
+            size_t done = 0;
+            while (done < total) {
+                const size_t want = std::min(chunk, total - done);
+                const int64_t got = reader(static_cast<int64_t>(want), owned.get() + done,
+                                           const_cast<void*>(samplesOrContext));
+                if (got < 1)
+                    break;
+                done += std::min(static_cast<size_t>(got), want);
+            }
+            if (done < total) {
+                addMessage(kInfoError, 1702, "PDFTool::addImageEx");
+                return false;
+            }
+            samples = owned.get();
+        } else {
+            samples = static_cast<const uint8_t*>(samplesOrContext);
         }
-        if (done < total) {
-            addMessage(kInfoError, 1702, "PDFTool::addImageEx");
-            return false;
-        }
-        samples = owned.get();
-    } else {
-        samples = static_cast<const uint8_t*>(samplesOrContext);
-    }
-    PageHolder holder(doc_, page);
-    CosObj resources = pdfPageResources(cos, holder.obj());
-    CosObj gs = CosNewDict(cos, false, 3);
-    pdfDictPut(gs, "Type", CosNewName(cos, false, atom("ExtGState")));
-    pdfDictPut(gs, "op", CosNewBoolean(cos, false, overprint));
-    if (opacity >= 0.01 && opacity <= 0.99)
-        pdfDictPut(gs, "ca", pdfNewFixedNumber(cos, opacity));
-    CosObj states =
-        pdfDictGetOrNewDict(cos, resources, atom("ExtGState"), {.indirect = true, .sizeHint = 4});
-    int counter = 1;
-    const ASAtom gsName = pdfUniqueKey(states, "gs", counter);
-    CosDictPut(states, gsName, gs);
-    std::string gsText;
-    appendFormat(gsText, "/%s gs\n", pdfNameString(gsName));
-    PDFXImage image(cos, width, height, samples, &space, bits, decode, compression, quality);
-    if (CosObjGetType(image.object()) == CosStream)
-        ok = placeXObject(cos, holder.get(), resources, image, rect, matrix, nullptr,
-                          gsText.c_str(), nullptr, nullptr, PDFTool::Stacking::OnTop);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return ok;
+        PageHolder holder(doc_, page);
+        CosObj resources = pdfPageResources(cos, holder.obj());
+        CosObj gs = CosNewDict(cos, false, 3);
+        pdfDictPut(gs, "Type", CosNewName(cos, false, atom("ExtGState")));
+        pdfDictPut(gs, "op", CosNewBoolean(cos, false, overprint));
+        if (opacity >= 0.01 && opacity <= 0.99)
+            pdfDictPut(gs, "ca", pdfNewFixedNumber(cos, opacity));
+        CosObj states = pdfDictGetOrNewDict(cos, resources, atom("ExtGState"),
+                                            {.indirect = true, .sizeHint = 4});
+        int counter = 1;
+        const ASAtom gsName = pdfUniqueKey(states, "gs", counter);
+        CosDictPut(states, gsName, gs);
+        std::string gsText;
+        appendFormat(gsText, "/%s gs\n", pdfNameString(gsName));
+        PDFXImage image(cos, width, height, samples, &space, bits, decode, compression, quality);
+        if (CosObjGetType(image.object()) == CosStream)
+            ok = placeXObject(cos, holder.get(), resources, image, rect, matrix, nullptr,
+                              gsText.c_str(), nullptr, nullptr, PDFTool::Stacking::OnTop);
+        return ok;
+    });
 }
 
 bool PDFTool::placePostScriptFile(int32_t page, const FilePath& file, const double* rect,
