@@ -218,53 +218,51 @@ bool VarnishHandler::registerColorSpace(SColor* ink) {
         return false;
     CosDoc doc = tool_->getCosDoc();
     bool result = false;
-    DURING
-    PageHolder holder(tool_->getPDDoc(), pageIndex_);
-    CosObj pageObj = holder.obj();
-    // A page that inherits its resources keeps naming them beside the coating's.
-    CosObj resources = pdfPageOwnResources(
-        doc, pageObj, {.reach = tool_->pageReach(), .doc = tool_->getPDDoc(), .page = pageIndex_});
-    CosObj spaces = dictGet(resources, "ColorSpace");
-    // A space the ink keeps from another document (a run over several files) is made anew in
-    // this one: an object of another document cannot enter this page's resources.
-    if (PDFCSpace* cached = ink->getColorSpace())
-        if (!coatSpaceBelongsTo(cached, doc))
-            ink->validate();
-    result = ink->getColorSpace() != nullptr || ink->makeColorSpace(doc);
-    if (result) {
-        PDFCSpace* own = ink->getColorSpace();
-        const CosObj inkSpace = own->object();
-        ASAtom name = ASAtomNull;
-        if (CosObjGetType(spaces) == CosDict) {
-            PDFCSpaceSet set(20);
-            set.readColorSpaces(resources);
-            for (int i = 0; i < set.count(); ++i) {
-                PDFCSpace* s = set.space(i);
-                if (!s || s->kind() != PDFCSpace::kSeparation || s->name() == ASAtomNull ||
-                    !s->isSingleColorant(ink->getName()))
-                    continue;
-                if (name == ASAtomNull)
-                    name = s->name();
-                else if (!pdfObjEqual(s->object(), inkSpace))
-                    CosDictPut(spaces, s->name(), inkSpace);
+    return tool_->hostFrame(false, [&] {
+        PageHolder holder(tool_->getPDDoc(), pageIndex_);
+        CosObj pageObj = holder.obj();
+        // A page that inherits its resources keeps naming them beside the coating's.
+        CosObj resources = pdfPageOwnResources(
+            doc, pageObj,
+            {.reach = tool_->pageReach(), .doc = tool_->getPDDoc(), .page = pageIndex_});
+        CosObj spaces = dictGet(resources, "ColorSpace");
+        // A space the ink keeps from another document (a run over several files) is made anew in
+        // this one: an object of another document cannot enter this page's resources.
+        if (PDFCSpace* cached = ink->getColorSpace())
+            if (!coatSpaceBelongsTo(cached, doc))
+                ink->validate();
+        result = ink->getColorSpace() != nullptr || ink->makeColorSpace(doc);
+        if (result) {
+            PDFCSpace* own = ink->getColorSpace();
+            const CosObj inkSpace = own->object();
+            ASAtom name = ASAtomNull;
+            if (CosObjGetType(spaces) == CosDict) {
+                PDFCSpaceSet set(20);
+                set.readColorSpaces(resources);
+                for (int i = 0; i < set.count(); ++i) {
+                    PDFCSpace* s = set.space(i);
+                    if (!s || s->kind() != PDFCSpace::kSeparation || s->name() == ASAtomNull ||
+                        !s->isSingleColorant(ink->getName()))
+                        continue;
+                    if (name == ASAtomNull)
+                        name = s->name();
+                    else if (!pdfObjEqual(s->object(), inkSpace))
+                        CosDictPut(spaces, s->name(), inkSpace);
+                }
+                if (name == ASAtomNull) {
+                    int counter = 1;
+                    name = pdfUniqueKey(spaces, "hv", counter);
+                }
+            } else {
+                // The page's own, direct: a removal that empties it takes it out again (a category
+                // object of the producer's stays, see varnishDropTraces).
+                spaces = CosNewDict(doc, false, 1);
+                pdfDictPut(resources, "ColorSpace", spaces);
+                name = atom("hv1");
             }
-            if (name == ASAtomNull) {
-                int counter = 1;
-                name = pdfUniqueKey(spaces, "hv", counter);
-            }
-        } else {
-            // The page's own, direct: a removal that empties it takes it out again (a category
-            // object of the producer's stays, see varnishDropTraces).
-            spaces = CosNewDict(doc, false, 1);
-            pdfDictPut(resources, "ColorSpace", spaces);
-            name = atom("hv1");
+            CosDictPut(spaces, name, inkSpace);
+            own->setName(name);
         }
-        CosDictPut(spaces, name, inkSpace);
-        own->setName(name);
-    }
-    HANDLER
-    tool_->reportPDFLibError(ERRORCODE);
-    result = false;
-    END_HANDLER
-    return result;
+        return result;
+    });
 }

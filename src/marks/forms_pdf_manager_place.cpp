@@ -100,15 +100,12 @@ double alignOffset(int how, double dstLow, double dstSize, double srcLow, double
 bool tagClashingFonts(PDFTool& tool, PDFTool& source, PDFXObject& form, int32_t page) {
     if (source.getPDDoc() == tool.getPDDoc())
         return true;
-    DURING
-    PageHolder holder(tool.getPDDoc(), page);
-    retagClashingFonts(tool.getPDDoc(), holder.obj(), pdfDictGet(form.object(), "Resources"), page,
-                       1, RetaggedFonts::AllEmbedded);
-    HANDLER
-    tool.reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return tool.hostFrame(false, [&] {
+        PageHolder holder(tool.getPDDoc(), page);
+        retagClashingFonts(tool.getPDDoc(), holder.obj(), pdfDictGet(form.object(), "Resources"),
+                           page, 1, RetaggedFonts::AllEmbedded);
+        return true;
+    });
 }
 
 // A font name without its subset tag ("ABCDEF+").

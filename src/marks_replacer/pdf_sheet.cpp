@@ -334,23 +334,20 @@ bool PDFSheet::writeSheetRecord(int32_t n) {
     DBG_TRACE_SCOPE("PDFSheet::writeSheetRecord");
     if (!doc_)
         return false;
-    DURING
-    PageHolder page(doc_, n);
-    const CosDoc cos = PDDocGetCosDoc(doc_);
-    CosObj pageDict = page.obj();
-    CosObj tools = pdfToolsRecordMade(cos, pageDict, {.indirect = true, .sizeHint = 1});
-    CosObj sheet = CosNewArray(cos, false, static_cast<ASTArraySize>(placed_.size()));
-    ASTArraySize index = 0;
-    for (const std::unique_ptr<PlacedPDF>& p : placed_) {
-        CosObj d = newSheetEntry(cos, *p, index == 0);
-        CosArrayPut(sheet, index++, d);
-    }
-    pdfDictPut(tools, "Sheet", sheet);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame(false, [&] {
+        PageHolder page(doc_, n);
+        const CosDoc cos = PDDocGetCosDoc(doc_);
+        CosObj pageDict = page.obj();
+        CosObj tools = pdfToolsRecordMade(cos, pageDict, {.indirect = true, .sizeHint = 1});
+        CosObj sheet = CosNewArray(cos, false, static_cast<ASTArraySize>(placed_.size()));
+        ASTArraySize index = 0;
+        for (const std::unique_ptr<PlacedPDF>& p : placed_) {
+            CosObj d = newSheetEntry(cos, *p, index == 0);
+            CosArrayPut(sheet, index++, d);
+        }
+        pdfDictPut(tools, "Sheet", sheet);
+        return true;
+    });
 }
 
 namespace {

@@ -155,67 +155,65 @@ bool PDFSheet::writeCIP3Data(int32_t n, const char* jobName, const char* jobCode
     if (!doc_)
         return false;
     bool written = false;
-    DURING
-    PageHolder page(doc_, n);
-    const CosDoc cos = PDDocGetCosDoc(doc_);
-    CosObj cip3 = cipGet(cipGet(page.obj(), "PieceInfo"), "KRVS_CIP3");
-    CosObj priv = cipGet(cip3, "Private");
-    CosObj data = cipGet(priv, "KRVS_CIP3Data");
-    std::string text;
-    if (CosObjGetType(priv) == CosDict && cipReadStream(data, text)) {
-        pdfDictRemove(priv, "KRVS_CIP3Orig");
-        if (!getTargetPath().empty()) {
-            std::string name = getTargetPath().getFileName().narrow();
-            if (name.size() >= 4)
-                name.resize(name.size() - 4);
-            name = "% % CIP_File: /" + name + " (CIP File)";
-            pdfDictPut(priv, "KRVS_CIP3FileName",
-                       CosNewString(cos, false, name.data(), static_cast<ASTArraySize>(name.size())));
-        }
-        // The paper box of the presetting data becomes the TrimBox when the page's TrimBox is
-        // the sheet's whole media box.
-        double trim[4];
-        getPageBox(n, "TrimBox", trim);
-        bool trimIsMedia = true;
-        for (int i = 0; i < 4; ++i)
-            trimIsMedia = trimIsMedia && std::fabs(trim[i] - mediaBox_[i]) <= 0.1;
-        const auto numbersAfter = [&](const char* key, int count, double* v) {
-            const size_t at = text.find(key);
-            if (at == std::string::npos)
-                return false;
-            const char* p = text.c_str() + at + std::strlen(key);
-            for (int i = 0; i < count; ++i) {
-                char* end = nullptr;
-                v[i] = std::strtod(p, &end);
-                if (end == p)
-                    return false;
-                p = end;
+    return hostFrame(false, [&] {
+        PageHolder page(doc_, n);
+        const CosDoc cos = PDDocGetCosDoc(doc_);
+        CosObj cip3 = cipGet(cipGet(page.obj(), "PieceInfo"), "KRVS_CIP3");
+        CosObj priv = cipGet(cip3, "Private");
+        CosObj data = cipGet(priv, "KRVS_CIP3Data");
+        std::string text;
+        if (CosObjGetType(priv) == CosDict && cipReadStream(data, text)) {
+            pdfDictRemove(priv, "KRVS_CIP3Orig");
+            if (!getTargetPath().empty()) {
+                std::string name = getTargetPath().getFileName().narrow();
+                if (name.size() >= 4)
+                    name.resize(name.size() - 4);
+                name = "% % CIP_File: /" + name + " (CIP File)";
+                pdfDictPut(
+                    priv, "KRVS_CIP3FileName",
+                    CosNewString(cos, false, name.data(), static_cast<ASTArraySize>(name.size())));
             }
-            return true;
-        };
-        double extent[2], paper[6], plate[6];
-        if (trimIsMedia && numbersAfter("% /CIP3AdmPaperExtent [", 2, extent) &&
-            numbersAfter("% /CIP3AdmPaperTrf [", 6, paper) &&
-            numbersAfter("% /CIP3AdmPlateTrf [", 6, plate)) {
-            const double x0 = -paper[4] - plate[4];
-            const double y0 = -paper[5] - plate[5];
-            const double box[4] = {x0, y0, x0 + extent[0], y0 + extent[1]};
-            if (box[0] >= mediaBox_[0] - 0.1 && box[1] >= mediaBox_[1] - 0.1 &&
-                box[2] <= mediaBox_[2] + 0.1 && box[3] <= mediaBox_[3] + 0.1)
-                setPageBox(n, "TrimBox", box);
+            // The paper box of the presetting data becomes the TrimBox when the page's TrimBox is
+            // the sheet's whole media box.
+            double trim[4];
+            getPageBox(n, "TrimBox", trim);
+            bool trimIsMedia = true;
+            for (int i = 0; i < 4; ++i)
+                trimIsMedia = trimIsMedia && std::fabs(trim[i] - mediaBox_[i]) <= 0.1;
+            const auto numbersAfter = [&](const char* key, int count, double* v) {
+                const size_t at = text.find(key);
+                if (at == std::string::npos)
+                    return false;
+                const char* p = text.c_str() + at + std::strlen(key);
+                for (int i = 0; i < count; ++i) {
+                    char* end = nullptr;
+                    v[i] = std::strtod(p, &end);
+                    if (end == p)
+                        return false;
+                    p = end;
+                }
+                return true;
+            };
+            double extent[2], paper[6], plate[6];
+            if (trimIsMedia && numbersAfter("% /CIP3AdmPaperExtent [", 2, extent) &&
+                numbersAfter("% /CIP3AdmPaperTrf [", 6, paper) &&
+                numbersAfter("% /CIP3AdmPlateTrf [", 6, plate)) {
+                const double x0 = -paper[4] - plate[4];
+                const double y0 = -paper[5] - plate[5];
+                const double box[4] = {x0, y0, x0 + extent[0], y0 + extent[1]};
+                if (box[0] >= mediaBox_[0] - 0.1 && box[1] >= mediaBox_[1] - 0.1 &&
+                    box[2] <= mediaBox_[2] + 0.1 && box[3] <= mediaBox_[3] + 0.1)
+                    setPageBox(n, "TrimBox", box);
+            }
+            std::string rewritten;
+            if (rewriteCIP3Text(text, rewritten, jobName, jobCode, customer, sheetName,
+                                inkTable_.get())) {
+                pdfDictPut(priv, "KRVS_CIP3Data", cipFlateStream(cos, rewritten));
+                written = true;
+            }
         }
-        std::string rewritten;
-        if (rewriteCIP3Text(text, rewritten, jobName, jobCode, customer, sheetName,
-                            inkTable_.get())) {
-            pdfDictPut(priv, "KRVS_CIP3Data", cipFlateStream(cos, rewritten));
-            written = true;
-        }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return written;
+        return written;
+    });
 }
 
 bool PDFSheet::writeColorantInfo(int32_t n) {
@@ -223,38 +221,36 @@ bool PDFSheet::writeColorantInfo(int32_t n) {
     if (!doc_ || !inkTable_ ||
         inkTable_->getCount() - inkTable_->countPlates(SColor::LPlates::Excluded) <= 0)
         return false;
-    DURING
-    PageHolder page(doc_, n);
-    const CosDoc cos = PDDocGetCosDoc(doc_);
-    CosObj piece = cipPrivate(page.obj(), true, cos);
-    CosObj colorant = CosNewDict(cos, false, 2);
-    const std::time_t now = std::time(nullptr);
-    std::tm t{};
-    ::localtime_r(&now, &t);
-    char date[32];
-    std::snprintf(date, sizeof date, "D:%04d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1,
-                  t.tm_mday, t.tm_hour, t.tm_min);
-    pdfDictPut(colorant, "LastModified",
-               CosNewString(cos, false, date, static_cast<ASTArraySize>(std::strlen(date))));
-    CosObj priv = CosNewDict(cos, false, 2);
-    CosObj order = CosNewArray(cos, false, inkTable_->getCount());
-    ASTArraySize k = 0;
-    for (int i = 0; i < inkTable_->getCount(); ++i) {
-        const SColor* ink = inkTable_->at(i);
-        if (!cipIsSeparate(*inkTable_, *ink))
-            continue;
-        const char* name = ink->getAlias() && *ink->getAlias() ? ink->getAlias() : ink->getName();
-        CosArrayPut(order, k++, CosNewName(cos, false, ASAtomFromString(name ? name : "")));
-    }
-    pdfDictPut(priv, "KRVS_ColorantOrder", order);
-    pdfDictPut(priv, "KRVS_ColorantNames", pdfCopyObject(cos, order));
-    pdfDictPut(colorant, "Private", priv);
-    pdfDictPut(piece, "KRVS_COLORANT", colorant);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+    return hostFrame(false, [&] {
+        PageHolder page(doc_, n);
+        const CosDoc cos = PDDocGetCosDoc(doc_);
+        CosObj piece = cipPrivate(page.obj(), true, cos);
+        CosObj colorant = CosNewDict(cos, false, 2);
+        const std::time_t now = std::time(nullptr);
+        std::tm t{};
+        ::localtime_r(&now, &t);
+        char date[32];
+        std::snprintf(date, sizeof date, "D:%04d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1,
+                      t.tm_mday, t.tm_hour, t.tm_min);
+        pdfDictPut(colorant, "LastModified",
+                   CosNewString(cos, false, date, static_cast<ASTArraySize>(std::strlen(date))));
+        CosObj priv = CosNewDict(cos, false, 2);
+        CosObj order = CosNewArray(cos, false, inkTable_->getCount());
+        ASTArraySize k = 0;
+        for (int i = 0; i < inkTable_->getCount(); ++i) {
+            const SColor* ink = inkTable_->at(i);
+            if (!cipIsSeparate(*inkTable_, *ink))
+                continue;
+            const char* name =
+                ink->getAlias() && *ink->getAlias() ? ink->getAlias() : ink->getName();
+            CosArrayPut(order, k++, CosNewName(cos, false, ASAtomFromString(name ? name : "")));
+        }
+        pdfDictPut(priv, "KRVS_ColorantOrder", order);
+        pdfDictPut(priv, "KRVS_ColorantNames", pdfCopyObject(cos, order));
+        pdfDictPut(colorant, "Private", priv);
+        pdfDictPut(piece, "KRVS_COLORANT", colorant);
+        return true;
+    });
 }
 
 bool PDFSheet::mergeCIP3FrontBack(int32_t front, int32_t back) {
@@ -262,50 +258,49 @@ bool PDFSheet::mergeCIP3FrontBack(int32_t front, int32_t back) {
     if (!doc_)
         return false;
     bool merged = false;
-    DURING
-    PageHolder frontPage(doc_, front);
-    PageHolder backPage(doc_, back);
-    const CosDoc cos = PDDocGetCosDoc(doc_);
-    CosObj frontPriv = cipGet(cipGet(cipGet(frontPage.obj(), "PieceInfo"), "KRVS_CIP3"),
-                                  "Private");
-    CosObj backPiece = cipGet(backPage.obj(), "PieceInfo");
-    CosObj backPriv = cipGet(cipGet(backPiece, "KRVS_CIP3"), "Private");
-    std::string f, b;
-    if (cipReadStream(cipGet(frontPriv, "KRVS_CIP3Data"), f) &&
-        cipReadStream(cipGet(backPriv, "KRVS_CIP3Data"), b)) {
-        const size_t endFront = f.find("% CIP3EndFront");
-        const size_t beginBack = b.find("% CIP3BeginBack");
-        const size_t endBack = beginBack == std::string::npos ? beginBack
-                                                             : b.find("% CIP3EndBack", beginBack);
-        if (endFront != std::string::npos && endBack != std::string::npos) {
-            const char* const kName = "% /CIP3AdmSheetName (";
-            const size_t at = f.find(kName);
-            if (at != std::string::npos) {
-                const size_t start = at + std::strlen(kName);
-                const size_t close = f.find(") def", start);
-                if (close != std::string::npos) {
-                    const std::string name = f.substr(start, close - start);
-                    const bool sided = name.size() >= 2 && (name.compare(name.size() - 2, 2, "#F") == 0 ||
-                                                            name.compare(name.size() - 2, 2, "#B") == 0);
-                    f = f.substr(0, start) + (sided ? name.substr(0, name.size() - 2) : name + "#FB") +
-                        f.substr(close);
+    return hostFrame(false, [&] {
+        PageHolder frontPage(doc_, front);
+        PageHolder backPage(doc_, back);
+        const CosDoc cos = PDDocGetCosDoc(doc_);
+        CosObj frontPriv = cipGet(cipGet(cipGet(frontPage.obj(), "PieceInfo"), "KRVS_CIP3"),
+                                      "Private");
+        CosObj backPiece = cipGet(backPage.obj(), "PieceInfo");
+        CosObj backPriv = cipGet(cipGet(backPiece, "KRVS_CIP3"), "Private");
+        std::string f, b;
+        if (cipReadStream(cipGet(frontPriv, "KRVS_CIP3Data"), f) &&
+            cipReadStream(cipGet(backPriv, "KRVS_CIP3Data"), b)) {
+            const size_t endFront = f.find("% CIP3EndFront");
+            const size_t beginBack = b.find("% CIP3BeginBack");
+            const size_t endBack =
+                beginBack == std::string::npos ? beginBack : b.find("% CIP3EndBack", beginBack);
+            if (endFront != std::string::npos && endBack != std::string::npos) {
+                const char* const kName = "% /CIP3AdmSheetName (";
+                const size_t at = f.find(kName);
+                if (at != std::string::npos) {
+                    const size_t start = at + std::strlen(kName);
+                    const size_t close = f.find(") def", start);
+                    if (close != std::string::npos) {
+                        const std::string name = f.substr(start, close - start);
+                        const bool sided =
+                            name.size() >= 2 && (name.compare(name.size() - 2, 2, "#F") == 0 ||
+                                                 name.compare(name.size() - 2, 2, "#B") == 0);
+                        f = f.substr(0, start) +
+                            (sided ? name.substr(0, name.size() - 2) : name + "#FB") +
+                            f.substr(close);
+                    }
                 }
+                const size_t frontEnd = f.find("% CIP3EndFront");
+                const size_t frontCut = cipPastMarker(f, frontEnd + std::strlen("% CIP3EndFront"));
+                const size_t backCut = cipPastMarker(b, endBack + std::strlen("% CIP3EndBack"));
+                std::string out = f.substr(0, frontCut) + "% \n" +
+                                  b.substr(beginBack, backCut - beginBack) + f.substr(frontCut);
+                pdfDictPut(frontPriv, "KRVS_CIP3Data", cipFlateStream(cos, out));
+                pdfDictRemove(backPiece, "KRVS_CIP3");
+                merged = true;
             }
-            const size_t frontEnd = f.find("% CIP3EndFront");
-            const size_t frontCut = cipPastMarker(f, frontEnd + std::strlen("% CIP3EndFront"));
-            const size_t backCut = cipPastMarker(b, endBack + std::strlen("% CIP3EndBack"));
-            std::string out = f.substr(0, frontCut) + "% \n" + b.substr(beginBack, backCut - beginBack) +
-                              f.substr(frontCut);
-            pdfDictPut(frontPriv, "KRVS_CIP3Data", cipFlateStream(cos, out));
-            pdfDictRemove(backPiece, "KRVS_CIP3");
-            merged = true;
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return merged;
+        return merged;
+    });
 }
 
 int PDFSheet::placedOrderAtCorner(int32_t n, Corner corner, int& rotation) {
@@ -313,41 +308,38 @@ int PDFSheet::placedOrderAtCorner(int32_t n, Corner corner, int& rotation) {
     if (!doc_)
         return -1;
     int best = -1;
-    DURING
-    PageHolder page(doc_, n);
-    double media[4];
-    getPageBox(n, "MediaBox", media);
-    const double cx = corner.left ? media[0] : media[2];
-    const double cy = corner.bottom ? media[1] : media[3];
-    CosObj sheet = cipGet(cipGet(page.obj(), "KRVS_Tools"), "Sheet");
-    if (CosObjGetType(sheet) == CosArray) {
-        double bestDistance = 0;
-        for (ASTArraySize i = 0; i < CosArrayLength(sheet); ++i) {
-            CosObj entry = CosArrayGet(sheet, i);
-            CosObj order = cipGet(entry, "Order");
-            CosObj clip = cipGet(entry, "Clip");
-            if (CosObjGetType(order) != CosInteger || CosIntegerValue(order) < 0 ||
-                CosObjGetType(clip) != CosArray || CosArrayLength(clip) != 4)
-                continue;
-            double c[4];
-            pdfGetNumberArray(clip, c);
-            const double dx = (corner.left ? c[0] : c[2]) - cx;
-            const double dy = (corner.bottom ? c[1] : c[3]) - cy;
-            const double d = dx * dx + dy * dy;
-            const int o = CosIntegerValue(order);
-            if (best < 0 || d < bestDistance - 1 || (o < best && d < bestDistance + 1)) {
-                best = o;
-                bestDistance = d;
-                CosObj rotate = cipGet(entry, "Rotate");
-                rotation = CosObjGetType(rotate) == CosInteger ? CosIntegerValue(rotate) : 0;
+    return hostFrame(-1, [&] {
+        PageHolder page(doc_, n);
+        double media[4];
+        getPageBox(n, "MediaBox", media);
+        const double cx = corner.left ? media[0] : media[2];
+        const double cy = corner.bottom ? media[1] : media[3];
+        CosObj sheet = cipGet(cipGet(page.obj(), "KRVS_Tools"), "Sheet");
+        if (CosObjGetType(sheet) == CosArray) {
+            double bestDistance = 0;
+            for (ASTArraySize i = 0; i < CosArrayLength(sheet); ++i) {
+                CosObj entry = CosArrayGet(sheet, i);
+                CosObj order = cipGet(entry, "Order");
+                CosObj clip = cipGet(entry, "Clip");
+                if (CosObjGetType(order) != CosInteger || CosIntegerValue(order) < 0 ||
+                    CosObjGetType(clip) != CosArray || CosArrayLength(clip) != 4)
+                    continue;
+                double c[4];
+                pdfGetNumberArray(clip, c);
+                const double dx = (corner.left ? c[0] : c[2]) - cx;
+                const double dy = (corner.bottom ? c[1] : c[3]) - cy;
+                const double d = dx * dx + dy * dy;
+                const int o = CosIntegerValue(order);
+                if (best < 0 || d < bestDistance - 1 || (o < best && d < bestDistance + 1)) {
+                    best = o;
+                    bestDistance = d;
+                    CosObj rotate = cipGet(entry, "Rotate");
+                    rotation = CosObjGetType(rotate) == CosInteger ? CosIntegerValue(rotate) : 0;
+                }
             }
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return -1;
-    END_HANDLER
-    return best;
+        return best;
+    });
 }
 
 bool PDFSheet::turnBackIfRotated(int32_t front, int32_t back) {

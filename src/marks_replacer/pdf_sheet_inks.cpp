@@ -60,95 +60,93 @@ bool PDFSheet::mapMarkInks(PDFTool& marks, int32_t page) {
     if (!inkTable_)
         return true;
     SColTable& table = *inkTable_;
-    DURING
-    for (int i = 0; i < table.getCount(); ++i) {
-        SColor* ink = table.at(i);
-        if (ink->getOutput() == kOutputProcess && inksProcessSlot(ink->getName()) >= 0)
-            ink->setOutput(kOutputSeparate);
-    }
-    const SColor* slots[4] = {nullptr, nullptr, nullptr, nullptr};
-    std::vector<std::unique_ptr<SColor>> spares;
-    for (int i = 0; i < table.getCount(); ++i) {
-        const SColor& ink = *table.at(i);
-        const char* alias = ink.getAlias();
-        if (inksHasText(alias) && table.contains(alias))
-            continue;
-        if (ink.getOutput() == kOutputProcess || ink.isNone() || ink.isAll() ||
-            ink.isProofColor() || ink.isDarkColor() ||
-            ink.isShortPlateName(SColor::LPlates::Included) || !inksIsPrintingPurpose(ink))
-            continue;
-        const int slot = inksProcessSlot(inksEffectiveName(ink));
-        if (slot >= 0)
-            slots[slot] = &ink;
-        else
-            spares.push_back(std::make_unique<SColor>(ink, false));
-    }
-    SColTable used(16);
-    marks.fillColorTable(&used, page, page, InkOutput::Own);
-    used.sort();
-    size_t nextSpare = 0;
-    const auto isSpareName = [&](const SColor& ink) {
-        for (const std::unique_ptr<SColor>& s : spares)
-            if (ink.hasName(s->getName()))
-                return true;
-        return false;
-    };
-    const auto plateWithAlias = [&](const char* alias) {
+    return hostFrame(false, [&] {
         for (int i = 0; i < table.getCount(); ++i) {
-            const SColor& t = *table.at(i);
-            if (t.isShortPlateName(SColor::LPlates::Included) && t.getAlias() &&
-                std::strcmp(t.getAlias(), alias) == 0)
-                return &t;
+            SColor* ink = table.at(i);
+            if (ink->getOutput() == kOutputProcess && inksProcessSlot(ink->getName()) >= 0)
+                ink->setOutput(kOutputSeparate);
         }
-        return static_cast<const SColor*>(nullptr);
-    };
-    for (int u = 0; u < used.getCount(); ++u) {
-        SColor r(*used.at(u), false);
-        if (r.isProofColor() || r.isDarkColor() || isSpareName(r))
-            continue;
-        if (SColor* there = table.find(r.getName())) {
-            if (there->getOutput() != kOutputProcess)
+        const SColor* slots[4] = {nullptr, nullptr, nullptr, nullptr};
+        std::vector<std::unique_ptr<SColor>> spares;
+        for (int i = 0; i < table.getCount(); ++i) {
+            const SColor& ink = *table.at(i);
+            const char* alias = ink.getAlias();
+            if (inksHasText(alias) && table.contains(alias))
                 continue;
-            table.remove(r.getName());
+            if (ink.getOutput() == kOutputProcess || ink.isNone() || ink.isAll() ||
+                ink.isProofColor() || ink.isDarkColor() ||
+                ink.isShortPlateName(SColor::LPlates::Included) || !inksIsPrintingPurpose(ink))
+                continue;
+            const int slot = inksProcessSlot(inksEffectiveName(ink));
+            if (slot >= 0)
+                slots[slot] = &ink;
+            else
+                spares.push_back(std::make_unique<SColor>(ink, false));
         }
-        const int letter = inksPlateLetterSlot(r);
-        if (letter >= 0 && slots[letter]) {
-            r.setOutput(slots[letter]->getOutput());
-            r.setAlias(inksEffectiveName(*slots[letter]));
-        }
-        // A placeholder that another plate already stands for takes a spare of its own.
-        if (inksHasText(r.getAlias()) && plateWithAlias(r.getAlias()))
-            r.setAlias(nullptr);
-        if (!inksHasText(r.getAlias())) {
-            const SColor* spare = nullptr;
-            while (nextSpare < spares.size() && !spare) {
-                const SColor* s = spares[nextSpare++].get();
-                const SColor* taken = plateWithAlias(inksEffectiveName(*s));
-                bool ignoredTwin = false;
-                for (int i = 0; i < table.getCount() && !ignoredTwin; ++i) {
-                    const SColor& t = *table.at(i);
-                    ignoredTwin = t.isShortPlateName(SColor::LPlates::Included) &&
-                                  t.getType() == kColorNormal && t.getOutput() == kOutputIgnore &&
-                                  s->getOutput() == kOutputIgnore;
+        SColTable used(16);
+        marks.fillColorTable(&used, page, page, InkOutput::Own);
+        used.sort();
+        size_t nextSpare = 0;
+        const auto isSpareName = [&](const SColor& ink) {
+            for (const std::unique_ptr<SColor>& s : spares)
+                if (ink.hasName(s->getName()))
+                    return true;
+            return false;
+        };
+        const auto plateWithAlias = [&](const char* alias) {
+            for (int i = 0; i < table.getCount(); ++i) {
+                const SColor& t = *table.at(i);
+                if (t.isShortPlateName(SColor::LPlates::Included) && t.getAlias() &&
+                    std::strcmp(t.getAlias(), alias) == 0)
+                    return &t;
+            }
+            return static_cast<const SColor*>(nullptr);
+        };
+        for (int u = 0; u < used.getCount(); ++u) {
+            SColor r(*used.at(u), false);
+            if (r.isProofColor() || r.isDarkColor() || isSpareName(r))
+                continue;
+            if (SColor* there = table.find(r.getName())) {
+                if (there->getOutput() != kOutputProcess)
+                    continue;
+                table.remove(r.getName());
+            }
+            const int letter = inksPlateLetterSlot(r);
+            if (letter >= 0 && slots[letter]) {
+                r.setOutput(slots[letter]->getOutput());
+                r.setAlias(inksEffectiveName(*slots[letter]));
+            }
+            // A placeholder that another plate already stands for takes a spare of its own.
+            if (inksHasText(r.getAlias()) && plateWithAlias(r.getAlias()))
+                r.setAlias(nullptr);
+            if (!inksHasText(r.getAlias())) {
+                const SColor* spare = nullptr;
+                while (nextSpare < spares.size() && !spare) {
+                    const SColor* s = spares[nextSpare++].get();
+                    const SColor* taken = plateWithAlias(inksEffectiveName(*s));
+                    bool ignoredTwin = false;
+                    for (int i = 0; i < table.getCount() && !ignoredTwin; ++i) {
+                        const SColor& t = *table.at(i);
+                        ignoredTwin = t.isShortPlateName(SColor::LPlates::Included) &&
+                                      t.getType() == kColorNormal &&
+                                      t.getOutput() == kOutputIgnore &&
+                                      s->getOutput() == kOutputIgnore;
+                    }
+                    if (!taken && !ignoredTwin)
+                        spare = s;
                 }
-                if (!taken && !ignoredTwin)
-                    spare = s;
+                if (spare) {
+                    r.setOutput(spare->getOutput());
+                    r.setAlias(inksEffectiveName(*spare));
+                } else {
+                    r.setOutput(kOutputIgnore);
+                    r.setPurpose(4);
+                }
             }
-            if (spare) {
-                r.setOutput(spare->getOutput());
-                r.setAlias(inksEffectiveName(*spare));
-            } else {
-                r.setOutput(kOutputIgnore);
-                r.setPurpose(4);
-            }
+            table.add(&r, SColTable::InkEntry::Copied);
         }
-        table.add(&r, SColTable::InkEntry::Copied);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+        return true;
+    });
 }
 
 bool PDFSheet::processInksUsed(std::array<bool, 4>& used) {
@@ -195,70 +193,68 @@ bool PDFSheet::selectCombiMarks(PDFTool& marks, int32_t page) {
             }
         }
     }
-    DURING
-    PDDoc doc = marks.getPDDoc();
-    if (!doc)
-        return true;
-    PageHolder holder(doc, page);
-    PDFXObjSet xobjects(20);
-    xobjects.readPage(holder.get(), {.recordUse = true});
-    const int count = static_cast<int>(names.size());
-    for (int i = 0; i < xobjects.count(); ++i) {
-        PDFXObject* mark = xobjects.xobject(i);
-        if (!mark || !mark->isCombiMark())
-            continue;
-        PDFObjSet alternatives(ASAtomNull, 8);
-        if (mark->collectCombiMarks(alternatives) < 1)
-            continue;
-        int bestMissing = 1000;
-        int bestExtra = 1000;
-        CosObj best = CosNewNull();
-        bool bestIsAlternative = false;
-        const int candidates = alternatives.count() + 1;
-        for (int c = 0; c < candidates; ++c) {
-            const bool last = c == candidates - 1;
-            PDFXObject candidate(ASAtomNull, last ? mark->object() : alternatives.at(c)->object());
-            int missing = 0;
-            int extra = 0;
-            const bool exact =
-                candidate.matchMarkColors(sheetInks, names.data(), count, &missing, &extra);
-            if (missing < bestMissing || (missing == bestMissing && extra < bestExtra)) {
-                bestMissing = missing;
-                bestExtra = extra;
-                best = candidate.object();
-                bestIsAlternative = !last;
+    return marks.hostFrame(false, [&] {
+        PDDoc doc = marks.getPDDoc();
+        if (!doc)
+            return true;
+        PageHolder holder(doc, page);
+        PDFXObjSet xobjects(20);
+        xobjects.readPage(holder.get(), {.recordUse = true});
+        const int count = static_cast<int>(names.size());
+        for (int i = 0; i < xobjects.count(); ++i) {
+            PDFXObject* mark = xobjects.xobject(i);
+            if (!mark || !mark->isCombiMark())
+                continue;
+            PDFObjSet alternatives(ASAtomNull, 8);
+            if (mark->collectCombiMarks(alternatives) < 1)
+                continue;
+            int bestMissing = 1000;
+            int bestExtra = 1000;
+            CosObj best = CosNewNull();
+            bool bestIsAlternative = false;
+            const int candidates = alternatives.count() + 1;
+            for (int c = 0; c < candidates; ++c) {
+                const bool last = c == candidates - 1;
+                PDFXObject candidate(ASAtomNull,
+                                     last ? mark->object() : alternatives.at(c)->object());
+                int missing = 0;
+                int extra = 0;
+                const bool exact =
+                    candidate.matchMarkColors(sheetInks, names.data(), count, &missing, &extra);
+                if (missing < bestMissing || (missing == bestMissing && extra < bestExtra)) {
+                    bestMissing = missing;
+                    bestExtra = extra;
+                    best = candidate.object();
+                    bestIsAlternative = !last;
+                }
+                if (exact)
+                    break;
             }
-            if (exact)
-                break;
+            if (CosObjGetType(best) == CosNull)
+                continue;
+            PDFXObject winner(ASAtomNull, best);
+            char newName[256];
+            winner.getColorControlName(newName, sizeof newName);
+            if (bestIsAlternative) {
+                char oldName[256];
+                mark->getColorControlName(oldName, sizeof oldName);
+                mark->replaceInParents(best);
+                addReplacedName(oldName, newName);
+            }
+            if (bestMissing >= 1)
+                addMessage(kInfoWarning, 1642, newName);
+            else if (bestExtra >= 1)
+                addMessage(kInfoWarning, 1643, newName);
         }
-        if (CosObjGetType(best) == CosNull)
-            continue;
-        PDFXObject winner(ASAtomNull, best);
-        char newName[256];
-        winner.getColorControlName(newName, sizeof newName);
-        if (bestIsAlternative) {
-            char oldName[256];
-            mark->getColorControlName(oldName, sizeof oldName);
-            mark->replaceInParents(best);
-            addReplacedName(oldName, newName);
+        PDFXObjSet forms(20);
+        forms.readPage(holder.get(), {.recordUse = true});
+        for (int i = 0; i < forms.count(); ++i) {
+            PDFXObject* form = forms.xobject(i);
+            if (form && form->isForm() && !form->isPostScript())
+                collectXObjectInks(*form);
         }
-        if (bestMissing >= 1)
-            addMessage(kInfoWarning, 1642, newName);
-        else if (bestExtra >= 1)
-            addMessage(kInfoWarning, 1643, newName);
-    }
-    PDFXObjSet forms(20);
-    forms.readPage(holder.get(), {.recordUse = true});
-    for (int i = 0; i < forms.count(); ++i) {
-        PDFXObject* form = forms.xobject(i);
-        if (form && form->isForm() && !form->isPostScript())
-            collectXObjectInks(*form);
-    }
-    HANDLER
-    marks.reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
-    return true;
+        return true;
+    });
 }
 
 void PDFSheet::collectXObjectInks(PDFXObject& xobject) {
