@@ -156,24 +156,25 @@ void TrfmTool::snapshotPages(const PageRange& range, SnapshotParts parts, PDFToo
                 trfmSetNoBox(r);
         }
         if (saveContents && pd) {
-            DURING
-            PageHolder page(pd, p);
-            CosDoc cos = PDDocGetCosDoc(pd);
-            CosObj pageObj = page.obj();
-            CosObj contents = pdfDictGet(pageObj, "Contents");
-            // The page's own array may be appended to later: the snapshot keeps its own copy.
-            record->contents =
-                CosObjGetType(contents) == CosArray ? pdfCopyArray(cos, contents) : contents;
-            CosObj resources = PDPageGetCosResources(page.get());
-            CosObj saved = CosNewDict(cos, true, 7);
-            if (CosObjGetType(resources) == CosDict)
-                pdfMergeResources(cos, saved, resources, ASAtomNull, ExistingKeys::Overwritten);
-            record->resources = saved;
-            HANDLER
-            doc_->reportPDFLibError(ERRORCODE);
-            record->contents = CosNewNull();
-            record->resources = CosNewNull();
-            END_HANDLER
+            if (!doc_->hostFrame([&] {
+                    PageHolder page(pd, p);
+                    CosDoc cos = PDDocGetCosDoc(pd);
+                    CosObj pageObj = page.obj();
+                    CosObj contents = pdfDictGet(pageObj, "Contents");
+                    // The page's own array may be appended to later: the snapshot keeps a copy.
+                    record->contents = CosObjGetType(contents) == CosArray
+                                           ? pdfCopyArray(cos, contents)
+                                           : contents;
+                    CosObj resources = PDPageGetCosResources(page.get());
+                    CosObj saved = CosNewDict(cos, true, 7);
+                    if (CosObjGetType(resources) == CosDict)
+                        pdfMergeResources(cos, saved, resources, ASAtomNull,
+                                          ExistingKeys::Overwritten);
+                    record->resources = saved;
+                })) {
+                record->contents = CosNewNull();
+                record->resources = CosNewNull();
+            }
         }
         table_[p] = std::move(record);
     }

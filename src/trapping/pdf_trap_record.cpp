@@ -474,20 +474,17 @@ int32_t PDFTrap::readTrapColors(int32_t page, std::vector<TrapInk>& inks) {
     if (!doc_)
         return 0;
     int32_t n = 0;
-    DURING {
-        PageHolder held(doc_, page);
-        CosObj tools = recordGet(held.obj(), "KRVS_Tools");
-        if (CosObjGetType(tools) == CosDict) {
-            CosObj record = recordGet(tools, "TrapInfo");
-            CosObj from = CosObjGetType(record) == CosDict ? record : tools;
-            CosObj order = recordGet(from, "TO"), cd = recordGet(from, "CD");
-            if (CosObjGetType(order) == CosArray && CosObjGetType(cd) == CosDict)
-                n = readTrapColorData(order, cd, inks);
-        }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    n = 0;
-    END_HANDLER
+    if (!hostFrame([&] {
+            PageHolder held(doc_, page);
+            CosObj tools = recordGet(held.obj(), "KRVS_Tools");
+            if (CosObjGetType(tools) == CosDict) {
+                CosObj record = recordGet(tools, "TrapInfo");
+                CosObj from = CosObjGetType(record) == CosDict ? record : tools;
+                CosObj order = recordGet(from, "TO"), cd = recordGet(from, "CD");
+                if (CosObjGetType(order) == CosArray && CosObjGetType(cd) == CosDict)
+                    n = readTrapColorData(order, cd, inks);
+            }
+        }))
+        n = 0;
     return n;
 }

@@ -159,20 +159,19 @@ void ContentsHistory::snapshot(const char* colorant) {
     pendingPage_ = PageState{};
     if (!tool_ || !tool_->getPDDoc())
         return;
-    DURING
-    PageHolder page(tool_->getPDDoc(), page_);
-    CosDoc cos = PDDocGetCosDoc(tool_->getPDDoc());
-    pending_ = pdfCopyObject(cos, CosDictGetKeyString(page.obj(), "Contents"));
-    if (CosObjGetType(pending_) == CosNull)
-        pending_ = CosNewArray(cos, false, 0);
-    pendingSpaces_ = inkSpaces(page.get(), pendingColorant_);
-    pendingPage_ = pageState(page.obj());
-    HANDLER
-    tool_->reportPDFLibError(ERRORCODE);
-    pending_ = CosNewNull();
-    pendingSpaces_.reset();
-    pendingPage_ = PageState{};
-    END_HANDLER
+    if (!tool_->hostFrame([&] {
+            PageHolder page(tool_->getPDDoc(), page_);
+            CosDoc cos = PDDocGetCosDoc(tool_->getPDDoc());
+            pending_ = pdfCopyObject(cos, CosDictGetKeyString(page.obj(), "Contents"));
+            if (CosObjGetType(pending_) == CosNull)
+                pending_ = CosNewArray(cos, false, 0);
+            pendingSpaces_ = inkSpaces(page.get(), pendingColorant_);
+            pendingPage_ = pageState(page.obj());
+        })) {
+        pending_ = CosNewNull();
+        pendingSpaces_.reset();
+        pendingPage_ = PageState{};
+    }
 }
 
 void ContentsHistory::push(Snapshot snapshot, const double rect[4]) {

@@ -176,24 +176,22 @@ bool PageEditHistory::selectPage(int32_t n) {
 
 std::unique_ptr<PDFPage> PageEditHistory::parsePage(int32_t n) {
     std::unique_ptr<PDFPage> model;
-    DURING
-    PageHolder page(tool_->getPDDoc(), n);
-    std::string fonts, cmaps;
-    const std::string base = tool_->getResourceFolder().osPath();
-    findFontResourceFolders(base.c_str(), fonts, cmaps);
-    model =
-        std::make_unique<PDFPage>(fonts.empty() ? nullptr : fonts.c_str(), test_, testValue_, 0);
-    const bool ok = model->setPage(page.get()) &&
-                    model->parseContents(CosDictGetKeyString(page.obj(), "Contents"));
-    if (!ok && model->errorCode() != 0)
-        reportWalkerFailure(*model, tool_->getInfo());
-    model->reset();
-    if (!ok)
+    if (!tool_->hostFrame([&] {
+            PageHolder page(tool_->getPDDoc(), n);
+            std::string fonts, cmaps;
+            const std::string base = tool_->getResourceFolder().osPath();
+            findFontResourceFolders(base.c_str(), fonts, cmaps);
+            model = std::make_unique<PDFPage>(fonts.empty() ? nullptr : fonts.c_str(), test_,
+                                              testValue_, 0);
+            const bool ok = model->setPage(page.get()) &&
+                            model->parseContents(CosDictGetKeyString(page.obj(), "Contents"));
+            if (!ok && model->errorCode() != 0)
+                reportWalkerFailure(*model, tool_->getInfo());
+            model->reset();
+            if (!ok)
+                model.reset();
+        }))
         model.reset();
-    HANDLER
-    tool_->reportPDFLibError(ERRORCODE);
-    model.reset();
-    END_HANDLER
     // The crop box with its fall-backs (the answer says only whether the page has its own).
     double crop[4] = {0, 0, 0, 0};
     if (model && clips_ == Clips::RedundantDropped)

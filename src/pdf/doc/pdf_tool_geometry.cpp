@@ -119,21 +119,20 @@ bool PDFTool::getPageBox(int32_t n, const char* box, double rect[4]) {
     if (!doc_)
         return false;
     bool own = false;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj v = ownBox(page.obj(), box);
-    own = CosObjGetType(v) == CosArray;
-    if (!own && std::strcmp(box, "CropBox") != 0)
-        v = ownBox(page.obj(), "CropBox");
-    if (CosObjGetType(v) != CosArray)
-        v = ownBox(page.obj(), "MediaBox");
-    if (CosObjGetType(v) == CosArray && CosArrayLength(v) == 4)
-        pdfGetRect(v, rect);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    rect[0] = rect[1] = rect[2] = rect[3] = 0;
-    return false;
-    END_HANDLER
+    if (!hostFrame([&] {
+            PageHolder page(doc_, n);
+            CosObj v = ownBox(page.obj(), box);
+            own = CosObjGetType(v) == CosArray;
+            if (!own && std::strcmp(box, "CropBox") != 0)
+                v = ownBox(page.obj(), "CropBox");
+            if (CosObjGetType(v) != CosArray)
+                v = ownBox(page.obj(), "MediaBox");
+            if (CosObjGetType(v) == CosArray && CosArrayLength(v) == 4)
+                pdfGetRect(v, rect);
+        })) {
+        rect[0] = rect[1] = rect[2] = rect[3] = 0;
+        return false;
+    }
     return own;
 }
 

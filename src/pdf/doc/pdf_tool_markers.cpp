@@ -258,13 +258,12 @@ bool PDFTool::getPDFXVersion(char text[32]) {
     text[0] = 0;
     if (!doc_)
         return false;
-    DURING
-    // Read through the host, which makes no information dictionary where there is none.
-    PDDocGetInfo(doc_, "GTS_PDFXVersion", text, 32);
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    text[0] = 0;
-    return false;
-    END_HANDLER
+    if (!hostFrame([&] {
+            // Read through the host, which makes no information dictionary where there is none.
+            PDDocGetInfo(doc_, "GTS_PDFXVersion", text, 32);
+        })) {
+        text[0] = 0;
+        return false;
+    }
     return text[0] != 0;
 }

@@ -42,29 +42,29 @@ bool PDFTool::getSheetOrder(int32_t n, int32_t* first, int32_t* second) {
     if (!doc_)
         return false;
     bool ok = false;
-    DURING
-    PageHolder page(doc_, n);
-    CosObj tools = dictGet(page.obj(), "KRVS_Tools");
-    if (CosObjGetType(tools) == CosDict) {
-        CosObj order = dictGet(tools, "SheetOrder");
-        int32_t a = n, b = n;
-        if (plainSheetOrder(order, &a, &b)) {
-            ok = true;
-            if (CosObjGetType(order) == CosArray && a != b) {
-                CosObj flag = CosArrayLength(order) > 2 ? CosArrayGet(order, 2) : CosNewNull();
-                const bool set = !isInteger(flag) || CosIntegerValue(flag) != 0;
-                if (set == (a % 2 == 0))
-                    std::swap(a, b);
+    if (!hostFrame([&] {
+            PageHolder page(doc_, n);
+            CosObj tools = dictGet(page.obj(), "KRVS_Tools");
+            if (CosObjGetType(tools) == CosDict) {
+                CosObj order = dictGet(tools, "SheetOrder");
+                int32_t a = n, b = n;
+                if (plainSheetOrder(order, &a, &b)) {
+                    ok = true;
+                    if (CosObjGetType(order) == CosArray && a != b) {
+                        CosObj flag =
+                            CosArrayLength(order) > 2 ? CosArrayGet(order, 2) : CosNewNull();
+                        const bool set = !isInteger(flag) || CosIntegerValue(flag) != 0;
+                        if (set == (a % 2 == 0))
+                            std::swap(a, b);
+                    }
+                    *first = a;
+                    *second = b;
+                }
             }
-            *first = a;
-            *second = b;
-        }
+        })) {
+        *first = *second = n;
+        return false;
     }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    *first = *second = n;
-    return false;
-    END_HANDLER
     return ok;
 }
 
