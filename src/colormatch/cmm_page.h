@@ -676,8 +676,10 @@ protected:
     // convert as forms do, and the font's entry names a copy of the font with the converted
     // glyphs (the font itself stays for pages outside the run). False on a failed stream.
     bool convertType3Font(StreamRun& run, ASAtom name);
-    // plate: -1 a composite page, 0..3 a page of that process plate.
-    bool convertImage(CosObj image, int plate, CosObj* out, bool* changed);
+    // plate: -1 a composite page, 0..3 a page of that process plate. copies (may be null)
+    // receives the copies of the image its steps made on the way to out.
+    bool convertImage(CosObj image, int plate, CosObj* out, bool* changed,
+                      std::vector<CosObj>* copies = nullptr);
     // convertImage of the image step's image item (named in its messages), then its tint scale
     // and final colour fixes; false when the run is to stop.
     bool convertStepImage(PDFResObj& item, CosObj image, int plate, CosObj* converted,
@@ -993,8 +995,10 @@ protected:
     // space went with them.
     void dropUnreachedRunSpaces(int32_t first, int32_t last);
     // What dropUnreachedRunSpaces looks at besides the splits: objects of the preserved
-    // separations and replacement inks, and the ink-table spaces made when a colorant was first
-    // looked up (with their inks, whose caches then make them anew when asked).
+    // separations and replacement inks, partial DeviceN spaces, the Separations made for the
+    // document's spots in the ink table, copies the image step made, and the ink-table spaces
+    // made when a colorant was first looked up (with their inks, whose caches then make them
+    // anew when asked).
     std::vector<CosObj> madeHelperObjects_;
     std::vector<std::pair<SColor*, CosObj>> askedInkSpaces_;
     void noteMadeHelper(CosObj space);

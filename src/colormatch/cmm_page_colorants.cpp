@@ -293,6 +293,8 @@ void CMMPage::makePartialDeviceN(PDFCSpace& source, const ASAtom* names, const i
             result.setDeviceSpace(PDFCSpace::kDeviceCMYK);
             return;
         }
+        // Taken out of the resources again when no content came to paint in it, it goes.
+        noteMadeHelper(made->object());
         composedSpaces_.push_back(std::move(made));
         chosen = composedSpaces_.back().get();
     }

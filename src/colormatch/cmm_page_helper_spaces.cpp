@@ -288,15 +288,20 @@ void CMMPage::dropUnreachedRunSpaces(int32_t first, int32_t last) {
                                  }),
                   splits_.end());
     // An ink of the table whose space goes makes it anew when next asked for.
-    for (const auto& [ink, space] : asked) {
-        if (!isGone(space))
-            continue;
-        bool held = false;
-        for (int i = 0; inks_ && i < inks_->getCount() && !held; ++i)
-            held = inks_->at(i) == ink;
-        if (held && ink->madeColorSpace() && CosObjEqual(ink->madeColorSpace()->object(), space))
+    for (int i = 0; inks_ && i < inks_->getCount(); ++i) {
+        SColor* ink = inks_->at(i);
+        if (ink->madeColorSpace() && isGone(ink->madeColorSpace()->object()))
             ink->deferColorSpace(cos_);
     }
+    // Nor is a partial DeviceN that went chosen again, or an image copy that went taken for its
+    // source.
+    composedSpaces_.erase(std::remove_if(composedSpaces_.begin(), composedSpaces_.end(),
+                                         [&](const std::unique_ptr<PDFCSpace>& c) {
+                                             return isGone(c->object());
+                                         }),
+                          composedSpaces_.end());
+    for (auto it = replaced_.begin(); it != replaced_.end();)
+        it = isGone(it->second) ? replaced_.erase(it) : std::next(it);
     for (CosObj obj : gone) {
         if (madeSpaces_)
             madeSpaces_->forget(obj);

@@ -39,11 +39,32 @@ bool isMultiChannel(const SColor& ink) {
     return ink.getComponentCount() >= 5 || ink.getColorants() != nullptr;
 }
 
-// Colorant i of a Separation/DeviceN alone, as the spot it is.
-std::unique_ptr<PDFCSpace> colorantAlone(CosDoc doc, PDFCSpace& space, int i) {
-    return space.kind() == PDFCSpace::kSeparation
-               ? std::make_unique<PDFCSpace>(space)
-               : std::make_unique<PDFCSpace>(doc, ASAtomNull, space, i);
+// Colorant i of a Separation/DeviceN alone, as the spot it is. Indirect, it is a space of the
+// document: the Separation itself, a DeviceN's own entry for the colorant, or one made now
+// (said by made). Direct, nothing is numbered in the document: a space only read.
+std::unique_ptr<PDFCSpace> colorantAlone(CosDoc doc, PDFCSpace& space, int i,
+                                         CosStorage storage = CosStorage::Indirect,
+                                         bool* made = nullptr) {
+    if (made)
+        *made = false;
+    if (space.kind() == PDFCSpace::kSeparation)
+        return std::make_unique<PDFCSpace>(space);
+    auto alone = std::make_unique<PDFCSpace>();
+    alone->makeSeparation(doc, ASAtomNull, space, i, storage);
+    if (!made || !CosObjIsIndirect(alone->object()))
+        return alone;
+    *made = true;
+    const CosObj source = space.object();
+    const CosObj attrs = CosObjGetType(source) == CosArray && CosArrayLength(source) > 4
+                             ? CosArrayGet(source, 4)
+                             : CosNewNull();
+    const CosObj own =
+        CosObjGetType(attrs) == CosDict ? CosDictGetKeyString(attrs, "Colorants") : CosNewNull();
+    if (CosObjGetType(own) == CosDict)
+        for (const PDFEntry& e : pdfEntries(own))
+            if (CosObjEqual(e.value, alone->object()))
+                *made = false;
+    return alone;
 }
 
 } // namespace
@@ -195,13 +216,20 @@ void CMMPage::mapSpotColorant(SpotSpace& spot, int i, SColTable* inks, bool inkO
         redefineSpotColorant(spot, i, *ink);
     } else if (ink) {
         auto copy = ink->clone();
-        auto sep = colorantAlone(cos_, spot.shown, i);
+        bool made = false;
+        auto sep = colorantAlone(cos_, spot.shown, i, CosStorage::Indirect, &made);
+        // The ink's space goes at the run's end unless a page came to paint in it.
+        if (made)
+            noteMadeHelper(sep->object());
         copy->setColorSpace(*sep);
         inks->remove(name);
         if (!local.contains(name))
             local.add(std::move(copy));
     } else if (*name && !isReserved(name) && !local.contains(name)) {
-        auto sep = colorantAlone(cos_, spot.shown, i);
+        bool made = false;
+        auto sep = colorantAlone(cos_, spot.shown, i, CosStorage::Indirect, &made);
+        if (made)
+            noteMadeHelper(sep->object());
         local.add(std::make_unique<SColor>(name, 0, *sep, -1.0));
     }
     if (!report || !info_)
@@ -212,7 +240,7 @@ void CMMPage::mapSpotColorant(SpotSpace& spot, int i, SColTable* inks, bool inkO
     }
     addError(kInfoInformation, spot.space.kind() == PDFCSpace::kSeparation ? 1013 : 1012, name,
              kInfoAddNew);
-    auto sep = colorantAlone(cos_, spot.shown, i);
+    auto sep = colorantAlone(cos_, spot.shown, i, CosStorage::Direct);
     describeSpotAlternate(*sep);
 }
 

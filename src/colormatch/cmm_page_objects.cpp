@@ -244,7 +244,8 @@ const char* CMMPage::imageLabel() const {
     return text && *text ? text : "Image";
 }
 
-bool CMMPage::convertImage(CosObj image, int plate, CosObj* out, bool* changed) {
+bool CMMPage::convertImage(CosObj image, int plate, CosObj* out, bool* changed,
+                           std::vector<CosObj>* copies) {
     *changed = false;
     *out = CosNewNull();
     if (unknownFilter(image)) {
@@ -267,6 +268,10 @@ bool CMMPage::convertImage(CosObj image, int plate, CosObj* out, bool* changed) 
     CosObj gathered = gatherProcessImage(image);
     if (CosObjGetType(gathered) == CosStream)
         image = gathered;
+    if (copies)
+        for (CosObj copy : {replaced, expanded, gathered})
+            if (CosObjGetType(copy) == CosStream)
+                copies->push_back(copy);
     const bool ok = convertImageSamples(image, plate, out, changed);
     if (!*changed &&
         (CosObjGetType(gathered) == CosStream || CosObjGetType(replaced) == CosStream ||
@@ -1166,11 +1171,24 @@ bool CMMPage::imageFilter(CosObj image, uint8_t* pageFlags) {
 bool CMMPage::convertStepImage(PDFResObj& item, CosObj image, int plate, CosObj* converted,
                                bool* changed) {
     imageName_ = item.name();
-    const bool ok = convertImage(image, plate, converted, changed);
+    // Each step may copy the image again: the copies a later step replaced, and the result a
+    // page does not come to name, go at the run's end.
+    std::vector<CosObj> copies;
+    auto noteResult = [&] {
+        if (*changed && CosObjGetType(*converted) == CosStream && !CosObjEqual(*converted, image))
+            copies.push_back(*converted);
+    };
+    const bool ok = convertImage(image, plate, converted, changed, &copies);
     if (ok) {
+        noteResult();
         scaleImageTints(*changed ? *converted : image, converted, changed);
+        noteResult();
         finalImageColours(image, converted, changed);
+        noteResult();
     }
+    for (CosObj copy : copies)
+        if (CosObjIsIndirect(copy))
+            madeHelperObjects_.push_back(copy);
     imageName_ = ASAtomNull;
     return ok;
 }

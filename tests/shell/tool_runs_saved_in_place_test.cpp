@@ -18,14 +18,15 @@
 // shading pattern (Ghostscript). The spot run with a set that maps Black (printed on Gold's
 // plate, or left out) splits the process and gray colours onto the set's inks and gives the
 // inks' definitions to the spaces naming them: a split no colour took, an ink's space that
-// only lent its definition and the preserved Black separation leave nothing behind (text,
-// forms, images, a mesh, a Separation shading and an n-channel image of Ghostscript, cairo,
-// ReportLab, pdfTeX and pages made by hand). The oracle: qpdf (through pikepdf,
+// only lent its definition, the Separation the ink table takes of a DeviceN's spot, a partial
+// DeviceN no content kept, an image copied again by a later step and the preserved Black
+// separation leave nothing behind (every file of the three scripts but the encrypted ones). The oracle: qpdf (through pikepdf,
 // tests/support/unreached_objects.py) walks the saved file from its trailer and finds every
 // object numbered past the source's reached; qpdf --check reads the file, and the save
 // appended to it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -217,12 +218,18 @@ TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocume
     fptest::TempDir dir;
     // By name; a name both scripts write is the second's, the first's under "script/name".
     std::map<std::string, fs::path> sources;
+    // Every file of the scripts, by the key sources holds it under.
+    std::vector<std::string> scriptFiles;
     for (const char* script : {"spot_objects.py", "producer_files.py", "office_files.py"})
         for (const fs::path& f : shelltest::unpackedScriptFiles(script, dir / script)) {
             const std::string name = f.filename().string();
-            if (sources.count(name))
-                sources[std::string("spot_objects.py/") + name] = sources[name];
+            if (sources.count(name)) {
+                const std::string first = std::string("spot_objects.py/") + name;
+                sources[first] = sources[name];
+                std::replace(scriptFiles.begin(), scriptFiles.end(), name, first);
+            }
             sources[name] = f;
+            scriptFiles.push_back(name);
         }
     sources["shared_fonts.pdf"] = dir / "made" / "shared_fonts.pdf";
     fs::create_directories(dir / "made");
@@ -243,10 +250,13 @@ TEST(ToolRunsSavedInPlace, TheWindowsSaveAfterEachCommandAppendsNothingTheDocume
     fptest::writeFile(dir / "user" / "SpotSets" / "BlackLeftOut",
                       "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\n"
                       "SCT_VAL0=0 0 2 4 -1 0 0 0 1 0 0 0 0\n");
-    const std::vector<const char*> blackMapped = {
-        "gs_text.pdf",       "gs_form.pdf",         "gs_image.pdf",
-        "gs_mesh.pdf",       "gs_shading_sep.pdf",  "hand_nchannel.pdf",
-        "reportlab_spots.pdf", "cairo_text_form_image.pdf", "pdftex.pdf"};
+    // Every script file under both sets: spots of DeviceN spaces whose Separations the ink
+    // table takes, images a later step copies again, partial DeviceN spaces left unnamed.
+    // The encrypted ones are left out: the window asks for their password.
+    std::vector<const char*> blackMapped;
+    for (const std::string& name : scriptFiles)
+        if (name.rfind("qpdf_rc4", 0) != 0 && name.rfind("qpdf_aes", 0) != 0)
+            blackMapped.push_back(name.c_str());
     const std::vector<Command> commands = {
         {"colour",
          "KRVS_BATCH_CMM_21",
