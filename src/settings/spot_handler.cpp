@@ -75,6 +75,7 @@ SpotHandler::~SpotHandler() {
 }
 
 void SpotHandler::openTable(const char* tablePath, const SColTable* preset, DPartNode* records) {
+    dropPreviewSplits();
     records_ = records;
     if (tablePath && *tablePath)
         tablePath_ = tablePath;

@@ -23,6 +23,7 @@
 class AnyAbort;
 class AnyProgress;
 class ColorantMap;
+class CSSplit;
 class ColorBookList;
 class DPartNode;
 class Layer;
@@ -157,7 +158,10 @@ public:
 
     // --- access ---
     PDFTool* tool() const { return tool_; }
-    void setTool(PDFTool* tool) { tool_ = tool; }
+    void setTool(PDFTool* tool) {
+        tool_ = tool;
+        dropPreviewSplits();
+    }
     ColorBookList* books() const { return books_; }
     const SColTable& docInks() const { return *docInks_; }
     SColTable& spotTable() { return *spotTable_; }
@@ -198,6 +202,16 @@ private:
     void appendRow(SColor* color, int source);
     // The preview's DeviceN of Cyan, Magenta, Yellow, Black and the colorants `names` of `given`.
     PDFCSpace* makeProcessDeviceN(PDFCSpace& given, const std::vector<ASAtom>& names);
+    // The document the preview makes its spaces in (made on first use): a preview adds nothing
+    // to the open document, whatever is saved after it.
+    CosDoc previewDoc();
+    // The split of source through the set's process map (mask: the plates a paint marks), or of
+    // its tint range onto a deposit (cmyk, from, to), made once per document and set.
+    CSSplit* previewSplit(CosDoc doc, PDFCSpace& source, int mask);
+    CSSplit* previewDepositSplit(CosDoc doc, PDFCSpace& source, const double* deposit);
+    // What the preview made goes when the document or the set changes.
+    void dropPreviewSplits();
+    PDFCSpace* previewInkSpace(SColor* ink);
     // The steps of mapColor, each turning the paint as the run would.
     void previewRowDefinitions(SpotPreviewPaint& paint);
     void previewCreateColor(SpotPreviewPaint& paint);
@@ -226,8 +240,13 @@ private:
     int32_t pageNumber_ = -1;
     Layer* pickedLayer_ = nullptr;
     LayerColor* pickedColor_ = nullptr;
-    // DeviceN spaces the preview made, reused for equal colorant lists.
-    std::vector<std::unique_ptr<PDFCSpace>> deviceNCache_;
+    // What the preview made: its own document, the DeviceN spaces reused for equal colorant
+    // lists and the splits reused for equal spaces.
+    struct PreviewSplits;
+    struct PreviewSplitsDrop {
+        void operator()(PreviewSplits* made) const;
+    };
+    std::unique_ptr<PreviewSplits, PreviewSplitsDrop> preview_;
 
     std::vector<SpotRow> rows_;
     int docRowCount_ = 0;

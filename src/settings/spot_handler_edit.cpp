@@ -164,6 +164,7 @@ bool SpotHandler::colorChanged(int i) {
 }
 
 void SpotHandler::buildProcessMap() {
+    dropPreviewSplits();
     if (!processMap_)
         processMap_ = std::make_unique<ColorantMap>(4);
     processMap_->clear();
@@ -322,12 +323,14 @@ void SpotHandler::setDeposit(int i, double factor) {
     for (int k = 0; k < 4; ++k)
         deposit[k] = cmyk[k] * factor;
     c->setCMYKBG(deposit, from, to);
+    dropPreviewSplits();
 }
 
 void SpotHandler::clearDeposit(int i) {
     if (!row(i) || !makeLocal(i))
         return;
     rows_[size_t(i)].color->setCMYKBG(nullptr, 0, 0);
+    dropPreviewSplits();
 }
 
 double SpotHandler::getDepositFactor(int i) const {

@@ -92,13 +92,108 @@ int32_t previewFixed(double v) {
 
 } // namespace
 
+// The preview's own document and what it made there. A split of the set is made once for each
+// space it meets, not on every pick.
+struct SpotHandler::PreviewSplits {
+    struct Split {
+        PDFCSpace source;
+        int mask = 15;
+        bool deposit = false;
+        double range[6] = {};
+        ObjRef<CSSplit> split;
+    };
+    PDDoc doc = nullptr;
+    std::vector<std::unique_ptr<PDFCSpace>> deviceN;
+    std::vector<Split> splits;
+    // Copies of the rows' inks that had no space of their own, with the one made here.
+    std::vector<std::unique_ptr<SColor>> inks;
+};
+
+void SpotHandler::PreviewSplitsDrop::operator()(PreviewSplits* made) const {
+    if (!made)
+        return;
+    PDDoc doc = made->doc;
+    made->deviceN.clear();
+    made->splits.clear();
+    made->inks.clear();
+    delete made;
+    if (doc) {
+        DURING
+        pdfDropCopyCache(PDDocGetCosDoc(doc));
+        PDDocClose(doc);
+        HANDLER
+        END_HANDLER
+    }
+}
+
+void SpotHandler::dropPreviewSplits() {
+    preview_.reset();
+}
+
+CosDoc SpotHandler::previewDoc() {
+    if (!preview_)
+        preview_.reset(new PreviewSplits);
+    if (!preview_->doc) {
+        DURING
+        preview_->doc = PDDocCreate();
+        HANDLER
+        END_HANDLER
+    }
+    return preview_->doc ? PDDocGetCosDoc(preview_->doc) : nullptr;
+}
+
+CSSplit* SpotHandler::previewSplit(CosDoc doc, PDFCSpace& source, int mask) {
+    for (auto& s : preview_->splits)
+        if (!s.deposit && s.mask == mask && s.source.isEqual(source))
+            return s.split.get();
+    PreviewSplits::Split made;
+    made.source.CopyFrom(source);
+    made.mask = mask;
+    made.split = ObjRef<CSSplit>::adopt(
+        new CSSplit(doc, source, mask, processMap_.get(), ASAtomNull, nullptr));
+    preview_->splits.push_back(std::move(made));
+    return preview_->splits.back().split.get();
+}
+
+CSSplit* SpotHandler::previewDepositSplit(CosDoc doc, PDFCSpace& source, const double* deposit) {
+    for (auto& s : preview_->splits)
+        if (s.deposit && std::equal(deposit, deposit + 6, s.range) && s.source.isEqual(source))
+            return s.split.get();
+    PreviewSplits::Split made;
+    made.source.CopyFrom(source);
+    made.deposit = true;
+    std::copy(deposit, deposit + 6, made.range);
+    made.split = ObjRef<CSSplit>::adopt(
+        new CSSplit(doc, source, deposit, deposit[4], deposit[5], ASAtomNull, nullptr));
+    preview_->splits.push_back(std::move(made));
+    return preview_->splits.back().split.get();
+}
+
+// A row's ink as the run paints it: its own space, else one the preview makes of a copy of it
+// (once for equal inks), so that neither the row nor the document takes a space of a preview.
+PDFCSpace* SpotHandler::previewInkSpace(SColor* c) {
+    if (PDFCSpace* own = c->madeColorSpace() ? c->getColorSpace() : nullptr)
+        return own;
+    if (c->getComponentCount() <= 0)
+        return nullptr;
+    for (const auto& ink : preview_->inks)
+        if (ink->isEqual(*c))
+            return ink->getColorSpace();
+    std::unique_ptr<SColor> copy = c->clone();
+    if (!copy->makeColorSpace(previewDoc()))
+        return nullptr;
+    preview_->inks.push_back(std::move(copy));
+    return preview_->inks.back()->getColorSpace();
+}
+
 PDFCSpace* SpotHandler::makeProcessDeviceN(PDFCSpace& given, const std::vector<ASAtom>& names) {
     static const char* const kPlates[4] = {"Cyan", "Magenta", "Yellow", "Black"};
     std::vector<ASAtom> all;
     for (const char* p : kPlates)
         all.push_back(ASAtomFromString(p));
     all.insert(all.end(), names.begin(), names.end());
-    for (const auto& cached : deviceNCache_) {
+    const CosDoc doc = previewDoc();
+    for (const auto& cached : preview_->deviceN) {
         ASAtom have[kPreviewMax] = {};
         if (cached->components() != int(all.size()) || !cached->getColorants(have))
             continue;
@@ -125,17 +220,17 @@ PDFCSpace* SpotHandler::makeProcessDeviceN(PDFCSpace& given, const std::vector<A
         k[i] = cmyk[3];
     }
     auto space = std::make_unique<PDFCSpace>();
-    space->makeDeviceN(tool_->getCosDoc(), ASAtomNull, int(all.size()), all.data(), c.data(),
-                       m.data(), y.data(), k.data());
-    deviceNCache_.push_back(std::move(space));
-    return deviceNCache_.back().get();
+    space->makeDeviceN(doc, ASAtomNull, int(all.size()), all.data(), c.data(), m.data(), y.data(),
+                       k.data());
+    preview_->deviceN.push_back(std::move(space));
+    return preview_->deviceN.back().get();
 }
 
 // The paint mapColor works on: its space and values as the run would turn them, its
 // overprint, and whether anything changed.
 struct SpotPreviewPaint {
-    SpotPreviewPaint(CosDoc c, LayerColor& color, bool overprint, bool vector)
-        : cos(c), work(color.space()), op(overprint), vectorPaint(vector) {
+    SpotPreviewPaint(CosDoc c, CosDoc own, LayerColor& color, bool overprint, bool vector)
+        : cos(c), scratch(own), work(color.space()), op(overprint), vectorPaint(vector) {
         color.GetComponents(v);
     }
     // The colorant names of the space as it is now.
@@ -144,13 +239,11 @@ struct SpotPreviewPaint {
         if (work.IsSeparationOrDeviceN())
             work.getColorants(names);
     }
-    PDFCSpace* spaceOf(SColor* c) const {
-        if (!c->getColorSpace() && c->getComponentCount() > 0)
-            c->makeColorSpace(cos);
-        return c->getColorSpace();
-    }
 
+    // The document, where the rows' inks have their spaces, and the preview's own, which
+    // takes every copy and space the preview makes.
     CosDoc cos;
+    CosDoc scratch;
     PDFCSpace work;
     double v[kPreviewMax] = {};
     ASAtom names[kPreviewMax] = {};
@@ -188,7 +281,7 @@ void SpotHandler::previewRowDefinitions(SpotPreviewPaint& p) {
             continue;
         SColor* rc = r->color;
         if (n == 1 && rc->getComponentCount() > 0)
-            if (PDFCSpace* own = p.spaceOf(rc)) {
+            if (PDFCSpace* own = previewInkSpace(rc)) {
                 p.work.CopyFrom(*own);
                 p.changed = true;
             }
@@ -198,14 +291,14 @@ void SpotHandler::previewRowDefinitions(SpotPreviewPaint& p) {
         const bool multiChannel = rc->getComponentCount() >= 5 || rc->getColorants() != nullptr;
         if (n > 1 && rc->getComponentCount() > 0 && !previewIsPlateOrNone(name) &&
             (rc->getOutput() == kOutputProcess || !multiChannel))
-            if (PDFCSpace* own = p.spaceOf(rc)) {
+            if (PDFCSpace* own = previewInkSpace(rc)) {
                 // A clone, never the document's own space (a copy within one document would
                 // be the object itself).
                 if (!copied && CosObjGetType(p.work.object()) == CosArray) {
-                    p.work.read(p.work.name(), pdfCloneObject(p.cos, p.work.object()));
+                    p.work.read(p.work.name(), pdfCloneObject(p.scratch, p.work.object()));
                     copied = true;
                 }
-                if (copied && p.work.replaceColorant(p.cos, i, *own))
+                if (copied && p.work.replaceColorant(p.scratch, i, *own))
                     p.changed = true;
             }
         // The run renames the colorant in the document's own space, as the preview does in
@@ -215,11 +308,11 @@ void SpotHandler::previewRowDefinitions(SpotPreviewPaint& p) {
             const std::string to =
                 rc->getOutput() == kOutputIgnore ? std::string("None") : rc->getAlias();
             SColor* targetColor = n == 1 ? getRowColor(to.c_str()) : nullptr;
-            PDFCSpace* target = targetColor ? p.spaceOf(targetColor) : nullptr;
+            PDFCSpace* target = targetColor ? previewInkSpace(targetColor) : nullptr;
             if (target)
                 p.work.CopyFrom(*target);
             else
-                previewRename(p.cos, p.work, i, to.c_str());
+                previewRename(p.scratch, p.work, i, to.c_str());
         }
     }
 }
@@ -233,7 +326,7 @@ void SpotHandler::previewCreateColor(SpotPreviewPaint& p) {
         double tint = 1;
         if (!create || !create->matchValue(p.work, p.v, &tint, 0.01))
             continue;
-        PDFCSpace* own = p.spaceOf(r.color);
+        PDFCSpace* own = previewInkSpace(r.color);
         if (!own)
             return;
         p.changed = p.mapped = true;
@@ -241,7 +334,7 @@ void SpotHandler::previewCreateColor(SpotPreviewPaint& p) {
         p.v[0] = tint;
         if (p.work.kind() == PDFCSpace::kSeparation &&
             (r.color->getAlias() || r.color->getOutput() == kOutputIgnore))
-            previewRename(p.cos, p.work, 0,
+            previewRename(p.scratch, p.work, 0,
                           r.color->getOutput() == kOutputIgnore ? "None" : r.color->getAlias());
         return;
     }
@@ -349,8 +442,7 @@ void SpotHandler::previewProcessMap(SpotPreviewPaint& p) {
         for (int plate = 0; plate < 4; ++plate)
             mask |= p.v[plate] > 0 ? (1 << plate) : 0;
     }
-    ObjRef<CSSplit> split = ObjRef<CSSplit>::adopt(
-        new CSSplit(p.cos, p.work, mask, processMap_.get(), ASAtomNull, nullptr));
+    CSSplit* split = previewSplit(p.scratch, p.work, mask);
     if (PDFCSpace* target = split->finalTarget()) {
         split->convertValues(p.v, p.v);
         p.work.CopyFrom(*target);
@@ -370,8 +462,7 @@ void SpotHandler::previewDeposit(SpotPreviewPaint& p) {
     const double from = deposit[4], to = deposit[5];
     if (p.v[0] < from - 0.001 || p.v[0] > to + 0.001)
         return;
-    ObjRef<CSSplit> split =
-        ObjRef<CSSplit>::adopt(new CSSplit(p.cos, p.work, deposit, from, to, ASAtomNull, nullptr));
+    CSSplit* split = previewDepositSplit(p.scratch, p.work, deposit);
     if (PDFCSpace* target = split->finalTarget()) {
         split->convertValues(p.v, p.v);
         p.work.CopyFrom(*target);
@@ -390,7 +481,7 @@ void SpotHandler::previewSoleSeparation(SpotPreviewPaint& p) {
         return;
     PDFCSpace given(p.work);
     PDFCSpace separation;
-    separation.makeSeparation(p.cos, ASAtomNull, given, sole, CosStorage::Direct);
+    separation.makeSeparation(p.scratch, ASAtomNull, given, sole, CosStorage::Direct);
     if (separation.kind() == PDFCSpace::kSeparation) {
         p.work.CopyFrom(separation);
         p.v[0] = p.v[sole];
@@ -413,7 +504,12 @@ LayerColor* SpotHandler::mapColor(LayerColor* color, bool* overprint) {
     END_HANDLER
     const bool vectorPaint =
         !pickedLayer_ || pickedLayer_->isColorLayer() || pickedLayer_->isImageMask();
-    SpotPreviewPaint p(tool_->getCosDoc(), *color, overprint && *overprint, vectorPaint);
+    const CosDoc scratch = previewDoc();
+    if (!scratch) {
+        color->Retain();
+        return color;
+    }
+    SpotPreviewPaint p(tool_->getCosDoc(), scratch, *color, overprint && *overprint, vectorPaint);
 
     tool_->hostFrame([&] {
         previewRowDefinitions(p);

@@ -1201,3 +1201,81 @@ pdf.save(d + '/spot_images.pdf')
         }
     }
 }
+
+// Previews of a set over a page (the picked colour and the one the run paints there) add nothing
+// to the document: its objects, saved after a dozen picks, are those it saves without them, and
+// qpdf (through pikepdf, tests/support/unreached_objects.py) finds no object past the file's
+// own that nothing reaches. A pick shows the same colour every time. The sets map the process
+// plates (Black printed on Gold's plate, Black left out), whose splits the preview makes once.
+TEST(SpotHandler, PreviewsOfASetLeaveTheDocumentsObjectsAsTheyWere) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    fptest::TempDir dir;
+    const fs::path source = dir.path() / "pick.pdf";
+    ASSERT_TRUE(spottest::writePages(source, R"({"spaces": {
+              "Au": ["Gold", [0, 0.2, 0.8, 0.1]],
+              "Kd": [["Black", "Gold"], [[0, 0, 0, 1], [0, 0.2, 0.8, 0.1]]],
+              "Cd": [["Cyan", "Black", "Spot1"], [[1, 0, 0, 0], [0, 0, 0, 1], [0, 0.7, 0, 0]]]},
+              "pages": [{"res": ["Au", "Kd", "Cd"],
+                         "paint": [["cmyk", [0, 0, 0, 1], [40, 400, 100, 100]],
+                                   ["cmyk", [0.3, 0.2, 0, 0.6], [200, 400, 100, 100]],
+                                   ["Au", [0.5], [360, 400, 100, 100]],
+                                   ["Kd", [0.8, 0.4], [40, 200, 100, 100]],
+                                   ["Cd", [0.2, 0.9, 0.5], [200, 200, 100, 100]]]}]})"));
+    const std::pair<const char*, const char*> sets[] = {
+        {"black-on-gold", "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\nSCT_ALIAS0=Gold\n"
+                          "SCT_VAL0=0 0 0 4 -1 0 0 0 1 0 0 0 0\n"},
+        {"black-left-out", "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\n"
+                           "SCT_VAL0=0 0 2 4 -1 0 0 0 1 0 0 0 0\n"},
+    };
+    const std::pair<double, double> points[] = {{90, 450}, {250, 450}, {410, 450},
+                                                {90, 250}, {250, 250}};
+    for (const auto& [setName, set] : sets) {
+        SCOPED_TRACE(setName);
+        const fs::path table = dir.path() / setName;
+        fptest::writeFile(table, set);
+        const fs::path previewed = dir.path() / (std::string(setName) + ".previewed.pdf");
+        const fs::path plain = dir.path() / (std::string(setName) + ".plain.pdf");
+        std::vector<std::string> shown;
+        for (const fs::path& file : {previewed, plain}) {
+            fs::copy_file(source, file);
+            SpotDoc doc(file);
+            ObjRef<SpotHandler> h = spotEngine(doc, table.c_str());
+            for (int round = 0; round < 3 && file == previewed; ++round)
+                for (const auto& [x, y] : points) {
+                    bool overprint = false;
+                    LayerColor* picked =
+                        h->pickColor(0, x, y, &overprint, SpotHandler::PickFrom::Top);
+                    ASSERT_NE(picked, nullptr);
+                    LayerColor* mapped = h->mapColor(picked, &overprint);
+                    ASSERT_NE(mapped, nullptr);
+                    ASAtom names[32] = {};
+                    std::string text = spotColourText(mapped);
+                    if (mapped->space().IsSeparationOrDeviceN() &&
+                        mapped->space().getColorants(names))
+                        for (int i = 0; i < mapped->space().components(); ++i)
+                            text += std::string(" ") + ASAtomGetString(names[i]);
+                    shown.push_back(text);
+                    Object::Release(mapped);
+                    Object::Release(picked);
+                }
+            h->releasePage();
+            // A save for another reason appends every object made since the file was read.
+            PDDocSetFlags(doc.tool.getPDDoc(), PDDocNeedsSave);
+            ASSERT_TRUE(doc.tool.save(PDFTool::Save::Incremental));
+        }
+        const size_t n = std::size(points);
+        ASSERT_EQ(shown.size(), 3 * n);
+        for (size_t i = n; i < shown.size(); ++i)
+            EXPECT_EQ(shown[i], shown[i % n]) << i;
+        // Black is mapped: the preview shows it on Gold's plate, or as no Black.
+        EXPECT_EQ(shown[0].find("Black"), std::string::npos) << shown[0];
+        const auto u = fptest::runProgram(
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/support/unreached_objects.py").string(),
+             source.string(), previewed.string()});
+        ASSERT_EQ(u.exitCode, 0) << u.out;
+        EXPECT_EQ(u.out, "");
+        EXPECT_EQ(fptest::sameObjects(plain, previewed), "same\n");
+    }
+}
