@@ -283,7 +283,18 @@ TEST_P(BatchSecondRunFiles, EveryCommandsSecondRunGivesItsOwnOutputBack) {
 // space the map makes of CMYK, or the plate an image of black left out is painted on at tint
 // 0) for the second run to convert again; and left in the resources the partial DeviceN of a
 // shading's spot beside Cyan, with Black in it, whose split the shading paints in.
-TEST_P(BatchSecondRunFiles, ASetLeavingBlackOutGivesItsOwnOutputBack) {
+// The files of each script, the office ones (LibreOffice Writer and Draw, cairo, ReportLab and
+// Ghostscript pages, each also linearized and in object streams) among them.
+class BatchSecondRunSetFiles : public ::testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Scripts, BatchSecondRunSetFiles,
+                         ::testing::Values("producer_files.py", "spot_objects.py",
+                                           "office_files.py"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return fs::path(info.param).stem().string();
+                         });
+
+TEST_P(BatchSecondRunSetFiles, ASetLeavingBlackOutGivesItsOwnOutputBack) {
     const Producers m(GetParam());
     ASSERT_FALSE(m.files.empty());
     fs::create_directories(m.user / "SpotSets");
