@@ -1136,6 +1136,18 @@ TEST(SpotHandler, AnAliasOntoAnAliasedInkIsDropped) {
 // and beside a Separation image with a soft mask and a Decode. Each run gives
 // the document back not needing a save; saved whole after it, the document holds the objects
 // the same document saved without a run holds (same_objects.py over qpdf --json).
+namespace {
+
+// Sets with a colorant map: Black printed on Gold's plate, and Black left out.
+const std::pair<const char*, const char*> kBlackMappedSets[] = {
+    {"black-on-gold", "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\nSCT_ALIAS0=Gold\n"
+                      "SCT_VAL0=0 0 0 4 -1 0 0 0 1 0 0 0 0\n"},
+    {"black-left-out", "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\n"
+                       "SCT_VAL0=0 0 2 4 -1 0 0 0 1 0 0 0 0\n"},
+};
+
+} // namespace
+
 TEST(SpotHandler, ARunThatConvertsNothingLeavesTheDocumentsObjectsAsTheyWere) {
     fptest::TempDir dir;
     const char* const make = R"(
@@ -1167,12 +1179,6 @@ pdf.save(d + '/spot_images.pdf')
 )";
     const auto made = fptest::runProgram({fptest::python3(), "-c", make, dir.path().string()});
     ASSERT_EQ(made.exitCode, 0) << made.out;
-    const std::pair<const char*, const char*> sets[] = {
-        {"black-on-gold", "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\nSCT_ALIAS0=Gold\n"
-                          "SCT_VAL0=0 0 0 4 -1 0 0 0 1 0 0 0 0\n"},
-        {"black-left-out", "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\n"
-                           "SCT_VAL0=0 0 2 4 -1 0 0 0 1 0 0 0 0\n"},
-    };
     for (const char* name : {"devicen_image", "spot_images"}) {
         const fs::path file = dir.path() / (std::string(name) + ".pdf");
         // The document as a whole save writes it without a run.
@@ -1182,7 +1188,7 @@ pdf.save(d + '/spot_images.pdf')
             doc.tool.setTargetPath(FilePath(asRead.c_str()));
             ASSERT_TRUE(doc.tool.save(PDFTool::Save::Full));
         }
-        for (const auto& [setName, set] : sets) {
+        for (const auto& [setName, set] : kBlackMappedSets) {
             SCOPED_TRACE(std::string(name) + " " + setName);
             const fs::path table = dir.path() / setName;
             fptest::writeFile(table, set);
@@ -1222,15 +1228,9 @@ TEST(SpotHandler, PreviewsOfASetLeaveTheDocumentsObjectsAsTheyWere) {
                                    ["Au", [0.5], [360, 400, 100, 100]],
                                    ["Kd", [0.8, 0.4], [40, 200, 100, 100]],
                                    ["Cd", [0.2, 0.9, 0.5], [200, 200, 100, 100]]]}]})"));
-    const std::pair<const char*, const char*> sets[] = {
-        {"black-on-gold", "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\nSCT_ALIAS0=Gold\n"
-                          "SCT_VAL0=0 0 0 4 -1 0 0 0 1 0 0 0 0\n"},
-        {"black-left-out", "SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Black\n"
-                           "SCT_VAL0=0 0 2 4 -1 0 0 0 1 0 0 0 0\n"},
-    };
     const std::pair<double, double> points[] = {{90, 450}, {250, 450}, {410, 450},
                                                 {90, 250}, {250, 250}};
-    for (const auto& [setName, set] : sets) {
+    for (const auto& [setName, set] : kBlackMappedSets) {
         SCOPED_TRACE(setName);
         const fs::path table = dir.path() / setName;
         fptest::writeFile(table, set);
