@@ -17,6 +17,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -232,5 +236,74 @@ TEST(BatchContentWalk, AFlateBombImageConvertsRowByRow) {
             EXPECT_EQ(read.exitCode, 0) << read.out;
             EXPECT_EQ(read.out, "");
         }
+    }
+}
+
+namespace {
+
+// 150 ReportLab pages in object streams (whole.pdf) and the same file cut at 90 % (cut.pdf):
+// page 136 loses the end of its content, the contents of the pages after it are gone. Prints,
+// from qpdf's reading of the whole file, each page's content object numbers, a line a page.
+const char* const kCutFile = R"(
+import json, subprocess, sys
+from reportlab.pdfgen import canvas
+d = sys.argv[1]
+c = canvas.Canvas(d + '/made.pdf', pagesize=(200, 200), invariant=1)
+for i in range(150):
+    c.setFillColorCMYK(0.5, 0, 0, 0)
+    c.rect(10, 10, 80, 80, fill=1, stroke=0)
+    c.setFont('Helvetica', 20)
+    c.drawString(20, 150, 'Page %d' % (i + 1))
+    c.showPage()
+c.save()
+subprocess.run(['qpdf', '--object-streams=generate', d + '/made.pdf', d + '/whole.pdf'],
+               check=True)
+data = open(d + '/whole.pdf', 'rb').read()
+open(d + '/cut.pdf', 'wb').write(data[:len(data) * 9 // 10])
+info = json.loads(subprocess.run(['qpdf', '--json', '--json-key=pages', d + '/whole.pdf'],
+                                 check=True, capture_output=True).stdout)
+for p in info['pages']:
+    print(' '.join(c.split()[0] for c in p['contents']))
+)";
+
+} // namespace
+
+// A run refused at a damaged page says nothing of the pages after it: no warning names an
+// object of their content, which no command reads (qpdf names each page's content objects in
+// the whole file). Trapping is left out: its colour step reads the other pages' content
+// itself, to find what they share with the page it converts.
+TEST(BatchContentWalk, ARefusedRunNamesNoObjectOfThePagesAfterTheDamage) {
+    fptest::TempDir dir;
+    const auto made = fptest::runProgram({fptest::python3(), "-c", kCutFile, dir.path().string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    std::vector<std::set<std::string>> contents;
+    std::istringstream lines(made.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream numbers(line);
+        contents.emplace_back(std::istream_iterator<std::string>(numbers),
+                              std::istream_iterator<std::string>());
+    }
+    ASSERT_EQ(contents.size(), 150u) << made.out;
+    const fs::path user = dir / "user", file = dir / "cut.pdf";
+    fs::create_directories(user);
+    fptest::writeFile(dir / "coating.txt", "VarnishCName = Varnish\n");
+    for (const Command& c : contentCommands(dir.path(), false)) {
+        if (std::string(c.name) == "KRVS_BATCH_Trap_21")
+            continue;
+        SCOPED_TRACE(c.name);
+        const auto r = fptest::runProgram(c.argv(user, dir / c.name, {file.string()}));
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.out, m, std::regex("could not be read: page (\\d+): ")))
+            << r.out;
+        const size_t refused = std::stoul(m[1]);
+        ASSERT_LT(refused, contents.size());
+        std::set<std::string> after;
+        for (size_t p = refused; p < contents.size(); ++p)
+            after.insert(contents[p].begin(), contents[p].end());
+        const std::regex named("object (\\d+) could not be read");
+        for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), named);
+             it != std::sregex_iterator(); ++it)
+            EXPECT_EQ(after.count((*it)[1]), 0u) << (*it)[0] << "\n" << r.out;
     }
 }

@@ -462,7 +462,17 @@ void PageContentsRead::noteTextReadApart(const PDFTokenList& list, const char* n
         firstTextReadApart_ = operatorLine(list) + note;
 }
 
+namespace {
+PageContentsRead::PageListener gPageListener = nullptr;
+} // namespace
+
+void PageContentsRead::setPageListener(PageListener listener) {
+    gPageListener = listener;
+}
+
 bool PageContentsRead::readPage(CosObj page) {
+    if (gPageListener)
+        gPageListener(page);
     reason_.clear();
     damagePassed_ = false;
     pageColours_ = {1, 1}; // DeviceGray

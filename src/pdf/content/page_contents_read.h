@@ -64,6 +64,11 @@ public:
 
     // True when the page's content reads whole; else false and reason() says what stopped it.
     bool readPage(CosObj page);
+    // Told of each page before its content is read, while set (one listener at a time): every
+    // run walks a page's content before it changes the content, so a run that may have to put
+    // the page back copies it then, and never the content of a page the run does not come to.
+    using PageListener = void (*)(CosObj page);
+    static void setPageListener(PageListener listener);
     // Judges the nesting (and the resources) alone: damaged content ends the reading of its
     // stream without a verdict (the walkers that read the page stop there with their own).
     void judgeNestingOnly() { nestingOnly_ = true; }

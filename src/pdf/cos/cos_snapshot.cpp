@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -35,6 +36,12 @@ struct CosSnapshot::Held {
     CosObj object;
     CosType type;
     Value value; // the dictionary (of a stream: its attribute dictionary) or the array
+};
+
+// Some entries of a dictionary: each key with its value, or none when it was not there.
+struct CosSnapshot::Entries {
+    CosObj dict;
+    std::vector<std::pair<ASAtom, std::optional<Value>>> values;
 };
 
 namespace {
@@ -212,8 +219,10 @@ CosSnapshot::~CosSnapshot() = default;
 void CosSnapshot::clear() {
     doc_ = nullptr;
     held_.clear();
+    entries_.clear();
     ids_.clear();
     seen_.clear();
+    reached_.clear();
 }
 
 bool CosSnapshot::take(CosDoc doc) {
@@ -260,13 +269,75 @@ bool CosSnapshot::takeReachableFrom(CosDoc doc, const std::vector<CosObj>& roots
 bool CosSnapshot::walkReachable(CosDoc doc, const std::vector<CosObj>& roots,
                                 const char* const* skippedKeys, size_t skippedCount) {
     clear();
+    return addReachable(doc, roots, skippedKeys, skippedCount);
+}
+
+bool CosSnapshot::addReachableFrom(CosDoc doc, CosObj root, const char* const* skippedKeys,
+                                   size_t skippedCount) {
+    if (taken() && doc != doc_)
+        return false;
+    return addReachable(doc, {root}, skippedKeys, skippedCount);
+}
+
+namespace {
+
+// The indirect objects a copied value names, but through the skipped keys.
+void referencedObjects(const Value& v, const std::vector<ASAtom>& skipped,
+                       std::vector<CosObj>& found) {
+    if (v.reference) {
+        found.push_back(v.object);
+        return;
+    }
+    for (const auto& [key, value] : v.entries)
+        if (std::find(skipped.begin(), skipped.end(), key) == skipped.end())
+            referencedObjects(value, skipped, found);
+    for (const Value& item : v.items)
+        referencedObjects(item, skipped, found);
+}
+
+} // namespace
+
+bool CosSnapshot::addEntriesOf(CosDoc doc, CosObj dict, const char* const* keys,
+                               size_t keyCount, const char* const* skippedKeys,
+                               size_t skippedCount) {
+    if (!doc || (taken() && doc != doc_))
+        return false;
+    std::vector<ASAtom> skipped;
+    for (size_t i = 0; i < skippedCount; ++i)
+        skipped.push_back(ASAtomFromString(skippedKeys[i]));
+    Entries held{dict, {}};
+    std::vector<CosObj> roots;
+    const bool ok = pdfTry([&] {
+        for (size_t i = 0; i < keyCount; ++i) {
+            const ASAtom key = ASAtomFromString(keys[i]);
+            if (!CosDictKnown(dict, key)) {
+                held.values.emplace_back(key, std::nullopt);
+                continue;
+            }
+            Value v = readValue(CosDictGet(dict, key), false);
+            referencedObjects(v, skipped, roots);
+            held.values.emplace_back(key, std::move(v));
+        }
+    });
+    if (!ok || !addReachable(doc, roots, skippedKeys, skippedCount))
+        return false;
+    for (const auto& [key, value] : held.values)
+        if (value)
+            addReferences(*value, seen_);
+    entries_.push_back(std::move(held));
+    return true;
+}
+
+bool CosSnapshot::addReachable(CosDoc doc, const std::vector<CosObj>& roots,
+                               const char* const* skippedKeys, size_t skippedCount) {
     if (!doc)
         return false;
     std::vector<ASAtom> skipped;
     for (size_t i = 0; i < skippedCount; ++i)
         skipped.push_back(ASAtomFromString(skippedKeys[i]));
     std::vector<Held> held;
-    std::unordered_set<int32_t> seen;
+    // Held already: neither read nor walked again.
+    std::unordered_set<int32_t> seen = reached_;
     const bool ok = pdfTry([&] {
         std::vector<CosObj> pending;
         // Indirect containers are held whole; the direct values inside them are walked only
@@ -310,12 +381,14 @@ bool CosSnapshot::walkReachable(CosDoc doc, const std::vector<CosObj>& roots,
     });
     if (!ok)
         return false;
+    reached_ = seen;
     // Known too: whatever a held object names, through a key not followed as well.
     for (const Held& h : held)
-        addReferences(h.value, seen);
+        addReferences(h.value, seen_);
+    seen_.insert(seen.begin(), seen.end());
     doc_ = doc;
-    held_ = std::move(held);
-    seen_ = std::move(seen);
+    held_.insert(held_.end(), std::make_move_iterator(held.begin()),
+                 std::make_move_iterator(held.end()));
     tracksNew_ = false;
     return true;
 }
@@ -383,6 +456,25 @@ bool CosSnapshot::restore(int* changed) {
                 back = true;
             });
             whole = whole && done && back;
+        }
+        // The entries held alone, after the objects held whole: their values are the older.
+        for (const Entries& e : entries_) {
+            for (const auto& [key, value] : e.values) {
+                const bool done = pdfTry([&] {
+                    const bool known = CosDictKnown(e.dict, key);
+                    const CosObj now = known ? CosDictGet(e.dict, key) : CosNewNull();
+                    if (value ? known && sameValue(*value, now, false) : !known)
+                        return;
+                    if (known && !seen_.empty())
+                        collectUnknown(now, false, seen_, made, found);
+                    if (value)
+                        CosDictPut(e.dict, key, makeValue(doc_, *value));
+                    else
+                        CosDictRemove(e.dict, key);
+                    ++count;
+                });
+                whole = whole && done;
+            }
         }
         for (CosObj o : made)
             whole = pdfTry([&] { CosObjDestroy(o); }) && whole;

@@ -36,6 +36,18 @@ public:
     // nothing held are not tracked.
     bool takeReachableFrom(CosDoc doc, const std::vector<CosObj>& roots,
                            const char* const* skippedKeys, size_t skippedCount);
+    // Adds to a copy taken by takeReachableFrom (or to an empty one of doc) what root reaches
+    // and the copy does not hold yet, with the same keys left unfollowed: a copy taken part by
+    // part, each as a run comes to it. Objects held already are not read again. False, with
+    // the copy as it was, when the host raised on the way.
+    bool addReachableFrom(CosDoc doc, CosObj root, const char* const* skippedKeys,
+                          size_t skippedCount);
+    // Adds, of the dictionary dict, only the entries of the given keys (whether each is there,
+    // and its value) and what their values reach, with skippedKeys unfollowed: the dictionary's
+    // other entries are neither read (a reference among them stays unloaded) nor put back.
+    // Restore puts these entries back after the objects held whole.
+    bool addEntriesOf(CosDoc doc, CosObj dict, const char* const* keys, size_t keyCount,
+                      const char* const* skippedKeys, size_t skippedCount);
     bool taken() const { return doc_ != nullptr; }
     // Puts back every held object whose value differs from its copy, destroys the indirect
     // objects made since, and answers how many objects it put back in changed. False when a held
@@ -47,10 +59,15 @@ public:
 
 private:
     struct Held;
+    struct Entries;
     bool walkReachable(CosDoc doc, const std::vector<CosObj>& roots,
                        const char* const* skippedKeys, size_t skippedCount);
+    bool addReachable(CosDoc doc, const std::vector<CosObj>& roots,
+                      const char* const* skippedKeys, size_t skippedCount);
+    std::unordered_set<int32_t> reached_; // held (takeReachableFrom, addReachableFrom)
     CosDoc doc_ = nullptr;
     std::vector<Held> held_;
+    std::vector<Entries> entries_;
     std::unordered_set<int32_t> ids_; // every indirect object there was
     std::unordered_set<int32_t> seen_; // reached or named (takeReachableFrom)
     bool tracksNew_ = true;

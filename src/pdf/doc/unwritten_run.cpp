@@ -5,63 +5,142 @@
 #include <string>
 #include <vector>
 
+#include "pdf/content/page_contents_read.h"
 #include "pdf/cos/cos_access.h"
-#include "pdf/doc/pdf_tool_util.h"
 
 namespace {
 
-// The documents a run is held over now: a run inside another (the spot run inside its batch
-// command) is the outer run's.
-std::vector<PDDoc>& heldDocuments() {
-    static std::vector<PDDoc> held;
-    return held;
+// What a page's part of the copy does not follow: the keys that lead to other pages or back up
+// the tree, and thumbnails.
+const char* const kNotFollowed[] = {"Parent", "P",     "Prev",  "Next", "First",
+                                    "Last",   "Dest",  "A",     "B",    "Thumb",
+                                    "Popup",  "IRT",   "StructTreeRoot"};
+
+// What a run may change of a page it acquired before it reads the page's content (its
+// resources and its annotations', its private data and record, its group and boxes). The
+// page's other entries (its content, thumbnail) are read only with the content: a reference
+// among them may be damaged, and a run that never reads it says nothing of it.
+const char* const kEntriesBeforeContent[] = {
+    "Type",     "Resources",    "Annots",         "KRVS_Tools",   "PieceInfo",
+    "Group",    "LastModified", "MediaBox",       "CropBox",      "BleedBox",
+    "TrimBox",  "ArtBox",       "Rotate",         "UserUnit",     "BoxColorInfo",
+    "SeparationInfo", "OutputIntents"};
+
+// The runs open now, each over its document: a run inside another (the spot run inside its
+// batch command) is the outer run's.
+std::vector<UnwrittenRun*>& openRuns() {
+    static std::vector<UnwrittenRun*> open;
+    return open;
+}
+
+bool heldAlready(PDDoc doc) {
+    return std::any_of(openRuns().begin(), openRuns().end(),
+                       [&](const UnwrittenRun* run) { return run->document() == doc; });
+}
+
+// Every page a run changes it acquires first: the page's part of the copy is taken then,
+// before the caller can change anything of it.
+PDPage acquirePageHeld(PDDoc doc, ASInt32 pageNum);
+
+constexpr ASUns32 kAcquireSelector = HFT_SELECTOR(PDModelHFTProcs, PDDocAcquirePage);
+
+PDPage acquirePageHeld(PDDoc doc, ASInt32 pageNum) {
+    auto displaced = CallReplacedProc(gPDModelHFT, kAcquireSelector, &acquirePageHeld);
+    PDPage page = displaced(doc, pageNum);
+    for (UnwrittenRun* run : openRuns())
+        if (run->document() == doc)
+            run->acquired(page);
+    return page;
+}
+
+// Each page whose content a run reads (every run walks a page's content before it changes the
+// content): the rest of its part is taken then.
+void contentRead(CosObj page) {
+    CosDoc cos = nullptr;
+    if (!pdfTry([&] { cos = CosObjGetDoc(page); }))
+        return;
+    for (UnwrittenRun* run : openRuns())
+        if (run->cosDocument() == cos)
+            run->reached(page);
+}
+
+void hookPages(bool on) {
+    PageContentsRead::setPageListener(on ? &contentRead : nullptr);
+    pdfTry([&] {
+        if (on)
+            HFTReplaceEntry(gPDModelHFT, kAcquireSelector,
+                            reinterpret_cast<HFTEntry>(&acquirePageHeld), gExtensionID, 1);
+        else
+            HFTUnreplaceEntry(gPDModelHFT, kAcquireSelector,
+                              reinterpret_cast<HFTEntry>(&acquirePageHeld), gExtensionID);
+    });
 }
 
 } // namespace
 
 UnwrittenRun::UnwrittenRun(PDDoc doc) : doc_(doc) {
-    std::vector<PDDoc>& held = heldDocuments();
-    if (!doc_ || std::find(held.begin(), held.end(), doc_) != held.end())
+    if (!doc_ || heldAlready(doc_))
         return;
     open_ = pdfTry([&] {
+        cos_ = PDDocGetCosDoc(doc_);
         neededSave_ = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;
         // Without a copy nothing could be put back: the run goes on as it would without us.
-        if (!takeRunObjects())
+        if (!takeCatalog())
             return;
         if (neededSave_)
             PDDocClearFlags(doc_, PDDocNeedsSave);
     });
-    open_ = open_ && before_.taken();
-    if (open_)
-        held.push_back(doc_);
+    open_ = open_ && catalog_.taken();
+    if (!open_)
+        return;
+    if (openRuns().empty())
+        hookPages(true);
+    openRuns().push_back(this);
 }
 
-// What a run may change: the catalog's own entries, and what each page reaches (its
-// resources, contents, annotations and their appearances, its private data), never through the
-// keys that lead to other pages or back up the tree, nor into thumbnails. Only what the run
-// itself reads is read: a damaged object elsewhere stays unread.
-bool UnwrittenRun::takeRunObjects() {
-    static const char* const kNotFollowed[] = {"Parent", "P",     "Prev",  "Next", "First",
-                                               "Last",   "Dest",  "A",     "B",    "Thumb",
-                                               "Popup",  "IRT",   "StructTreeRoot"};
-    CosDoc cos = PDDocGetCosDoc(doc_);
-    std::vector<CosObj> roots;
-    const int32_t pages = PDDocGetNumPages(doc_);
-    for (int32_t p = 0; p < pages; ++p) {
-        PageHolder page(doc_, p);
-        roots.push_back(page.obj());
-    }
-    if (!before_.takeReachableFrom(cos, roots, kNotFollowed, std::size(kNotFollowed)))
-        return false;
-    // The catalog as it stands, without what it names.
-    const CosObj catalog = CosDocGetRoot(cos);
+// The catalog as it stands, without what it names. Taken before the run starts: a run may
+// change it (an output intent, the inks' record) before it reaches any page.
+bool UnwrittenRun::takeCatalog() {
+    const CosObj catalog = CosDocGetRoot(cos_);
     std::vector<std::string> keys;
     for (const PDFEntry& e : pdfEntries(catalog))
         keys.push_back(ASAtomGetString(CosNameValue(e.key)));
     std::vector<const char*> all;
     for (const std::string& k : keys)
         all.push_back(k.c_str());
-    return catalog_.takeReachableFrom(cos, {catalog}, all.data(), all.size());
+    return catalog_.takeReachableFrom(cos_, {catalog}, all.data(), all.size());
+}
+
+// What a run may change of a page: what the page reaches (its resources, contents, annotations
+// and their appearances, its private data). Only pages the run comes to are read, so a damaged
+// object of a page it never reaches stays unread. A part that cannot be taken leaves the run
+// unable to be put back whole: it is then kept as the run left it.
+void UnwrittenRun::acquired(PDPage page) {
+    if (!open_ || !whole_ || !page)
+        return;
+    pdfTry([&] {
+        const CosObj obj = PDPageGetCosObj(page);
+        const int32_t id = CosObjIsIndirect(obj) ? CosObjGetID(obj) : -1;
+        if (pages_.count(id) || !acquired_.insert(id).second)
+            return;
+        if (!before_.addEntriesOf(cos_, obj, kEntriesBeforeContent,
+                                  std::size(kEntriesBeforeContent), kNotFollowed,
+                                  std::size(kNotFollowed)))
+            whole_ = false;
+    });
+}
+
+void UnwrittenRun::reached(CosObj obj) {
+    if (!open_ || !whole_)
+        return;
+    pdfTry([&] {
+        const int32_t id = CosObjIsIndirect(obj) ? CosObjGetID(obj) : -1;
+        if (!pages_.insert(id).second)
+            return;
+        if (!before_.addReachableFrom(cos_, obj, kNotFollowed,
+                                      std::size(kNotFollowed)))
+            whole_ = false;
+    });
 }
 
 UnwrittenRun::~UnwrittenRun() {
@@ -72,12 +151,14 @@ bool UnwrittenRun::finish() {
     if (!open_)
         return true;
     open_ = false;
-    std::vector<PDDoc>& held = heldDocuments();
-    held.erase(std::remove(held.begin(), held.end(), doc_), held.end());
+    std::vector<UnwrittenRun*>& open = openRuns();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
+    if (open.empty())
+        hookPages(false);
     bool wrote = true;
     pdfTry([&] {
         wrote = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;
-        if (!wrote) {
+        if (!wrote && whole_) {
             // The host marks the objects put back as changed: the flag is cleared again.
             catalog_.restore();
             before_.restore();
@@ -88,5 +169,7 @@ bool UnwrittenRun::finish() {
     });
     before_.clear();
     catalog_.clear();
+    pages_.clear();
+    acquired_.clear();
     return wrote;
 }

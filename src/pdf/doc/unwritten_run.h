@@ -1,6 +1,9 @@
 // A run that writes nothing leaves the document's objects as it read them, in memory too.
 #pragma once
 
+#include <cstdint>
+#include <unordered_set>
+
 #include "fpsdk/calls.h"
 #include "pdf/cos/cos_snapshot.h"
 
@@ -11,6 +14,9 @@
 // reason (another tool's run, an edit, the window's File > Save) would write it. So what the
 // run may change (the catalog's entries, what the pages reach) is copied before the run and put
 // back, and what the run made and named there destroyed, when the run ends without the flag.
+// The catalog's entries are copied as the run starts; of a page, what a run may change before
+// it reads the content as the run acquires the page, the rest as it reads the content: a run
+// reads only what it reaches.
 //
 // The flag is cleared for the run and set again after it when it was set before (an earlier
 // edit not saved yet), so that the run is judged by what it did itself. A guard over a document
@@ -26,11 +32,23 @@ public:
     // (or the guard holds nothing).
     bool finish();
 
+    PDDoc document() const { return doc_; }
+    CosDoc cosDocument() const { return cos_; }
+    // The run acquired the page: the entries it may change before it reads the content are
+    // copied, once.
+    void acquired(PDPage page);
+    // The run is about to read the page's content: the page's whole part is copied, once.
+    void reached(CosObj page);
+
 private:
-    bool takeRunObjects();
+    bool takeCatalog();
     PDDoc doc_;
+    CosDoc cos_ = nullptr;
     bool neededSave_ = false;
     bool open_ = false;
+    bool whole_ = true; // every part reached taken
     CosSnapshot before_;
     CosSnapshot catalog_;
+    std::unordered_set<int32_t> pages_;    // the page objects whose whole parts are taken
+    std::unordered_set<int32_t> acquired_; // those whose entries before the content are
 };
