@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -38,10 +37,12 @@ struct CosSnapshot::Held {
     Value value; // the dictionary (of a stream: its attribute dictionary) or the array
 };
 
-// Some entries of a dictionary: each key with its value, or none when it was not there.
+// Some entries of a dictionary: the keys that were there with their values, and those that
+// were not.
 struct CosSnapshot::Entries {
     CosObj dict;
-    std::vector<std::pair<ASAtom, std::optional<Value>>> values;
+    std::vector<std::pair<ASAtom, Value>> values;
+    std::vector<ASAtom> absent;
 };
 
 namespace {
@@ -305,13 +306,13 @@ bool CosSnapshot::addEntriesOf(CosDoc doc, CosObj dict, const char* const* keys,
     std::vector<ASAtom> skipped;
     for (size_t i = 0; i < skippedCount; ++i)
         skipped.push_back(ASAtomFromString(skippedKeys[i]));
-    Entries held{dict, {}};
+    Entries held{dict, {}, {}};
     std::vector<CosObj> roots;
     const bool ok = pdfTry([&] {
         for (size_t i = 0; i < keyCount; ++i) {
             const ASAtom key = ASAtomFromString(keys[i]);
             if (!CosDictKnown(dict, key)) {
-                held.values.emplace_back(key, std::nullopt);
+                held.absent.push_back(key);
                 continue;
             }
             Value v = readValue(CosDictGet(dict, key), false);
@@ -322,8 +323,7 @@ bool CosSnapshot::addEntriesOf(CosDoc doc, CosObj dict, const char* const* keys,
     if (!ok || !addReachable(doc, roots, skippedKeys, skippedCount))
         return false;
     for (const auto& [key, value] : held.values)
-        if (value)
-            addReferences(*value, seen_);
+        addReferences(value, seen_);
     entries_.push_back(std::move(held));
     return true;
 }
@@ -336,8 +336,17 @@ bool CosSnapshot::addReachable(CosDoc doc, const std::vector<CosObj>& roots,
     for (size_t i = 0; i < skippedCount; ++i)
         skipped.push_back(ASAtomFromString(skippedKeys[i]));
     std::vector<Held> held;
-    // Held already: neither read nor walked again.
-    std::unordered_set<int32_t> seen = reached_;
+    // Held already: neither read nor walked again. What this walk reaches is added as it goes
+    // (a copy taken part by part would otherwise copy the set once a part) and taken out again
+    // when the host raised.
+    std::unordered_set<int32_t>& seen = reached_;
+    std::vector<int32_t> added;
+    auto reach = [&](int32_t id) {
+        if (!seen.insert(id).second)
+            return false;
+        added.push_back(id);
+        return true;
+    };
     const bool ok = pdfTry([&] {
         std::vector<CosObj> pending;
         // Indirect containers are held whole; the direct values inside them are walked only
@@ -357,14 +366,14 @@ bool CosSnapshot::addReachable(CosDoc doc, const std::vector<CosObj>& roots,
             if (!isContainer(type))
                 return;
             if (CosObjIsIndirect(obj)) {
-                if (seen.insert(CosObjGetID(obj)).second)
+                if (reach(CosObjGetID(obj)))
                     pending.push_back(obj);
                 return;
             }
             eachChild(obj, type, [&](CosObj child) { self(self, child); });
         };
         for (CosObj root : roots) {
-            if (CosObjIsIndirect(root) && !seen.insert(CosObjGetID(root)).second)
+            if (CosObjIsIndirect(root) && !reach(CosObjGetID(root)))
                 continue;
             pending.push_back(root);
             while (!pending.empty()) {
@@ -379,13 +388,15 @@ bool CosSnapshot::addReachable(CosDoc doc, const std::vector<CosObj>& roots,
             }
         }
     });
-    if (!ok)
+    if (!ok) {
+        for (int32_t id : added)
+            seen.erase(id);
         return false;
-    reached_ = seen;
+    }
     // Known too: whatever a held object names, through a key not followed as well.
     for (const Held& h : held)
         addReferences(h.value, seen_);
-    seen_.insert(seen.begin(), seen.end());
+    seen_.insert(added.begin(), added.end());
     doc_ = doc;
     held_.insert(held_.end(), std::make_move_iterator(held.begin()),
                  std::make_move_iterator(held.end()));
@@ -459,22 +470,32 @@ bool CosSnapshot::restore(int* changed) {
         }
         // The entries held alone, after the objects held whole: their values are the older.
         for (const Entries& e : entries_) {
-            for (const auto& [key, value] : e.values) {
-                const bool done = pdfTry([&] {
-                    const bool known = CosDictKnown(e.dict, key);
-                    const CosObj now = known ? CosDictGet(e.dict, key) : CosNewNull();
-                    if (value ? known && sameValue(*value, now, false) : !known)
-                        return;
-                    if (known && !seen_.empty())
-                        collectUnknown(now, false, seen_, made, found);
-                    if (value)
-                        CosDictPut(e.dict, key, makeValue(doc_, *value));
-                    else
-                        CosDictRemove(e.dict, key);
-                    ++count;
-                });
-                whole = whole && done;
-            }
+            // A key's value as it is now, and what it came to name that was not named before.
+            auto takeOut = [&](ASAtom key, const Value* want) {
+                const bool known = CosDictKnown(e.dict, key);
+                const CosObj now = known ? CosDictGet(e.dict, key) : CosNewNull();
+                if (want ? known && sameValue(*want, now, false) : !known)
+                    return false;
+                if (known && !seen_.empty())
+                    collectUnknown(now, false, seen_, made, found);
+                return true;
+            };
+            for (const auto& [key, value] : e.values)
+                whole = pdfTry([&] {
+                            if (takeOut(key, &value)) {
+                                CosDictPut(e.dict, key, makeValue(doc_, value));
+                                ++count;
+                            }
+                        }) &&
+                        whole;
+            for (ASAtom key : e.absent)
+                whole = pdfTry([&] {
+                            if (takeOut(key, nullptr)) {
+                                CosDictRemove(e.dict, key);
+                                ++count;
+                            }
+                        }) &&
+                        whole;
         }
         for (CosObj o : made)
             whole = pdfTry([&] { CosObjDestroy(o); }) && whole;
