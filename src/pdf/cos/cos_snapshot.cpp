@@ -316,7 +316,8 @@ bool CosSnapshot::addEntriesOf(CosDoc doc, CosObj dict, const char* const* keys,
                 continue;
             }
             Value v = readValue(CosDictGet(dict, key), false);
-            referencedObjects(v, skipped, roots);
+            if (std::find(skipped.begin(), skipped.end(), key) == skipped.end())
+                referencedObjects(v, skipped, roots);
             held.values.emplace_back(key, std::move(v));
         }
     });

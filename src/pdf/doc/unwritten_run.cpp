@@ -1,6 +1,7 @@
 #include "pdf/doc/unwritten_run.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -137,9 +138,26 @@ void UnwrittenRun::reached(CosObj obj) {
         const int32_t id = CosObjIsIndirect(obj) ? CosObjGetID(obj) : -1;
         if (!pages_.insert(id).second)
             return;
-        if (!before_.addReachableFrom(cos_, obj, kNotFollowed,
-                                      std::size(kNotFollowed)))
-            whole_ = false;
+        bool taken = false;
+        if (acquired_.count(id)) {
+            // The entries copied at the page's acquisition stand: the others join them.
+            std::vector<std::string> rest;
+            for (const PDFEntry& e : pdfEntries(obj)) {
+                const char* key = ASAtomGetString(CosNameValue(e.key));
+                if (std::none_of(std::begin(kEntriesBeforeContent),
+                                 std::end(kEntriesBeforeContent),
+                                 [&](const char* k) { return std::strcmp(k, key) == 0; }))
+                    rest.emplace_back(key);
+            }
+            std::vector<const char*> keys;
+            for (const std::string& k : rest)
+                keys.push_back(k.c_str());
+            taken = before_.addEntriesOf(cos_, obj, keys.data(), keys.size(), kNotFollowed,
+                                         std::size(kNotFollowed));
+        } else {
+            taken = before_.addReachableFrom(cos_, obj, kNotFollowed, std::size(kNotFollowed));
+        }
+        whole_ = whole_ && taken;
     });
 }
 
