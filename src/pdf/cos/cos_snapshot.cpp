@@ -481,10 +481,11 @@ bool CosSnapshot::restore(int* changed) {
                     collectUnknown(now, false, seen_, made, found);
                 return true;
             };
-            for (const auto& [key, value] : e.values)
+            // Not a structured binding: clang 14 cannot capture one in the lambda.
+            for (const auto& entry : e.values)
                 whole = pdfTry([&] {
-                            if (takeOut(key, &value)) {
-                                CosDictPut(e.dict, key, makeValue(doc_, value));
+                            if (takeOut(entry.first, &entry.second)) {
+                                CosDictPut(e.dict, entry.first, makeValue(doc_, entry.second));
                                 ++count;
                             }
                         }) &&
