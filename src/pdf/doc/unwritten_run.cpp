@@ -112,10 +112,12 @@ bool UnwrittenRun::takeCatalog() {
     return catalog_.takeReachableFrom(cos_, {catalog}, all.data(), all.size());
 }
 
-// What a run may change of a page: what the page reaches (its resources, contents, annotations
-// and their appearances, its private data). Only pages the run comes to are read, so a damaged
-// object of a page it never reaches stays unread. A part that cannot be taken leaves the run
-// unable to be put back whole: it is then kept as the run left it.
+// A page the run acquired: the entries it may change before it reads the content (the list
+// above) and what they reach. The rest of the page's part is taken when its content is read
+// (reached), so a damaged object of a page the run never reads stays unread. A page the run
+// changes by a key outside the list before reading its content is not put back by that key.
+// A part that cannot be taken leaves the run unable to be put back whole: it is then kept as
+// the run left it.
 void UnwrittenRun::acquired(PDPage page) {
     if (!open_ || !whole_ || !page)
         return;
