@@ -28,6 +28,7 @@ class SColTable;
 class TrapColor;
 class TrapParams;
 class TrapUIHandler;
+class TrapViewDescr;
 
 class TrapData : public DialogData {
 public:
@@ -195,7 +196,7 @@ public:
     bool removeTrapsFirst = true;
     // Three RGB colours in 1/10000 and the index of the one in use.
     uint16_t highlight[10] = {0, 10000, 0, 10000, 0, 10000, 0, 10000, 10000, 0};
-    int16_t previewCoverage = 100;  // "TRAP_COTR"
+    int16_t previewCoverage = 100;   // "TRAP_COTR"
     int16_t previewWidthScale = 100; // "TRAP_HTWS"
     uint8_t editorSwitches[5] = {0, 0, 0, 0, 0};
     int highlightMode = 0;
@@ -218,6 +219,9 @@ private:
     void addLine(int level, const std::string& text) const;
     void removeLine() const;
     void clearSet();
+    // The kind and sub-kind one of the description's getters gives (11 and 3 without editor).
+    void LayerKind(void (TrapViewDescr::*kindOf)(int32_t&, int32_t&), int& kind,
+                   int& subKind) const;
     // The set colours matched to the union of the pages' inks; the working colours a copy
     // matched to the current page's inks (with more than one page).
     bool renewWorkingColours();

@@ -9,12 +9,12 @@
 #include "base/any_abort.h"
 #include "base/any_info.h"
 #include "base/any_progress.h"
+#include "toolui/tool_run_context.h"
+#include "trapping/cont_mod.h"
 #include "trapping/layer.h"
 #include "trapping/pdf_trap.h"
 #include "trapping/trap_color.h"
 #include "trapping/trap_params.h"
-#include "trapping/cont_mod.h"
-#include "toolui/tool_run_context.h"
 #include "view/polygon_editor.h"
 #include "view/trap_ui_handler.h"
 
@@ -287,8 +287,8 @@ void TrapData::SelectTrapAt(int x, int y, int mode) {
         editor_->ToggleAt(px, py, nullptr);
     } else {
         TrapViewDescr& d = editor_->descr();
-        Layer* start = mode == 5 ? (lastClickAdded_ && d.neighbour ? d.neighbour : d.current)
-                                 : nullptr;
+        Layer* start =
+            mode == 5 ? (lastClickAdded_ && d.neighbour ? d.neighbour : d.current) : nullptr;
         if (mode != 1 && mode != 5)
             editor_->ClearSelection();
         editor_->SelectAt(px, py, start);
@@ -373,26 +373,21 @@ int TrapData::GetSecondTrapNumber() const {
     return editor_ ? std::max(editor_->numberOf(editor_->descr().neighbour), 0) : 0;
 }
 
+void TrapData::LayerKind(void (TrapViewDescr::*kindOf)(int32_t&, int32_t&), int& kind,
+                         int& subKind) const {
+    int32_t k = 11, sub = 3;
+    if (editor_)
+        (editor_->descr().*kindOf)(k, sub);
+    kind = k;
+    subKind = sub;
+}
+
 void TrapData::GetViewValues(int& out1, int& out2) const {
-    out1 = 11;
-    out2 = 3;
-    if (editor_) {
-        int32_t kind = 11, sub = 3;
-        editor_->descr().GetCurrentKind(kind, sub);
-        out1 = kind;
-        out2 = sub;
-    }
+    LayerKind(&TrapViewDescr::GetCurrentKind, out1, out2);
 }
 
 void TrapData::GetViewValues2(int& out1, int& out2) const {
-    out1 = 11;
-    out2 = 3;
-    if (editor_) {
-        int32_t kind = 11, sub = 3;
-        editor_->descr().GetNeighbourKind(kind, sub);
-        out1 = kind;
-        out2 = sub;
-    }
+    LayerKind(&TrapViewDescr::GetNeighbourKind, out1, out2);
 }
 
 void TrapData::DescribeSelection(Description full) {
@@ -411,8 +406,7 @@ void TrapData::DescribeSelection(Description full) {
     d.GetCurrentTints(selectionTints_[0].data(), selectionFlags_[0].data());
     d.GetNeighbourTints(selectionTints_[1].data(), selectionFlags_[1].data());
     d.GetTrapTints(selectionTints_[0].data(), selectionTints_[1].data(), selectionTints_[2].data(),
-                   selectionFlags_[0].data(), selectionFlags_[1].data(),
-                   selectionFlags_[2].data());
+                   selectionFlags_[0].data(), selectionFlags_[1].data(), selectionFlags_[2].data());
     int32_t mode = 5, direction = 0;
     if (d.GetTrapModeAndDirection(mode, direction))
         selectionKind = mode;
@@ -498,9 +492,9 @@ int TrapData::ApplyTrapProperties(double widthX, double widthY, int direction, i
                                   bool clippedChokes) {
     int made = 0;
     editTraps([&](TrapUIHandler& h) {
-        made = h.ApplyTrap(widthX * kTrapEdMicronsPerPoint, widthY * kTrapEdMicronsPerPoint,
-                           direction, mode, tints, highlightMode, cangle, miter, mitered,
-                           clippedChokes);
+        made =
+            h.ApplyTrap(widthX * kTrapEdMicronsPerPoint, widthY * kTrapEdMicronsPerPoint, direction,
+                        mode, tints, highlightMode, cangle, miter, mitered, clippedChokes);
         return made > 0;
     });
     return made;
@@ -520,8 +514,7 @@ bool TrapData::RetrapSelection() {
         std::unique_ptr<AnyProgress> progress(context_ ? context_->CreateProgress() : nullptr);
         AnyInfo* info = tool_->getInfo();
         AnyInfo scratch;
-        h.Retrap(*workingColors_, *setParams_, info ? *info : scratch, abort.get(),
-                 progress.get());
+        h.Retrap(*workingColors_, *setParams_, info ? *info : scratch, abort.get(), progress.get());
         return !(info && info->hasErrors());
     });
 }
