@@ -282,6 +282,8 @@ public:
     int analysisColumns[4] = {110, 135, 165, 35};
 
 private:
+    // A run's difference sum on that line when it went well, else its messages.
+    void reportConversion(bool ok, MulticolorAnalysis::SumLine line);
     // True when the value changed.
     bool setOption(bool SColTable::*option, bool on);
     // The table file of a set index ("" for none).

@@ -62,10 +62,7 @@ bool SpotData::StartAnalysis() {
     // Every row whatever its mark; a recipe over these inks already is kept.
     if (ok)
         ok = analysis_.Convert({.forward = true, .backward = true, .force = true}, info);
-    if (ok)
-        analysis_.ReportDifferenceSum(context_, MulticolorAnalysis::SumLine::Message);
-    else
-        ShowMessages({.clearList = true});
+    reportConversion(ok, MulticolorAnalysis::SumLine::Message);
     if (!displayCard_) {
         auto card = ObjRef<CS_IndexCard>::adopt(
             new CS_IndexCard(PDFCSpace::kLab, 3, PDFCSpace::kDeviceRGB, 3, CS_IndexCard::kAbsolute,
@@ -74,6 +71,13 @@ bool SpotData::StartAnalysis() {
             displayCard_ = card;
     }
     return ok;
+}
+
+void SpotData::reportConversion(bool ok, MulticolorAnalysis::SumLine line) {
+    if (ok)
+        analysis_.ReportDifferenceSum(context_, line);
+    else
+        ShowMessages({.clearList = true});
 }
 
 void SpotData::ReleaseAnalysis() {
@@ -105,10 +109,7 @@ bool SpotData::SetRenderingIntent(int index) {
     const bool ok =
         analysis_.Convert({.forward = true, .backward = true, .all = true, .force = true},
                           context_ ? context_->info() : nullptr);
-    if (ok)
-        analysis_.ReportDifferenceSum(context_, MulticolorAnalysis::SumLine::Message);
-    else
-        ShowMessages({.clearList = true});
+    reportConversion(ok, MulticolorAnalysis::SumLine::Message);
     return ok;
 }
 
@@ -148,10 +149,7 @@ bool SpotData::RecomputeRows(int first, int last) {
     const bool ok =
         analysis_.Convert({.backward = true, .first = first, .last = last, .force = true},
                           context_ ? context_->info() : nullptr);
-    if (ok)
-        analysis_.ReportDifferenceSum(context_, MulticolorAnalysis::SumLine::Status);
-    else
-        ShowMessages({.clearList = true});
+    reportConversion(ok, MulticolorAnalysis::SumLine::Status);
     return ok;
 }
 
@@ -161,19 +159,13 @@ bool SpotData::ResetMulticolor(MulticolorAnalysis::Rows rows) {
                                        .all = true,
                                        .force = rows == MulticolorAnalysis::Rows::All},
                                       context_ ? context_->info() : nullptr);
-    if (ok)
-        analysis_.ReportDifferenceSum(context_, MulticolorAnalysis::SumLine::Message);
-    else
-        ShowMessages({.clearList = true});
+    reportConversion(ok, MulticolorAnalysis::SumLine::Message);
     return ok;
 }
 
 bool SpotData::OptimizeMulticolor(MulticolorAnalysis::Rows rows) {
     const bool ok = analysis_.Optimize(rows, context_ ? context_->info() : nullptr);
-    if (ok)
-        analysis_.ReportDifferenceSum(context_, MulticolorAnalysis::SumLine::Message);
-    else
-        ShowMessages({.clearList = true});
+    reportConversion(ok, MulticolorAnalysis::SumLine::Message);
     return ok;
 }
 
@@ -198,7 +190,8 @@ bool SpotData::ApplyMulticolor() {
         if (!c)
             continue;
         c->setOutput(kOutputSeparate);
-        const SColor* recipe = mcRowHasLab(*c) && c->getName() ? results->find(c->getName()) : nullptr;
+        const SColor* recipe =
+            mcRowHasLab(*c) && c->getName() ? results->find(c->getName()) : nullptr;
         if (!recipe || recipe->getOutput() != kOutputProcess)
             continue;
         // The recipe is an edit of the ink: it belongs to the tool's own table from now on.
