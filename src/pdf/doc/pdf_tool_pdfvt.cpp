@@ -64,6 +64,21 @@ std::string withoutPDFVTIdentification(const std::string& xmp) {
     return std::regex_replace(out, empty, "");
 }
 
+// Hands step each later record's page offset from the first record's, in order, until step
+// answers false (then false).
+template <class Step>
+bool eachRecordShift(DPartNode* tree, Step step) {
+    DPartNode* base = tree->getRecord(0);
+    const int32_t baseFirst = base && base->first() >= 0 ? base->first() : 0;
+    const int32_t records = tree->countRecords();
+    for (int32_t i = 1; i < records; ++i) {
+        DPartNode* record = tree->getRecord(i);
+        if (record && record->first() >= 0 && !step(record->first() - baseFirst))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<DPartNode> PDFTool::readDPartTree() {
@@ -306,38 +321,22 @@ bool PDFTool::removeRecordPageMetadata(DPartNode* tree, int32_t first, int32_t l
         return false;
     if (!tree || tree->countRecords() < 2)
         return true;
-    DPartNode* base = tree->getRecord(0);
-    const int32_t baseFirst = base && base->first() >= 0 ? base->first() : 0;
     const int32_t count = numPages();
-    const int32_t records = tree->countRecords();
-    for (int32_t i = 1; i < records; ++i) {
-        DPartNode* record = tree->getRecord(i);
-        if (!record || record->first() < 0)
-            continue;
-        const int32_t shift = record->first() - baseFirst;
-        if (last + shift >= count)
-            continue;
-        if (!removePageMetadata(first + shift, last + shift, pieceInfo))
-            return false;
-    }
-    return true;
+    return eachRecordShift(tree, [&](int32_t shift) {
+        return last + shift >= count || removePageMetadata(first + shift, last + shift, pieceInfo);
+    });
 }
 
 bool PDFTool::removeRecordAnnots(DPartNode* tree, int32_t n, const char* prefix) {
     const bool removed = removeAnnots(n, prefix);
     if (!removed || !tree || tree->countRecords() < 2)
         return removed;
-    DPartNode* base = tree->getRecord(0);
-    const int32_t baseFirst = base && base->first() >= 0 ? base->first() : 0;
     const int32_t count = numPages();
-    const int32_t records = tree->countRecords();
-    for (int32_t i = 1; i < records; ++i) {
-        DPartNode* record = tree->getRecord(i);
-        if (!record || record->first() < 0)
-            continue;
-        const int32_t page = record->first() + (n - baseFirst);
+    eachRecordShift(tree, [&](int32_t shift) {
+        const int32_t page = n + shift;
         if (page >= 0 && page < count)
             removeAnnots(page, prefix);
-    }
+        return true;
+    });
     return removed;
 }
