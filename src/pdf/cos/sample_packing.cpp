@@ -3,32 +3,50 @@
 #include <cstring>
 #include <vector>
 
-void packSamples(const uint8_t* source, uint8_t* target, int width, int rows, int bits,
-                 int components) {
+namespace {
+
+// What is left to do once the sizes are known: nothing (no samples, an unknown depth, or 8 bits,
+// copied here as they stand), 16 bits, or 1, 2 or 4 bits to a byte.
+enum class RowWork { Done, Wide, Packed };
+
+RowWork rowWork(const uint8_t* source, uint8_t* target, int width, int rows, int bits,
+                int components, size_t& samples, size_t& packed) {
     if (width <= 0 || rows <= 0 || components <= 0)
-        return;
-    const size_t samples = static_cast<size_t>(width) * components;
-    const size_t packed = packedRowBytes(width, components, bits);
+        return RowWork::Done;
+    samples = static_cast<size_t>(width) * components;
+    packed = packedRowBytes(width, components, bits);
     switch (bits) {
     case 8:
         if (source != target)
             std::memmove(target, source, samples * rows);
-        return;
+        return RowWork::Done;
     case 16:
+        return RowWork::Wide;
+    case 1:
+    case 2:
+    case 4:
+        return RowWork::Packed;
+    default:
+        return RowWork::Done;
+    }
+}
+
+} // namespace
+
+void packSamples(const uint8_t* source, uint8_t* target, int width, int rows, int bits,
+                 int components) {
+    size_t samples = 0, packed = 0;
+    const RowWork work = rowWork(source, target, width, rows, bits, components, samples, packed);
+    if (work == RowWork::Wide) {
         // Wider than the source: back to front so the result may overwrite its source.
         for (size_t i = samples * rows; i-- > 0;) {
             const uint8_t v = source[i];
             target[2 * i] = v;
             target[2 * i + 1] = v;
         }
-        return;
-    case 1:
-    case 2:
-    case 4:
-        break;
-    default:
-        return;
     }
+    if (work != RowWork::Packed)
+        return;
     const int perByte = 8 / bits;
     const unsigned mask = (1u << bits) - 1;
     for (int y = 0; y < rows; ++y) {
@@ -48,26 +66,13 @@ void packSamples(const uint8_t* source, uint8_t* target, int width, int rows, in
 
 void unpackSamples(const uint8_t* source, uint8_t* target, int width, int rows, int bits,
                    int components) {
-    if (width <= 0 || rows <= 0 || components <= 0)
-        return;
-    const size_t samples = static_cast<size_t>(width) * components;
-    const size_t packed = packedRowBytes(width, components, bits);
-    switch (bits) {
-    case 8:
-        if (source != target)
-            std::memmove(target, source, samples * rows);
-        return;
-    case 16:
+    size_t samples = 0, packed = 0;
+    const RowWork work = rowWork(source, target, width, rows, bits, components, samples, packed);
+    if (work == RowWork::Wide)
         for (size_t i = 0; i < samples * rows; ++i)
             target[i] = source[2 * i];
+    if (work != RowWork::Packed)
         return;
-    case 1:
-    case 2:
-    case 4:
-        break;
-    default:
-        return;
-    }
     const int perByte = 8 / bits;
     const unsigned mask = (1u << bits) - 1;
     // Back to front: the wider result may overwrite its packed source.
