@@ -581,43 +581,47 @@ bool MDColorBookCache::uploadBook(int index) {
     return false;
 }
 
-bool MDColorBookCache::updateBook(int index) {
-    DBG_TRACE_SCOPE(kName);
+bool MDColorBookCache::editServerBooks(
+    int index, const std::function<bool(const std::string&, std::vector<MDDataPtr>&)>& change) {
     if (const int g = editGuard(); g != 0)
         return g > 0;
     std::string name;
     std::vector<MDDataPtr> found;
-    if (!findServerBooks(index, name, found))
-        return false;
-    auto* book = found.front().as<MDColorBook>();
-    if (!book)
-        return false;
-    MDS_SERVICE_ERROR error;
-    std::vector<MDElementPtr> colors;
-    book->getColors(error, colors);
-    if (!error.ok() || colors.empty())
-        return false;
-    for (const MDElementPtr& color : colors)
-        book->removeColor(color);
-    const std::unique_ptr<SColTable> table = list_->at(index)->makeTable({.decodeNames = true});
-    if (!table || !addColors(*book, *table))
-        return false;
-    if (!service_->update(found.front()).ok())
-        return false;
-    modified_ = true;
-    return true;
+    return findServerBooks(index, name, found) && change(name, found);
+}
+
+bool MDColorBookCache::updateBook(int index) {
+    DBG_TRACE_SCOPE(kName);
+    return editServerBooks(index, [&](const std::string&, std::vector<MDDataPtr>& found) {
+        auto* book = found.front().as<MDColorBook>();
+        if (!book)
+            return false;
+        MDS_SERVICE_ERROR error;
+        std::vector<MDElementPtr> colors;
+        book->getColors(error, colors);
+        if (!error.ok() || colors.empty())
+            return false;
+        for (const MDElementPtr& color : colors)
+            book->removeColor(color);
+        const std::unique_ptr<SColTable> table = list_->at(index)->makeTable({.decodeNames = true});
+        if (!table || !addColors(*book, *table))
+            return false;
+        if (!service_->update(found.front()).ok())
+            return false;
+        modified_ = true;
+        return true;
+    });
 }
 
 bool MDColorBookCache::removeBook(int index) {
     DBG_TRACE_SCOPE(kName);
-    if (const int g = editGuard(); g != 0)
-        return g > 0;
-    std::string name;
-    std::vector<MDDataPtr> found;
-    if (!findServerBooks(index, name, found))
-        return false;
+    return editServerBooks(index, [&](const std::string& name, std::vector<MDDataPtr>& found) {
+        return removeServerBook(name, found);
+    });
+}
+
+bool MDColorBookCache::removeServerBook(const std::string& name, std::vector<MDDataPtr>& found) {
     std::string serverName;
-    // True only when a book was removed.
     if (!found.front()->getAttribute("Name", serverName) || serverName != name)
         return false;
     std::string id;

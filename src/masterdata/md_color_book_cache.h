@@ -7,6 +7,7 @@
 #include "masterdata/imd_service.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,14 @@ private:
     // Cached book index's name and the server's books of that name; false when it has no name,
     // the query fails or finds none.
     bool findServerBooks(int index, std::string& name, std::vector<MDDataPtr>& books);
+    // An edit of the server's books of cached book index: the edit guard's answer, false when
+    // there are none, else what change answers given the book's name and those books.
+    bool
+    editServerBooks(int index,
+                    const std::function<bool(const std::string&, std::vector<MDDataPtr>&)>& change);
+    // Removes the first of found when the server still calls it name, and the order's items of
+    // it; true only when a book was removed.
+    bool removeServerBook(const std::string& name, std::vector<MDDataPtr>& found);
     // Cached book index's name in UTF-8; empty when it has none or index is outside the list.
     std::string bookName(int index) const;
     // Writes one item's content as file number of kind's folder.
