@@ -88,55 +88,6 @@ IMDElementPtr MDData::getPublicElement() {
     return IMDElementPtr(
         new PublicMDElement(this, document_ ? document_->getDocumentElement() : nullptr));
 }
-void MDData::setAttribute(const std::string& n, const std::string& v) {
-    MD_ROOT_OR();
-    root_->setAttribute(n, v);
-}
-void MDData::setBoolAttribute(const std::string& n, bool v) {
-    MD_ROOT_OR();
-    root_->setBoolAttribute(n, v);
-}
-void MDData::setIntAttribute(const std::string& n, int v) {
-    MD_ROOT_OR();
-    root_->setIntAttribute(n, v);
-}
-void MDData::setDoubleAttribute(const std::string& n, double v) {
-    MD_ROOT_OR();
-    root_->setDoubleAttribute(n, v);
-}
-void MDData::setIntListAttribute(const std::string& n, const std::vector<int>& l) {
-    MD_ROOT_OR();
-    root_->setIntListAttribute(n, l);
-}
-void MDData::setDoubleListAttribute(const std::string& n, const std::vector<double>& l) {
-    MD_ROOT_OR();
-    root_->setDoubleListAttribute(n, l);
-}
-void MDData::setDoubleListItem(const std::string& n, double v, int i) {
-    MD_ROOT_OR();
-    root_->setDoubleListItem(n, v, i);
-}
-MDS_SERVICE_ERROR& MDData::createElement(MDS_SERVICE_ERROR& e, const std::string& t,
-                                         MDElementPtr& el) {
-    e = MDS_SERVICE_ERROR(0);
-    el.reset();
-    MD_ROOT_OR(e);
-    return root_->createElement(e, t, el);
-}
-void MDData::removeElement(const MDElementPtr& el) {
-    MD_ROOT_OR();
-    root_->removeElement(el);
-}
-void MDData::setReference(const std::string& n, const MDDataPtr& d) {
-    MD_ROOT_OR();
-    root_->setReference(n, d);
-}
-MDS_SERVICE_ERROR& MDData::getReference(MDS_SERVICE_ERROR& e, const std::string& n,
-                                        const std::string& t, MDDataPtr& d) {
-    e = MDS_SERVICE_ERROR(0);
-    MD_ROOT_OR(e);
-    return root_->getReference(e, n, t, d);
-}
 void MDData::removeAttribute(const std::string& n) {
     MD_ROOT_OR();
     root_->removeAttribute(n);

@@ -26,7 +26,7 @@ public:
     virtual void setModified() = 0;
 };
 
-class MDData : public MDRootReads<AbstractMDData> {
+class MDData : public MDRootEdits<AbstractMDData> {
 public:
     // service: where the item came from, not owned; may be null (change notifications).
     MDData(IMDService* service, const XMLDataPtr& xmlData);
@@ -34,21 +34,10 @@ public:
     MDData(const MDData&) = delete;
     MDData& operator=(const MDData&) = delete;
 
-    // Element operations on the root element (the reads: MDRootReads).
+    // Element operations on the root element (the others: MDRootEdits).
     IMDElementPtr getPublicElement() override;
-    void setAttribute(const std::string& name, const std::string& value) override;
-    void setBoolAttribute(const std::string& name, bool value) override;
-    void setIntAttribute(const std::string& name, int value) override;
-    void setDoubleAttribute(const std::string& name, double value) override;
-    void setIntListAttribute(const std::string& name, const std::vector<int>& list) override;
-    void setDoubleListAttribute(const std::string& name, const std::vector<double>& list) override;
-    void setDoubleListItem(const std::string& name, double value, int index) override;
-    MDS_SERVICE_ERROR& createElement(MDS_SERVICE_ERROR& error, const std::string& dataTypeID,
-                                     MDElementPtr& element) override;
-    void removeElement(const MDElementPtr& element) override;
-    void setReference(const std::string& name, const MDDataPtr& data) override;
-    MDS_SERVICE_ERROR& getReference(MDS_SERVICE_ERROR& error, const std::string& name,
-                                    const std::string& dataTypeID, MDDataPtr& data) override;
+    using MDRootEdits::setDoubleListAttribute;
+    using MDRootEdits::setIntListAttribute;
 
     // Item operations.
     bool getID(std::string& id) override;

@@ -156,6 +156,63 @@ protected:
     MDElementPtr root_;
 };
 
+// The element operations of an item on the root element it keeps beside the reads: without a
+// root they change nothing and find nothing.
+template <class Interface>
+class MDRootEdits : public MDRootReads<Interface> {
+protected:
+    using MDRootReads<Interface>::root_;
+
+public:
+    void setAttribute(const std::string& name, const std::string& value) override {
+        if (root_)
+            root_->setAttribute(name, value);
+    }
+    void setBoolAttribute(const std::string& name, bool value) override {
+        if (root_)
+            root_->setBoolAttribute(name, value);
+    }
+    void setIntAttribute(const std::string& name, int value) override {
+        if (root_)
+            root_->setIntAttribute(name, value);
+    }
+    void setDoubleAttribute(const std::string& name, double value) override {
+        if (root_)
+            root_->setDoubleAttribute(name, value);
+    }
+    void setIntListAttribute(const std::string& name, const std::vector<int>& list) override {
+        if (root_)
+            root_->setIntListAttribute(name, list);
+    }
+    void setDoubleListAttribute(const std::string& name, const std::vector<double>& list) override {
+        if (root_)
+            root_->setDoubleListAttribute(name, list);
+    }
+    void setDoubleListItem(const std::string& name, double value, int index) override {
+        if (root_)
+            root_->setDoubleListItem(name, value, index);
+    }
+    MDS_SERVICE_ERROR& createElement(MDS_SERVICE_ERROR& error, const std::string& dataTypeID,
+                                     MDElementPtr& element) override {
+        error = MDS_SERVICE_ERROR(0);
+        element.reset();
+        return root_ ? root_->createElement(error, dataTypeID, element) : error;
+    }
+    void removeElement(const MDElementPtr& element) override {
+        if (root_)
+            root_->removeElement(element);
+    }
+    void setReference(const std::string& name, const MDDataPtr& data) override {
+        if (root_)
+            root_->setReference(name, data);
+    }
+    MDS_SERVICE_ERROR& getReference(MDS_SERVICE_ERROR& error, const std::string& name,
+                                    const std::string& dataTypeID, MDDataPtr& data) override {
+        error = MDS_SERVICE_ERROR(0);
+        return root_ ? root_->getReference(error, name, dataTypeID, data) : error;
+    }
+};
+
 // The element operations handed to outside code.
 class IMDElement {
 public:
