@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "base/any_abort.h"
@@ -67,6 +68,86 @@ void versStoreTextOrRemove(ConfigFile& s, const char* key, const std::string& te
         s.SetString(key, text.c_str());
 }
 
+// How a setting is written: always, removed when empty or off, or written only when not empty.
+enum class VersStore { Always, OrRemove, IfAny };
+
+// One stored setting: its key, the field it fills (one of the three) and how it is written.
+struct VersField {
+    const char* key;
+    std::string VersionData::*text;
+    int VersionData::*number;
+    bool VersionData::*flag;
+    VersStore store;
+};
+
+constexpr VersField versText(const char* key, std::string VersionData::*field, VersStore store) {
+    return {key, field, nullptr, nullptr, store};
+}
+
+constexpr VersField versNumber(const char* key, int VersionData::*field) {
+    return {key, nullptr, field, nullptr, VersStore::Always};
+}
+
+constexpr VersField versFlag(const char* key, bool VersionData::*field, VersStore store) {
+    return {key, nullptr, nullptr, field, store};
+}
+
+// In the order they are written; the overprint limit is written after the first run of them.
+const VersField kVersFields[] = {
+    versText("VERS_DFLD", &VersionData::documentFolder, VersStore::IfAny),
+    versText("VERS_SFLD", &VersionData::subfolder, VersStore::OrRemove),
+    versText("VERS_BEXT", &VersionData::baseExtension, VersStore::OrRemove),
+    versText("VERS_VEXT", &VersionData::versionExtension, VersStore::OrRemove),
+    versNumber("VERS_VMODE", &VersionData::versionMode),
+    versNumber("VERS_FTYP", &VersionData::fileType),
+    versNumber("VERS_IRGB", &VersionData::highlightColourIndex),
+    versNumber("VERS_IRES", &VersionData::resolutionIndex),
+    versNumber("VERS_CBOX", &VersionData::compareBox),
+    versFlag("VERS_OVP", &VersionData::overprint, VersStore::Always),
+    versFlag("VERS_SFUSE", &VersionData::useSubfolder, VersStore::Always),
+    versFlag("VERS_OPACR", &VersionData::openAfterWriting, VersStore::Always),
+    versFlag("VERS_RZERO", &VersionData::removeZero, VersStore::OrRemove),
+    versFlag("VERS_WHKO", &VersionData::whiteKnockout, VersStore::OrRemove),
+    versFlag("VERS_MUL", &VersionData::multiply, VersStore::OrRemove),
+    versFlag("VERS_IGNIMA", &VersionData::ignoreImages, VersStore::OrRemove),
+    versFlag("VERS_UBASE", &VersionData::useBaseFile, VersStore::OrRemove),
+};
+constexpr size_t kVersFieldsBeforeLimit = 12;
+
+void versReadField(const ConfigFile& s, const VersField& f, VersionData& data) {
+    if (f.text)
+        versReadText(s, f.key, data.*f.text);
+    else if (f.number)
+        versReadInt(s, f.key, data.*f.number);
+    else
+        versReadFlag(s, f.key, data.*f.flag);
+}
+
+void versStoreField(ConfigFile& s, const VersField& f, const VersionData& data) {
+    if (f.text) {
+        const std::string& text = data.*f.text;
+        if (f.store == VersStore::OrRemove)
+            versStoreTextOrRemove(s, f.key, text);
+        else if (!text.empty())
+            s.SetString(f.key, text.c_str());
+    } else if (f.number) {
+        s.SetLong(f.key, data.*f.number);
+    } else if (f.store == VersStore::OrRemove) {
+        versStoreFlagOrRemove(s, f.key, data.*f.flag);
+    } else {
+        s.SetLong(f.key, data.*f.flag ? 1 : 0);
+    }
+}
+
+void versCopyField(const VersField& f, const VersionData& from, VersionData& to) {
+    if (f.text)
+        to.*f.text = from.*f.text;
+    else if (f.number)
+        to.*f.number = from.*f.number;
+    else
+        to.*f.flag = from.*f.flag;
+}
+
 } // namespace
 
 VersionData::VersionData() {
@@ -108,31 +189,17 @@ void VersionData::LoadSettings(const ConfigFile& s) {
     if (!versReadInt(s, "VERS_LUNIT", unit))
         return;
     SetLengthUnit(unit);
-    versReadText(s, "VERS_DFLD", documentFolder);
-    versReadText(s, "VERS_SFLD", subfolder);
-    versReadText(s, "VERS_BEXT", baseExtension);
-    versReadText(s, "VERS_VEXT", versionExtension);
-    versReadInt(s, "VERS_VMODE", versionMode);
-    versReadFlag(s, "VERS_OVP", overprint);
     int limit = 0;
     if (versReadInt(s, "VERS_OVPL", limit))
         overprintLimit = limit / 10000.0;
+    // The older separation switch, which the file type and the zero switch override.
     int separate = 0;
     if (versReadInt(s, "VERS_SEPA", separate)) {
         removeZero = separate != 0;
         fileType = separate != 0 ? 1 : 0;
     }
-    versReadInt(s, "VERS_FTYP", fileType);
-    versReadFlag(s, "VERS_RZERO", removeZero);
-    versReadFlag(s, "VERS_WHKO", whiteKnockout);
-    versReadFlag(s, "VERS_MUL", multiply);
-    versReadFlag(s, "VERS_IGNIMA", ignoreImages);
-    versReadFlag(s, "VERS_UBASE", useBaseFile);
-    versReadFlag(s, "VERS_SFUSE", useSubfolder);
-    versReadInt(s, "VERS_IRGB", highlightColourIndex);
-    versReadInt(s, "VERS_IRES", resolutionIndex);
-    versReadInt(s, "VERS_CBOX", compareBox);
-    versReadFlag(s, "VERS_OPACR", openAfterWriting);
+    for (const VersField& f : kVersFields)
+        versReadField(s, f, *this);
     const char* widths = nullptr;
     int w[4];
     if (s.GetString("VersRSize", &widths) == ConfigFile::kOk && widths &&
@@ -146,25 +213,11 @@ void VersionData::LoadSettings(const ConfigFile& s) {
 
 void VersionData::SaveSettings(ConfigFile& s) const {
     s.SetLong("VERS_LUNIT", lengthUnit());
-    if (!documentFolder.empty())
-        s.SetString("VERS_DFLD", documentFolder.c_str());
-    versStoreTextOrRemove(s, "VERS_SFLD", subfolder);
-    versStoreTextOrRemove(s, "VERS_BEXT", baseExtension);
-    versStoreTextOrRemove(s, "VERS_VEXT", versionExtension);
-    s.SetLong("VERS_VMODE", versionMode);
-    s.SetLong("VERS_FTYP", fileType);
-    s.SetLong("VERS_IRGB", highlightColourIndex);
-    s.SetLong("VERS_IRES", resolutionIndex);
-    s.SetLong("VERS_CBOX", compareBox);
-    s.SetLong("VERS_OVP", overprint ? 1 : 0);
-    s.SetLong("VERS_SFUSE", useSubfolder ? 1 : 0);
-    s.SetLong("VERS_OPACR", openAfterWriting ? 1 : 0);
-    s.SetLong("VERS_OVPL", versStoredLimit(overprintLimit));
-    versStoreFlagOrRemove(s, "VERS_RZERO", removeZero);
-    versStoreFlagOrRemove(s, "VERS_WHKO", whiteKnockout);
-    versStoreFlagOrRemove(s, "VERS_MUL", multiply);
-    versStoreFlagOrRemove(s, "VERS_IGNIMA", ignoreImages);
-    versStoreFlagOrRemove(s, "VERS_UBASE", useBaseFile);
+    for (size_t i = 0; i < std::size(kVersFields); ++i) {
+        if (i == kVersFieldsBeforeLimit)
+            s.SetLong("VERS_OVPL", versStoredLimit(overprintLimit));
+        versStoreField(s, kVersFields[i], *this);
+    }
     char widths[64];
     std::snprintf(widths, sizeof widths, "%d %d %d %d", listColumnWidths[0], listColumnWidths[1],
                   listColumnWidths[2], listColumnWidths[3]);
@@ -180,25 +233,10 @@ void VersionData::SaveSettings(ConfigFile& s) const {
 }
 
 void VersionData::CopySettings(const VersionData& o) {
-    documentFolder = o.documentFolder;
-    subfolder = o.subfolder;
+    for (const VersField& f : kVersFields)
+        versCopyField(f, o, *this);
     baseFileName = o.baseFileName;
-    baseExtension = o.baseExtension;
-    versionExtension = o.versionExtension;
-    versionMode = o.versionMode;
     overprintLimit = o.overprintLimit;
-    overprint = o.overprint;
-    useSubfolder = o.useSubfolder;
-    fileType = o.fileType;
-    removeZero = o.removeZero;
-    whiteKnockout = o.whiteKnockout;
-    multiply = o.multiply;
-    ignoreImages = o.ignoreImages;
-    useBaseFile = o.useBaseFile;
-    highlightColourIndex = o.highlightColourIndex;
-    resolutionIndex = o.resolutionIndex;
-    compareBox = o.compareBox;
-    openAfterWriting = o.openAfterWriting;
     std::copy(o.listColumnWidths, o.listColumnWidths + 4, listColumnWidths);
 }
 
@@ -449,7 +487,8 @@ std::string VersionData::GetDiffPageList(int row) const {
 }
 
 int VersionData::GetPageState(int page) const {
-    if (!engine_ || !engine_->hasCompareResults() || ((fileType & 2) && page < GetPagesPerVersion()))
+    if (!engine_ || !engine_->hasCompareResults() ||
+        ((fileType & 2) && page < GetPagesPerVersion()))
         return 0;
     const int index = (fileType & 2) ? engine_->masterIndex() : engine_->comparedIndex();
     return engine_->pageDiffers(index, page) ? 2 : 1;
@@ -601,7 +640,8 @@ void VersionData::CheckColourWarnings(bool selectedOnly) {
         if (!d || (selectedOnly && !engine_->isSelected(j)))
             continue;
         transparency = transparency || d->usesTransparency(0, d->numPages() - 1);
-        deviceIndependent = deviceIndependent || d->usesDeviceIndependentColors(0, d->numPages() - 1);
+        deviceIndependent =
+            deviceIndependent || d->usesDeviceIndependentColors(0, d->numPages() - 1);
     }
     if (transparency)
         info->addMessage(kInfoWarning, 225, nullptr, kInfoAddNew);
@@ -625,8 +665,8 @@ void VersionData::CheckVersionDocument(int index) {
     if (!usedBase && !overprints && !zero)
         return;
     const int pages = d->numPages();
-    std::vector<char> baseInks(static_cast<size_t>(pages), 0), overprinted(static_cast<size_t>(pages), 0),
-        zeroInks(static_cast<size_t>(pages), 0);
+    std::vector<char> baseInks(static_cast<size_t>(pages), 0),
+        overprinted(static_cast<size_t>(pages), 0), zeroInks(static_cast<size_t>(pages), 0);
     for (int p = 0; p < pages; ++p) {
         SColTable used(20);
         bool op = false, knockout = false, transparency = false;
@@ -783,8 +823,9 @@ bool VersionData::Compare() {
     return true;
 }
 
-bool VersionData::RunWriting(const char* beginKey, const char* endKey,
-                             const std::function<bool(AnyProgress*, AnyAbort*, const std::string&)>& run) {
+bool VersionData::RunWriting(
+    const char* beginKey, const char* endKey,
+    const std::function<bool(AnyProgress*, AnyAbort*, const std::string&)>& run) {
     AnyInfo* info = context_ ? context_->info() : nullptr;
     if (!engine_ || !inks_ || !info)
         return false;
@@ -1042,8 +1083,8 @@ void VersionData::SetBaseFileName(const char* name) {
     if (dot != std::string::npos)
         stem.resize(dot);
     const size_t last = baseFileName.find_last_of('.');
-    if (!stem.empty() && baseFileName.compare(0, stem.size(), stem) == 0 && last != std::string::npos &&
-        last >= stem.size())
+    if (!stem.empty() && baseFileName.compare(0, stem.size(), stem) == 0 &&
+        last != std::string::npos && last >= stem.size())
         baseExtension = baseFileName.substr(stem.size(), last - stem.size());
 }
 
