@@ -267,6 +267,33 @@ void ConfigFile::SetLong(const char* key, int32_t value) {
     SetString(key, text);
 }
 
+void ConfigFile::ReadBound(const std::vector<Binding>& bindings) const {
+    for (const Binding& b : bindings) {
+        int32_t whole = 0;
+        if (double* const* real = std::get_if<double*>(&b.value)) {
+            double v = 0;
+            if (GetDouble(b.key, v) == kOk)
+                **real = v;
+        } else if (GetLong(b.key, whole) == kOk) {
+            if (bool* const* flag = std::get_if<bool*>(&b.value))
+                **flag = whole != 0;
+            else
+                *std::get<int*>(b.value) = whole;
+        }
+    }
+}
+
+void ConfigFile::WriteBound(const std::vector<Binding>& bindings) {
+    for (const Binding& b : bindings) {
+        if (double* const* real = std::get_if<double*>(&b.value))
+            SetDouble(b.key, **real);
+        else if (bool* const* flag = std::get_if<bool*>(&b.value))
+            SetLong(b.key, **flag ? 1 : 0);
+        else
+            SetLong(b.key, *std::get<int*>(b.value));
+    }
+}
+
 void ConfigFile::SetLongLong(const char* key, int64_t value) {
     char text[32];
     snprintf(text, sizeof text, "%" PRId64, value);

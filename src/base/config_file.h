@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/object.h"
@@ -55,6 +56,17 @@ public:
     void SetLong(const char* key, int32_t value);
     void SetLongLong(const char* key, int64_t value);
     void SetDouble(const char* key, double value);
+
+    // A setting bound to the variable it is read into and written from: a switch (stored as 1
+    // or 0), a whole number or a real number.
+    struct Binding {
+        const char* key;
+        std::variant<bool*, int*, double*> value;
+    };
+    // Each stored value that reads as its kind into its variable; the others keep theirs.
+    void ReadBound(const std::vector<Binding>& bindings) const;
+    // Each variable's value, in the order given.
+    void WriteBound(const std::vector<Binding>& bindings);
 
     int32_t Count() const { return static_cast<int32_t>(pairs_.size()); }
     // Pairs the array can hold before it grows (to 32, then doubling).

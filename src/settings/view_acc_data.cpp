@@ -21,12 +21,6 @@
 
 namespace {
 
-constexpr const char* kVaccRemoveKey = "VACC_REM";
-constexpr const char* kVaccCreateKey = "VACC_CRE";
-constexpr const char* kVaccResolutionKey = "VACC_RES";
-constexpr const char* kVaccThresholdKey = "VACC_THR";
-constexpr const char* kVaccUnitKey = "VACC_RUnit";
-
 constexpr double kVaccCmPerInch = 2.54;
 // Resampling of the proxies: box filter for colour and grey, bitmaps left alone; JPEG at 25.
 constexpr int32_t kVaccBoxMethod = 3;
@@ -59,33 +53,22 @@ ViewAccData::~ViewAccData() {
     SaveSettings();
 }
 
-void ViewAccData::LoadSettings() {
-    ConfigFile* settings = GlobalSettings();
-    if (!settings)
-        return;
-    int32_t value = 0;
-    if (settings->GetLong(kVaccRemoveKey, value) == ConfigFile::kOk)
-        removeAlternates = value != 0;
-    if (settings->GetLong(kVaccCreateKey, value) == ConfigFile::kOk)
-        createAlternates = value != 0;
-    double number = 0;
-    if (settings->GetDouble(kVaccResolutionKey, number) == ConfigFile::kOk)
-        resolution = number;
-    if (settings->GetDouble(kVaccThresholdKey, number) == ConfigFile::kOk)
-        threshold = number;
-    if (settings->GetLong(kVaccUnitKey, value) == ConfigFile::kOk)
-        resolutionUnit_ = value;
+std::vector<ConfigFile::Binding> ViewAccData::settingBindings() {
+    return {{"VACC_REM", &removeAlternates},
+            {"VACC_CRE", &createAlternates},
+            {"VACC_RES", &resolution},
+            {"VACC_THR", &threshold},
+            {"VACC_RUnit", &resolutionUnit_}};
 }
 
-void ViewAccData::SaveSettings() const {
-    ConfigFile* settings = GlobalSettings();
-    if (!settings)
-        return;
-    settings->SetLong(kVaccRemoveKey, removeAlternates ? 1 : 0);
-    settings->SetLong(kVaccCreateKey, createAlternates ? 1 : 0);
-    settings->SetDouble(kVaccResolutionKey, resolution);
-    settings->SetDouble(kVaccThresholdKey, threshold);
-    settings->SetLong(kVaccUnitKey, resolutionUnit_);
+void ViewAccData::LoadSettings() {
+    if (ConfigFile* settings = GlobalSettings())
+        settings->ReadBound(settingBindings());
+}
+
+void ViewAccData::SaveSettings() {
+    if (ConfigFile* settings = GlobalSettings())
+        settings->WriteBound(settingBindings());
 }
 
 bool ViewAccData::IsEqual(const DialogData& other) const {

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "base/config_file.h"
 #include "toolui/dialog_data.h"
 
 class PDFToolX;
@@ -45,7 +47,7 @@ public:
     static void CountImages(int& images, int& alternates);
 
     void LoadSettings();
-    void SaveSettings() const;
+    void SaveSettings();
 
     // Resolution and threshold in pixels per inch.
     double resolutionPerInch() const;
@@ -57,6 +59,8 @@ public:
     double threshold = 108.0; // same unit
 
 private:
+    // The stored settings and the fields they fill.
+    std::vector<ConfigFile::Binding> settingBindings();
     void runTimingMode(double res);
 
     std::unique_ptr<PDFToolX> tool_;
