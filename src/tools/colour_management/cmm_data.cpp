@@ -30,13 +30,9 @@
 namespace {
 
 constexpr const char* kCmmSetKey = "CMM_SET";
-constexpr const char* kCmmWriteLogKey = "CMM_WRITELOG";
-constexpr const char* kCmmDaysKey = "CMM_DAYS";
-constexpr const char* kCmmPaperKey = "CMM_PAPER";
 constexpr const char* kCmmLogDirKey = "CMM_LOGDIR";
-constexpr const char* kCmmAnnotKey = "CMM_ANNOT";
-constexpr const char* kCmmDisplayKey = "CMM_DISPLAY_VAL";
-constexpr const char* kCmmDotAreaKey = "CMM_DOTAREA";
+// The bound settings written before the log folder.
+constexpr size_t kCmmBoundBeforeFolder = 3;
 constexpr uint16_t kCmmMissingProfile = 52;
 constexpr uint16_t kCmmWriteFailed = 57;
 constexpr uint16_t kCmmSetUnreadable = 1019;
@@ -50,10 +46,6 @@ std::string cmmDataText(FPStringTable* textTable, const char* key) {
 
 bool cmmEndsWithJson(const std::string& path) {
     return path.size() >= 5 && strcasecmp(path.c_str() + path.size() - 5, ".json") == 0;
-}
-
-bool cmmReadInt(ConfigFile* settings, const char* key, int32_t& value) {
-    return settings && settings->GetLong(key, value) == ConfigFile::kOk;
 }
 
 } // namespace
@@ -106,39 +98,32 @@ void CmmData::ReadSettings() {
     if (index >= count)
         index = FindSet("PDFX-3");
     currentSet_ = index < count ? index : count / 2;
-    int32_t value = 0;
-    if (cmmReadInt(settings, kCmmWriteLogKey, value))
-        logOn = value != 0;
-    if (cmmReadInt(settings, kCmmDaysKey, value))
-        logDays = value;
-    if (cmmReadInt(settings, kCmmPaperKey, value))
-        paperA4 = value != 0;
-    if (cmmReadInt(settings, kCmmAnnotKey, value))
-        annotations = value != 0;
+    if (!settings)
+        return;
+    settings->ReadBound(settingBindings());
     stored = nullptr;
-    if (settings && settings->GetString(kCmmLogDirKey, &stored) == ConfigFile::kOk && stored &&
+    if (settings->GetString(kCmmLogDirKey, &stored) == ConfigFile::kOk && stored &&
         IsExistingFolder(stored))
         logFolder = stored;
-    if (cmmReadInt(settings, kCmmDisplayKey, value))
-        displayMode = value;
-    if (cmmReadInt(settings, kCmmDotAreaKey, value))
-        dotAreaLimit = value != 0;
 }
 
-void CmmData::WriteSettings() const {
+std::vector<ConfigFile::Binding> CmmData::settingBindings() {
+    return {{"CMM_WRITELOG", &logOn},          {"CMM_DAYS", &logDays},
+            {"CMM_PAPER", &paperA4},           {"CMM_ANNOT", &annotations},
+            {"CMM_DISPLAY_VAL", &displayMode}, {"CMM_DOTAREA", &dotAreaLimit}};
+}
+
+void CmmData::WriteSettings() {
     ConfigFile* settings = GlobalSettings();
     if (!settings)
         return;
     if (currentSet_ >= 0 && currentSet_ < static_cast<int>(setNames_.size()))
         settings->SetString(kCmmSetKey, setNames_[static_cast<size_t>(currentSet_)].c_str());
-    settings->SetLong(kCmmWriteLogKey, logOn ? 1 : 0);
-    settings->SetLong(kCmmDaysKey, logDays);
-    settings->SetLong(kCmmPaperKey, paperA4 ? 1 : 0);
+    const std::vector<ConfigFile::Binding> bound = settingBindings();
+    settings->WriteBound({bound.begin(), bound.begin() + kCmmBoundBeforeFolder});
     if (!logFolder.empty())
         settings->SetString(kCmmLogDirKey, logFolder.c_str());
-    settings->SetLong(kCmmAnnotKey, annotations ? 1 : 0);
-    settings->SetLong(kCmmDisplayKey, displayMode);
-    settings->SetLong(kCmmDotAreaKey, dotAreaLimit ? 1 : 0);
+    settings->WriteBound({bound.begin() + kCmmBoundBeforeFolder, bound.end()});
 }
 
 bool CmmData::IsFactorySet(const char* name) const {

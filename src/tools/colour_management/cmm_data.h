@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/config_file.h"
 #include "tools/colour_management/count_as.h"
 #include "toolui/dialog_data.h"
 
@@ -80,7 +81,7 @@ public:
     // The common settings (reference count 1) and the colour settings: the editor's undo.
     void CopyFrom(const CmmData& other);
     void ReadSettings();
-    void WriteSettings() const;
+    void WriteSettings();
     // The spot colours of the bound document's selection as the set maps them, handed to the
     // set; none without a document or with the set's spot mapping off.
     void UpdateSpotTable();
@@ -173,9 +174,10 @@ public:
     static std::string GetObjectKindText(int kind, FPStringTable* textTable);
 
     // A set file read with its profiles found through the lookup (the user's, then the
-    // installation's): JSON for a name ending in ".json" (in any case), else (or when that is no JSON set) a key file that names its version; null when
-    // it is no set. A key file whose values do not fit their fields (CmmPara::configRules) is
-    // no set either; fault, when given, then says which key and why.
+    // installation's): JSON for a name ending in ".json" (in any case), else (or when that is no
+    // JSON set) a key file that names its version; null when it is no set. A key file whose values
+    // do not fit their fields (CmmPara::configRules) is no set either; fault, when given, then says
+    // which key and why.
     static std::unique_ptr<CmmPara> ReadSetFile(const std::string& path, const FileLookup& profiles,
                                                 std::string* fault = nullptr);
     // The same with the profiles of one folder.
@@ -204,6 +206,8 @@ public:
     double pickY = 0;
 
 private:
+    // The stored switches and numbers and the fields they fill, in the order they are written.
+    std::vector<ConfigFile::Binding> settingBindings();
     // The picked object before a change: its object, its /ColorSpace and its box in points.
     struct ObjectState {
         CosObj object{};
