@@ -34,6 +34,7 @@
 #include "toolui/dialog_common.h"
 #include "toolui/dialog_wx_basic.h"
 #include "toolui/dlg_help.h"
+#include "toolui/host_menus.h"
 #include "toolui/progress_ctrl.h"
 #include "toolui/report_wx_list.h"
 #include "toolui/settings_file.h"
@@ -123,16 +124,9 @@ _t_AVTool g_paletteTool{};
 bool g_paletteToolRegistered = false;
 
 AVTool paletteTool() {
-    if (!g_paletteToolRegistered) {
-        g_paletteTool.size = sizeof g_paletteTool;
-        g_paletteTool.Activate = paletteToolActivate;
-        g_paletteTool.Deactivate = paletteToolDeactivate;
-        g_paletteTool.GetType = paletteToolType;
-        g_paletteTool.IsPersistent = paletteToolPersistent;
-        g_paletteTool.owner = gExtensionID;
-        AVAppRegisterTool(&g_paletteTool);
-        g_paletteToolRegistered = true;
-    }
+    RegisterHostToolOnce(
+        g_paletteTool, g_paletteToolRegistered,
+        {paletteToolType, paletteToolPersistent, paletteToolActivate, paletteToolDeactivate});
     return &g_paletteTool;
 }
 

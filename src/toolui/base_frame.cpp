@@ -24,6 +24,7 @@
 #include "infra/dbg_client.h"
 #include "toolui/base_frame_page_box.h"
 #include "toolui/dialog_wx_basic.h"
+#include "toolui/host_menus.h"
 #include "toolui/scrolled_column.h"
 #include "toolui/toolkit_sizes.h"
 #include "view/gev_event_handler.h"
@@ -283,16 +284,8 @@ BaseFrame::BaseFrame(wxWindow* parent, void* owner, const wxString& title, const
     }
     wxToolTip::Enable(true);
     wxToolTip::SetDelay(1000);
-    if (!g_toolRegistered) {
-        g_tool.size = sizeof g_tool;
-        g_tool.Activate = toolActivate;
-        g_tool.Deactivate = toolDeactivate;
-        g_tool.GetType = toolType;
-        g_tool.IsPersistent = toolPersistent;
-        g_tool.owner = gExtensionID;
-        AVAppRegisterTool(&g_tool);
-        g_toolRegistered = true;
-    }
+    RegisterHostToolOnce(g_tool, g_toolRegistered,
+                         {toolType, toolPersistent, toolActivate, toolDeactivate});
     g_toolOwner = id_;
     g_tool.clientData = idData(id_);
     RegisterNotifications();

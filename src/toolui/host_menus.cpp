@@ -305,3 +305,16 @@ AVToolButton AddToolButton(AVToolBar bar, const char* name, const std::string& l
 ASBool HasActiveDocument(void*) {
     return AVAppGetActiveDoc() != nullptr;
 }
+
+void RegisterHostToolOnce(AVToolRec& tool, bool& registered, const HostToolProcs& procs) {
+    if (registered)
+        return;
+    tool.size = sizeof tool;
+    tool.Activate = procs.activate;
+    tool.Deactivate = procs.deactivate;
+    tool.GetType = procs.type;
+    tool.IsPersistent = procs.persistent;
+    tool.owner = gExtensionID;
+    AVAppRegisterTool(&tool);
+    registered = true;
+}

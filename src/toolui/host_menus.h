@@ -85,3 +85,14 @@ ASVersion HostViewVersion();
 
 // Compute-enabled procedure of items that act on the front document: true while there is one.
 ASBool HasActiveDocument(void* clientData);
+
+// The procedures of one of the plug-in's host tools.
+struct HostToolProcs {
+    ASAtom (*type)(AVTool);
+    ASBool (*persistent)(AVTool);
+    void (*activate)(AVTool, ASBool);
+    void (*deactivate)(AVTool);
+};
+// Fills the tool record with the procedures and the plug-in as owner and registers it with the
+// host, unless registered says that was done; registered is then true.
+void RegisterHostToolOnce(AVToolRec& tool, bool& registered, const HostToolProcs& procs);
