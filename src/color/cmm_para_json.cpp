@@ -5,8 +5,11 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "base/code_page.h"
@@ -118,6 +121,57 @@ void readNumber(const JSONObject* v, T& field) {
     const double lo = static_cast<double>(std::numeric_limits<T>::min());
     const double hi = static_cast<double>(std::numeric_limits<T>::max());
     field = static_cast<T>(std::clamp(d, lo, hi));
+}
+
+// A switch or number of the set stored as one member of a JSON dictionary.
+struct CmmJsonField {
+    const wchar_t* key;
+    std::variant<bool CmmPara::*, int16_t CmmPara::*, uint16_t CmmPara::*> field;
+};
+
+// Under "CMM": "Ignore" and "PDFX".
+const CmmJsonField kIgnoreFields[] = {{L"CMYK", &CmmPara::ignoreCMYK},
+                                      {L"Gray", &CmmPara::ignoreGray},
+                                      {L"RGB", &CmmPara::ignoreRGB}};
+const CmmJsonField kPdfxFields[] = {{L"Target", &CmmPara::pdfxTarget},
+                                    {L"Source", &CmmPara::pdfxSource},
+                                    {L"Create", &CmmPara::pdfxCreate}};
+const CmmJsonField kOverprintFields[] = {
+    {L"ColorKO", &CmmPara::colorKO},     {L"GrayKO", &CmmPara::grayKO},
+    {L"BlackOvp", &CmmPara::blackOvp},   {L"BlackLimit", &CmmPara::blackLimit},
+    {L"BlackType", &CmmPara::blackType}, {L"CMYKOPM", &CmmPara::cmykOPM},
+    {L"WhiteKO", &CmmPara::whiteKO},     {L"OvpGray", &CmmPara::ovpGray},
+    {L"PaperBG", &CmmPara::paperBG}};
+// Under "General": "All" and "ToGray".
+const CmmJsonField kAllFields[] = {
+    {L"Create", &CmmPara::allCreate}, {L"Map", &CmmPara::allMap}, {L"Delete", &CmmPara::allDelete}};
+const CmmJsonField kToGrayFields[] = {
+    {L"RGB", &CmmPara::toGrayRGB},     {L"RGBDelta", &CmmPara::rgbDelta},
+    {L"CMYK", &CmmPara::toGrayCMYK},   {L"CMYKDelta", &CmmPara::cmykDelta},
+    {L"BlackCMY", &CmmPara::blackCMY}, {L"FatBlack", &CmmPara::fatBlack}};
+
+void insertFields(JSONDict& dict, const CmmPara& para, std::span<const CmmJsonField> fields) {
+    for (const CmmJsonField& f : fields)
+        std::visit(
+            [&](auto m) {
+                if constexpr (std::is_same_v<decltype(m), bool CmmPara::*>)
+                    dict.insert(f.key, boolean(para.*m));
+                else
+                    dict.insert(f.key, number(para.*m));
+            },
+            f.field);
+}
+
+void readFields(const JSONObject* dict, CmmPara& para, std::span<const CmmJsonField> fields) {
+    for (const CmmJsonField& f : fields)
+        std::visit(
+            [&](auto m) {
+                if constexpr (std::is_same_v<decltype(m), bool CmmPara::*>)
+                    readBool(member(dict, f.key), para.*m);
+                else
+                    readNumber(member(dict, f.key), para.*m);
+            },
+            f.field);
 }
 
 bool readText(const JSONObject* v, std::string& out) {
@@ -407,14 +461,8 @@ std::unique_ptr<JSONDict> CmmPara::toJSON() const {
     }
     if (profileName[kLab])
         cmm->insert(L"Lab", slotToJSON(kLab, -1));
-    JSONDict* ignore = subDict(*cmm, L"Ignore");
-    ignore->insert(L"CMYK", boolean(ignoreCMYK));
-    ignore->insert(L"Gray", boolean(ignoreGray));
-    ignore->insert(L"RGB", boolean(ignoreRGB));
-    JSONDict* pdfx = subDict(*cmm, L"PDFX");
-    pdfx->insert(L"Target", boolean(pdfxTarget));
-    pdfx->insert(L"Source", boolean(pdfxSource));
-    pdfx->insert(L"Create", boolean(pdfxCreate));
+    insertFields(*subDict(*cmm, L"Ignore"), *this, kIgnoreFields);
+    insertFields(*subDict(*cmm, L"PDFX"), *this, kPdfxFields);
     if (defaultIntent != 1)
         cmm->insert(L"DefaultIntent", text(intentText(defaultIntent)));
 
@@ -451,30 +499,12 @@ std::unique_ptr<JSONDict> CmmPara::toJSON() const {
     gGra->insert(L"UseCMYK", boolean(grayGraUseCMYK));
     gray->insert(L"Gra", std::move(gGra));
 
-    JSONDict* ovp = subDict(*cm, L"Overprint");
-    ovp->insert(L"ColorKO", boolean(colorKO));
-    ovp->insert(L"GrayKO", boolean(grayKO));
-    ovp->insert(L"BlackOvp", boolean(blackOvp));
-    ovp->insert(L"BlackLimit", number(blackLimit));
-    ovp->insert(L"BlackType", number(blackType));
-    ovp->insert(L"CMYKOPM", number(cmykOPM));
-    ovp->insert(L"WhiteKO", boolean(whiteKO));
-    ovp->insert(L"OvpGray", boolean(ovpGray));
-    ovp->insert(L"PaperBG", boolean(paperBG));
+    insertFields(*subDict(*cm, L"Overprint"), *this, kOverprintFields);
 
     JSONDict* general = subDict(*cm, L"General");
     general->insert(L"SpotMap", boolean(spotMap));
-    JSONDict* all = subDict(*general, L"All");
-    all->insert(L"Create", boolean(allCreate));
-    all->insert(L"Map", boolean(allMap));
-    all->insert(L"Delete", boolean(allDelete));
-    JSONDict* toGray = subDict(*general, L"ToGray");
-    toGray->insert(L"RGB", boolean(toGrayRGB));
-    toGray->insert(L"RGBDelta", number(rgbDelta));
-    toGray->insert(L"CMYK", boolean(toGrayCMYK));
-    toGray->insert(L"CMYKDelta", number(cmykDelta));
-    toGray->insert(L"BlackCMY", boolean(blackCMY));
-    toGray->insert(L"FatBlack", boolean(fatBlack));
+    insertFields(*subDict(*general, L"All"), *this, kAllFields);
+    insertFields(*subDict(*general, L"ToGray"), *this, kToGrayFields);
     general->insert(L"ForceZero", number(forceZero));
     general->insert(L"Filter", text(filter >= 1 && filter <= 5 ? kFilterNames[filter] : L"Auto"));
     general->insert(L"Quality", number(quality));
@@ -512,12 +542,8 @@ bool CmmPara::readJSON(const JSONObject* json, const char* folder) {
         readNumber(member(target, L"CS"), targetCS);
     }
     slotFromJSON(path(cm, {L"CMM", L"Lab"}), kLab, -1, dir);
-    readBool(path(cm, {L"CMM", L"Ignore", L"CMYK"}), ignoreCMYK);
-    readBool(path(cm, {L"CMM", L"Ignore", L"Gray"}), ignoreGray);
-    readBool(path(cm, {L"CMM", L"Ignore", L"RGB"}), ignoreRGB);
-    readBool(path(cm, {L"CMM", L"PDFX", L"Target"}), pdfxTarget);
-    readBool(path(cm, {L"CMM", L"PDFX", L"Source"}), pdfxSource);
-    readBool(path(cm, {L"CMM", L"PDFX", L"Create"}), pdfxCreate);
+    readFields(path(cm, {L"CMM", L"Ignore"}), *this, kIgnoreFields);
+    readFields(path(cm, {L"CMM", L"PDFX"}), *this, kPdfxFields);
     defaultIntent = 1;
     if (const JSONObject* di = path(cm, {L"CMM", L"DefaultIntent"}); di && di->isString())
         defaultIntent = intentFromText(di->asString());
@@ -550,26 +576,11 @@ bool CmmPara::readJSON(const JSONObject* json, const char* folder) {
     slotFromJSON(gGra, kGrayGraphic, kKindGray + 1, dir);
     readBool(member(gGra, L"UseCMYK"), grayGraUseCMYK);
 
-    readBool(path(cm, {L"Overprint", L"ColorKO"}), colorKO);
-    readBool(path(cm, {L"Overprint", L"GrayKO"}), grayKO);
-    readBool(path(cm, {L"Overprint", L"BlackOvp"}), blackOvp);
-    readNumber(path(cm, {L"Overprint", L"BlackLimit"}), blackLimit);
-    readNumber(path(cm, {L"Overprint", L"BlackType"}), blackType);
-    readNumber(path(cm, {L"Overprint", L"CMYKOPM"}), cmykOPM);
-    readBool(path(cm, {L"Overprint", L"WhiteKO"}), whiteKO);
-    readBool(path(cm, {L"Overprint", L"OvpGray"}), ovpGray);
-    readBool(path(cm, {L"Overprint", L"PaperBG"}), paperBG);
+    readFields(member(cm, L"Overprint"), *this, kOverprintFields);
 
     readBool(path(cm, {L"General", L"SpotMap"}), spotMap);
-    readBool(path(cm, {L"General", L"All", L"Create"}), allCreate);
-    readBool(path(cm, {L"General", L"All", L"Map"}), allMap);
-    readBool(path(cm, {L"General", L"All", L"Delete"}), allDelete);
-    readBool(path(cm, {L"General", L"ToGray", L"RGB"}), toGrayRGB);
-    readNumber(path(cm, {L"General", L"ToGray", L"RGBDelta"}), rgbDelta);
-    readBool(path(cm, {L"General", L"ToGray", L"CMYK"}), toGrayCMYK);
-    readNumber(path(cm, {L"General", L"ToGray", L"CMYKDelta"}), cmykDelta);
-    readBool(path(cm, {L"General", L"ToGray", L"BlackCMY"}), blackCMY);
-    readBool(path(cm, {L"General", L"ToGray", L"FatBlack"}), fatBlack);
+    readFields(path(cm, {L"General", L"All"}), *this, kAllFields);
+    readFields(path(cm, {L"General", L"ToGray"}), *this, kToGrayFields);
     readNumber(path(cm, {L"General", L"ForceZero"}), forceZero);
     if (const JSONObject* f = path(cm, {L"General", L"Filter"}); f && f->isString())
         filter = static_cast<int16_t>(imageFilterFromName(wideToUtf8(f->asString()).c_str()));
