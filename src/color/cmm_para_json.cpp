@@ -126,7 +126,8 @@ void readNumber(const JSONObject* v, T& field) {
 // A switch or number of the set stored as one member of a JSON dictionary.
 struct CmmJsonField {
     const wchar_t* key;
-    std::variant<bool CmmPara::*, int16_t CmmPara::*, uint16_t CmmPara::*> field;
+    std::variant<bool CmmPara::*, int16_t CmmPara::*, uint16_t CmmPara::*, int32_t CmmPara::*>
+        field;
 };
 
 // Under "CMM": "Ignore" and "PDFX".
@@ -142,6 +143,11 @@ const CmmJsonField kOverprintFields[] = {
     {L"BlackType", &CmmPara::blackType}, {L"CMYKOPM", &CmmPara::cmykOPM},
     {L"WhiteKO", &CmmPara::whiteKO},     {L"OvpGray", &CmmPara::ovpGray},
     {L"PaperBG", &CmmPara::paperBG}};
+// Under "Device": "CMYK" beside its slots and default profile.
+const CmmJsonField kCmykDeviceFields[] = {{L"OvpCMM", &CmmPara::ovpCMM},
+                                          {L"PartCMM", &CmmPara::partCMM},
+                                          {L"BlendCMM", &CmmPara::blendCMM},
+                                          {L"SpotCMM", &CmmPara::spotCMM}};
 // Under "General": "All" and "ToGray".
 const CmmJsonField kAllFields[] = {
     {L"Create", &CmmPara::allCreate}, {L"Map", &CmmPara::allMap}, {L"Delete", &CmmPara::allDelete}};
@@ -467,13 +473,16 @@ std::unique_ptr<JSONDict> CmmPara::toJSON() const {
         cmm->insert(L"DefaultIntent", text(intentText(defaultIntent)));
 
     JSONDict* device = subDict(*cm, L"Device");
+    // A slot with one member of its own beside the slot's.
+    auto insertSlotWith = [&](JSONDict& family, const wchar_t* name, int slot, int kind,
+                              const wchar_t* key, std::unique_ptr<JSONObject> own) {
+        auto entry = slotToJSON(slot, kind);
+        entry->insert(key, std::move(own));
+        family.insert(name, std::move(entry));
+    };
     JSONDict* cmyk = subDict(*device, L"CMYK");
-    auto ima = slotToJSON(kCMYKImage, kKindCMYK);
-    ima->insert(L"KisK", number(kisKIma));
-    cmyk->insert(L"Ima", std::move(ima));
-    auto gra = slotToJSON(kCMYKGraphic, kKindCMYK + 1);
-    gra->insert(L"KisK", number(kisKGra));
-    cmyk->insert(L"Gra", std::move(gra));
+    insertSlotWith(*cmyk, L"Ima", kCMYKImage, kKindCMYK, L"KisK", number(kisKIma));
+    insertSlotWith(*cmyk, L"Gra", kCMYKGraphic, kKindCMYK + 1, L"KisK", number(kisKGra));
     if (!defaultProfile.empty()) {
         std::string def = defaultProfile;
         if (hasRoot && def.size() > rootFolder.size() &&
@@ -481,10 +490,7 @@ std::unique_ptr<JSONDict> CmmPara::toJSON() const {
             def = def.substr(rootFolder.size());
         cmyk->insert(L"Default", text(slashes(def)));
     }
-    cmyk->insert(L"OvpCMM", boolean(ovpCMM));
-    cmyk->insert(L"PartCMM", boolean(partCMM));
-    cmyk->insert(L"BlendCMM", boolean(blendCMM));
-    cmyk->insert(L"SpotCMM", number(spotCMM));
+    insertFields(*cmyk, *this, kCmykDeviceFields);
     JSONDict* rgb = subDict(*device, L"RGB");
     rgb->insert(L"Ima", slotToJSON(kRGBImage, kKindRGB));
     rgb->insert(L"Gra", slotToJSON(kRGBGraphic, kKindRGB + 1));
@@ -492,12 +498,8 @@ std::unique_ptr<JSONDict> CmmPara::toJSON() const {
     devN->insert(L"Ima", slotToJSON(kDevNImage, kKindDevN));
     devN->insert(L"Gra", slotToJSON(kDevNGraphic, kKindDevN + 1));
     JSONDict* gray = subDict(*device, L"Gray");
-    auto gIma = slotToJSON(kGrayImage, kKindGray);
-    gIma->insert(L"UseCMYK", boolean(grayImaUseCMYK));
-    gray->insert(L"Ima", std::move(gIma));
-    auto gGra = slotToJSON(kGrayGraphic, kKindGray + 1);
-    gGra->insert(L"UseCMYK", boolean(grayGraUseCMYK));
-    gray->insert(L"Gra", std::move(gGra));
+    insertSlotWith(*gray, L"Ima", kGrayImage, kKindGray, L"UseCMYK", boolean(grayImaUseCMYK));
+    insertSlotWith(*gray, L"Gra", kGrayGraphic, kKindGray + 1, L"UseCMYK", boolean(grayGraUseCMYK));
 
     insertFields(*subDict(*cm, L"Overprint"), *this, kOverprintFields);
 
@@ -548,12 +550,17 @@ bool CmmPara::readJSON(const JSONObject* json, const char* folder) {
     if (const JSONObject* di = path(cm, {L"CMM", L"DefaultIntent"}); di && di->isString())
         defaultIntent = intentFromText(di->asString());
 
-    const JSONObject* ima = path(cm, {L"Device", L"CMYK", L"Ima"});
-    slotFromJSON(ima, kCMYKImage, kKindCMYK, dir);
-    readNumber(member(ima, L"KisK"), kisKIma);
-    const JSONObject* gra = path(cm, {L"Device", L"CMYK", L"Gra"});
-    slotFromJSON(gra, kCMYKGraphic, kKindCMYK + 1, dir);
-    readNumber(member(gra, L"KisK"), kisKGra);
+    // A slot read at that path; its own members are read from what it answers.
+    auto readSlotAt = [&](std::initializer_list<const wchar_t*> keys, int slot, int kind) {
+        const JSONObject* entry = path(cm, keys);
+        slotFromJSON(entry, slot, kind, dir);
+        return entry;
+    };
+    readNumber(member(readSlotAt({L"Device", L"CMYK", L"Ima"}, kCMYKImage, kKindCMYK), L"KisK"),
+               kisKIma);
+    readNumber(
+        member(readSlotAt({L"Device", L"CMYK", L"Gra"}, kCMYKGraphic, kKindCMYK + 1), L"KisK"),
+        kisKGra);
     std::string def;
     if (readText(path(cm, {L"Device", L"CMYK", L"Default"}), def)) {
         def = slashes(def);
@@ -561,20 +568,16 @@ bool CmmPara::readJSON(const JSONObject* json, const char* folder) {
         if (full.size() <= kMaxText)
             defaultProfile = full;
     }
-    readBool(path(cm, {L"Device", L"CMYK", L"OvpCMM"}), ovpCMM);
-    readBool(path(cm, {L"Device", L"CMYK", L"PartCMM"}), partCMM);
-    readBool(path(cm, {L"Device", L"CMYK", L"BlendCMM"}), blendCMM);
-    readNumber(path(cm, {L"Device", L"CMYK", L"SpotCMM"}), spotCMM);
+    readFields(path(cm, {L"Device", L"CMYK"}), *this, kCmykDeviceFields);
     slotFromJSON(path(cm, {L"Device", L"RGB", L"Ima"}), kRGBImage, kKindRGB, dir);
     slotFromJSON(path(cm, {L"Device", L"RGB", L"Gra"}), kRGBGraphic, kKindRGB + 1, dir);
     slotFromJSON(path(cm, {L"Device", L"DevN", L"Ima"}), kDevNImage, kKindDevN, dir);
     slotFromJSON(path(cm, {L"Device", L"DevN", L"Gra"}), kDevNGraphic, kKindDevN + 1, dir);
-    const JSONObject* gIma = path(cm, {L"Device", L"Gray", L"Ima"});
-    slotFromJSON(gIma, kGrayImage, kKindGray, dir);
-    readBool(member(gIma, L"UseCMYK"), grayImaUseCMYK);
-    const JSONObject* gGra = path(cm, {L"Device", L"Gray", L"Gra"});
-    slotFromJSON(gGra, kGrayGraphic, kKindGray + 1, dir);
-    readBool(member(gGra, L"UseCMYK"), grayGraUseCMYK);
+    readBool(member(readSlotAt({L"Device", L"Gray", L"Ima"}, kGrayImage, kKindGray), L"UseCMYK"),
+             grayImaUseCMYK);
+    readBool(
+        member(readSlotAt({L"Device", L"Gray", L"Gra"}, kGrayGraphic, kKindGray + 1), L"UseCMYK"),
+        grayGraUseCMYK);
 
     readFields(member(cm, L"Overprint"), *this, kOverprintFields);
 
