@@ -104,20 +104,24 @@ class Machines:
             s.bind(('127.0.0.1', 0))
             port = s.getsockname()[1]
         user = getpass.getuser()
+        # sshd starts the forced command with the user's own shell; bash started by sshd reads
+        # that user's ~/.bashrc, whose start-up (a version manager's rehash, say) is no part of
+        # a machine of its own and wrote its complaints into the block's output under load.
+        # A login that passes SHLVL=1 is a nested shell to bash, which then reads no .bashrc.
         with open(path('sshd_config'), 'w') as f:
             f.write('\n'.join([
                 'Port %d' % port, 'ListenAddress 127.0.0.1', 'HostKey ' + path('host_key'),
                 'PidFile ' + path('sshd.pid'), 'AuthorizedKeysFile ' + path('authorized_keys'),
                 'PasswordAuthentication no', 'KbdInteractiveAuthentication no', 'UsePAM no',
                 'StrictModes no', 'PermitRootLogin prohibit-password', 'AllowUsers ' + user,
-                'AcceptEnv FP_MACHINE', 'ForceCommand ' + path('login.sh'), 'MaxStartups 100',
+                'AcceptEnv FP_MACHINE SHLVL', 'ForceCommand ' + path('login.sh'), 'MaxStartups 100',
                 'MaxSessions 100', 'LogLevel ERROR', '']))
         with open(path('ssh_config'), 'w') as f:
             for name in self.NAMES:
                 f.write('Host %s\n  HostName 127.0.0.1\n  Port %d\n  User %s\n  IdentityFile %s\n'
                         '  IdentitiesOnly yes\n  UserKnownHostsFile %s\n'
                         '  StrictHostKeyChecking accept-new\n  BatchMode yes\n  LogLevel ERROR\n'
-                        '  SetEnv FP_MACHINE=%s\n'
+                        '  SetEnv FP_MACHINE=%s SHLVL=1\n'
                         % (name, port, user, path('client_key'), path('known_hosts'), name))
         # As root the server wants its privilege separation folder, which its service makes.
         if os.geteuid() == 0:
