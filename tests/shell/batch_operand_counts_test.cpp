@@ -380,15 +380,24 @@ font = '<< /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>'
 before = 'BT /F1 14 Tf 20 150 Td (Before it) Tj ET'
 for name, content, form in [a.replace('@', before).split('|', 2) for a in sys.argv[2:]]:
     streams = (fill + content).split('^')
-    # A form "T3:procedure" is instead the procedure of the one glyph, a, of a Type 3 font /T3.
+    # A form "T3:procedure" is instead the procedure of the one glyph, a, of a Type 3 font /T3;
+    # "P:cell" the cell of a tiling pattern /P, "M:content" the group of the soft mask of /GS.
     glyph = form[3:] if form.startswith('T3:') else None
+    cell = form[2:] if form.startswith('P:') else None
+    mask = form[2:] if form.startswith('M:') else None
     fonts = font
     if glyph is not None:
         form = ''
         fonts = font[:-2] + '/T3 %d 0 R >>' % (6 + len(streams))
+    others = ''
+    if cell is not None or mask is not None:
+        form = ''
+        others = ('/Pattern << /P %d 0 R >>' if cell is not None else
+                  '/ExtGState << /GS << /SMask << /S /Luminosity /G %d 0 R >> >> >>') % (
+                      5 + len(streams))
     res = ('<< /Font %s /XObject << /Fm %d 0 R >> /ColorSpace << /Sp [/Separation '
            '/PANTONE#20185#20C /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] '
-           '/C1 [0 0.9 0.8 0] /N 1 >>] >> >>' % (fonts, 4 + len(streams)))
+           '/C1 [0 0.9 0.8 0] /N 1 >>] >> %s >>' % (fonts, 4 + len(streams), others))
     kids = ' '.join('%d 0 R' % (4 + i) for i in range(len(streams)))
     objs = ['<< /Type /Catalog /Pages 2 0 R >>',
             '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
@@ -398,6 +407,14 @@ for name, content, form in [a.replace('@', before).split('|', 2) for a in sys.ar
         objs.append('<< /Length %d >>\nstream\n%s\nendstream' % (len(s), s))
     objs.append('<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /Font %s >> '
                 '/Length %d >>\nstream\n%s\nendstream' % (font, len(form), form))
+    if cell is not None:
+        objs.append('<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 200 200] '
+                    '/XStep 200 /YStep 200 /Resources << /Font %s >> /Length %d >>\n'
+                    'stream\n%s\nendstream' % (font, len(cell), cell))
+    if mask is not None:
+        objs.append('<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S '
+                    '/Transparency /CS /DeviceGray >> /Resources << /Font %s >> /Length %d >>\n'
+                    'stream\n%s\nendstream' % (font, len(mask), mask))
     if glyph is not None:
         objs.append('<< /Length %d >>\nstream\n%s\nendstream' % (len(glyph), glyph))
         objs.append('<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] '
@@ -541,6 +558,19 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
     const std::string glyphs = "BT /T3 40 Tf 20 20 Td (a) Tj ET";
     const std::string clipForm = "BT /F1 40 Tf 20 100 Td (Clip) Tj " + image + " ET";
     const std::string strayPath = "BT 10 10 m 100 10 l 10 100 l /F1 9 Tf (a) Tj ET /Fm Do";
+    const std::string realMode = inText + "1.5 Tr (After it) Tj ET";
+    const std::string filled = "/Pattern cs /P scn 10 10 100 100 re f";
+    const std::string cellUnderClip = "7 Tr " + filled;
+    const std::string clipAfterCell = "/Pattern cs /P scn 7 Tr 10 10 100 100 re f";
+    const std::string clipEndedBefore = "4 Tr /Pattern cs /P scn 0 Tr 10 10 100 100 re f";
+    const std::string cellUnderLeading = "40 TL " + filled;
+    const std::string cellClip = "P:0 g " + clipForm;
+    const std::string cellLeading = "P:0 g BT /F1 14 Tf 20 150 Td q T* Q (After it) ' ET";
+    const std::string patternText = "/Pattern cs /P scn 40 TL BT /F1 40 Tf 20 100 Td (X) Tj ET";
+    const std::string maskClip = "M:1 g " + clipForm;
+    const std::string maskLeading = "M:1 g BT /F1 14 Tf 20 150 Td q T* Q (After it) ' ET";
+    const std::string glyphClip = "T3:1000 0 d0 BT /F1 400 Tf 0 100 Td (c) Tj " + image + " ET";
+    const std::string glyphLeading = "T3:1000 0 d0 BT /F1 400 Tf 0 900 Td q T* Q (c) ' ET";
     const std::vector<TextObjectCase> cases = {
         {"form_in_text.pdf", drawn.c_str(),
          "BT /F1 10 Tf 5 5 Td (Form) Tj ET 0 0 1 0 k 100 100 50 50 re f", nullptr},
@@ -580,6 +610,40 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
          "(After it) ' (not allowed here)"},
         {"form_stray_path.pdf", strayPath.c_str(), "1 0 0 0 k 150 150 30 30 re f",
          "f (not allowed here)"},
+        // A tiling pattern's cell is drawn with the render mode and leading of where it paints
+        // by MuPDF, with none by poppler and Ghostscript; a soft mask with those of its gs by
+        // all three; a Type 3 glyph with those of its text by poppler and Ghostscript, with none
+        // by MuPDF. What those tell apart is refused wherever it stands.
+        {"cell_under_clip.pdf", cellUnderClip.c_str(), cellClip.c_str(),
+         "BI (not allowed here)"},
+        {"cell_clip_set_after.pdf", clipAfterCell.c_str(), cellClip.c_str(),
+         "BI (not allowed here)"},
+        {"cell_clip_ended_before.pdf", clipEndedBefore.c_str(), cellClip.c_str(),
+         nullptr},
+        {"cell_leading.pdf", cellUnderLeading.c_str(), cellLeading.c_str(),
+         "(After it) ' (not allowed here)"},
+        {"cell_of_text_leading.pdf", patternText.c_str(), cellLeading.c_str(),
+         "(After it) ' (not allowed here)"},
+        {"mask_under_clip.pdf", "7 Tr /GS gs 10 10 100 100 re f", maskClip.c_str(),
+         "BI (not allowed here)"},
+        {"mask_clip_set_after.pdf", "/GS gs 7 Tr 10 10 100 100 re f", maskClip.c_str(),
+         "BI (not allowed here)"},
+        {"mask_clip_ended_before.pdf", "7 Tr /GS gs 0 Tr 10 10 100 100 re f", maskClip.c_str(),
+         "BI (not allowed here)"},
+        {"mask_leading.pdf", "40 TL /GS gs 10 10 100 100 re f", maskLeading.c_str(),
+         "(After it) ' (not allowed here)"},
+        {"glyph_under_clip.pdf", "BT /T3 40 Tf 7 Tr 20 20 Td (a) Tj ET", glyphClip.c_str(),
+         "BI (not allowed here)"},
+        {"glyph_leading.pdf", "BT /T3 40 Tf 40 TL 20 20 Td (a) Tj ET", glyphLeading.c_str(),
+         "(c) ' (not allowed here)"},
+        // Operands of another kind than the operator takes: poppler passes over a real render
+        // mode or cap, MuPDF and Ghostscript take it as an integer.
+        {"real_render_mode.pdf", realMode.c_str(), "", "1.5 Tr (operand count or type)"},
+        {"real_line_cap.pdf", "2.5 J 20 w 30 30 m 170 170 l S", "", "2.5 J (operand count or type)"},
+        {"name_as_coordinate.pdf", "/x 10 m 100 100 l 10 100 l f", "",
+         "/x 10 m (operand count or type)"},
+        {"glyph_no_leading.pdf", "BT /T3 40 Tf 0 TL 20 20 Td (a) Tj ET", glyphLeading.c_str(),
+         nullptr},
     };
     expectOneVerdictByEveryCommand(cases);
 }

@@ -79,6 +79,50 @@ bool showingAdvances(const PDFTokenList& list) {
     return false;
 }
 
+// Whether the operands, their count fitted, are of the kinds the interpreter takes: it refuses
+// the page at others, and readers draw them apart (poppler passes over a real render mode or
+// line cap that MuPDF and Ghostscript take as an integer, MuPDF reads a name as a coordinate).
+bool operandKindsFit(ASAtom op, const PDFTokenList& list) {
+    const char* text = ASAtomGetString(op);
+    const auto is = [text](const char* o) { return std::strcmp(text, o) == 0; };
+    const int n = list.count - 1;
+    const auto name = [&list](int i) {
+        const PDFToken& t = list.at(i);
+        return t.kind == PDFToken::kName && !t.text.empty() && t.text[0] == '/';
+    };
+    if (is("Tr") || is("j") || is("J"))
+        return n == 1 && list.at(0).kind == PDFToken::kInteger;
+    if (is("gs") || is("cs") || is("CS") || is("Do") || is("sh") || is("ri"))
+        return n == 1 && name(0);
+    if (is("Tf"))
+        return n == 2 && name(0) && list.at(1).isNumber();
+    if (is("Tj") || is("'"))
+        return n == 1 && list.at(0).isString();
+    if (is("PS")) {
+        for (int i = 0; i < n; ++i)
+            if (!list.at(i).isString())
+                return false;
+        return n >= 1;
+    }
+    if (is("\""))
+        return n == 3 && list.at(0).isNumber() && list.at(1).isNumber() && list.at(2).isString();
+    if (is("TJ")) {
+        if (n < 2 || !list.at(0).isDelimiter("[") || !list.at(n - 1).isDelimiter("]"))
+            return false;
+        for (int i = 1; i < n - 1; ++i)
+            if (!list.at(i).isNumber() && !list.at(i).isString())
+                return false;
+        return true;
+    }
+    PDFTokenList::Operands kind = PDFTokenList::Operands::Any;
+    if (pdfContentOperandCount(op, &kind) < 0 || kind != PDFTokenList::Operands::Numbers)
+        return true;
+    for (int i = 0; i < n; ++i)
+        if (!list.at(i).isNumber())
+            return false;
+    return true;
+}
+
 } // namespace
 
 // What renderers keep of the path and the text object from one operator to the next, for the
@@ -660,6 +704,10 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
     // knows them (0 where not: a form drawn from anywhere, a Pattern space): what sc, scn, SC
     // and SCN take. A page's streams begin in DeviceGray and go on from each other.
     std::vector<std::array<int, 2>> colours{drawn ? std::array<int, 2>{0, 0} : pageColours_};
+    // The fill and stroke patterns, the font and the soft mask set in this stream, by save
+    // level: a tiling pattern's cell, a Type 3 font's glyphs and a soft mask are read again with
+    // the state of where they paint, as the interpreter walks a cell (and MuPDF draws a mask).
+    std::vector<Painted> painted(1);
     PDFTokenList list(20);
     std::string scratch;
     ASInt32 offset = 0;
@@ -782,10 +830,19 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                         ok = fail(pdfCitedOperator(list) + "(not allowed here)");
                         break;
                     }
+                    if (!operandKindsFit(op, list)) {
+                        ok = fail(pdfCitedOperator(list) + "(operand count or type)");
+                        break;
+                    }
                     if (op == kBT)
                         inText = true;
                     else if (op == kET)
                         inText = false;
+                    if (!trackPainted(name, list, painted))
+                        ok = readPainted(name, list, resources, painted.back(), saves + open,
+                                         extent, open, &drawing);
+                    if (!ok)
+                        break;
                     if (op == kBI) {
                         if (keep) {
                             // The samples are read from the data, not as tokens.
@@ -812,7 +869,9 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                             break;
                         }
                         offset += taken;
-                        ok = judgeInlineImage(dict, resources, dataLength);
+                        ok = judgeInlineImage(dict, resources, dataLength) &&
+                             readPainted(name, list, resources, painted.back(), saves + open,
+                                         extent, open, &drawing, dict);
                         CosObjDestroy(dict);
                     } else if (op == kBX) {
                         ++compat;
@@ -835,8 +894,21 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                         ok = readDrawn("XObject", last->text.substr(1), resources, saves + open,
                                        extent, open, &drawing);
                     } else if ((op == kScn || op == kSCN || op == kGs) && named) {
+                        // A soft mask is drawn with the state of where the gs stands (MuPDF,
+                        // poppler and Ghostscript alike); a pattern set here is read as it
+                        // stands, and again where it paints.
                         ok = readDrawn(op == kGs ? "ExtGState" : "Pattern", last->text.substr(1),
-                                       resources, saves + open, extent, open, nullptr);
+                                       resources, saves + open, extent, open,
+                                       op == kGs ? &drawing : nullptr);
+                        const CosObj mask =
+                            op == kGs ? readEntryOf(drawnResource("ExtGState", last->text.substr(1),
+                                                                  resources),
+                                                    "SMask")
+                                      : CosNewNull();
+                        if (CosObjGetType(mask) == CosDict)
+                            painted.back().mask = last->text.substr(1);
+                        else if (CosObjGetType(mask) == CosName)
+                            painted.back().mask.clear();
                     } else if (op == kTf && count >= 3 &&
                                list.at(count - 3).kind == PDFToken::kName &&
                                list.at(count - 3).text.size() > 1) {
@@ -969,19 +1041,92 @@ CosObj PageContentsRead::drawnResource(const char* category, const std::string& 
                : readEntryOf(readEntryOf(pageResources_, category), name.c_str());
 }
 
+bool PageContentsRead::trackPainted(const char* op, const PDFTokenList& list,
+                                    std::vector<Painted>& painted) {
+    const auto is = [op](const char* o) { return std::strcmp(op, o) == 0; };
+    const PDFToken* last = list.count >= 2 ? &list.at(list.count - 2) : nullptr;
+    const auto named = [](const PDFToken* t) {
+        return t && t->kind == PDFToken::kName && t->text.size() > 1 && t->text[0] == '/';
+    };
+    if (is("q")) {
+        painted.push_back(painted.back());
+    } else if (is("Q")) {
+        if (painted.size() > 1)
+            painted.pop_back();
+    } else if (is("Tf")) {
+        const PDFToken* font = list.count >= 3 ? &list.at(list.count - 3) : nullptr;
+        painted.back().font = named(font) ? font->text.substr(1) : std::string();
+    } else if (is("scn") || is("SCN") || is("sc") || is("SC")) {
+        // A colour of no name keeps the pattern (an uncoloured one takes it as its colour).
+        if (named(last))
+            painted.back().patterns[is("scn") || is("sc") ? 0 : 1] = last->text.substr(1);
+    } else if (is("cs") || is("g") || is("rg") || is("k")) {
+        painted.back().patterns[0].clear();
+    } else if (is("CS") || is("G") || is("RG") || is("K")) {
+        painted.back().patterns[1].clear();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool PageContentsRead::readPainted(const char* op, const PDFTokenList& list, CosObj resources,
+                                   const Painted& painted, int saves, Extent* extent, int open,
+                                   DrawingState* drawing, CosObj inlineImage) {
+    const auto is = [op](const char* o) { return std::strcmp(op, o) == 0; };
+    bool fill = false, stroke = false;
+    if (isPathPainting(op)) {
+        fill = !is("S") && !is("s") && !is("n");
+        stroke = is("S") || is("s") || is("B") || is("B*") || is("b") || is("b*");
+    } else if (isTextShowing(op)) {
+        const int mode = drawing->levels.back().mode;
+        fill = mode == 0 || mode == 2 || mode == 4 || mode == 6;
+        stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
+        // The glyphs read as the font was set were read with no state: read again where they
+        // are drawn under one.
+        if (!painted.font.empty() && drawing->inherited() != Inherited{0, 0.0, 0} &&
+            pdfNameIs(readEntryOf(drawnResource("Font", painted.font, resources), "Subtype"),
+                      "Type3") &&
+            !readDrawn("Font", painted.font, resources, saves, extent, open, drawing))
+            return false;
+    } else if (is("BI") && CosObjGetType(inlineImage) == CosDict) {
+        for (const char* key : {"IM", "ImageMask"})
+            fill = fill || cosnames::isTrue(pdfDictGet(inlineImage, key));
+    } else if (is("Do") && list.count >= 2 && list.at(list.count - 2).kind == PDFToken::kName &&
+               list.at(list.count - 2).text.size() > 1) {
+        const CosObj image = drawnResource("XObject", list.at(list.count - 2).text.substr(1),
+                                           resources);
+        fill = pdfNameIs(readEntryOf(image, "Subtype"), "Image") &&
+               cosnames::isTrue(readEntryOf(image, "ImageMask"));
+    }
+    // MuPDF draws a soft mask with the state of what it masks, poppler and Ghostscript with that
+    // of its gs (read there).
+    if (!painted.mask.empty() && ((isPathPainting(op) && !is("n")) || isTextShowing(op) ||
+                                  is("Do") || is("BI") || is("sh")) &&
+        !readDrawn("ExtGState", painted.mask, resources, saves, extent, open, drawing))
+        return false;
+    for (int side = 0; side < 2; ++side) {
+        const std::string& pattern = painted.patterns[static_cast<size_t>(side)];
+        if ((side == 0 ? fill : stroke) && !pattern.empty() &&
+            !readDrawn("Pattern", pattern, resources, saves, extent, open, drawing))
+            return false;
+    }
+    return true;
+}
+
 bool PageContentsRead::readDrawn(const char* category, const std::string& name, CosObj resources,
                                  int saves, Extent* extent, int open, DrawingState* caller) {
     const CosObj drawn = drawnResource(category, name, resources);
     // What is drawn, each stream with the resources it is drawn with and its label.
     std::vector<std::pair<CosObj, std::string>> streams;
-    // A form begins with the state it is drawn in; the other streams with none.
-    DrawingState* from = nullptr;
+    // A form, a soft mask, a pattern's cell and a glyph begin with the state they are drawn
+    // in, given as caller (none where the pattern or font is only set).
+    DrawingState* from = caller;
     CosObj holder = drawn; // the object whose Resources the streams take
     const std::string label = "/" + name;
     if (!std::strcmp(category, "XObject")) {
         if (CosObjGetType(drawn) == CosStream && pdfNameIs(pdfDictGet(drawn, "Subtype"), "Form")) {
             streams.push_back({drawn, label});
-            from = caller;
         } else if (CosObjGetType(drawn) == CosStream &&
                    pdfNameIs(pdfDictGet(drawn, "Subtype"), "Image"))
             return judgeImage(drawn, resources, label + " Do");

@@ -162,6 +162,21 @@ private:
     // all and open of them in the stream that draws it.
     bool readDrawn(const char* category, const std::string& name, CosObj resources, int saves,
                    Extent* extent, int open, DrawingState* caller);
+    // The fill and stroke patterns, the font and the graphics state of a soft mask a stream
+    // set, by save level.
+    struct Painted {
+        std::array<std::string, 2> patterns;
+        std::string font, mask;
+    };
+    // Keeps painted as q, Q and the colour and font operators change it; false for the other
+    // operators.
+    static bool trackPainted(const char* op, const PDFTokenList& list,
+                             std::vector<Painted>& painted);
+    // What op (or the inline image) paints with of painted, a tiling pattern's cell, a Type 3
+    // font's glyphs or a soft mask, read with the state it paints in.
+    bool readPainted(const char* op, const PDFTokenList& list, CosObj resources,
+                     const Painted& painted, int saves, Extent* extent, int open,
+                     DrawingState* drawing, CosObj inlineImage = CosNewNull());
     bool readAppearances(CosObj page);
     // False (the reason set) when the resource the operator names is in neither the resources
     // it is drawn with nor the page's.

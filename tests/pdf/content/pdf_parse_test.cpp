@@ -90,6 +90,25 @@ const Case kCases[] = {
     {"d0 ending a path begun in a text object", "BT 0 0 m 5 5 l 0 0 d0 ET 1 1 m 2 2 l S", false, 10,
      "S (not allowed here)"},
     {"PS of a number", "1 PS", false, 10, "1 PS (operand count or type)"},
+    // Operands of another kind than the operator takes, which readers draw apart (poppler
+    // passes over a real render mode or cap that MuPDF and Ghostscript read as an integer).
+    {"a real render mode", "BT 1.5 Tr ET", false, 10, "1.5 Tr (operand count or type)"},
+    {"a real line cap", "1.5 J", false, 10, "1.5 J (operand count or type)"},
+    {"a real line join", "0.5 j", false, 10, "0.5 j (operand count or type)"},
+    {"a name as a coordinate", "/x 10 m", false, 10, "/x 10 m (operand count or type)"},
+    {"a string as a width", "(1) w", false, 10, "(1) w (operand count or type)"},
+    {"a number as a graphics state", "1 gs", false, 10, "1 gs (operand count or type)"},
+    {"a number as a colour space", "1 cs", false, 10, "1 cs (operand count or type)"},
+    {"a number as a shading", "1 sh", false, 10, "1 sh (operand count or type)"},
+    {"a string as a font", "BT (F1) 9 Tf ET", false, 10, "(F1) 9 Tf (operand count or type)"},
+    {"a name as a font size", "BT /F1 /x Tf ET", false, 10, "/F1 /x Tf (operand count or type)"},
+    {"a number shown", "BT /F1 9 Tf 1 Tj ET", false, 10, "1 Tj (operand count or type)"},
+    {"a name shown on the next line", "BT /F1 9 Tf /a ' ET", false, 10,
+     "/a ' (operand count or type)"},
+    {"a name among the strings of TJ", "BT /F1 9 Tf [(a) /x] TJ ET", false, 10,
+     "[ (a) /x ] TJ (operand count or type)"},
+    {"a string as the spacing of \"", "BT /F1 9 Tf (1) 2 (a) \" ET", false, 10,
+     "(1) 2 (a) \" (operand count or type)"},
     {"TJ outside a text object", "[(a)] TJ", false, 10, "[ (a) ] TJ (not allowed here)"},
     {"ET without a text object", "ET 0 g BT ET ET", true, 0, nullptr},
     {"ET ending no text object inside a path", "0 0 m ET 5 5 l S", true, 0, nullptr},
@@ -149,7 +168,9 @@ TEST(PDFParse, OperatorTable) {
         }
         // What the interpreter takes in one state of the path and the text object and refuses
         // in another, the page's walk (which every run makes before it starts) judges alike.
-        if (c.ok || (c.text && std::strstr(c.text, "(not allowed here)"))) {
+        // So does it an operand of another kind than the operator takes.
+        if (c.ok || (c.text && (std::strstr(c.text, "(not allowed here)") ||
+                                std::strstr(c.text, "(operand count or type)")))) {
             PageContentsRead walk;
             EXPECT_EQ(walk.readPage(page.pageObj()), c.ok) << walk.reason();
             EXPECT_EQ(walk.reason(), c.ok ? "" : c.text);
