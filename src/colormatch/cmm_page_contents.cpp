@@ -798,7 +798,9 @@ bool CMMPage::rewriteTextMode(StreamRun& run) {
     conv.textMode = operands_.at(0).getInt();
     conv.textModeGiven = true;
     // A mode as the file had it stays where it stands: the text it applies to needs no line.
-    if (conv.textMode == 7 || !run.asRead.empty()) {
+    // So does the one after a 7 kept so: moved to its text, it would leave the 7 in force for
+    // what a pattern's cell or soft mask drawn before that text inherits (MuPDF clips there).
+    if (conv.textMode == 7 || conv.writtenTextMode == 7 || !run.asRead.empty()) {
         conv.writtenTextMode = conv.textMode;
         return writeOperator(buf, run.asRead, operands_);
     }

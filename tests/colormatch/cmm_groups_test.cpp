@@ -454,7 +454,9 @@ TEST(CMMPageGroups, APageThatKeepsItsContentKeepsItsGroups) {
     // rg with a string among its operands: the content fails.
     setContents(e.doc, 1, "/GS1 gs 1 0 (x) rg 0 0 9 9 re f\n");
     EXPECT_FALSE(e.run(0, 1));
-    EXPECT_TRUE(hasMessage(e.info, 1007, "Contents")) << messages(e.info);
+    // Refused by the page's walk, which judges operand kinds as the interpreter does.
+    EXPECT_TRUE(hasMessage(e.info, 200, "page 2: 1 0 (x) rg (operand count or type)"))
+        << messages(e.info);
     EXPECT_EQ(contentText(e.doc.page(1)), "/GS1 gs 1 0 (x) rg 0 0 9 9 re f\n");
     EXPECT_EQ(spaceText(at(at(e.doc.page(1), "Group"), "CS")), "DeviceRGB");
     CosObj mask = maskOf(e.doc.page(1));

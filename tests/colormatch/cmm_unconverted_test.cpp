@@ -72,7 +72,9 @@ TEST(CMMUnconvertedPages, PagesAfterAFailedContentKeepWhatTheyHad) {
                 EXPECT_NE(pageTree(after, p), was);
                 continue;
             }
-            EXPECT_TRUE(hasMessage(e.info, 1007, "Contents")) << messages(e.info);
+            // Refused by the page's walk, which judges operand kinds as the interpreter does.
+            EXPECT_TRUE(hasMessage(e.info, 200, "page 2: 1 0 (x) rg (operand count or type)"))
+                << messages(e.info);
             EXPECT_EQ(pageTree(after, p), was);
         }
     }
@@ -173,7 +175,9 @@ TEST(CMMUnconvertedPages, ColourSpaceConversionsOfPagesNotConvertedGoBack) {
                     EXPECT_FALSE(pageTree(after, p) == was);
                     continue;
                 }
-                EXPECT_TRUE(hasMessage(e.info, 1007, "Contents")) << messages(e.info);
+                // Refused by the page's walk, which judges operand kinds as the interpreter does.
+                EXPECT_TRUE(hasMessage(e.info, 200, "page 2: 1 0 (x) rg (operand count or type)"))
+                    << messages(e.info);
                 EXPECT_TRUE(pageTree(after, p) == was) << "page " << p + 1 << " changed";
             }
         }

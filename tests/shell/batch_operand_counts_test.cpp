@@ -563,6 +563,7 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
     const std::string cellUnderClip = "7 Tr " + filled;
     const std::string clipAfterCell = "/Pattern cs /P scn 7 Tr 10 10 100 100 re f";
     const std::string clipEndedBefore = "4 Tr /Pattern cs /P scn 0 Tr 10 10 100 100 re f";
+    const std::string keptClipEndedBefore = "7 Tr /Pattern cs /P scn 0 Tr 10 10 100 100 re f";
     const std::string cellUnderLeading = "40 TL " + filled;
     const std::string cellClip = "P:0 g " + clipForm;
     const std::string cellLeading = "P:0 g BT /F1 14 Tf 20 150 Td q T* Q (After it) ' ET";
@@ -620,6 +621,8 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
          "BI (not allowed here)"},
         {"cell_clip_ended_before.pdf", clipEndedBefore.c_str(), cellClip.c_str(),
          nullptr},
+        {"cell_kept_clip_ended_before.pdf", keptClipEndedBefore.c_str(), cellClip.c_str(),
+         nullptr},
         {"cell_leading.pdf", cellUnderLeading.c_str(), cellLeading.c_str(),
          "(After it) ' (not allowed here)"},
         {"cell_of_text_leading.pdf", patternText.c_str(), cellLeading.c_str(),
@@ -646,4 +649,41 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
          nullptr},
     };
     expectOneVerdictByEveryCommand(cases);
+}
+
+// A render mode set after a 7 Tr and before any text is what a tiling pattern's cell painted in
+// between inherits (MuPDF draws the cell with it): the colour conversion's result draws in MuPDF
+// as the result of the same page without the two modes, as the file itself does.
+TEST(BatchTextObjects, ARenderModeAfterAKeptClipModeReachesTheCellPaintedBeforeText) {
+    const std::string image = "BI /W 2 /H 2 /CS /G /BPC 8 /F /AHx ID 00804080> EI";
+    const std::string cell = "P:0 g BT /F1 40 Tf 20 100 Td (Clip) Tj " + image + " ET";
+    fptest::TempDir dir;
+    const auto made = fptest::runPythonScript(
+        kMakeTextObjectFiles,
+        {dir.path().string(), "modes.pdf|7 Tr /Pattern cs /P scn 0 Tr 10 10 100 100 re f|" + cell,
+         "plain.pdf|/Pattern cs /P scn 10 10 100 100 re f|" + cell});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const Command& conversion = kCommands[0];
+    const auto r = runCommand(dir.path(), conversion, {"modes.pdf", "plain.pdf"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const fs::path out = dir / conversion.name;
+    const auto drawn = fptest::runProgram({fptest::python3(), "-c", R"(
+import subprocess, sys, tempfile
+import numpy as np
+from PIL import Image
+def draw(f):
+    with tempfile.TemporaryDirectory() as d:
+        subprocess.run(['mutool', 'draw', '-q', '-r', '36', '-o', d + '/p.png', f], check=True,
+                       stderr=subprocess.DEVNULL)
+        return np.asarray(Image.open(d + '/p.png').convert('L'), dtype=float)
+for a, b in [(sys.argv[1], sys.argv[2]), (sys.argv[3], sys.argv[4])]:
+    print('same' if np.abs(draw(a) - draw(b)).max() == 0 else 'apart')
+)",
+                                           (dir / "modes.pdf").string(),
+                                           (dir / "plain.pdf").string(),
+                                           (out / "modes.pdf").string(),
+                                           (out / "plain.pdf").string()});
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.out;
+    // The file draws as its plain twin, and so does its result.
+    EXPECT_EQ(drawn.out, "same\nsame\n");
 }
