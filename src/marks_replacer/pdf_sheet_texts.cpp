@@ -28,6 +28,7 @@
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/fonts/pdf_font.h"
+#include "pdf/layers/pdf_page.h"
 #include "trapping/color_layer.h"
 #include "trapping/lay_gstate.h"
 #include "trapping/form_layer.h"
@@ -212,6 +213,23 @@ bool textsSheetIdCode(std::wstring& text, const std::wstring& name, const std::w
                                 ObjTextStr::SheetIdVariant::Hashed);
     text = utf8ToWide(code.bytes);
     return true;
+}
+
+// The colour spaces and graphics states of the page before its model is written back. The
+// writer gives every page the four process separations and its overprint states before it
+// writes anything; the mark page is copied to every sheet as it then stands, so those its
+// content never names are taken out again.
+std::vector<ASAtom> textsSpacesAndStates(PDFTool& doc, int32_t page) {
+    std::vector<ASAtom> keys;
+    DURING
+    PageHolder holder(doc.getPDDoc(), page);
+    CosObj resources = PDPageGetCosResources(holder.get());
+    for (const char* category : {"ColorSpace", "ExtGState"})
+        for (const PDFEntry& e : pdfEntries(pdfDictGet(resources, category)))
+            keys.push_back(CosNameValue(e.key));
+    HANDLER
+    END_HANDLER
+    return keys;
 }
 
 } // namespace
@@ -927,6 +945,7 @@ bool PDFSheet::replaceMarkTexts(PlacedPDF& mark) {
     }
     embedMarkFonts(*model);
     if (count > 0 && !hasErrors()) {
+        const std::vector<ASAtom> before = textsSpacesAndStates(*doc, mark.page);
         if (writeMarkPage(mark, *model, context.separated)) {
             DURING
             PageHolder page(doc->getPDDoc(), mark.page);
@@ -934,12 +953,34 @@ bool PDFSheet::replaceMarkTexts(PlacedPDF& mark) {
             HANDLER
             doc->reportPDFLibError(ERRORCODE);
             END_HANDLER
+            model = ObjRef<Page>();
+            if (!hasErrors())
+                dropUnnamedEntries(*doc, mark.page, before);
         }
     }
     if (inkTexts)
         for (int i = 0; i < inkTable_->getCount(); ++i)
             inkTable_->at(i)->setColorSpaceCache(nullptr);
     return !hasErrors();
+}
+
+void PDFSheet::dropUnnamedEntries(PDFTool& doc, int32_t page, const std::vector<ASAtom>& before) {
+    DURING
+    PageHolder holder(doc.getPDDoc(), page);
+    const std::string folder = markResourceFolder();
+    PDFPage written(folder.empty() ? nullptr : folder.c_str(), 1, 1);
+    const bool parsed = written.setPage(holder.get()) &&
+                        written.parseContents(pdfDictGet(holder.obj(), "Contents"));
+    written.reset();
+    if (parsed)
+        written.removeUnusedResources(holder.get(), {.xobjects = false,
+                                                     .fonts = false,
+                                                     .patterns = false,
+                                                     .shadings = false,
+                                                     .kept = &before});
+    HANDLER
+    doc.reportPDFLibError(ERRORCODE);
+    END_HANDLER
 }
 
 void PDFSheet::addInkColorSpaces(PDFTool& doc, int32_t page) {

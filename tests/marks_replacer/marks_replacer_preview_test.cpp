@@ -867,3 +867,81 @@ TEST_F(Preview, SheetsOfAMappedInkNameTheSameColourSpaces) {
     EXPECT_NE(plates[0].find("s(Cyan).tif 10000 "), std::string::npos) << plates[0];
     EXPECT_NE(plates[0].find("s(Magenta).tif 10000 "), std::string::npos) << plates[0];
 }
+
+// The page's writer gives the mark page the four process separations (and overprint states)
+// before it writes the filled-in texts; the mark page is then copied to every sheet as it
+// stands. What its content never names is taken out first: no sheet holds a colour space or
+// graphics state of its own (direct) that its content never names and the mark file's page did
+// not hold, with and without an ink the colour table maps; the plates stay the process four.
+TEST_F(Preview, SheetsHoldNoSpaceTheMarksWriterEnteredAndTheContentNeverNames) {
+    std::string sheets;
+    for (int sheet = 1; sheet <= 2; ++sheet)
+        sheets += std::string(sheet > 1 ? "," : "") + R"J({"tag": "Sheet", "attrs": {"Name": "S)J" +
+                  std::to_string(sheet) +
+                  R"J(", "SurfaceContentsBox": "0 0 1400 1000"}, "children": [)J" +
+                  surface("Front", objects()) + "]}";
+    const std::string color = R"J(, {"tag": "ColorantControl", "attrs": {"ID": "cc"},
+        "children": [{"tag": "ColorPool", "children": [
+          {"tag": "Color", "attrs": {"Name": "Black", "CMYK": "0 0 0 1"}},
+          {"tag": "Color", "attrs": {"Name": "Gold", "CMYK": "0 0.2 1 0"}}]},
+          {"tag": "ColorantAlias", "attrs": {"ReplacementColorantName": "Black"}, "children": [
+            {"tag": "SeparationSpec", "attrs": {"Name": "Gold"}}]}]})J";
+    const std::string link = R"J(, {"name": "ColorantControl", "rRef": "cc", "usage": "Input"})J";
+    // The plates tiffsep makes of the two sheets; whether each is inked is told where the sheet's
+    // text stays in its black.
+    const std::string plain = "s1(Black).tif inked\ns1(Cyan).tif blank\ns1(Magenta).tif blank\n"
+                              "s1(Yellow).tif blank\ns2(Black).tif inked\ns2(Cyan).tif blank\n"
+                              "s2(Magenta).tif blank\ns2(Yellow).tif blank\n";
+    const std::string names = "s1(Black).tif\ns1(Cyan).tif\ns1(Magenta).tif\ns1(Yellow).tif\n"
+                              "s2(Black).tif\ns2(Cyan).tif\ns2(Magenta).tif\ns2(Yellow).tif\n";
+    const struct {
+        const char* name;
+        std::string resources, links;
+        bool inked;
+        const std::string& plates;
+    } cases[] = {{"plain", "", "", true, plain}, {"mapped ink", color, link, false, names}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string json = jobOfSheets(sheets, c.resources, c.links);
+        ASSERT_FALSE(json.empty());
+        ASSERT_EQ(run(json), 0);
+        EXPECT_EQ(costest::qpdfCheck(out()), "");
+        const fptest::RunResult unnamed = fptest::runProgram(
+            {fptest::python3(), "-c",
+             "import sys, pikepdf\n"
+             "mark = pikepdf.open(sys.argv[2])\n"
+             "marks = mark.pages[0].Resources\n"
+             "own = {(c, k) for c in ('/ColorSpace', '/ExtGState')"
+             " for k in marks.get(c, {}).keys()}\n"
+             "pdf = pikepdf.open(sys.argv[1])\n"
+             "for n, p in enumerate(pdf.pages):\n"
+             "    named = set()\n"
+             "    for operands, op in pikepdf.parse_content_stream(p):\n"
+             "        if str(op) in ('cs', 'CS', 'gs') and operands:\n"
+             "            named.add(str(operands[0]))\n"
+             "    for c in ('/ColorSpace', '/ExtGState'):\n"
+             "        for k, v in p.Resources.get(c, {}).items():\n"
+             "            if not v.is_indirect and k not in named and (c, k) not in own:\n"
+             "                print(n + 1, c, k, v[1] if isinstance(v, pikepdf.Array) else '')\n"
+             "print(len(pdf.pages), 'pages')\n",
+             out(), (dir_ / "marks.pdf").string()});
+        ASSERT_EQ(unnamed.exitCode, 0) << unnamed.out;
+        EXPECT_EQ(unnamed.out, "2 pages\n");
+        const fs::path tiffs = dir_ / (std::string("plates ") + c.name);
+        fs::create_directories(tiffs);
+        const fptest::RunResult gs = fptest::runProgram(
+            {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=tiffsep", "-r36", "-o",
+             (tiffs / "s%d.tif").string(), out()});
+        ASSERT_EQ(gs.exitCode, 0) << gs.out;
+        const fptest::RunResult plates = fptest::runProgram(
+            {fptest::python3(), "-c",
+             "import sys, glob, numpy\nfrom PIL import Image\n"
+             "for f in sorted(glob.glob(sys.argv[1] + '/s*(*).tif')):\n"
+             "    a = numpy.asarray(Image.open(f).convert('L'))\n"
+             "    print(f.rsplit('/', 1)[1], *(['inked' if (a < 250).any() else 'blank']"
+             " if sys.argv[2] == '1' else []))\n",
+             tiffs.string(), c.inked ? "1" : "0"});
+        ASSERT_EQ(plates.exitCode, 0) << plates.out;
+        EXPECT_EQ(plates.out, c.plates);
+    }
+}

@@ -55,7 +55,8 @@ class PDFLayer;
 
 // What a clean-up of unused resources prunes: with deep, form layers prune their own resources
 // too; then the categories whose unused entries go (colour spaces, XObjects, fonts, patterns,
-// shadings, ExtGStates). DefaultRGB, DefaultCMYK and DefaultGray always stay.
+// shadings, ExtGStates). DefaultRGB, DefaultCMYK and DefaultGray always stay, and so do the
+// names in kept (of the resources pruned, not of the forms' own).
 struct ResourcePrune {
     bool deep = false;
     bool colorSpaces = true;
@@ -64,6 +65,7 @@ struct ResourcePrune {
     bool patterns = true;
     bool shadings = true;
     bool extGStates = true;
+    const std::vector<ASAtom>* kept = nullptr;
 };
 
 // A tagged object: its running index, tag name, box (x0 y0 x1 y1 in its own space) and the

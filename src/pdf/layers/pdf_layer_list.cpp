@@ -268,10 +268,17 @@ bool PDFLayerList::removeUnusedResources(CosObj resources, ResourcePrune prune) 
         for (const char* d : {"DefaultRGB", "DefaultCMYK", "DefaultGray"})
             while (cats[0].set->removeByName(ASAtomFromString(d))) {
             }
+    if (prune.kept)
+        for (Category& c : cats)
+            for (ASAtom name : *prune.kept)
+                while (c.set && c.set->removeByName(name)) {
+                }
     bool result = false;
+    ResourcePrune inner = prune;
+    inner.kept = nullptr;
     for (PDFLayer* l = first; l; l = l->next) {
         if (prune.deep)
-            result = l->removeUnusedResources(prune) || result;
+            result = l->removeUnusedResources(inner) || result;
         l->countResourceUses(cats[0].set.get(), cats[1].set.get(), cats[2].set.get(),
                              cats[3].set.get(), cats[4].set.get(), cats[5].set.get());
     }

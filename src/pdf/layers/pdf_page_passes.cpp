@@ -22,9 +22,12 @@ bool PDFPage::removeUnusedResources(PDPage page, ResourcePrune prune) {
     CosObj resources = ownResources(page);
     if (CosObjGetType(resources) == CosDict) {
         result = main_->removeUnusedResources(resources, prune);
-        if (prune.deep && patterns_)
+        if (prune.deep && patterns_) {
+            ResourcePrune inner = prune;
+            inner.kept = nullptr;
             for (PDFLayer* l = patterns_->first; l; l = l->next)
-                result = l->removeUnusedResources(prune) || result;
+                result = l->removeUnusedResources(inner) || result;
+        }
     }
     HANDLER
     result = false;
