@@ -161,7 +161,7 @@ public:
     virtual bool writeClip(PDFContentBuf& buffer, ObjOutputContext& context, TextClip form);
     // After the object's own painting (not a trap's) was written: text written as the outlines
     // of its glyphs follows as invisible text (render mode 3) in its own font, so that a reader
-    // still finds its words. Each text gives its words once: from its fill, else its stroke.
+    // still finds its words. (Stroked text is always written as text.)
     virtual bool writeOutlinedWords(PDFContentBuf& buffer, ObjOutputContext& context) {
         return true;
     }

@@ -13,7 +13,6 @@
 #include "geometry/lc_path_set.h"
 #include "graphics/engine_version.h"
 #include "graphics/obj_graphic.h"
-#include "graphics/obj_text.h"
 #include "pdf/content/pdf_gstate.h"
 
 namespace {
@@ -451,10 +450,13 @@ bool ObjStroke::hasOutline() const {
 bool ObjStroke::writesNatively() const {
     if (!_outline || isHairline())
         return true;
-    // Stroked text stays text (in stroke mode) wherever its fill would: where the renderer
-    // draws its glyphs as the trap's outline was made from them.
+    // Stroked text stays text in stroke mode, whatever its font: each renderer then strokes
+    // the glyphs as it stroked them in the page read. A filled outline of the stroke is drawn
+    // by a fill's pixel rule, which leaves pixels a renderer's stroke covers (where the two
+    // edges of a glyph's stroke nearly meet, inside an "e"), and one renderer widens a text
+    // stroke under horizontal scaling.
     if (_stroked->isText())
-        return !static_cast<const ObjText*>(_stroked)->shouldOutline();
+        return true;
     return _dash.empty() && _stroked->allLinesOrRects(true);
 }
 

@@ -106,7 +106,6 @@ public:
     bool beginOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint paint,
                      double extraWidth) override;
     bool endOutput(PDFContentBuf& buffer, ObjOutputContext& context, Paint paint) override;
-    bool writeOutlinedWords(PDFContentBuf& buffer, ObjOutputContext& context) override;
 
 private:
     void cleanDashes();

@@ -6,7 +6,6 @@
 #include "graphics/obj_graphic.h"
 #include "graphics/obj_output_context.h"
 #include "graphics/obj_stroke.h"
-#include "graphics/obj_text.h"
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/pdf_content_buf.h"
 
@@ -111,20 +110,4 @@ bool ObjStroke::endOutput(PDFContentBuf& buffer, ObjOutputContext& context, Pain
     if (_transform)
         return closePlacedState(buffer, context);
     return true;
-}
-
-bool ObjStroke::writeOutlinedWords(PDFContentBuf& buffer, ObjOutputContext& context) {
-    if (writesNatively() || !_stroked->isText())
-        return true;
-    auto* text = static_cast<ObjText*>(_stroked);
-    // Text that also fills gives its words from its fill.
-    const int mode = text->state.renderMode;
-    if (mode != 1 && mode != 5)
-        return true;
-    if (_transform && !openPlacedState(buffer, context, *_transform))
-        return false;
-    const bool ok = text->writeInvisibleRuns(buffer, context);
-    if (_transform && !closePlacedState(buffer, context))
-        return false;
-    return ok;
 }

@@ -29,10 +29,6 @@ import tempfile
 FILES = ["helv.pdf", "big.pdf", "ttf.pdf", "cid.pdf", "type3.pdf"]
 # The fonts trapping writes as their glyphs' outlines where the text meets a trap.
 OUTLINED = {"big.pdf", "ttf.pdf", "cid.pdf", "type3.pdf"}
-# Trapped TrueType text stroked without a fill is written as the outline of its stroke, which
-# the geometry kernel leaves a pixel or two short of a renderer's stroke where the stroke's
-# edges cross inside a glyph (the "e" of "Hello"): its plates are not compared.
-STROKE_OUTLINES = {("ttf.pdf", 1), ("ttf.pdf", 2), ("cid.pdf", 1), ("cid.pdf", 2)}
 # Renderers disagree on Type 3 glyphs in the clipping modes: Ghostscript paints them as their
 # procedures say and clips nothing, MuPDF clips (and strokes) by them. Trapping writes them as
 # MuPDF clips, filled: their plates are not compared, and their stroke reads as a fill.
@@ -248,7 +244,7 @@ def check(inputs, outputs, command):
                 if mode >= len(p_out):
                     failures.append("%s no page" % said)
                     continue
-                if trapping and (name, mode) in STROKE_OUTLINES | TYPE3_CLIPS:
+                if trapping and (name, mode) in TYPE3_CLIPS:
                     continue
                 moved = moved_pixels(p_in[mode], p_out[mode])
                 for ink in p_in[mode]:
