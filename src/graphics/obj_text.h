@@ -102,6 +102,10 @@ public:
     bool writeInvisibleRuns(PDFContentBuf& buffer, ObjOutputContext& context);
     bool isSameStyle(ObjMask& other) override;
     bool writeTextRuns(PDFContentBuf& buffer, ObjOutputContext& context);
+    // Whether writeClip wrote the runs as clipping text (render mode 7) since the mark was last
+    // cleared: its words are then in the content already.
+    bool clipWrittenAsText() const { return _clipWrittenAsText; }
+    void clearClipMark() { _clipWrittenAsText = false; }
 
     // Text-only operations.
     PDFFont* getFont() const { return state.font; }
@@ -162,4 +166,5 @@ private:
     ObjList _strings;
     ObjGraphic* _outline = nullptr;
     ObjText* _next = nullptr;
+    bool _clipWrittenAsText = false;
 };

@@ -115,6 +115,7 @@ bool ObjText::writeClip(PDFContentBuf& buffer, ObjOutputContext& context, TextCl
         ObjRef<ObjGraphic> g = ObjRef<ObjGraphic>::adopt(toGraphic(OutlineJoin::Unite));
         return g && g->writeClip(buffer, context, ObjMask::TextClip::MayOutline);
     }
+    _clipWrittenAsText = true;
     return writeTextObject(buffer, context, 7);
 }
 

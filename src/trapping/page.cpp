@@ -243,6 +243,8 @@ Page::~Page() {
     Object::Release(keptImageMasks_);
     Object::Release(tracedImageMasks_);
     Object::Release(invisibleText_);
+    Object::Release(clipWords_);
+    Object::Release(clipTexts_);
     Object::Release(root_);
     Object::Release(mediaBox_);
     Object::Release(cropBox_);

@@ -206,6 +206,9 @@ public:
     // the page (a scan's recognised text). The parser keeps it here (retained); the writer
     // writes it after the layers, where it stood on the page.
     void keepInvisibleText(ObjText* text);
+    // The words of clip-only text (render mode 7), kept beside the clip they were copied from:
+    // written invisibly only where no layer wrote that clip as text.
+    void keepClipWords(ObjText* words, ObjText* clip);
     const std::vector<uint8_t>& changedLayers() const { return changedLayers_; }
     AnyInfo* info() const { return info_; }
     AnyAbort* abort() const { return abort_; }
@@ -248,6 +251,14 @@ private:
     // Puts back a parsed resource that the page's resources lost since (a removal of the
     // page's traps takes them out while the model is kept).
     void reenterParsedResources();
+    // Every writer of the layers (the page untrapped, trapped, the editor's preview) goes this
+    // way: `layers` writes them, then the text that paints nothing follows invisibly, once.
+    template <typename WriteLayers>
+    bool writeLayersAndWords(PDFContentBuf& buffer, TrapEnter& writer, WriteLayers layers) {
+        clearClipMarks();
+        return layers() && writeInvisibleText(buffer, writer);
+    }
+    void clearClipMarks();
     bool writeInvisibleText(PDFContentBuf& buffer, TrapEnter& writer);
 
     AnyInfo* info_ = nullptr;
@@ -262,6 +273,9 @@ private:
     ObjList* keptImageMasks_ = nullptr;
     ObjList* tracedImageMasks_ = nullptr;
     ObjList* invisibleText_ = nullptr;
+    // Pairs, one entry each: a copy of clip-only text and the clip it was copied from.
+    ObjList* clipWords_ = nullptr;
+    ObjList* clipTexts_ = nullptr;
     std::vector<uint8_t> changedLayers_;
     std::unique_ptr<PageParse> parser_;
     std::unique_ptr<TrapParse> trapParser_;

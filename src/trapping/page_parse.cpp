@@ -550,9 +550,11 @@ void PageParse::flushText() {
     // no layer, and a clip may be written as outlines or clip nothing that is written. A form
     // kept whole, or a group read apart, keeps its own text.
     if (!fill && !stroke && !detached_ && keptFormDepth_ == 0) {
-        ObjRef<ObjText> words = clip ? ObjRef<ObjText>::adopt(static_cast<ObjText*>(text->clone()))
-                                     : ObjRef<ObjText>::retain(text.get());
-        page_->keepInvisibleText(words.get());
+        if (clip)
+            page_->keepClipWords(
+                ObjRef<ObjText>::adopt(static_cast<ObjText*>(text->clone())).get(), text.get());
+        else
+            page_->keepInvisibleText(text.get());
     }
     if (!fill && !stroke && !clip)
         return;

@@ -185,9 +185,29 @@ void Page::keepInvisibleText(ObjText* text) {
     invisibleText_->Add(text);
 }
 
+void Page::keepClipWords(ObjText* words, ObjText* clip) {
+    if (!clipWords_) {
+        clipWords_ = new ObjList();
+        clipTexts_ = new ObjList();
+    }
+    clipWords_->Add(words);
+    clipTexts_->Add(clip);
+}
+
+void Page::clearClipMarks() {
+    for (ObjText* t : itemsOf<ObjText>(clipTexts_))
+        t->clearClipMark();
+}
+
 bool Page::writeInvisibleText(PDFContentBuf& buffer, TrapEnter& writer) {
     for (ObjText* t : itemsOf<ObjText>(invisibleText_))
         if (!buffer.ensureRoom(200) || !t->writeInvisibleRuns(buffer, writer))
+            return false;
+    const auto clips = itemsOf<ObjText>(clipTexts_);
+    const auto words = itemsOf<ObjText>(clipWords_);
+    for (size_t i = 0; i < words.size() && i < clips.size(); ++i)
+        if (!clips[i]->clipWrittenAsText() &&
+            (!buffer.ensureRoom(200) || !words[i]->writeInvisibleRuns(buffer, writer)))
             return false;
     return true;
 }
@@ -206,8 +226,10 @@ bool Page::writeContents(PageViews views) {
         }
         DURING
         ObjRef<TrapEnter> writer = ObjRef<TrapEnter>::adopt(new TrapEnter(pdPage_, table));
-        if (root_->writeRange(buffer, *writer, progress_, 0, nullptr, nullptr, nullptr, nullptr) &&
-            writeInvisibleText(buffer, *writer)) {
+        if (writeLayersAndWords(buffer, *writer, [&] {
+                return root_->writeRange(buffer, *writer, progress_, 0, nullptr, nullptr, nullptr,
+                                         nullptr);
+            })) {
             CosObj dict = PDPageGetCosObj(pdPage_);
             CosObj stream = trapContentStream(CosObjGetDoc(dict), buffer, 1024, CosNewNull());
             if (CosObjGetType(stream) == CosStream) {
@@ -269,17 +291,15 @@ bool Page::writePDF(TrapColor& T, TrapPlacement placement, PageViews views, Trap
         CosObj contents = CosNewNull();
         int64_t total = 0;
         if (haveBuffer) {
-            bool ok;
-            if (!trapsOnTop) {
-                ok = root_->writeRange(buffer, *writer, progress_, withoutTraps ? 0 : 1, nullptr,
-                                       nullptr, nullptr, nullptr);
-            } else {
-                ok = root_->writeRange(buffer, *writer, progress_, 0, nullptr, nullptr, nullptr,
-                                       nullptr) &&
-                     (withoutTraps ||
-                      root_->writeTrapsRange(buffer, *writer, progress_, nullptr, nullptr));
-            }
-            ok = ok && writeInvisibleText(buffer, *writer);
+            const bool ok = writeLayersAndWords(buffer, *writer, [&] {
+                if (!trapsOnTop)
+                    return root_->writeRange(buffer, *writer, progress_, withoutTraps ? 0 : 1,
+                                             nullptr, nullptr, nullptr, nullptr);
+                return root_->writeRange(buffer, *writer, progress_, 0, nullptr, nullptr, nullptr,
+                                         nullptr) &&
+                       (withoutTraps ||
+                        root_->writeTrapsRange(buffer, *writer, progress_, nullptr, nullptr));
+            });
             if (ok) {
                 total = buffer.totalWritten();
                 contents = trapContentStream(doc, buffer, 1024, CosNewNull());
@@ -517,7 +537,9 @@ CosObj Page::writeTrapPreview(TrapColor& T, TrapParams& P, LayerColor* highlight
             return result;
         DURING
         ObjRef<TrapEnter> writer = ObjRef<TrapEnter>::adopt(new TrapEnter(pdPage_, T));
-        bool ok = root_->writeTrapped(buffer, *writer, {.to = nullptr, .dim = 100});
+        bool ok = writeLayersAndWords(buffer, *writer, [&] {
+            return root_->writeTrapped(buffer, *writer, {.to = nullptr, .dim = 100});
+        });
         if (ok && (highlight || (second && layer))) {
             writer->saveState();
             ok = buffer.Write("q\n");

@@ -7,9 +7,13 @@ Tz, Tc, Tw, TL and Ts. helv.pdf (Helvetica, 30 pt) and big.pdf (60 pt) and ttf.p
 TrueType) by ReportLab; cid.pdf (a Type 0 font of CID TrueType beside a simple one) by cairo,
 its content given the modes by hand; type3.pdf a hand-made Type 3 font.
 
+words INPUTS OUTPUTS: the pdftotext part of check alone.
+
 check INPUTS OUTPUTS COMMAND: reads each file and its result with independent tools and prints
 one line for each page whose result lost or changed its text; nothing when all hold:
-- pdftotext -bbox: the result's words are the input's, each box within half a point;
+- pdftotext -bbox: the result's words are the input's, each box within half a point; for text
+  that paints nothing (modes 3 and 7, which no trap is made of) `pdftotext -raw -bbox`, which
+  keeps text shown twice at one place, finds each word once;
 - mutool trace: the text's painting kinds (fill_text, stroke_text, clip_text, ignore_text) are
   the input's. Trapping may add its traps as text of the same kinds, and where it writes text
   as its glyphs' outlines (so that it meets its traps) the same text follows invisible
@@ -138,9 +142,10 @@ def kinds(pdf):
         for page in trace.split("<page ")[1:]]
 
 
-def words(pdf):
-    """Per page, pdftotext's words with their boxes."""
-    xml = subprocess.run(["pdftotext", "-bbox", pdf, "-"], capture_output=True, text=True).stdout
+def words(pdf, raw=False):
+    """Per page, pdftotext's words with their boxes; raw: in content order, each showing."""
+    xml = subprocess.run(["pdftotext", "-bbox"] + (["-raw"] if raw else []) + [pdf, "-"],
+                         capture_output=True, text=True).stdout
     pages = []
     for page in xml.split("<page ")[1:]:
         pages.append(sorted(
@@ -206,6 +211,34 @@ def moved_pixels(before, after):
     return {i: (np.abs(after[i] - before[i]) > 8) & ~free & ~added for i in inks}
 
 
+def word_failures(said, mode, w_in, w_out, r_in, r_out):
+    """The page's words against the input's: the same words at the same boxes, and each word of
+    text that paints nothing shown once."""
+    a, b = w_in[mode], w_out[mode] if mode < len(w_out) else []
+    if [w[0] for w in a] != [w[0] for w in b]:
+        return ["%s words %s, were %s" % (said, [w[0] for w in b], [w[0] for w in a])]
+    if any(abs(x - y) > 0.5 for u, v in zip(a, b) for x, y in zip(u[1:], v[1:])):
+        return ["%s word boxes %s, were %s" % (said, b, a)]
+    a, b = r_in[mode], r_out[mode] if mode < len(r_out) else []
+    if mode in (3, 7) and [w[0] for w in a] != [w[0] for w in b]:
+        return ["%s words shown %s, were %s" % (said, [w[0] for w in b], [w[0] for w in a])]
+    return []
+
+
+def check_words(inputs, outputs):
+    """Only the words of each page of the five files (the trap editor's pages)."""
+    for name in FILES:
+        source, result = os.path.join(inputs, name), os.path.join(outputs, name)
+        if not os.path.exists(result):
+            print("%s: no result" % name)
+            continue
+        w_in, w_out = words(source), words(result)
+        r_in, r_out = words(source, raw=True), words(result, raw=True)
+        for mode in range(8):
+            for f in word_failures("%s mode %d:" % (name, mode), mode, w_in, w_out, r_in, r_out):
+                print(f)
+
+
 def check(inputs, outputs, command):
     import numpy as np
     trapping = command == "KRVS_BATCH_Trap_21"
@@ -218,16 +251,12 @@ def check(inputs, outputs, command):
                 continue
             k_in, k_out = kinds(source), kinds(result)
             w_in, w_out = words(source), words(result)
+            r_in, r_out = words(source, raw=True), words(result, raw=True)
             p_in = plates(source, os.path.join(tmp, "in-" + name))
             p_out = plates(result, os.path.join(tmp, "out-" + name))
             for mode in range(8):
                 said = "%s mode %d:" % (name, mode)
-                a, b = w_in[mode], w_out[mode] if mode < len(w_out) else []
-                if [w[0] for w in a] != [w[0] for w in b]:
-                    failures.append("%s words %s, were %s" % (
-                        said, [w[0] for w in b], [w[0] for w in a]))
-                elif any(abs(x - y) > 0.5 for u, v in zip(a, b) for x, y in zip(u[1:], v[1:])):
-                    failures.append("%s word boxes %s, were %s" % (said, b, a))
+                failures += word_failures(said, mode, w_in, w_out, r_in, r_out)
                 ki = set(k_in[mode])
                 if trapping and (name, mode) in TYPE3_CLIPS and "stroke_text" in ki:
                     ki = ki - {"stroke_text"} | {"fill_text"}
@@ -261,5 +290,7 @@ def check(inputs, outputs, command):
 if __name__ == "__main__":
     if sys.argv[1] == "make":
         make(sys.argv[2])
+    elif sys.argv[1] == "words":
+        check_words(sys.argv[2], sys.argv[3])
     else:
         check(sys.argv[2], sys.argv[3], sys.argv[4])

@@ -1030,6 +1030,59 @@ TEST(PDFTrapEdit, APreviewShowsTheTrapsAndEndsWithTheRealContents) {
     EXPECT_FALSE(info.hasErrors()) << messagesOf(info);
 }
 
+// The trap editor's preview and the page it saves carry the words of text in every render mode
+// as the batch command's result does: text that paints nothing (invisible, clip-only) is written
+// invisibly once, outlined text is followed by its words. The pages are tests/shell/
+// text_modes.py's (eight render modes in five kinds of font); pdftotext reads the preview (put
+// into a copy of the saved file) and the saved file.
+TEST(PDFTrapEdit, ThePreviewAndTheSavedEditKeepTheWordsOfEveryRenderMode) {
+    bindHost();
+    fptest::TempDir dir;
+    const fs::path script = fptest::sourceDir() / "tests" / "shell" / "text_modes.py";
+    const fs::path in = dir.path() / "in", saved = dir.path() / "saved",
+                   previews = dir.path() / "preview";
+    for (const fs::path& p : {in, saved, previews})
+        fs::create_directories(p);
+    const auto made = fptest::runProgram({fptest::python3(), script.string(), "make", in.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    for (const char* name : {"helv.pdf", "big.pdf", "ttf.pdf", "cid.pdf", "type3.pdf"}) {
+        SCOPED_TRACE(name);
+        TestDoc doc(in / name);
+        AnyInfo info;
+        PDFTrap tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr, FilePath());
+        TrapColor table;
+        TrapParams params;
+        std::vector<std::string> shown;
+        for (int32_t page = 0; page < 8; ++page) {
+            ASSERT_TRUE(tool.runWithSet(&table, &params, page, PDFTrap::FontCheck::Checked,
+                                        PageViews::Kept, nullptr))
+                << page << messagesOf(info);
+            ASSERT_TRUE(
+                tool.beginTrapEdit(nullptr, &table, &params, page, PDFTrap::FontCheck::Checked))
+                << page << messagesOf(info);
+            tool.showTrapPreview(&table, &params, {.traps = true});
+            ASSERT_TRUE(tool.isPreviewShown()) << page;
+            shown.push_back(streamData(pdfDictGet(doc.page(page), "Contents")));
+            tool.showTrapPreview(nullptr, nullptr, {});
+            ASSERT_TRUE(tool.saveEditedTraps(PageViews::Kept)) << page << messagesOf(info);
+            tool.endTrapEdit();
+        }
+        EXPECT_FALSE(info.hasErrors()) << messagesOf(info);
+        doc.save(saved / name);
+        TestDoc copy(saved / name);
+        for (int32_t page = 0; page < 8; ++page)
+            pdfDictPut(copy.page(page), "Contents", stream(copy.cos(), shown[page], CosNewNull()));
+        copy.save(previews / name);
+        EXPECT_EQ(qpdfCheck(previews / name), "");
+    }
+    for (const fs::path& out : {saved, previews}) {
+        const auto checked =
+            fptest::runProgram({fptest::python3(), script.string(), "words", in.string(), out.string()});
+        ASSERT_EQ(checked.exitCode, 0) << checked.out;
+        EXPECT_EQ(checked.out, "") << out.filename();
+    }
+}
+
 // A PDF 1.7 page naming a colour space of a family the model does not know gets warning 206;
 // the same page with known families does not.
 TEST(PDFTrapRun, UnknownColourSpacesOfNewerVersionsAreWarnedOf) {
