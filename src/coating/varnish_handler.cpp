@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "base/any_abort.h"
@@ -24,7 +23,6 @@
 #include "base/obj_rect.h"
 #include "pdf/cos/content_scan.h"
 #include "pdf/cos/cos_access.h"
-#include "pdf/cos/cos_snapshot.h"
 #include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/stream_data.h"
@@ -33,6 +31,7 @@
 #include "pdf/doc/page_reach.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "pdf/doc/unwritten_run.h"
 #include "pdf/fonts/font_encodings.h"
 #include "trapping/lay_gstate.h"
 #include "trapping/layer.h"
@@ -215,177 +214,6 @@ void varnishRestoreResources(CosDoc doc, CosObj page, const std::vector<VarnishR
         if (!CosDictKnown(dict, CosNameValue(e.key)))
             CosDictPut(dict, CosNameValue(e.key), e.value);
     }
-}
-
-
-// The page as a value: what it reaches (but the links back to the page tree, its annotations and
-// outlines), with indirect objects numbered in the order they are first met, so that a page whose
-// objects were made again with the same values reads the same. Streams stand as their
-// dictionaries (without the stored length) and their place in `streams`; their decoded data are
-// compared apart.
-struct VarnishPageImage {
-    std::string text;
-    std::vector<CosObj> streams;
-};
-
-class VarnishImageWriter {
-public:
-    explicit VarnishImageWriter(VarnishPageImage& image) : image_(image) {
-        for (const char* key : {"Parent", "P", "Prev", "Next", "First", "Last", "Annots", "B",
-                                "Dest", "A"})
-            skipped_.push_back(ASAtomFromString(key));
-    }
-
-    // False when the page nests deeper than the image follows (it is then taken as changed).
-    bool whole() const { return !tooDeep_; }
-
-    void write(CosObj obj) {
-        if (tooDeep_ || depth_ >= kMaxDepth) {
-            tooDeep_ = true;
-            return;
-        }
-        ++depth_;
-        writeValue(obj);
-        --depth_;
-    }
-
-private:
-    // Far beyond any page's nesting, well within the stack.
-    static constexpr int kMaxDepth = 2000;
-
-    void writeValue(CosObj obj) {
-        std::string& t = image_.text;
-        if (CosObjIsIndirect(obj)) {
-            const auto [at, fresh] = seen_.emplace(CosObjGetID(obj), seen_.size());
-            t += (fresh ? "O" : "R") + std::to_string(at->second) + ' ';
-            if (!fresh)
-                return;
-        }
-        switch (CosObjGetType(obj)) {
-        case CosNull:
-            t += "n ";
-            break;
-        case CosInteger:
-            t += "#" + std::to_string(CosInteger64Value(obj)) + ' ';
-            break;
-        case CosReal: {
-            // A number by its value: the space made for this run holds 1.0 where the saved
-            // file reads back the integer 1.
-            const double v = CosDoubleValue(obj);
-            char buffer[40];
-            if (v == std::floor(v) && std::fabs(v) < 9.0e15)
-                std::snprintf(buffer, sizeof buffer, "#%lld ", static_cast<long long>(v));
-            else
-                std::snprintf(buffer, sizeof buffer, "#%.17g ", v);
-            t += buffer;
-            break;
-        }
-        case CosBoolean:
-            t += CosBooleanValue(obj) ? "t " : "f ";
-            break;
-        case CosName:
-            writeBytes('/', ASAtomGetString(CosNameValue(obj)));
-            break;
-        case CosString: {
-            ASTArraySize length = 0;
-            const char* data = CosStringValue(obj, &length);
-            writeBytes('(', std::string(data ? data : "", data ? size_t(length) : 0));
-            break;
-        }
-        case CosArray:
-            t += "[ ";
-            for (const PDFEntry& e : pdfEntries(obj))
-                write(e.key);
-            t += "] ";
-            break;
-        case CosDict:
-            writeDict(obj, false);
-            break;
-        case CosStream:
-            t += "S" + std::to_string(image_.streams.size()) + ' ';
-            image_.streams.push_back(obj);
-            writeDict(CosStreamDict(obj), true);
-            break;
-        default:
-            t += "? ";
-            break;
-        }
-    }
-
-    void writeBytes(char kind, const std::string& bytes) {
-        image_.text += kind + std::to_string(bytes.size()) + ':' + bytes + ' ';
-    }
-
-    // Entries in the order of their keys: a dictionary made again may enumerate otherwise.
-    void writeDict(CosObj dict, bool stream) {
-        std::vector<std::pair<std::string, CosObj>> entries;
-        static const ASAtom length = ASAtomFromString("Length");
-        for (const PDFEntry& e : pdfEntries(dict)) {
-            const ASAtom key = CosNameValue(e.key);
-            if ((stream && key == length) ||
-                std::find(skipped_.begin(), skipped_.end(), key) != skipped_.end())
-                continue;
-            entries.emplace_back(ASAtomGetString(key), e.value);
-        }
-        std::sort(entries.begin(), entries.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        image_.text += "<< ";
-        for (const auto& [key, value] : entries) {
-            writeBytes('/', key);
-            write(value);
-        }
-        image_.text += ">> ";
-    }
-
-    VarnishPageImage& image_;
-    std::unordered_map<int32_t, size_t> seen_;
-    std::vector<ASAtom> skipped_;
-    int depth_ = 0;
-    bool tooDeep_ = false;
-};
-
-bool varnishPageImage(PDDoc doc, int32_t pageIndex, VarnishPageImage& image) {
-    image = VarnishPageImage();
-    bool whole = false;
-    return pdfTry([&] {
-        PageHolder holder(doc, pageIndex);
-        VarnishImageWriter writer(image);
-        writer.write(holder.obj());
-        whole = writer.whole();
-    }) && whole;
-}
-
-std::string varnishDecoded(CosObj stream) {
-    std::string out;
-    ASStm s = CosStreamOpenStm(stream, cosOpenFiltered);
-    DURING
-    char buffer[8192];
-    for (;;) {
-        const ASTArraySize n = ASStmRead(buffer, 1, sizeof buffer, s);
-        out.append(buffer, size_t(n));
-        if (n < ASTArraySize(sizeof buffer))
-            break;
-    }
-    HANDLER
-    ASStmClose(s);
-    RERAISE();
-    END_HANDLER
-    ASStmClose(s);
-    return out;
-}
-
-// Same text, and streams in the same places that are one object (the host never rewrites a
-// stream's data in place) or decode to the same bytes.
-bool varnishSameImage(const VarnishPageImage& a, const VarnishPageImage& b) {
-    if (a.text != b.text || a.streams.size() != b.streams.size())
-        return false;
-    bool same = true;
-    const bool read = pdfTry([&] {
-        for (size_t i = 0; i < a.streams.size() && same; ++i)
-            same = CosObjEqual(a.streams[i], b.streams[i]) ||
-                   varnishDecoded(a.streams[i]) == varnishDecoded(b.streams[i]);
-    });
-    return read && same;
 }
 
 } // namespace
@@ -680,9 +508,18 @@ int32_t VarnishHandler::createCoatingRange(const PageRange& range, const Coating
 int32_t VarnishHandler::createCoatingPages(int32_t first, int32_t last, int32_t mode,
                                            const CoatingParams& params, AnyProgress* progress,
                                            AnyAbort* abort, Existing existing, double* cropBox) {
-    return runPages(
+    // A run that takes out each page's coating of its ink and writes it again has written
+    // nothing when every page it came to reads as before: it is put back, and no form counts.
+    std::optional<UnwrittenRun> unwritten;
+    PDDoc doc = tool_ ? tool_->getPDDoc() : nullptr;
+    if (existing == Existing::Removed && doc) {
+        unwritten.emplace(doc);
+        UnwrittenRun::judgedByValue(doc);
+    }
+    const int32_t made = runPages(
         first, last, mode, progress, abort, cropBox, OwnPage::ThisHandler,
         [&](VarnishHandler& h, double* box) { return h.createCoating(params, existing, box); });
+    return !unwritten || UnwrittenRun::writing(doc) ? made : 0;
 }
 
 int32_t VarnishHandler::createCoating(const CoatingParams& params, Existing existing,
@@ -695,19 +532,7 @@ int32_t VarnishHandler::createCoating(const CoatingParams& params, Existing exis
         return 0;
     }
     const int32_t tint = varnishFixedTint(params.tint);
-    // A run that puts on the page the coating it already has leaves the page as it was (and the
-    // document not needing a save): the page is read as a value before and after.
-    VarnishPageImage before;
-    CosSnapshot beforeRun;
-    bool neededSave = true;
     const bool replacing = existing == Existing::Removed && inks_->contains(ink->getName());
-    if (replacing && varnishPageImage(tool_->getPDDoc(), pageIndex_, before)) {
-        pdfTry([&] { neededSave = (PDDocGetFlags(tool_->getPDDoc()) & PDDocNeedsSave) != 0; });
-        pdfTry([&] {
-            PageHolder holder(tool_->getPDDoc(), pageIndex_);
-            beforeRun.takeReachable(tool_->getCosDoc(), holder.obj());
-        });
-    }
     if (replacing)
         removeCoating(ink, CoatingInk::Kept, nullptr);
     double box[4];
@@ -764,17 +589,6 @@ int32_t VarnishHandler::createCoating(const CoatingParams& params, Existing exis
     }
     if (ok)
         addInk(ink);
-    if (ok && beforeRun.taken()) {
-        VarnishPageImage after;
-        if (varnishPageImage(tool_->getPDDoc(), pageIndex_, after) &&
-            varnishSameImage(before, after) && beforeRun.restore()) {
-            // What the run made is referenced by nothing now and is not saved; the ink keeps
-            // its space, which equals the page's. No form is written, and none counts.
-            result = 0;
-            if (!neededSave)
-                pdfTry([&] { PDDocClearFlags(tool_->getPDDoc(), PDDocNeedsSave); });
-        }
-    }
     fillCropBox(cropBox);
     return result;
 }

@@ -431,6 +431,42 @@ void collectUnknown(CosObj value, bool top, const std::unordered_set<int32_t>& k
 
 } // namespace
 
+bool CosSnapshot::unchanged() const {
+    if (!taken())
+        return false;
+    bool same = true;
+    const bool read = pdfTry([&] {
+        static const ASAtom length = ASAtomFromString("Length");
+        for (const Held& h : held_) {
+            if (!same)
+                return;
+            if (CosObjGetType(h.object) != h.type) {
+                same = false;
+                return;
+            }
+            if (h.type != CosStream) {
+                same = sameValue(h.value, h.object, true);
+                continue;
+            }
+            // A stream's Length is the host's (restore keeps it): it is not the run's change.
+            Value mended = h.value;
+            const CosObj dict = CosStreamDict(h.object);
+            std::erase_if(mended.entries, [&](const auto& entry) { return entry.first == length; });
+            if (CosDictKnown(dict, length))
+                mended.entries.emplace_back(length, readValue(CosDictGet(dict, length), false));
+            same = sameValue(mended, dict, true);
+        }
+        for (const Entries& e : entries_) {
+            for (const auto& entry : e.values)
+                same = same && CosDictKnown(e.dict, entry.first) &&
+                       sameValue(entry.second, CosDictGet(e.dict, entry.first), false);
+            for (ASAtom key : e.absent)
+                same = same && !CosDictKnown(e.dict, key);
+        }
+    });
+    return read && same;
+}
+
 bool CosSnapshot::restore(int* changed) {
     int count = 0;
     bool whole = taken();

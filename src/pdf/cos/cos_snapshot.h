@@ -53,6 +53,9 @@ public:
     // objects made since, and answers how many objects it put back in changed. False when a held
     // object is gone (destroyed meanwhile) or the host raised; the objects up to then are back.
     bool restore(int* changed = nullptr);
+    // True when every held object and entry reads as its copy (what restore would put back is
+    // nothing); false when one differs, is gone or cannot be read.
+    bool unchanged() const;
     void clear();
 
     struct Value;

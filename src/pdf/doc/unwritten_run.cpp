@@ -34,9 +34,15 @@ std::vector<UnwrittenRun*>& openRuns() {
     return open;
 }
 
+UnwrittenRun* runOver(PDDoc doc) {
+    for (UnwrittenRun* run : openRuns())
+        if (doc && run->document() == doc)
+            return run;
+    return nullptr;
+}
+
 bool heldAlready(PDDoc doc) {
-    return std::any_of(openRuns().begin(), openRuns().end(),
-                       [&](const UnwrittenRun* run) { return run->document() == doc; });
+    return runOver(doc) != nullptr;
 }
 
 // Every page a run changes it acquires first: the page's part of the copy is taken then,
@@ -130,6 +136,8 @@ void UnwrittenRun::acquired(PDPage page) {
                                   std::size(kEntriesBeforeContent), kNotFollowed,
                                   std::size(kNotFollowed)))
             whole_ = false;
+        if (byValue_)
+            takeValue(obj, false);
     });
 }
 
@@ -160,7 +168,73 @@ void UnwrittenRun::reached(CosObj obj) {
             taken = before_.addReachableFrom(cos_, obj, kNotFollowed, std::size(kNotFollowed));
         }
         whole_ = whole_ && taken;
+        if (byValue_)
+            takeValue(obj, true);
     });
+}
+
+// The page's value beside its copy: the entries before its content when the run acquired it,
+// the rest when it reads the content (neither taken again).
+void UnwrittenRun::takeValue(CosObj page, bool reached) {
+    const int32_t id = CosObjIsIndirect(page) ? CosObjGetID(page) : -1;
+    auto [at, fresh] = values_.try_emplace(id);
+    PageValue& v = at->second;
+    if (fresh) {
+        v.page = page;
+        cosEntriesImage(page, kEntriesBeforeContent, std::size(kEntriesBeforeContent),
+                        ImageKeys::Only, kNotFollowed, std::size(kNotFollowed), v.entries);
+    }
+    if (reached && !v.reached) {
+        v.reached = true;
+        cosEntriesImage(page, kEntriesBeforeContent, std::size(kEntriesBeforeContent),
+                        ImageKeys::Others, kNotFollowed, std::size(kNotFollowed), v.rest);
+    }
+}
+
+void UnwrittenRun::judgedByValue(PDDoc doc) {
+    UnwrittenRun* run = runOver(doc);
+    if (!run || run->byValue_ || !run->whole_)
+        return;
+    run->byValue_ = true;
+    // The pages the run came to already, as they are still.
+    pdfTry([&] {
+        for (int32_t id : run->acquired_)
+            run->takeValue(CosDocGetObjByID(run->cos_, id), false);
+        for (int32_t id : run->pages_)
+            run->takeValue(CosDocGetObjByID(run->cos_, id), true);
+    });
+}
+
+bool UnwrittenRun::writing(PDDoc doc) {
+    const UnwrittenRun* run = runOver(doc);
+    return !run || run->wrote();
+}
+
+// The flag, or under a judgement by value what the flag's changes came to: every page the run
+// came to and the catalog read as before, or the run wrote.
+bool UnwrittenRun::wrote() const {
+    if (nothing_)
+        return false;
+    bool flagged = true;
+    if (!pdfTry([&] { flagged = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0; }))
+        return true;
+    if (!flagged || !byValue_ || !whole_)
+        return flagged;
+    if (!catalog_.unchanged())
+        return true;
+    for (const auto& [id, v] : values_) {
+        CosValueImage now;
+        if (!cosEntriesImage(v.page, kEntriesBeforeContent, std::size(kEntriesBeforeContent),
+                             ImageKeys::Only, kNotFollowed, std::size(kNotFollowed), now) ||
+            !cosSameValue(v.entries, now))
+            return true;
+        if (v.reached &&
+            (!cosEntriesImage(v.page, kEntriesBeforeContent, std::size(kEntriesBeforeContent),
+                              ImageKeys::Others, kNotFollowed, std::size(kNotFollowed), now) ||
+             !cosSameValue(v.rest, now)))
+            return true;
+    }
+    return false;
 }
 
 UnwrittenRun::~UnwrittenRun() {
@@ -175,9 +249,8 @@ bool UnwrittenRun::finish() {
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
     if (open.empty())
         hookPages(false);
-    bool wrote = true;
+    const bool wrote = this->wrote();
     pdfTry([&] {
-        wrote = (PDDocGetFlags(doc_) & PDDocNeedsSave) != 0;
         if (!wrote && whole_) {
             // The host marks the objects put back as changed: the flag is cleared again.
             catalog_.restore();
@@ -191,5 +264,8 @@ bool UnwrittenRun::finish() {
     catalog_.clear();
     pages_.clear();
     acquired_.clear();
+    values_.clear();
+    byValue_ = false;
+    nothing_ = false;
     return wrote;
 }

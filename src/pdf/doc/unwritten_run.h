@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "fpsdk/calls.h"
 #include "pdf/cos/cos_snapshot.h"
+#include "pdf/cos/cos_value_image.h"
 
 // Held over one run of a tool on a document. A run decides only at its end whether it writes:
 // before that it may enter spaces, helpers, copies of resources and records, and one that then
@@ -17,6 +19,10 @@
 // The catalog's entries are copied as the run starts; of a page, what a run may change before
 // it reads the content as the run acquires the page, the rest as it reads the content: a run
 // reads only what it reaches.
+//
+// A run that takes out what it finds and writes it again (a coating replaced by itself) sets the
+// flag though it changes nothing: such a run says so (judgedByValue), and is then judged by its
+// pages' values, read as it reaches each page and again at its end, beside the catalog's.
 //
 // The flag is cleared for the run and set again after it when it was set before (an earlier
 // edit not saved yet), so that the run is judged by what it did itself. A guard over a document
@@ -32,6 +38,18 @@ public:
     // (or the guard holds nothing).
     bool finish();
 
+    // The run over doc (when one is open) takes out what it finds and may write it again the
+    // same: it has written only when a page it reached or the catalog reads otherwise at its
+    // end. Said before the run changes anything.
+    static void judgedByValue(PDDoc doc);
+    // Whether the run open over doc has written so far, as its end would judge it (true when
+    // none is open: the caller's changes stand).
+    static bool writing(PDDoc doc);
+
+    // The run says it made nothing (its count of what it wrote is none): whatever it entered on
+    // the way is put back at its end, whatever the flag says.
+    void madeNothing() { nothing_ = true; }
+
     PDDoc document() const { return doc_; }
     CosDoc cosDocument() const { return cos_; }
     // The run acquired the page: the entries it may change before it reads the content are
@@ -41,7 +59,20 @@ public:
     void reached(CosObj page);
 
 private:
+    // A page's value as the run came to it: the entries it may change before its content (from
+    // its acquisition), and the rest (from its content's reading).
+    struct PageValue {
+        CosObj page;
+        CosValueImage entries;
+        CosValueImage rest;
+        bool reached = false;
+    };
     bool takeCatalog();
+    void takeValue(CosObj page, bool reached);
+    bool wrote() const;
+    bool byValue_ = false;
+    bool nothing_ = false;
+    std::unordered_map<int32_t, PageValue> values_;
     PDDoc doc_;
     CosDoc cos_ = nullptr;
     bool neededSave_ = false;
