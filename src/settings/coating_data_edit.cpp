@@ -12,6 +12,7 @@
 #include "color/s_color.h"
 #include "graphics/obj_graphic.h"
 #include "pdf/doc/contents_history.h"
+#include "pdf/doc/unwritten_run.h"
 #include "trapping/color_layer.h"
 #include "trapping/layer.h"
 #include "view/cpe_app_if_pdf.h"
@@ -83,12 +84,15 @@ int32_t CoatingData::CreateInRect(int x0, int y0, int x1, int y1, Tints tints) {
     SColor* ink = currentInk();
     if (!startViewEdit(ink != nullptr))
         return 0;
+    UnwrittenRun unwritten(tool_->getPDDoc());
     const auto [ax, ay, bx, by] = devicePageRect(x0, y0, x1, y1);
     double area[4] = {0, 0, 0, 0};
     const int32_t n =
         engine_->addRegionCoating(ax, ay, bx, by, ink, editAmount(bySeparation), GetPageBoxName(),
                                   SpreadValue(), VarnishHandler::edgeJoinOf(roundJoins),
                                   separation_.c_str(), minimum / 10000.0, maximum / 10000.0, area);
+    if (n == 0)
+        unwritten.madeNothing();
     finishEdit(n > 0, area, 2, ink);
     return n;
 }
@@ -98,6 +102,7 @@ int32_t CoatingData::CreateAtPoint(int x, int y, Tints tints) {
     SColor* ink = currentInk();
     if (!startViewEdit(ink != nullptr))
         return 0;
+    UnwrittenRun unwritten(tool_->getPDDoc());
     double px, py;
     DeviceToPage(x, y, px, py);
     double area[4] = {0, 0, 0, 0};
@@ -105,6 +110,8 @@ int32_t CoatingData::CreateAtPoint(int x, int y, Tints tints) {
         engine_->addObjectCoating(px, py, ink, editAmount(bySeparation), GetPageBoxName(),
                                   SpreadValue(), VarnishHandler::edgeJoinOf(roundJoins), area,
                                   separation_.c_str(), minimum / 10000.0, maximum / 10000.0);
+    if (!made)
+        unwritten.madeNothing();
     finishEdit(made, area, 2, ink);
     return made ? 1 : 0;
 }
@@ -113,10 +120,13 @@ bool CoatingData::CreateRectangle(int x0, int y0, int x1, int y1) {
     SColor* ink = currentInk();
     if (!startViewEdit(ink != nullptr))
         return false;
+    UnwrittenRun unwritten(tool_->getPDDoc());
     const auto [ax, ay, bx, by] = devicePageRect(x0, y0, x1, y1);
     double area[4] = {0, 0, 0, 0};
     const bool made = engine_->addRectCoating(ax, ay, bx, by, ink, amount / 10000.0, SpreadValue(),
                                               VarnishHandler::edgeJoinOf(roundJoins), area);
+    if (!made)
+        unwritten.madeNothing();
     finishEdit(made, area, 2, ink);
     return made;
 }
@@ -124,11 +134,14 @@ bool CoatingData::CreateRectangle(int x0, int y0, int x1, int y1) {
 int32_t CoatingData::RemoveAtPoint(int x, int y) {
     if (!startViewEdit(true))
         return 0;
+    UnwrittenRun unwritten(tool_->getPDDoc());
     double px, py;
     DeviceToPage(x, y, px, py);
     double area[4] = {0, 0, 0, 0};
     const bool removed = engine_->deleteCoatingAt(px, py, area);
     hovered_ = nullptr;
+    if (!removed)
+        unwritten.madeNothing();
     finishEdit(removed, area, 2, nullptr);
     return removed ? 1 : 0;
 }
@@ -136,10 +149,13 @@ int32_t CoatingData::RemoveAtPoint(int x, int y) {
 int32_t CoatingData::RemoveInRect(int x0, int y0, int x1, int y1) {
     if (!startViewEdit(true))
         return 0;
+    UnwrittenRun unwritten(tool_->getPDDoc());
     const auto [ax, ay, bx, by] = devicePageRect(x0, y0, x1, y1);
     double area[4] = {0, 0, 0, 0};
     const int32_t n = engine_->deleteCoatingInRect(ax, ay, bx, by, area);
     hovered_ = nullptr;
+    if (n == 0)
+        unwritten.madeNothing();
     finishEdit(n > 0, area, 2, nullptr);
     return n;
 }
@@ -222,6 +238,7 @@ bool CoatingData::EndEdit(cPE_App_IF* appIF, EditEnd end) {
             }
             if (history_)
                 history_->snapshot(nullptr);
+            UnwrittenRun unwritten(tool_->getPDDoc());
             const double spreadValue = SpreadValue();
             if (hovered_ && hovered_->isColorLayer()) {
                 ObjRef<ObjRect> old = ObjRef<ObjRect>::adopt(hovered_->getBBox());
@@ -235,6 +252,8 @@ bool CoatingData::EndEdit(cPE_App_IF* appIF, EditEnd end) {
                 if (spreadValue > 0)
                     coatGrow(area, spreadValue);
             }
+            if (!result)
+                unwritten.madeNothing();
             if (history_)
                 history_->push(result ? ContentsHistory::Snapshot::Keep
                                       : ContentsHistory::Snapshot::Drop,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/any_abort.h"
@@ -18,6 +19,7 @@
 #include "pdf/doc/contents_history.h"
 #include "pdf/doc/page_range.h"
 #include "pdf/doc/pdf_tool_x.h"
+#include "pdf/doc/unwritten_run.h"
 #include "toolui/report_list.h"
 #include "toolui/tool_run_context.h"
 #include "view/polygon_editor.h"
@@ -100,6 +102,8 @@ int32_t CoatingData::runForms(const char* file, AnyProgress* progress, AnyAbort*
         if (snapshot)
             history_->snapshot(remove ? ink->getName() : nullptr);
         double changed[4] = {0, 0, 0, 0};
+        // A run that coats or removes nothing leaves the document as it read it.
+        std::optional<UnwrittenRun> unwritten(std::in_place, run->getPDDoc());
         if (remove) {
             result = engine->removeCoatingRange(range, ink, progress, abort, changed);
         } else {
@@ -116,6 +120,9 @@ int32_t CoatingData::runForms(const char* file, AnyProgress* progress, AnyAbort*
             result = engine->createCoatingRange(range, p, progress, abort,
                                                 VarnishHandler::Existing::Kept, changed);
         }
+        if (result == 0)
+            unwritten->madeNothing();
+        unwritten.reset();
         if (snapshot)
             history_->push(result == 0 ? ContentsHistory::Snapshot::Drop
                                        : ContentsHistory::Snapshot::Keep,
@@ -176,9 +183,13 @@ int32_t CoatingData::CreateBoxForms(bool invert) {
     if (snapshot)
         history_->snapshot(ink->getName());
     double changed[4] = {0, 0, 0, 0};
+    std::optional<UnwrittenRun> unwritten(std::in_place, tool_->getPDDoc());
     const int32_t result = engine_->createCoatingFromInkRange(
         range_, ink, GetPageBoxName(), separation_.c_str(), progress.get(), abort.get(),
         invert ? VarnishHandler::InkTints::Inverted : VarnishHandler::InkTints::Copied, changed);
+    if (result == 0)
+        unwritten->madeNothing();
+    unwritten.reset();
     if (snapshot)
         history_->push(result == 0 ? ContentsHistory::Snapshot::Drop
                                    : ContentsHistory::Snapshot::Keep,
@@ -201,9 +212,11 @@ bool CoatingData::LoadTemplate(const char* folder, const char* file) {
     std::unique_ptr<AnyAbort> abort(context_->CreateAbort());
     std::unique_ptr<AnyProgress> progress(context_->CreateProgress());
     char inkName[kCoatInkNameSize] = "";
+    std::optional<UnwrittenRun> unwritten(std::in_place, tool_->getPDDoc());
     const bool ok =
         engine_->mergeCoatingFile(path.c_str(), range_.first(), range_.last(), range_.mode(),
                                   inkName, sizeof inkName, progress.get(), abort.get());
+    unwritten.reset();
     if (ok) {
         coatingInks_->merge(*engine_->inks(), SColTable::Merged::All);
         coatingInks_->sort();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -421,4 +422,102 @@ TEST(CoatingDataRun, ClicksAndDragsCoatWhatTheyHit) {
     view.saveCopy(cleared);
     EXPECT_EQ(coatRunPlate(cleared, dir.path()), 0);
     model.DetachDocument();
+}
+
+// A window run that coats or removes nothing leaves the bound document as it read it: not marked
+// as needing a save, and a copy saved after it (keeping the document's numbers, so that what the
+// run made and dropped stays in it) holds the objects a copy saved before it holds (qpdf --json
+// through tests/support/same_objects.py) and nothing the trailer does not reach
+// (unreached_objects.py). Forms of a separation the page lacks, of object kinds it has none of,
+// box forms of that separation, a removal where no coating is, and the page view's clicks and
+// drags that meet no object or no coating.
+TEST(CoatingDataRun, ARunThatCoatsNothingLeavesTheDocumentAsItRead) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    coatRunInkTable(settings.user());
+    fptest::TempDir dir;
+    coatRunScript({"make", dir.path().string()});
+    struct Case {
+        const char* name;
+        std::function<void(CoatingData&)> set;
+        std::function<int32_t(CoatingData&)> run;
+    };
+    auto device = [](CoatingData& m, double x, double y) {
+        const double p[2] = {x, y};
+        int dx = 0, dy = 0;
+        m.PageToDevice(p, dx, dy);
+        return std::make_pair(dx, dy);
+    };
+    auto create = [](CoatingData& m) {
+        return m.CreateForms(nullptr, nullptr, nullptr, FileRange::AllPages);
+    };
+    const Case cases[] = {
+        {"forms of a separation the page lacks",
+         [](CoatingData& m) { m.SetSeparationName("Orange"); }, create},
+        {"forms of images on a page without",
+         [](CoatingData& m) {
+             m.text = m.graphic = false;
+             m.image = m.bitmap = true;
+         },
+         create},
+        {"box forms of a separation the page lacks",
+         [](CoatingData& m) { m.SetSeparationName("Orange"); },
+         [](CoatingData& m) { return m.CreateBoxForms(false); }},
+        {"a removal where no coating is", [](CoatingData&) {},
+         [](CoatingData& m) {
+             return m.RemoveForms(nullptr, nullptr, nullptr, FileRange::AllPages);
+         }},
+        // The page view's edits where the page is blank (the corner outside the TrimBox).
+        {"a click on nothing", [](CoatingData&) {},
+         [&](CoatingData& m) {
+             const auto [x, y] = device(m, 5, 5);
+             return m.CreateAtPoint(x, y, CoatingData::Tints::Amount);
+         }},
+        {"a drag over nothing", [](CoatingData&) {},
+         [&](CoatingData& m) {
+             const auto [ax, ay] = device(m, 1, 9);
+             const auto [bx, by] = device(m, 9, 1);
+             return m.CreateInRect(ax, ay, bx, by, CoatingData::Tints::Amount);
+         }},
+        {"a removal click on nothing", [](CoatingData&) {},
+         [&](CoatingData& m) {
+             const auto [x, y] = device(m, 200, 200);
+             return m.RemoveAtPoint(x, y);
+         }},
+        {"a removal drag over nothing", [](CoatingData&) {},
+         [&](CoatingData& m) {
+             const auto [ax, ay] = device(m, 0, 300);
+             const auto [bx, by] = device(m, 300, 0);
+             return m.RemoveInRect(ax, ay, bx, by);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path work = dir / c.name;
+        fs::create_directories(work);
+        const fs::path source = work / "shapes.pdf";
+        fs::copy_file(dir / "shapes.pdf", source);
+        HostView view(source);
+        ToolRunContext run(coatRunEnglish());
+        fptest::MessageLines list;
+        run.reportList = &list;
+        CoatingData model;
+        ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+        coatRunSettings(model);
+        c.set(model);
+        const fs::path before = work / "before.pdf";
+        view.saveCopy(before);
+        EXPECT_EQ(c.run(model), 0) << list.all();
+        EXPECT_EQ(PDDocGetFlags(AVDocGetPDDoc(view.view())) & PDDocNeedsSave, 0) << list.all();
+        const fs::path after = work / "after.pdf";
+        view.saveCopy(after);
+        EXPECT_EQ(fptest::sameObjects(before, after), "same\n");
+        const auto u = fptest::runProgram(
+            {fptest::python3(),
+             (fptest::sourceDir() / "tests/support/unreached_objects.py").string(), before.string(),
+             after.string()});
+        EXPECT_EQ(u.exitCode, 0) << u.out;
+        EXPECT_EQ(u.out, "");
+        model.DetachDocument();
+    }
 }
