@@ -329,6 +329,18 @@ bool CosSnapshot::addEntriesOf(CosDoc doc, CosObj dict, const char* const* keys,
     return true;
 }
 
+bool CosSnapshot::addAbsent(CosDoc doc, CosObj dict, const char* const* keys, size_t keyCount) {
+    if (!doc || (taken() && doc != doc_))
+        return false;
+    Entries held{dict, {}, {}};
+    for (size_t i = 0; i < keyCount; ++i)
+        held.absent.push_back(ASAtomFromString(keys[i]));
+    if (!taken())
+        doc_ = doc;
+    entries_.push_back(std::move(held));
+    return true;
+}
+
 bool CosSnapshot::addReachable(CosDoc doc, const std::vector<CosObj>& roots,
                                const char* const* skippedKeys, size_t skippedCount) {
     if (!doc)
@@ -506,7 +518,9 @@ bool CosSnapshot::restore(int* changed) {
             whole = whole && done && back;
         }
         // The entries held alone, after the objects held whole: their values are the older.
-        for (const Entries& e : entries_) {
+        // Latest first: a key held twice (as it was, then as it came to be) ends as it was.
+        for (auto at = entries_.rbegin(); at != entries_.rend(); ++at) {
+            const Entries& e = *at;
             // A key's value as it is now, and what it came to name that was not named before.
             auto takeOut = [&](ASAtom key, const Value* want) {
                 const bool known = CosDictKnown(e.dict, key);

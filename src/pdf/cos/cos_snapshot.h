@@ -45,9 +45,12 @@ public:
     // Adds, of the dictionary dict, only the entries of the given keys (whether each is there,
     // and its value) and what their values reach, with skippedKeys unfollowed: the dictionary's
     // other entries are neither read (a reference among them stays unloaded) nor put back.
-    // Restore puts these entries back after the objects held whole.
+    // Restore puts these entries back after the objects held whole; a key held twice (absent,
+    // then with a value) gets its first copy back.
     bool addEntriesOf(CosDoc doc, CosObj dict, const char* const* keys, size_t keyCount,
                       const char* const* skippedKeys, size_t skippedCount);
+    // Holds the given keys of dict as absent: restore takes them out of it.
+    bool addAbsent(CosDoc doc, CosObj dict, const char* const* keys, size_t keyCount);
     bool taken() const { return doc_ != nullptr; }
     // Puts back every held object whose value differs from its copy, destroys the indirect
     // objects made since, and answers how many objects it put back in changed. False when a held

@@ -124,11 +124,14 @@ private:
     // Entries in the order of their keys: a dictionary made again may enumerate otherwise.
     void writeDict(CosObj dict, bool stream, const std::vector<ASAtom>* left = nullptr) {
         std::vector<std::pair<std::string, CosObj>> entries;
+        // A stream's value is its decoded data: how it is stored is not.
         static const ASAtom length = ASAtomFromString("Length");
+        static const ASAtom filter = ASAtomFromString("Filter");
+        static const ASAtom parms = ASAtomFromString("DecodeParms");
         const std::vector<ASAtom>& skipped = left ? *left : skipped_;
         for (const PDFEntry& e : pdfEntries(dict)) {
             const ASAtom key = CosNameValue(e.key);
-            if ((stream && key == length) ||
+            if ((stream && (key == length || key == filter || key == parms)) ||
                 std::find(skipped.begin(), skipped.end(), key) != skipped.end())
                 continue;
             entries.emplace_back(ASAtomGetString(key), e.value);

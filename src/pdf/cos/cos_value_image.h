@@ -11,8 +11,9 @@
 
 struct CosValueImage {
     std::string text;
-    // The streams met, in order: their dictionaries (without the stored length) stand in the
-    // text, their decoded data are compared apart, and only when they are not one object.
+    // The streams met, in order: their dictionaries (without the keys of their encoding: the
+    // stored length, filters and their parameters) stand in the text, their decoded data are
+    // compared apart, and only when they are not one object.
     std::vector<CosObj> streams;
 };
 

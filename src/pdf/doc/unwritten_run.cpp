@@ -27,6 +27,16 @@ const char* const kEntriesBeforeContent[] = {
     "TrimBox",  "ArtBox",       "Rotate",         "UserUnit",     "BoxColorInfo",
     "SeparationInfo", "OutputIntents"};
 
+// The page's other keys, of those a page may hold, that a run could add.
+const char* const kAddedBeforeContent[] = {"Contents", "Thumb",   "StructParents", "Tabs", "AA",
+                                           "Metadata", "Dur",     "Trans",         "PZ",   "ID",
+                                           "VP",       "PresSteps", "B"};
+
+bool beforeContent(const char* key) {
+    return std::any_of(std::begin(kEntriesBeforeContent), std::end(kEntriesBeforeContent),
+                       [&](const char* k) { return std::strcmp(k, key) == 0; });
+}
+
 // The runs open now, each over its document: a run inside another (the spot run inside its
 // batch command) is the outer run's.
 std::vector<UnwrittenRun*>& openRuns() {
@@ -120,8 +130,10 @@ bool UnwrittenRun::takeCatalog() {
 
 // A page the run acquired: the entries it may change before it reads the content (the list
 // above) and what they reach. The rest of the page's part is taken when its content is read
-// (reached), so a damaged object of a page the run never reads stays unread. A page the run
-// changes by a key outside the list before reading its content is not put back by that key.
+// (reached), so a damaged object of a page the run never reads stays unread. Of the page's
+// other keys, those it lacks are held as absent, so that one the run adds before it reads the
+// content goes again. One the page has that the run changes or removes before reading its
+// content is not put back by that key: its value cannot be held without reading what it names.
 // A part that cannot be taken leaves the run unable to be put back whole: it is then kept as
 // the run left it.
 void UnwrittenRun::acquired(PDPage page) {
@@ -135,6 +147,14 @@ void UnwrittenRun::acquired(PDPage page) {
         if (!before_.addEntriesOf(cos_, obj, kEntriesBeforeContent,
                                   std::size(kEntriesBeforeContent), kNotFollowed,
                                   std::size(kNotFollowed)))
+            whole_ = false;
+        // The page's other keys a run may add before it reads the content, where the page has
+        // none: taken out again (whether a key is there reads nothing it names).
+        std::vector<const char*> keys;
+        for (const char* key : kAddedBeforeContent)
+            if (!pdfDictKnown(obj, key))
+                keys.push_back(key);
+        if (!keys.empty() && !before_.addAbsent(cos_, obj, keys.data(), keys.size()))
             whole_ = false;
         if (byValue_)
             takeValue(obj, false);
@@ -154,9 +174,7 @@ void UnwrittenRun::reached(CosObj obj) {
             std::vector<std::string> rest;
             for (const PDFEntry& e : pdfEntries(obj)) {
                 const char* key = ASAtomGetString(CosNameValue(e.key));
-                if (std::none_of(std::begin(kEntriesBeforeContent),
-                                 std::end(kEntriesBeforeContent),
-                                 [&](const char* k) { return std::strcmp(k, key) == 0; }))
+                if (!beforeContent(key))
                     rest.emplace_back(key);
             }
             std::vector<const char*> keys;
@@ -228,10 +246,12 @@ bool UnwrittenRun::wrote() const {
                              ImageKeys::Only, kNotFollowed, std::size(kNotFollowed), now) ||
             !cosSameValue(v.entries, now))
             return true;
-        if (v.reached &&
-            (!cosEntriesImage(v.page, kEntriesBeforeContent, std::size(kEntriesBeforeContent),
-                              ImageKeys::Others, kNotFollowed, std::size(kNotFollowed), now) ||
-             !cosSameValue(v.rest, now)))
+        // A page whose content the run never read cannot be judged by what its other entries
+        // name (reading them might read a damaged object): it is taken as written.
+        if (!v.reached ||
+            !cosEntriesImage(v.page, kEntriesBeforeContent, std::size(kEntriesBeforeContent),
+                             ImageKeys::Others, kNotFollowed, std::size(kNotFollowed), now) ||
+            !cosSameValue(v.rest, now))
             return true;
     }
     return false;

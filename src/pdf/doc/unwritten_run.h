@@ -17,8 +17,8 @@
 // run may change (the catalog's entries, what the pages reach) is copied before the run and put
 // back, and what the run made and named there destroyed, when the run ends without the flag.
 // The catalog's entries are copied as the run starts; of a page, what a run may change before
-// it reads the content as the run acquires the page, the rest as it reads the content: a run
-// reads only what it reaches.
+// it reads the content as the run acquires the page (and which of its other keys it lacks),
+// the rest as it reads the content: a run reads only what it reaches.
 //
 // A run that takes out what it finds and writes it again (a coating replaced by itself) sets the
 // flag though it changes nothing: such a run says so (judgedByValue), and is then judged by its
