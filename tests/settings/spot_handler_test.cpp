@@ -1279,3 +1279,119 @@ TEST(SpotHandler, PreviewsOfASetLeaveTheDocumentsObjectsAsTheyWere) {
         EXPECT_EQ(fptest::sameObjects(plain, previewed), "same\n");
     }
 }
+
+// The preview of a spot laid onto a deposit makes the deposit's split once and keeps it for the
+// picks after: a pick after the deposit, the set or the document changed shows what a handler
+// made afresh for that state shows, never the split of the state before (the document before
+// closed by then), and the document the picks were made on holds, saved after them, the objects
+// its save without picks holds (qpdf --json through same_objects.py) and nothing unreached
+// (unreached_objects.py).
+TEST(SpotHandler, ADepositPreviewFollowsTheDepositTheSetAndTheDocument) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    fptest::TempDir dir;
+    const fs::path source = dir.path() / "deposit.pdf";
+    ASSERT_TRUE(spottest::writePages(source, R"({"spaces": {"Au": ["Gold", [0, 0.2, 0.8, 0.1]]},
+              "pages": [{"res": ["Au"], "paint": [["Au", [0.5], [360, 400, 100, 100]]]}]})"));
+    // Sets that lay Gold onto a deposit of their own.
+    auto set = [&](const char* name, const char* deposit) {
+        const fs::path table = dir.path() / name;
+        fptest::writeFile(table, std::string("SCT_VERS=1\nSCT_NUM=1\nSCT_NAME0=Gold\n"
+                                             "SCT_VAL0=0 0 0 4 -1 0 0.2 0.8 0.1 0 0 0 0\n"
+                                             "SCT_CMYKBG0=") +
+                                     deposit + "\n");
+        return table;
+    };
+    const fs::path light = set("light", "0.2 0 0 0 0 1");
+    const fs::path heavy = set("heavy", "0 0.6 0 0.3 0 1");
+    auto shown = [](SpotHandler& h) {
+        bool overprint = false;
+        LayerColor* picked = h.pickColor(0, 410, 450, &overprint, SpotHandler::PickFrom::Top);
+        if (!picked)
+            return std::string("none");
+        LayerColor* mapped = h.mapColor(picked, &overprint);
+        std::string text = mapped ? spotColourText(mapped) : "unmapped";
+        ASAtom names[32] = {};
+        if (mapped && mapped->space().IsSeparationOrDeviceN() &&
+            mapped->space().getColorants(names))
+            for (int i = 0; i < mapped->space().components(); ++i)
+                text += std::string(" ") + ASAtomGetString(names[i]);
+        Object::Release(mapped);
+        Object::Release(picked);
+        return text;
+    };
+    // What a handler made for one state shows, on a copy of its own.
+    int fresh = 0;
+    auto afresh = [&](const fs::path& table, std::function<void(SpotHandler&)> state) {
+        const fs::path file = dir.path() / ("fresh" + std::to_string(fresh++) + ".pdf");
+        fs::copy_file(source, file);
+        SpotDoc doc(file);
+        ObjRef<SpotHandler> h = spotEngine(doc, table.c_str());
+        state(*h);
+        return shown(*h);
+    };
+    auto none = [](SpotHandler&) {};
+    auto factor = [](double f) {
+        return [f](SpotHandler& h) { h.setDeposit(h.findColor("Gold"), f); };
+    };
+    const fs::path picked = dir.path() / "picked.pdf";
+    const fs::path plain = dir.path() / "plain.pdf";
+    const fs::path other = dir.path() / "other.pdf";
+    for (const fs::path& f : {picked, plain, other})
+        fs::copy_file(source, f);
+    std::vector<std::string> steps;
+    {
+        auto first = std::make_unique<SpotDoc>(picked);
+        ObjRef<SpotHandler> h = spotEngine(*first, light.c_str());
+        const std::string lightShown = shown(*h);
+        EXPECT_EQ(lightShown, afresh(light, none));
+        // The deposit: the ink's own values by a factor, another, the first again, cleared.
+        h->setDeposit(h->findColor("Gold"), 1.0);
+        const std::string own = shown(*h);
+        EXPECT_NE(own, lightShown);
+        EXPECT_EQ(own, afresh(light, factor(1.0)));
+        h->setDeposit(h->findColor("Gold"), 0.5);
+        const std::string half = shown(*h);
+        EXPECT_NE(half, own);
+        EXPECT_EQ(half, afresh(light, factor(0.5)));
+        h->setDeposit(h->findColor("Gold"), 1.0);
+        EXPECT_EQ(shown(*h), own);
+        h->clearDeposit(h->findColor("Gold"));
+        const std::string cleared = shown(*h);
+        EXPECT_NE(cleared, own);
+        EXPECT_EQ(cleared,
+                  afresh(light, [](SpotHandler& x) { x.clearDeposit(x.findColor("Gold")); }));
+        // Another set.
+        h->loadTable(heavy.c_str(), nullptr);
+        const std::string heavyShown = shown(*h);
+        EXPECT_NE(heavyShown, lightShown);
+        EXPECT_EQ(heavyShown, afresh(heavy, none));
+        h->loadTable(light.c_str(), nullptr);
+        EXPECT_EQ(shown(*h), lightShown);
+        h->releasePage();
+        // The document the picks were made on, saved for another reason.
+        PDDocSetFlags(first->tool.getPDDoc(), PDDocNeedsSave);
+        ASSERT_TRUE(first->tool.save(PDFTool::Save::Incremental));
+        // Another document, the first closed: its Gold is the same ink of another object.
+        SpotDoc second(other);
+        h->setTool(&second.tool);
+        first.reset();
+        h->rescan(SpotHandler::HeldPage::Dropped);
+        EXPECT_EQ(shown(*h), lightShown);
+        h->loadTable(heavy.c_str(), nullptr);
+        EXPECT_EQ(shown(*h), heavyShown);
+        h->releasePage();
+        h->setTool(nullptr);
+    }
+    {
+        SpotDoc doc(plain);
+        PDDocSetFlags(doc.tool.getPDDoc(), PDDocNeedsSave);
+        ASSERT_TRUE(doc.tool.save(PDFTool::Save::Incremental));
+    }
+    const auto u = fptest::runProgram(
+        {fptest::python3(), (fptest::sourceDir() / "tests/support/unreached_objects.py").string(),
+         source.string(), picked.string()});
+    ASSERT_EQ(u.exitCode, 0) << u.out;
+    EXPECT_EQ(u.out, "");
+    EXPECT_EQ(fptest::sameObjects(plain, picked), "same\n");
+}
