@@ -118,6 +118,18 @@ void coatRunSettings(CoatingData& model) {
     model.pageBox = 3;
 }
 
+// The panel's model attached to a page view of a file, its messages in a list.
+struct CoatPanel {
+    explicit CoatPanel(const fs::path& file) : view(file), run(coatRunEnglish()) {
+        run.reportList = &list;
+    }
+    bool attach() { return model.AttachDocument(&run, view.view()); }
+    HostView view;
+    ToolRunContext run;
+    fptest::MessageLines list;
+    CoatingData model;
+};
+
 } // namespace
 
 TEST(CoatingDataRun, AFileRunGivesWhatTheBatchCommandGives) {
@@ -133,12 +145,10 @@ TEST(CoatingDataRun, AFileRunGivesWhatTheBatchCommandGives) {
     int32_t made = 0;
     std::string shown; // the panel's message list after the run
     {
-        HostView view(bound);
-        ToolRunContext run(coatRunEnglish());
-        fptest::MessageLines list;
-        run.reportList = &list;
-        CoatingData model;
-        ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+        CoatPanel panel(bound);
+        ASSERT_TRUE(panel.attach()) << panel.list.all();
+        fptest::MessageLines& list = panel.list;
+        CoatingData& model = panel.model;
         coatRunSettings(model);
         made = model.CreateFormsInFiles({copy.string()}, FileRange::AllPages);
         EXPECT_NE(list.all().find("IDS_VarnObjCreatedN"), std::string::npos) << list.all();
@@ -188,12 +198,10 @@ TEST(CoatingDataRun, ADamagedPageIsRefusedAsTheBatchCommandRefusesIt) {
     const std::string before = fptest::readFile(damaged);
     for (bool fullPage : {false, true}) {
         SCOPED_TRACE(fullPage ? "whole page" : "objects");
-        HostView view(dir / "shapes.pdf");
-        ToolRunContext run(coatRunEnglish());
-        fptest::MessageLines list;
-        run.reportList = &list;
-        CoatingData model;
-        ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+        CoatPanel panel(dir / "shapes.pdf");
+        ASSERT_TRUE(panel.attach()) << panel.list.all();
+        fptest::MessageLines& list = panel.list;
+        CoatingData& model = panel.model;
         coatRunSettings(model);
         model.fullPage = fullPage;
         EXPECT_EQ(model.CreateFormsInFiles({damaged.string()}, FileRange::AllPages), 0);
@@ -218,12 +226,11 @@ TEST(CoatingDataRun, BoundPageEditsUndoAndRedoToTheContentsTheyHad) {
     coatRunInkTable(settings.user());
     fptest::TempDir dir;
     coatRunScript({"make", dir.path().string()});
-    HostView view(dir / "shapes.pdf");
-    ToolRunContext run(coatRunEnglish());
-    fptest::MessageLines list;
-    run.reportList = &list;
-    CoatingData model;
-    ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+    CoatPanel panel(dir / "shapes.pdf");
+    ASSERT_TRUE(panel.attach()) << panel.list.all();
+    HostView& view = panel.view;
+    fptest::MessageLines& list = panel.list;
+    CoatingData& model = panel.model;
     coatRunSettings(model);
     ASSERT_TRUE(model.SetPageRangeMode(0) || model.pageRange().mode() == 0);
     // What a state shows: the page's streams with their labels (the history keeps the page's
@@ -293,12 +300,10 @@ TEST(CoatingDataRun, CountsOfFormsAgreeWithTheirNoun) {
     coatRunInkTable(settings.user());
     fptest::TempDir dir;
     coatRunScript({"make", dir.path().string()});
-    HostView view(dir / "shapes.pdf");
-    ToolRunContext run(coatRunEnglish());
-    fptest::MessageLines list;
-    run.reportList = &list;
-    CoatingData model;
-    ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+    CoatPanel panel(dir / "shapes.pdf");
+    ASSERT_TRUE(panel.attach()) << panel.list.all();
+    fptest::MessageLines& list = panel.list;
+    CoatingData& model = panel.model;
     coatRunSettings(model);
     const int32_t made = model.CreateForms(nullptr, nullptr, nullptr, FileRange::AllPages);
     ASSERT_GT(made, 1) << list.all();
@@ -340,12 +345,11 @@ TEST(CoatingDataRun, UndoAndRedoReachTenStepsBack) {
     coatRunInkTable(settings.user());
     fptest::TempDir dir;
     coatRunScript({"make", dir.path().string()});
-    HostView view(dir / "shapes.pdf");
-    ToolRunContext run(coatRunEnglish());
-    fptest::MessageLines list;
-    run.reportList = &list;
-    CoatingData model;
-    ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+    CoatPanel panel(dir / "shapes.pdf");
+    ASSERT_TRUE(panel.attach()) << panel.list.all();
+    HostView& view = panel.view;
+    fptest::MessageLines& list = panel.list;
+    CoatingData& model = panel.model;
     coatRunSettings(model);
     std::vector<std::string> states;
     auto state = [&](const std::string& name) {
@@ -383,12 +387,11 @@ TEST(CoatingDataRun, ClicksAndDragsCoatWhatTheyHit) {
     coatRunInkTable(settings.user());
     fptest::TempDir dir;
     coatRunScript({"make", dir.path().string()});
-    HostView view(dir / "shapes.pdf");
-    ToolRunContext run(coatRunEnglish());
-    fptest::MessageLines list;
-    run.reportList = &list;
-    CoatingData model;
-    ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+    CoatPanel panel(dir / "shapes.pdf");
+    ASSERT_TRUE(panel.attach()) << panel.list.all();
+    HostView& view = panel.view;
+    fptest::MessageLines& list = panel.list;
+    CoatingData& model = panel.model;
     model.SetCoatingInk("Varnish");
     auto device = [&](double x, double y, int& dx, int& dy) {
         const double p[2] = {x, y};
@@ -497,12 +500,11 @@ TEST(CoatingDataRun, ARunThatCoatsNothingLeavesTheDocumentAsItRead) {
         fs::create_directories(work);
         const fs::path source = work / "shapes.pdf";
         fs::copy_file(dir / "shapes.pdf", source);
-        HostView view(source);
-        ToolRunContext run(coatRunEnglish());
-        fptest::MessageLines list;
-        run.reportList = &list;
-        CoatingData model;
-        ASSERT_TRUE(model.AttachDocument(&run, view.view())) << list.all();
+        CoatPanel panel(source);
+        ASSERT_TRUE(panel.attach()) << panel.list.all();
+        HostView& view = panel.view;
+        fptest::MessageLines& list = panel.list;
+        CoatingData& model = panel.model;
         coatRunSettings(model);
         c.set(model);
         const fs::path before = work / "before.pdf";
