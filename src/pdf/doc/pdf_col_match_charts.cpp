@@ -71,6 +71,64 @@ int32_t startChartPage(PDFTool& tool, int32_t after, const double box[4], bool i
     return at;
 }
 
+// The counts a chart is laid out in: its colours, the columns and rows of a full page, and
+// the pages they fill.
+struct ChartGrid {
+    int colours;
+    int columns;
+    int rows;
+    int pages;
+};
+
+// What a chart's pages share while they are drawn: the fonts, the colour space a patch stands
+// in until its own is known, the content buffer, and how many colours are drawn so far.
+struct ChartRun {
+    CosDoc cos;
+    ChartFonts fonts;
+    PDFCSpace placeholder;
+    PDFContentBuf buffer;
+    int drawn = 0;
+};
+
+// One chart page as it is started: which page of the chart, its number in the document, its
+// ColorSpace resources, its frame (to write first) and the rows it holds.
+struct ChartPage {
+    int index;
+    int32_t at;
+    CosObj spaces;
+    std::string text;
+    int rows;
+};
+
+// Draws the chart's pages of `box` after the document's last page in one host frame: each page
+// is started with its frame, the last holds only the rows its colours fill, and
+// drawPage(run, page) draws the rest. False at the first page that fails.
+template <typename DrawPage>
+bool drawChartPages(PDFTool& tool, const ChartGrid& grid, const double box[4], bool indirectSpaces,
+                    ASInt32 bytesPerCell, DrawPage&& drawPage) {
+    return tool.hostFrame(false, [&] {
+        const std::string folder = tool.getTempFolder().osPath();
+        ChartRun run{tool.getCosDoc(), ChartFonts(tool.getCosDoc()), PDFCSpace(),
+                     PDFContentBuf(folder.c_str(),
+                                   static_cast<ASInt32>(
+                                       ((grid.columns + 2) * grid.rows) * bytesPerCell + 2048))};
+        int32_t after = tool.numPages() - 1;
+        int rows = grid.rows;
+        for (int p = 0; p < grid.pages; ++p) {
+            ChartPage page{p, -1, CosObj(), std::string(), rows};
+            page.at = startChartPage(tool, after, box, indirectSpaces, page.spaces, page.text);
+            if (page.at < 0)
+                return false;
+            after = page.at;
+            if (grid.pages > 1 && p == grid.pages - 1)
+                page.rows = ceilDiv(grid.colours - run.drawn, grid.columns);
+            if (!drawPage(run, page))
+                return false;
+        }
+        return true;
+    });
+}
+
 bool isPantone(const SColor& color) {
     const char* name = color.getName();
     return name && std::strncmp(name, "PANTONE", 7) == 0;
@@ -108,56 +166,34 @@ bool PDFColMatch::createColorSheet(const SColTable& colors, const char* title, d
         height = patch + chartMM(30) + labelHeight;
     }
     const int pages = ceilDiv(n, columns * rows);
-    int rowsPerPage = pages > 0 ? ceilDiv(ceilDiv(n, columns), pages) : 0;
-    bool ok = true;
-    return hostFrame(false, [&] {
-        CosDoc cos = getCosDoc();
-        ChartFonts fonts(cos);
-        PDFCSpace placeholder;
-        const std::string folder = tempFolder_.osPath();
-        PDFContentBuf buffer(folder.c_str(),
-                             static_cast<ASInt32>(((columns + 2) * rowsPerPage) * 192 + 2048));
-        const double box[4] = {0, 0, width, height};
-        int32_t after = numPages() - 1;
-        int drawn = 0;
-        for (int p = 0; p < pages && ok; ++p) {
-            CosObj spaces;
-            std::string frame;
-            const int32_t at = startChartPage(*this, after, box, false, spaces, frame);
-            if (at < 0) {
-                ok = false;
-                break;
+    const ChartGrid grid{n, columns, pages > 0 ? ceilDiv(ceilDiv(n, columns), pages) : 0, pages};
+    const double box[4] = {0, 0, width, height};
+    return drawChartPages(*this, grid, box, false, 192, [&](ChartRun& run, const ChartPage& page) {
+        bool ok = run.buffer.Write(page.text.data(), static_cast<ASInt32>(page.text.size()));
+        bool pantone = false;
+        int onPage = 0;
+        const double left = (width - patch * columns - gap * (columns - 1)) / 2;
+        double y = height - chartMM(20) + gap - pitch;
+        for (int r = 0; r < page.rows && run.drawn < n && ok; ++r, y -= pitch) {
+            for (int c = 0; c < columns && run.drawn < n && ok; ++c) {
+                SColor* color = colors.at(run.drawn++);
+                ++onPage;
+                pantone = pantone || isPantone(*color);
+                std::string own;
+                if (ownSpaces)
+                    own = enterOwnSpace(run.cos, page.spaces, *color, asLab, onPage);
+                ok = drawChartPatch(run.buffer, *color, left + c * cell, y, patch, run.placeholder,
+                                    asLab, run.cos, &kSmallFont, labelSize,
+                                    own.empty() ? nullptr : own.c_str(),
+                                    {.names = nameLabels, .values = valueLabels});
             }
-            after = at;
-            if (pages > 1 && p == pages - 1)
-                rowsPerPage = ceilDiv(n - drawn, columns);
-            ok = buffer.Write(frame.data(), static_cast<ASInt32>(frame.size()));
-            bool pantone = false;
-            int onPage = 0;
-            const double left = (width - patch * columns - gap * (columns - 1)) / 2;
-            double y = height - chartMM(20) + gap - pitch;
-            for (int r = 0; r < rowsPerPage && drawn < n && ok; ++r, y -= pitch) {
-                for (int c = 0; c < columns && drawn < n && ok; ++c) {
-                    SColor* color = colors.at(drawn++);
-                    ++onPage;
-                    pantone = pantone || isPantone(*color);
-                    std::string own;
-                    if (ownSpaces)
-                        own = enterOwnSpace(cos, spaces, *color, asLab, onPage);
-                    ok = drawChartPatch(buffer, *color, left + c * cell, y, patch, placeholder,
-                                        asLab, cos, &kSmallFont, labelSize,
-                                        own.empty() ? nullptr : own.c_str(),
-                                        {.names = nameLabels, .values = valueLabels});
-                }
-            }
-            ok = ok && writeChartPageText(buffer, title, kTitleFont, kSmallFont, width, height,
-                                          chartMM(0.5), rowsPerPage, columns, onPage, p, pages,
-                                          unit, pantone);
-            ok = ok &&
-                 finishChartPage(buffer, doc_, at, fonts.title, fonts.small, placeholder, columns,
-                                 rowsPerPage, onPage, patch, gap, ChartKind::ColorSheet);
         }
-        return ok;
+        ok = ok && writeChartPageText(run.buffer, title, kTitleFont, kSmallFont, width, height,
+                                      chartMM(0.5), page.rows, columns, onPage, page.index, pages,
+                                      unit, pantone);
+        return ok && finishChartPage(run.buffer, doc_, page.at, run.fonts.title, run.fonts.small,
+                                     run.placeholder, columns, page.rows, onPage, patch, gap,
+                                     ChartKind::ColorSheet);
     });
 }
 
@@ -182,7 +218,7 @@ bool PDFColMatch::createTestChart(const SColTable& colors, const char* title,
     }
     const int rowsFit = std::max(1, static_cast<int>((height + 0.5 - chartMM(84)) / patch));
     const int pages = std::max(1, ceilDiv(n, columns * rowsFit));
-    int rows = ceilDiv(ceilDiv(n, columns), pages);
+    const int rows = ceilDiv(ceilDiv(n, columns), pages);
     const double chartHeight = patch * rows + chartMM(84);
 
     // Beside the document: its target, else its source, without extension.
@@ -199,35 +235,17 @@ bool PDFColMatch::createTestChart(const SColTable& colors, const char* title,
                              toCMYK->openProfile(outputProfile) == 0 &&
                              toLab->openProfile(outputProfile) == 0;
     SColTable pageInks;
-    bool ok = true;
-    return hostFrame(false, [&] {
-        CosDoc cos = getCosDoc();
-        ChartFonts fonts(cos);
-        PDFCSpace placeholder;
-        const std::string folder = tempFolder_.osPath();
-        PDFContentBuf buffer(folder.c_str(),
-                             static_cast<ASInt32>(((columns + 2) * rows) * 128 + 2048));
-        const double box[4] = {0, 0, chartWidth, chartHeight};
-        int32_t after = numPages() - 1;
-        int drawn = 0;
-        for (int p = 0; p < pages && ok; ++p) {
-            CosObj spaces;
-            std::string marks;
-            const int32_t at = startChartPage(*this, after, box, true, spaces, marks);
-            if (at < 0) {
-                ok = false;
-                break;
-            }
-            after = at;
-            if (pages > 1 && p == pages - 1)
-                rows = ceilDiv(n - drawn, columns);
+    const double box[4] = {0, 0, chartWidth, chartHeight};
+    return drawChartPages(
+        *this, {n, columns, rows, pages}, box, true, 128, [&](ChartRun& run, ChartPage& page) {
+            std::string& marks = page.text;
             appendFormat(marks, "%.2lf %.2lf %.2lf %.2lf re f\n", chartMM(11.5),
                          chartHeight - chartMM(38.5), patch * columns, chartMM(6));
-            ok = buffer.Write(marks.data(), static_cast<ASInt32>(marks.size()));
+            bool ok = run.buffer.Write(marks.data(), static_cast<ASInt32>(marks.size()));
             bool pantone = false;
             int onPage = 0;
             double bottom = chartHeight - chartMM(48.5) - patch;
-            for (int r = 0; r < rows && drawn < n && ok; ++r, bottom -= patch) {
+            for (int r = 0; r < page.rows && run.drawn < n && ok; ++r, bottom -= patch) {
                 const double c = bottom + patch / 2;
                 auto diamond = [&](double cx) {
                     std::string d;
@@ -235,11 +253,11 @@ bool PDFColMatch::createTestChart(const SColTable& colors, const char* title,
                         d, "0 g %.2lf %.2lf m %.2lf %.2lf l %.2lf %.2lf l %.2lf %.2lf l h f\n",
                         cx + chartMM(2.5), c, cx, c + chartMM(1.25), cx - chartMM(2.5), c, cx,
                         c - chartMM(1.25));
-                    return buffer.Write(d.data(), static_cast<ASInt32>(d.size()));
+                    return run.buffer.Write(d.data(), static_cast<ASInt32>(d.size()));
                 };
                 ok = diamond(chartMM(6));
-                for (int k = 0; k < columns && drawn < n && ok; ++k) {
-                    std::unique_ptr<SColor> color = colors.at(drawn++)->clone();
+                for (int k = 0; k < columns && run.drawn < n && ok; ++k) {
+                    std::unique_ptr<SColor> color = colors.at(run.drawn++)->clone();
                     ++onPage;
                     pantone = pantone || isPantone(*color);
                     bool lab = asLab;
@@ -261,39 +279,39 @@ bool PDFColMatch::createTestChart(const SColTable& colors, const char* title,
                     }
                     std::string own;
                     if (ownSpaces)
-                        own = enterOwnSpace(cos, spaces, *color, lab, onPage);
-                    ok = drawChartPatch(buffer, *color, chartMM(11.5) + k * patch, bottom, patch,
-                                        placeholder, lab, cos, nullptr, 0,
+                        own = enterOwnSpace(run.cos, page.spaces, *color, lab, onPage);
+                    ok = drawChartPatch(run.buffer, *color, chartMM(11.5) + k * patch, bottom,
+                                        patch, run.placeholder, lab, run.cos, nullptr, 0,
                                         own.empty() ? nullptr : own.c_str(), PatchLabels{});
                     pageInks.add(std::move(color));
                 }
                 ok = ok && diamond(patch * columns + chartMM(17));
             }
-            ok = ok &&
-                 writeChartPageText(buffer, title, kTitleFont, kSmallFont, chartWidth, chartHeight,
-                                    chartMM(0.5), rows, columns, onPage, p, pages, unit, pantone);
-            ok = ok && finishChartPage(buffer, doc_, at, fonts.title, fonts.small, placeholder,
-                                       columns, rows, onPage, patch, 0, ChartKind::ReaderChart);
+            ok = ok && writeChartPageText(run.buffer, title, kTitleFont, kSmallFont, chartWidth,
+                                          chartHeight, chartMM(0.5), page.rows, columns, onPage,
+                                          page.index, pages, unit, pantone);
+            ok = ok && finishChartPage(run.buffer, doc_, page.at, run.fonts.title, run.fonts.small,
+                                       run.placeholder, columns, page.rows, onPage, patch, 0,
+                                       ChartKind::ReaderChart);
             if (!ok)
-                break;
+                return false;
             // The measurement and chart definition files of the page.
             std::string stem = base.getUtf8();
             if (pages > 1)
-                appendFormat(stem, "_%d", p + 1);
+                appendFormat(stem, "_%d", page.index + 1);
             const FilePath measurement((stem + ".txt").c_str());
             const FilePath definition((stem + ".ini").c_str());
             const FilePath profile(outputProfile ? outputProfile : "");
             if (base.empty() || !pageInks.writeCGATS(measurement, profile, 0, columns)) {
                 addMessage(kInfoError, 57, measurement.getUtf8().c_str());
                 ok = false;
-            } else if (!writeChartDefinition(definition, columns, rows, patch, chartWidth,
+            } else if (!writeChartDefinition(definition, columns, page.rows, patch, chartWidth,
                                              chartMM(6), chartMM(32.5), chartMM(10), chartMM(5),
                                              chartMM(3))) {
                 addMessage(kInfoError, 57, definition.getUtf8().c_str());
                 ok = false;
             }
             pageInks.clear();
-        }
-        return ok;
-    });
+            return ok;
+        });
 }
