@@ -85,6 +85,25 @@ struct InkDraw {
     PageViews views = PageViews::Redrawn;
 };
 
+// Runs edit(cos, contents, type) in a host frame on the page's Contents when they are a stream or
+// an array, and makes the array it answers the page's Contents; an edit answering a null object
+// leaves the page as it is, and so does a page without contents.
+template <typename Edit>
+bool editPageContents(PDFTool& tool, PDDoc doc, int32_t page, Edit&& edit) {
+    return tool.hostFrame(false, [&] {
+        PageHolder holder(doc, page);
+        CosObj pageObj = holder.obj();
+        CosObj old = dictGet(pageObj, "Contents");
+        const CosType type = CosObjGetType(old);
+        if (type != CosStream && type != CosArray)
+            return true;
+        CosObj array = edit(PDDocGetCosDoc(doc), old, type);
+        if (CosObjGetType(array) != CosNull)
+            pdfDictPut(pageObj, "Contents", array);
+        return true;
+    });
+}
+
 } // namespace
 
 bool PDFTool::appendContentStream(CosDoc doc, PDPage page, const char* text, size_t length,
@@ -382,45 +401,25 @@ bool PDFTool::fillPageBackground(int32_t page, int model, const double* values, 
 bool PDFTool::encloseContents(int32_t page) {
     if (!doc_)
         return false;
-    return hostFrame(false, [&] {
-        CosDoc cos = PDDocGetCosDoc(doc_);
-        PageHolder holder(doc_, page);
-        CosObj pageObj = holder.obj();
-        CosObj old = dictGet(pageObj, "Contents");
-        const CosType type = CosObjGetType(old);
-        if (type != CosStream && type != CosArray)
-            return true;
-        if (type == CosArray && CosArrayLength(old) > 2) {
-            CosObj first = CosArrayGet(old, 0);
-            if (pdfStreamDataIs(first, "q"))
-                return true;
-        }
+    return editPageContents(*this, doc_, page, [](CosDoc cos, CosObj old, CosType type) {
+        if (type == CosArray && CosArrayLength(old) > 2 &&
+            pdfStreamDataIs(CosArrayGet(old, 0), "q"))
+            return CosNewNull();
         CosObj array =
             pdfContentsAfter(cos, pdfNewTextStream(cos, "q\n", StreamPacking::Plain), old, 2);
         CosArrayInsert(array, CosArrayLength(array),
                        pdfNewTextStream(cos, "Q\n", StreamPacking::Plain));
-        pdfDictPut(pageObj, "Contents", array);
-        return true;
+        return array;
     });
 }
 
 bool PDFTool::clipContentsToRect(int32_t page, const double* rect) {
     if (!doc_)
         return false;
-    return hostFrame(false, [&] {
-        CosDoc cos = PDDocGetCosDoc(doc_);
-        PageHolder holder(doc_, page);
-        CosObj pageObj = holder.obj();
-        CosObj old = dictGet(pageObj, "Contents");
-        const CosType type = CosObjGetType(old);
-        if (type != CosStream && type != CosArray)
-            return true;
+    return editPageContents(*this, doc_, page, [&](CosDoc cos, CosObj old, CosType) {
         std::string text;
         appendFormat(text, "%.1lf %.1lf %.1lf %.1lf re\nW n\n", rect[0], rect[1], rect[2] - rect[0],
                      rect[3] - rect[1]);
-        CosObj array =
-            pdfContentsAfter(cos, pdfNewTextStream(cos, text, StreamPacking::Plain), old, 0);
-        pdfDictPut(pageObj, "Contents", array);
-        return true;
+        return pdfContentsAfter(cos, pdfNewTextStream(cos, text, StreamPacking::Plain), old, 0);
     });
 }
