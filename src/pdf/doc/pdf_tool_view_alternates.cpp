@@ -42,6 +42,26 @@ void readImages(PDFXObjSet& set, PDPage page) {
     set.readPage(page, {.recordUse = true});
 }
 
+using HeldPages = std::vector<std::unique_ptr<PageHolder>>;
+
+// In a host frame: pages first..last held to the end, the images of those readPage(page) takes
+// read into one set, then useImages(set, pages).
+template <typename ReadPage, typename UseImages>
+bool withPageImages(PDFTool& tool, PDDoc doc, int32_t first, int32_t last, ReadPage&& readPage,
+                    UseImages&& useImages) {
+    return tool.hostFrame([&] {
+        HeldPages pages;
+        PDFXObjSet set(20);
+        set.filter = xobjIsImage;
+        for (int32_t p = first; p <= last; ++p) {
+            pages.push_back(std::make_unique<PageHolder>(doc, p));
+            if (readPage(*pages.back()))
+                readImages(set, pages.back()->get());
+        }
+        useImages(set, pages);
+    });
+}
+
 } // namespace
 
 bool PDFTool::hasLowResView() {
@@ -145,18 +165,13 @@ bool PDFTool::restoreHighResImages(int32_t first, int32_t last, int32_t* count, 
         return false;
     // Switching the view back is no change of the document.
     NeedsSaveKept kept(doc_);
-    return hostFrame([&] {
-        std::vector<std::unique_ptr<PageHolder>> pages;
-        PDFXObjSet set(20);
-        set.filter = xobjIsImage;
-        for (int32_t p = first; p <= last; ++p) {
-            pages.push_back(std::make_unique<PageHolder>(doc_, p));
-            PageHolder& page = *pages.back();
-            if (!dictKnown(page.obj(), "KRVS_LowRes"))
-                continue;
-            pdfDictRemove(page.obj(), "KRVS_LowRes");
-            readImages(set, page.get());
-        }
+    auto lowRes = [](PageHolder& page) {
+        if (!dictKnown(page.obj(), "KRVS_LowRes"))
+            return false;
+        pdfDictRemove(page.obj(), "KRVS_LowRes");
+        return true;
+    };
+    return withPageImages(*this, doc_, first, last, lowRes, [&](PDFXObjSet& set, HeldPages& pages) {
         for (int i = 0; i < set.count(); ++i) {
             PDFXObject* image = set.xobject(i);
             const char* name = ASAtomGetString(image->name());
@@ -196,14 +211,8 @@ bool PDFTool::removeViewAlternates(int32_t first, int32_t last, int32_t* count) 
     changed = 0;
     if (!doc_)
         return false;
-    return hostFrame([&] {
-        std::vector<std::unique_ptr<PageHolder>> pages;
-        PDFXObjSet set(20);
-        set.filter = xobjIsImage;
-        for (int32_t p = first; p <= last; ++p) {
-            pages.push_back(std::make_unique<PageHolder>(doc_, p));
-            readImages(set, pages.back()->get());
-        }
+    auto every = [](PageHolder&) { return true; };
+    return withPageImages(*this, doc_, first, last, every, [&](PDFXObjSet& set, HeldPages&) {
         for (int i = 0; i < set.count(); ++i) {
             PDFXObject* image = set.xobject(i);
             CosObj obj = image->object();
