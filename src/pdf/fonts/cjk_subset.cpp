@@ -8,6 +8,7 @@
 #include "fpsdk/calls.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/pdf_copy.h"
+#include "pdf/fonts/cid_widths.h"
 #include "pdf/fonts/pdf_font.h"
 
 namespace {
@@ -47,29 +48,23 @@ void putAllEntries(CosDoc doc, CosObj from, CosObj to) {
         &target);
 }
 
-// Calls fn(cid, width) for every entry of a W array (both forms).
-template <class Fn> void forEachCIDWidth(CosObj w, Fn&& fn) {
-    if (CosObjGetType(w) != CosArray)
-        return;
-    const ASTArraySize n = CosArrayLength(w);
-    for (ASTArraySize i = 0; i + 1 < n;) {
-        const long first = pdfGetInt(CosArrayGet(w, i));
-        CosObj next = CosArrayGet(w, i + 1);
-        if (CosObjGetType(next) == CosArray) {
-            const ASTArraySize m = CosArrayLength(next);
+// Calls fn(cid, width) for every CID a W array gives a width.
+template <class Fn>
+void forEachCIDWidth(CosObj w, Fn&& fn) {
+    forEachCIDWidthEntry(
+        w, OddWidthEntry::Range,
+        [&](long first, CosObj widths) {
+            const ASTArraySize m = CosArrayLength(widths);
             for (ASTArraySize k = 0; k < m; ++k)
-                fn(first + long(k), pdfGetNumber(CosArrayGet(next, k)));
-            i += 2;
-        } else {
-            if (i + 2 >= n)
+                fn(first + long(k), pdfGetNumber(CosArrayGet(widths, k)));
+        },
+        [&](long first, long last, const CosObj* width) {
+            if (!width)
                 return;
-            const long last = pdfGetInt(next);
-            const double width = pdfGetNumber(CosArrayGet(w, i + 2));
             for (long c = first; c <= last && c - first < 65536; ++c)
-                fn(c, width);
-            i += 3;
-        }
-    }
+                fn(c, pdfGetNumber(*width));
+        },
+        [] {});
 }
 
 // How many CIDs of the made font's widths differ from the named font's, which the text was laid

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pdf/cos/cos_access.h"
+#include "pdf/fonts/cid_widths.h"
 #include "pdf/fonts/font_encodings.h"
 #include "pdf/fonts/pdf_cmap.h"
 
@@ -67,29 +68,20 @@ void PDFFont::readWidths() {
     if (isType0()) {
         const double dw = defaultWidth / 65536.0;
         std::fill(widths, widths + 256, dw);
-        if (CosObjGetType(wArray) != CosArray)
-            return;
-        const ASTArraySize n = CosArrayLength(wArray);
-        for (ASTArraySize i = 0; i + 1 < n;) {
-            const long c = pdfGetInt(CosArrayGet(wArray, i));
-            CosObj next = CosArrayGet(wArray, i + 1);
-            if (CosObjGetType(next) == CosInteger) {
-                const long last = CosIntegerValue(next);
-                const double w = i + 2 < n ? pdfRealValue(CosArrayGet(wArray, i + 2)) : 0;
-                for (long code = std::max(c, 0L); code <= std::min(last, 255L); ++code)
+        forEachCIDWidthEntry(
+            wArray, OddWidthEntry::Broken,
+            [&](long first, CosObj list) {
+                const ASTArraySize m = CosArrayLength(list);
+                for (ASTArraySize k = 0; k < m && first + static_cast<long>(k) < 256; ++k)
+                    if (first + static_cast<long>(k) >= 0)
+                        widths[first + k] = pdfRealValue(CosArrayGet(list, k));
+            },
+            [&](long first, long last, const CosObj* width) {
+                const double w = width ? pdfRealValue(*width) : 0;
+                for (long code = std::max(first, 0L); code <= std::min(last, 255L); ++code)
                     widths[code] = w;
-                i += 3;
-            } else if (CosObjGetType(next) == CosArray) {
-                const ASTArraySize m = CosArrayLength(next);
-                for (ASTArraySize k = 0; k < m && c + static_cast<long>(k) < 256; ++k)
-                    if (c + static_cast<long>(k) >= 0)
-                        widths[c + k] = pdfRealValue(CosArrayGet(next, k));
-                i += 2;
-            } else {
-                valid = false;
-                i += 2;
-            }
-        }
+            },
+            [&] { valid = false; });
         return;
     }
     CosObj desc = pdfDictGet(object_, "FontDescriptor");
