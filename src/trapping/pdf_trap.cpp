@@ -713,21 +713,19 @@ bool PDFTrap::removeTraps(int32_t page, Removal removal) {
     if (!doc_)
         return false;
     bool hasRecord = false;
-    DURING {
+    const bool read = hostFrame([&] {
         PageHolder held(doc_, page);
         CosObj tools = pdfDictGet(held.obj(), "KRVS_Tools");
         hasRecord = CosObjGetType(tools) == CosDict &&
                     CosObjGetType(pdfDictGet(tools, "TrapInfo")) == CosDict;
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    return false;
-    END_HANDLER
+    });
+    if (!read)
+        return false;
     if (!hasRecord)
         return untrapPage(page, Thumbnails::Kept,
                           interactive ? PageViews::Redrawn : PageViews::Kept);
-    bool ok = false;
-    DURING {
+    return hostFrame(false, [&] {
+        bool ok = false;
         CosDoc cos = PDDocGetCosDoc(doc_);
         PageHolder held(doc_, page);
         CosObj pageObj = held.obj();
@@ -806,12 +804,8 @@ bool PDFTrap::removeTraps(int32_t page, Removal removal) {
             removeTrapNotes(page);
         }
         contentsLength_ = pdfTrapContentsLength(pageObj);
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    ok = false;
-    END_HANDLER
-    return ok;
+        return ok;
+    });
 }
 
 bool PDFTrap::beginTrapEdit(void* editorHandle, TrapColor* color, TrapParams* params, int32_t page,
@@ -819,8 +813,8 @@ bool PDFTrap::beginTrapEdit(void* editorHandle, TrapColor* color, TrapParams* pa
     if (!doc_)
         return false;
     editor = editorHandle;
-    bool editable = false;
-    DURING {
+    return hostFrame(false, [&] {
+        bool editable = false;
         NeedsSaveKept kept(doc_);
         // A preview that outlived its editor is no content of the page.
         {
@@ -903,12 +897,8 @@ bool PDFTrap::beginTrapEdit(void* editorHandle, TrapColor* color, TrapParams* pa
             pdfToolsRecordMade(PDDocGetCosDoc(doc_), held.obj(), {.indirect = true, .sizeHint = 2});
             contentsLength_ = pdfTrapContentsLength(held.obj());
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    editable = false;
-    END_HANDLER
-    return editable;
+        return editable;
+    });
 }
 
 bool PDFTrap::setTrapEditSet(TrapColor& color, TrapParams& params) {
@@ -934,8 +924,8 @@ bool PDFTrap::saveEditedTraps(PageViews views) {
     if (!pageModel_ || !doc_)
         return false;
     const int32_t page = pageModelIndex_;
-    bool ok = false;
-    DURING {
+    return hostFrame(false, [&] {
+        bool ok = false;
         int32_t version = kTrapVersion;
         if (isPageTrapped(page)) {
             {
@@ -954,10 +944,8 @@ bool PDFTrap::saveEditedTraps(PageViews views) {
             Object::Release(pageModel_);
             pageModel_ = keep;
             pageModelIndex_ = page;
-            if (!removed) {
-                ok = false;
-                E_RETURN(false);
-            }
+            if (!removed)
+                return false;
         }
         TrapColor fallback;
         TrapColor& table = setCount() > 0 ? *trapColors_[0] : fallback;
@@ -984,12 +972,8 @@ bool PDFTrap::saveEditedTraps(PageViews views) {
                 ok = true;
             }
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    ok = false;
-    END_HANDLER
-    return ok;
+        return ok;
+    });
 }
 
 void PDFTrap::endTrapEdit() {
@@ -998,7 +982,7 @@ void PDFTrap::endTrapEdit() {
     if (pageModel_)
         endPreview(true);
     preview_.reset();
-    DURING {
+    hostFrame([&] {
         if (pageModelIndex_ >= 0 && doc_) {
             NeedsSaveKept kept(doc_);
             PageHolder held(doc_, pageModelIndex_);
@@ -1013,10 +997,7 @@ void PDFTrap::endTrapEdit() {
                     pdfDictRemove(held.obj(), "KRVS_Tools");
             }
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    });
     editor = nullptr;
     releasePageModel();
     releaseTrapSets();
@@ -1048,7 +1029,7 @@ void PDFTrap::showTrapPreview(TrapColor* color, TrapParams* params, const Previe
     const int32_t percent = preview.percent;
     if (!pageModel_ || !doc_)
         return;
-    DURING {
+    hostFrame([&] {
         NeedsSaveKept kept(doc_);
         CosDoc cos = PDDocGetCosDoc(doc_);
         PageHolder held(doc_, pageModelIndex_);
@@ -1118,10 +1099,7 @@ void PDFTrap::showTrapPreview(TrapColor* color, TrapParams* params, const Previe
             state->percent = percent;
             preview_ = std::move(state);
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    END_HANDLER
+    });
 }
 
 void PDFTrap::endPreview(bool notify) {

@@ -311,8 +311,7 @@ int32_t readTrapColorData(CosObj order, CosObj data, std::vector<TrapInk>& inks)
 bool PDFTrap::writeTrapInfo(int32_t page, int32_t trapVersion) {
     if (!doc_ || setCount() < 1 || !pageModel_ || !trapColors_[0] || !trapParams_[0])
         return false;
-    bool ok = false;
-    DURING {
+    return hostFrame(false, [&] {
         CosDoc doc = PDDocGetCosDoc(doc_);
         PageHolder held(doc_, page);
         CosObj pageObj = held.obj();
@@ -373,13 +372,8 @@ bool PDFTrap::writeTrapInfo(int32_t page, int32_t trapVersion) {
         pdfDictPut(record, "TP", sets);
         pdfDictPut(record, "TR", refs);
         pdfDictPut(tools, "TrapInfo", record);
-        ok = true;
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    ok = false;
-    END_HANDLER
-    return ok;
+        return true;
+    });
 }
 
 bool PDFTrap::readTrapInfo(int32_t page, int32_t* trapVersion, int32_t* layerCount) {

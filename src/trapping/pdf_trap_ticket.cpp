@@ -70,8 +70,8 @@ struct TicketLevel {
 
 bool PDFTrap::readRuleNames(CosObj regions, std::vector<std::string>& names) {
     names.clear();
-    bool ok = true;
-    DURING {
+    const bool read = hostFrame(false, [&] {
+        bool ok = true;
         const ASTArraySize n = CosObjGetType(regions) == CosArray ? CosArrayLength(regions) : 0;
         for (ASTArraySize i = 0; i < n && ok; ++i) {
             CosObj region = CosArrayGet(regions, i);
@@ -81,19 +81,15 @@ bool PDFTrap::readRuleNames(CosObj regions, std::vector<std::string>& names) {
             else
                 names.push_back(ticketName(rule));
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    ok = false;
-    END_HANDLER
-    if (!ok)
+        return ok;
+    });
+    if (!read)
         names.clear();
-    return ok;
+    return read;
 }
 
 bool PDFTrap::readTrapRule(CosObj rules, const char* name, TicketTrapRule& rule) {
-    bool ok = true;
-    DURING {
+    return hostFrame(false, [&] {
         const std::vector<PDFEntry> entries = ticketEntries(rules);
         CosObj chosen = CosNewNull();
         for (const auto& [key, value] : entries)
@@ -124,17 +120,13 @@ bool PDFTrap::readTrapRule(CosObj rules, const char* name, TicketTrapRule& rule)
                 rule.inks.push_back(ink);
             }
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    ok = false;
-    END_HANDLER
-    return ok;
+        return true;
+    });
 }
 
 bool PDFTrap::readTrapColourSettings(CosObj settings, TrapColor& table, bool& trap) {
-    bool ok = true;
-    DURING {
+    return hostFrame(false, [&] {
+        bool ok = true;
         CosObj flag = ticketGet(settings, "T");
         if (CosObjGetType(flag) == CosBoolean)
             trap = CosBooleanValue(flag);
@@ -171,18 +163,13 @@ bool PDFTrap::readTrapColourSettings(CosObj settings, TrapColor& table, bool& tr
                 }
             }
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    ok = false;
-    END_HANDLER
-    return ok;
+        return ok;
+    });
 }
 
 bool PDFTrap::readTrapZone(CosObj regions, int32_t index, ObjGraphic** zone) {
     *zone = nullptr;
-    bool ok = true;
-    DURING {
+    return hostFrame(false, [&] {
         if (CosObjGetType(regions) == CosArray && index >= 0 &&
             index < int32_t(CosArrayLength(regions))) {
             CosObj tz = ticketGet(CosArrayGet(regions, index), "TZ");
@@ -196,12 +183,8 @@ bool PDFTrap::readTrapZone(CosObj regions, int32_t index, ObjGraphic** zone) {
                 }
             }
         }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    ok = false;
-    END_HANDLER
-    return ok;
+        return true;
+    });
 }
 
 bool PDFTrap::readJobTicketTrapSets(bool& trap, int32_t page) {
