@@ -103,11 +103,9 @@ public:
     // member (the version table becomes empty).
     void getColorantControl();
     void getPageInfo();
-    void getKVXSheetInfo();
-    void getStrippingParams();
-    void getFoldingParams();
-    void getBoxFoldingParams();
-    void getShapeCuttingParams();
+    // The sheet's information and the stripping, folding, box folding and shape cutting
+    // parameters, each such a resource.
+    void getSheetParams();
     void getVersionTable();
 
     // The imposer settings of the first linked "KVX:ImposerParams".

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <locale.h>
+#include <utility>
 
 #include "infra/dbg_client.h"
 #include "jdf/exception.h"
@@ -212,12 +213,8 @@ void MarksReplacer::getParamsFromJDFNode() {
     getSequenceParams();
     getColorSpaceConversionParams();
     getProofingParams();
-    getKVXSheetInfo();
     getPaperMedia();
-    getStrippingParams();
-    getFoldingParams();
-    getBoxFoldingParams();
-    getShapeCuttingParams();
+    getSheetParams();
     getAssemblyResource();
     getVersionTable();
     getPageInfo();
@@ -270,29 +267,16 @@ void MarksReplacer::getPageInfo() {
     m_pageInfo.setPageList(JDF::JDFResource(list));
 }
 
-void MarksReplacer::getKVXSheetInfo() {
-    DBG_TRACE_SCOPE("MarksReplacer::getKVXSheetInfo");
-    xmrTakeFirst(m_jdfUtil, m_node, u"KVX:SheetInfo", m_sheetInfo);
-}
-
-void MarksReplacer::getStrippingParams() {
-    DBG_TRACE_SCOPE("MarksReplacer::getStrippingParams");
-    xmrTakeFirst(m_jdfUtil, m_node, u"StrippingParams", m_strippingParams);
-}
-
-void MarksReplacer::getFoldingParams() {
-    DBG_TRACE_SCOPE("MarksReplacer::getFoldingParams");
-    xmrTakeFirst(m_jdfUtil, m_node, u"FoldingParams", m_foldingParams);
-}
-
-void MarksReplacer::getBoxFoldingParams() {
-    DBG_TRACE_SCOPE("MarksReplacer::getBoxFoldingParams");
-    xmrTakeFirst(m_jdfUtil, m_node, u"BoxFoldingParams", m_boxFoldingParams);
-}
-
-void MarksReplacer::getShapeCuttingParams() {
-    DBG_TRACE_SCOPE("MarksReplacer::getShapeCuttingParams");
-    xmrTakeFirst(m_jdfUtil, m_node, u"ShapeCuttingParams", m_shapeCuttingParams);
+void MarksReplacer::getSheetParams() {
+    DBG_TRACE_SCOPE("MarksReplacer::getSheetParams");
+    const std::pair<const char16_t*, KElement*> linked[] = {
+        {u"KVX:SheetInfo", &m_sheetInfo},
+        {u"StrippingParams", &m_strippingParams},
+        {u"FoldingParams", &m_foldingParams},
+        {u"BoxFoldingParams", &m_boxFoldingParams},
+        {u"ShapeCuttingParams", &m_shapeCuttingParams}};
+    for (const auto& [name, member] : linked)
+        xmrTakeFirst(m_jdfUtil, m_node, name, *member);
 }
 
 void MarksReplacer::getVersionTable() {
