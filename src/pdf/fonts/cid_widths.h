@@ -1,5 +1,5 @@
-// The entries of a CIDFont's W array, walked by one body for the font's own widths and for the
-// comparison of a substituted face's widths.
+// The entries of a CIDFont's W array, walked by one body for the font's widths of its first
+// codes, a code's width, and the comparison of a substituted face's widths.
 #pragma once
 
 #include "pdf/cos/cos_access.h"
@@ -9,9 +9,9 @@
 enum class OddWidthEntry { Range, Broken };
 
 // Calls, in the array's order, list(first, widths) for "first [w1 w2 ...]" and
-// range(first, last, width) for "first last w" (width null where the array ends before it);
-// an entry of the other kind is range's or broken(), as odd says. Anything but an array walks
-// nothing.
+// range(first, last, width) for "first last w" (width null where the array ends before it),
+// each answering whether the walk goes on; an entry of the other kind is range's or broken(), as
+// odd says. Anything but an array walks nothing.
 template <class List, class Range, class Broken>
 void forEachCIDWidthEntry(CosObj w, OddWidthEntry odd, List&& list, Range&& range,
                           Broken&& broken) {
@@ -23,11 +23,13 @@ void forEachCIDWidthEntry(CosObj w, OddWidthEntry odd, List&& list, Range&& rang
         CosObj next = CosArrayGet(w, i + 1);
         const CosType type = CosObjGetType(next);
         if (type == CosArray) {
-            list(first, next);
+            if (!list(first, next))
+                return;
             i += 2;
         } else if (type == CosInteger || odd == OddWidthEntry::Range) {
             const CosObj width = i + 2 < n ? CosArrayGet(w, i + 2) : CosNewNull();
-            range(first, long(pdfGetInt(next)), i + 2 < n ? &width : nullptr);
+            if (!range(first, long(pdfGetInt(next)), i + 2 < n ? &width : nullptr))
+                return;
             i += 3;
         } else {
             broken();

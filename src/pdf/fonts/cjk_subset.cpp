@@ -57,12 +57,14 @@ void forEachCIDWidth(CosObj w, Fn&& fn) {
             const ASTArraySize m = CosArrayLength(widths);
             for (ASTArraySize k = 0; k < m; ++k)
                 fn(first + long(k), pdfGetNumber(CosArrayGet(widths, k)));
+            return true;
         },
         [&](long first, long last, const CosObj* width) {
             if (!width)
-                return;
+                return false;
             for (long c = first; c <= last && c - first < 65536; ++c)
                 fn(c, pdfGetNumber(*width));
+            return true;
         },
         [] {});
 }

@@ -75,11 +75,13 @@ void PDFFont::readWidths() {
                 for (ASTArraySize k = 0; k < m && first + static_cast<long>(k) < 256; ++k)
                     if (first + static_cast<long>(k) >= 0)
                         widths[first + k] = pdfRealValue(CosArrayGet(list, k));
+                return true;
             },
             [&](long first, long last, const CosObj* width) {
                 const double w = width ? pdfRealValue(*width) : 0;
                 for (long code = std::max(first, 0L); code <= std::min(last, 255L); ++code)
                     widths[code] = w;
+                return true;
             },
             [&] { valid = false; });
         return;
@@ -140,30 +142,25 @@ double PDFFont::getCodeWidth(uint16_t code) const {
         return widths[code];
     ASFixed w = defaultWidth;
     pdfTry([&] {
-        if (CosObjGetType(wArray) != CosArray)
-            return;
-        const ASTArraySize n = CosArrayLength(wArray);
-        for (ASTArraySize i = 0; i + 1 < n;) {
-            const long c = pdfGetInt(CosArrayGet(wArray, i));
-            CosObj next = CosArrayGet(wArray, i + 1);
-            if (CosObjGetType(next) == CosInteger) {
-                if (c <= code && code <= CosIntegerValue(next)) {
-                    if (i + 2 < n)
-                        w = pdfFixedValue(CosArrayGet(wArray, i + 2));
-                    return;
+        forEachCIDWidthEntry(
+            wArray, OddWidthEntry::Broken,
+            [&](long first, CosObj list) {
+                const long m = static_cast<long>(CosArrayLength(list));
+                if (first <= code && code < first + m) {
+                    w = pdfFixedValue(CosArrayGet(list, static_cast<ASTArraySize>(code - first)));
+                    return false;
                 }
-                i += 3;
-            } else if (CosObjGetType(next) == CosArray) {
-                const long m = static_cast<long>(CosArrayLength(next));
-                if (c <= code && code < c + m) {
-                    w = pdfFixedValue(CosArrayGet(next, static_cast<ASTArraySize>(code - c)));
-                    return;
+                return true;
+            },
+            [&](long first, long last, const CosObj* width) {
+                if (first <= code && code <= last) {
+                    if (width)
+                        w = pdfFixedValue(*width);
+                    return false;
                 }
-                i += 2;
-            } else {
-                i += 2;
-            }
-        }
+                return true;
+            },
+            [] {});
     });
     return w / 65536.0;
 }
