@@ -620,21 +620,23 @@ int PDFFormLayer::flatten(CosObj resources, PDFObjSet* fonts, PDFLayerList& list
 
 // ---- Selection: an open form answers through its layers, a closed one as one object ----
 
-bool PDFFormLayer::transform(const double m[6], Clip clip) {
-    PDFLayer::transform(m, clip);
-    list_.transformOwnParts(m, nullptr);
+void PDFFormLayer::moveStart(const double m[6]) {
     double start[6];
     MultiplyMatrixReversed(start, m, start_);
     std::copy(start, start + 6, start_);
+}
+
+bool PDFFormLayer::transform(const double m[6], Clip clip) {
+    PDFLayer::transform(m, clip);
+    list_.transformOwnParts(m, nullptr);
+    moveStart(m);
     return true;
 }
 
 bool PDFFormLayer::transformOwnParts(const double m[6], const double* box) {
     PDFLayer::transformOwnParts(m, box);
     list_.transformOwnParts(m, box);
-    double start[6];
-    MultiplyMatrixReversed(start, m, start_);
-    std::copy(start, start + 6, start_);
+    moveStart(m);
     return true;
 }
 
@@ -647,9 +649,7 @@ void PDFFormLayer::deselect() {
 bool PDFFormLayer::toggleSelection(ClipLayers clipLayers) {
     if (!open_)
         return PDFLayer::toggleSelection(clipLayers);
-    list_.invertSelection(clipLayers);
-    selected = list_.hasSelection();
-    return selected;
+    return selectInner([&](PDFLayerList& list) { list.invertSelection(clipLayers); });
 }
 
 bool PDFFormLayer::selectIf(LayerCallback callback, void* data, ClipLayers clipLayers) {
@@ -657,43 +657,35 @@ bool PDFFormLayer::selectIf(LayerCallback callback, void* data, ClipLayers clipL
         selected = callback(data, this);
         return selected;
     }
-    list_.selectIf(callback, data, clipLayers);
-    selected = list_.hasSelection();
-    return selected;
+    return selectInner([&](PDFLayerList& list) { list.selectIf(callback, data, clipLayers); });
 }
 
 bool PDFFormLayer::selectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data,
                             ASFixed t, ClipLayers clipLayers) {
     if (!open_)
         return PDFLayer::selectAt(point, hit, filter, data, t, clipLayers);
-    list_.selectAt(point, hit, filter, data, t, clipLayers);
-    selected = list_.hasSelection();
-    return selected;
+    return selectInner(
+        [&](PDFLayerList& list) { list.selectAt(point, hit, filter, data, t, clipLayers); });
 }
 
 bool PDFFormLayer::deselectAt(const ASFixed point[2], bool* hit, LayerCallback filter, void* data,
                               ASFixed t, ClipLayers clipLayers) {
     if (!open_)
         return PDFLayer::deselectAt(point, hit, filter, data, t, clipLayers);
-    list_.deselectAt(point, hit, filter, data, t, clipLayers);
-    selected = list_.hasSelection();
-    return selected;
+    return selectInner(
+        [&](PDFLayerList& list) { list.deselectAt(point, hit, filter, data, t, clipLayers); });
 }
 
 bool PDFFormLayer::selectInRect(const ASFixed rect[4], ClipLayers clipLayers) {
     if (!open_)
         return PDFLayer::selectInRect(rect, clipLayers);
-    list_.selectInRect(rect, clipLayers);
-    selected = list_.hasSelection();
-    return selected;
+    return selectInner([&](PDFLayerList& list) { list.selectInRect(rect, clipLayers); });
 }
 
 bool PDFFormLayer::deselectInRect(const ASFixed rect[4], ClipLayers clipLayers) {
     if (!open_)
         return PDFLayer::deselectInRect(rect, clipLayers);
-    list_.deselectInRect(rect, clipLayers);
-    selected = list_.hasSelection();
-    return selected;
+    return selectInner([&](PDFLayerList& list) { list.deselectInRect(rect, clipLayers); });
 }
 
 bool PDFFormLayer::callIfSelected(LayerCallback callback, void* data) {

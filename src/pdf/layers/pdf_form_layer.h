@@ -122,6 +122,16 @@ public:
     bool formBBox(double out[4]) const;
 
 private:
+    // An open form's selection through its layers: change(list_), then selected while any of
+    // them is.
+    template <typename Change>
+    bool selectInner(Change&& change) {
+        change(list_);
+        selected = list_.hasSelection();
+        return selected;
+    }
+    // The form's start matrix after m.
+    void moveStart(const double m[6]);
     // Moves the BBox's sides near the trim edges out to the bleed edge; true when one moved.
     bool extendBBoxToBleed(const double trim[4], double width, const double* limit);
     // Writes the inner list into a new form stream entered into the XObject resources.
