@@ -580,26 +580,24 @@ bool PDFPathLayer::addBleed(BorderSpace& space, PDFLayerList&, const double trim
                 request(3, L, R, T, z.g[3], Ends::Snapped);
             return;
         }
+        // Sides as b holds them (left, bottom, right, top): a segment along axis 0 may run
+        // near the left or the right side, one along axis 1 near the bottom or the top.
+        const double margin[4] = {z.mL, z.mB, z.mR, z.mT};
+        const double tolerance[4] = {tl, tb, tr, tt};
+        const Ends ends[2] = {Ends::AsFound, Ends::Snapped};
         for (const Segment& seg : segments) {
-            const AxisSegment v = alongSide(seg, 0, w);
-            if (v.along && v.lo > L - tl && v.hi < R + tr) {
-                const double f = std::max(v.from, B), e = std::min(v.to, T);
-                if (v.start > z.g[0] + tl && v.start < z.b[0] + z.mL / 2 && L > z.g[0] &&
-                    L < z.b[0] + z.mL)
-                    request(0, f, e, z.g[0], v.mean, Ends::AsFound);
-                else if (v.start < z.g[2] - tr && v.start > z.b[2] - z.mR / 2 && R < z.g[2] &&
-                         R > z.b[2] - z.mR)
-                    request(2, f, e, v.mean, z.g[2], Ends::AsFound);
-            }
-            const AxisSegment h = alongSide(seg, 1, w);
-            if (h.along && h.lo > B - tb && h.hi < T + tt) {
-                const double f = std::max(h.from, L), e = std::min(h.to, R);
-                if (h.start > z.g[1] + tb && h.start < z.b[1] + z.mB / 2 && B > z.g[1] &&
-                    B < z.b[1] + z.mB)
-                    request(1, f, e, z.g[1], h.mean, Ends::Snapped);
-                else if (h.start < z.g[3] - tt && h.start > z.b[3] - z.mT / 2 && T < z.g[3] &&
-                         T > z.b[3] - z.mT)
-                    request(3, f, e, h.mean, z.g[3], Ends::Snapped);
+            for (int axis = 0; axis < 2; ++axis) {
+                const AxisSegment s = alongSide(seg, axis, w);
+                const int lo = axis, hi = axis + 2;
+                if (!(s.along && s.lo > b[lo] - tolerance[lo] && s.hi < b[hi] + tolerance[hi]))
+                    continue;
+                const double f = std::max(s.from, b[1 - axis]), e = std::min(s.to, b[3 - axis]);
+                if (s.start > z.g[lo] + tolerance[lo] && s.start < z.b[lo] + margin[lo] / 2 &&
+                    b[lo] > z.g[lo] && b[lo] < z.b[lo] + margin[lo])
+                    request(lo, f, e, z.g[lo], s.mean, ends[axis]);
+                else if (s.start < z.g[hi] - tolerance[hi] && s.start > z.b[hi] - margin[hi] / 2 &&
+                         b[hi] < z.g[hi] && b[hi] > z.b[hi] - margin[hi])
+                    request(hi, f, e, s.mean, z.g[hi], ends[axis]);
             }
         }
     });
