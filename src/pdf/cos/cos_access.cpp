@@ -179,22 +179,29 @@ int pdfGetNumberRange(CosObj array, int first, int last, double* out) {
     return last - first + 1;
 }
 
-CosObj pdfDictGetOrNewArray(CosDoc doc, CosObj dict, ASAtom key, PDFNewObj made) {
+namespace {
+
+// The entry under key when it is of that type, else the one make answers, put there.
+template <typename Make>
+CosObj dictGetOrPut(CosObj dict, ASAtom key, CosType type, Make&& make) {
     CosObj v = CosDictGet(dict, key);
-    if (CosObjGetType(v) == CosArray)
+    if (CosObjGetType(v) == type)
         return v;
-    v = CosNewArray(doc, made.indirect, made.sizeHint);
+    v = make();
     CosDictPut(dict, key, v);
     return v;
 }
 
+} // namespace
+
+CosObj pdfDictGetOrNewArray(CosDoc doc, CosObj dict, ASAtom key, PDFNewObj made) {
+    return dictGetOrPut(dict, key, CosArray,
+                        [&] { return CosNewArray(doc, made.indirect, made.sizeHint); });
+}
+
 CosObj pdfDictGetOrNewDict(CosDoc doc, CosObj dict, ASAtom key, PDFNewObj made) {
-    CosObj v = CosDictGet(dict, key);
-    if (CosObjGetType(v) == CosDict)
-        return v;
-    v = CosNewDict(doc, made.indirect, made.sizeHint);
-    CosDictPut(dict, key, v);
-    return v;
+    return dictGetOrPut(dict, key, CosDict,
+                        [&] { return CosNewDict(doc, made.indirect, made.sizeHint); });
 }
 
 int pdfDictSize(CosObj dict) {
