@@ -239,31 +239,16 @@ bool writeChartPageText(PDFContentBuf& buffer, const char* title, const ChartFon
                  (pageWidth - textWidth(smallFont, smallSize, second)) / 2,
                  0.5 * smallSize + margin, second);
     }
-    double factor = 1;
-    const char* unitName = "";
-    switch (unit) {
-    case 0:
-        factor = 25.4 / 72;
-        unitName = "mm";
-        break;
-    case 1:
-        factor = 2.54 / 72;
-        unitName = "cm";
-        break;
-    case 2:
-        unitName = "pt";
-        break;
-    case 3:
-        factor = 1.0 / 72;
-        unitName = "inch";
-        break;
-    case 4:
-        factor = 25400.0 / 72;
-        unitName = "um";
-        break;
-    default:
-        break;
-    }
+    // The page's size in the chart's unit: points by 1 (no name) for a unit not listed.
+    struct Unit {
+        double factor;
+        const char* name;
+    };
+    static const Unit kUnits[] = {
+        {25.4 / 72, "mm"}, {2.54 / 72, "cm"}, {1, "pt"}, {1.0 / 72, "inch"}, {25400.0 / 72, "um"}};
+    const Unit shown = unit >= 0 && unit < 5 ? kUnits[unit] : Unit{1, ""};
+    const double factor = shown.factor;
+    const char* unitName = shown.name;
     text.clear();
     appendFormat(text, "%d/%d  %.1lf x %.1lf %s  #%d", pageIndex + 1, pageCount, pageWidth * factor,
                  pageHeight * factor, unitName, patches);
