@@ -31,20 +31,22 @@ struct ChartLimits {
     double low, high;
 };
 
-double chartDouble(const char* key, double fallback) {
-    double v = fallback;
+// The stored setting as read, or fallback while it cannot be.
+template <typename T>
+T chartSetting(const char* key, T fallback, int (ConfigFile::*read)(const char*, T&) const) {
+    T v = fallback;
     if (ConfigFile* settings = GlobalSettings())
-        if (settings->GetDouble(key, v) != ConfigFile::kOk)
+        if ((settings->*read)(key, v) != ConfigFile::kOk)
             v = fallback;
     return v;
 }
 
+double chartDouble(const char* key, double fallback) {
+    return chartSetting<double>(key, fallback, &ConfigFile::GetDouble);
+}
+
 int chartLong(const char* key, int fallback) {
-    int32_t v = fallback;
-    if (ConfigFile* settings = GlobalSettings())
-        if (settings->GetLong(key, v) != ConfigFile::kOk)
-            v = fallback;
-    return v;
+    return chartSetting<int32_t>(key, fallback, &ConfigFile::GetLong);
 }
 
 void chartPutDouble(const char* key, double value) {
