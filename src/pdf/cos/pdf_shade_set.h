@@ -15,3 +15,7 @@ public:
 
     PDFShade* shade(int i) const { return static_cast<PDFShade*>(at(i)); }
 };
+
+// Each shading of the resources that a copy for the colorants changes is replaced in its parents
+// by that copy (dict: as PDFShade::copyForColorants takes it).
+void pdfReplaceShadesForColorants(CosObj resources, const ASAtom* names, int count, CosObj dict);

@@ -76,16 +76,7 @@ CosObj copyForColorantsIn(PDFXObject& x, const ASAtom* names, int n, CosObj shar
                 child->replaceInParents(c);
         }
         xs.clear();
-        PDFShadeSet shades(20);
-        shades.readCategory(r);
-        for (int i = 0; i < shades.count(); ++i) {
-            PDFShade* h = shades.shade(i);
-            CosObj c;
-            h->copyForColorants(&c, names, n, shared);
-            if (CosObjGetType(c) != CosNull && !CosObjEqual(c, h->object()))
-                h->replaceInParents(c);
-        }
-        shades.clear();
+        pdfReplaceShadesForColorants(r, names, n, shared);
     }
     if (pdfCopyCacheOpen() && CosObjEqual(out, s))
         pdfCopyCacheEnter(s, s);

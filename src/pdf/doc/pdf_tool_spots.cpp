@@ -269,15 +269,7 @@ void PDFTool::unshareRenamedResources(int32_t first, int32_t last, int n, const 
                     if (CosObjGetType(c) == CosStream && !CosObjEqual(c, x->object()))
                         x->replaceInParents(c);
                 }
-                PDFShadeSet shades(20);
-                shades.readCategory(res);
-                for (int i = 0; i < shades.count(); ++i) {
-                    PDFShade* h = shades.shade(i);
-                    CosObj c;
-                    h->copyForColorants(&c, names, n, seen);
-                    if (CosObjGetType(c) != CosNull && !CosObjEqual(c, h->object()))
-                        h->replaceInParents(c);
-                }
+                pdfReplaceShadesForColorants(res, names, n, seen);
             }
         } catch (...) {
             pdfEndCopyCache();
