@@ -73,6 +73,16 @@ void pdfInitImageAttrs(ImageAttrs* a) {
         CosNewNull();
 }
 
+void pdfOneSampleImageAttrs(ImageAttrs* a) {
+    a->width = a->height = 1;
+    a->bits = 8;
+    a->hasDecode = 0;
+    for (int i = 0; i < 32; ++i) {
+        a->decode[2 * i] = 0;
+        a->decode[2 * i + 1] = 0x10000;
+    }
+}
+
 int pdfImageComponents(ASAtom atom, CosObj cs) {
     if (atom == ASAtomNull && CosObjGetType(cs) == CosName)
         atom = CosNameValue(cs);

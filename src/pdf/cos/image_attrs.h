@@ -30,6 +30,9 @@ struct ImageAttrs {
 };
 
 void pdfInitImageAttrs(ImageAttrs* attrs);
+// The record made one sample of 8 bits a component with the default Decode ranges, as an image
+// that stands in for a blank one is written.
+void pdfOneSampleImageAttrs(ImageAttrs* attrs);
 // What the dictionary read is: an image XObject's, or an inline image's, whose keys may be the
 // abbreviations (W, H, BPC, ...).
 enum class ImageDict : bool { XObject, Inline };

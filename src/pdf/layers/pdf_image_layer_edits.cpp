@@ -180,13 +180,7 @@ void PDFIImaLayer::removeFill() {
         whitenMask(*this);
         return;
     }
-    attrs_.width = attrs_.height = 1;
-    attrs_.bits = 8;
-    attrs_.hasDecode = 0;
-    for (int i = 0; i < 32; ++i) {
-        attrs_.decode[2 * i] = 0;
-        attrs_.decode[2 * i + 1] = 0x10000;
-    }
+    pdfOneSampleImageAttrs(&attrs_);
     attrs_.colorSpaceAtom = ASAtomFromString("G");
     attrs_.colorSpace = CosNewNull();
     attrs_.filter = attrs_.decodeParms = CosNewNull();

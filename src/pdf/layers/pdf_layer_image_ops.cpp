@@ -403,13 +403,7 @@ void PDFIImaLayer::makeBlank(CosDoc doc, CosObj resources, PDFCSpace& space) {
     PDFCSpace target(space);
     takeSpace(doc, resources, target);
     const int n = std::max(target.components(), 1);
-    attrs_.width = attrs_.height = 1;
-    attrs_.bits = 8;
-    attrs_.hasDecode = 0;
-    for (int i = 0; i < 32; ++i) {
-        attrs_.decode[2 * i] = 0;
-        attrs_.decode[2 * i + 1] = 65536;
-    }
+    pdfOneSampleImageAttrs(&attrs_);
     attrs_.interpolate = 0;
     attrs_.filter = attrs_.decodeParms = attrs_.mask = CosNewNull();
     attrs_.length = static_cast<ASUns32>(n);
