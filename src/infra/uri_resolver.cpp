@@ -32,6 +32,11 @@ JDF::WString& downloadFolder() {
     return folder;
 }
 
+bool& downloadFolderMade() {
+    static bool made = false;
+    return made;
+}
+
 } // namespace
 
 bool URIResolver::resolve(const JDF::WString& uri, JDF::WString& localPath) {
@@ -64,19 +69,28 @@ VVURIResolver::~VVURIResolver() {
 
 bool VVURIResolver::init() {
     std::lock_guard lock(downloadFolderLock());
-    // Set once per process: a failed creation is not tried again.
-    if (!downloadFolder().empty())
-        return true;
-    JDF::File folder(JDF::File::getTempDir(), "Ombrafold");
-    downloadFolder() = folder.getPath();
-    const std::string path = folder.getPath().getUTF8();
+    // Named once per process; the folder itself is made when a fetch first needs it, so a run
+    // that fetches nothing leaves nothing in the temporary folder.
+    if (downloadFolder().empty() && !downloadFolderMade())
+        downloadFolder() = JDF::File(JDF::File::getTempDir(), "Ombrafold").getPath();
+    return true;
+}
+
+JDF::WString VVURIResolver::getDownloadFolder() {
+    init();
+    std::lock_guard lock(downloadFolderLock());
+    if (downloadFolderMade())
+        return downloadFolder();
+    // Tried once: a failed creation is not tried again.
+    downloadFolderMade() = true;
+    const std::string path = downloadFolder().getUTF8();
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
         DBG_TRACE(DBG::LEVEL_ERROR, "VVURIResolver::init",
-                  "failed to create directory '" << folder.getPath() << "'");
-        return false;
+                  "failed to create directory '" << downloadFolder() << "'");
+        return downloadFolder();
     }
     if (ownFolderClosedToOthers(path))
-        return true;
+        return downloadFolder();
     // The name is shared with every user of the temporary folder: one that another user owns,
     // a link, or one others may write into would let them swap what this process fetches, so
     // the process fetches into a folder of its own beside it.
@@ -87,17 +101,12 @@ bool VVURIResolver::init() {
         DBG_TRACE(DBG::LEVEL_ERROR, "VVURIResolver::init",
                   "failed to create directory '" << ownFolder << "'");
         downloadFolder().clear(); // nothing is fetched into the folder found there
-        return false;
+        return downloadFolder();
     }
     DBG_TRACE(DBG::LEVEL_WARNING, "VVURIResolver::init",
-              "'" << folder.getPath() << "' is not a private folder of this user; fetching into '"
+              "'" << downloadFolder() << "' is not a private folder of this user; fetching into '"
                   << ownFolder << "'");
     downloadFolder() = ownFolder;
-    return true;
-}
-
-JDF::WString VVURIResolver::getDownloadFolder() {
-    std::lock_guard lock(downloadFolderLock());
     return downloadFolder();
 }
 

@@ -46,9 +46,10 @@ public:
     bool resolve(const JDF::WString& uri, JDF::WString& localPath) override;
     void removeTransferedFiles();
 
-    // Sets the download folder on first use in the process and creates it; false when it
-    // cannot be created.
+    // Names the download folder on first use in the process.
     static bool init();
+    // The folder fetched into, made (private to this user) on the first call; empty when it
+    // could not be had.
     static JDF::WString getDownloadFolder();
 
 private:

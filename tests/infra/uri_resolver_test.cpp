@@ -223,3 +223,32 @@ TEST(VVURIResolverFolder, AFolderOfTheNameThatIsNotPrivatelyOursIsNeverFetchedIn
             << c.name;
     }
 }
+
+// A run that fetches nothing (its files all found in its folders) leaves nothing in the
+// temporary folder; the download folder is made, private, when a fetch first needs it. In a
+// fresh process, since the folder is named once per process.
+TEST(VVURIResolverFolder, IsMadeOnlyWhenAFetchNeedsIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto child = [] {
+        fptest::TempDir root;
+        fptest::TempDir base;
+        fptest::writeFile(base / "doc.pdf", "local");
+        setenv("TMPDIR", root.path().c_str(), 1);
+        WString path;
+        {
+            VVURIResolver resolver(WString(base.path().string()),
+                                   VVURIResolver::Downloads::Removed);
+            if (!resolver.resolve("http://h/r/doc.pdf", path) ||
+                path != WString((base / "doc.pdf").string()))
+                std::exit(2);
+        }
+        if (!fs::is_empty(root.path()))
+            std::exit(3);
+        const fs::path made = VVURIResolver::getDownloadFolder().getUTF8();
+        struct stat st {};
+        const bool own = made == root / "Ombrafold" && ::lstat(made.c_str(), &st) == 0 &&
+                         S_ISDIR(st.st_mode) && (st.st_mode & 077) == 0;
+        std::exit(own ? 0 : 4);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
