@@ -10,6 +10,7 @@
 #include "infra/dbg_client.h"
 #include "infra/os_utils.h"
 #include "jobticket/layout_modification_params.h"
+#include "jobticket/renderer_params_rec.h"
 #include "jobticket/up_exception.h"
 
 namespace RIRI {
@@ -200,14 +201,37 @@ int32_t ImpoDataWriter::putResult(const OSPath& path, ImpoOutputRec& callersResu
                      "Writing imposition result to JDF Document reference",
                      "Writing imposition result to file: ");
     w.keepJT_RootAttributes(job.vRootAttributes);
-    marksFolder = markFolder.empty() ? OSPath::getTempPath() : OSPath(markFolder);
     const std::wstring ticketFolder = w.getJT_MarkDocumentDirectory().getWide();
     // A folder the ticket names is taken only as a plain folder: no ".." step, not the root.
-    if (!ticketFolder.empty() && markFolder.empty() && !hasParentStep(ticketFolder) &&
-        ticketFolder != L"/") {
+    const bool ticketNamesFolder = !ticketFolder.empty() && markFolder.empty() &&
+                                   !hasParentStep(ticketFolder) && ticketFolder != L"/";
+    // The marks of a job without a folder of its own: in the shared temporary folder two runs
+    // (two users, two batch jobs) would meet in one "Marks.pdf", or take a file of that name
+    // someone planted. A result the ticket keeps (saved, or held for its caller) keeps them in
+    // a folder of this write's own; one nobody keeps, in the process's own folder.
+    OSKeptFolder ownFolder(L"fp-marks-");
+    struct Discarded {
+        OSKeptFolder& folder;
+        bool written = false;
+        ~Discarded() {
+            if (!written)
+                folder.discard();
+        }
+    } discarded{ownFolder};
+    if (ticketNamesFolder) {
         marksFolderURL = ticketFolder;
         marksFolder = OSPath(ticketFolder);
     } else {
+        marksFolder = OSPath(markFolder);
+        if (markFolder.empty() || marksFolder == OSPath::getTempPath()) {
+            marksFolder = !path.getPath().empty() || keepDocumentReference
+                              ? ownFolder.get()
+                              : jobTicketPrivateFolder();
+            if (marksFolder.getPath().empty())
+                throwEngineError(L"Unable to create a private folder for the marks in " +
+                                     OSPath::getTempPath().getPath(),
+                                 kName, __LINE__);
+        }
         JDF::WString url(marksFolder.getPath());
         KvPDF_Base::PlatformPath2URL(url);
         marksFolderURL = url.getWide();
@@ -236,6 +260,7 @@ int32_t ImpoDataWriter::putResult(const OSPath& path, ImpoOutputRec& callersResu
     if (job.reference == nullptr && !path.getPath().empty())
         saveAndClose(path, kName, "Unable to close JobTicket (Currently ImpoOut.jtf in use ?)");
     saved.written(parts.layout);
+    discarded.written = true;
     return 1;
 }
 

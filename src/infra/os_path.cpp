@@ -382,6 +382,36 @@ OSPath OSPath::getTempPath() {
     return OSPath(temp);
 }
 
+OSPath OSPath::makePrivateTempFolder(const std::wstring& prefix, const OSPath& in) {
+    std::string templ = (in.getPath().empty() ? getTempPath() : in).nativePath();
+    if (!templ.empty() && templ.back() != '/')
+        templ += '/';
+    templ += OSUtils::toUtf8(prefix) + "XXXXXX";
+    if (!::mkdtemp(templ.data()))
+        return OSPath();
+    return OSPath(OSUtils::fromUtf8(templ) + L"/");
+}
+
+OSKeptFolder::~OSKeptFolder() {
+    if (made_.getPath().empty())
+        return;
+    std::error_code ec;
+    const std::string folder = made_.nativePath();
+    if (discarded_ || std::filesystem::is_empty(folder, ec)) {
+        std::filesystem::remove_all(folder, ec);
+        return;
+    }
+    DBG_TRACE(DBG::LEVEL_INFO, "OSKeptFolder", "files of this run are kept in " << made_.getPath());
+}
+
+const OSPath& OSKeptFolder::get() {
+    if (!tried_) {
+        tried_ = true;
+        made_ = OSPath::makePrivateTempFolder(prefix_, in_);
+    }
+    return made_;
+}
+
 void OSPath::setShareTable(std::vector<OSShare> shares) {
     std::lock_guard guard(shareLock());
     shareTable() = std::move(shares);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // File attribute bits of the attribute word.
@@ -96,6 +97,10 @@ public:
 
     // The temp folder ($TMPDIR or /tmp) with a trailing "/".
     static OSPath getTempPath();
+    // A new folder in the temp folder (or in the folder given) that only this user may enter
+    // (0700), named by the prefix and six characters of its own, with a trailing "/"; empty when
+    // it could not be made. A file name the system gives stays, but two runs never meet in it.
+    static OSPath makePrivateTempFolder(const std::wstring& prefix, const OSPath& in = OSPath());
     // "//COMPUTER/share/rest" for a drive or absolute path under a share of this machine (the
     // deepest share wins); empty when none covers it; a UNC path comes back unchanged.
     static OSPath getUNCPath(const OSPath& localPath);
@@ -108,4 +113,28 @@ public:
 
 private:
     std::wstring path_;
+};
+
+// A folder of its own for files a run leaves for others to read (a ticket names them, a viewer
+// shows them) where its caller has no folder: made on the first get() by
+// OSPath::makePrivateTempFolder. At the end it goes when nothing was left in it, or when the run
+// discarded what it made; otherwise it stays and the trace says where.
+class OSKeptFolder {
+public:
+    explicit OSKeptFolder(std::wstring prefix, OSPath in = OSPath())
+        : prefix_(std::move(prefix)), in_(std::move(in)) {}
+    OSKeptFolder(const OSKeptFolder&) = delete;
+    OSKeptFolder& operator=(const OSKeptFolder&) = delete;
+    ~OSKeptFolder();
+    // The folder, with a trailing "/"; empty when it could not be made.
+    const OSPath& get();
+    // What was made in it goes with it at the end (a run that failed).
+    void discard() { discarded_ = true; }
+
+private:
+    std::wstring prefix_;
+    OSPath in_;
+    OSPath made_;
+    bool tried_ = false;
+    bool discarded_ = false;
 };

@@ -48,12 +48,11 @@ OSPath jobTicketPrivateFolder() {
     PrivateFolder& f = privateFolder();
     std::lock_guard guard(f.lock);
     if (f.path.empty()) {
-        std::string templ = OSPath::getTempPath().nativePath();
-        if (!templ.empty() && templ.back() != '/')
-            templ += '/';
-        templ += "fp-jobticket-XXXXXX";
-        if (::mkdtemp(templ.data())) {
-            f.path = templ;
+        const OSPath made = OSPath::makePrivateTempFolder(L"fp-jobticket-");
+        if (!made.getPath().empty()) {
+            f.path = made.nativePath();
+            while (f.path.size() > 1 && f.path.back() == '/')
+                f.path.pop_back();
             f.owner = ::getpid();
             if (!f.atExit) {
                 f.atExit = true;

@@ -12,6 +12,9 @@
 #include <ctime>
 #include <filesystem>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "imposition/impo_engine.h"
 #include "imposition/impo_layout_update.h"
 #include "jobticket/kvpdf_writer.h"
@@ -551,4 +554,86 @@ TEST(LayoutStep, NoMarksLayerNoMarkObjects) {
     EXPECT_NE(text.find("ContentObject"), std::string::npos);
     EXPECT_EQ(text.find("MarkObject"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "job_Marks.pdf"));
+}
+
+// The marks of a job without a folder of its own (no ticket beside it, no marks folder given)
+// go into a folder only this run may enter, under the names the system gives them. Two runs side
+// by side (two processes, with 2 and 5 marks) each find their own whole layer where their ticket
+// names it; a "Marks.pdf" planted in the temporary folder (a link to someone else's file) is
+// neither followed nor read nor replaced. pikepdf counts each layer's placed marks.
+TEST(LayoutStep, TheMarksOfAJobWithoutAFolderMeetNoOtherRun) {
+    costest::bindHost();
+    fptest::TempDir dir;
+    const fs::path temp = OSPath::getTempPath().nativePath();
+    fptest::writeFile(dir / "victim.txt", "victim");
+    fs::remove(temp / "Marks.pdf");
+    fs::create_symlink(dir / "victim.txt", temp / "Marks.pdf");
+    ImpoFileRef cut;
+    cut.localPath = OSPath((dir.path() / "cut.pdf").wstring());
+    cut.markType = 0;
+    {
+        KvPDF_Writer maker;
+        ASSERT_TRUE(maker.CreateCutMark(&cut, 0.3, 24, "All"));
+    }
+    const int marks[] = {2, 5};
+    std::vector<pid_t> runs;
+    for (int n : marks) {
+        const fs::path file = writeTicket(dir.path(), "job" + std::to_string(n) + ".jdf",
+                                          emptyJobTicket());
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int code = 0;
+            try {
+                ImpoDataRec params;
+                JobDataRec job;
+                ImpoOutputRec result = sheetWithMarks(n);
+                result.vFiles = {cut};
+                result.numFiles = 1;
+                RIRI::ImpoDataWriter w;
+                code = w.put(OSPath(file.wstring()), result, params, job,
+                             RIRI::ImpoDataWriter::TicketOpening::OpenedHere, 1, 1, L"",
+                             RIRI::ImpoDataWriter::TicketReference::Closed, 0) == 1
+                           ? 0
+                           : 2;
+            } catch (...) {
+                code = 3;
+            }
+            std::_Exit(code);
+        }
+        runs.push_back(pid);
+    }
+    for (pid_t pid : runs) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_TRUE(fs::is_symlink(temp / "Marks.pdf"));
+    EXPECT_EQ(fptest::readFile(dir / "victim.txt"), "victim");
+    for (int n : marks) {
+        SCOPED_TRACE(n);
+        const fs::path file = dir / ("job" + std::to_string(n) + ".jdf");
+        EXPECT_EQ(xmllintProblems(file), "");
+        const fptest::RunResult read = fptest::runProgram(
+            {fptest::python3(), "-c",
+             "import os, re, stat, sys, urllib.parse, pikepdf\n"
+             "text = open(sys.argv[1]).read()\n"
+             "urls = set(re.findall(r'file:[^\"]*Marks\\.pdf', text))\n"
+             "assert len(urls) == 1, urls\n"
+             "p = urllib.parse.unquote(urls.pop()[len('file://'):])\n"
+             "d = os.path.dirname(p)\n"
+             "st = os.lstat(d)\n"
+             "print(os.path.basename(p), os.path.dirname(d) == sys.argv[2].rstrip('/'),\n"
+             "      stat.S_ISDIR(st.st_mode) and st.st_mode & 0o77 == 0)\n"
+             "pdf = pikepdf.open(p)\n"
+             "print(sum(1 for page in pdf.pages for ops, op in pikepdf.parse_content_stream(page)\n"
+             "          if str(op) == 'Do'))\n",
+             file.string(), temp.string()});
+        EXPECT_EQ(read.exitCode, 0) << read.out;
+        EXPECT_EQ(read.out, "Marks.pdf True True\n" + std::to_string(n) + "\n");
+    }
+    fs::remove(temp / "Marks.pdf");
+    for (const auto& e : fs::directory_iterator(temp))
+        if (e.path().filename().string().rfind("fp-marks-", 0) == 0)
+            fs::remove_all(e.path());
 }
