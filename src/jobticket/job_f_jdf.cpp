@@ -350,10 +350,16 @@ bool JobFJDF::EnterTileMarks(const TilingParams& P, JobFMark& bottom, JobFMark& 
         return EnterTileMark(m, n, counter, TP, RL);
     };
     if (oy >= 1) {
-        // Strips of a ticket without a folder go to the temporary folder.
+        // Strips of a ticket without a folder go to a folder of their own in the temporary
+        // folder: in the shared folder itself two runs would meet in one strip's name.
         OSPath folder(OSPath(base_->ticketPath.getWide()).getDirectory());
-        if (folder.getPath().empty() || !folder.isDirectory())
-            folder = OSPath::getTempPath();
+        if (folder.getPath().empty() || !folder.isDirectory()) {
+            if (!stripFolder_)
+                stripFolder_ = std::make_unique<OSKeptFolder>(L"fp-tiles-");
+            folder = stripFolder_->get();
+            if (folder.getPath().empty())
+                return true;
+        }
         JobFMark strip(joined(folder, L"TileID" + std::to_wstring(n) + L".pdf"), 0);
         if (strip.InitTileIDMark(n, w + 2 * ox, oy))
             return true;

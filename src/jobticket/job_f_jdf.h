@@ -82,6 +82,8 @@ private:
     JDF::JDFNode node_;
     KvPDF_Base* base_;
     JDF::WString lastMarkFile_;
+    // The strips of a ticket without a folder of its own (the ticket names them).
+    std::unique_ptr<OSKeptFolder> stripFolder_;
 };
 
 namespace JTFUtilities {

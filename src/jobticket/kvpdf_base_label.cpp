@@ -208,8 +208,14 @@ WString KvPDF_Base::getJT_CPPLabelParams(double labelMediaBox[4], double labelTr
     if (ext == L".TIF" || ext == L".tif" || ext == L".TIFF" || ext == L".tiff" || ext == L".CT" ||
         ext == L".ct") {
         OSPath folder(OSPath(ticketPath.getWide()).getDirectory());
+        // A ticket without a folder of its own: the converted label goes to a folder of its
+        // own in the temporary folder, where no file of the name someone else left is read
+        // or written over; the ticket names it, so it stays.
+        OSKeptFolder own(L"fp-label-");
         if (folder.getPath().empty() || !folder.isDirectory())
-            folder = OSPath::getTempPath();
+            folder = own.get();
+        if (folder.getPath().empty())
+            return result;
         const OSPath target = conversionTarget(folder, path.getBaseName());
         if (target.getPath().empty())
             return result;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "jdf/jdf_parser.h"
@@ -212,4 +214,54 @@ TEST(JobFMark, AMarkOnATurnedPageHasTheSizeAReaderShows) {
         EXPECT_EQ(m.GetBox().height(),
                   pointsToMicrometres(across ? media[2] - media[0] : media[3] - media[1]));
     }
+}
+
+// The strips of a ticket without a folder of its own go into a folder of their own in the
+// temporary folder (only this user may enter it), under the names the system gives them: a
+// "TileID1.pdf" planted in the shared folder (a link to someone else's file) is neither
+// followed nor replaced, and the strips the ticket names say their tiles (pdftotext).
+TEST(JobFJDF, TheStripsOfATicketWithoutAFolderMeetNoOtherRun) {
+    TileTicket t(1200, 500, kCropMarks);
+    const fs::path temp = OSPath::getTempPath().nativePath();
+    fptest::writeFile(t.dir / "victim.txt", "victim");
+    fs::remove(temp / "TileID1.pdf");
+    fs::create_symlink(t.dir / "victim.txt", temp / "TileID1.pdf");
+    KvPDF_Base bare;
+    JDF::JDFDoc copy = JDF::JDFParser().ParseString(t.base.jdfDoc->Write2String());
+    ASSERT_EQ(bare.setJDFDoc(&copy, OSPath()), 1);
+    bare.layout = JDF::JDFLayout(copy.GetJDFRoot().GetResourceByID("L"));
+    {
+        JobFJDF tiler(bare);
+        TilingParams P;
+        int32_t sizePolicy = 0;
+        JDF::JDFResource tile = copy.GetJDFRoot().GetResourceByID("T");
+        EXPECT_FALSE(tiler.SetParamsTiling(P, tile, JDF::KElement(), sizePolicy,
+                                           OSPath(t.marks.wstring())));
+        EXPECT_FALSE(tiler.TileTheLayout(P, tile, 700000, 1000000, 1200000, 500000,
+                                         OSPath(t.marks.wstring())));
+    }
+    EXPECT_TRUE(fs::is_symlink(temp / "TileID1.pdf"));
+    EXPECT_EQ(fptest::readFile(t.dir / "victim.txt"), "victim");
+    const std::string text = copy.Write2String();
+    const std::regex named("\"(file:[^\"]*TileID([0-9]+)\\.pdf)\"");
+    std::set<std::string> tiles;
+    std::set<fs::path> folders;
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), named);
+         m != std::sregex_iterator(); ++m) {
+        const fs::path strip = KvJDF_URL2Path(WString((*m)[1].str())).getUTF8();
+        SCOPED_TRACE(strip.string());
+        tiles.insert((*m)[2].str());
+        folders.insert(strip.parent_path());
+        EXPECT_EQ(strip.parent_path().parent_path(), temp.lexically_normal().parent_path());
+        EXPECT_EQ(fs::status(strip.parent_path()).permissions() &
+                      (fs::perms::group_all | fs::perms::others_all),
+                  fs::perms::none);
+        const std::string shown = fptest::runProgram({"pdftotext", strip.string(), "-"}).out;
+        EXPECT_NE(shown.find("Tile # " + (*m)[2].str()), std::string::npos) << shown;
+    }
+    EXPECT_EQ(tiles, (std::set<std::string>{"1", "2"}));
+    EXPECT_EQ(folders.size(), 1u);
+    fs::remove(temp / "TileID1.pdf");
+    for (const fs::path& folder : folders)
+        fs::remove_all(folder);
 }

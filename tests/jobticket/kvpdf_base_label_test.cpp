@@ -234,16 +234,30 @@ TEST(KvPDF_Base, AConvertedLabelReplacesOnlyItsOwnEarlierConversion) {
     EXPECT_EQ(fptest::readFile(t.dir / "label.pdf"), "%PDF-1.4 foreign\n");
     EXPECT_FALSE(fs::exists(t.dir / "label-2.pdf"));
     EXPECT_EQ(runImages({"check", (t.dir / "label-1.pdf").string(), ct.string(), "ct"}), "");
-    // A ticket without a folder converts into the temporary folder.
+    // A ticket without a folder converts into a folder of its own in the temporary folder
+    // (only this user may enter it): a label.pdf planted in the shared folder (a link to
+    // someone else's file) is neither read nor followed nor replaced.
+    const fs::path temp = OSPath::getTempPath().nativePath();
+    fs::remove(temp / "label.pdf");
+    fs::create_symlink(t.dir / "label.pdf", temp / "label.pdf");
     KvPDF_Base bare;
     JDF::JDFDoc copy = JDF::JDFParser().ParseString(t.base.jdfDoc->Write2String());
     ASSERT_EQ(bare.setJDFDoc(&copy, OSPath()), 1);
     bare.layoutPreparationParams = copy.GetJDFRoot().GetResourceByID("LP");
     const WString url = bare.getJT_CPPLabelParams(media, trim, isLabel, orientation, automatic);
-    EXPECT_EQ(url.indexOf(WString(KvJDF_Path2URLBytes(OSPath::getTempPath().nativePath()))), 0)
+    const fs::path converted = KvJDF_URL2Path(url).getUTF8();
+    EXPECT_EQ(converted.filename(), "label.pdf") << url;
+    EXPECT_EQ(converted.parent_path().parent_path(), temp.lexically_normal().parent_path())
         << url;
+    EXPECT_EQ(fs::status(converted.parent_path()).permissions() &
+                  (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none);
+    EXPECT_EQ(runImages({"check", converted.string(), ct.string(), "ct"}), "");
+    EXPECT_TRUE(fs::is_symlink(temp / "label.pdf"));
+    EXPECT_EQ(fptest::readFile(t.dir / "label.pdf"), "%PDF-1.4 foreign\n");
     std::error_code ec;
-    fs::remove(fs::path(KvJDF_URL2Path(url).getUTF8()), ec);
+    fs::remove(temp / "label.pdf", ec);
+    fs::remove_all(converted.parent_path(), ec);
 }
 
 TEST(KvPDF_Base, ALabelMakesRoomAndIsListedInTheMarksRunList) {
