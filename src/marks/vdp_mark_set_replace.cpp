@@ -19,6 +19,7 @@
 #include "base/any_progress.h"
 #include "base/object.h"
 #include "base/text_convert.h"
+#include "infra/os_path.h"
 #include "marks/barcode_data.h"
 #include "marks/barcode_generator.h"
 #include "marks/vdp_csv_reader.h"
@@ -772,9 +773,18 @@ bool VDPMarkSet::replaceToFiles(PDFTool& tool, int32_t first, int32_t last, int3
         return false;
     }
     FilePath base;
+    OSPath shared;
+    shared.assign(tool.getTempFolder().getUtf8());
+    OSKeptFolder ownFolder(L"fp-records-", shared);
     if (folder == FilesFolder::Temporary) {
-        base = tool.getTempFolder();
-        base.addSeparator();
+        // Not the shared folder itself: another run (or someone who planted the name) would
+        // meet these files there. The files stay, for the viewer to show.
+        const std::string own = ownFolder.get().nativePath();
+        if (own.empty()) {
+            reportVDP(tool, kInfoError, kVDPFileOpen, tool.getTempFolder().getUtf8());
+            return false;
+        }
+        base.set(own.c_str());
         FilePath name = path.getFileName();
         name.removeExtension();
         base.append(name);

@@ -2422,7 +2422,8 @@ TEST_F(BarcodeEditorTest, TheReplacePageChecksTheRecordsAndWritesThemIntoFiles) 
     // The page itself still holds the placeholders.
     EXPECT_TRUE(s.frame->marksManager()->barcodes()->GetBarcodeData(0)->UsesPlaceholder("Name"));
 
-    // Check with Shift: one file per record of the longest contents, in the work folder.
+    // Check with Shift: one file per record of the longest contents, each in a folder of its
+    // own in the work folder.
     PDFTool* tool = s.frame->marksManager()->tool();
     const std::filesystem::path work = tool->getTempFolder().getUtf8();
     fphost::Views::instance().modifiers = AV_SHIFT;
@@ -2437,8 +2438,12 @@ TEST_F(BarcodeEditorTest, TheReplacePageChecksTheRecordsAndWritesThemIntoFiles) 
     }
     ASSERT_FALSE(records.empty());
     int made = 0;
-    for (const auto& e : std::filesystem::directory_iterator(work))
-        made += e.path().filename().string().rfind("pages_r", 0) == 0;
+    for (const auto& e : std::filesystem::directory_iterator(work)) {
+        EXPECT_NE(e.path().filename().string().rfind("pages_r", 0), 0u) << e.path();
+        if (e.is_directory() && e.path().filename().string().rfind("fp-records-", 0) == 0)
+            for (const auto& f : std::filesystem::directory_iterator(e.path()))
+                made += f.path().filename().string().rfind("pages_r", 0) == 0;
+    }
     EXPECT_GE(made, 1);
     EXPECT_LE(made, 2);
     // The inspection files were opened in the host: closed again here.

@@ -665,6 +665,47 @@ TEST(VDPReplace, RecordsIntoFiles) {
         EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
 }
 
+// A record looked at from the editor's list goes into the tool's temporary folder under the
+// name the system gives it, but inside a folder of its own there (only this user may enter it),
+// which stays with the file for the viewer. A file of that name planted in the shared folder (a
+// link to someone else's file) is neither followed nor replaced; zbarimg reads the record.
+TEST(VDPReplace, ARecordLookedAtMeetsNoOtherRunInTheTemporaryFolder) {
+    if (!fptest::haveProgram("zbarimg") || !fptest::haveProgram("pdftoppm"))
+        GTEST_SKIP() << "zbarimg or pdftoppm missing";
+    Template t(false);
+    const fs::path templ = t.dir / "card.pdf";
+    t.doc->save(templ);
+    const fs::path shared = t.dir / "temp";
+    fs::create_directory(shared);
+    fptest::writeFile(t.dir / "victim.txt", "victim");
+    fs::create_symlink(t.dir / "victim.txt", shared / "card_r4.pdf");
+    AnyInfo info;
+    PDFTool tool(FilePath(templ.c_str()), FilePath(), FilePath(shared.c_str()), &info, nullptr,
+                 nullptr, FilePath());
+    ASSERT_EQ(t.set.update(tool, nullptr), 5);
+    ASSERT_TRUE(t.set.replaceToFiles(tool, 3, 3, 1, VDPMarkSet::Results::Closed, nullptr, nullptr,
+                                     VDPMarkSet::FilesFolder::Temporary, 2));
+    EXPECT_FALSE(info.hasErrors());
+    EXPECT_TRUE(fs::is_symlink(shared / "card_r4.pdf"));
+    EXPECT_EQ(fptest::readFile(t.dir / "victim.txt"), "victim");
+    std::vector<fs::path> own;
+    for (const auto& e : fs::directory_iterator(shared))
+        if (e.path().filename() != "card_r4.pdf")
+            own.push_back(e.path());
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(own[0])));
+    EXPECT_EQ(fs::status(own[0]).permissions() & (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none);
+    const fs::path out = own[0] / "card_r4.pdf";
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(out)));
+    EXPECT_EQ(qpdfCheck(out), "");
+    std::vector<std::string> want = t.expected(3, -1);
+    want.push_back("$[Counter]");
+    want.push_back("$[Name]");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(symbols(out, 0, t.dir / "file"), want);
+}
+
 // Cut and stack into files of four records, two up: each file is stacked on its own (its
 // first sheet holds its first and third record), the last file holds the rest.
 TEST(VDPReplace, CutAndStackIntoFiles) {
