@@ -1608,6 +1608,126 @@ inline std::string labelsAtAnEdge(wxWindow* w, int least = 4) {
     return found;
 }
 
+// The columns of the window's drawing, within the rectangle, that hold ink: a pixel apart from
+// the colour of the rectangle's first pixel (its background) by more than a faint edge.
+inline std::vector<int> inkColumns(cairo_surface_t* image, const GdkRectangle& r) {
+    std::vector<int> columns;
+    const int stride = cairo_image_surface_get_stride(image);
+    const int width = cairo_image_surface_get_width(image);
+    const int height = cairo_image_surface_get_height(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+    const int x1 = std::min(r.x + r.width, width), y1 = std::min(r.y + r.height, height);
+    if (x0 >= x1 || y0 >= y1)
+        return columns;
+    const unsigned char* bg = data + y0 * stride + x0 * 4;
+    for (int x = x0; x < x1; ++x)
+        for (int y = y0; y < y1; ++y) {
+            const unsigned char* p = data + y * stride + x * 4;
+            int apart = 0;
+            for (int k = 0; k < 3; ++k)
+                apart = std::max(apart, std::abs(int(p[k]) - int(bg[k])));
+            if (apart > 96) {
+                columns.push_back(x);
+                break;
+            }
+        }
+    return columns;
+}
+
+// The labels under `top` whose text the window's own drawing does not show whole, "" where it
+// shows each: the label drawn alone (its text as GTK lays it out, wherever it reaches) and the
+// window's drawing compared where the label's letters are solid. A letter lost or drawn over (by
+// the label's window edge, a box round it or a neighbour drawn after it) leaves its pixels in
+// the window's drawing another colour. Where a pane scrolls, only what it shows is read.
+inline std::string labelsDrawnCut(wxWindow* top) {
+    std::vector<wxWindow*> labels;
+    std::function<void(wxWindow*)> collect = [&](wxWindow* w) {
+        for (wxWindow* c : w->GetChildren()) {
+            if (c->IsTopLevel() || !c->IsShownOnScreen())
+                continue;
+            if (dynamic_cast<wxStaticTextBase*>(c) && framingOf(c) &&
+                !c->GetLabel().Strip(wxString::both).empty())
+                labels.push_back(c);
+            collect(c);
+        }
+    };
+    collect(top);
+    if (labels.empty())
+        return "";
+    cairo_surface_t* drawn = drawnWindow(top);
+    const int width = cairo_image_surface_get_width(drawn);
+    const int height = cairo_image_surface_get_height(drawn);
+    const int stride = cairo_image_surface_get_stride(drawn);
+    const unsigned char* window = cairo_image_surface_get_data(drawn);
+    std::string found;
+    for (wxWindow* c : labels) {
+        auto* label = static_cast<GtkWidget*>(c->GetHandle());
+        if (!GTK_IS_LABEL(label))
+            continue;
+        // What the window shows: all of it, or what a scrolling pane round the label shows.
+        GdkRectangle shown{0, 0, width, height};
+        for (GtkWidget* p = gtk_widget_get_parent(label); p; p = gtk_widget_get_parent(p))
+            if (GTK_IS_SCROLLED_WINDOW(p) || GTK_IS_VIEWPORT(p)) {
+                const GdkRectangle pane = rectInWindow(p);
+                gdk_rectangle_intersect(&shown, &pane, &shown);
+            }
+        const GdkRectangle place = rectInWindow(label);
+        // The label alone, as far as its text reaches past its own width.
+        int textWidth = 0, textHeight = 0, offsetX = 0, offsetY = 0;
+        pango_layout_get_pixel_size(gtk_label_get_layout(GTK_LABEL(label)), &textWidth,
+                                    &textHeight);
+        gtk_label_get_layout_offsets(GTK_LABEL(label), &offsetX, &offsetY);
+        GtkAllocation at{};
+        gtk_widget_get_allocation(label, &at);
+        const int aloneWidth = std::max(place.width, offsetX - at.x + textWidth) + 4;
+        const int aloneHeight = std::max(place.height, offsetY - at.y + textHeight) + 4;
+        cairo_surface_t* alone =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, aloneWidth, aloneHeight);
+        cairo_t* cr = cairo_create(alone);
+        gtk_widget_draw(label, cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(alone);
+        const int aloneStride = cairo_image_surface_get_stride(alone);
+        const unsigned char* own = cairo_image_surface_get_data(alone);
+        int solid = 0, kept = 0, lastSolid = -1, lastKept = -1;
+        bool beyondShown = false;
+        for (int y = 0; y < aloneHeight; ++y)
+            for (int x = 0; x < aloneWidth; ++x) {
+                const unsigned char* p = own + y * aloneStride + x * 4;
+                if (p[3] < 230)
+                    continue;
+                const int wx = place.x + x, wy = place.y + y;
+                if (wx < shown.x || wy < shown.y || wx >= shown.x + shown.width ||
+                    wy >= shown.y + shown.height) {
+                    // Past the window's own edge: lost; past a pane's view: the pane's to show.
+                    beyondShown = beyondShown || (wx >= width || wy >= height || wx < 0 || wy < 0);
+                    continue;
+                }
+                ++solid;
+                lastSolid = std::max(lastSolid, x);
+                const unsigned char* q = window + wy * stride + wx * 4;
+                int apart = 0;
+                for (int k = 0; k < 3; ++k)
+                    apart = std::max(apart, std::abs(int(q[k]) - int(p[k]) * 255 / p[3]));
+                if (apart <= 64) {
+                    ++kept;
+                    lastKept = std::max(lastKept, x);
+                }
+            }
+        cairo_surface_destroy(alone);
+        const int slack = std::max(3, textHeight / 5);
+        if (beyondShown || kept * 10 < solid * 9 || lastKept < lastSolid - slack)
+            found += controlName(c) + " at " + std::to_string(place.x) + "," +
+                     std::to_string(place.y) + " shows " + std::to_string(kept) +
+                     " of its text's " + std::to_string(solid) + " solid pixels, to x " +
+                     std::to_string(lastKept) + " of " + std::to_string(lastSolid) +
+                     (beyondShown ? " (past its window)" : "") + "; ";
+    }
+    cairo_surface_destroy(drawn);
+    return found;
+}
+
 // One window of a walk: placed (the window manager answers as it comes to it: awaited, then
 // read as it stands), laid out, drawn to stem + key + ".png", every control in reach and no
 // label against an edge; each written to out under its key.
@@ -1635,7 +1755,7 @@ inline void lookAtWalkWindow(std::ostream& out, const Box& area, const std::stri
     out << "drawn." << key << "=" << drawnPngProblem(w, stem + key + ".png") << "\n";
     out << "unreachable." << key << "=" << (top ? unreachable(top) : gtkButtonsOutOfReach(w))
         << "\n";
-    out << "edge." << key << "=" << (top ? labelsAtAnEdge(top) : "") << "\n";
+    out << "edge." << key << "=" << (top ? labelsAtAnEdge(top) + labelsDrawnCut(top) : "") << "\n";
 }
 
 // A walk's look at a dialog it reached, under key: opened, of the plug-in's type, and as
