@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include <wx/artprov.h>
+#include <wx/control.h>
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/sizer.h>
 
@@ -18,14 +20,26 @@ DlgMissingFile::DlgMissingFile(wxWindow* parent, const std::wstring& name)
     m_icon->SetBitmap(wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX));
     m_firstLabel->SetLabel(props.GetString("IDS_DLG_MISSING_FILE"));
     m_secondLabel->SetLabel(props.GetString("IDS_DLG_MISSING_LOCATE"));
-    m_pathField->SetValue(name);
-    // The missing path is shown whole, as far as three quarters of the screen allow.
-    const int needed =
-        m_pathField->GetSizeFromTextSize(m_pathField->GetTextExtent(name).x).x +
-        m_pathField->GetCharWidth();
+    // The missing path is shown whole, as far as three quarters of the screen allow; a longer
+    // one is cut in its middle, keeping the folder it began in and the file's name, and shows
+    // whole in the field's tool tip.
     const int screen = wxDisplay::GetFromWindow(parent ? parent : this);
     const wxRect area = wxDisplay(screen == wxNOT_FOUND ? 0u : unsigned(screen)).GetClientArea();
-    m_pathField->SetMinSize(wxSize(std::min(needed, area.width * 3 / 4), -1));
+    const int room = area.width * 3 / 4;
+    auto needed = [this](const wxString& text) {
+        return m_pathField->GetSizeFromTextSize(m_pathField->GetTextExtent(text).x).x +
+               m_pathField->GetCharWidth();
+    };
+    wxString shown = name;
+    if (const int over = needed(shown) - room; over > 0) {
+        wxClientDC dc(m_pathField);
+        dc.SetFont(m_pathField->GetFont());
+        shown = wxControl::Ellipsize(shown, dc, wxELLIPSIZE_MIDDLE,
+                                     m_pathField->GetTextExtent(shown).x - over);
+        m_pathField->SetToolTip(name);
+    }
+    m_pathField->SetValue(shown);
+    m_pathField->SetMinSize(wxSize(std::min(needed(shown), room), -1));
     m_retryButton->SetLabel(props.GetString("IDS_DLG_RETRY"));
     m_cancelButton->SetLabel(props.GetString("IDS_DLG_CANCEL"));
     m_browseButton->Bind(wxEVT_BUTTON, &DlgMissingFile::OnBrowse, this);

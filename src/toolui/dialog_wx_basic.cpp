@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "fpsdk/calls.h"
@@ -427,6 +428,15 @@ namespace {
 constexpr const char* kEntriesWidth = "fp-entries-width";
 // A drop-down list cut to its window's room: its own tool tip (empty: none), kept on its widget.
 constexpr const char* kCutToRoom = "fp-cut-to-room";
+// The mark of a drop-down list given a width for longer entries than its window laid it out
+// for: the height it had then, plus one.
+constexpr const char* kWidened = "fp-widened";
+// The size a window had before its drop-down lists grew it and the size they gave it
+// (ListsSized), on its GTK widget.
+constexpr const char* kSizeBeforeLists = "fp-size-before-lists";
+struct ListsSized {
+    wxSize before, given;
+};
 
 GtkWidget* GtkOf(wxWindow* window) {
     return static_cast<GtkWidget*>(window->GetHandle());
@@ -480,6 +490,39 @@ void CutToRoom(wxChoice* list, int width) {
     best.x = width;
     list->CacheBestSize(best);
     ShowChosenInToolTip(list);
+}
+
+// A list widened or cut for entries it no longer holds goes back to the width its entries need
+// now: its entries drawn whole again and its own tool tip back; the height it had before it
+// was widened.
+int TakeBackWidth(wxChoice* list) {
+    GtkWidget* widget = GtkOf(list);
+    if (const auto* own =
+            static_cast<const wxString*>(g_object_get_data(G_OBJECT(widget), kCutToRoom))) {
+        GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(widget));
+        for (GList* l = cells; l; l = l->next)
+            if (GTK_IS_CELL_RENDERER_TEXT(l->data))
+                g_object_set(l->data, "ellipsize", PANGO_ELLIPSIZE_NONE, nullptr);
+        g_list_free(cells);
+        if (own->empty())
+            list->UnsetToolTip();
+        else
+            list->SetToolTip(*own);
+        g_object_set_data(G_OBJECT(widget), kCutToRoom, nullptr);
+    }
+    const int height = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), kWidened)) - 1;
+    g_object_set_data(G_OBJECT(widget), kWidened, nullptr);
+    // GTK keeps the widths its cells were measured at: measured anew.
+    GtkWidget* cells = gtk_bin_get_child(GTK_BIN(widget));
+    GtkCellAreaContext* measured = nullptr;
+    if (GTK_IS_CELL_VIEW(cells))
+        g_object_get(cells, "cell-area-context", &measured, nullptr);
+    if (measured) {
+        gtk_cell_area_context_reset(measured);
+        g_object_unref(measured);
+    }
+    list->InvalidateBestSize();
+    return height;
 }
 
 // Lays out the window and each panel between it and the controls, outer ones first: a panel
@@ -569,6 +612,9 @@ bool DialogWxBasic::FitToGrownLists(wxTopLevelWindow* window) {
     std::vector<wxChoice*> lists;
     ShownDropDowns(window, lists);
     std::vector<wxChoice*> grown;
+    // The heights narrowed lists had before they were widened.
+    std::map<wxChoice*, int> heightBefore;
+    bool narrowed = false;
     for (wxChoice* list : lists) {
         GObject* widget = G_OBJECT(GtkOf(list));
         HearListEntries(GtkOf(list));
@@ -576,42 +622,81 @@ bool DialogWxBasic::FitToGrownLists(wxTopLevelWindow* window) {
         const int seen = GPOINTER_TO_INT(g_object_get_data(widget, kEntriesWidth));
         g_object_set_data(widget, kEntriesWidth, GINT_TO_POINTER(now));
         // First seen, the list is as its window laid it out; later entries that need more
-        // than it has came after that layout.
-        if (seen > 0 && now > seen && list->GetSize().x < now)
+        // than it has came after that layout. A list widened for entries since taken out
+        // goes back to what its entries need now.
+        if (seen > 0 && now > seen && list->GetSize().x < now) {
             grown.push_back(list);
-        else if (g_object_get_data(widget, kCutToRoom))
+        } else if (seen > 0 && now < seen && g_object_get_data(widget, kWidened)) {
+            heightBefore[list] = TakeBackWidth(list);
+            grown.push_back(list);
+            narrowed = true;
+        } else if (g_object_get_data(widget, kCutToRoom)) {
             ShowChosenInToolTip(list);
+        }
     }
     if (grown.empty())
         return false;
     for (wxChoice* list : grown) {
         wxSize best = list->GetBestSize();
+        if (const auto was = heightBefore.find(list); was != heightBefore.end() && was->second > 0)
+            best.y = was->second;
+        const int height = best.y;
         best.x = std::max(best.x, EntriesWidth(list));
         best.IncTo(ToolkitLeastSize(*list));
         list->CacheBestSize(best);
+        if (!g_object_get_data(G_OBJECT(GtkOf(list)), kWidened))
+            g_object_set_data(G_OBJECT(GtkOf(list)), kWidened, GINT_TO_POINTER(height + 1));
         for (wxWindow* w = list->GetParent(); w; w = w->IsTopLevel() ? nullptr : w->GetParent())
             w->InvalidateBestSize();
     }
-    // Wider as far as the screen has room; the height stays the window's.
+    // Wider as far as the screen has room, or narrower again where longer entries went, never
+    // below the width the window had before its lists grew it; the height stays the window's.
     bool resized = false;
     if (wxSizer* sizer = window->GetSizer()) {
+        GObject* top = G_OBJECT(GtkOf(window));
         int wanted = window->ClientToWindowSize(sizer->GetMinSize()).x;
         if (const wxSize room = RoomOnItsScreen(window); room.x > 0)
             wanted = std::min(wanted, room.x);
         if (const wxSize most = window->GetMaxSize(); most.x > 0)
             wanted = std::min(wanted, most.x);
+        auto* sized = static_cast<ListsSized*>(g_object_get_data(top, kSizeBeforeLists));
         if (wanted > window->GetSize().x) {
+            // Sized since by other than its lists (a page chosen): that size is the one to
+            // go back to.
+            if (!sized) {
+                sized = new ListsSized{window->GetSize(), window->GetSize()};
+                g_object_set_data_full(
+                    top, kSizeBeforeLists, sized,
+                    +[](gpointer data) { delete static_cast<ListsSized*>(data); });
+            } else if (sized->given != window->GetSize()) {
+                sized->before = window->GetSize();
+            }
             window->SetSize(wxDefaultCoord, wxDefaultCoord, wanted, wxDefaultCoord);
+            sized->given = window->GetSize();
+            resized = true;
+        } else if (narrowed && sized && sized->before.x < window->GetSize().x) {
+            // Back to the size it had: controls that follow the window's width (a list's
+            // columns) still ask for the width it grew to until they are laid out there.
+            const int high = std::max({window->GetSize().y, sized->before.y,
+                                       window->ClientToWindowSize(sizer->GetMinSize()).y});
+            window->SetSize(wxDefaultCoord, wxDefaultCoord, sized->before.x, high);
+            sized->given = window->GetSize();
             resized = true;
         }
     }
     LayOutDownTo(window, grown);
     // Past the room: a list still reaching past the window's edge, or given less than its
-    // entries need, is cut to what it has.
+    // entries need, is cut to what it has; so is one whose window's controls need more than
+    // the window has, those beside it pushed past the edge.
     std::vector<wxChoice*> cut;
+    const int lacking =
+        window->GetSizer() ? window->GetSizer()->GetMinSize().x - window->GetClientSize().x : 0;
     for (wxChoice* list : grown) {
         constexpr int kEdgeMargin = 5;
-        const int over = std::max(0, PastRightEdge(window, list) + kEdgeMargin);
+        // A list going back to its entries is not what the window lacks.
+        const bool grew = !heightBefore.count(list);
+        const int over = std::max({0, PastRightEdge(window, list) + kEdgeMargin,
+                                   grew && lacking > 0 ? lacking + kEdgeMargin : 0});
         if (over > 0 || list->GetSize().x < EntriesWidth(list)) {
             CutToRoom(list, std::max(list->GetCharWidth() * 8, list->GetSize().x - over));
             cut.push_back(list);

@@ -130,7 +130,9 @@ public:
     // entry added, a list refilled after it was laid out) the width that shows their entries
     // whole: the window lays them out anew, grown as far as its screen's work area has room.
     // A list that still has less is cut with "..." at its end and shows its chosen entry whole
-    // in its tool tip. Every window the toolkit shows does this at each of its layouts
+    // in its tool tip. A list whose longer entries went again goes back to what its entries
+    // need, the window narrower again as far as that allows, never below the width it had
+    // before its lists grew it. Every window the toolkit shows does this at each of its layouts
     // (FitWindowsAsGtkShowsThem); whether it changed a size.
     static bool FitToGrownLists(wxTopLevelWindow* window);
     // Makes a window whose frame (`frame`, the manager's frame counted once mapped) is larger

@@ -438,6 +438,22 @@ void HearListEntries(GtkWidget* list) {
     });
     g_signal_connect_object(model, "row-inserted", heard, list, GConnectFlags(0));
     g_signal_connect_object(model, "row-changed", heard, list, GConnectFlags(0));
+    // An entry taken out: a list widened for it goes back. GTK keeps the widest width its
+    // list's cells were measured at, whichever entries are left: measured anew.
+    g_signal_connect_object(model, "row-deleted",
+                            G_CALLBACK(+[](GtkTreeModel*, GtkTreePath*, gpointer w) {
+                                auto* list = static_cast<GtkWidget*>(w);
+                                GtkWidget* cells = gtk_bin_get_child(GTK_BIN(list));
+                                GtkCellAreaContext* measured = nullptr;
+                                if (GTK_IS_CELL_VIEW(cells))
+                                    g_object_get(cells, "cell-area-context", &measured, nullptr);
+                                if (measured) {
+                                    gtk_cell_area_context_reset(measured);
+                                    g_object_unref(measured);
+                                }
+                                FitToListsSoon(list);
+                            }),
+                            list, GConnectFlags(0));
     g_signal_connect(list, "changed",
                      G_CALLBACK(+[](GtkComboBox* w, gpointer) { FitToListsSoon(GTK_WIDGET(w)); }),
                      nullptr);

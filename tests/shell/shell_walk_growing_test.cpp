@@ -77,16 +77,19 @@ void fillableOf(wxWindow* w, std::vector<wxWindow*>& out) {
 
 // A name as long as users give their sets and colours.
 constexpr const char* kLongName = "HKS 43 K Ultramarinblau, gestrichen, Druckbogen vom 4. Januar";
+// A name longer than a laptop's screen holds at either scale: a set named after its whole job.
+const std::string kTooLongName = std::string(kLongName) + " / " + kLongName + " / " + kLongName +
+                                 " / " + kLongName + " / " + kLongName;
 
-// The control given a long entry as its dialog's own filling gives it: a drop-down list the entry
-// added and chosen (its best size follows its longest entry), a list forty rows, the first of the
-// long name, each column then widened to its texts as the dialogs keep them whole. What it gives
-// back takes them out again, the choice as it was: one long name at a time, as a user's one set
-// of a long name.
-std::function<void()> fillLong(wxWindow* c) {
+// The control given a long entry (`name`) as its dialog's own filling gives it: a drop-down list
+// the entry added and chosen (its best size follows its longest entry), a list forty rows, the
+// first of the long name, each column then widened to its texts as the dialogs keep them whole.
+// What it gives back takes them out again, the choice as it was: one long name at a time, as a
+// user's one set of a long name.
+std::function<void()> fillLong(wxWindow* c, const std::string& name = kLongName) {
     if (auto* choice = dynamic_cast<wxChoice*>(c)) {
         const int was = choice->GetSelection();
-        const int added = choice->Append(wxString::FromUTF8(kLongName));
+        const int added = choice->Append(wxString::FromUTF8(name));
         choice->SetSelection(added);
         return [choice, was, added] {
             choice->Delete(static_cast<unsigned>(added));
@@ -116,7 +119,7 @@ std::function<void()> fillLong(wxWindow* c) {
 // tip does not hold the entry whole. Read from GTK's layout of the shown window (the control's
 // place in it, the width GTK measures its entries at and its tool tip), not from the toolkit's
 // own sizes.
-std::string longEntryOutOfReach(wxWindow* c) {
+std::string longEntryOutOfReach(wxWindow* c, const std::string& entry = kLongName) {
     auto* w = static_cast<GtkWidget*>(c->GetHandle());
     GtkWidget* top = gtk_widget_get_toplevel(w);
     GtkAllocation at{}, whole{};
@@ -133,13 +136,130 @@ std::string longEntryOutOfReach(wxWindow* c) {
         int least = 0, natural = 0;
         GTK_WIDGET_GET_CLASS(w)->get_preferred_width(w, &least, &natural);
         gchar* tip = gtk_widget_get_tooltip_text(w);
-        const bool tipped = tip && std::string(tip).find(kLongName) != std::string::npos;
+        const bool tipped = tip && std::string(tip).find(entry) != std::string::npos;
         g_free(tip);
         if (at.width < natural && !tipped)
             found += "shows " + std::to_string(at.width) + " of the " + std::to_string(natural) +
                      " px its entry needs, with no tool tip of it; ";
     }
     return found;
+}
+
+// Where a drop-down list given an entry longer than its window has room for does not show it cut
+// with "..." and whole in its tool tip, "" where it does: read from GTK's layout of the shown
+// list (its text cell, how its renderer lays the entry out in the cell's width, its tool tip) and
+// from the window's drawing (the cut text fills the cell: ink to its end).
+std::string notCutToRoom(wxChoice* choice, cairo_surface_t* drawn, const std::string& entry) {
+    auto* w = static_cast<GtkWidget*>(choice->GetHandle());
+    std::string found;
+    gchar* tip = gtk_widget_get_tooltip_text(w);
+    if (!tip || std::string(tip).find(entry) == std::string::npos)
+        found += "its tool tip does not hold the entry; ";
+    g_free(tip);
+    GtkWidget* cell = gtk_bin_get_child(GTK_BIN(w));
+    if (!GTK_IS_CELL_VIEW(cell))
+        return found + "shows no cell; ";
+    GtkCellRendererText* text = nullptr;
+    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(w));
+    for (GList* l = cells; l; l = l->next)
+        if (GTK_IS_CELL_RENDERER_TEXT(l->data))
+            text = GTK_CELL_RENDERER_TEXT(l->data);
+    g_list_free(cells);
+    if (!text)
+        return found + "has no text cell; ";
+    PangoEllipsizeMode mode = PANGO_ELLIPSIZE_NONE;
+    g_object_get(text, "ellipsize", &mode, nullptr);
+    int xpad = 0, ypad = 0;
+    gtk_cell_renderer_get_padding(GTK_CELL_RENDERER(text), &xpad, &ypad);
+    const GdkRectangle at = rectInWindow(cell);
+    const int room = at.width - 2 * xpad;
+    PangoLayout* layout = gtk_widget_create_pango_layout(cell, entry.c_str());
+    pango_layout_set_width(layout, room * PANGO_SCALE);
+    pango_layout_set_ellipsize(layout, mode);
+    const bool ellipsized = pango_layout_is_ellipsized(layout);
+    g_object_unref(layout);
+    if (mode != PANGO_ELLIPSIZE_END || !ellipsized)
+        found += "shows the entry in " + std::to_string(room) + " px with no \"...\" at its end; ";
+    const std::vector<int> ink = inkColumns(drawn, at);
+    const int reach = ink.empty() ? 0 : ink.back() + 1 - at.x;
+    if (reach < room * 3 / 4)
+        found += "draws ink to " + std::to_string(reach) + " of its " + std::to_string(room) +
+                 " px cell; ";
+    return found;
+}
+
+// The shown fields under w that the user cannot edit, whose text GTK lays out wider than the
+// field's text area shows (a user can only scroll it), "" where none: each shows its text
+// whole, or cut in its middle ("...") with the whole in its tool tip. Read from GTK's layout.
+std::string fieldsCutOff(wxWindow* w) {
+    std::string found;
+    for (wxWindow* c : w->GetChildren()) {
+        if (c->IsTopLevel() || !c->IsShownOnScreen())
+            continue;
+        found += fieldsCutOff(c);
+        auto* entry = static_cast<GtkWidget*>(c->GetHandle());
+        if (!GTK_IS_ENTRY(entry) || gtk_editable_get_editable(GTK_EDITABLE(entry)))
+            continue;
+        GdkRectangle area{};
+        gtk_entry_get_text_area(GTK_ENTRY(entry), &area);
+        int width = 0, height = 0;
+        pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(entry)), &width, &height);
+        const std::string text = gtk_entry_get_text(GTK_ENTRY(entry));
+        if (width > area.width)
+            found += controlName(c) + " lays out " + std::to_string(width) + " px of text in " +
+                     std::to_string(area.width) + "; ";
+        gchar* tip = gtk_widget_get_tooltip_text(entry);
+        const std::string tipText = tip ? tip : "";
+        g_free(tip);
+        // Cut as the toolkit cuts a text, with "..." (or its one letter).
+        const bool cut =
+            text.find("\u2026") != std::string::npos || text.find("...") != std::string::npos;
+        if (cut && tipText.size() <= text.size())
+            found += controlName(c) + " is cut with no tool tip of its whole text; ";
+    }
+    return found;
+}
+
+// The texts of the shown fields under w and their tool tips, one to a line.
+void textsAndTips(wxWindow* w, std::string& out) {
+    for (wxWindow* c : w->GetChildren()) {
+        if (c->IsTopLevel() || !c->IsShownOnScreen())
+            continue;
+        auto* widget = static_cast<GtkWidget*>(c->GetHandle());
+        if (GTK_IS_ENTRY(widget))
+            out += std::string(gtk_entry_get_text(GTK_ENTRY(widget))) + "\n";
+        if (gchar* tip = gtk_widget_get_tooltip_text(widget)) {
+            out += std::string(tip) + "\n";
+            g_free(tip);
+        }
+        textsAndTips(c, out);
+    }
+}
+
+// Whether each shown drop-down list under w has the width GTK measures its entries at, and each
+// report list the width of its columns.
+bool listsFitted(wxWindow* w) {
+    for (wxWindow* c : w->GetChildren()) {
+        if (c->IsTopLevel() || !c->IsShownOnScreen())
+            continue;
+        if (auto* list = dynamic_cast<wxListCtrl*>(c); list && list->InReportView()) {
+            int columns = 0;
+            for (int col = 0; col < list->GetColumnCount(); ++col)
+                columns += list->GetColumnWidth(col);
+            if (columns > list->GetClientSize().x)
+                return false;
+        }
+        auto* widget = static_cast<GtkWidget*>(c->GetHandle());
+        if (dynamic_cast<wxChoice*>(c) && GTK_IS_COMBO_BOX(widget)) {
+            int least = 0, natural = 0;
+            GTK_WIDGET_GET_CLASS(widget)->get_preferred_width(widget, &least, &natural);
+            if (gtk_widget_get_allocated_width(widget) < natural)
+                return false;
+        }
+        if (!listsFitted(c))
+            return false;
+    }
+    return true;
 }
 
 bool mapped(GtkWidget* w) {
@@ -349,7 +469,7 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
                             << "\n";
                         if (top) {
                             settledForAFrame(top);
-                            atAnEdge += labelsAtAnEdge(top);
+                            atAnEdge += labelsAtAnEdge(top) + labelsDrawnCut(top);
                         } else {
                             gtkSettled(w);
                         }
@@ -383,9 +503,22 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
                                 closingWhatOpens([&] { choose(choice, static_cast<int>(at)); });
                                 whole = record();
                             }
-                    std::string outOfReach;
-                    bool filledImage = false;
+                    std::string outOfReach, notBack, notCut;
+                    bool filledImage = false, cutImage = false;
                     for (size_t f = 0; whole && f < fillable.size(); ++f) {
+                        const Box sizeBefore = frameOf(w);
+                        // As large as it was: "W x H".
+                        auto sizeText = [](const Box& b) {
+                            return std::to_string(b.width) + "x" + std::to_string(b.height);
+                        };
+                        // A dialog whose lists had less than their entries need before (a
+                        // laptop's screen too small for it) may take more back.
+                        const bool fitted = listsFitted(top);
+                        auto sizeBack = [&] {
+                            const Box now = frameOf(w);
+                            return !fitted || (now.width == sizeBefore.width &&
+                                               now.height == sizeBefore.height);
+                        };
                         const std::function<void()> emptied = fillLong(fillable[f]);
                         whole = record();
                         // A control on a page not chosen now is filled unseen: its window fits
@@ -410,8 +543,55 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
                             }
                         }
                         emptied();
+                        auto* choice = dynamic_cast<wxChoice*>(fillable[f]);
+                        if (!choice || !whole)
+                            continue;
+                        // The long entry gone, the dialog is as large as it was before it.
+                        whole = record();
+                        if (!sizeBack())
+                            notBack += controlName(choice) + " " + sizeText(sizeBefore) + " -> " +
+                                       sizeText(frameOf(w)) + "; ";
+                        // An entry longer than the screen: the dialog within the screen, the
+                        // entry cut with "..." and whole in the tool tip.
+                        if (!whole || !choice->IsShownOnScreen())
+                            continue;
+                        const std::function<void()> emptiedTooLong = fillLong(choice, kTooLongName);
+                        whole = record();
+                        if (whole && choice->IsShownOnScreen()) {
+                            cairo_surface_t* drawn = drawnWindow(top);
+                            if (const std::string problem =
+                                    longEntryOutOfReach(choice, kTooLongName) +
+                                    notCutToRoom(choice, drawn, kTooLongName);
+                                !problem.empty())
+                                notCut += controlName(choice) + " " + problem;
+                            if (!cutImage) {
+                                cutImage = true;
+                                cairo_surface_write_to_png(drawn, (fptest::binaryDir().string() +
+                                                                   "/window_images/growing_" +
+                                                                   c.name + "_" + key + "_cut.png")
+                                                                      .c_str());
+                            }
+                            cairo_surface_destroy(drawn);
+                        }
+                        emptiedTooLong();
+                        whole = whole && record();
+                        if (!sizeBack())
+                            notBack += controlName(choice) + " after the longer " +
+                                       sizeText(sizeBefore) + " -> " + sizeText(frameOf(w)) + "; ";
                     }
                     out << "reach." << key << "=" << outOfReach << "\n";
+                    if (top) {
+                        out << "fields." << key << "=" << fieldsCutOff(top) << "\n";
+                        // The moved content file's whole path: shown, or in the tool tip.
+                        if (d.missingContent) {
+                            std::string held;
+                            textsAndTips(top, held);
+                            out << "path." << key << "="
+                                << (held.find(content.string()) != std::string::npos) << "\n";
+                        }
+                    }
+                    out << "back." << key << "=" << notBack << "\n";
+                    out << "cut." << key << "=" << notCut << "\n";
                     out << "filled." << key << "=" << fillable.size() << "\n";
                     out << "steps." << key << "=" << step << "\n";
                     out << "edge." << key << "=" << atAnEdge << "\n";
@@ -474,6 +654,11 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
             EXPECT_GT(steps, d.paged ? 1 : 0) << "no pages to choose";
             EXPECT_EQ(r["edge." + key], "");
             EXPECT_EQ(r["reach." + key], "") << "a long entry out of reach";
+            EXPECT_EQ(r["back." + key], "") << "larger than before, its long entry gone";
+            EXPECT_EQ(r["fields." + key], "") << "a field's text cut off";
+            if (d.missingContent)
+                EXPECT_EQ(r["path." + key], "1") << "the moved file's path is not whole";
+            EXPECT_EQ(r["cut." + key], "") << "an entry longer than the screen not cut to it";
             std::set<std::pair<int, int>> sizes{{moved.width, moved.height}};
             for (int step = 0; step < steps; ++step) {
                 const std::string at = "frame." + key + "." + std::to_string(step);
