@@ -1667,10 +1667,20 @@ inline std::string labelsDrawnCut(wxWindow* top) {
             continue;
         // What the window shows: all of it, or what a scrolling pane round the label shows.
         GdkRectangle shown{0, 0, width, height};
+        bool inPane = false;
         for (GtkWidget* p = gtk_widget_get_parent(label); p; p = gtk_widget_get_parent(p))
             if (GTK_IS_SCROLLED_WINDOW(p) || GTK_IS_VIEWPORT(p)) {
                 const GdkRectangle pane = rectInWindow(p);
                 gdk_rectangle_intersect(&shown, &pane, &shown);
+                inPane = true;
+            }
+        // A window of the toolkit's that holds more than it shows (its own rows scrolled).
+        for (wxWindow* p = c->GetParent(); p && !p->IsTopLevel(); p = p->GetParent())
+            if (p->GetVirtualSize().x > p->GetClientSize().x ||
+                p->GetVirtualSize().y > p->GetClientSize().y) {
+                const GdkRectangle pane = rectInWindow(static_cast<GtkWidget*>(p->GetHandle()));
+                gdk_rectangle_intersect(&shown, &pane, &shown);
+                inPane = true;
             }
         const GdkRectangle place = rectInWindow(label);
         // The label alone, as far as its text reaches past its own width.
@@ -1701,7 +1711,8 @@ inline std::string labelsDrawnCut(wxWindow* top) {
                 if (wx < shown.x || wy < shown.y || wx >= shown.x + shown.width ||
                     wy >= shown.y + shown.height) {
                     // Past the window's own edge: lost; past a pane's view: the pane's to show.
-                    beyondShown = beyondShown || (wx >= width || wy >= height || wx < 0 || wy < 0);
+                    beyondShown = beyondShown ||
+                                  (!inPane && (wx >= width || wy >= height || wx < 0 || wy < 0));
                     continue;
                 }
                 ++solid;
