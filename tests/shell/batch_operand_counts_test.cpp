@@ -381,17 +381,23 @@ before = 'BT /F1 14 Tf 20 150 Td (Before it) Tj ET'
 for name, content, form in [a.replace('@', before).split('|', 2) for a in sys.argv[2:]]:
     streams = (fill + content).split('^')
     # A form "T3:procedure" is instead the procedure of the one glyph, a, of a Type 3 font /T3;
-    # "P:cell" the cell of a tiling pattern /P, "M:content" the group of the soft mask of /GS.
+    # "P:cell" the cell of a tiling pattern /P, "M:content" the group of the soft mask of /GS,
+    # either followed by "|form" for the content of /Fm.
     glyph = form[3:] if form.startswith('T3:') else None
     cell = form[2:] if form.startswith('P:') else None
     mask = form[2:] if form.startswith('M:') else None
+    beside = ''
+    if cell is not None:
+        cell, _, beside = cell.partition('|')
+    if mask is not None:
+        mask, _, beside = mask.partition('|')
     fonts = font
     if glyph is not None:
         form = ''
         fonts = font[:-2] + '/T3 %d 0 R >>' % (6 + len(streams))
     others = ''
     if cell is not None or mask is not None:
-        form = ''
+        form = beside
         others = ('/Pattern << /P %d 0 R >>' if cell is not None else
                   '/ExtGState << /GS << /SMask << /S /Luminosity /G %d 0 R >> >> >>') % (
                       5 + len(streams))
@@ -572,6 +578,16 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
     const std::string maskLeading = "M:1 g BT /F1 14 Tf 20 150 Td q T* Q (After it) ' ET";
     const std::string glyphClip = "T3:1000 0 d0 BT /F1 400 Tf 0 100 Td (c) Tj " + image + " ET";
     const std::string glyphLeading = "T3:1000 0 d0 BT /F1 400 Tf 0 900 Td q T* Q (c) ' ET";
+    const std::string invisibleCell = "3 Tr " + filled;
+    const std::string cellText = "P:0 g BT /F1 40 Tf 20 100 Td (XW) Tj ET";
+    const std::string cellOwnMode = "P:0 g 0 Tr BT /F1 40 Tf 20 100 Td (XW) Tj ET";
+    const std::string strokedGlyph = "BT /T3 100 Tf 1 Tr 20 50 Td (a) Tj ET";
+    const std::string glyphText = "T3:1000 0 0 0 1000 1000 d1 BT /F1 800 Tf 0 100 Td (W) Tj ET";
+    const std::string glyphOwnMode =
+        "T3:1000 0 0 0 1000 1000 d1 BT 0 Tr /F1 800 Tf 0 100 Td (W) Tj ET";
+    const std::string formUnderPattern = cellText + "|3 Tr 10 10 100 100 re f";
+    const std::string formUnderMask = maskClip + "|7 Tr 10 10 100 100 re f";
+    const std::string formUnderMaskFilling = maskClip + "|0 Tr 10 10 100 100 re f";
     const std::vector<TextObjectCase> cases = {
         {"form_in_text.pdf", drawn.c_str(),
          "BT /F1 10 Tf 5 5 Td (Form) Tj ET 0 0 1 0 k 100 100 50 50 re f", nullptr},
@@ -616,9 +632,9 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
         // all three; a Type 3 glyph with those of its text by poppler and Ghostscript, with none
         // by MuPDF. What those tell apart is refused wherever it stands.
         {"cell_under_clip.pdf", cellUnderClip.c_str(), cellClip.c_str(),
-         "BI (not allowed here)"},
+         "(Clip) Tj (in render mode 7 where it is drawn, which readers take apart)"},
         {"cell_clip_set_after.pdf", clipAfterCell.c_str(), cellClip.c_str(),
-         "BI (not allowed here)"},
+         "(Clip) Tj (in render mode 7 where it is drawn, which readers take apart)"},
         {"cell_clip_ended_before.pdf", clipEndedBefore.c_str(), cellClip.c_str(),
          nullptr},
         {"cell_kept_clip_ended_before.pdf", keptClipEndedBefore.c_str(), cellClip.c_str(),
@@ -630,13 +646,13 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
         {"mask_under_clip.pdf", "7 Tr /GS gs 10 10 100 100 re f", maskClip.c_str(),
          "BI (not allowed here)"},
         {"mask_clip_set_after.pdf", "/GS gs 7 Tr 10 10 100 100 re f", maskClip.c_str(),
-         "BI (not allowed here)"},
+         "(Clip) Tj (in render mode 7 where it is drawn, which readers take apart)"},
         {"mask_clip_ended_before.pdf", "7 Tr /GS gs 0 Tr 10 10 100 100 re f", maskClip.c_str(),
          "BI (not allowed here)"},
         {"mask_leading.pdf", "40 TL /GS gs 10 10 100 100 re f", maskLeading.c_str(),
          "(After it) ' (not allowed here)"},
         {"glyph_under_clip.pdf", "BT /T3 40 Tf 7 Tr 20 20 Td (a) Tj ET", glyphClip.c_str(),
-         "BI (not allowed here)"},
+         "(c) Tj (in render mode 7 where it is drawn, which readers take apart)"},
         {"glyph_leading.pdf", "BT /T3 40 Tf 40 TL 20 20 Td (a) Tj ET", glyphLeading.c_str(),
          "(c) ' (not allowed here)"},
         // Operands of another kind than the operator takes: poppler passes over a real render
@@ -647,6 +663,22 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
          "/x 10 m (operand count or type)"},
         {"glyph_no_leading.pdf", "BT /T3 40 Tf 0 TL 20 20 Td (a) Tj ET", glyphLeading.c_str(),
          nullptr},
+        // Text of a cell or glyph in a render mode it takes from where it is drawn (MuPDF
+        // draws a cell's so, a glyph's in mode 0; poppler and Ghostscript the other way round),
+        // and a form painting with the pattern or soft mask it is drawn with in a mode of its own.
+        {"cell_text_invisible.pdf", invisibleCell.c_str(), cellText.c_str(),
+         "(XW) Tj (in render mode 3 where it is drawn, which readers take apart)"},
+        {"cell_text_own_mode.pdf", invisibleCell.c_str(), cellOwnMode.c_str(), nullptr},
+        {"glyph_text_stroked.pdf", strokedGlyph.c_str(), glyphText.c_str(),
+         "(W) Tj (in render mode 1 where it is drawn, which readers take apart)"},
+        {"glyph_text_own_mode.pdf", strokedGlyph.c_str(), glyphOwnMode.c_str(), nullptr},
+        {"form_under_pattern.pdf", "/Pattern cs /P scn /Fm Do",
+         formUnderPattern.c_str(),
+         "(XW) Tj (in render mode 3 where it is drawn, which readers take apart)"},
+        {"form_under_mask.pdf", "/GS gs /Fm Do", formUnderMask.c_str(),
+         "(Clip) Tj (in render mode 7 where it is drawn, which readers take apart)"},
+        {"form_under_mask_filling.pdf", "/GS gs /Fm Do",
+         formUnderMaskFilling.c_str(), nullptr},
     };
     expectOneVerdictByEveryCommand(cases);
 }
@@ -687,3 +719,4 @@ for a, b in [(sys.argv[1], sys.argv[2]), (sys.argv[3], sys.argv[4])]:
     // The file draws as its plain twin, and so does its result.
     EXPECT_EQ(drawn.out, "same\nsame\n");
 }
+

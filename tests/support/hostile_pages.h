@@ -19,6 +19,11 @@ struct HostilePage {
 inline const std::string kTooDeepText =
     "Number of nested Form XObjects is exceeding the limit of 40";
 inline const std::string kLoopText = "The content draws itself in a loop: ";
+// Text of a cell or glyph shown in the render mode of where it is drawn.
+inline std::string handedModeText(int mode) {
+    return "(in render mode " + std::to_string(mode) +
+           " where it is drawn, which readers take apart)";
+}
 
 inline const HostilePage kHostilePages[] = {
     {"self.pdf", kLoopText + "/Fx draws itself"},
@@ -33,6 +38,18 @@ inline const HostilePage kHostilePages[] = {
                  "size (a compression bomb)"},
     {"deep39.pdf", ""},
     {"shared.pdf", ""},
+    // What a soft mask, a Type 3 glyph or a pattern's cell draws in the state of where it is
+    // drawn (a form drawn under a pattern or soft mask too): refused where readers take it apart.
+    {"mask_under_clip.pdf", "BI (not allowed here)"},
+    {"mask_leading.pdf", "(After it) ' (not allowed here)"},
+    {"glyph_leading.pdf", "(c) ' (not allowed here)"},
+    {"glyph_text_stroked.pdf", "(W) Tj " + handedModeText(1)},
+    {"glyph_text_own_mode.pdf", ""},
+    {"cell_text_invisible.pdf", "(XW) Tj " + handedModeText(3)},
+    {"cell_text_own_mode.pdf", ""},
+    {"form_under_pattern.pdf", "(XW) Tj " + handedModeText(3)},
+    {"form_under_mask.pdf", "(Clip) Tj " + handedModeText(7)},
+    {"form_under_mask_filling.pdf", ""},
 };
 
 // The damaged files of hostile_pages.py ("damaged") and the one verdict every run gives each:

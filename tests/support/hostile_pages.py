@@ -94,6 +94,45 @@ def hostile():
                         b'1 0 0 0 k 100 100 50 50 re f /Fy Do'),
                        (form, b'0 1 0 0 k 120 120 10 10 re f')])
     pdf('saves.pdf', [cat, pages, page(b''), (b'', b'q ' * 20000 + art + b'Q ' * 20000)])
+    # What a soft mask, a Type 3 glyph or a tiling pattern's cell draws in the state of where it
+    # is drawn, which readers take apart (every run refuses it) or alike (every run does it).
+    image = b'BI /W 2 /H 2 /CS /G /BPC 8 /F /AHx ID 00804080> EI'
+    clip_text = b'BT /F1 40 Tf 20 100 Td (Clip) Tj ' + image + b' ET'
+    next_line = b'BT /F1 14 Tf 20 150 Td q T* Q (After it) \' ET'
+    def drawn(name, content, mask=None, glyph=None, cell=None):
+        res = (b'/Font << /F1 5 0 R /T3 6 0 R >> /ExtGState << /G1 7 0 R >> /Pattern << /P 9 0 R >>'
+               b' /XObject << /Fm 10 0 R >>')
+        inner = b' /Resources << /Font << /F1 5 0 R >> >>'
+        pdf(name, [cat, pages, page(res), (b'', content), font,
+                   b'<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0'
+                   b' 0.001 0 0] /CharProcs << /a 8 0 R >> /Encoding << /Type /Encoding /Differences'
+                   b' [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [1000]' + inner + b' >>',
+                   b'<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 11 0 R >> >>',
+                   (b'', glyph or b'1000 0 d0 0 0 1000 1000 re f'),
+                   (b'/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 200 200]'
+                    b' /XStep 200 /YStep 200' + inner, cell or b'0 g 0 0 200 200 re f'),
+                   (form + inner, form_content or b'0 0 1 0 k 10 10 50 50 re f'),
+                   (form + b' /Group << /S /Transparency /CS /DeviceGray >>' + inner,
+                    mask or b'1 g 0 0 200 200 re f')])
+    cell_text = b'0 g BT /F1 60 Tf 20 80 Td (XW) Tj ET'
+    glyph_text = b'1000 0 0 0 1000 1000 d1 BT /F1 800 Tf 0 100 Td (W) Tj ET'
+    filled = b'/Pattern cs /P scn 0 0 200 200 re f'
+    form_content = None
+    drawn('mask_under_clip.pdf', b'7 Tr /G1 gs ' + art, mask=b'1 g ' + clip_text)
+    drawn('mask_leading.pdf', b'40 TL /G1 gs ' + art, mask=b'1 g ' + next_line)
+    drawn('glyph_leading.pdf', b'BT /T3 40 Tf 40 TL 20 20 Td (a) Tj ET',
+          glyph=b'1000 0 d0 BT /F1 400 Tf 0 900 Td q T* Q (c) \' ET')
+    drawn('glyph_text_stroked.pdf', b'BT /T3 100 Tf 1 Tr 20 50 Td (a) Tj ET', glyph=glyph_text)
+    drawn("glyph_text_own_mode.pdf", b"BT /T3 100 Tf 1 Tr 20 50 Td (a) Tj ET",
+          glyph=b'1000 0 0 0 1000 1000 d1 BT 0 Tr /F1 800 Tf 0 100 Td (W) Tj ET')
+    drawn('cell_text_invisible.pdf', b'3 Tr ' + filled, cell=cell_text)
+    drawn('cell_text_own_mode.pdf', b'3 Tr ' + filled, cell=b'0 g 0 Tr BT /F1 60 Tf 20 80 Td (XW) Tj ET')
+    form_content = b'3 Tr 0 0 200 200 re f'
+    drawn('form_under_pattern.pdf', b'/Pattern cs /P scn /Fm Do', cell=cell_text)
+    form_content = b'7 Tr 0 0 1 0 k 0 0 200 200 re f'
+    drawn('form_under_mask.pdf', b'/G1 gs /Fm Do', mask=b'1 g ' + clip_text)
+    form_content = b'0 Tr 0 0 1 0 k 0 0 200 200 re f'
+    drawn('form_under_mask_filling.pdf', b'/G1 gs /Fm Do', mask=b'1 g ' + clip_text)
     bomb = zlib.compressobj(9)
     z = b''.join(bomb.compress(b' ' * (1 << 20)) for _ in range(96))
     pdf('bomb.pdf', [cat, pages, page(b''),

@@ -139,6 +139,10 @@ struct PageContentsRead::DrawingState {
     struct Level {
         int mode = 0;
         double leading = 0;
+        // The mode came with a pattern's cell or a Type 3 glyph from where it is drawn: MuPDF
+        // draws a cell's text with it and a glyph's with none, poppler and Ghostscript the
+        // other way round.
+        bool handed = false;
     };
     std::vector<Level> levels{Level()};
     int textBase = 0;
@@ -174,17 +178,18 @@ struct PageContentsRead::DrawingState {
         strayPath = strayPath || (bits & 2);
         strayClip = strayClip || (bits & 4);
     }
-    // Of the mode and leading only what the judgement takes: whether text clips, whether a
-    // next line moves.
-    Inherited inherited() const {
-        return {levels.back().mode >= 4 ? 4 : 0, levels.back().leading != 0 ? 1.0 : 0.0,
-                strayBits()};
+    // Of the leading only what the judgement takes: whether a next line moves. What is drawn
+    // where readers take the mode apart (handingDown) takes it as handed down.
+    Inherited inherited(bool handingDown = false) const {
+        const Level& l = levels.back();
+        return {l.mode, l.leading != 0 ? 1.0 : 0.0, strayBits(), l.handed || handingDown};
     }
     static DrawingState from(const Inherited& in) {
         DrawingState s;
         s.levels.back().mode = std::get<0>(in);
         s.levels.back().leading = std::get<1>(in);
         s.addStrays(std::get<2>(in));
+        s.levels.back().handed = std::get<3>(in);
         return s;
     }
 };
@@ -300,6 +305,7 @@ bool PageContentsRead::DrawingState::take(const char* op, const PDFTokenList& li
         // An integer, as the interpreter takes it: a real (a number too long for an integer is
         // read as one) sets no mode.
         levels.back().mode = list.at(0).value;
+        levels.back().handed = false;
     } else if (is("TL") && list.count == 2 && list.at(0).isNumber()) {
         levels.back().leading = list.at(0).getDouble();
     } else if (inText && isTextShowing(op)) {
@@ -428,8 +434,14 @@ bool PageContentsRead::refuse(const std::string& why) {
 }
 
 bool PageContentsRead::damagePasses() {
-    if (!nestingOnly_ || nestingExceeded_ || resourceRefused_)
+    if (!nestingOnly_ || nestingExceeded_ || resourceRefused_ || paintedRefused_)
         return false;
+    // No walker reads a cell, soft mask or glyph as the walk does: what stops the walk there
+    // stops every walker of the page.
+    if (paintedDepth_ > 0) {
+        paintedRefused_ = true;
+        return false;
+    }
     reason_.clear();
     dataDamaged_ = false;
     damagePassed_ = true;
@@ -527,6 +539,8 @@ bool PageContentsRead::readPage(CosObj page) {
     dataDamaged_ = false;
     nestingExceeded_ = false;
     resourceRefused_ = false;
+    paintedRefused_ = false;
+    paintedDepth_ = 0;
     kept_.clear();
     doc_ = CosObjGetDoc(page);
     pageResources_ = readEntryOf(page, "Resources");
@@ -587,12 +601,15 @@ bool PageContentsRead::readAppearances(CosObj page) {
 }
 
 bool PageContentsRead::readStream(CosObj stream, CosObj resources, const std::string& label,
-                                  int saves, Extent* extent, DrawingState* caller) {
+                                  int saves, Extent* extent, DrawingState* caller,
+                                  const Painted* painted, bool handingDown) {
     *extent = Extent();
     const bool drawn = !label.empty();
     // A stream of the page itself is read on every page (the saves it leaves open follow it).
-    const Inherited in = caller ? caller->inherited() : Inherited{0, 0.0, 0};
-    const std::tuple<ASUns64, ASUns64, Inherited> key{stream.id, resources.id, in};
+    const Inherited in = caller ? caller->inherited(handingDown) : Inherited{0, 0.0, 0, false};
+    const Painted from = painted ? *painted : Painted();
+    const std::tuple<ASUns64, ASUns64, Inherited, std::string> key{stream.id, resources.id, in,
+                                                                   from.key()};
     if (auto was = drawn ? read_.find(key) : read_.end(); was != read_.end()) {
         // Read whole before: only its nesting where it is drawn now is left to judge.
         *extent = was->second;
@@ -668,7 +685,7 @@ bool PageContentsRead::readStream(CosObj stream, CosObj resources, const std::st
                 keptWhole_ = true;
             ASStm source = ASMemStmRdOpen(data.data(), size);
             const bool ok = readTokens(source, data.data(), data.data() + size, resources, keep,
-                                       saves, drawn, &inner, caller);
+                                       saves, drawn, &inner, in, from);
             ASStmClose(source);
             if (!ok && !damagePasses())
                 return false;
@@ -690,7 +707,7 @@ bool PageContentsRead::readStream(CosObj stream, CosObj resources, const std::st
 
 bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, CosObj resources,
                                   KeptStream* keep, int saves, bool drawn, Extent* extent,
-                                  const DrawingState* caller) {
+                                  const Inherited& in, const Painted& from) {
     const std::vector<ASAtom>& known = readContentOperators();
     static const ASAtom kBI = ASAtomFromString("BI"), kBX = ASAtomFromString("BX"),
                         kEX = ASAtomFromString("EX"), kDo = ASAtomFromString("Do"),
@@ -704,10 +721,11 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
     // knows them (0 where not: a form drawn from anywhere, a Pattern space): what sc, scn, SC
     // and SCN take. A page's streams begin in DeviceGray and go on from each other.
     std::vector<std::array<int, 2>> colours{drawn ? std::array<int, 2>{0, 0} : pageColours_};
-    // The fill and stroke patterns, the font and the soft mask set in this stream, by save
-    // level: a tiling pattern's cell, a Type 3 font's glyphs and a soft mask are read again with
-    // the state of where they paint, as the interpreter walks a cell (and MuPDF draws a mask).
-    std::vector<Painted> painted(1);
+    // The fill and stroke patterns, the font and the soft mask in force, by save level (a form
+    // begins with those it is drawn with): a tiling pattern's cell, a Type 3 font's glyphs and a
+    // soft mask are read again with the state of where they paint, as the interpreter walks a
+    // cell (and MuPDF draws a mask).
+    std::vector<Painted> painted{from};
     PDFTokenList list(20);
     std::string scratch;
     ASInt32 offset = 0;
@@ -723,7 +741,7 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
     bool inText = drawn ? false : pageText_;
     // What a page's stream leaves goes on in the next, as its text object does; a form begins
     // with what it inherits from where it is drawn.
-    DrawingState own = DrawingState::from(caller ? caller->inherited() : Inherited{0, 0.0, 0});
+    DrawingState own = DrawingState::from(in);
     DrawingState& drawing = drawn ? own : *pageDrawing_;
     bool ok = true;
     ASErrorCode error = 0;
@@ -819,6 +837,16 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                         ok = fail(pdfCitedOperator(list) + "(not allowed here)");
                         break;
                     }
+                    // Text of a cell, glyph or soft mask in a render mode readers take apart:
+                    // MuPDF draws a cell's in the mode of where it paints and a glyph's in mode
+                    // 0, poppler and Ghostscript the other way round; a soft mask's MuPDF in
+                    // the mode where it masks, the others in that of its gs.
+                    if (inText && isTextShowing(name) && drawing.levels.back().handed) {
+                        ok = fail(pdfCitedOperator(list) + "(in render mode " +
+                                  std::to_string(drawing.levels.back().mode) +
+                                  " where it is drawn, which readers take apart)");
+                        break;
+                    }
                     // Text shown before a form drawn inside the text object MuPDF draws inside
                     // the form's clip.
                     if (!drawing.take(name, list, inText, compat, open) ||
@@ -838,7 +866,7 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                         inText = true;
                     else if (op == kET)
                         inText = false;
-                    if (!trackPainted(name, list, painted))
+                    if (!trackPainted(name, list, resources, painted))
                         ok = readPainted(name, list, resources, painted.back(), saves + open,
                                          extent, open, &drawing);
                     if (!ok)
@@ -892,7 +920,7 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                         open = std::max(floor, open - 1);
                     } else if (op == kDo && named) {
                         ok = readDrawn("XObject", last->text.substr(1), resources, saves + open,
-                                       extent, open, &drawing);
+                                       extent, open, &drawing, &painted.back());
                     } else if ((op == kScn || op == kSCN || op == kGs) && named) {
                         // A soft mask is drawn with the state of where the gs stands (MuPDF,
                         // poppler and Ghostscript alike); a pattern set here is read as it
@@ -906,9 +934,10 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                                                     "SMask")
                                       : CosNewNull();
                         if (CosObjGetType(mask) == CosDict)
-                            painted.back().mask = last->text.substr(1);
+                            painted.back().mask = {last->text.substr(1), resources,
+                                                   drawing.levels.back().mode};
                         else if (CosObjGetType(mask) == CosName)
-                            painted.back().mask.clear();
+                            painted.back().mask = {};
                     } else if (op == kTf && count >= 3 &&
                                list.at(count - 3).kind == PDFToken::kName &&
                                list.at(count - 3).text.size() > 1) {
@@ -1041,7 +1070,18 @@ CosObj PageContentsRead::drawnResource(const char* category, const std::string& 
                : readEntryOf(readEntryOf(pageResources_, category), name.c_str());
 }
 
-bool PageContentsRead::trackPainted(const char* op, const PDFTokenList& list,
+std::string PageContentsRead::Painted::key() const {
+    std::string key;
+    for (const Named* n : {&patterns[0], &patterns[1], &font, &mask})
+        if (!n->name.empty())
+            key += n->name + " " + std::to_string(n->resources.id) + " " +
+                   std::to_string(n->mode);
+        else
+            key += "-";
+    return key;
+}
+
+bool PageContentsRead::trackPainted(const char* op, const PDFTokenList& list, CosObj resources,
                                     std::vector<Painted>& painted) {
     const auto is = [op](const char* o) { return std::strcmp(op, o) == 0; };
     const PDFToken* last = list.count >= 2 ? &list.at(list.count - 2) : nullptr;
@@ -1055,15 +1095,17 @@ bool PageContentsRead::trackPainted(const char* op, const PDFTokenList& list,
             painted.pop_back();
     } else if (is("Tf")) {
         const PDFToken* font = list.count >= 3 ? &list.at(list.count - 3) : nullptr;
-        painted.back().font = named(font) ? font->text.substr(1) : std::string();
+        painted.back().font =
+            named(font) ? Painted::Named{font->text.substr(1), resources} : Painted::Named();
     } else if (is("scn") || is("SCN") || is("sc") || is("SC")) {
         // A colour of no name keeps the pattern (an uncoloured one takes it as its colour).
         if (named(last))
-            painted.back().patterns[is("scn") || is("sc") ? 0 : 1] = last->text.substr(1);
+            painted.back().patterns[is("scn") || is("sc") ? 0 : 1] = {last->text.substr(1),
+                                                                      resources};
     } else if (is("cs") || is("g") || is("rg") || is("k")) {
-        painted.back().patterns[0].clear();
+        painted.back().patterns[0] = {};
     } else if (is("CS") || is("G") || is("RG") || is("K")) {
-        painted.back().patterns[1].clear();
+        painted.back().patterns[1] = {};
     } else {
         return false;
     }
@@ -1084,10 +1126,12 @@ bool PageContentsRead::readPainted(const char* op, const PDFTokenList& list, Cos
         stroke = mode == 1 || mode == 2 || mode == 5 || mode == 6;
         // The glyphs read as the font was set were read with no state: read again where they
         // are drawn under one.
-        if (!painted.font.empty() && drawing->inherited() != Inherited{0, 0.0, 0} &&
-            pdfNameIs(readEntryOf(drawnResource("Font", painted.font, resources), "Subtype"),
+        const Painted::Named& font = painted.font;
+        if (!font.name.empty() && drawing->inherited() != Inherited{0, 0.0, 0, false} &&
+            pdfNameIs(readEntryOf(drawnResource("Font", font.name, font.resources), "Subtype"),
                       "Type3") &&
-            !readDrawn("Font", painted.font, resources, saves, extent, open, drawing))
+            !readDrawn("Font", font.name, font.resources, saves, extent, open, drawing, nullptr,
+                       drawing->levels.back().mode != 0))
             return false;
     } else if (is("BI") && CosObjGetType(inlineImage) == CosDict) {
         for (const char* key : {"IM", "ImageMask"})
@@ -1101,21 +1145,25 @@ bool PageContentsRead::readPainted(const char* op, const PDFTokenList& list, Cos
     }
     // MuPDF draws a soft mask with the state of what it masks, poppler and Ghostscript with that
     // of its gs (read there).
-    if (!painted.mask.empty() && ((isPathPainting(op) && !is("n")) || isTextShowing(op) ||
-                                  is("Do") || is("BI") || is("sh")) &&
-        !readDrawn("ExtGState", painted.mask, resources, saves, extent, open, drawing))
+    const Painted::Named& mask = painted.mask;
+    if (!mask.name.empty() && ((isPathPainting(op) && !is("n")) || isTextShowing(op) ||
+                               is("Do") || is("BI") || is("sh")) &&
+        !readDrawn("ExtGState", mask.name, mask.resources, saves, extent, open, drawing, nullptr,
+                   drawing->levels.back().mode != mask.mode))
         return false;
     for (int side = 0; side < 2; ++side) {
-        const std::string& pattern = painted.patterns[static_cast<size_t>(side)];
-        if ((side == 0 ? fill : stroke) && !pattern.empty() &&
-            !readDrawn("Pattern", pattern, resources, saves, extent, open, drawing))
+        const Painted::Named& pattern = painted.patterns[static_cast<size_t>(side)];
+        if ((side == 0 ? fill : stroke) && !pattern.name.empty() &&
+            !readDrawn("Pattern", pattern.name, pattern.resources, saves, extent, open, drawing,
+                       nullptr, drawing->levels.back().mode != 0))
             return false;
     }
     return true;
 }
 
 bool PageContentsRead::readDrawn(const char* category, const std::string& name, CosObj resources,
-                                 int saves, Extent* extent, int open, DrawingState* caller) {
+                                 int saves, Extent* extent, int open, DrawingState* caller,
+                                 const Painted* painted, bool handingDown) {
     const CosObj drawn = drawnResource(category, name, resources);
     // What is drawn, each stream with the resources it is drawn with and its label.
     std::vector<std::pair<CosObj, std::string>> streams;
@@ -1157,9 +1205,21 @@ bool PageContentsRead::readDrawn(const char* category, const std::string& name, 
     }
     const CosObj own = readEntryOf(holder, "Resources");
     const CosObj inner = CosObjGetType(own) == CosDict ? own : resources;
+    // A form paints with what it is drawn with.
+    const bool form = !std::strcmp(category, "XObject");
+    struct Depth {
+        int* depth;
+        ~Depth() {
+            if (depth)
+                --*depth;
+        }
+    } depth{form ? nullptr : &paintedDepth_};
+    if (!form)
+        ++paintedDepth_;
     for (const auto& [stream, what] : streams) {
         Extent taken;
-        if (!readStream(stream, inner, what, saves, &taken, from))
+        if (!readStream(stream, inner, what, saves, &taken, from, form ? painted : nullptr,
+                        handingDown))
             return false;
         extent->levels = std::max(extent->levels, taken.levels);
         extent->saves = std::max(extent->saves, open + taken.saves);
@@ -1268,7 +1328,7 @@ bool PageContentsRead::checkNesting(CosObj page, int32_t index, AnyInfo* info) {
     walk.judgeNestingOnly();
     bool read = true;
     pdfTry([&] { read = walk.readPage(page); });
-    if (read || !(walk.nestingExceeded() || walk.resourceRefused()))
+    if (read || !walk.refusedWhereNestingJudged())
         return true;
     walk.report(index, info);
     return false;

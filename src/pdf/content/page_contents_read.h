@@ -70,7 +70,8 @@ public:
     using PageListener = void (*)(CosObj page);
     static void setPageListener(PageListener listener);
     // Judges the nesting (and the resources) alone: damaged content ends the reading of its
-    // stream without a verdict (the walkers that read the page stop there with their own).
+    // stream without a verdict (the walkers that read the page stop there with their own),
+    // except in what a cell, soft mask or glyph draws, which no walker reads as the walk does.
     void judgeNestingOnly() { nestingOnly_ = true; }
     const std::string& reason() const { return reason_; }
     // The last reading judged the nesting alone and passed over damage: what the page draws
@@ -84,6 +85,16 @@ public:
     // The last failure was a resource the page draws that no reader takes alike (an image, a
     // colour space, a box): judged in every mode, since the walkers take resources as given.
     bool resourceRefused() const { return resourceRefused_; }
+    // The last failure was in what a pattern's cell, a soft mask or a Type 3 glyph draws (or
+    // a form they draw): judged in every mode, since no walker reads those with the state they
+    // are drawn in, and most not at all.
+    bool paintedRefused() const { return paintedRefused_; }
+    // Whether the last reading refused the page where the nesting alone is judged (the
+    // nesting, a resource, or what a cell, soft mask or glyph draws): what every walker asks
+    // before it reads the page.
+    bool refusedWhereNestingJudged() const {
+        return nestingExceeded_ || resourceRefused_ || paintedRefused_;
+    }
     // What the walk refuses of an image XObject drawn under the resources, with its SMask and
     // Mask ("" when it reads): the interpreter judges the images it meets past damage alike.
     static std::string imageFault(CosObj image, CosObj resources, CosObj pageResources);
@@ -113,7 +124,8 @@ public:
                               Misfits misfits);
     // The nesting alone of one page (0-based), for the runs that hand the page to a renderer
     // or read it by roads of their own: false, with error 200 "page N: reason", when what it
-    // draws cycles or nests too deep, or draws a resource no reader takes alike.
+    // draws cycles or nests too deep, draws a resource no reader takes alike, or draws in a
+    // cell, soft mask or glyph what the walk refuses (refusedWhereNestingJudged).
     static bool checkNesting(CosObj page, int32_t index, AnyInfo* info);
     // After a walker failed on the page: when the page's walk finds the page damaged (or
     // nesting too deep), adds its error 200 "page N: reason" and answers true, so every walker
@@ -147,30 +159,46 @@ private:
     // The path and text object state the interpreter judges operators by.
     struct DrawingState;
     // What a form begins with of the state it is drawn in (the text render mode and leading,
-    // the paths left unpainted in a text object), as the interpreter carries them into it.
-    using Inherited = std::tuple<int, double, int>;
+    // the paths left unpainted in a text object), as the interpreter carries them into it; and
+    // whether the mode came into a pattern's cell or a glyph, which readers take apart.
+    using Inherited = std::tuple<int, double, int, bool>;
+    // The fill and stroke patterns, the font and the graphics state of a soft mask in force, by
+    // save level, each with the resources that name it: a form begins with those it is drawn
+    // with.
+    struct Painted {
+        struct Named {
+            std::string name;
+            CosObj resources = CosNewNull();
+            int mode = 0; // of a soft mask: the render mode where its gs stands
+        };
+        std::array<Named, 2> patterns;
+        Named font, mask;
+        // What tells two apart, for the streams read whole already.
+        std::string key() const;
+    };
     // Reads a stream of the page (label empty) or one drawn from it, entered under the label
-    // where saves are open; a form drawn from the state caller (null: from none).
+    // where saves are open; a form drawn from the state caller (null: from none) with what it
+    // paints with (painted; null: nothing), where readers take its mode apart (handingDown).
     bool readStream(CosObj stream, CosObj resources, const std::string& label, int saves,
-                    Extent* extent, DrawingState* caller = nullptr);
+                    Extent* extent, DrawingState* caller = nullptr,
+                    const Painted* painted = nullptr, bool handingDown = false);
     bool readTokens(ASStm source, char* text, const char* end, CosObj resources, KeptStream* keep,
-                    int saves, bool drawn, Extent* extent, const DrawingState* caller);
+                    int saves, bool drawn, Extent* extent, const Inherited& in,
+                    const Painted& from);
     // The resource of the category and name in the resources, else in the page's.
     CosObj drawnResource(const char* category, const std::string& name, CosObj resources) const;
     // What the operator's name operand draws in the category (a form, a tiling pattern's cell,
     // the glyphs of a Type 3 font, the soft mask of a graphics state), where saves are open in
-    // all and open of them in the stream that draws it.
+    // all and open of them in the stream that draws it; a form with painted.
+    // handingDown: readers take the render mode of caller apart for what is drawn (a cell or
+    // glyph drawn in a mode other than 0, a soft mask where it masks in another mode than at its
+    // gs).
     bool readDrawn(const char* category, const std::string& name, CosObj resources, int saves,
-                   Extent* extent, int open, DrawingState* caller);
-    // The fill and stroke patterns, the font and the graphics state of a soft mask a stream
-    // set, by save level.
-    struct Painted {
-        std::array<std::string, 2> patterns;
-        std::string font, mask;
-    };
-    // Keeps painted as q, Q and the colour and font operators change it; false for the other
-    // operators.
-    static bool trackPainted(const char* op, const PDFTokenList& list,
+                   Extent* extent, int open, DrawingState* caller,
+                   const Painted* painted = nullptr, bool handingDown = false);
+    // Keeps painted as q, Q and the colour and font operators under the resources change it;
+    // false for the other operators.
+    static bool trackPainted(const char* op, const PDFTokenList& list, CosObj resources,
                              std::vector<Painted>& painted);
     // What op (or the inline image) paints with of painted, a tiling pattern's cell, a Type 3
     // font's glyphs or a soft mask, read with the state it paints in.
@@ -205,7 +233,7 @@ private:
     // Streams drawn and read whole already, by the stream and the resources it was drawn with
     // (forms and patterns are shared by many pages and drawn many times) and what it inherits,
     // with what each takes.
-    std::map<std::tuple<ASUns64, ASUns64, Inherited>, Extent> read_;
+    std::map<std::tuple<ASUns64, ASUns64, Inherited, std::string>, Extent> read_;
     std::set<ASUns64> judgedImages_;
     std::set<ASUns64> judgedResources_; // colour spaces, shadings and patterns that passed
     int pageSaves_ = 0;
@@ -222,6 +250,9 @@ private:
     bool dataDamaged_ = false;
     bool nestingExceeded_ = false;
     bool resourceRefused_ = false;
+    bool paintedRefused_ = false;
+    // Cells, soft masks and glyphs being read (and what they draw).
+    int paintedDepth_ = 0;
     bool nestingOnly_ = false;
     bool keep_ = false;
     bool keptWhole_ = true; // no inline image in the stream being kept

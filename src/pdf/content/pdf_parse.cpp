@@ -236,14 +236,15 @@ bool PDFParse::setPage(PDPage page) {
 bool PDFParse::nestingAllowed(PDPage page) {
     // The page's walk: what the page draws inside what it draws (glyphs, soft masks and
     // appearances too, which walkers enter by roads of their own, or not at all) cycles or
-    // nests too deep, or draws resources no reader takes alike. Damage of the content is left
-    // to the walker's own reading, which names it.
+    // nests too deep, or draws resources no reader takes alike, or what a cell, soft mask or
+    // glyph draws is refused with the state it is drawn in (no walker reads them so). Other
+    // damage of the content is left to the walker's own reading, which names it.
     PageContentsRead walk;
     walk.judgeNestingOnly();
     bool read = true;
     pdfTry([&] { read = walk.readPage(PDPageGetCosObj(page)); });
     imagesJudged_ = read && !walk.damagePassedOver();
-    if (read || !(walk.nestingExceeded() || walk.resourceRefused()))
+    if (read || !walk.refusedWhereNestingJudged())
         return true;
     errorCode_ = walk.reason() == PageContentsRead::kSavesText ? 10 : 2;
     copyText(errorText_, sizeof errorText_, walk.reason().c_str());

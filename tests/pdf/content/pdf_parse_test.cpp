@@ -21,8 +21,11 @@ struct ParseResult {
     std::string text;
 };
 
+// A page the page's walk refuses before the interpreter reads it (what a cell, soft mask or
+// glyph draws) is refused at setPage with the walk's text.
 ParseResult run(ContentPage& page, RecordingParse& parse) {
-    EXPECT_TRUE(parse.setPage(page.page()));
+    if (!parse.setPage(page.page()))
+        return {false, parse.errorCode(), parse.errorText()};
     const bool ok = parse.parseContents(page.contents());
     return {ok, parse.errorCode(), parse.errorText()};
 }
@@ -300,6 +303,36 @@ TEST(PDFParse, OperatorsOutOfTheirStateAreJudgedAlikeByThePagesWalk) {
         {"a form leaving such a path, a path painted after it", "/Fs Do 0 0 9 9 re f",
          "f (not allowed here)"},
         {"a form leaving such a path, ended after it", "/Fs Do 0 0 9 9 re n /Fs Do /Fn Do", ""},
+        // A soft mask is drawn with the mode and leading of its gs and of what it masks, a
+        // pattern's cell with those of where it paints (by MuPDF; by the others with none), a
+        // Type 3 glyph with those of its text (by poppler and Ghostscript; by MuPDF with none);
+        // a form paints with the pattern and soft mask it is drawn with. Where the readers draw
+        // such text apart, the interpreter refuses what the walk refuses.
+        {"a soft mask under clipping text, an image in its group's text object",
+         "7 Tr /Gc gs 0 0 5 5 re f", "BI (not allowed here)"},
+        {"a soft mask set before clipping text", "/Gc gs 7 Tr 0 0 5 5 re f",
+         "(c) Tj (in render mode 7 where it is drawn, which readers take apart)"},
+        {"a soft mask set and painted under the invisible mode", "3 Tr /Gc gs 0 0 5 5 re f", ""},
+        {"a soft mask set under the invisible mode, painted in mode 0",
+         "3 Tr /Gc gs 0 Tr 0 0 5 5 re f",
+         "(c) Tj (in render mode 0 where it is drawn, which readers take apart)"},
+        {"a soft mask moving a line by the leading of its gs inside a save",
+         "9 TL /Gl gs 0 0 5 5 re f", "(a) ' (not allowed here)"},
+        {"a soft mask under filling text", "/Gc gs 0 0 5 5 re f", ""},
+        {"a glyph moving a line by its text's leading inside a save",
+         "BT /Tl 9 Tf 9 TL 5 5 Td (a) Tj ET", "(a) ' (not allowed here)"},
+        {"text of a glyph in the stroking mode of its text", "BT /Ts 9 Tf 1 Tr 5 5 Td (a) Tj ET",
+         "(c) Tj (in render mode 1 where it is drawn, which readers take apart)"},
+        {"text of a glyph in a mode of its own", "BT /To 9 Tf 1 Tr 5 5 Td (a) Tj ET", ""},
+        {"text of a cell under the invisible mode", "3 Tr /Pattern cs /Pt scn 0 0 5 5 re f",
+         "(c) Tj (in render mode 3 where it is drawn, which readers take apart)"},
+        {"text of a cell painted in mode 0", "3 Tr 0 Tr /Pattern cs /Pt scn 0 0 5 5 re f", ""},
+        {"a form painting with the pattern it is drawn with, in a mode of its own",
+         "/Pattern cs /Pt scn /Fp Do",
+         "(c) Tj (in render mode 3 where it is drawn, which readers take apart)"},
+        {"a form painting under the soft mask it is drawn with, in a clipping mode",
+         "/Gc gs /Fk Do", "(c) Tj (in render mode 7 where it is drawn, which readers take apart)"},
+        {"a form painting under the soft mask it is drawn with, in mode 0", "/Gc gs /Fz Do", ""},
     };
     for (const StateCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,6 +345,15 @@ TEST(PDFParse, OperatorsOutOfTheirStateAreJudgedAlikeByThePagesWalk) {
         page.addForm("Fl", "BT /F1 9 Tf 5 50 Td q T* Q (a) ' ET");
         page.addForm("Fn", "0 0 9 9 re n");
         page.addForm("Fs", "BT 0 0 m 5 5 l /F1 9 Tf (a) Tj ET");
+        page.addForm("Fp", "3 Tr 0 0 5 5 re f");
+        page.addForm("Fk", "7 Tr 0 0 5 5 re f");
+        page.addForm("Fz", "0 Tr 0 0 5 5 re f");
+        page.addSoftMask("Gc", "1 g BT /F1 9 Tf 5 5 Td (c) Tj " + image + " ET");
+        page.addSoftMask("Gl", "1 g BT /F1 9 Tf 5 50 Td q T* Q (a) ' ET");
+        page.addType3("Tl", "1000 0 d0 BT /F1 9 Tf 5 50 Td q T* Q (a) ' ET");
+        page.addType3("Ts", "1000 0 0 0 1000 1000 d1 BT /F1 9 Tf (c) Tj ET");
+        page.addType3("To", "1000 0 0 0 1000 1000 d1 BT 0 Tr /F1 9 Tf (c) Tj ET");
+        page.addTilingPattern("Pt", "0 g BT /F1 9 Tf 5 5 Td (c) Tj ET");
         if (std::string(c.name).find("by a resource") != std::string::npos)
             CosDictPut(page.category("ColorSpace"), ASAtomFromString("G"),
                        CosNewName(page.cos(), false, ASAtomFromString("DeviceGray")));

@@ -56,6 +56,57 @@ void ContentPage::addGrayImage(const char* name, int width, int height,
     CosDictPutKeyString(category("XObject"), name, costest::stream(doc, samples, attrs));
 }
 
+void ContentPage::addTilingPattern(const char* name, const std::string& content) {
+    CosDoc doc = doc_.cos();
+    CosObj attrs = CosNewDict(doc, false, 8);
+    CosDictPutKeyString(attrs, "PatternType", costest::integer(doc, 1));
+    CosDictPutKeyString(attrs, "PaintType", costest::integer(doc, 1));
+    CosDictPutKeyString(attrs, "TilingType", costest::integer(doc, 1));
+    CosDictPutKeyString(attrs, "BBox", numbers("0 0 100 100"));
+    CosDictPutKeyString(attrs, "XStep", costest::integer(doc, 100));
+    CosDictPutKeyString(attrs, "YStep", costest::integer(doc, 100));
+    CosDictPutKeyString(category("Pattern"), name, costest::stream(doc, content, attrs));
+}
+
+void ContentPage::addSoftMask(const char* name, const std::string& content) {
+    CosDoc doc = doc_.cos();
+    CosObj attrs = CosNewDict(doc, false, 4);
+    CosDictPutKeyString(attrs, "Type", costest::name(doc, "XObject"));
+    CosDictPutKeyString(attrs, "Subtype", costest::name(doc, "Form"));
+    CosDictPutKeyString(attrs, "BBox", numbers("0 0 100 100"));
+    CosObj group = CosNewDict(doc, false, 2);
+    CosDictPutKeyString(group, "S", costest::name(doc, "Transparency"));
+    CosDictPutKeyString(attrs, "Group", group);
+    CosObj mask = CosNewDict(doc, false, 2);
+    CosDictPutKeyString(mask, "S", costest::name(doc, "Luminosity"));
+    CosDictPutKeyString(mask, "G", costest::stream(doc, content, attrs));
+    CosObj state = CosNewDict(doc, true, 2);
+    CosDictPutKeyString(state, "SMask", mask);
+    CosDictPutKeyString(category("ExtGState"), name, state);
+}
+
+void ContentPage::addType3(const char* name, const std::string& glyph) {
+    CosDoc doc = doc_.cos();
+    CosObj font = CosNewDict(doc, true, 10);
+    CosDictPutKeyString(font, "Type", costest::name(doc, "Font"));
+    CosDictPutKeyString(font, "Subtype", costest::name(doc, "Type3"));
+    CosDictPutKeyString(font, "FontBBox", numbers("0 0 1000 1000"));
+    CosDictPutKeyString(font, "FontMatrix", numbers("0.001 0 0 0.001 0 0"));
+    CosObj procs = CosNewDict(doc, false, 1);
+    CosDictPutKeyString(procs, "a", costest::stream(doc, glyph, CosNewDict(doc, false, 1)));
+    CosDictPutKeyString(font, "CharProcs", procs);
+    CosObj encoding = CosNewDict(doc, false, 2);
+    CosObj differences = CosNewArray(doc, false, 2);
+    CosArrayInsert(differences, 0, costest::integer(doc, 97));
+    CosArrayInsert(differences, 1, costest::name(doc, "a"));
+    CosDictPutKeyString(encoding, "Differences", differences);
+    CosDictPutKeyString(font, "Encoding", encoding);
+    CosDictPutKeyString(font, "FirstChar", costest::integer(doc, 97));
+    CosDictPutKeyString(font, "LastChar", costest::integer(doc, 97));
+    CosDictPutKeyString(font, "Widths", numbers("1000"));
+    CosDictPutKeyString(category("Font"), name, font);
+}
+
 CosObj ContentPage::numbers(const char* text) {
     std::istringstream in(text);
     CosObj a = CosNewArray(doc_.cos(), false, 6);

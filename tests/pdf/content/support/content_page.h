@@ -35,6 +35,12 @@ public:
     void addHelvetica(const char* name);
     // An 8-bit DeviceGray image XObject entered under the name.
     void addGrayImage(const char* name, int width, int height, const std::string& samples);
+    // A coloured tiling pattern whose cell draws the content, entered under the name; a
+    // graphics state whose soft mask's group draws it; a Type 3 font whose one glyph (code 'a')
+    // draws it. Each draws with the page's resources.
+    void addTilingPattern(const char* name, const std::string& content);
+    void addSoftMask(const char* name, const std::string& content);
+    void addType3(const char* name, const std::string& glyph);
     // Number objects from text ("0 0 100 100").
     CosObj numbers(const char* text);
     // Replaces the page's content.
