@@ -405,6 +405,11 @@ protected:
     bool rewriteColorSpace(StreamRun& run, bool stroke);
     bool rewriteColorValues(StreamRun& run, bool stroke);
     bool rewriteTextMode(StreamRun& run);
+    // Before what reads the render mode other than text (a soft mask set or painting under
+    // one, a pattern's cell painted: readers draw these with the mode where they stand), the
+    // content's own mode where the rewrite moved it on to its text. sides: the sides painted
+    // (bit 0 fill, bit 1 stroke), 0 for a gs.
+    bool writeModeReadBefore(StreamRun& run, int sides, bool setsSoftMask = false);
     bool rewritePathStartOrText(StreamRun& run, bool text);
     bool rewritePaintingOperator(StreamRun& run, ASAtom op);
     bool rewriteDrawnObject(StreamRun& run, ASAtom op);

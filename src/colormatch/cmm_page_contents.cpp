@@ -640,6 +640,8 @@ bool CMMPage::rewriteExtGState(StreamRun& run) {
     CosObj gs = findNamed(run, "ExtGState", atom(t.text.c_str() + 1), nullptr);
     if (!pdfIsDictOrStream(gs))
         return operatorFailed(run);
+    if (!writeModeReadBefore(run, 0, CosObjGetType(pdfDictGet(gs, "SMask")) == CosDict))
+        return false;
     const bool fillOP = state.ext.fillOverprint, strokeOP = state.ext.strokeOverprint;
     const int mode = state.ext.overprintMode;
     state.ext.apply(atom(t.text.c_str() + 1), gs, state.matrix);
@@ -800,11 +802,29 @@ bool CMMPage::rewriteTextMode(StreamRun& run) {
     // A mode as the file had it stays where it stands: the text it applies to needs no line.
     // So does the one after a 7 kept so: moved to its text, it would leave the 7 in force for
     // what a pattern's cell or soft mask drawn before that text inherits (MuPDF clips there).
-    if (conv.textMode == 7 || conv.writtenTextMode == 7 || !run.asRead.empty()) {
+    // So does a cell's own: the mode it is drawn in is not the document's.
+    if (conv.textMode == 7 || conv.writtenTextMode == 7 || !run.asRead.empty() || run.cell) {
         conv.writtenTextMode = conv.textMode;
         return writeOperator(buf, run.asRead, operands_);
     }
     operands_.count = 0;
+    return true;
+}
+
+bool CMMPage::writeModeReadBefore(StreamRun& run, int sides, bool setsSoftMask) {
+    ConvState& conv = run.extras[0];
+    if (!conv.textModeGiven || conv.textMode == conv.writtenTextMode)
+        return true;
+    const PDFGState& state = run.stack.current();
+    const bool cell = ((sides & 1) && state.color.fillSpace.kind() == PDFCSpace::kPattern) ||
+                      ((sides & 2) && state.color.strokeSpace.kind() == PDFCSpace::kPattern);
+    if (!setsSoftMask && !cell && !state.ext.hasSoftMask())
+        return true;
+    char line[16];
+    std::snprintf(line, sizeof line, "%d Tr\n", conv.textMode);
+    if (!run.buffer.Write(line))
+        return false;
+    conv.writtenTextMode = conv.textMode;
     return true;
 }
 
@@ -883,6 +903,8 @@ bool CMMPage::rewritePaintingOperator(StreamRun& run, ASAtom op) {
     ConvState& conv = run.extras[0];
     const bool strokes = !(op == o.F || op == o.f || op == o.fstar);
     const bool fills = !(op == o.s || op == o.S);
+    if (!writeModeReadBefore(run, (fills ? 1 : 0) | (strokes ? 2 : 0)))
+        return false;
     // A side the path does not paint, waiting to be decided anew, goes on waiting.
     const int waiting = conv.redecide & conv.pending & ~((fills ? 1 : 0) | (strokes ? 2 : 0));
     const int writing = conv.pending & ~waiting;
@@ -940,6 +962,9 @@ bool CMMPage::rewriteDrawnObject(StreamRun& run, ASAtom op) {
         op == o.sh ? findNamed(run, "Shading", objName, &where) : findXObject(run, objName, &where);
     const bool isForm = op == o.Do && isFormXObject(obj);
     const bool isMask = op == o.Do && isImageMaskXObject(obj);
+    // A stencil mask paints the fill colour, a pattern's cell with it.
+    if (!writeModeReadBefore(run, isMask ? 1 : 0))
+        return false;
     if (isMask) {
         const int fill = writeStencilFill(run);
         if (fill < 0)

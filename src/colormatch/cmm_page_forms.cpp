@@ -110,6 +110,7 @@ bool CMMPage::convertFormContent(StreamRun& parent, CosObj form, ASAtom name, Fo
     run.whiteKO = parent.whiteKO;
     run.sharedForm = !hasOwn && CosObjGetType(resources) != CosDict;
     run.form = !parent.initialState;
+    run.cell = parent.cell;
     const CosObj parentDefaults = defaultsFor_;
     if (hasOwn) {
         readDefaultColorSpaces(own);
@@ -244,6 +245,7 @@ bool CMMPage::convertOwnContent(CosObj stream, CosObj pageResources, Backdrop ba
     parent.whiteKO = para_->whiteKO;
     parent.blended = backdrop == Backdrop::Blended;
     parent.initialState = page >= 0;
+    parent.cell = page < 0;
     parent.countsSpaceUsers = page < 0;
     if (pageFlags_ && page >= 0)
         parent.plates = pageFlags_ + 4 * static_cast<size_t>(page);

@@ -85,6 +85,8 @@ bool CMMPage::rewriteInlineImage(StreamRun& run, ASStm stm, ASInt32* offset) {
     InlineImage image;
     if (!readInlineImage(run, stm, offset, image))
         return false;
+    if (!writeModeReadBefore(run, image.attrs.imageMask ? 1 : 0))
+        return false;
     if (image.attrs.imageMask) {
         const int fill = writeStencilFill(run);
         if (fill != 0)

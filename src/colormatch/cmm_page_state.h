@@ -188,6 +188,9 @@ struct CMMPage::StreamRun {
     int pathPaint = 3;
     // The content of a form or pattern (drawn in a state the conversion does not know).
     bool form = false;
+    // The content of a pattern's cell, or drawn from one: MuPDF draws it in the render mode of
+    // where the pattern paints, the others in none, so a mode it sets stays where it stands.
+    bool cell = false;
     // Content drawn from the initial graphics state (an annotation's appearance) is converted
     // as a page's: its first painting writes the colours in force, so the state the run writes
     // (overprint among it) meets them on a later run as it does on this one; its overprint pair

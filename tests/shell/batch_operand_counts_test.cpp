@@ -720,3 +720,75 @@ for a, b in [(sys.argv[1], sys.argv[2]), (sys.argv[3], sys.argv[4])]:
     EXPECT_EQ(drawn.out, "same\nsame\n");
 }
 
+// The conversion writes a text render mode where the text it applies to stands; what reads the
+// mode before that text (a soft mask set or painted under, a form drawn) reads the mode of where
+// it stands in the file. Each page and its twin, whose soft mask or form sets that mode itself,
+// draw alike in MuPDF, poppler and Ghostscript, and so do their results.
+TEST(BatchTextObjects, ARenderModeReachesWhatReadsItBeforeTheNextText) {
+    const std::string mask = "1 g 1 G BT /F1 60 Tf 20 80 Td (XW) Tj ET";
+    const std::string maskIn = "M:1 g 1 G 3 Tr BT /F1 60 Tf 20 80 Td (XW) Tj ET";
+    const std::string maskStroked = "M:1 g 1 G 1 Tr BT /F1 60 Tf 20 80 Td (XW) Tj ET";
+    const std::string filled = "0 0 1 0 k 10 10 180 180 re f";
+    const std::string form = "0 0 1 0 k BT /F1 60 Tf 20 80 Td (XW) Tj ET";
+    struct Pair {
+        std::string file, content, drawn, twin, twinDrawn;
+    };
+    const Pair pairs[] = {
+        {"mask_set_invisible", "3 Tr /GS gs " + filled, "M:" + mask, "/GS gs " + filled, maskIn},
+        {"mask_set_stroked", "1 Tr /GS gs " + filled, "M:" + mask, "/GS gs " + filled,
+         maskStroked},
+        {"mask_set_then_text", "3 Tr /GS gs " + filled + " BT /F1 20 Tf 10 10 Td (Z) Tj ET",
+         "M:" + mask, "/GS gs " + filled + " BT 3 Tr /F1 20 Tf 10 10 Td (Z) Tj ET", maskIn},
+        {"form_invisible", "3 Tr /Fm Do", form, "/Fm Do", "3 Tr " + form},
+    };
+    fptest::TempDir dir;
+    std::vector<std::string> args = {dir.path().string()};
+    std::vector<std::string> files;
+    for (const Pair& p : pairs) {
+        args.push_back(p.file + ".pdf|" + p.content + "|" + p.drawn);
+        args.push_back(p.file + "_twin.pdf|" + p.twin + "|" + p.twinDrawn);
+        files.push_back(p.file + ".pdf");
+        files.push_back(p.file + "_twin.pdf");
+    }
+    const auto made = fptest::runPythonScript(kMakeTextObjectFiles, args);
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const Command& conversion = kCommands[0];
+    const auto r = runCommand(dir.path(), conversion, files);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const fs::path out = dir / conversion.name;
+    std::vector<std::string> drawnArgs = {fptest::python3(), "-c", R"(
+import subprocess, sys, tempfile
+import numpy as np
+from PIL import Image
+def draw(f, how):
+    with tempfile.TemporaryDirectory() as d:
+        if how == 'mupdf':
+            subprocess.run(['mutool', 'draw', '-q', '-r', '36', '-o', d + '/p.png', f],
+                           check=True, stderr=subprocess.DEVNULL)
+        elif how == 'poppler':
+            subprocess.run(['pdftoppm', '-r', '36', '-png', '-singlefile', f, d + '/p'],
+                           check=True, stderr=subprocess.DEVNULL)
+        else:
+            subprocess.run(['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m',
+                            '-r36', '-sOutputFile=' + d + '/p.png', f], check=True,
+                           stderr=subprocess.DEVNULL)
+        return np.asarray(Image.open(d + '/p.png').convert('RGB'), dtype=float)
+args = sys.argv[1:]
+for i in range(0, len(args), 2):
+    for how in ['mupdf', 'poppler', 'gs']:
+        apart = np.abs(draw(args[i], how) - draw(args[i + 1], how)).max() > 8
+        print(args[i].split('/')[-2] + '/' + args[i].split('/')[-1], how,
+              'apart' if apart else 'same')
+)"};
+    std::string want;
+    for (const Pair& p : pairs)
+        for (const fs::path& at : {dir.path(), out}) {
+            drawnArgs.push_back((at / (p.file + ".pdf")).string());
+            drawnArgs.push_back((at / (p.file + "_twin.pdf")).string());
+            for (const char* how : {"mupdf", "poppler", "gs"})
+                want += at.filename().string() + "/" + p.file + ".pdf " + how + " same\n";
+        }
+    const auto drawn = fptest::runProgram(drawnArgs);
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.out;
+    EXPECT_EQ(drawn.out, want);
+}
