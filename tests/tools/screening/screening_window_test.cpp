@@ -896,3 +896,73 @@ TEST(ScreeningWindows, OpenedOverItsScreeningWalkingThePagesAndClosingChangesNot
     s.view->saveCopy(walked);
     EXPECT_EQ(fptest::sameObjects(applied, walked), "same\n");
 }
+
+// Apply over text in every render mode (0 to 7) in Helvetica at two sizes, an embedded TrueType
+// font, a CID TrueType font and a Type 3 font (tests/shell/text_modes.py makes the pages and
+// reads the results), on the open document with one set for everything and with texts in a set
+// of their own, and over a chosen file: every page gets its screening, and the screened page
+// keeps its words and their boxes (pdftotext -bbox), paints its text as the input did (mutool
+// trace) and leaves every plate as it was (Ghostscript's tiffsep, numpy).
+TEST(ScreeningWindows, ApplyOverTextInEveryRenderModeKeepsItsWordsAndPlates) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir dir;
+    const fs::path script = fptest::sourceDir() / "tests" / "shell" / "text_modes.py";
+    const fs::path in = dir.path() / "in";
+    fs::create_directories(in);
+    const auto made = fptest::runProgram({fptest::python3(), script.string(), "make", in.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const struct Way {
+        const char* name;
+        bool ownTextSet;
+        RunTarget target;
+    } ways[] = {{"one set", false, RunTarget::BoundDocument},
+                {"texts in a set of their own", true, RunTarget::BoundDocument},
+                {"a chosen file", true, RunTarget::ChosenFiles}};
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const fs::path out = dir.path() / way.name;
+        fs::create_directories(out);
+        for (const char* name : {"helv.pdf", "big.pdf", "ttf.pdf", "cid.pdf", "type3.pdf"}) {
+            SCOPED_TRACE(name);
+            WinSetup s;
+            s.reopen(in / name);
+            PageHost host(&s.run);
+            ASSERT_TRUE(fptest::showAndSettle(host.dialog));
+            PnlScreenEdit* edit = host.panel->editPage();
+            fptest::pickChoice(edit->m_choiceDefault, 1);
+            edit->m_chkText->SetValue(way.ownTextSet);
+            wxCommandEvent tick(wxEVT_CHECKBOX, edit->m_chkText->GetId());
+            tick.SetEventObject(edit->m_chkText);
+            edit->m_chkText->GetEventHandler()->ProcessEvent(tick);
+            if (way.ownTextSet)
+                fptest::pickChoice(edit->m_choiceText, 0);
+            ASSERT_TRUE(edit->m_btnApply->IsEnabled());
+            if (way.target == RunTarget::ChosenFiles) {
+                fs::copy_file(in / name, out / name);
+                DialogWxFile::SetAnswerSeam([&](wxDialog&) {
+                    DialogWxFile::Answer a;
+                    a.result = wxID_OK;
+                    a.paths = {(out / name).wstring()};
+                    return a;
+                });
+                edit->ApplyScreening(RunTarget::ChosenFiles);
+                DialogWxFile::SetAnswerSeam(nullptr);
+            } else {
+                fptest::clickButton(edit->m_btnApply);
+                s.view->saveCopy(out / name);
+            }
+            host.panel->ShowTool(false);
+            host.dialog->Destroy();
+            fptest::pumpWindows();
+            const std::string screened = winWalk(out / name);
+            EXPECT_EQ(winCount(screened, "norecord"), 0) << screened;
+            EXPECT_EQ(winCount(screened, "record"), 8) << screened;
+            if (way.ownTextSet)
+                EXPECT_GE(winCount(screened, "text KRVS"), 6) << screened;
+        }
+        const auto checked = fptest::runProgram(
+            {fptest::python3(), script.string(), "check", in.string(), out.string(), "screening"});
+        ASSERT_EQ(checked.exitCode, 0) << checked.out;
+        EXPECT_EQ(checked.out, "");
+    }
+}
