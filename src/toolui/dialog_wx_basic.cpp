@@ -512,15 +512,7 @@ int TakeBackWidth(wxChoice* list) {
     }
     const int height = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), kWidened)) - 1;
     g_object_set_data(G_OBJECT(widget), kWidened, nullptr);
-    // GTK keeps the widths its cells were measured at: measured anew.
-    GtkWidget* cells = gtk_bin_get_child(GTK_BIN(widget));
-    GtkCellAreaContext* measured = nullptr;
-    if (GTK_IS_CELL_VIEW(cells))
-        g_object_get(cells, "cell-area-context", &measured, nullptr);
-    if (measured) {
-        gtk_cell_area_context_reset(measured);
-        g_object_unref(measured);
-    }
+    MeasureListAnew(widget);
     list->InvalidateBestSize();
     return height;
 }

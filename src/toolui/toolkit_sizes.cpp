@@ -423,6 +423,17 @@ wxSize ToolkitLeastSize(const wxWindow& control) {
     return wxSize(width + extraX, height + extraY);
 }
 
+void MeasureListAnew(GtkWidget* list) {
+    GtkWidget* cells = gtk_bin_get_child(GTK_BIN(list));
+    GtkCellAreaContext* measured = nullptr;
+    if (GTK_IS_CELL_VIEW(cells))
+        g_object_get(cells, "cell-area-context", &measured, nullptr);
+    if (measured) {
+        gtk_cell_area_context_reset(measured);
+        g_object_unref(measured);
+    }
+}
+
 void HearListEntries(GtkWidget* list) {
     if (!list || !GTK_IS_COMBO_BOX(list) || g_object_get_data(G_OBJECT(list), kHeard))
         return;
@@ -443,14 +454,7 @@ void HearListEntries(GtkWidget* list) {
     g_signal_connect_object(model, "row-deleted",
                             G_CALLBACK(+[](GtkTreeModel*, GtkTreePath*, gpointer w) {
                                 auto* list = static_cast<GtkWidget*>(w);
-                                GtkWidget* cells = gtk_bin_get_child(GTK_BIN(list));
-                                GtkCellAreaContext* measured = nullptr;
-                                if (GTK_IS_CELL_VIEW(cells))
-                                    g_object_get(cells, "cell-area-context", &measured, nullptr);
-                                if (measured) {
-                                    gtk_cell_area_context_reset(measured);
-                                    g_object_unref(measured);
-                                }
+                                MeasureListAnew(list);
                                 FitToListsSoon(list);
                             }),
                             list, GConnectFlags(0));

@@ -37,6 +37,10 @@ struct ToolkitSizeHooks {
 // another is chosen in it, for the list's life.
 void HearListEntries(GtkWidget* list);
 
+// GTK keeps the widest width a drop-down list's cells were ever measured at, whichever
+// entries are left: the list is measured anew at its next layout.
+void MeasureListAnew(GtkWidget* list);
+
 // The room a top-level window has on its screen: the display's work area less a window
 // manager's frame, where the window is shown and framed (wxDefaultSize without a display).
 wxSize RoomOnItsScreen(wxTopLevelWindow* window);

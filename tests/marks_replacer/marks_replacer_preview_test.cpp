@@ -105,6 +105,25 @@ protected:
             {"tag": "MarkObject", "attrs": {"Ord": "0", "CTM": "1 0 0 1 0 0",
             "ClipBox": "0 0 1400 1000"}})J";
     }
+    // Sheets S1 .. Sn, each the two pages and the mark on its front.
+    static std::string frontSheets(int count) {
+        std::string sheets;
+        for (int sheet = 1; sheet <= count; ++sheet)
+            sheets += std::string(sheet > 1 ? "," : "") +
+                      R"J({"tag": "Sheet", "attrs": {"Name": "S)J" + std::to_string(sheet) +
+                      R"J(", "SurfaceContentsBox": "0 0 1400 1000"}, "children": [)J" +
+                      surface("Front", objects()) + "]}";
+        return sheets;
+    }
+    // A colour table that maps the ink Gold to Black, and the job's link to it.
+    static constexpr const char* kGoldToBlack = R"J(, {"tag": "ColorantControl", "attrs": {"ID": "cc"},
+        "children": [{"tag": "ColorPool", "children": [
+          {"tag": "Color", "attrs": {"Name": "Black", "CMYK": "0 0 0 1"}},
+          {"tag": "Color", "attrs": {"Name": "Gold", "CMYK": "0 0.2 1 0"}}]},
+          {"tag": "ColorantAlias", "attrs": {"ReplacementColorantName": "Black"}, "children": [
+            {"tag": "SeparationSpec", "attrs": {"Name": "Gold"}}]}]})J";
+    static constexpr const char* kColorantLink =
+        R"J(, {"name": "ColorantControl", "rRef": "cc", "usage": "Input"})J";
     // The job with its one sheet replaced by sheets (empty when the job has no sheet to replace).
     std::string jobOfSheets(const std::string& sheets, const std::string& moreResources,
                             const std::string& moreLinks) const {
@@ -799,19 +818,9 @@ TEST_F(Preview, SheetsOfAMappedInkNameTheSameColourSpaces) {
          "pdf.save(sys.argv[1])\n",
          marks.string()});
     ASSERT_EQ(cmyk.exitCode, 0) << cmyk.out;
-    std::string sheets;
-    for (int sheet = 1; sheet <= 3; ++sheet)
-        sheets += std::string(sheet > 1 ? "," : "") + R"J({"tag": "Sheet", "attrs": {"Name": "S)J" +
-                  std::to_string(sheet) +
-                  R"J(", "SurfaceContentsBox": "0 0 1400 1000"}, "children": [)J" +
-                  surface("Front", objects()) + "]}";
-    const std::string color = R"J(, {"tag": "ColorantControl", "attrs": {"ID": "cc"},
-        "children": [{"tag": "ColorPool", "children": [
-          {"tag": "Color", "attrs": {"Name": "Black", "CMYK": "0 0 0 1"}},
-          {"tag": "Color", "attrs": {"Name": "Gold", "CMYK": "0 0.2 1 0"}}]},
-          {"tag": "ColorantAlias", "attrs": {"ReplacementColorantName": "Black"}, "children": [
-            {"tag": "SeparationSpec", "attrs": {"Name": "Gold"}}]}]})J";
-    const std::string link = R"J(, {"name": "ColorantControl", "rRef": "cc", "usage": "Input"})J";
+    const std::string sheets = frontSheets(3);
+    const std::string color = kGoldToBlack;
+    const std::string link = kColorantLink;
     const std::string json = jobOfSheets(sheets, color, link);
     ASSERT_FALSE(json.empty());
     ASSERT_EQ(run(json), 0);
@@ -874,19 +883,9 @@ TEST_F(Preview, SheetsOfAMappedInkNameTheSameColourSpaces) {
 // graphics state of its own (direct) that its content never names and the mark file's page did
 // not hold, with and without an ink the colour table maps; the plates stay the process four.
 TEST_F(Preview, SheetsHoldNoSpaceTheMarksWriterEnteredAndTheContentNeverNames) {
-    std::string sheets;
-    for (int sheet = 1; sheet <= 2; ++sheet)
-        sheets += std::string(sheet > 1 ? "," : "") + R"J({"tag": "Sheet", "attrs": {"Name": "S)J" +
-                  std::to_string(sheet) +
-                  R"J(", "SurfaceContentsBox": "0 0 1400 1000"}, "children": [)J" +
-                  surface("Front", objects()) + "]}";
-    const std::string color = R"J(, {"tag": "ColorantControl", "attrs": {"ID": "cc"},
-        "children": [{"tag": "ColorPool", "children": [
-          {"tag": "Color", "attrs": {"Name": "Black", "CMYK": "0 0 0 1"}},
-          {"tag": "Color", "attrs": {"Name": "Gold", "CMYK": "0 0.2 1 0"}}]},
-          {"tag": "ColorantAlias", "attrs": {"ReplacementColorantName": "Black"}, "children": [
-            {"tag": "SeparationSpec", "attrs": {"Name": "Gold"}}]}]})J";
-    const std::string link = R"J(, {"name": "ColorantControl", "rRef": "cc", "usage": "Input"})J";
+    const std::string sheets = frontSheets(2);
+    const std::string color = kGoldToBlack;
+    const std::string link = kColorantLink;
     // The plates tiffsep makes of the two sheets; whether each is inked is told where the sheet's
     // text stays in its black.
     const std::string plain = "s1(Black).tif inked\ns1(Cyan).tif blank\ns1(Magenta).tif blank\n"
