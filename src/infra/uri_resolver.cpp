@@ -87,6 +87,7 @@ JDF::WString VVURIResolver::getDownloadFolder() {
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
         DBG_TRACE(DBG::LEVEL_ERROR, "VVURIResolver::init",
                   "failed to create directory '" << downloadFolder() << "'");
+        downloadFolder().clear(); // no folder to fetch into
         return downloadFolder();
     }
     if (ownFolderClosedToOthers(path))
