@@ -17,6 +17,7 @@
 #include "color/profile_inspection.h"
 #include "color/s_col_table.h"
 #include "color/s_color.h"
+#include "pdf/cos/color_math.h"
 #include "pdf/doc/profile_services.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
@@ -24,17 +25,6 @@
 #include "toolui/tool_run_context.h"
 
 namespace {
-
-constexpr double kMcPi = 3.14159265358979323846;
-
-double mcDegrees(double radians) {
-    double d = radians * 180.0 / kMcPi;
-    return d < 0 ? d + 360 : d;
-}
-
-double mcRadians(double degrees) {
-    return degrees * kMcPi / 180.0;
-}
 
 const char* mcFileName(const std::string& path) {
     const char* name = path.c_str();
@@ -74,56 +64,11 @@ MulticolorAnalysis::MulticolorAnalysis(const MulticolorAnalysis& other)
 MulticolorAnalysis::~MulticolorAnalysis() = default;
 
 double MulticolorAnalysis::CIE76(const double a[3], const double b[3]) {
-    const double dl = a[0] - b[0], da = a[1] - b[1], db = a[2] - b[2];
-    return std::sqrt(dl * dl + da * da + db * db);
+    return deltaE76(a, b);
 }
 
 double MulticolorAnalysis::CIEDE2000(const double lab1[3], const double lab2[3]) {
-    const double L1 = lab1[0], a1 = lab1[1], b1 = lab1[2];
-    const double L2 = lab2[0], a2 = lab2[1], b2 = lab2[2];
-    const double C1 = std::hypot(a1, b1), C2 = std::hypot(a2, b2);
-    const double Cm = (C1 + C2) / 2;
-    const double Cm7 = std::pow(Cm, 7);
-    const double G = 0.5 * (1 - std::sqrt(Cm7 / (Cm7 + std::pow(25.0, 7))));
-    const double a1p = (1 + G) * a1, a2p = (1 + G) * a2;
-    const double C1p = std::hypot(a1p, b1), C2p = std::hypot(a2p, b2);
-    const double h1p = (a1p == 0 && b1 == 0) ? 0 : mcDegrees(std::atan2(b1, a1p));
-    const double h2p = (a2p == 0 && b2 == 0) ? 0 : mcDegrees(std::atan2(b2, a2p));
-    const double dLp = L2 - L1;
-    const double dCp = C2p - C1p;
-    double dhp = 0;
-    if (C1p * C2p != 0) {
-        dhp = h2p - h1p;
-        if (dhp > 180)
-            dhp -= 360;
-        else if (dhp < -180)
-            dhp += 360;
-    }
-    const double dHp = 2 * std::sqrt(C1p * C2p) * std::sin(mcRadians(dhp / 2));
-    const double Lpm = (L1 + L2) / 2;
-    const double Cpm = (C1p + C2p) / 2;
-    double hpm = h1p + h2p;
-    if (C1p * C2p != 0) {
-        if (std::fabs(h1p - h2p) <= 180)
-            hpm = (h1p + h2p) / 2;
-        else if (h1p + h2p < 360)
-            hpm = (h1p + h2p + 360) / 2;
-        else
-            hpm = (h1p + h2p - 360) / 2;
-    }
-    const double T = 1 - 0.17 * std::cos(mcRadians(hpm - 30)) + 0.24 * std::cos(mcRadians(2 * hpm)) +
-                     0.32 * std::cos(mcRadians(3 * hpm + 6)) -
-                     0.20 * std::cos(mcRadians(4 * hpm - 63));
-    const double dTheta = 30 * std::exp(-std::pow((hpm - 275) / 25, 2));
-    const double Cpm7 = std::pow(Cpm, 7);
-    const double Rc = 2 * std::sqrt(Cpm7 / (Cpm7 + std::pow(25.0, 7)));
-    const double Lm50 = (Lpm - 50) * (Lpm - 50);
-    const double Sl = 1 + 0.015 * Lm50 / std::sqrt(20 + Lm50);
-    const double Sc = 1 + 0.045 * Cpm;
-    const double Sh = 1 + 0.015 * Cpm * T;
-    const double Rt = -std::sin(mcRadians(2 * dTheta)) * Rc;
-    const double l = dLp / Sl, c = dCp / Sc, h = dHp / Sh;
-    return std::sqrt(l * l + c * c + h * h + Rt * c * h);
+    return ciede2000InDegrees(lab1, lab2);
 }
 
 double MulticolorAnalysis::distance(const double color[3], const double other[3]) const {

@@ -196,7 +196,47 @@ double deltaE76(const double a[3], const double b[3]) {
     return std::sqrt(dl * dl + da * da + db * db);
 }
 
-double ciede2000(const double lab1[3], const double lab2[3]) {
+namespace {
+
+// The hue angles of the colour difference in radians, as the colour tools compute them.
+struct HueInRadians {
+    static constexpr double half = std::numbers::pi;
+    static constexpr double full = 2 * std::numbers::pi;
+    static constexpr double degree = std::numbers::pi / 180;
+    static double of(double degrees) { return degrees * degree; }
+    static double inDegrees(double angle) { return angle / degree; }
+    static double cos(double angle) { return std::cos(angle); }
+    static double sin(double angle) { return std::sin(angle); }
+    static double hue(double b, double a) {
+        if (a == 0 && b == 0)
+            return 0.0;
+        double h = std::atan2(b, a);
+        return h < 0 ? h + full : h;
+    }
+    static bool achromatic(double chromaProduct) { return chromaProduct < 1e-9; }
+};
+
+// The same in degrees, as the spot analysis has always computed them: its reported
+// differences keep their last digits.
+struct HueInDegrees {
+    static constexpr double half = 180;
+    static constexpr double full = 360;
+    static double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+    static double of(double degrees) { return degrees; }
+    static double inDegrees(double angle) { return angle; }
+    static double cos(double angle) { return std::cos(radians(angle)); }
+    static double sin(double angle) { return std::sin(radians(angle)); }
+    static double hue(double b, double a) {
+        if (a == 0 && b == 0)
+            return 0;
+        const double d = std::atan2(b, a) * 180.0 / std::numbers::pi;
+        return d < 0 ? d + full : d;
+    }
+    static bool achromatic(double chromaProduct) { return chromaProduct == 0; }
+};
+
+template <class Hue>
+double ciede2000With(const double lab1[3], const double lab2[3]) {
     const double l1 = lab1[0], a1 = lab1[1], b1 = lab1[2];
     const double l2 = lab2[0], a2 = lab2[1], b2 = lab2[2];
     const double c1 = std::hypot(a1, b1), c2 = std::hypot(a2, b2);
@@ -205,50 +245,54 @@ double ciede2000(const double lab1[3], const double lab2[3]) {
     const double g = 0.5 * (1 - std::sqrt(cm7 / (cm7 + std::pow(25.0, 7))));
     const double a1p = (1 + g) * a1, a2p = (1 + g) * a2;
     const double c1p = std::hypot(a1p, b1), c2p = std::hypot(a2p, b2);
-    auto hueOf = [](double b, double a) {
-        if (a == 0 && b == 0)
-            return 0.0;
-        double h = std::atan2(b, a);
-        return h < 0 ? h + 2 * std::numbers::pi : h;
-    };
-    const double h1p = hueOf(b1, a1p), h2p = hueOf(b2, a2p);
+    const double h1p = Hue::hue(b1, a1p), h2p = Hue::hue(b2, a2p);
     const double dLp = l2 - l1;
     const double dCp = c2p - c1p;
-    const bool achromatic = c1p * c2p < 1e-9;
+    const bool achromatic = Hue::achromatic(c1p * c2p);
     double dhp = 0;
     if (!achromatic) {
         dhp = h2p - h1p;
-        if (dhp > std::numbers::pi)
-            dhp -= 2 * std::numbers::pi;
-        else if (dhp < -std::numbers::pi)
-            dhp += 2 * std::numbers::pi;
+        if (dhp > Hue::half)
+            dhp -= Hue::full;
+        else if (dhp < -Hue::half)
+            dhp += Hue::full;
     }
-    const double dHp = 2 * std::sqrt(c1p * c2p) * std::sin(dhp / 2);
+    const double dHp = 2 * std::sqrt(c1p * c2p) * Hue::sin(dhp / 2);
     const double lMean = (l1 + l2) / 2;
     const double cpMean = (c1p + c2p) / 2;
     double hpMean;
     if (achromatic) {
         hpMean = h1p + h2p;
-    } else if (std::fabs(h1p - h2p) <= std::numbers::pi) {
+    } else if (std::fabs(h1p - h2p) <= Hue::half) {
         hpMean = (h1p + h2p) / 2;
-    } else if (h1p + h2p < 2 * std::numbers::pi) {
-        hpMean = (h1p + h2p + 2 * std::numbers::pi) / 2;
+    } else if (h1p + h2p < Hue::full) {
+        hpMean = (h1p + h2p + Hue::full) / 2;
     } else {
-        hpMean = (h1p + h2p - 2 * std::numbers::pi) / 2;
+        hpMean = (h1p + h2p - Hue::full) / 2;
     }
-    const double deg = std::numbers::pi / 180;
-    const double t = 1 - 0.17 * std::cos(hpMean - 30 * deg) + 0.24 * std::cos(2 * hpMean) +
-                     0.32 * std::cos(3 * hpMean + 6 * deg) - 0.20 * std::cos(4 * hpMean - 63 * deg);
-    const double dTheta = 30 * deg * std::exp(-std::pow((hpMean / deg - 275) / 25, 2));
+    const double t = 1 - 0.17 * Hue::cos(hpMean - Hue::of(30)) + 0.24 * Hue::cos(2 * hpMean) +
+                     0.32 * Hue::cos(3 * hpMean + Hue::of(6)) -
+                     0.20 * Hue::cos(4 * hpMean - Hue::of(63));
+    const double dTheta = Hue::of(30) * std::exp(-std::pow((Hue::inDegrees(hpMean) - 275) / 25, 2));
     const double cp7 = std::pow(cpMean, 7);
     const double rc = 2 * std::sqrt(cp7 / (cp7 + std::pow(25.0, 7)));
     const double lm50 = (lMean - 50) * (lMean - 50);
     const double sl = 1 + 0.015 * lm50 / std::sqrt(20 + lm50);
     const double sc = 1 + 0.045 * cpMean;
     const double sh = 1 + 0.015 * cpMean * t;
-    const double rt = -std::sin(2 * dTheta) * rc;
+    const double rt = -Hue::sin(2 * dTheta) * rc;
     const double tl = dLp / sl, tc = dCp / sc, th = dHp / sh;
     return std::sqrt(tl * tl + tc * tc + th * th + rt * tc * th);
+}
+
+} // namespace
+
+double ciede2000(const double lab1[3], const double lab2[3]) {
+    return ciede2000With<HueInRadians>(lab1, lab2);
+}
+
+double ciede2000InDegrees(const double lab1[3], const double lab2[3]) {
+    return ciede2000With<HueInDegrees>(lab1, lab2);
 }
 
 void overprintInk(double target[4], const double ink[4], double amount, double opacity,

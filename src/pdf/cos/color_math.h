@@ -22,6 +22,8 @@ void grayComponentToBlack(double cmyk[4]);
 
 double deltaE76(const double lab1[3], const double lab2[3]);
 double ciede2000(const double lab1[3], const double lab2[3]);
+// The same difference with the hue angles worked in degrees (it may differ in the last bits).
+double ciede2000InDegrees(const double lab1[3], const double lab2[3]);
 
 // Mixes `amount` of an ink (components below -1e-6 are absent) into the target CMYK colour.
 void overprintInk(double target[4], const double ink[4], double amount, double opacity,
