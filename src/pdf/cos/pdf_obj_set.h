@@ -83,3 +83,15 @@ private:
     std::unordered_map<ASUns64, PDFResObj*> lastByObject_;
     bool indexDirty_ = false;
 };
+
+// Each item of the set for which copyOf (given the item) answers a copy, neither the null object
+// nor the item's own object, is replaced by that copy in the item's parents.
+template <class Item, class CopyOf>
+void pdfReplaceByCopies(const PDFObjSet& set, CopyOf&& copyOf) {
+    for (int i = 0; i < set.count(); ++i) {
+        Item& item = static_cast<Item&>(*set.at(i));
+        const CosObj copy = copyOf(item);
+        if (CosObjGetType(copy) != CosNull && !CosObjEqual(copy, item.object()))
+            item.replaceInParents(copy);
+    }
+}

@@ -11,11 +11,9 @@ PDFResObj* PDFShadeSet::newObject(ASAtom name, CosObj obj) {
 void pdfReplaceShadesForColorants(CosObj resources, const ASAtom* names, int count, CosObj dict) {
     PDFShadeSet shades(20);
     shades.readCategory(resources);
-    for (int i = 0; i < shades.count(); ++i) {
-        PDFShade* h = shades.shade(i);
-        CosObj c;
-        h->copyForColorants(&c, names, count, dict);
-        if (CosObjGetType(c) != CosNull && !CosObjEqual(c, h->object()))
-            h->replaceInParents(c);
-    }
+    pdfReplaceByCopies<PDFShade>(shades, [&](PDFShade& shade) {
+        CosObj copy;
+        shade.copyForColorants(&copy, names, count, dict);
+        return copy;
+    });
 }

@@ -20,3 +20,7 @@ public:
 // Set filters (user value unused).
 bool xobjIsImage(CosObj obj, ASInt32 user);
 bool xobjHasResources(CosObj obj, ASInt32 user);
+
+// Each XObject and shading of the resources that a copy for the colorants changes is replaced in
+// its parents by that copy (shared: as PDFXObject::copyForColorants takes it).
+void pdfReplaceForColorants(CosObj resources, const ASAtom* names, int count, CosObj shared);

@@ -44,6 +44,20 @@ bool usesColorantsIn(CosObj obj, const ASAtom* names, int n, Seen& seen) {
     return false;
 }
 
+CosObj copyForColorantsIn(PDFXObject& x, const ASAtom* names, int n, CosObj shared, Seen& seen);
+
+void replaceForColorantsIn(CosObj resources, const ASAtom* names, int n, CosObj shared,
+                           Seen& seen) {
+    PDFXObjSet xs(20);
+    xs.readCategory(resources);
+    pdfReplaceByCopies<PDFXObject>(xs, [&](PDFXObject& x) {
+        const CosObj copy = copyForColorantsIn(x, names, n, shared, seen);
+        return CosObjGetType(copy) == CosStream ? copy : CosNewNull();
+    });
+    xs.clear();
+    pdfReplaceShadesForColorants(resources, names, n, shared);
+}
+
 CosObj copyForColorantsIn(PDFXObject& x, const ASAtom* names, int n, CosObj shared, Seen& seen) {
     CosObj s = x.object();
     CosObj out = CosNewNull();
@@ -67,16 +81,7 @@ CosObj copyForColorantsIn(PDFXObject& x, const ASAtom* names, int n, CosObj shar
     if (CosObjGetType(res) == CosDict) {
         CosObj r = pdfCopyResources(doc, res);
         pdfDictPut(out, "Resources", r);
-        PDFXObjSet xs(20);
-        xs.readCategory(r);
-        for (int i = 0; i < xs.count(); ++i) {
-            PDFXObject* child = xs.xobject(i);
-            CosObj c = copyForColorantsIn(*child, names, n, shared, seen);
-            if (CosObjGetType(c) == CosStream && !CosObjEqual(c, child->object()))
-                child->replaceInParents(c);
-        }
-        xs.clear();
-        pdfReplaceShadesForColorants(r, names, n, shared);
+        replaceForColorantsIn(r, names, n, shared, seen);
     }
     if (pdfCopyCacheOpen() && CosObjEqual(out, s))
         pdfCopyCacheEnter(s, s);
@@ -119,6 +124,11 @@ CosObj PDFXObject::copyForColorants(CosObj* out, const ASAtom* names, int count,
     Seen seen;
     *out = copyForColorantsIn(*this, names, count, shared, seen);
     return *out;
+}
+
+void pdfReplaceForColorants(CosObj resources, const ASAtom* names, int count, CosObj shared) {
+    Seen seen;
+    replaceForColorantsIn(resources, names, count, shared, seen);
 }
 
 CosObj PDFXObject::duplicateTree(CosObj* out) {

@@ -259,17 +259,7 @@ void PDFTool::unshareRenamedResources(int32_t first, int32_t last, int n, const 
         try {
             for (int32_t p = first; p <= last; ++p) {
                 PageHolder page(doc_, p);
-                CosObj res = PDPageGetCosResources(page.get());
-                PDFXObjSet xs(20);
-                xs.readCategory(res);
-                for (int i = 0; i < xs.count(); ++i) {
-                    PDFXObject* x = xs.xobject(i);
-                    CosObj c;
-                    x->copyForColorants(&c, names, n, seen);
-                    if (CosObjGetType(c) == CosStream && !CosObjEqual(c, x->object()))
-                        x->replaceInParents(c);
-                }
-                pdfReplaceShadesForColorants(res, names, n, seen);
+                pdfReplaceForColorants(PDPageGetCosResources(page.get()), names, n, seen);
             }
         } catch (...) {
             pdfEndCopyCache();
