@@ -234,12 +234,11 @@ void PDFTrap::report(int severity, uint16_t code, const char* text, AnyInfoMerge
 }
 
 void PDFTrap::recordContentsLength(int32_t page) {
-    DURING {
+    // A page the host cannot read keeps the length recorded before.
+    pdfTry([&] {
         PageHolder p(doc_, page);
         contentsLength_ = pdfTrapContentsLength(p.obj());
-    }
-    HANDLER
-    END_HANDLER
+    });
 }
 
 void PDFTrap::getTrapSetCopy(std::unique_ptr<TrapColor>& color,
@@ -1008,16 +1007,13 @@ bool PDFTrap::isPreviewShown() const {
     if (!doc_ || pageModelIndex_ < 0)
         return false;
     bool shown = false;
-    DURING {
+    const bool read = pdfTry([&] {
         PageHolder held(doc_, pageModelIndex_);
         CosObj tools = pdfDictGet(held.obj(), "KRVS_Tools");
         shown = CosObjGetType(tools) == CosDict &&
                 CosObjGetType(pdfDictGet(tools, "TrapSave")) != CosNull;
-    }
-    HANDLER
-    shown = false;
-    END_HANDLER
-    return shown;
+    });
+    return read && shown;
 }
 
 void PDFTrap::showTrapPreview(TrapColor* color, TrapParams* params, const Preview& preview) {
@@ -1158,9 +1154,6 @@ void PDFTrap::documentWillClose(PDDoc doc, void* data) {
     // The document goes away under the tool: end the preview and the editing now, while its
     // pages can still be reached, and keep nothing of it.
     self->endTrapEdit();
-    DURING
-    pdfDropCopyCache(PDDocGetCosDoc(doc));
-    HANDLER
-    END_HANDLER
+    pdfTry([&] { pdfDropCopyCache(PDDocGetCosDoc(doc)); });
     self->doc_ = nullptr;
 }

@@ -385,68 +385,66 @@ bool PDFTrap::readTrapInfo(int32_t page, int32_t* trapVersion, int32_t* layerCou
     if (!doc_)
         return false;
     bool valid = false;
-    DURING {
-        PageHolder held(doc_, page);
-        CosObj tools = recordGet(held.obj(), "KRVS_Tools");
-        CosObj record = CosObjGetType(tools) == CosDict ? recordGet(tools, "TrapInfo")
-                                                        : CosNewNull();
-        CosObj order = recordGet(record, "TO"), sets = recordGet(record, "TP"),
-               tv = recordGet(record, "TV"), cd = recordGet(record, "CD");
-        valid = CosObjGetType(record) == CosDict && CosObjGetType(order) == CosArray &&
-                CosObjGetType(sets) == CosDict && CosObjGetType(tv) == CosInteger &&
-                CosObjGetType(cd) == CosDict;
-        if (valid) {
-            const int32_t version = CosIntegerValue(tv);
-            if (trapVersion)
-                *trapVersion = version;
-            if (version > kTrapVersion && info_) {
-                char text[32] = "?";
-                CosObj v = recordGet(record, "Version");
-                if (CosObjGetType(v) == CosString)
-                    pdfGetText(v, text, sizeof text);
-                info_->addMessage(kInfoWarning, 316, text, kInfoMergeEqual);
-            }
-            CosObj nl = recordGet(record, "NL");
-            if (layerCount && CosObjGetType(nl) == CosInteger)
-                *layerCount = CosIntegerValue(nl);
-            CosObj refs = recordGet(record, "TR");
-            const bool listed = CosObjGetType(refs) == CosArray;
-            const int32_t n = listed ? CosArrayLength(refs) : 1;
-            std::vector<TrapInk> inks;
-            readTrapColorData(order, cd, inks);
-            for (int32_t i = 0; i < n; ++i) {
-                CosObj set = sets;
-                ObjRef<ObjGraphic> zone;
-                if (listed) {
-                    CosObj ref = CosArrayGet(refs, i);
-                    CosObj key = recordGet(ref, "TP");
-                    set = CosObjGetType(key) == CosName
-                              ? recordGet(sets, ASAtomGetString(CosNameValue(key)))
-                              : CosNewNull();
-                    CosObj tz = recordGet(ref, "TZ");
-                    if (CosObjGetType(tz) == CosArray) {
-                        zone = ObjRef<ObjGraphic>::adopt(
-                            new ObjGraphic(tz, ObjGraphic::PolygonRead::AsStored));
-                        if (zone->itemCount() == 0)
-                            zone = ObjRef<ObjGraphic>();
-                        else
-                            zone->updateBounds();
-                    }
+    if (!hostFrame([&] {
+            PageHolder held(doc_, page);
+            CosObj tools = recordGet(held.obj(), "KRVS_Tools");
+            CosObj record =
+                CosObjGetType(tools) == CosDict ? recordGet(tools, "TrapInfo") : CosNewNull();
+            CosObj order = recordGet(record, "TO"), sets = recordGet(record, "TP"),
+                   tv = recordGet(record, "TV"), cd = recordGet(record, "CD");
+            valid = CosObjGetType(record) == CosDict && CosObjGetType(order) == CosArray &&
+                    CosObjGetType(sets) == CosDict && CosObjGetType(tv) == CosInteger &&
+                    CosObjGetType(cd) == CosDict;
+            if (valid) {
+                const int32_t version = CosIntegerValue(tv);
+                if (trapVersion)
+                    *trapVersion = version;
+                if (version > kTrapVersion && info_) {
+                    char text[32] = "?";
+                    CosObj v = recordGet(record, "Version");
+                    if (CosObjGetType(v) == CosString)
+                        pdfGetText(v, text, sizeof text);
+                    info_->addMessage(kInfoWarning, 316, text, kInfoMergeEqual);
                 }
-                std::unique_ptr<TrapColor> c;
-                std::unique_ptr<TrapParams> p;
-                readSetDict(CosObjGetType(set) == CosDict ? set : CosNewNull(), inks, zone.get(),
-                            c, p);
-                trapColors_.push_back(std::move(c));
-                trapParams_.push_back(std::move(p));
+                CosObj nl = recordGet(record, "NL");
+                if (layerCount && CosObjGetType(nl) == CosInteger)
+                    *layerCount = CosIntegerValue(nl);
+                CosObj refs = recordGet(record, "TR");
+                const bool listed = CosObjGetType(refs) == CosArray;
+                const int32_t n = listed ? CosArrayLength(refs) : 1;
+                std::vector<TrapInk> inks;
+                readTrapColorData(order, cd, inks);
+                for (int32_t i = 0; i < n; ++i) {
+                    CosObj set = sets;
+                    ObjRef<ObjGraphic> zone;
+                    if (listed) {
+                        CosObj ref = CosArrayGet(refs, i);
+                        CosObj key = recordGet(ref, "TP");
+                        set = CosObjGetType(key) == CosName
+                                  ? recordGet(sets, ASAtomGetString(CosNameValue(key)))
+                                  : CosNewNull();
+                        CosObj tz = recordGet(ref, "TZ");
+                        if (CosObjGetType(tz) == CosArray) {
+                            zone = ObjRef<ObjGraphic>::adopt(
+                                new ObjGraphic(tz, ObjGraphic::PolygonRead::AsStored));
+                            if (zone->itemCount() == 0)
+                                zone = ObjRef<ObjGraphic>();
+                            else
+                                zone->updateBounds();
+                        }
+                    }
+                    std::unique_ptr<TrapColor> c;
+                    std::unique_ptr<TrapParams> p;
+                    readSetDict(CosObjGetType(set) == CosDict ? set : CosNewNull(), inks,
+                                zone.get(), c, p);
+                    trapColors_.push_back(std::move(c));
+                    trapParams_.push_back(std::move(p));
+                }
             }
-        }
+        })) {
+        valid = false;
+        releaseTrapSets();
     }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    valid = false;
-    releaseTrapSets();
-    END_HANDLER
     if (valid && setCount() > 0 && !checkTrapData(page)) {
         // The page changed since it was trapped: inks it uses now trap as Transparent.
         const double nd[4] = {0.61, 0.76, 0.16, 1.7};

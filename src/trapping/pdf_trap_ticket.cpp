@@ -194,67 +194,68 @@ bool PDFTrap::readJobTicketTrapSets(bool& trap, int32_t page) {
         return false;
     TicketLevel content, document, pageLevel;
     bool read = false;
-    DURING {
-        const int32_t pages = PDDocGetNumPages(doc_);
-        CosObj catalog = CosDocGetRoot(PDDocGetCosDoc(doc_));
-        CosObj ticket = ticketGet(catalog, "JT");
-        CosObj entries = ticketGet(ticket, "Cn");
-        CosObj entry = CosObjGetType(entries) == CosArray && CosArrayLength(entries) > 0
-                           ? CosArrayGet(entries, 0)
-                           : CosNewNull();
-        if (CosObjGetType(catalog) == CosDict && CosObjGetType(entry) == CosDict) {
-            const std::string what = ticketName(ticketGet(entry, "TSS"));
-            const int32_t mode = what == "Layout" ? 1 : what == "PrintLayout" ? 2 : what == "None" ? 3 : 0;
-            if (mode == 3)
-                trap = false;
-            bool usable = true;
-            if (trap) {
-                content.take(entry);
-                if (mode == 1 || mode == 2) {
-                    usable = false;
-                } else {
-                    CosObj docs = ticketGet(entry, "D");
-                    CosObj docEntry = CosObjGetType(docs) == CosArray && CosArrayLength(docs) > 0
-                                          ? CosArrayGet(docs, 0)
-                                          : CosNewNull();
-                    if (CosObjGetType(docEntry) == CosDict) {
-                        document.take(docEntry);
-                        CosObj list = ticketGet(docEntry, "P");
-                        int32_t first = 0, last = 0;
-                        const ASTArraySize n =
-                            CosObjGetType(list) == CosArray ? CosArrayLength(list) : 0;
-                        for (ASTArraySize i = 0; i < n; ++i) {
-                            CosObj p = CosArrayGet(list, i);
-                            if (CosObjGetType(p) != CosDict)
-                                continue;
-                            CosObj w = ticketGet(p, "W");
-                            if (CosObjGetType(w) == CosArray && CosArrayLength(w) == 2 &&
-                                CosObjGetType(CosArrayGet(w, 0)) == CosInteger &&
-                                CosObjGetType(CosArrayGet(w, 1)) == CosInteger) {
-                                first = CosIntegerValue(CosArrayGet(w, 0));
-                                last = CosIntegerValue(CosArrayGet(w, 1));
-                                if (first == -1)
-                                    first = pages - 1;
-                                if (last == -1)
-                                    last = pages - 1;
-                                if (last < first)
-                                    std::swap(first, last);
-                            }
-                            if (page >= first && page <= last) {
-                                pageLevel.take(p);
-                                break;
+    if (!hostFrame([&] {
+            const int32_t pages = PDDocGetNumPages(doc_);
+            CosObj catalog = CosDocGetRoot(PDDocGetCosDoc(doc_));
+            CosObj ticket = ticketGet(catalog, "JT");
+            CosObj entries = ticketGet(ticket, "Cn");
+            CosObj entry = CosObjGetType(entries) == CosArray && CosArrayLength(entries) > 0
+                               ? CosArrayGet(entries, 0)
+                               : CosNewNull();
+            if (CosObjGetType(catalog) == CosDict && CosObjGetType(entry) == CosDict) {
+                const std::string what = ticketName(ticketGet(entry, "TSS"));
+                const int32_t mode = what == "Layout"        ? 1
+                                     : what == "PrintLayout" ? 2
+                                     : what == "None"        ? 3
+                                                             : 0;
+                if (mode == 3)
+                    trap = false;
+                bool usable = true;
+                if (trap) {
+                    content.take(entry);
+                    if (mode == 1 || mode == 2) {
+                        usable = false;
+                    } else {
+                        CosObj docs = ticketGet(entry, "D");
+                        CosObj docEntry =
+                            CosObjGetType(docs) == CosArray && CosArrayLength(docs) > 0
+                                ? CosArrayGet(docs, 0)
+                                : CosNewNull();
+                        if (CosObjGetType(docEntry) == CosDict) {
+                            document.take(docEntry);
+                            CosObj list = ticketGet(docEntry, "P");
+                            int32_t first = 0, last = 0;
+                            const ASTArraySize n =
+                                CosObjGetType(list) == CosArray ? CosArrayLength(list) : 0;
+                            for (ASTArraySize i = 0; i < n; ++i) {
+                                CosObj p = CosArrayGet(list, i);
+                                if (CosObjGetType(p) != CosDict)
+                                    continue;
+                                CosObj w = ticketGet(p, "W");
+                                if (CosObjGetType(w) == CosArray && CosArrayLength(w) == 2 &&
+                                    CosObjGetType(CosArrayGet(w, 0)) == CosInteger &&
+                                    CosObjGetType(CosArrayGet(w, 1)) == CosInteger) {
+                                    first = CosIntegerValue(CosArrayGet(w, 0));
+                                    last = CosIntegerValue(CosArrayGet(w, 1));
+                                    if (first == -1)
+                                        first = pages - 1;
+                                    if (last == -1)
+                                        last = pages - 1;
+                                    if (last < first)
+                                        std::swap(first, last);
+                                }
+                                if (page >= first && page <= last) {
+                                    pageLevel.take(p);
+                                    break;
+                                }
                             }
                         }
                     }
                 }
+                read = usable;
             }
-            read = usable;
-        }
-    }
-    HANDLER
-    reportPDFLibError(ERRORCODE);
-    read = false;
-    END_HANDLER
+        }))
+        read = false;
     // A ticket that asks for no trapping, or traps the layout, gives no sets.
     if (!read || !trap)
         return false;
