@@ -168,25 +168,22 @@ int PDFTool::getSeparationPages(int32_t n, int32_t* out, PlateSet plates) {
         return count;
     char base[128];
     double baseCmyk[4];
+    // A page whose media box the host cannot read ends the guess where it stands.
+    auto readMediaBox = [&](int32_t page, ASFixedRect& box) {
+        return pdfTry([&] {
+            PageHolder held(doc_, page);
+            pdfGetPageMediaBox(held.obj(), &box);
+        });
+    };
     ASFixedRect baseBox{};
-    DURING
-    PageHolder first(doc_, n);
-    pdfGetPageMediaBox(first.obj(), &baseBox);
-    HANDLER
-    return count;
-    END_HANDLER
-    if (!getPageSeparation(n, base, baseCmyk))
+    if (!readMediaBox(n, baseBox) || !getPageSeparation(n, base, baseCmyk))
         return count;
     for (int32_t e = n + 1; e < total; ++e) {
         char name[128];
         double cmyk[4];
         ASFixedRect box{};
-        DURING
-        PageHolder cand(doc_, e);
-        pdfGetPageMediaBox(cand.obj(), &box);
-        HANDLER
-        break;
-        END_HANDLER
+        if (!readMediaBox(e, box))
+            break;
         if (!isSeparatedPage(e) || !getPageSeparation(e, name, cmyk) || !sameBox(box, baseBox))
             break;
         bool distinct = true;
