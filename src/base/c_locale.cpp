@@ -36,28 +36,30 @@ int formatC(char* buf, size_t size, const char* fmt, ...) {
 }
 
 std::string formatC(const char* fmt, ...) {
-    CLocaleScope scope;
     va_list ap;
     va_start(ap, fmt);
-    char small[256];
-    va_list ap2;
-    va_copy(ap2, ap);
-    int n = std::vsnprintf(small, sizeof small, fmt, ap);
-    va_end(ap);
     std::string out;
-    if (n < 0) {
-        va_end(ap2);
-        return out;
-    }
-    if (size_t(n) < sizeof small) {
-        out.assign(small, size_t(n));
-    } else {
-        out.resize(size_t(n) + 1);
-        std::vsnprintf(out.data(), out.size(), fmt, ap2);
-        out.resize(size_t(n));
-    }
-    va_end(ap2);
+    appendFormatC(out, fmt, ap);
+    va_end(ap);
     return out;
+}
+
+int appendFormatC(std::string& out, const char* fmt, va_list ap) {
+    CLocaleScope scope;
+    char small[256];
+    va_list again;
+    va_copy(again, ap);
+    const int n = std::vsnprintf(small, sizeof small, fmt, ap);
+    if (n >= 0 && size_t(n) < sizeof small) {
+        out.append(small, size_t(n));
+    } else if (n > 0) {
+        const size_t at = out.size();
+        out.resize(at + size_t(n) + 1);
+        std::vsnprintf(out.data() + at, size_t(n) + 1, fmt, again);
+        out.resize(at + size_t(n));
+    }
+    va_end(again);
+    return n;
 }
 
 double strtodC(const char* text, char** end) {

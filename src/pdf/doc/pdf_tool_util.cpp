@@ -1,14 +1,13 @@
 #include "pdf/doc/pdf_tool_util.h"
 
-#include <clocale>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <locale.h>
 #include <set>
 #include <vector>
 
+#include "base/c_locale.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/page_boxes.h"
 #include "pdf/cos/pdf_xobj_set.h"
@@ -38,23 +37,10 @@ CosObj pdfContentsArray(CosDoc doc, CosObj page, int room) {
 }
 
 void appendFormat(std::string& out, const char* fmt, ...) {
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-    locale_t old = uselocale(cLocale);
-    char buf[512];
     va_list ap;
     va_start(ap, fmt);
-    const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+    appendFormatC(out, fmt, ap);
     va_end(ap);
-    if (n >= static_cast<int>(sizeof buf)) {
-        std::string big(static_cast<size_t>(n) + 1, '\0');
-        va_start(ap, fmt);
-        std::vsnprintf(big.data(), big.size(), fmt, ap);
-        va_end(ap);
-        out.append(big.data(), n);
-    } else if (n > 0) {
-        out.append(buf, n);
-    }
-    uselocale(old);
 }
 
 CosObj dictGet(CosObj dict, const char* key) {

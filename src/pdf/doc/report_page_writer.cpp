@@ -1,16 +1,15 @@
 #include "pdf/doc/report_page_writer.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <locale.h>
 #include <string>
 #include <vector>
 
 #include "base/any_info.h"
+#include "base/c_locale.h"
 #include "base/code_page.h"
 #include "base/fixed_point.h"
 #include "base/mac_roman.h"
@@ -208,28 +207,13 @@ bool PDFPageWriter::put(const char* text) {
 }
 
 bool PDFPageWriter::format(const char* fmt, ...) {
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-    locale_t old = uselocale(cLocale);
-    char line[128];
+    // Huge numbers make long lines; they are written whole, never cut.
+    std::string line;
     va_list ap;
     va_start(ap, fmt);
-    const int n = std::vsnprintf(line, sizeof line, fmt, ap);
+    const int n = appendFormatC(line, fmt, ap);
     va_end(ap);
-    bool ok;
-    if (n < 0) {
-        ok = false;
-    } else if (n < static_cast<int>(sizeof line)) {
-        ok = buffer_->Write(line, n);
-    } else {
-        // Huge numbers make long lines; they are written whole, never cut.
-        std::vector<char> big(static_cast<size_t>(n) + 1);
-        va_start(ap, fmt);
-        std::vsnprintf(big.data(), big.size(), fmt, ap);
-        va_end(ap);
-        ok = buffer_->Write(big.data(), n);
-    }
-    uselocale(old);
-    return ok;
+    return n >= 0 && buffer_->Write(line.data(), n);
 }
 
 void PDFPageWriter::resetTextState() {
