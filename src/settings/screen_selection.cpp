@@ -20,6 +20,7 @@
 #include "pdf/cos/pdf_halftone.h"
 #include "pdf/doc/content_buffer.h"
 #include "pdf/doc/pdf_tool.h"
+#include "pdf/doc/view_refresh.h"
 #include "pdf/fonts/pdf_font_set.h"
 #include "pdf/layers/halftone_group.h"
 #include "pdf/layers/pdf_layer.h"
@@ -153,12 +154,7 @@ bool screenLayerBox(PDFLayer* layer, double out[4]) {
 }
 
 AVDevRect screenDeviceRect(AVPageView view, const double box[4]) {
-    int32_t fixed[4];
-    const double r[4] = {box[0], box[1], box[2], box[3]};
-    DoubleRectToFixedRect(fixed, r);
-    const ASFixedRect page{fixed[0], fixed[1], fixed[2], fixed[3]};
-    AVDevRect d{};
-    AVPageViewRectToDevice(view, &page, &d);
+    const AVDevRect d = pageViewDeviceRect(view, box);
     return AVDevRect{std::min(d.left, d.right), std::min(d.top, d.bottom),
                      std::max(d.left, d.right), std::max(d.top, d.bottom)};
 }

@@ -11,6 +11,7 @@
 #include "pdf/cos/pdf_res_obj.h"
 #include "pdf/cos/pdf_shade_set.h"
 #include "pdf/cos/pdf_xobj_set.h"
+#include "pdf/doc/view_refresh.h"
 
 namespace {
 
@@ -40,11 +41,7 @@ void historyPutColorSpace(CosObj obj, CosObj colorSpace) {
 
 // Invalidates the page rectangle (points) grown by the margin and has the view draw at once.
 void historyRefreshRect(AVPageView pageView, const double rect[4]) {
-    int32_t fixed[4];
-    DoubleRectToFixedRect(fixed, rect);
-    const ASFixedRect page{fixed[0], fixed[1], fixed[2], fixed[3]};
-    AVDevRect device{};
-    AVPageViewRectToDevice(pageView, &page, &device);
+    const AVDevRect device = pageViewDeviceRect(pageView, rect);
     AVDevRect area{std::min(device.left, device.right) - kHistoryRefreshMargin,
                    std::min(device.top, device.bottom) - kHistoryRefreshMargin,
                    std::max(device.left, device.right) + kHistoryRefreshMargin,

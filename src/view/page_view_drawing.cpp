@@ -5,6 +5,7 @@
 
 #include "base/fixed_point.h"
 #include "geometry/geo_predicates.h"
+#include "pdf/doc/view_refresh.h"
 
 PageViewBand PageViewThickLineShape(int x1, int y1, int x2, int y2, int width, AVDevRect& rect,
                                     AVDevPoint quad[4]) {
@@ -54,21 +55,8 @@ void PageViewSetColor(AVPageView pageView, double red, double green, double blue
     AVPageViewSetColor(pageView, &colour);
 }
 
-namespace {
-
-AVDevRect deviceRect(AVPageView pageView, const double rect[4]) {
-    int32_t fixed[4];
-    DoubleRectToFixedRect(fixed, rect);
-    const ASFixedRect fr{fixed[0], fixed[1], fixed[2], fixed[3]};
-    AVDevRect dr{};
-    AVPageViewRectToDevice(pageView, &fr, &dr);
-    return dr;
-}
-
-} // namespace
-
 void PageViewDrawRect(const double rect[4], AVPageView pageView, int width) {
-    const AVDevRect dr = deviceRect(pageView, rect);
+    const AVDevRect dr = pageViewDeviceRect(pageView, rect);
     if (width < 1) {
         AVPageViewDrawRect(pageView, &dr);
     } else {
@@ -77,7 +65,7 @@ void PageViewDrawRect(const double rect[4], AVPageView pageView, int width) {
 }
 
 void PageViewInvalidateRect(AVPageView pageView, const double rect[4]) {
-    AVDevRect dr = deviceRect(pageView, rect);
+    AVDevRect dr = pageViewDeviceRect(pageView, rect);
     dr.left -= 5;
     dr.top -= 5;
     dr.right += 5;

@@ -14,3 +14,7 @@ enum class SelectionShape : bool { Outline, BoundingBox };
 // pixels on every side and makes the view draw at once. Nothing for an empty rectangle (x1 < x0
 // or y1 < y0), without a view, or on a host without a display: the edit stands regardless.
 void refreshPageViewRect(AVPageView view, const double rect[4], int margin);
+
+// The rectangle (x0 y0 x1 y1 in page points) in the view's device pixels, its corners as the
+// host maps them.
+AVDevRect pageViewDeviceRect(AVPageView view, const double rect[4]);
