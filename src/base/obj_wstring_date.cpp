@@ -6,6 +6,8 @@
 #include <cwchar>
 #include <locale.h>
 
+#include "base/civil_date.h"
+
 namespace {
 
 bool isDateDigit(wchar_t c) {
@@ -22,16 +24,6 @@ std::wstring_view withoutSuffix(std::wstring_view v) {
         (v[v.size() - 2] == L'D' || v[v.size() - 2] == L'T'))
         return v.substr(0, v.size() - 3);
     return v;
-}
-
-// Days from 1970-01-01 of a proleptic Gregorian date (month 1-12).
-int64_t daysFromCivil(int64_t y, int m, int d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
 }
 
 } // namespace

@@ -11,22 +11,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/civil_date.h"
 #include "base/code_page.h"
 #include "base/text_convert.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/report_page_writer.h"
 
 namespace {
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-long daysFromCivil(long y, long m, long d) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const long yoe = y - era * 400;
-    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
 
 bool isLeap(long y) {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
@@ -342,7 +333,7 @@ bool PDFLog::isOlderThanKeepDays(int month, int day, int year) const {
     // whatever the months in between; a date that cannot be is no log date.
     if (!isValidDate(month, day, year) || !isValidDate(month_, day_, year_))
         return false;
-    const long age = daysFromCivil(year_, month_, day_) - daysFromCivil(year, month, day);
+    const int64_t age = daysFromCivil(year_, month_, day_) - daysFromCivil(year, month, day);
     return age > keepDays_;
 }
 
