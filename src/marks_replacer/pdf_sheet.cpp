@@ -121,6 +121,19 @@ void PDFSheet::setup(const SColTable* inks, const double* box, int capacity,
         all->setAlias("Black");
         t.add(std::move(all));
     }
+    // A process ink of the pool stays ignored until an order names it; an ink the table puts
+    // out onto it needs its plate, and what the sheet draws in that ink prints there as well.
+    for (int i = 0; i < t.getCount(); ++i) {
+        const SColor& ink = *t.at(i);
+        if (ink.getOutput() != kOutputSeparate || !sheetHasAlias(ink))
+            continue;
+        SColor* target = t.find(ink.getAlias());
+        if (target && target != &ink && target->getOutput() == kOutputIgnore &&
+            target->IsProcessColor()) {
+            target->setOutput(kOutputSeparate);
+            target->setType(kColorNormal);
+        }
+    }
     // Appended inks (aliases onto inks the table lacks) are visited too.
     for (int i = 0; i < t.getCount(); ++i) {
         SColor* ink = t.at(i);

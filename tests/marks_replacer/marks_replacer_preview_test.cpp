@@ -819,7 +819,12 @@ TEST_F(Preview, SheetsOfAMappedInkNameTheSameColourSpaces) {
          marks.string()});
     ASSERT_EQ(cmyk.exitCode, 0) << cmyk.out;
     const std::string sheets = frontSheets(3);
-    const std::string color = kGoldToBlack;
+    // A pool that lists Black and no order: Black is ignored, so every process colour of the
+    // marks is split into a space of the inks that stay.
+    const std::string color = R"J(, {"tag": "ColorantControl", "attrs": {"ID": "cc"},
+        "children": [{"tag": "ColorPool", "children": [
+          {"tag": "Color", "attrs": {"Name": "Black", "CMYK": "0 0 0 1"}},
+          {"tag": "Color", "attrs": {"Name": "Gold", "CMYK": "0 0.2 1 0"}}]}]})J";
     const std::string link = kColorantLink;
     const std::string json = jobOfSheets(sheets, color, link);
     ASSERT_FALSE(json.empty());
@@ -940,6 +945,78 @@ TEST_F(Preview, SheetsHoldNoSpaceTheMarksWriterEnteredAndTheContentNeverNames) {
              "    print(f.rsplit('/', 1)[1], *(['inked' if (a < 250).any() else 'blank']"
              " if sys.argv[2] == '1' else []))\n",
              tiffs.string(), c.inked ? "1" : "0"});
+        ASSERT_EQ(plates.exitCode, 0) << plates.out;
+        EXPECT_EQ(plates.out, c.plates);
+    }
+}
+
+// A spot the colour table puts out onto another ink prints on that ink's plate, and so does
+// every mark drawn in the target ink itself: a process ink of the pool is otherwise ignored
+// until an order names it. Each mark (the filled-in text, a registration square and a cut line
+// in All, the colour bar's Gold and Cyan patches) is looked for on each tiffsep plate.
+TEST_F(Preview, EachMarkPrintsOnThePlatesItsInkGoesTo) {
+    const fptest::RunResult made = fptest::runProgram(
+        {fptest::python3(),
+         (fptest::sourceDir() / "tests/marks_replacer/support/xmr_marks.py").string(),
+         (dir_ / "marks.pdf").string(),
+         R"J({"pages":[{"size":[1400,1000],)J"
+         R"J("texts":[{"text":"Sheet $[SheetName]","x":40,"y":940}],)J"
+         R"J("rects":[{"rect":[600,600,700,700],"ink":"All"},{"rect":[0,490,60,500],"ink":"All"},)J"
+         R"J({"rect":[100,100,200,200],"ink":"Gold"},{"rect":[300,100,400,200],"ink":"Cyan"}]}]})J"});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const auto colour = [](const char* name, const char* cmyk) {
+        return std::string(R"J({"tag": "Color", "attrs": {"Name": ")J") + name +
+               R"J(", "CMYK": ")J" + cmyk + R"J("}})J";
+    };
+    const auto table = [&](const std::string& pool, const char* target, const char* order) {
+        std::string t = R"J(, {"tag": "ColorantControl", "attrs": {"ID": "cc"},
+            "children": [{"tag": "ColorPool", "children": [)J" + pool + "]}";
+        if (*order)
+            t += R"J(, {"tag": "ColorantOrder", "children": [{"tag": "SeparationSpec",
+                "attrs": {"Name": ")J" + std::string(order) + R"J("}}]})J";
+        return t + R"J(, {"tag": "ColorantAlias", "attrs": {"ReplacementColorantName": ")J" +
+               target + R"J("}, "children": [
+                 {"tag": "SeparationSpec", "attrs": {"Name": "Gold"}}]}]})J";
+    };
+    const std::string gold = colour("Gold", "0 0.2 1 0");
+    const struct {
+        const char* name;
+        std::string resources;
+        std::string plates;
+    } cases[] = {
+        {"spot to Black", table(colour("Black", "0 0 0 1") + "," + gold, "Black", ""),
+         "Black: text reg cut gold\nCyan: reg cut cyan\nMagenta: reg cut\nYellow: reg cut\n"},
+        {"spot to process", table(colour("Cyan", "1 0 0 0") + "," + gold, "Cyan", ""),
+         "Black: text reg cut\nCyan: reg cut gold cyan\nMagenta: reg cut\nYellow: reg cut\n"},
+        {"spot to spot",
+         table(colour("Silver", "0 0 0 0.3") + "," + gold, "Silver", "Silver"),
+         "Black: text reg cut\nCyan: reg cut cyan\nMagenta: reg cut\nSilver: reg cut gold\n"
+         "Yellow: reg cut\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string json = jobOfSheets(frontSheets(1), c.resources, kColorantLink);
+        ASSERT_FALSE(json.empty());
+        ASSERT_EQ(run(json), 0);
+        EXPECT_EQ(costest::qpdfCheck(out()), "");
+        const fs::path tiffs = dir_ / (std::string("marks ") + c.name);
+        fs::create_directories(tiffs);
+        const fptest::RunResult gs = fptest::runProgram(
+            {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=tiffsep", "-r36", "-o",
+             (tiffs / "s.tif").string(), out()});
+        ASSERT_EQ(gs.exitCode, 0) << gs.out;
+        // At 36 dpi a point is half a pixel; rows count from the page's top.
+        const fptest::RunResult plates = fptest::runProgram(
+            {fptest::python3(), "-c",
+             "import sys, glob, numpy\nfrom PIL import Image\n"
+             "marks = {'text': (22, 33, 20, 100), 'reg': (152, 198, 302, 348),\n"
+             "         'cut': (250, 255, 2, 28), 'gold': (402, 448, 52, 98),\n"
+             "         'cyan': (402, 448, 152, 198)}\n"
+             "for f in sorted(glob.glob(sys.argv[1] + '/s(*).tif')):\n"
+             "    a = numpy.asarray(Image.open(f).convert('L')) < 250\n"
+             "    inked = [m for m, (r0, r1, c0, c1) in marks.items() if a[r0:r1, c0:c1].any()]\n"
+             "    print(f.rsplit('(', 1)[1].split(')')[0] + ':', *inked)\n",
+             tiffs.string()});
         ASSERT_EQ(plates.exitCode, 0) << plates.out;
         EXPECT_EQ(plates.out, c.plates);
     }
