@@ -271,9 +271,10 @@ protected:
     // The model written back into the mark page with the inks the page paints in (plainly
     // for a pre-separated page).
     bool writeMarkPage(PlacedPDF& mark, Page& model, bool separated);
-    // Takes the colour spaces and graphics states the page's writer entered (those not in
-    // before) that its written content never names out of the page's resources.
-    void dropUnnamedEntries(PDFTool& doc, int32_t page, const std::vector<ASAtom>& before);
+    // Takes the colour spaces (and, with states, the graphics states) its content never names
+    // out of the page's own resources, but for the names in kept (all when kept is null).
+    void dropUnnamedEntries(PDFTool& doc, int32_t page, const std::vector<ASAtom>* kept,
+                            bool states = true);
     // Barcode forms of the mark page whose content holds variables drawn again with the
     // values; answers the forms replaced.
     int replaceMarkBarcodes(PlacedPDF& mark, const TextContext& context);

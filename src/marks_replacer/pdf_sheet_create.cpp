@@ -425,6 +425,10 @@ bool PDFSheet::finishSheet(int32_t n, const SheetRun& run, const SheetPlacement&
         removePageGroup(n);
     if (inkTable_ && inkTable_->countMapped(true) > 0)
         ok = applyInkTable(n, {.marks = run.placeMarks, .contents = run.placeContentsNow}) && ok;
+    // A mark page brings its own colour spaces, and the mapping rewrites what it painted: those
+    // the sheet's content never names would otherwise be written with every sheet.
+    if (ok)
+        dropUnnamedEntries(*this, n, nullptr, false);
     if (run.dieLineSheet)
         ok = keepSeparateInks(n, {.marks = run.placeMarks, .contents = false}, run.notStanze) && ok;
     if (ok && inkTable_) {

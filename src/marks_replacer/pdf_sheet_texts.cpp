@@ -955,7 +955,7 @@ bool PDFSheet::replaceMarkTexts(PlacedPDF& mark) {
             END_HANDLER
             model = ObjRef<Page>();
             if (!hasErrors())
-                dropUnnamedEntries(*doc, mark.page, before);
+                dropUnnamedEntries(*doc, mark.page, &before);
         }
     }
     if (inkTexts)
@@ -964,12 +964,22 @@ bool PDFSheet::replaceMarkTexts(PlacedPDF& mark) {
     return !hasErrors();
 }
 
-void PDFSheet::dropUnnamedEntries(PDFTool& doc, int32_t page, const std::vector<ASAtom>& before) {
+void PDFSheet::dropUnnamedEntries(PDFTool& doc, int32_t page, const std::vector<ASAtom>* kept,
+                                  bool states) {
     DURING
     PageHolder holder(doc.getPDDoc(), page);
+    // A form without resources of its own paints with the page's, uses the count below does
+    // not see.
+    bool borrowing = false;
+    const CosObj resources = PDPageGetCosResources(holder.get());
+    for (const PDFEntry& e : pdfEntries(pdfDictGet(resources, "XObject")))
+        borrowing = borrowing ||
+                    (CosObjGetType(e.value) == CosStream &&
+                     CosObjGetType(pdfDictGet(e.value, "Resources")) != CosDict &&
+                     pdfNameIs(pdfDictGet(e.value, "Subtype"), "Form"));
     const std::string folder = markResourceFolder();
     PDFPage written(folder.empty() ? nullptr : folder.c_str(), 1, 1);
-    const bool parsed = written.setPage(holder.get()) &&
+    const bool parsed = !borrowing && written.setPage(holder.get()) &&
                         written.parseContents(pdfDictGet(holder.obj(), "Contents"));
     written.reset();
     if (parsed)
@@ -977,7 +987,8 @@ void PDFSheet::dropUnnamedEntries(PDFTool& doc, int32_t page, const std::vector<
                                                      .fonts = false,
                                                      .patterns = false,
                                                      .shadings = false,
-                                                     .kept = &before});
+                                                     .extGStates = states,
+                                                     .kept = kept});
     HANDLER
     doc.reportPDFLibError(ERRORCODE);
     END_HANDLER

@@ -884,26 +884,46 @@ TEST_F(Preview, SheetsOfAMappedInkNameTheSameColourSpaces) {
 
 // The page's writer gives the mark page the four process separations (and overprint states)
 // before it writes the filled-in texts; the mark page is then copied to every sheet as it
-// stands. What its content never names is taken out first: no sheet holds a colour space or
-// graphics state of its own (direct) that its content never names and the mark file's page did
-// not hold, with and without an ink the colour table maps; the plates stay the process four.
+// stands, with the spaces of its own. No sheet holds a colour space its content never names
+// (those the writer entered, the mark page's own that it never painted with, those the colour
+// table's mapping left unnamed) nor a direct graphics state the writer entered, with and
+// without an ink the colour table maps; the plates are those of the marks' inks.
 TEST_F(Preview, SheetsHoldNoSpaceTheMarksWriterEnteredAndTheContentNeverNames) {
+    const fs::path marks = dir_ / "marks.pdf";
+    const fptest::RunResult made = fptest::runProgram(
+        {fptest::python3(),
+         (fptest::sourceDir() / "tests/marks_replacer/support/xmr_marks.py").string(),
+         marks.string(),
+         R"J({"pages":[{"size":[1400,1000],"texts":[)J"
+         R"J({"text":"Job $[JobName] $[Side]","x":40,"y":960},)J"
+         R"J({"text":"Sheet $[SheetName]","x":40,"y":940}],)J"
+         R"J("rects":[{"rect":[0,0,200,200],"ink":"Gold"},{"rect":[300,0,500,200],"ink":"Sp"}]}]})J"});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    // The second square painted in process colours: the page keeps the space it no longer names.
+    const fptest::RunResult own = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import sys, pikepdf\n"
+         "pdf = pikepdf.open(sys.argv[1], allow_overwriting_input=True)\n"
+         "p = pdf.pages[0]\n"
+         "p.Contents.write(p.Contents.read_bytes().replace(b'/CS2 cs 1 scn', b'0.3 0.7 0 0 k'))\n"
+         "pdf.save(sys.argv[1])\n",
+         marks.string()});
+    ASSERT_EQ(own.exitCode, 0) << own.out;
     const std::string sheets = frontSheets(2);
-    const std::string color = kGoldToBlack;
-    const std::string link = kColorantLink;
-    // The plates tiffsep makes of the two sheets; whether each is inked is told where the sheet's
-    // text stays in its black.
-    const std::string plain = "s1(Black).tif inked\ns1(Cyan).tif blank\ns1(Magenta).tif blank\n"
-                              "s1(Yellow).tif blank\ns2(Black).tif inked\ns2(Cyan).tif blank\n"
-                              "s2(Magenta).tif blank\ns2(Yellow).tif blank\n";
-    const std::string names = "s1(Black).tif\ns1(Cyan).tif\ns1(Magenta).tif\ns1(Yellow).tif\n"
-                              "s2(Black).tif\ns2(Cyan).tif\ns2(Magenta).tif\ns2(Yellow).tif\n";
+    // The plates tiffsep makes of the two sheets: Gold on its own plate, or on Black.
+    std::string plain, mapped;
+    for (const char* sheet : {"s1", "s2"}) {
+        plain += std::string(sheet) + "(Black).tif inked\n" + sheet + "(Cyan).tif inked\n" + sheet +
+                 "(Gold).tif inked\n" + sheet + "(Magenta).tif inked\n" + sheet +
+                 "(Yellow).tif blank\n";
+        mapped += std::string(sheet) + "(Black).tif inked\n" + sheet + "(Cyan).tif inked\n" +
+                  sheet + "(Magenta).tif inked\n" + sheet + "(Yellow).tif blank\n";
+    }
     const struct {
         const char* name;
         std::string resources, links;
-        bool inked;
         const std::string& plates;
-    } cases[] = {{"plain", "", "", true, plain}, {"mapped ink", color, link, false, names}};
+    } cases[] = {{"plain", "", "", plain}, {"mapped ink", kGoldToBlack, kColorantLink, mapped}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string json = jobOfSheets(sheets, c.resources, c.links);
@@ -914,21 +934,21 @@ TEST_F(Preview, SheetsHoldNoSpaceTheMarksWriterEnteredAndTheContentNeverNames) {
             {fptest::python3(), "-c",
              "import sys, pikepdf\n"
              "mark = pikepdf.open(sys.argv[2])\n"
-             "marks = mark.pages[0].Resources\n"
-             "own = {(c, k) for c in ('/ColorSpace', '/ExtGState')"
-             " for k in marks.get(c, {}).keys()}\n"
+             "states = set(mark.pages[0].Resources.get('/ExtGState', {}).keys())\n"
              "pdf = pikepdf.open(sys.argv[1])\n"
              "for n, p in enumerate(pdf.pages):\n"
              "    named = set()\n"
              "    for operands, op in pikepdf.parse_content_stream(p):\n"
              "        if str(op) in ('cs', 'CS', 'gs') and operands:\n"
              "            named.add(str(operands[0]))\n"
-             "    for c in ('/ColorSpace', '/ExtGState'):\n"
-             "        for k, v in p.Resources.get(c, {}).items():\n"
-             "            if not v.is_indirect and k not in named and (c, k) not in own:\n"
-             "                print(n + 1, c, k, v[1] if isinstance(v, pikepdf.Array) else '')\n"
+             "    for k, v in p.Resources.get('/ColorSpace', {}).items():\n"
+             "        if k not in named:\n"
+             "            print(n + 1, '/ColorSpace', k, v[1] if isinstance(v, pikepdf.Array) else '')\n"
+             "    for k, v in p.Resources.get('/ExtGState', {}).items():\n"
+             "        if not v.is_indirect and k not in named and k not in states:\n"
+             "            print(n + 1, '/ExtGState', k)\n"
              "print(len(pdf.pages), 'pages')\n",
-             out(), (dir_ / "marks.pdf").string()});
+             out(), marks.string()});
         ASSERT_EQ(unnamed.exitCode, 0) << unnamed.out;
         EXPECT_EQ(unnamed.out, "2 pages\n");
         const fs::path tiffs = dir_ / (std::string("plates ") + c.name);
@@ -942,9 +962,8 @@ TEST_F(Preview, SheetsHoldNoSpaceTheMarksWriterEnteredAndTheContentNeverNames) {
              "import sys, glob, numpy\nfrom PIL import Image\n"
              "for f in sorted(glob.glob(sys.argv[1] + '/s*(*).tif')):\n"
              "    a = numpy.asarray(Image.open(f).convert('L'))\n"
-             "    print(f.rsplit('/', 1)[1], *(['inked' if (a < 250).any() else 'blank']"
-             " if sys.argv[2] == '1' else []))\n",
-             tiffs.string(), c.inked ? "1" : "0"});
+             "    print(f.rsplit('/', 1)[1], 'inked' if (a < 250).any() else 'blank')\n",
+             tiffs.string()});
         ASSERT_EQ(plates.exitCode, 0) << plates.out;
         EXPECT_EQ(plates.out, c.plates);
     }
