@@ -972,6 +972,10 @@ void PDFSheet::dropUnnamedEntries(PDFTool& doc, int32_t page, const std::vector<
     // not see.
     bool borrowing = false;
     const CosObj resources = PDPageGetCosResources(holder.get());
+    // Nothing to take out: the page is not read (reading it may renumber what it holds).
+    if (pdfDictSize(pdfDictGet(resources, "ColorSpace")) == 0 &&
+        (!states || pdfDictSize(pdfDictGet(resources, "ExtGState")) == 0))
+        return;
     for (const PDFEntry& e : pdfEntries(pdfDictGet(resources, "XObject")))
         borrowing = borrowing ||
                     (CosObjGetType(e.value) == CosStream &&
