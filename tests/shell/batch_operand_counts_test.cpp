@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/hostile_pages.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -582,12 +583,31 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
     const std::string cellText = "P:0 g BT /F1 40 Tf 20 100 Td (XW) Tj ET";
     const std::string cellOwnMode = "P:0 g 0 Tr BT /F1 40 Tf 20 100 Td (XW) Tj ET";
     const std::string strokedGlyph = "BT /T3 100 Tf 1 Tr 20 50 Td (a) Tj ET";
+    // The page fills in magenta: a glyph taking the colour is stroked in it alike.
+    const std::string strokedGlyphOneColour = "0 1 0 0 K " + strokedGlyph;
     const std::string glyphText = "T3:1000 0 0 0 1000 1000 d1 BT /F1 800 Tf 0 100 Td (W) Tj ET";
     const std::string glyphOwnMode =
         "T3:1000 0 0 0 1000 1000 d1 BT 0 Tr /F1 800 Tf 0 100 Td (W) Tj ET";
     const std::string formUnderPattern = cellText + "|3 Tr 10 10 100 100 re f";
     const std::string formUnderMask = maskClip + "|7 Tr 10 10 100 100 re f";
     const std::string formUnderMaskFilling = maskClip + "|0 Tr 10 10 100 100 re f";
+    const std::string strokedApart = "1 0 0 0 k 0 0 1 0 K BT /T3 100 Tf 1 Tr 20 50 Td (a) Tj ET";
+    const std::string filledStrokedApart =
+        "1 0 0 0 k 0 0 1 0 K BT /T3 100 Tf 2 Tr 20 50 Td (a) Tj ET";
+    const std::string strokedAlike = "1 0 0 0 k 1 0 0 0 K BT /T3 100 Tf 1 Tr 20 50 Td (a) Tj ET";
+    const std::string invisibleType3 = "BT /T3 100 Tf 3 Tr 20 50 Td (a) Tj ET";
+    const std::string strokedClipType3 = "BT /T3 100 Tf 5 Tr 20 50 Td (a) Tj ET";
+    const std::string filledGlyph = "T3:1000 0 0 0 1000 1000 d1 100 100 800 800 re f";
+    const std::string ownGlyph = "T3:1000 0 d0 0 1 0 0 k 100 100 800 800 re f";
+    const std::string bareGlyph = "T3:1000 0 d0 100 100 800 800 re f";
+    const auto type3Text = [](int mode, const std::string& glyph) {
+        return "(a) Tj " + fptest::type3Text(mode, glyph);
+    };
+    const std::string type3Apart1 = type3Text(1, ", its glyph /a taking fill and stroke colours set apart");
+    const std::string type3Apart2 = type3Text(2, ", its glyph /a taking fill and stroke colours set apart");
+    const std::string type3Own = type3Text(1, ", its glyph /a of colours of its own");
+    const std::string type3Bare = type3Text(3, ", its glyph /a of no colour of its own");
+    const std::string type3Clip = type3Text(5, "");
     const std::vector<TextObjectCase> cases = {
         {"form_in_text.pdf", drawn.c_str(),
          "BT /F1 10 Tf 5 5 Td (Form) Tj ET 0 0 1 0 k 100 100 50 50 re f", nullptr},
@@ -671,7 +691,8 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
         {"cell_text_own_mode.pdf", invisibleCell.c_str(), cellOwnMode.c_str(), nullptr},
         {"glyph_text_stroked.pdf", strokedGlyph.c_str(), glyphText.c_str(),
          "(W) Tj (in render mode 1 where it is drawn, which readers take apart)"},
-        {"glyph_text_own_mode.pdf", strokedGlyph.c_str(), glyphOwnMode.c_str(), nullptr},
+        {"glyph_text_own_mode.pdf", strokedGlyphOneColour.c_str(), glyphOwnMode.c_str(),
+         nullptr},
         {"form_under_pattern.pdf", "/Pattern cs /P scn /Fm Do",
          formUnderPattern.c_str(),
          "(XW) Tj (in render mode 3 where it is drawn, which readers take apart)"},
@@ -679,6 +700,23 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
          "(Clip) Tj (in render mode 7 where it is drawn, which readers take apart)"},
         {"form_under_mask_filling.pdf", "/GS gs /Fm Do",
          formUnderMaskFilling.c_str(), nullptr},
+        // Type 3 text in a mode other than 0 where readers draw its glyphs apart (by colour in
+        // the stroking modes, by clip in 4 to 7, a d0 glyph of no colour in mode 3) and where
+        // they draw them alike.
+        {"type3_stroked_apart.pdf", strokedApart.c_str(), filledGlyph.c_str(),
+         type3Apart1.c_str()},
+        {"type3_filled_stroked_apart.pdf", filledStrokedApart.c_str(), filledGlyph.c_str(),
+         type3Apart2.c_str()},
+        {"type3_stroked_one_colour.pdf", strokedAlike.c_str(), filledGlyph.c_str(), nullptr},
+        {"type3_own_colour_stroked.pdf", strokedAlike.c_str(), ownGlyph.c_str(),
+         type3Own.c_str()},
+        {"type3_own_colour_filled_stroked.pdf", filledStrokedApart.c_str(), ownGlyph.c_str(),
+         nullptr},
+        {"type3_invisible_no_colour.pdf", invisibleType3.c_str(), bareGlyph.c_str(),
+         type3Bare.c_str()},
+        {"type3_invisible_d1.pdf", invisibleType3.c_str(), filledGlyph.c_str(), nullptr},
+        {"type3_stroked_clipping.pdf", strokedClipType3.c_str(), ownGlyph.c_str(),
+         type3Clip.c_str()},
     };
     expectOneVerdictByEveryCommand(cases);
 }

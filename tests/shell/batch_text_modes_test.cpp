@@ -6,7 +6,10 @@
 // readers: pdftotext -bbox (the words and their boxes are the input's), mutool trace (the text
 // is painted as the input's: trapping may write text as its glyphs' outlines where it meets a
 // trap, the same text then following invisible) and Ghostscript's tiffsep plates (as before, or
-// as a trap changes them). A table of modes by commands: each failing page is one line.
+// as a trap changes them). A table of modes by commands: each failing page is one line. Type 3
+// text that readers draw apart (type3.pdf: modes 4 to 7, and 1 and 2 with the fill and stroke
+// colours apart) is refused by every command with one text and nothing written; the same font
+// in modes 0 to 3 in one colour (type3_alike.pdf) is done.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,7 +24,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kFiles[] = {"helv.pdf", "big.pdf", "ttf.pdf", "cid.pdf", "type3.pdf"};
+const char* const kFiles[] = {"helv.pdf", "big.pdf", "ttf.pdf", "cid.pdf", "type3_alike.pdf"};
+const char* const kRefused = "type3.pdf";
+// What every command says of kRefused: its first page drawn apart, in mode 1.
+const char* const kRefusedText =
+    ": error: The page content could not be read: page 2: (AB BA) Tj (Type 3 text in render "
+    "mode 1, its glyph /A taking fill and stroke colours set apart, which readers take apart)";
 
 struct TextCommand {
     const char* name;
@@ -62,10 +70,18 @@ TEST_P(BatchTextModes, EveryRenderModeStaysTextWithItsWordsAndPlates) {
     argv.insert(argv.end(), {"-o", out.string()});
     for (const char* f : kFiles)
         argv.push_back((in / f).string());
+    argv.push_back((in / kRefused).string());
     const auto run = fptest::runProgram(argv);
-    ASSERT_EQ(run.exitCode, 0) << run.out;
+    ASSERT_EQ(run.exitCode, 1) << run.out;
     for (const char* f : kFiles)
         EXPECT_NE(run.out.find((in / f).string() + ": done"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find((in / kRefused).string() + kRefusedText), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find((in / kRefused).string() +
+                           ": failed: the command reported an error; nothing was written for it"),
+              std::string::npos)
+        << run.out;
+    EXPECT_FALSE(fs::exists(out / kRefused));
     const auto checked = fptest::runProgram(
         {fptest::python3(), script.string(), "check", in.string(), out.string(), c.name});
     ASSERT_EQ(checked.exitCode, 0) << checked.out;

@@ -5,7 +5,11 @@ grey rectangle (a yellow one over its corner), its clipping modes clipping a mag
 painted after it; the text sets
 Tz, Tc, Tw, TL and Ts. helv.pdf (Helvetica, 30 pt) and big.pdf (60 pt) and ttf.pdf (embedded
 TrueType) by ReportLab; cid.pdf (a Type 0 font of CID TrueType beside a simple one) by cairo,
-its content given the modes by hand; type3.pdf a hand-made Type 3 font.
+its content given the modes by hand; type3.pdf a hand-made Type 3 font, its text filled in
+cyan and stroked in green. Readers draw Type 3 text apart in modes 4 to 7 and, where the fill
+and stroke colours differ, in modes 1 and 2 (REFUSED: every command refuses the file); beside
+it type3_alike.pdf, the same font in modes 0 to 3 (page N + 1 in mode N), filled and stroked in
+cyan, which they draw alike.
 
 words INPUTS OUTPUTS: the pdftotext part of check alone.
 
@@ -30,13 +34,10 @@ import subprocess
 import sys
 import tempfile
 
-FILES = ["helv.pdf", "big.pdf", "ttf.pdf", "cid.pdf", "type3.pdf"]
+FILES = ["helv.pdf", "big.pdf", "ttf.pdf", "cid.pdf", "type3_alike.pdf"]
+REFUSED = ["type3.pdf"]
 # The fonts trapping writes as their glyphs' outlines where the text meets a trap.
-OUTLINED = {"big.pdf", "ttf.pdf", "cid.pdf", "type3.pdf"}
-# Renderers disagree on Type 3 glyphs in the clipping modes: Ghostscript paints them as their
-# procedures say and clips nothing, MuPDF clips (and strokes) by them. Trapping writes them as
-# MuPDF clips, filled: their plates are not compared, and their stroke reads as a fill.
-TYPE3_CLIPS = {("type3.pdf", m) for m in range(4, 8)}
+OUTLINED = {"big.pdf", "ttf.pdf", "cid.pdf", "type3_alike.pdf"}
 TTF = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 # A yellow rectangle over the grey one's corner: every page has a trap, so that every page is
 # written anew (a page without one is written as it was read).
@@ -106,7 +107,7 @@ def make(folder):
                                             b"\n" + after + b"Q\n")
         pdf.save(path, static_id=True)
 
-    def type3(name):
+    def type3(name, modes, stroke):
         pdf = pikepdf.Pdf.new()
         D, N = pikepdf.Dictionary, pikepdf.Name
         procs = D(A=pdf.make_stream(b"600 0 0 0 500 700 d1 0 0 500 700 re f"),
@@ -117,12 +118,13 @@ def make(folder):
             FontMatrix=[0.001, 0, 0, 0.001, 0, 0], CharProcs=procs, FirstChar=32, LastChar=66,
             Widths=[300] + [0] * 32 + [600, 600],
             Encoding=D(Type=N.Encoding, Differences=[32, N.space, 65, N.A, N.B])))
-        for mode in range(8):
+        for mode in modes:
             page = pdf.add_blank_page(page_size=(400, 800))
             page.obj.Resources = D(Font=D(F1=font))
             after = b"0 1 0 0 k 40 560 320 150 re f\n" if mode >= 4 else b""
             page.obj.Contents = pdf.make_stream(
-                b"0 0 0 0.2 k 50 500 300 200 re f " + CORNER + b"q 1.5 w 0.5 0 1 0 K 1 0 0 0 k\n"
+                b"0 0 0 0.2 k 50 500 300 200 re f " + CORNER + b"q 1.5 w " + stroke +
+                b" K 1 0 0 0 k\n"
                 b"BT /F1 30 Tf %d Tr 36 TL 90 Tz 0.5 Tc 4 Tw 60 650 Td (AB BA) Tj"
                 b" 3 Ts (BB AA) ' ET\n" % mode + after + b"Q\n")
         pdf.save(os.path.join(folder, name), static_id=True)
@@ -131,7 +133,8 @@ def make(folder):
     reportlab("big.pdf", "Helvetica", 60)
     reportlab("ttf.pdf", "DejaVu", 30)
     cid("cid.pdf")
-    type3("type3.pdf")
+    type3("type3.pdf", range(8), b"0.5 0 1 0")
+    type3("type3_alike.pdf", range(4), b"1 0 0 0")
 
 
 def kinds(pdf):
@@ -234,7 +237,7 @@ def check_words(inputs, outputs):
             continue
         w_in, w_out = words(source), words(result)
         r_in, r_out = words(source, raw=True), words(result, raw=True)
-        for mode in range(8):
+        for mode in range(len(w_in)):
             for f in word_failures("%s mode %d:" % (name, mode), mode, w_in, w_out, r_in, r_out):
                 print(f)
 
@@ -254,12 +257,10 @@ def check(inputs, outputs, command):
             r_in, r_out = words(source, raw=True), words(result, raw=True)
             p_in = plates(source, os.path.join(tmp, "in-" + name))
             p_out = plates(result, os.path.join(tmp, "out-" + name))
-            for mode in range(8):
+            for mode in range(len(k_in)):
                 said = "%s mode %d:" % (name, mode)
                 failures += word_failures(said, mode, w_in, w_out, r_in, r_out)
                 ki = set(k_in[mode])
-                if trapping and (name, mode) in TYPE3_CLIPS and "stroke_text" in ki:
-                    ki = ki - {"stroke_text"} | {"fill_text"}
                 ko = set(k_out[mode]) if mode < len(k_out) else set()
                 if not trapping:
                     good = k_in[mode] == k_out[mode]
@@ -272,8 +273,6 @@ def check(inputs, outputs, command):
                         said, dict(k_out[mode]) if mode < len(k_out) else {}, dict(k_in[mode])))
                 if mode >= len(p_out):
                     failures.append("%s no page" % said)
-                    continue
-                if trapping and (name, mode) in TYPE3_CLIPS:
                     continue
                 moved = moved_pixels(p_in[mode], p_out[mode])
                 for ink in p_in[mode]:

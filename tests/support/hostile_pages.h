@@ -25,6 +25,13 @@ inline std::string handedModeText(int mode) {
            " where it is drawn, which readers take apart)";
 }
 
+// Type 3 text in a render mode other than 0 that readers draw apart, and the glyph why ("" for
+// the clipping modes).
+inline std::string type3Text(int mode, const std::string& glyph) {
+    return "(Type 3 text in render mode " + std::to_string(mode) + glyph +
+           ", which readers take apart)";
+}
+
 inline const HostilePage kHostilePages[] = {
     {"self.pdf", kLoopText + "/Fx draws itself"},
     {"abba.pdf", kLoopText + "/A draws itself through /B"},
@@ -50,6 +57,12 @@ inline const HostilePage kHostilePages[] = {
     {"form_under_pattern.pdf", "(XW) Tj " + handedModeText(3)},
     {"form_under_mask.pdf", "(Clip) Tj " + handedModeText(7)},
     {"form_under_mask_filling.pdf", ""},
+    // Type 3 text in a mode other than 0 where readers draw its glyphs apart, and alike.
+    {"type3_stroked_apart.pdf", "(a) Tj " + type3Text(1, ", its glyph /a taking fill and "
+                                                         "stroke colours set apart")},
+    {"type3_stroked_one_colour.pdf", ""},
+    {"type3_invisible_d0.pdf", "(a) Tj " + type3Text(3, ", its glyph /a of no colour of its own")},
+    {"type3_clipping.pdf", "(a) Tj " + type3Text(7, "")},
 };
 
 // The damaged files of hostile_pages.py ("damaged") and the one verdict every run gives each:

@@ -2,7 +2,8 @@
 # (self.pdf), A paints B paints A (abba.pdf), a tiling pattern whose cell paints with itself
 # (pattern.pdf), a Type 3 glyph that shows itself (type3.pdf), a soft mask that sets itself
 # (smask.pdf), an annotation appearance that draws itself (annot.pdf), fifty and thirty-nine
-# nested forms (deep50.pdf, deep39.pdf) and resources that name the form using them while it
+# nested forms (deep50.pdf, deep39.pdf), Type 3 text in the modes readers draw apart (and in
+# one they draw alike, type3_stroked_one_colour.pdf) and resources that name the form using them while it
 # draws another (shared.pdf), 20,000 nested saves (saves.pdf) and content of 96 MB of blanks in
 # 96 KB of Flate data (bomb.pdf). With "damaged" as argv[2],
 # damaged pages instead: arrays nested 10,000 deep (arrays.pdf), a form whose colour space is
@@ -133,6 +134,17 @@ def hostile():
     drawn('form_under_mask.pdf', b'/G1 gs /Fm Do', mask=b'1 g ' + clip_text)
     form_content = b'0 Tr 0 0 1 0 k 0 0 200 200 re f'
     drawn('form_under_mask_filling.pdf', b'/G1 gs /Fm Do', mask=b'1 g ' + clip_text)
+    # Type 3 text in a mode other than 0: its d1 glyph stroked with the fill and stroke colours
+    # apart (MuPDF paints it in the stroke colour, poppler and Ghostscript in the fill colour)
+    # and in one colour, its d0 glyph of no colour under 3 Tr (MuPDF paints it) and clipping.
+    form_content = None
+    d1_glyph = b'1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f'
+    drawn('type3_stroked_apart.pdf', b'1 0 0 0 k 0 0 1 0 K BT /T3 100 Tf 1 Tr 20 50 Td (a) Tj ET',
+          glyph=d1_glyph)
+    drawn('type3_stroked_one_colour.pdf',
+          b'1 0 0 0 k 1 0 0 0 K BT /T3 100 Tf 1 Tr 20 50 Td (a) Tj ET', glyph=d1_glyph)
+    drawn('type3_invisible_d0.pdf', b'BT /T3 100 Tf 3 Tr 20 50 Td (a) Tj ET')
+    drawn('type3_clipping.pdf', b'BT /T3 100 Tf 7 Tr 20 50 Td (a) Tj ET 0 1 0 0 k 0 0 200 200 re f')
     bomb = zlib.compressobj(9)
     z = b''.join(bomb.compress(b' ' * (1 << 20)) for _ in range(96))
     pdf('bomb.pdf', [cat, pages, page(b''),

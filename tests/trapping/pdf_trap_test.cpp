@@ -1033,8 +1033,10 @@ TEST(PDFTrapEdit, APreviewShowsTheTrapsAndEndsWithTheRealContents) {
 // The trap editor's preview and the page it saves carry the words of text in every render mode
 // as the batch command's result does: text that paints nothing (invisible, clip-only) is written
 // invisibly once, outlined text is followed by its words. The pages are tests/shell/
-// text_modes.py's (eight render modes in five kinds of font); pdftotext reads the preview (put
-// into a copy of the saved file) and the saved file.
+// text_modes.py's (eight render modes in four kinds of font, a Type 3 font in the four modes
+// readers draw alike); pdftotext reads the preview (put into a copy of the saved file) and the
+// saved file. The pages of Type 3 text readers draw apart (type3.pdf) are refused, with the
+// batch command's text, and stay as they were; its pages in modes 0 and 3 are trapped.
 TEST(PDFTrapEdit, ThePreviewAndTheSavedEditKeepTheWordsOfEveryRenderMode) {
     bindHost();
     fptest::TempDir dir;
@@ -1045,7 +1047,35 @@ TEST(PDFTrapEdit, ThePreviewAndTheSavedEditKeepTheWordsOfEveryRenderMode) {
         fs::create_directories(p);
     const auto made = fptest::runProgram({fptest::python3(), script.string(), "make", in.string()});
     ASSERT_EQ(made.exitCode, 0) << made.out;
-    for (const char* name : {"helv.pdf", "big.pdf", "ttf.pdf", "cid.pdf", "type3.pdf"}) {
+    {
+        TestDoc doc(in / "type3.pdf");
+        TrapColor table;
+        TrapParams params;
+        for (int32_t page = 0; page < 8; ++page) {
+            SCOPED_TRACE(page);
+            AnyInfo info;
+            PDFTrap tool(doc.pd(), FilePath(dir.path().c_str()), &info, nullptr, nullptr,
+                         FilePath());
+            const std::string before = streamData(pdfDictGet(doc.page(page), "Contents"));
+            const bool alike = page == 0 || page == 3;
+            EXPECT_EQ(tool.runWithSet(&table, &params, page, PDFTrap::FontCheck::Checked,
+                                      PageViews::Kept, nullptr),
+                      alike);
+            if (alike)
+                continue;
+            const std::string why = page == 1 || page == 2
+                                        ? ", its glyph /A taking fill and stroke colours set apart"
+                                        : "";
+            EXPECT_NE(messagesOf(info).find("page " + std::to_string(page + 1) + ": (AB BA) Tj " +
+                                            "(Type 3 text in render mode " +
+                                            std::to_string(page) + why +
+                                            ", which readers take apart)"),
+                      std::string::npos)
+                << messagesOf(info);
+            EXPECT_EQ(streamData(pdfDictGet(doc.page(page), "Contents")), before);
+        }
+    }
+    for (const char* name : {"helv.pdf", "big.pdf", "ttf.pdf", "cid.pdf", "type3_alike.pdf"}) {
         SCOPED_TRACE(name);
         TestDoc doc(in / name);
         AnyInfo info;
@@ -1053,7 +1083,8 @@ TEST(PDFTrapEdit, ThePreviewAndTheSavedEditKeepTheWordsOfEveryRenderMode) {
         TrapColor table;
         TrapParams params;
         std::vector<std::string> shown;
-        for (int32_t page = 0; page < 8; ++page) {
+        const int32_t pages = PDDocGetNumPages(doc.pd());
+        for (int32_t page = 0; page < pages; ++page) {
             ASSERT_TRUE(tool.runWithSet(&table, &params, page, PDFTrap::FontCheck::Checked,
                                         PageViews::Kept, nullptr))
                 << page << messagesOf(info);
@@ -1070,7 +1101,7 @@ TEST(PDFTrapEdit, ThePreviewAndTheSavedEditKeepTheWordsOfEveryRenderMode) {
         EXPECT_FALSE(info.hasErrors()) << messagesOf(info);
         doc.save(saved / name);
         TestDoc copy(saved / name);
-        for (int32_t page = 0; page < 8; ++page)
+        for (int32_t page = 0; page < pages; ++page)
             pdfDictPut(copy.page(page), "Contents", stream(copy.cos(), shown[page], CosNewNull()));
         copy.save(previews / name);
         EXPECT_EQ(qpdfCheck(previews / name), "");

@@ -143,6 +143,9 @@ struct PageContentsRead::DrawingState {
         // draws a cell's text with it and a glyph's with none, poppler and Ghostscript the
         // other way round.
         bool handed = false;
+        // The fill and stroke colours as set ("space|values"), equal where the same: a Type 3
+        // glyph in a stroking mode is drawn by MuPDF in the one and by the others in the other.
+        std::array<std::string, 2> colour;
     };
     std::vector<Level> levels{Level()};
     int textBase = 0;
@@ -160,6 +163,8 @@ struct PageContentsRead::DrawingState {
 
     // False where the interpreter refuses op in this state ("not allowed here").
     bool take(const char* op, const PDFTokenList& list, bool inText, int compat, int open);
+    // The fill or stroke colour a colour operator sets.
+    void takeColour(const char* op, const PDFTokenList& list);
     // The text position the operator moves to or shows from, as the interpreter takes it.
     bool takePosition(const char* op, const PDFTokenList& list);
     void move(bool line) {
@@ -182,7 +187,8 @@ struct PageContentsRead::DrawingState {
     // where readers take the mode apart (handingDown) takes it as handed down.
     Inherited inherited(bool handingDown = false) const {
         const Level& l = levels.back();
-        return {l.mode, l.leading != 0 ? 1.0 : 0.0, strayBits(), l.handed || handingDown};
+        return {l.mode, l.leading != 0 ? 1.0 : 0.0, strayBits(), l.handed || handingDown,
+                l.colour[0] != l.colour[1]};
     }
     static DrawingState from(const Inherited& in) {
         DrawingState s;
@@ -190,6 +196,8 @@ struct PageContentsRead::DrawingState {
         s.levels.back().leading = std::get<1>(in);
         s.addStrays(std::get<2>(in));
         s.levels.back().handed = std::get<3>(in);
+        if (std::get<4>(in))
+            s.levels.back().colour = {"|fill", "|stroke"};
         return s;
     }
 };
@@ -311,8 +319,51 @@ bool PageContentsRead::DrawingState::take(const char* op, const PDFTokenList& li
     } else if (inText && isTextShowing(op)) {
         shown = true;
         clipShown = clipShown || levels.back().mode >= 4;
+    } else {
+        takeColour(op, list);
     }
     return true;
+}
+
+void PageContentsRead::DrawingState::takeColour(const char* op, const PDFTokenList& list) {
+    static const char* const kDevice[][3] = {
+        {"g", "G", "DeviceGray"}, {"rg", "RG", "DeviceRGB"}, {"k", "K", "DeviceCMYK"}};
+    static const char* const kSet[][2] = {{"cs", "CS"}, {"sc", "SC"}, {"scn", "SCN"}};
+    int side = -1;
+    std::string space;
+    bool named = false; // cs and CS: the space alone
+    for (const auto& d : kDevice)
+        for (int i = 0; i < 2; ++i)
+            if (!std::strcmp(op, d[i])) {
+                side = i;
+                space = d[2];
+            }
+    for (size_t k = 0; k < 3 && side < 0; ++k)
+        for (int i = 0; i < 2; ++i)
+            if (!std::strcmp(op, kSet[k][i])) {
+                side = i;
+                named = k == 0;
+            }
+    if (side < 0)
+        return;
+    std::string& colour = levels.back().colour[static_cast<size_t>(side)];
+    if (space.empty() && !named)
+        space = colour.substr(0, colour.find('|'));
+    std::string values;
+    for (int i = 0; i + 1 < list.count; ++i) {
+        const PDFToken& t = list.at(i);
+        if (t.isNumber()) {
+            char number[32];
+            std::snprintf(number, sizeof number, " %.6g", t.getDouble());
+            values += number;
+        } else if (named) {
+            space = t.text;
+        } else {
+            // A pattern: taken for apart from any other colour.
+            values += " " + t.text + (side == 0 ? " fill" : " stroke");
+        }
+    }
+    colour = space + "|" + values;
 }
 
 namespace {
@@ -606,7 +657,7 @@ bool PageContentsRead::readStream(CosObj stream, CosObj resources, const std::st
     *extent = Extent();
     const bool drawn = !label.empty();
     // A stream of the page itself is read on every page (the saves it leaves open follow it).
-    const Inherited in = caller ? caller->inherited(handingDown) : Inherited{0, 0.0, 0, false};
+    const Inherited in = caller ? caller->inherited(handingDown) : Inherited{0, 0.0, 0, false, false};
     const Painted from = painted ? *painted : Painted();
     const std::tuple<ASUns64, ASUns64, Inherited, std::string> key{stream.id, resources.id, in,
                                                                    from.key()};
@@ -739,6 +790,8 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
     int open = drawn ? 1 : pageSaves_;
     // Inside a text object (BT ... ET): a drawn stream begins outside one.
     bool inText = drawn ? false : pageText_;
+    // A glyph's procedure begins with d0 or d1 (one after other operators is read): the first.
+    bool glyphBegun = false;
     // What a page's stream leaves goes on in the next, as its text object does; a form begins
     // with what it inherits from where it is drawn.
     DrawingState own = DrawingState::from(in);
@@ -866,6 +919,8 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                         inText = true;
                     else if (op == kET)
                         inText = false;
+                    if (drawn)
+                        noteGlyphPainting(name, extent, &glyphBegun);
                     if (!trackPainted(name, list, resources, painted))
                         ok = readPainted(name, list, resources, painted.back(), saves + open,
                                          extent, open, &drawing);
@@ -1005,6 +1060,19 @@ int PageContentsRead::colourOperandCount(ASAtom op, const PDFTokenList& list, Co
     return pdfContentOperandCount(op, kind);
 }
 
+void PageContentsRead::noteGlyphPainting(const char* op, Extent* extent, bool* begun) {
+    static const char* const kOwn[] = {"g",  "G",  "rg", "RG",  "k",   "K",  "cs", "CS",
+                                       "sc", "SC", "scn", "SCN", "BI", "Do", "sh"};
+    const bool d0 = !std::strcmp(op, "d0");
+    if (!*begun && (d0 || !std::strcmp(op, "d1"))) {
+        *begun = true;
+        extent->d0 = d0;
+    }
+    for (const char* own : kOwn)
+        if (!std::strcmp(op, own))
+            extent->ownColour = true;
+}
+
 bool PageContentsRead::namedResourceFound(ASAtom op, const PDFTokenList& list, CosObj resources) {
     struct Named {
         const char* op;
@@ -1127,11 +1195,18 @@ bool PageContentsRead::readPainted(const char* op, const PDFTokenList& list, Cos
         // The glyphs read as the font was set were read with no state: read again where they
         // are drawn under one.
         const Painted::Named& font = painted.font;
-        if (!font.name.empty() && drawing->inherited() != Inherited{0, 0.0, 0, false} &&
-            pdfNameIs(readEntryOf(drawnResource("Font", font.name, font.resources), "Subtype"),
-                      "Type3") &&
+        const CosObj type3 = font.name.empty()
+                                 ? CosNewNull()
+                                 : drawnResource("Font", font.name, font.resources);
+        const bool isType3 = pdfNameIs(readEntryOf(type3, "Subtype"), "Type3");
+        Inherited state = drawing->inherited();
+        const bool apart = std::get<4>(state);
+        std::get<4>(state) = false; // the glyphs' own reading takes no colour
+        if (isType3 && state != Inherited{0, 0.0, 0, false, false} &&
             !readDrawn("Font", font.name, font.resources, saves, extent, open, drawing, nullptr,
                        drawing->levels.back().mode != 0))
+            return false;
+        if (isType3 && !judgeType3Text(list, type3, mode, apart))
             return false;
     } else if (is("BI") && CosObjGetType(inlineImage) == CosDict) {
         for (const char* key : {"IM", "ImageMask"})
@@ -1159,6 +1234,41 @@ bool PageContentsRead::readPainted(const char* op, const PDFTokenList& list, Cos
             return false;
     }
     return true;
+}
+
+bool PageContentsRead::judgeType3Text(const PDFTokenList& list, CosObj font, int mode,
+                                     bool coloursApart) {
+    if (mode < 1 || mode > 7)
+        return true;
+    // Drawn from hand-made pages: in modes 4 to 7 MuPDF clips by the glyphs, poppler does
+    // not, Ghostscript paints them. In modes 1 and 2 MuPDF paints a glyph that takes the
+    // current colour (d1) in the stroke colour, the others in the fill colour; in mode 1
+    // MuPDF paints a glyph of its own colours in the stroke colour too; in mode 3 it paints a
+    // d0 glyph that sets no colour, which the others leave invisible.
+    std::string why;
+    for (const PDFEntry& e : mode <= 3 ? pdfEntries(readEntryOf(font, "CharProcs"))
+                                       : std::vector<PDFEntry>()) {
+        if (CosObjGetType(e.value) != CosStream)
+            continue;
+        const auto found = glyphs_.find(e.value.id);
+        const Extent glyph = found == glyphs_.end() ? Extent() : found->second;
+        const char* name = ASAtomGetString(CosNameValue(e.key));
+        const std::string label = ", its glyph /" + std::string(name ? name : "");
+        if (mode <= 2 && !glyph.d0 && coloursApart)
+            why = label + " taking fill and stroke colours set apart";
+        else if (mode == 1 && glyph.ownColour)
+            why = label + " of colours of its own";
+        else if (mode == 3 && glyph.d0 && !glyph.ownColour)
+            why = label + " of no colour of its own";
+        else
+            continue;
+        break;
+    }
+    if (mode <= 3 && why.empty())
+        return true;
+    paintedRefused_ = true; // what a glyph draws: judged where the nesting alone is, too
+    return fail(pdfCitedOperator(list) + "(Type 3 text in render mode " + std::to_string(mode) +
+                why + ", which readers take apart)");
 }
 
 bool PageContentsRead::readDrawn(const char* category, const std::string& name, CosObj resources,
@@ -1216,11 +1326,14 @@ bool PageContentsRead::readDrawn(const char* category, const std::string& name, 
     } depth{form ? nullptr : &paintedDepth_};
     if (!form)
         ++paintedDepth_;
+    const bool glyphs = !std::strcmp(category, "Font");
     for (const auto& [stream, what] : streams) {
         Extent taken;
         if (!readStream(stream, inner, what, saves, &taken, from, form ? painted : nullptr,
                         handingDown))
             return false;
+        if (glyphs)
+            glyphs_[stream.id] = taken;
         extent->levels = std::max(extent->levels, taken.levels);
         extent->saves = std::max(extent->saves, open + taken.saves);
     }

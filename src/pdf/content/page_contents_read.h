@@ -155,13 +155,18 @@ private:
         int levels = 0;
         int saves = 0;
         int strays = 0;
+        // Of a Type 3 glyph's procedure: it begins with d0 (its own colours, for poppler and
+        // Ghostscript), and it sets a colour or paints an image, form or shading (MuPDF then
+        // takes it for a coloured glyph).
+        bool d0 = false, ownColour = false;
     };
     // The path and text object state the interpreter judges operators by.
     struct DrawingState;
     // What a form begins with of the state it is drawn in (the text render mode and leading,
     // the paths left unpainted in a text object), as the interpreter carries them into it; and
-    // whether the mode came into a pattern's cell or a glyph, which readers take apart.
-    using Inherited = std::tuple<int, double, int, bool>;
+    // whether the mode came into a pattern's cell or a glyph, which readers take apart; whether
+    // the fill and stroke colours stand apart.
+    using Inherited = std::tuple<int, double, int, bool, bool>;
     // The fill and stroke patterns, the font and the graphics state of a soft mask in force, by
     // save level, each with the resources that name it: a form begins with those it is drawn
     // with.
@@ -205,6 +210,9 @@ private:
     bool readPainted(const char* op, const PDFTokenList& list, CosObj resources,
                      const Painted& painted, int saves, Extent* extent, int open,
                      DrawingState* drawing, CosObj inlineImage = CosNewNull());
+    // Text shown by op in a Type 3 font in a render mode other than 0 (the colours apart or
+    // not), where readers draw its glyphs apart: false, the reason set.
+    bool judgeType3Text(const PDFTokenList& list, CosObj font, int mode, bool coloursApart);
     bool readAppearances(CosObj page);
     // False (the reason set) when the resource the operator names is in neither the resources
     // it is drawn with nor the page's.
@@ -214,6 +222,9 @@ private:
     bool judgeImage(CosObj image, CosObj resources, const std::string& label);
     bool judgeInlineImage(CosObj dict, CosObj resources, ASInt32 dataLength);
     bool fail(const std::string& why);
+    // Of a drawn stream's operator: what a glyph's procedure paints with (Extent's d0 and
+    // ownColour); begun, a d0 or d1 met already.
+    static void noteGlyphPainting(const char* op, Extent* extent, bool* begun);
     void noteMisfit(const PDFTokenList& list, int taken);
     void noteTextReadApart(const PDFTokenList& list, const char* note);
     // The operands the operator on top of list takes and their kind (pdfContentOperandCount),
@@ -235,6 +246,8 @@ private:
     // with what each takes.
     std::map<std::tuple<ASUns64, ASUns64, Inherited, std::string>, Extent> read_;
     std::set<ASUns64> judgedImages_;
+    // What each Type 3 glyph's procedure read paints with (Extent's d0 and ownColour).
+    std::map<ASUns64, Extent> glyphs_;
     std::set<ASUns64> judgedResources_; // colour spaces, shadings and patterns that passed
     int pageSaves_ = 0;
     bool pageText_ = false; // a text object of the page's streams still open

@@ -9,6 +9,7 @@
 #include "pdf/content/page_contents_read.h"
 #include "pdf/content/support/content_page.h"
 #include "pdf/cos/pdf_pattern.h"
+#include "support/hostile_pages.h"
 
 using contenttest::ContentPage;
 using contenttest::RecordingParse;
@@ -231,6 +232,7 @@ TEST(PDFParse, TextOutsideATextObjectIsRefusedAlikeByThePagesWalk) {
 // what is drawn inside one after text that clips or with a path open since before it, the short
 // device names as a colour space) the interpreter and the page's walk refuse them with one text.
 TEST(PDFParse, OperatorsOutOfTheirStateAreJudgedAlikeByThePagesWalk) {
+    using fptest::type3Text;
     struct StateCase {
         const char* name;
         std::string content;
@@ -333,6 +335,39 @@ TEST(PDFParse, OperatorsOutOfTheirStateAreJudgedAlikeByThePagesWalk) {
         {"a form painting under the soft mask it is drawn with, in a clipping mode",
          "/Gc gs /Fk Do", "(c) Tj (in render mode 7 where it is drawn, which readers take apart)"},
         {"a form painting under the soft mask it is drawn with, in mode 0", "/Gc gs /Fz Do", ""},
+        // Type 3 text in a mode other than 0, drawn apart: MuPDF clips by its glyphs in modes
+        // 4 to 7, where poppler does not and Ghostscript paints them; in modes 1 and 2 it paints
+        // a glyph taking the current colour in the stroke colour, the others in the fill colour
+        // (alike where the two are the same); in mode 1 it paints a glyph of its own colours in
+        // the stroke colour too, in mode 3 a d0 glyph of none, which the others leave unpainted.
+        {"Type 3 text stroked, its colours apart", "1 0 0 rg 0 0 1 RG BT /T1 9 Tf 1 Tr (a) Tj ET",
+         "(a) Tj " + type3Text(1, ", its glyph /a taking fill and stroke colours set apart")},
+        {"Type 3 text filled and stroked, its colours apart",
+         "0 g 1 G BT /T1 9 Tf 2 Tr (a) ' ET",
+         "(a) ' " + type3Text(2, ", its glyph /a taking fill and stroke colours set apart")},
+        {"Type 3 text stroked in one colour", "1 0 0 rg 1 0 0 RG BT /T1 9 Tf 1 Tr (a) Tj ET", ""},
+        {"Type 3 text filled and stroked in one colour", "0.5 g 0.5 G BT /T1 9 Tf 2 Tr [(a)] TJ ET",
+         ""},
+        {"Type 3 text stroked, its colours apart only inside a save",
+         "q 1 G Q BT /T1 9 Tf 1 Tr (a) Tj ET", ""},
+        {"Type 3 text stroked by a pattern", "/Pattern CS /Pt SCN 0 g BT /T1 9 Tf 1 Tr (a) Tj ET",
+         "(a) Tj " + type3Text(1, ", its glyph /a taking fill and stroke colours set apart")},
+        {"Type 3 text in a form drawn with its colours apart", "1 0 0 rg 0 0 1 RG /Fq Do",
+         "(a) Tj " + type3Text(2, ", its glyph /a taking fill and stroke colours set apart")},
+        {"Type 3 text in a form drawn in one colour", "1 0 0 rg 1 0 0 RG /Fq Do", ""},
+        {"Type 3 text stroked, its glyph of its own colours", "BT /T0 9 Tf 1 Tr (a) Tj ET",
+         "(a) Tj " + type3Text(1, ", its glyph /a of colours of its own")},
+        {"Type 3 text filled and stroked, its glyph of its own colours",
+         "1 0 0 rg 0 0 1 RG BT /T0 9 Tf 2 Tr (a) Tj ET", ""},
+        {"Type 3 text stroked, a d0 glyph of no colour, its colours apart",
+         "1 0 0 rg 0 0 1 RG BT /Tn 9 Tf 1 Tr (a) Tj ET", ""},
+        {"Type 3 text invisible, a d0 glyph of no colour", "BT /Tn 9 Tf 3 Tr (a) Tj ET",
+         "(a) Tj " + type3Text(3, ", its glyph /a of no colour of its own")},
+        {"Type 3 text invisible, a d0 glyph of its own colours", "BT /T0 9 Tf 3 Tr (a) Tj ET", ""},
+        {"Type 3 text invisible, a d1 glyph", "BT /T1 9 Tf 3 Tr (a) Tj ET", ""},
+        {"Type 3 text filling and clipping", "BT /T1 9 Tf 4 Tr (a) Tj ET", "(a) Tj " + type3Text(4, "")},
+        {"Type 3 text clipping", "BT /T0 9 Tf 7 Tr (a) Tj ET", "(a) Tj " + type3Text(7, "")},
+        {"Type 3 text set to clip, shown in mode 0", "BT /T1 9 Tf 7 Tr 0 Tr (a) Tj ET", ""},
     };
     for (const StateCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -354,6 +389,10 @@ TEST(PDFParse, OperatorsOutOfTheirStateAreJudgedAlikeByThePagesWalk) {
         page.addType3("Ts", "1000 0 0 0 1000 1000 d1 BT /F1 9 Tf (c) Tj ET");
         page.addType3("To", "1000 0 0 0 1000 1000 d1 BT 0 Tr /F1 9 Tf (c) Tj ET");
         page.addTilingPattern("Pt", "0 g BT /F1 9 Tf 5 5 Td (c) Tj ET");
+        page.addType3("T1", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f");
+        page.addType3("T0", "1000 0 d0 0 1 0 rg 0 0 1000 1000 re f");
+        page.addType3("Tn", "1000 0 d0 0 0 1000 1000 re f");
+        page.addForm("Fq", "BT /T1 9 Tf 2 Tr 5 5 Td (a) Tj ET");
         if (std::string(c.name).find("by a resource") != std::string::npos)
             CosDictPut(page.category("ColorSpace"), ASAtomFromString("G"),
                        CosNewName(page.cos(), false, ASAtomFromString("DeviceGray")));

@@ -11,6 +11,7 @@
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -898,11 +899,13 @@ TEST(ScreeningWindows, OpenedOverItsScreeningWalkingThePagesAndClosingChangesNot
 }
 
 // Apply over text in every render mode (0 to 7) in Helvetica at two sizes, an embedded TrueType
-// font, a CID TrueType font and a Type 3 font (tests/shell/text_modes.py makes the pages and
-// reads the results), on the open document with one set for everything and with texts in a set
-// of their own, and over a chosen file: every page gets its screening, and the screened page
-// keeps its words and their boxes (pdftotext -bbox), paints its text as the input did (mutool
-// trace) and leaves every plate as it was (Ghostscript's tiffsep, numpy).
+// font, a CID TrueType font and a Type 3 font in the modes readers draw it alike (0 to 3, one
+// colour; tests/shell/text_modes.py makes the pages and reads the results), on the open document
+// with one set for everything and with texts in a set of their own, and over a chosen file: every
+// page gets its screening, and the screened page keeps its words and their boxes (pdftotext
+// -bbox), paints its text as the input did (mutool trace) and leaves every plate as it was
+// (Ghostscript's tiffsep, numpy). The Type 3 text readers draw apart (type3.pdf) is refused with
+// the batch commands' text, and the document or file stays as it was.
 TEST(ScreeningWindows, ApplyOverTextInEveryRenderModeKeepsItsWordsAndPlates) {
     WINDOWTEST_NEED_HOST();
     fptest::TempDir dir;
@@ -922,11 +925,15 @@ TEST(ScreeningWindows, ApplyOverTextInEveryRenderModeKeepsItsWordsAndPlates) {
         SCOPED_TRACE(way.name);
         const fs::path out = dir.path() / way.name;
         fs::create_directories(out);
-        for (const char* name : {"helv.pdf", "big.pdf", "ttf.pdf", "cid.pdf", "type3.pdf"}) {
+        for (const char* name :
+             {"helv.pdf", "big.pdf", "ttf.pdf", "cid.pdf", "type3_alike.pdf", "type3.pdf"}) {
             SCOPED_TRACE(name);
+            const bool refused = !std::strcmp(name, "type3.pdf");
             WinSetup s;
             s.reopen(in / name);
-            PageHost host(&s.run);
+            // The refused file's run shows the English texts.
+            settingstest::CapturedRun english;
+            PageHost host(refused ? &english.run : &s.run);
             ASSERT_TRUE(fptest::showAndSettle(host.dialog));
             PnlScreenEdit* edit = host.panel->editPage();
             fptest::pickChoice(edit->m_choiceDefault, 1);
@@ -951,14 +958,27 @@ TEST(ScreeningWindows, ApplyOverTextInEveryRenderModeKeepsItsWordsAndPlates) {
                 fptest::clickButton(edit->m_btnApply);
                 s.view->saveCopy(out / name);
             }
+            // What the panel shows of the run (hiding it clears the list).
+            const std::string said = english.messages.text();
             host.panel->ShowTool(false);
             host.dialog->Destroy();
             fptest::pumpWindows();
+            if (refused) {
+                EXPECT_NE(said.find("page 2: (AB BA) Tj (Type 3 text in render mode 1, its glyph "
+                                    "/A taking fill and stroke colours set apart, which readers "
+                                    "take apart)"),
+                          std::string::npos)
+                    << said;
+                EXPECT_EQ(fptest::sameObjects(in / name, out / name), "same\n");
+                continue;
+            }
             const std::string screened = winWalk(out / name);
+            // Of type3_alike.pdf's four pages, mode 3 paints no text.
+            const bool alike = !std::strcmp(name, "type3_alike.pdf");
             EXPECT_EQ(winCount(screened, "norecord"), 0) << screened;
-            EXPECT_EQ(winCount(screened, "record"), 8) << screened;
+            EXPECT_EQ(winCount(screened, "record"), alike ? 4 : 8) << screened;
             if (way.ownTextSet)
-                EXPECT_GE(winCount(screened, "text KRVS"), 6) << screened;
+                EXPECT_GE(winCount(screened, "text KRVS"), alike ? 3 : 6) << screened;
         }
         const auto checked = fptest::runProgram(
             {fptest::python3(), script.string(), "check", in.string(), out.string(), "screening"});
