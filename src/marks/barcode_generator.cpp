@@ -749,12 +749,10 @@ BarcodeData* BarcodeGenerator::ReadSettings(CosObj dict, PDFTool* tool) {
     CosObj stream = pdfDictGet(d, "Data");
     if (CosObjGetType(stream) == CosStream) {
         std::vector<char> text;
-        ASStm stm = CosStreamOpenStm(stream, cosOpenFiltered);
-        char chunk[4096];
-        for (ASTArraySize n;
-             text.size() < kMaxSettingsSize && (n = ASStmRead(chunk, 1, sizeof chunk, stm)) > 0;)
-            text.insert(text.end(), chunk, chunk + n);
-        ASStmClose(stm);
+        if (!pdfReadStreamData(stream, text, kMaxSettingsSize)) {
+            Object::Release(data);
+            return nullptr;
+        }
         data->ReadSettingsFromBuffer(text.data(), int(text.size()));
     }
     // A form whose text was set in one font: that font draws it again.

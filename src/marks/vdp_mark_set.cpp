@@ -552,18 +552,14 @@ bool VDPMarkSet::read(PDFTool& tool, int32_t page) {
     CosObj stream = pdfDictGet(tools, "VDPMarks");
     if (CosObjGetType(stream) != CosStream)
         return false;
-    ASStm stm = CosStreamOpenStm(stream, cosOpenFiltered);
-    char chunk[4096];
-    for (ASTArraySize n;
-         text.size() < kStoredTextSize && (n = ASStmRead(chunk, 1, sizeof chunk, stm)) > 0;)
-        text.insert(text.end(), chunk, chunk + n);
-    ASStmClose(stm);
+    if (!pdfReadStreamData(stream, text, kStoredTextSize)) {
+        reportMarkSetException(tool, "VDPMarkSet::read");
+        return false;
+    }
     HANDLER
     reportMarkSetException(tool, "VDPMarkSet::read");
     return false;
     END_HANDLER
-    if (text.size() > kStoredTextSize)
-        text.resize(kStoredTextSize);
     const int32_t length = int32_t(text.size());
     text.push_back(0);
     ObjRef<ConfigFile> cfg = ObjRef<ConfigFile>::adopt(new ConfigFile());

@@ -9,6 +9,7 @@
 #include "base/any_progress.h"
 #include "base/config_file.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/cos/stream_data.h"
 #include "pdf/cos/tools_record.h"
 #include "pdf/doc/pdf_tool.h"
 #include "tools/document_assembly/da_doc_part.h"
@@ -39,32 +40,9 @@ private:
 };
 
 // The decoded bytes of the stream, read whole; false on a host error or beyond the limit.
-bool daReadDecoded(CosObj stream, std::string& out) {
-    ASStm stm = nullptr;
-    bool ok = true;
-    DURING
-    stm = CosStreamOpenStm(stream, cosOpenFiltered);
-    char buf[16384];
-    for (;;) {
-        const ASTArraySize n = ASStmRead(buf, 1, sizeof buf, stm);
-        if (n <= 0)
-            break;
-        out.append(buf, static_cast<size_t>(n));
-        if (out.size() > kDAMaxMontageText) {
-            ok = false;
-            break;
-        }
-    }
-    HANDLER
-    ok = false;
-    END_HANDLER
-    if (stm) {
-        DURING
-        ASStmClose(stm);
-        HANDLER
-        END_HANDLER
-    }
-    return ok;
+bool daReadDecoded(CosObj stream, std::vector<char>& out) {
+    return pdfReadStreamData(stream, out, kDAMaxMontageText + 1) &&
+           out.size() <= kDAMaxMontageText;
 }
 
 } // namespace
@@ -111,7 +89,7 @@ bool DAMontage::WriteToDocument(PDDoc doc) const {
 bool DAMontage::ReadFromDocument(PDDoc doc) {
     if (!doc)
         return false;
-    std::string data;
+    std::vector<char> data;
     bool found = false;
     DURING
     if (PDDocGetNumPages(doc) > 0) {
@@ -128,10 +106,10 @@ bool DAMontage::ReadFromDocument(PDDoc doc) {
     END_HANDLER
     if (!found)
         return false;
-    std::vector<char> buf(data.begin(), data.end());
-    buf.push_back(0);
+    const int32_t length = static_cast<int32_t>(data.size());
+    data.push_back(0);
     ConfigFile text;
-    text.Parse(buf.data(), static_cast<int32_t>(data.size()));
+    text.Parse(data.data(), length);
     return ReadSettings(text);
 }
 
