@@ -466,6 +466,16 @@ void WStringAssignMultiByte(std::wstring& out, std::string_view text) {
         c = static_cast<unsigned char>(c);
 }
 
+std::wstring WStringOfMultiByte(std::string_view text) {
+    std::wstring wide;
+    WStringAssignMultiByte(wide, text);
+    return wide;
+}
+
+std::wstring WStringOfMultiByte(const char* text) {
+    return WStringOfMultiByte(text ? std::string_view(text) : std::string_view());
+}
+
 int WStringCompareSubMultiByte(std::wstring_view text, size_t position, size_t count,
                                std::string_view narrow) {
     std::wstring wide;
@@ -478,4 +488,8 @@ int WStringCompareSubMultiByte(std::wstring_view text, size_t position, size_t c
 
 void StringAssignWide(std::string& out, std::wstring_view text) {
     out = encodeText(65001, text, std::string::npos);
+}
+
+std::string StringOfWide(std::wstring_view text) {
+    return encodeText(65001, text, std::string::npos);
 }

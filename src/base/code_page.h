@@ -69,9 +69,13 @@ bool hasMultiByteCharacters(const char* text);
 // The current locale's conversions: UTF-8 to wide text, widening byte by byte when the text is
 // not UTF-8; wide text to UTF-8, a character that cannot be written becoming "?".
 void WStringAssignMultiByte(std::wstring& out, std::string_view text);
+// The same conversion as a value; a null text is empty.
+std::wstring WStringOfMultiByte(std::string_view text);
+std::wstring WStringOfMultiByte(const char* text);
 // Compares text[position, position + count) (cut at the text's end) with the narrow text
 // converted as WStringAssignMultiByte does: 0 when equal, else the sign of the first difference
 // (a shorter text before a longer one). A position past the end compares an empty part.
 int WStringCompareSubMultiByte(std::wstring_view text, size_t position, size_t count,
                                std::string_view narrow);
 void StringAssignWide(std::string& out, std::wstring_view text);
+std::string StringOfWide(std::wstring_view text);

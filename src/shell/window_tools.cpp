@@ -333,9 +333,7 @@ void InitViewFramework() {
     OSPath base;
     base.assign(ToolEnvironment::Get()->PluginFolder());
     sys.SetBasePath(base);
-    std::wstring title;
-    WStringAssignMultiByte(title, kProductTitle);
-    sys.SetProductName(title);
+    sys.SetProductName(WStringOfMultiByte(kProductTitle));
     sys.SetProductVersion(L"Folioprep 21.00.018");
     sys.SetImagePath(OSPath(base, L"FPImages21"));
     sys.SetAppName(L"Editor");
@@ -343,9 +341,7 @@ void InitViewFramework() {
     AVAppGetLanguage(code);
     MapLanguageCode(code);
     sys.SetLanguage(code);
-    std::wstring wideCode;
-    WStringAssignMultiByte(wideCode, code);
-    QVXProperties::Instance().Load(wideCode);
+    QVXProperties::Instance().Load(WStringOfMultiByte(code));
 }
 
 namespace {

@@ -20,19 +20,6 @@
 
 namespace {
 
-std::string colorDialogNarrow(const wxString& text) {
-    std::string narrow;
-    StringAssignWide(narrow, text.ToStdWstring());
-    return narrow;
-}
-
-wxString colorDialogWiden(const char* narrow) {
-    std::wstring wide;
-    if (narrow)
-        WStringAssignMultiByte(wide, narrow);
-    return wxString(wide);
-}
-
 wxColour colorDialogRgb(const SColor& colour) {
     double rgb[3] = {0, 0, 0};
     colour.getRGB(rgb);
@@ -111,7 +98,7 @@ DialogChangeColor::DialogChangeColor(wxWindow* parent, const SColor& colour, Col
 
     const char* name = workColour_->getAlias() ? workColour_->getAlias() : workColour_->getName();
     if (name)
-        m_textName->ChangeValue(colorDialogWiden(name));
+        m_textName->ChangeValue(WStringOfMultiByte(name));
     if (isNewColour)
         m_textName->SelectAll();
     colourDef_.SetColor(workColour_.get(), -1, nameTable_);
@@ -142,7 +129,7 @@ bool DialogChangeColor::NameAllowed(const wxString& name) const {
         return false;
     if (!nameTable_)
         return true;
-    const std::string narrow = colorDialogNarrow(name);
+    const std::string narrow = StringOfWide(name.ToStdWstring());
     if (!nameTable_->find(narrow.c_str()))
         return true;
     if (isNewColour_)
@@ -233,7 +220,7 @@ void DialogChangeColor::OnButton(wxCommandEvent& event) {
         return;
     }
     const wxString name = m_textName->GetValue();
-    workColour_->setName(colorDialogNarrow(name).c_str());
+    workColour_->setName(StringOfWide(name.ToStdWstring()).c_str());
     if (IsReservedName(name)) {
         ShowMessageDlgId(this, "IDS_CMM_NameReserv", wxOK);
         return;
@@ -268,7 +255,7 @@ DialogAddColor::DialogAddColor(wxWindow* parent, const SColTable& colourTable)
         w->SetFont(font);
     m_choiceColor->Clear();
     for (int i = 0; i < colourTable_.getCount(); ++i)
-        m_choiceColor->Append(colorDialogWiden(colourTable_.at(i)->getName()));
+        m_choiceColor->Append(WStringOfMultiByte(colourTable_.at(i)->getName()));
     if (m_choiceColor->GetCount() > 0)
         m_choiceColor->SetSelection(0);
     ShowColour(0);

@@ -29,13 +29,6 @@
 
 namespace {
 
-wxString cff2Widen(const char* narrow) {
-    std::wstring wide;
-    if (narrow)
-        WStringAssignMultiByte(wide, narrow);
-    return wxString(wide);
-}
-
 wxColour cff2Rgb(const SColor& colour) {
     double rgb[3] = {0, 0, 0};
     colour.getRGB(rgb);
@@ -188,7 +181,7 @@ void DlgImpCFF2::ShowRow(int row, int index) {
     m_gridMapping->SetReadOnly(row, 0, true);
     m_gridMapping->SetReadOnly(row, 1, index <= 4);
     m_gridMapping->SetCellValue(row, 1, wxString::Format("%d", index));
-    m_gridMapping->SetCellValue(row, 2, cff2Widen(colour->getName()));
+    m_gridMapping->SetCellValue(row, 2, WStringOfMultiByte(colour->getName()));
     m_gridMapping->RefreshBlock(row, 0, row, 2);
 }
 

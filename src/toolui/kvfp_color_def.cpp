@@ -18,12 +18,6 @@
 
 namespace {
 
-wxString colorDefWiden(const std::string& narrow) {
-    std::wstring wide;
-    WStringAssignMultiByte(wide, narrow);
-    return wxString(wide);
-}
-
 // The label on its component's colour, its text in white where the colour is dark (black ink
 // would hide a black text).
 void colorDefPaintLabel(wxStaticText* label, const wxColour& background) {
@@ -166,7 +160,7 @@ void KVFPColorDef::SetColor(const SColor* colour, int model, const SColTable* ta
             double rgb[3];
             work.getChannelRGB(i, rgb);
             colorDefPaintLabel(label, ScreenRgb(rgb));
-            label->SetLabel(colorDefWiden(work.getChannelName(i)));
+            label->SetLabel(WStringOfMultiByte(work.getChannelName(i)));
             label->Refresh();
             if (KVUIPercentCtrl* entry = rowEntries[i]) {
                 const double v = work.getComponent(i);

@@ -8,16 +8,11 @@ namespace {
 
 // Both conversions pass the narrow text through the models' shared text buffer.
 wxString choiceWiden(const char* narrow) {
-    const char* staged = CopyToTextBuffer(narrow);
-    std::wstring wide;
-    WStringAssignMultiByte(wide, staged);
-    return wxString(wide);
+    return WStringOfMultiByte(CopyToTextBuffer(narrow));
 }
 
 std::string choiceNarrow(const std::wstring& wide) {
-    std::string narrow;
-    StringAssignWide(narrow, wide);
-    return CopyToTextBuffer(narrow.c_str());
+    return CopyToTextBuffer(StringOfWide(wide).c_str());
 }
 
 } // namespace

@@ -8,22 +8,6 @@
 #include "toolui/kvfp_message_dlg.h"
 #include "toolui/settings_file.h"
 
-namespace {
-
-std::string pathCtrlNarrow(const std::wstring& path) {
-    std::string narrow;
-    StringAssignWide(narrow, path);
-    return narrow;
-}
-
-wxString pathCtrlWide(const char* path) {
-    std::wstring wide;
-    WStringAssignMultiByte(wide, path ? path : "");
-    return wxString(wide);
-}
-
-} // namespace
-
 KVUITextPathCtrl::KVUITextPathCtrl(wxWindow* parent, wxWindowID id, const wxString& value,
                                    const wxPoint& pos, const wxSize& size, long style,
                                    const wxValidator& validator, const wxString& name)
@@ -36,11 +20,11 @@ void KVUITextPathCtrl::SetPath(wxTextCtrl* entry, const char* path, TextBuffer b
         return;
     if (buffer == TextBuffer::Copied)
         CopyToTextBuffer(path);
-    entry->ChangeValue(path && *path ? pathCtrlWide(path) : wxString());
+    entry->ChangeValue(path && *path ? wxString(WStringOfMultiByte(path)) : wxString());
 }
 
 void KVUITextPathCtrl::SetPath(wxTextCtrl* entry, const std::wstring& path, TextBuffer buffer) {
-    const std::string narrow = pathCtrlNarrow(path);
+    const std::string narrow = StringOfWide(path);
     SetPath(entry, narrow.c_str(), buffer);
 }
 
@@ -56,14 +40,14 @@ void KVUITextPathCtrl::SetFolder(wxTextCtrl* entry, const char* path, TextBuffer
         return;
     if (buffer == TextBuffer::Copied)
         CopyToTextBuffer(path);
-    wxString text = path && *path ? pathCtrlWide(path) : wxString();
+    wxString text = path && *path ? wxString(WStringOfMultiByte(path)) : wxString();
     if (!text.empty() && (text.Last() == '/' || text.Last() == '\\'))
         text.RemoveLast();
     entry->SetValue(text);
 }
 
 void KVUITextPathCtrl::SetFolder(wxTextCtrl* entry, const std::wstring& path, TextBuffer buffer) {
-    const std::string narrow = pathCtrlNarrow(path);
+    const std::string narrow = StringOfWide(path);
     SetFolder(entry, narrow.c_str(), buffer);
 }
 
@@ -76,12 +60,12 @@ void SetPathToolTip(wxWindow* window, const char* path, TextBuffer buffer) {
         window->SetToolTip(wxString());
         return;
     }
-    const wxString wide = pathCtrlWide(path);
+    const wxString wide = WStringOfMultiByte(path);
     window->SetToolTip(window->GetTextExtent(wide).x > window->GetSize().x - 4 ? wide : wxString());
 }
 
 void SetPathToolTip(wxWindow* window, const std::wstring& path, TextBuffer buffer) {
-    const std::string narrow = pathCtrlNarrow(path);
+    const std::string narrow = StringOfWide(path);
     SetPathToolTip(window, narrow.c_str(), buffer);
 }
 

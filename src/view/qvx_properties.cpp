@@ -20,12 +20,6 @@ OSCriticalSection& tableLock() {
 
 constexpr size_t kMaxLine = 4095;
 
-std::wstring wide(const char* text) {
-    std::wstring out;
-    WStringAssignMultiByte(out, text ? text : "");
-    return out;
-}
-
 } // namespace
 
 QVXProperties& QVXProperties::Instance() {
@@ -64,7 +58,7 @@ void QVXProperties::STReadLangFile(const char* path) {
     FILE* file = path ? std::fopen(path, "r") : nullptr;
     if (!file) {
         DBG_TRACE(DBG::LEVEL_ERROR, "STReadLangFile",
-                  "Could not open component language file " << wide(path).c_str()
+                  "Could not open component language file " << WStringOfMultiByte(path).c_str()
                                                             << ", state: " << 1);
         return;
     }
@@ -83,7 +77,7 @@ void QVXProperties::STReadLangFile(const char* path) {
         const size_t eq = line.find('=', pos);
         if (eq == std::string::npos)
             continue;
-        const std::wstring key = wide(line.substr(pos, eq - pos).c_str());
+        const std::wstring key = WStringOfMultiByte(line.substr(pos, eq - pos).c_str());
         value.clear();
         bool continued = ParseString(line.substr(eq + 1), value);
         // An empty or blank continuation line ends the value.
@@ -128,7 +122,7 @@ std::wstring QVXProperties::DecodeString(const std::string& value) {
             break;
         case FPStringTable::DecodeProblem::NonHexDigit:
             DBG_TRACE(DBG::LEVEL_ERROR, "DecodeString",
-                      "non hex digit in unicode escape sequence <" << wide(value.c_str()).c_str()
+                      "non hex digit in unicode escape sequence <" << WStringOfMultiByte(value.c_str()).c_str()
                                                                    << ">");
             break;
         case FPStringTable::DecodeProblem::LoneBackslashAtEnd:
@@ -149,7 +143,7 @@ const std::wstring& QVXProperties::GetString(const std::wstring& key) {
 }
 
 const std::wstring& QVXProperties::GetString(const char* key) {
-    return GetString(wide(key));
+    return GetString(WStringOfMultiByte(key));
 }
 
 const wxString& QVXProperties::GetWxString(const std::wstring& key) {
@@ -158,7 +152,7 @@ const wxString& QVXProperties::GetWxString(const std::wstring& key) {
 }
 
 const wxString& QVXProperties::GetWxString(const char* key) {
-    return GetWxString(wide(key));
+    return GetWxString(WStringOfMultiByte(key));
 }
 
 int QVXProperties::GetId(const std::wstring& key) const {
@@ -167,5 +161,5 @@ int QVXProperties::GetId(const std::wstring& key) const {
 }
 
 int QVXProperties::GetId(const char* key) const {
-    return GetId(wide(key));
+    return GetId(WStringOfMultiByte(key));
 }

@@ -42,12 +42,6 @@ wxEND_EVENT_TABLE();
 
 namespace {
 
-wxString paraWide(const std::string& text) {
-    std::wstring wide;
-    WStringAssignMultiByte(wide, text);
-    return wxString(wide);
-}
-
 std::string paraNarrow(const wxString& text) {
     return std::string(text.utf8_str());
 }
@@ -198,8 +192,8 @@ void VersDlgPara::InitControls() {
         m_overprintLimit->SetValue(model_->overprintLimit * 100);
         m_overprintLimit->Enable(model_->overprint);
         m_ignoreImages->Enable(model_->versionMode != 0);
-        m_versionExt->SetValue(paraWide(model_->versionExtension));
-        m_subfolder->SetValue(paraWide(model_->subfolder));
+        m_versionExt->SetValue(WStringOfMultiByte(model_->versionExtension));
+        m_subfolder->SetValue(WStringOfMultiByte(model_->subfolder));
         m_subfolder->Enable(model_->useSubfolder);
         ShowBaseFileName();
     }

@@ -50,12 +50,6 @@ const VersNavButton kVersNavButtons[4] = {{210, 363, 364, "IDS_VER_COMP_FIRST"},
                                           {212, 367, 368, "IDS_VER_COMP_NEXT"},
                                           {213, 373, 374, "IDS_VER_COMP_LAST"}};
 
-wxString selWide(const std::string& text) {
-    std::wstring wide;
-    WStringAssignMultiByte(wide, text);
-    return wxString(wide);
-}
-
 } // namespace
 
 VersDlgSelection::VersDlgSelection(wxWindow* parent, VersionData* model, GEVNotify* notify)
@@ -157,7 +151,7 @@ void VersDlgSelection::InitControls() {
     if (model_ && model_->HasBaseFile()) {
         m_applySettings->SetValue(engine && engine->applySettings());
         for (int i = 0; i < model_->GetBaseChoiceCount(); ++i)
-            m_baseChoice->Append(selWide(model_->GetDocumentName(i)));
+            m_baseChoice->Append(WStringOfMultiByte(model_->GetDocumentName(i)));
         m_baseChoice->SetSelection(model_->fileType == 3 ? 0 : model_->GetBaseIndex());
     } else {
         m_applySettings->Hide();
@@ -236,22 +230,22 @@ void VersDlgSelection::UpdateLists(MasterList master) {
         if (m_masterChoice->IsShown()) {
             m_masterChoice->Clear();
             for (int i = 0; i < model_->GetMasterChoiceCount(); ++i)
-                m_masterChoice->Append(selWide(model_->GetMasterChoiceText(i)));
+                m_masterChoice->Append(WStringOfMultiByte(model_->GetMasterChoiceText(i)));
             m_masterChoice->SetSelection(model_->GetMasterRow());
         } else {
-            m_masterName->SetLabel(selWide(model_->GetMasterChoiceText(0)));
+            m_masterName->SetLabel(WStringOfMultiByte(model_->GetMasterChoiceText(0)));
         }
     }
     if (m_sideGrid->IsShown()) {
         const int n = std::min(model_->GetSideChoiceCount(), m_sideGrid->GetNumberRows());
         for (int i = 0; i < n; ++i)
-            m_sideGrid->SetCellValue(i, 0, selWide(model_->GetSideChoiceText(i)));
+            m_sideGrid->SetCellValue(i, 0, WStringOfMultiByte(model_->GetSideChoiceText(i)));
         const int row = model_->GetComparedRow();
         m_sideGrid->ClearSelection();
         if (row >= 0 && row < m_sideGrid->GetNumberRows())
             m_sideGrid->SelectRow(row);
     } else {
-        m_sideName->SetLabel(selWide(model_->GetSideChoiceText(0)));
+        m_sideName->SetLabel(WStringOfMultiByte(model_->GetSideChoiceText(0)));
     }
 }
 
