@@ -20,12 +20,6 @@
 
 namespace {
 
-wxColour colorDialogRgb(const SColor& colour) {
-    double rgb[3] = {0, 0, 0};
-    colour.getRGB(rgb);
-    return ScreenRgb(rgb);
-}
-
 // The dialogs open right and below of the window they belong to.
 void colorDialogPlace(wxDialog* dialog, wxWindow* parent) {
     wxWindow* top = parent ? wxGetTopLevelParent(parent) : nullptr;
@@ -268,7 +262,7 @@ void DialogAddColor::ShowColour(int index) {
     if (index < 0 || index >= colourTable_.getCount())
         return;
     chosenColour_ = colourTable_.at(index);
-    const wxColour fill = colorDialogRgb(*chosenColour_);
+    const wxColour fill = ScreenRgbOf(*chosenColour_, 0);
     wxBitmap bitmap = m_bitmapColor->GetBitmap();
     if (bitmap.IsOk())
         FillBitmapWithColour(bitmap, fill);

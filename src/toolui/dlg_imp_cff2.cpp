@@ -29,12 +29,6 @@
 
 namespace {
 
-wxColour cff2Rgb(const SColor& colour) {
-    double rgb[3] = {0, 0, 0};
-    colour.getRGB(rgb);
-    return ScreenRgb(rgb);
-}
-
 // The units of the choice: mm, cm, pt, inch.
 constexpr int kCFF2ChoiceUnits = 4;
 
@@ -170,7 +164,7 @@ void DlgImpCFF2::ShowRow(int row, int index) {
     const SColor* colour = GetCFF2LineType(index);
     if (!colour || index < 1 || row < 0 || row >= m_gridMapping->GetNumberRows())
         return;
-    const wxColour rgb = cff2Rgb(*colour);
+    const wxColour rgb = ScreenRgbOf(*colour, 0);
     wxGridCellRenderer* renderer = m_gridMapping->GetCellRenderer(row, 0);
     if (auto* mine = dynamic_cast<MyColRenderer*>(renderer))
         mine->SetColour(rgb, L"");

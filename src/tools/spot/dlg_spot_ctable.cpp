@@ -63,12 +63,6 @@ int ctabModelOf(const SColor& c) {
     return 0;
 }
 
-wxColour ctabSwatchColour(const SColor& c) {
-    double rgb[3] = {1, 1, 1};
-    c.getRGB(rgb);
-    return ScreenRgb(rgb);
-}
-
 bool ctabIsPoolWritable() {
     return GetColorPoolFolder().find("Master Data") == std::string::npos;
 }
@@ -359,7 +353,7 @@ void DlgSpotCTable::SetRowCells(int row) {
     const SColor* c = table_->at(row);
     if (!c)
         return;
-    const wxBitmap swatch = MakeColourSwatchBitmap(kSwatchSize, kSwatchSize, ctabSwatchColour(*c));
+    const wxBitmap swatch = MakeColourSwatchBitmap(kSwatchSize, kSwatchSize, ScreenRgbOf(*c, 1));
     int image = row < imageList_->GetImageCount() ? row : -1;
     if (image >= 0)
         imageList_->Replace(image, swatch);
