@@ -146,18 +146,11 @@ double lineBezierOverlap(const int32_t* s, const int32_t* b, int32_t tol, int de
     return sum;
 }
 
-double bezierLen(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
-                 double y3, int depth) {
-    if (depth >= kOverlapMaxDepth || isBezierFlat(x0, y0, x1, y1, x2, y2, x3, y3, 11, 40))
-        return pointDistance(x0, y0, x3, y3);
-    const double a1x = (x0 + x1) / 2, a1y = (y0 + y1) / 2;
-    const double hx = (x1 + x2) / 2, hy = (y1 + y2) / 2;
-    const double b2x = (x2 + x3) / 2, b2y = (y2 + y3) / 2;
-    const double a2x = (a1x + hx) / 2, a2y = (a1y + hy) / 2;
-    const double b1x = (hx + b2x) / 2, b1y = (hy + b2y) / 2;
-    const double mx = (a2x + b1x) / 2, my = (a2y + b1y) / 2;
-    return bezierLen(x0, y0, a1x, a1y, a2x, a2y, mx, my, depth + 1) +
-           bezierLen(mx, my, b1x, b1y, b2x, b2y, x3, y3, depth + 1);
+double bezierLen(const double* p, int depth) {
+    if (depth >= kOverlapMaxDepth || isCubicFlat(p))
+        return pointDistance(p[0], p[1], p[6], p[7]);
+    const BezierHalves h = halvedBezier(p);
+    return bezierLen(h.l, depth + 1) + bezierLen(h.r, depth + 1);
 }
 
 // Strictly inside the interval running in increasing angle from lo to hi, wrapping at 2 pi.
@@ -267,7 +260,8 @@ void cubicFromQuadratic(double x0, double y0, double x1, double y1, double x2, d
 
 double bezierLength(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
                     double y3) {
-    return bezierLen(x0, y0, x1, y1, x2, y2, x3, y3, 0);
+    const double p[8] = {x0, y0, x1, y1, x2, y2, x3, y3};
+    return bezierLen(p, 0);
 }
 
 double bezierOverlapLength(const int32_t* a, const int32_t* b, int32_t tol) {

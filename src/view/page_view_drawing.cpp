@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/fixed_point.h"
+#include "geometry/bezier_segment.h"
 #include "geometry/geo_predicates.h"
 #include "pdf/doc/view_refresh.h"
 
@@ -118,26 +119,21 @@ void PageViewDrawSegment(double x1, double y1, double x2, double y2, PageViewCur
 
 namespace {
 
-void drawCurve(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
-               double y3, PageViewCurveContext& ctx, int depth) {
+void drawCurve(const double* p, PageViewCurveContext& ctx, int depth) {
     // A depth bound: 2^16 pieces are far below a point each on any page.
-    if (depth >= 16 || isBezierFlat(x0, y0, x1, y1, x2, y2, x3, y3, 0.15, 1.0)) {
-        PageViewDrawSegment(x0, y0, x3, y3, ctx);
+    if (depth >= 16 || isBezierFlat(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 0.15, 1.0)) {
+        PageViewDrawSegment(p[0], p[1], p[6], p[7], ctx);
         return;
     }
-    const double ax = (x0 + x1) / 2, ay = (y0 + y1) / 2;
-    const double bx = (x1 + x2) / 2, by = (y1 + y2) / 2;
-    const double cx = (x2 + x3) / 2, cy = (y2 + y3) / 2;
-    const double dx = (ax + bx) / 2, dy = (ay + by) / 2;
-    const double ex = (bx + cx) / 2, ey = (by + cy) / 2;
-    const double mx = (dx + ex) / 2, my = (dy + ey) / 2;
-    drawCurve(x0, y0, ax, ay, dx, dy, mx, my, ctx, depth + 1);
-    drawCurve(mx, my, ex, ey, cx, cy, x3, y3, ctx, depth + 1);
+    const BezierHalves h = halvedBezier(p);
+    drawCurve(h.l, ctx, depth + 1);
+    drawCurve(h.r, ctx, depth + 1);
 }
 
 } // namespace
 
 void PageViewDrawCurve(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
                        double y3, PageViewCurveContext& ctx) {
-    drawCurve(x0, y0, x1, y1, x2, y2, x3, y3, ctx, 0);
+    const double p[8] = {x0, y0, x1, y1, x2, y2, x3, y3};
+    drawCurve(p, ctx, 0);
 }
