@@ -56,6 +56,16 @@ void PageViewSetColor(AVPageView pageView, double red, double green, double blue
     AVPageViewSetColor(pageView, &colour);
 }
 
+AVDevRect PageViewDeviceRect(AVPageView pageView, const ASFixedRect& rect) {
+    AVDevRect d{0, 0, 0, 0};
+    AVPageViewRectToDevice(pageView, &rect, &d);
+    if (d.left > d.right)
+        std::swap(d.left, d.right);
+    if (d.top > d.bottom)
+        std::swap(d.top, d.bottom);
+    return d;
+}
+
 void PageViewDrawRect(const double rect[4], AVPageView pageView, int width) {
     const AVDevRect dr = pageViewDeviceRect(pageView, rect);
     if (width < 1) {

@@ -21,6 +21,10 @@ PageViewBand PageViewThickLineShape(int x1, int y1, int x2, int y2, int width, A
 // True when both ends lie beyond the same edge of the aperture.
 bool PageViewSegmentOutside(const AVDevRect& aperture, int x1, int y1, int x2, int y2);
 
+// The page rectangle in device pixels, left <= right and top <= bottom whichever way the view
+// is turned.
+AVDevRect PageViewDeviceRect(AVPageView pageView, const ASFixedRect& rect);
+
 void PageViewSetColor(AVPageView pageView, double red, double green, double blue);
 // rect: x0, y0, x1, y1 in page points. Filled when width < 1, else outlined with that width.
 void PageViewDrawRect(const double rect[4], AVPageView pageView, int width);

@@ -12,6 +12,7 @@
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/doc/pdf_tool.h"
 #include "tools/report/report_message.h"
+#include "view/page_view_drawing.h"
 
 namespace {
 
@@ -272,15 +273,7 @@ bool ReportNavigator::previous(bool markMode) {
 // ---- the page view ----
 
 AVDevRect ReportNavigator::deviceRect(AVPageView view, const Rect& r) const {
-    const ASFixedRect f = toFixedRect(r);
-    AVDevRect d{0, 0, 0, 0};
-    AVPageViewRectToDevice(view, &f, &d);
-    // Normalised: left < right, top < bottom in device space.
-    if (d.left > d.right)
-        std::swap(d.left, d.right);
-    if (d.top > d.bottom)
-        std::swap(d.top, d.bottom);
-    return d;
+    return PageViewDeviceRect(view, toFixedRect(r));
 }
 
 void ReportNavigator::hitTest(AVPageView view, int x, int y, HitStart cycle) {

@@ -23,6 +23,7 @@
 #include "toolui/tool_run_context.h"
 #include "trapping/trap_color.h"
 #include "trapping/trap_params.h"
+#include "view/page_view_drawing.h"
 #include "view/polygon_editor.h"
 #include "view/qvx_dlg_util.h"
 #include "view/trap_ui_handler.h"
@@ -48,13 +49,7 @@ AVDevRect trapEditDeviceRect(AVPageView view, double x1, double y1, double x2, d
     r.right = trapEditFixed(std::max(x1, x2));
     r.bottom = trapEditFixed(std::min(y1, y2));
     r.top = trapEditFixed(std::max(y1, y2));
-    AVDevRect d{};
-    AVPageViewRectToDevice(view, &r, &d);
-    if (d.left > d.right)
-        std::swap(d.left, d.right);
-    if (d.top > d.bottom)
-        std::swap(d.top, d.bottom);
-    return d;
+    return PageViewDeviceRect(view, r);
 }
 
 bool trapEditMeets(const AVDevRect& a, const AVDevRect& b) {
