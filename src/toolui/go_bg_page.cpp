@@ -79,14 +79,11 @@ void GoBGPage::DrawPageContent(GEVDeviceContext& dc, const GEVRect& update, int 
     }
     // The page renders in its own space, which the display matrix turns upright.
     const GEVMatrix turn{d[0], d[1], d[2], d[3], d[4] / 72.0, d[5] / 72.0};
-    const GEVMatrix saved = dc.get_Matrix();
-    GEVMatrix m;
-    MultiplyMatrix(m, turn, saved);
     GEVMatrix back = turn;
     InvertMatrix(back);
     GEVRect own;
     TransformRect(back, part, own);
-    dc.set_Matrix(m);
+    const GEVMatrix saved = dc.ConcatMatrix(turn);
     renderer_.DrawPage(dc, doc_, pageIndex_ + 1, own, alpha, cache);
     dc.set_Matrix(saved);
 }

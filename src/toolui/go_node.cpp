@@ -246,10 +246,7 @@ void GONode::SetLabel(GONodeContext& ctx, const std::wstring& text, const GEVPoi
 }
 
 void GONode::ApplyNodeTransform(GEVDeviceContext& dc) {
-    saved_ = dc.get_Matrix();
-    GEVMatrix m;
-    MultiplyMatrix(m, node_, saved_);
-    dc.set_Matrix(m);
+    saved_ = dc.ConcatMatrix(node_);
 }
 
 void GONode::ApplyObjectMatrix(GEVDeviceContext& dc) {

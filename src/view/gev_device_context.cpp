@@ -39,6 +39,14 @@ void GEVDeviceContext::set_Matrix(const GEVMatrix& m) {
     set_DevMatrix();
 }
 
+GEVMatrix GEVDeviceContext::ConcatMatrix(const GEVMatrix& own) {
+    const GEVMatrix saved = object_;
+    GEVMatrix m;
+    MultiplyMatrix(m, own, saved);
+    set_Matrix(m);
+    return saved;
+}
+
 void GEVDeviceContext::set_ViewMatrix(const GEVMatrix& m) {
     view_ = m;
     set_DevMatrix();

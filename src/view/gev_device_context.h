@@ -57,6 +57,9 @@ public:
     const GEVLineStyle& get_LineStyle() const { return line_; }
     const GEVFont& get_Font() const { return font_; }
     void set_Matrix(const GEVMatrix& m);
+    // The object matrix becomes own x current (own applied first); answers the matrix it
+    // replaced, for set_Matrix to put back.
+    GEVMatrix ConcatMatrix(const GEVMatrix& own);
     const GEVMatrix& get_Matrix() const { return object_; }
     void set_ViewMatrix(const GEVMatrix& m);
     const GEVMatrix& get_ViewMatrix() const { return view_; }

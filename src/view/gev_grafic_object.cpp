@@ -141,10 +141,7 @@ void GEVGraficObject::SetOutline(const std::vector<GEVPoint>& points) {
 }
 
 void GEVGraficObject::ApplyMatrix(GEVDeviceContext& dc) {
-    saved_ = dc.get_Matrix();
-    GEVMatrix m;
-    MultiplyMatrix(m, matrix_, saved_);
-    dc.set_Matrix(m);
+    saved_ = dc.ConcatMatrix(matrix_);
 }
 
 void GEVGraficObject::RestoreMatrix(GEVDeviceContext& dc) {
