@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <clocale>
-#include <fstream>
 #include <set>
 #include <sstream>
 
+#include "base/file_replace.h"
 #include "imposition/impo_util.h"
 #include "infra/dbg_client.h"
 #include "infra/os_utils.h"
@@ -68,14 +68,8 @@ std::wstring plainFileName(std::wstring name) {
 // The text of a ticket without what differs between two writes of the same values: the time
 // stamps of its audits.
 bool readWithoutTimes(const OSPath& file, std::string& text) {
-    std::ifstream in(file.nativePath(), std::ios::binary);
-    if (!in)
+    if (!readWholeFile(file.nativePath(), text))
         return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    if (in.bad())
-        return false;
-    text = all.str();
     static const std::string kStamp = " TimeStamp=\"";
     for (size_t at = 0; (at = text.find(kStamp, at)) != std::string::npos;) {
         at += kStamp.size();

@@ -10,9 +10,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <fstream>
-#include <sstream>
 
+#include "base/file_replace.h"
 #include "base/fp_string_table.h"
 #include "toolui/tool_environment.h"
 #include "view/qvx_dlg_util.h"
@@ -211,11 +210,8 @@ DlgThirdPartyText::DlgThirdPartyText(wxWindow* parent, wxWindowID id, const wxSt
     text_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                            wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL | wxVSCROLL);
     text_->SetMinSize(wxSize(600, 400));
-    std::ifstream in(ThirdPartyLicensePath(), std::ios::binary);
-    if (in) {
-        std::ostringstream all;
-        all << in.rdbuf();
-        text_->ChangeValue(wxString::FromUTF8(all.str()));
+    if (std::string license; readWholeFile(ThirdPartyLicensePath(), license)) {
+        text_->ChangeValue(wxString::FromUTF8(license));
         text_->SetInsertionPoint(0);
     }
     Bind(wxEVT_BUTTON, &DlgThirdPartyText::OnOK, this, 3);
