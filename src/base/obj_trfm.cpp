@@ -19,25 +19,33 @@ void ObjTrfm::updateShift() {
              m01 >= -1e-6 && m01 <= 1e-6 && m10 >= -1e-6 && m10 <= 1e-6;
 }
 
+namespace {
+
+// An affine transform's six numbers in the order of ObjTrfm's fields.
+struct Affine {
+    double m00, m01, tx, m10, m11, ty;
+};
+
+// The product a x b: b applied first, then a.
+Affine affineProduct(const Affine& a, const Affine& b) {
+    return {
+        a.m00 * b.m00 + a.m01 * b.m10,
+        a.m00 * b.m01 + a.m01 * b.m11,
+        a.m00 * b.tx + a.m01 * b.ty + a.tx,
+        a.m10 * b.m00 + a.m11 * b.m10,
+        a.m10 * b.m01 + a.m11 * b.m11,
+        a.m10 * b.tx + a.m11 * b.ty + a.ty,
+    };
+}
+
+} // namespace
+
 void ObjTrfm::concat(double g00, double g01, double gtx, double g10, double g11, double gty,
                      Applied applied) {
-    double r00, r01, rtx, r10, r11, rty;
-    if (applied == Applied::After) { // G * M
-        r00 = g00 * m00 + g01 * m10;
-        r01 = g00 * m01 + g01 * m11;
-        rtx = g00 * tx + g01 * ty + gtx;
-        r10 = g10 * m00 + g11 * m10;
-        r11 = g10 * m01 + g11 * m11;
-        rty = g10 * tx + g11 * ty + gty;
-    } else { // M * G
-        r00 = m00 * g00 + m01 * g10;
-        r01 = m00 * g01 + m01 * g11;
-        rtx = m00 * gtx + m01 * gty + tx;
-        r10 = m10 * g00 + m11 * g10;
-        r11 = m10 * g01 + m11 * g11;
-        rty = m10 * gtx + m11 * gty + ty;
-    }
-    m00 = r00, m01 = r01, tx = rtx, m10 = r10, m11 = r11, ty = rty;
+    const Affine g{g00, g01, gtx, g10, g11, gty};
+    const Affine m{m00, m01, tx, m10, m11, ty};
+    const Affine r = applied == Applied::After ? affineProduct(g, m) : affineProduct(m, g);
+    m00 = r.m00, m01 = r.m01, tx = r.tx, m10 = r.m10, m11 = r.m11, ty = r.ty;
     updateShift();
 }
 
