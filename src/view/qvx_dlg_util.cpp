@@ -1,6 +1,9 @@
 #include "view/qvx_dlg_util.h"
 
 #include <wx/cshelp.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
 
 #include "view/qvx_properties.h"
 
@@ -47,4 +50,11 @@ void SetDialogFontOfChildren(wxWindow* parent) {
     const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (wxWindow* w : parent->GetChildren())
         w->SetFont(font);
+}
+
+void GrowClientToSizerMinimum(wxWindow* window) {
+    const wxSize least = window->GetSizer()->GetMinSize();
+    const wxSize client = window->GetClientSize();
+    if (least.x > client.x || least.y > client.y)
+        window->SetClientSize(wxSize(std::max(least.x, client.x), std::max(least.y, client.y)));
 }

@@ -36,3 +36,6 @@ enum class DialogWeight { Normal, Bold };
 wxFont GetDialogFont(DialogWeight weight);
 // Every child window of parent in the dialog font of normal weight.
 void SetDialogFontOfChildren(wxWindow* parent);
+// The window's client area grown, on each axis where its sizer's least size is larger, to that
+// size.
+void GrowClientToSizerMinimum(wxWindow* window);

@@ -31,10 +31,7 @@ DlgCoatingBatch::DlgCoatingBatch(wxWindow* parent, VarnishBatchParams* params)
     ShowRecord();
     Layout();
     GetSizer()->SetSizeHints(this);
-    const wxSize least = GetSizer()->GetMinSize();
-    const wxSize client = GetClientSize();
-    if (least.x > client.x || least.y > client.y)
-        SetClientSize(wxSize(std::max(least.x, client.x), std::max(least.y, client.y)));
+    GrowClientToSizerMinimum(this);
     Centre(wxBOTH);
 }
 

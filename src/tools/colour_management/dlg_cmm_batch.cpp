@@ -40,10 +40,7 @@ DlgCmmBatch::DlgCmmBatch(wxWindow* parent, std::string* setName)
     Layout();
     GetSizer()->SetSizeHints(this);
     SetSize(wxSize(392, 124));
-    const wxSize least = GetSizer()->GetMinSize();
-    const wxSize client = GetClientSize();
-    if (least.x > client.x || least.y > client.y)
-        SetClientSize(wxSize(std::max(least.x, client.x), std::max(least.y, client.y)));
+    GrowClientToSizerMinimum(this);
     CentreOnParent();
 }
 
