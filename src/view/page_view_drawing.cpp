@@ -56,7 +56,7 @@ void PageViewSetColor(AVPageView pageView, double red, double green, double blue
     AVPageViewSetColor(pageView, &colour);
 }
 
-AVDevRect PageViewDeviceRect(AVPageView pageView, const ASFixedRect& rect) {
+AVDevRect PageViewOrderedDeviceRect(AVPageView pageView, const ASFixedRect& rect) {
     AVDevRect d{0, 0, 0, 0};
     AVPageViewRectToDevice(pageView, &rect, &d);
     if (d.left > d.right)

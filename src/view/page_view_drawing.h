@@ -23,7 +23,7 @@ bool PageViewSegmentOutside(const AVDevRect& aperture, int x1, int y1, int x2, i
 
 // The page rectangle in device pixels, left <= right and top <= bottom whichever way the view
 // is turned.
-AVDevRect PageViewDeviceRect(AVPageView pageView, const ASFixedRect& rect);
+AVDevRect PageViewOrderedDeviceRect(AVPageView pageView, const ASFixedRect& rect);
 
 void PageViewSetColor(AVPageView pageView, double red, double green, double blue);
 // rect: x0, y0, x1, y1 in page points. Filled when width < 1, else outlined with that width.

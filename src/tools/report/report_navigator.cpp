@@ -273,7 +273,7 @@ bool ReportNavigator::previous(bool markMode) {
 // ---- the page view ----
 
 AVDevRect ReportNavigator::deviceRect(AVPageView view, const Rect& r) const {
-    return PageViewDeviceRect(view, toFixedRect(r));
+    return PageViewOrderedDeviceRect(view, toFixedRect(r));
 }
 
 void ReportNavigator::hitTest(AVPageView view, int x, int y, HitStart cycle) {

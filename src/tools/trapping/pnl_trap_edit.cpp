@@ -49,7 +49,7 @@ AVDevRect trapEditDeviceRect(AVPageView view, double x1, double y1, double x2, d
     r.right = trapEditFixed(std::max(x1, x2));
     r.bottom = trapEditFixed(std::min(y1, y2));
     r.top = trapEditFixed(std::max(y1, y2));
-    return PageViewDeviceRect(view, r);
+    return PageViewOrderedDeviceRect(view, r);
 }
 
 bool trapEditMeets(const AVDevRect& a, const AVDevRect& b) {
