@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <set>
 #include <string>
@@ -1085,6 +1086,9 @@ protected:
     // The converted colours of every value of a low-bit inline image, by transform, road
     // through CMYK, depth and Decode: pages of small inline images share a few.
     std::map<std::vector<double>, std::vector<uint8_t>> inlineLookups_;
+    // The colours a soft mask's group takes from where it is drawn, by the graphics state, the
+    // resources it is set under and the render mode (PageContentsRead::softMaskInheritedColours).
+    std::map<std::tuple<ASUns64, ASUns64, int>, int> maskInheritedColours_;
     PDFTokenList operands_;
     // The page's own content streams as its check read them, for the page's rewrite.
     std::vector<PageContentsRead::KeptStream> checkedStreams_;

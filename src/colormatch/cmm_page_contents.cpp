@@ -158,6 +158,7 @@ bool CMMPage::contentsRead(int32_t index, CosObj page) {
 bool CMMPage::rewritePage(int32_t index, PDPage page, bool paperBackground, bool* changed) {
     *changed = false;
     separationMemos_.clear();
+    maskInheritedColours_.clear();
     CosObj pageObj = PDPageGetCosObj(page);
     CosObj resources = pdfPageResources(cos_, pageObj);
     readDefaultColorSpaces(resources);
@@ -640,8 +641,34 @@ bool CMMPage::rewriteExtGState(StreamRun& run) {
     CosObj gs = findNamed(run, "ExtGState", atom(t.text.c_str() + 1), nullptr);
     if (!pdfIsDictOrStream(gs))
         return operatorFailed(run);
-    if (!writeModeReadBefore(run, 0, CosObjGetType(pdfDictGet(gs, "SMask")) == CosDict))
+    const bool setsSoftMask = CosObjGetType(pdfDictGet(gs, "SMask")) == CosDict;
+    if (!writeModeReadBefore(run, 0, setsSoftMask))
         return false;
+    // A colour of the content not written yet, which the soft mask's group paints with: poppler
+    // and Ghostscript give the group the colours of the gs (the page's walk refuses the page
+    // where MuPDF, which takes those of where it masks, would draw it otherwise), so it goes out
+    // before the gs, as before a form. The other side waits for its painting as it did.
+    if (setsSoftMask && (conv.pending & ~conv.redecide)) {
+        const CosObj resources =
+            CosObjGetType(run.formResources) == CosDict ? run.formResources : run.pageResources;
+        const auto key = std::make_tuple(gs.id, resources.id, conv.textMode);
+        auto known = maskInheritedColours_.find(key);
+        if (known == maskInheritedColours_.end())
+            known = maskInheritedColours_
+                        .emplace(key, PageContentsRead::softMaskInheritedColours(
+                                          gs, resources, run.pageResources, conv.textMode))
+                        .first;
+        const int writing = conv.pending & ~conv.redecide & known->second;
+        if (writing) {
+            const int waiting = conv.pending & ~writing, redecide = conv.redecide & waiting,
+                      painted = conv.painted & waiting;
+            if (!writePendingColors(run, pendingSides(writing), 4095))
+                return false;
+            conv.pending |= waiting;
+            conv.redecide |= redecide;
+            conv.painted |= painted;
+        }
+    }
     const bool fillOP = state.ext.fillOverprint, strokeOP = state.ext.strokeOverprint;
     const int mode = state.ext.overprintMode;
     state.ext.apply(atom(t.text.c_str() + 1), gs, state.matrix);

@@ -717,6 +717,26 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
         {"type3_invisible_d1.pdf", invisibleType3.c_str(), filledGlyph.c_str(), nullptr},
         {"type3_stroked_clipping.pdf", strokedClipType3.c_str(), ownGlyph.c_str(),
          type3Clip.c_str()},
+        // A soft mask's group painting with the colour it is drawn with: MuPDF takes the
+        // colour of where it masks, poppler and Ghostscript that of its gs. Refused where the
+        // two differ (the page set magenta before the gs).
+        {"mask_fill_apart.pdf", "/GS gs 0 0 1 0 k 10 10 180 180 re f", "M:10 10 100 100 re f",
+         "f (with the fill colour of where its soft mask is drawn, which readers take apart)"},
+        {"mask_stroke_apart.pdf", "/GS gs 0 0 1 0 K 10 10 m 190 190 l S",
+         "M:40 w 20 20 m 150 150 l S",
+         "S (with the stroke colour of where its soft mask is drawn, which readers take apart)"},
+        {"mask_text_apart.pdf", "/GS gs 0 0 1 0 k 10 10 180 180 re f",
+         "M:BT /F1 60 Tf 20 80 Td (XW) Tj ET",
+         "(XW) Tj (with the fill colour of where its soft mask is drawn, which readers take "
+         "apart)"},
+        {"form_under_mask_colour.pdf", "/GS gs /Fm Do",
+         "M:10 10 100 100 re f|0 0 1 0 k 10 10 180 180 re f",
+         "f (with the fill colour of where its soft mask is drawn, which readers take apart)"},
+        {"mask_fill_same.pdf", "/GS gs 10 10 180 180 re f", "M:10 10 100 100 re f", nullptr},
+        {"mask_fill_other_side.pdf", "/GS gs 0 0 1 0 K 10 10 180 180 re f",
+         "M:10 10 100 100 re f", nullptr},
+        {"mask_fill_own.pdf", "/GS gs 0 0 1 0 k 10 10 180 180 re f", "M:1 g 10 10 100 100 re f",
+         nullptr},
     };
     expectOneVerdictByEveryCommand(cases);
 }
@@ -758,6 +778,86 @@ for a, b in [(sys.argv[1], sys.argv[2]), (sys.argv[3], sys.argv[4])]:
     EXPECT_EQ(drawn.out, "same\nsame\n");
 }
 
+// Draws each pair of files (arguments two by two) in MuPDF, poppler and Ghostscript at 36 dpi
+// and says for each reader whether the two draw alike ("same": no sample more than 8 apart).
+const char* const kDrawTwinsInThreeReaders = R"(
+import subprocess, sys, tempfile
+import numpy as np
+from PIL import Image
+def draw(f, how):
+    with tempfile.TemporaryDirectory() as d:
+        if how == 'mupdf':
+            subprocess.run(['mutool', 'draw', '-q', '-r', '36', '-o', d + '/p.png', f],
+                           check=True, stderr=subprocess.DEVNULL)
+        elif how == 'poppler':
+            subprocess.run(['pdftoppm', '-r', '36', '-png', '-singlefile', f, d + '/p'],
+                           check=True, stderr=subprocess.DEVNULL)
+        else:
+            subprocess.run(['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m',
+                            '-r36', '-sOutputFile=' + d + '/p.png', f], check=True,
+                           stderr=subprocess.DEVNULL)
+        return np.asarray(Image.open(d + '/p.png').convert('RGB'), dtype=float)
+args = sys.argv[1:]
+for i in range(0, len(args), 2):
+    for how in ['mupdf', 'poppler', 'gs']:
+        apart = np.abs(draw(args[i], how) - draw(args[i + 1], how)).max() > 8
+        print(args[i].split('/')[-2] + '/' + args[i].split('/')[-1], how,
+              'apart' if apart else 'same')
+)";
+
+// The conversion writes a colour before the painting that uses it; a soft mask's group that
+// paints with the colour it is drawn with reads it at its gs in poppler and Ghostscript (and, the
+// page's walk sees to it, MuPDF where it masks reads the same). Each page and its twin, whose
+// group sets that colour (or font) itself, draw alike in MuPDF, poppler and Ghostscript, and so
+// do their results.
+TEST(BatchTextObjects, AColourReachesTheSoftMaskThatPaintsWithItAtItsGs) {
+    const std::string filled = "10 10 180 180 re f";
+    const std::string stroked = "20 w 10 10 m 190 190 l S";
+    const std::string text = "BT /F1 60 Tf 20 80 Td (XW) Tj ET";
+    struct Pair {
+        std::string file, content, drawn, twin, twinDrawn;
+    };
+    // The pages set magenta to fill before their content (and painted cyan, then a spot).
+    const Pair pairs[] = {
+        {"mask_fill", "/GS gs " + filled, "M:10 10 100 100 re f", "/GS gs " + filled,
+         "M:0 1 0 0 k 10 10 100 100 re f"},
+        {"mask_stroke", "0 0 1 0 K /GS gs " + stroked, "M:40 w 20 20 m 150 150 l S",
+         "0 0 1 0 K /GS gs " + stroked, "M:0 0 1 0 K 40 w 20 20 m 150 150 l S"},
+        {"mask_text", "/GS gs " + filled, "M:" + text, "/GS gs " + filled, "M:0 1 0 0 k " + text},
+        {"mask_saved", "q /GS gs " + filled + " Q", "M:10 10 100 100 re f",
+         "q /GS gs " + filled + " Q", "M:0 1 0 0 k 10 10 100 100 re f"},
+        {"mask_font", "BT /F1 60 Tf ET /GS gs " + filled, "M:1 g BT 20 80 Td (XW) Tj ET",
+         "/GS gs " + filled, "M:1 g " + text},
+    };
+    fptest::TempDir dir;
+    std::vector<std::string> args = {dir.path().string()};
+    std::vector<std::string> files;
+    for (const Pair& p : pairs) {
+        args.push_back(p.file + ".pdf|" + p.content + "|" + p.drawn);
+        args.push_back(p.file + "_twin.pdf|" + p.twin + "|" + p.twinDrawn);
+        files.push_back(p.file + ".pdf");
+        files.push_back(p.file + "_twin.pdf");
+    }
+    const auto made = fptest::runPythonScript(kMakeTextObjectFiles, args);
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+    const Command& conversion = kCommands[0];
+    const auto r = runCommand(dir.path(), conversion, files);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const fs::path out = dir / conversion.name;
+    std::vector<std::string> drawnArgs = {fptest::python3(), "-c", kDrawTwinsInThreeReaders};
+    std::string want;
+    for (const Pair& p : pairs)
+        for (const fs::path& at : {dir.path(), out}) {
+            drawnArgs.push_back((at / (p.file + ".pdf")).string());
+            drawnArgs.push_back((at / (p.file + "_twin.pdf")).string());
+            for (const char* how : {"mupdf", "poppler", "gs"})
+                want += at.filename().string() + "/" + p.file + ".pdf " + how + " same\n";
+        }
+    const auto drawn = fptest::runProgram(drawnArgs);
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.out;
+    EXPECT_EQ(drawn.out, want);
+}
+
 // The conversion writes a text render mode where the text it applies to stands; what reads the
 // mode before that text (a soft mask set or painted under, a form drawn) reads the mode of where
 // it stands in the file. Each page and its twin, whose soft mask or form sets that mode itself,
@@ -794,30 +894,7 @@ TEST(BatchTextObjects, ARenderModeReachesWhatReadsItBeforeTheNextText) {
     const auto r = runCommand(dir.path(), conversion, files);
     ASSERT_EQ(r.exitCode, 0) << r.out;
     const fs::path out = dir / conversion.name;
-    std::vector<std::string> drawnArgs = {fptest::python3(), "-c", R"(
-import subprocess, sys, tempfile
-import numpy as np
-from PIL import Image
-def draw(f, how):
-    with tempfile.TemporaryDirectory() as d:
-        if how == 'mupdf':
-            subprocess.run(['mutool', 'draw', '-q', '-r', '36', '-o', d + '/p.png', f],
-                           check=True, stderr=subprocess.DEVNULL)
-        elif how == 'poppler':
-            subprocess.run(['pdftoppm', '-r', '36', '-png', '-singlefile', f, d + '/p'],
-                           check=True, stderr=subprocess.DEVNULL)
-        else:
-            subprocess.run(['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=png16m',
-                            '-r36', '-sOutputFile=' + d + '/p.png', f], check=True,
-                           stderr=subprocess.DEVNULL)
-        return np.asarray(Image.open(d + '/p.png').convert('RGB'), dtype=float)
-args = sys.argv[1:]
-for i in range(0, len(args), 2):
-    for how in ['mupdf', 'poppler', 'gs']:
-        apart = np.abs(draw(args[i], how) - draw(args[i + 1], how)).max() > 8
-        print(args[i].split('/')[-2] + '/' + args[i].split('/')[-1], how,
-              'apart' if apart else 'same')
-)"};
+    std::vector<std::string> drawnArgs = {fptest::python3(), "-c", kDrawTwinsInThreeReaders};
     std::string want;
     for (const Pair& p : pairs)
         for (const fs::path& at : {dir.path(), out}) {

@@ -32,6 +32,12 @@ inline std::string type3Text(int mode, const std::string& glyph) {
            ", which readers take apart)";
 }
 
+// What a soft mask's group paints with the colour of where it is drawn, when that is another
+// there than at its gs.
+inline std::string inheritedColourText(const char* side) {
+    return std::string("(with the ") + side +
+           " colour of where its soft mask is drawn, which readers take apart)";
+}
 inline const HostilePage kHostilePages[] = {
     {"self.pdf", kLoopText + "/Fx draws itself"},
     {"abba.pdf", kLoopText + "/A draws itself through /B"},
@@ -63,6 +69,8 @@ inline const HostilePage kHostilePages[] = {
     {"type3_stroked_one_colour.pdf", ""},
     {"type3_invisible_d0.pdf", "(a) Tj " + type3Text(3, ", its glyph /a of no colour of its own")},
     {"type3_clipping.pdf", "(a) Tj " + type3Text(7, "")},
+    {"mask_colour_apart.pdf", "f " + inheritedColourText("fill")},
+    {"mask_colour_kept.pdf", ""},
 };
 
 // The damaged files of hostile_pages.py ("damaged") and the one verdict every run gives each:

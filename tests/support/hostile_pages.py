@@ -134,6 +134,10 @@ def hostile():
     drawn('form_under_mask.pdf', b'/G1 gs /Fm Do', mask=b'1 g ' + clip_text)
     form_content = b'0 Tr 0 0 1 0 k 0 0 200 200 re f'
     drawn('form_under_mask_filling.pdf', b'/G1 gs /Fm Do', mask=b'1 g ' + clip_text)
+    # A soft mask whose group fills with the colour it is drawn with: MuPDF takes the colour of
+    # where it masks, poppler and Ghostscript that of its gs.
+    drawn('mask_colour_apart.pdf', b'/G1 gs ' + art, mask=b'0 0 200 200 re f')
+    drawn('mask_colour_kept.pdf', b'0 0 1 0 k /G1 gs 10 10 80 80 re f', mask=b'0 0 200 200 re f')
     # Type 3 text in a mode other than 0: its d1 glyph stroked with the fill and stroke colours
     # apart (MuPDF paints it in the stroke colour, poppler and Ghostscript in the fill colour)
     # and in one colour, its d0 glyph of no colour under 3 Tr (MuPDF paints it) and clipping.

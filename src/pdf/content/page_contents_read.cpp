@@ -988,11 +988,14 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                                                                   resources),
                                                     "SMask")
                                       : CosNewNull();
-                        if (CosObjGetType(mask) == CosDict)
-                            painted.back().mask = {last->text.substr(1), resources,
-                                                   drawing.levels.back().mode};
-                        else if (CosObjGetType(mask) == CosName)
+                        if (CosObjGetType(mask) == CosDict) {
+                            Painted& now = painted.back();
+                            now.mask = {last->text.substr(1), resources,
+                                        drawing.levels.back().mode};
+                            now.maskColours = {now.colour(0), now.colour(1)};
+                        } else if (CosObjGetType(mask) == CosName) {
                             painted.back().mask = {};
+                        }
                     } else if (op == kTf && count >= 3 &&
                                list.at(count - 3).kind == PDFToken::kName &&
                                list.at(count - 3).text.size() > 1) {
@@ -1146,6 +1149,12 @@ std::string PageContentsRead::Painted::key() const {
                    std::to_string(n->mode);
         else
             key += "-";
+    for (size_t side = 0; side < 2; ++side) {
+        key += inherits[side] ? (apart[side] ? " A" : " I") : " -";
+        // What is drawn under a soft mask is judged by its colours against the mask's.
+        if (!mask.name.empty())
+            key += " " + colour(side) + " " + maskColours[side];
+    }
     return key;
 }
 
@@ -1167,17 +1176,32 @@ bool PageContentsRead::trackPainted(const char* op, const PDFTokenList& list, Co
             named(font) ? Painted::Named{font->text.substr(1), resources} : Painted::Named();
     } else if (is("scn") || is("SCN") || is("sc") || is("SC")) {
         // A colour of no name keeps the pattern (an uncoloured one takes it as its colour).
+        const size_t side = is("scn") || is("sc") ? 0 : 1;
         if (named(last))
-            painted.back().patterns[is("scn") || is("sc") ? 0 : 1] = {last->text.substr(1),
-                                                                      resources};
+            painted.back().patterns[side] = {last->text.substr(1), resources};
+        setColour(painted.back(), side, nullptr, list);
     } else if (is("cs") || is("g") || is("rg") || is("k")) {
         painted.back().patterns[0] = {};
+        setColour(painted.back(), 0, op, list);
     } else if (is("CS") || is("G") || is("RG") || is("K")) {
         painted.back().patterns[1] = {};
+        setColour(painted.back(), 1, op, list);
     } else {
         return false;
     }
     return true;
+}
+
+void PageContentsRead::setColour(Painted& painted, size_t side, const char* space,
+                                 const PDFTokenList& list) {
+    // cs and the device operators set the space (and the initial values, or their own).
+    if (space) {
+        painted.spaces[side] = space;
+        painted.values[side].clear();
+    }
+    const std::string cited = pdfCitedOperator(list);
+    (space && (space[0] == 'c' || space[0] == 'C') ? painted.spaces : painted.values)[side] = cited;
+    painted.inherits[side] = painted.apart[side] = false;
 }
 
 bool PageContentsRead::readPainted(const char* op, const PDFTokenList& list, CosObj resources,
@@ -1218,12 +1242,28 @@ bool PageContentsRead::readPainted(const char* op, const PDFTokenList& list, Cos
         fill = pdfNameIs(readEntryOf(image, "Subtype"), "Image") &&
                cosnames::isTrue(readEntryOf(image, "ImageMask"));
     }
+    // A soft mask's group painting with a colour it takes from where it is drawn.
+    for (size_t side = 0; side < 2; ++side) {
+        if (!(side == 0 ? fill : stroke) || !painted.inherits[side])
+            continue;
+        colourInherited_ |= 1 << side;
+        if (painted.apart[side])
+            return fail(pdfCitedOperator(list) + "(with the " +
+                        (side == 0 ? "fill" : "stroke") +
+                        " colour of where its soft mask is drawn, which readers take apart)");
+    }
     // MuPDF draws a soft mask with the state of what it masks, poppler and Ghostscript with that
     // of its gs (read there).
+    // Its group's colours are those of where it masks to the one, of its gs to the others.
     const Painted::Named& mask = painted.mask;
+    Painted group;
+    for (size_t side = 0; side < 2; ++side) {
+        group.inherits[side] = true;
+        group.apart[side] = painted.colour(side) != painted.maskColours[side];
+    }
     if (!mask.name.empty() && ((isPathPainting(op) && !is("n")) || isTextShowing(op) ||
                                is("Do") || is("BI") || is("sh")) &&
-        !readDrawn("ExtGState", mask.name, mask.resources, saves, extent, open, drawing, nullptr,
+        !readDrawn("ExtGState", mask.name, mask.resources, saves, extent, open, drawing, &group,
                    drawing->levels.back().mode != mask.mode))
         return false;
     for (int side = 0; side < 2; ++side) {
@@ -1329,8 +1369,9 @@ bool PageContentsRead::readDrawn(const char* category, const std::string& name, 
     const bool glyphs = !std::strcmp(category, "Font");
     for (const auto& [stream, what] : streams) {
         Extent taken;
-        if (!readStream(stream, inner, what, saves, &taken, from, form ? painted : nullptr,
-                        handingDown))
+        const bool group = !std::strcmp(category, "ExtGState");
+        if (!readStream(stream, inner, what, saves, &taken, from,
+                        form || group ? painted : nullptr, handingDown))
             return false;
         if (glyphs)
             glyphs_[stream.id] = taken;
@@ -1338,6 +1379,25 @@ bool PageContentsRead::readDrawn(const char* category, const std::string& name, 
         extent->saves = std::max(extent->saves, open + taken.saves);
     }
     return true;
+}
+
+int PageContentsRead::softMaskInheritedColours(CosObj gs, CosObj resources,
+                                               CosObj pageResources, int mode) {
+    const CosObj group = readEntryOf(readEntryOf(gs, "SMask"), "G");
+    if (CosObjGetType(group) != CosStream)
+        return 0;
+    PageContentsRead walk;
+    walk.doc_ = CosObjGetDoc(group);
+    walk.pageResources_ = pageResources;
+    walk.pageDrawing_ = std::make_shared<DrawingState>();
+    const CosObj own = readEntryOf(group, "Resources");
+    DrawingState drawing = DrawingState::from(Inherited{mode, 0.0, 0, false});
+    Painted from;
+    from.inherits = {true, true};
+    Extent extent;
+    walk.readStream(group, CosObjGetType(own) == CosDict ? own : resources, "the soft mask", 0,
+                    &extent, &drawing, &from);
+    return walk.colourInherited_;
 }
 
 std::string PageContentsRead::imageFault(CosObj image, CosObj resources, CosObj pageResources) {

@@ -98,6 +98,12 @@ public:
     // What the walk refuses of an image XObject drawn under the resources, with its SMask and
     // Mask ("" when it reads): the interpreter judges the images it meets past damage alike.
     static std::string imageFault(CosObj image, CosObj resources, CosObj pageResources);
+    // The sides (bit 0 fill, bit 1 stroke) whose colour the soft mask of gs, set under the
+    // resources in render mode mode, paints with from where it is drawn: poppler and
+    // Ghostscript give its group the colours of the gs, so whatever moves a colour set before
+    // it on to a later painting writes those sides before the gs.
+    static int softMaskInheritedColours(CosObj gs, CosObj resources, CosObj pageResources,
+                                        int mode);
     // Adds error 200 with "page N: reason" (page 0-based).
     void report(int32_t page, AnyInfo* info) const;
     // Operators of the page read whole that stand with more or fewer operands than they take:
@@ -178,6 +184,15 @@ private:
         };
         std::array<Named, 2> patterns;
         Named font, mask;
+        // The fill and stroke colours in force as their operators set them (the space, then
+        // the values; empty: the initial ones), and those where the soft mask's gs stands.
+        // MuPDF draws a soft mask's group with the colours of where it masks, poppler and
+        // Ghostscript with those of its gs.
+        std::array<std::string, 2> spaces, values, maskColours;
+        // In a soft mask's group: the side's colour comes from where the mask is drawn
+        // (inherits), and there the readers give it apart (apart), until the group sets one.
+        std::array<bool, 2> inherits{}, apart{};
+        std::string colour(size_t side) const { return spaces[side] + "|" + values[side]; }
         // What tells two apart, for the streams read whole already.
         std::string key() const;
     };
@@ -205,6 +220,10 @@ private:
     // false for the other operators.
     static bool trackPainted(const char* op, const PDFTokenList& list, CosObj resources,
                              std::vector<Painted>& painted);
+    // The side's colour as the operator on top of list sets it (space: the operator's name
+    // where it sets the space too, cs and the device operators).
+    static void setColour(Painted& painted, size_t side, const char* space,
+                          const PDFTokenList& list);
     // What op (or the inline image) paints with of painted, a tiling pattern's cell, a Type 3
     // font's glyphs or a soft mask, read with the state it paints in.
     bool readPainted(const char* op, const PDFTokenList& list, CosObj resources,
@@ -264,6 +283,8 @@ private:
     bool nestingExceeded_ = false;
     bool resourceRefused_ = false;
     bool paintedRefused_ = false;
+    // The sides a soft mask's group read paints with the colours it is drawn with.
+    int colourInherited_ = 0;
     // Cells, soft masks and glyphs being read (and what they draw).
     int paintedDepth_ = 0;
     bool nestingOnly_ = false;
