@@ -10,6 +10,7 @@
 #include "base/file_stream.h"
 #include "base/status.h"
 #include "color/icc_profile.h"
+#include "infra/dbg_loggers.h"
 
 namespace {
 
@@ -123,8 +124,12 @@ bool scalePrimariesToWhite(const double primaries[9], const double white[3], dou
 }
 
 bool makeAdaptationMatrix(const double white[3], double out[9], Adaptation direction) {
-    const std::string marker = getTempDir() + "/cmmBFMon.cfg";
-    const double* m = access(marker.c_str(), F_OK) == 0 ? kBradford : kVonKries;
+    // The marker is looked for in the user's own folder of the temp folder: one anybody
+    // planted in the temp folder itself would change the tables every user's runs make.
+    const std::string folder = DBG::userTempFolder();
+    const std::string marker = folder + "/cmmBFMon.cfg";
+    const double* m =
+        !folder.empty() && access(marker.c_str(), F_OK) == 0 ? kBradford : kVonKries;
     double inv[9];
     if (!invertMatrix3(m, inv))
         return false;

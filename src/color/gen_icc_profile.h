@@ -59,7 +59,8 @@ void copyMatrix3(const double m[9], double out[9]);
 // Primaries (rows: X, Y, Z of red, green, blue) scaled so that they sum to the white point.
 bool scalePrimariesToWhite(const double primaries[9], const double white[3], double out[9]);
 // The chromatic adaptation from D50 to the white point or from it to D50: the von Kries cone
-// matrix, or Bradford's when "cmmBFMon.cfg" exists in the temporary folder.
+// matrix, or Bradford's when "cmmBFMon.cfg" exists in the user's own
+// folder of the temporary folder (DBG::userTempFolder).
 enum class Adaptation : bool { FromD50, ToD50 };
 bool makeAdaptationMatrix(const double white[3], double out[9], Adaptation direction);
 // The CalRGB primaries adapted to D50 for the profile's colorant tags.

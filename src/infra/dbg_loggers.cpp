@@ -181,20 +181,44 @@ std::string namedPipePath() {
     if (runtime && *runtime) {
         return std::string(runtime) + "/DebugA1";
     }
+    const std::string folder = userTempFolder();
+    return folder.empty() ? folder : folder + "/DebugA1";
+}
+
+std::string userTempFolder() {
     const std::string folder = tempFolder() + "/folioprep-runtime-" + std::to_string(getuid());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return {};
     }
-    // Only a private folder of ours may carry the viewer's endpoint.
+    // Only a private folder of ours: one planted under the name is not.
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
         (st.st_mode & 077) != 0) {
         return {};
     }
-    return folder + "/DebugA1";
+    return folder;
 }
 
 // --- file logger ------------------------------------------------------------------------------
+
+namespace {
+
+// The user's own temp folder, else one made for this run (mkdtemp, 0700) where that is not
+// to be had (a folder under its name planted by someone else); the temp folder itself only
+// where neither can be made.
+std::string traceTempFolder() {
+    std::string folder = userTempFolder();
+    if (!folder.empty()) {
+        return folder;
+    }
+    std::string made = tempFolder() + "/folioprep-trace-XXXXXX";
+    if (::mkdtemp(made.data())) {
+        return made;
+    }
+    return tempFolder();
+}
+
+} // namespace
 
 KV_LoggerFile::KV_LoggerFile(std::wstring kindName, const std::wstring& logPath,
                              const std::wstring& filePrefix, std::uint32_t maxFileNumber,
@@ -236,9 +260,11 @@ void KV_LoggerFile::setUp(const std::wstring& logPath, const std::wstring& fileP
     }
     std::wstring folder;
     if (drive.empty() && dir.empty()) {
-        // A bare name (init's default is the application name) logs into the temp folder: a
-        // plug-in's current directory is its host's, often not writable and never looked at.
-        folder = toWide(tempFolder());
+        // A bare name (init's default is the application name) logs into the user's own folder
+        // in the temp folder: a plug-in's current directory is its host's, often not writable
+        // and never looked at, and the temp folder itself is everyone's (a link planted under
+        // a trace file's name would have the trace written through it).
+        folder = toWide(traceTempFolder());
     } else {
         folder = drive + dir;
         if (folder.size() > 1 && isLogPathSeparator(folder.back())) {
@@ -250,7 +276,7 @@ void KV_LoggerFile::setUp(const std::wstring& logPath, const std::wstring& fileP
     const bool usable = (::stat(narrowFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ||
                         ::mkdir(narrowFolder.c_str(), 0777) == 0;
     if (!usable) {
-        folder = toWide(tempFolder());
+        folder = toWide(traceTempFolder());
     }
     baseName_ = folder;
     if (baseName_.empty() || !isLogPathSeparator(baseName_.back())) {

@@ -93,9 +93,14 @@ private:
 // encoding and writes to file descriptor 2, whatever orientation stdio gave stderr.
 std::wostream& wideErrorStream();
 
-// "<runtime folder>/DebugA1": $XDG_RUNTIME_DIR, else a folder of mode 0700 of this user under
-// the temp folder (created when missing).
+// "<runtime folder>/DebugA1": $XDG_RUNTIME_DIR, else userTempFolder().
 std::string namedPipePath();
+
+// "folioprep-runtime-<uid>" in the temp folder, of mode 0700 (created when missing), for what
+// this user's runs keep under a fixed name there (trace files, the adaptation marker): no
+// other user can plant a file or a link in it. Empty when it cannot be made or is not this
+// user's alone. No trailing separator.
+std::string userTempFolder();
 
 // True when a debugger (ptrace tracer) is attached to the process.
 bool isDebuggerPresent();

@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,7 @@
 #include "base/status.h"
 #include "color/cmm_hdl.h"
 #include "color/icc_profile.h"
+#include "infra/dbg_loggers.h"
 #include "support/test_support.h"
 
 namespace {
@@ -244,15 +249,60 @@ TEST(GenICCProfile, WrittenProfilesHoldTheirTags) {
     EXPECT_TRUE(info.hasErrors());
 }
 
+// The marker that asks for Bradford's adaptation counts only in the user's own folder of the
+// temporary folder: one planted in the temporary folder itself (a file, a link to a file), or in
+// a folder under the user folder's name that others may enter, leaves the Lab tables von Kries's
+// (the Python model's).
+TEST(GenICCProfile, AMarkerPlantedInTheTemporaryFolderChangesNothing) {
+    namespace fs = std::filesystem;
+    const double white[3] = {0.9505, 1.0, 1.089};
+    const std::string model = (fptest::sourceDir() / "tests/color/lab_profile_model.py").string();
+    const auto r = fptest::runProgram(
+        {fptest::python3(), model, "0.9505", "1.0", "1.089", "0", "0"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const auto rows = fptest::numberRows(r.out);
+    ASSERT_EQ(rows.size(), 4096u);
+    const std::string own = "folioprep-runtime-" + std::to_string(::getuid());
+    const std::function<void(const fs::path&)> plants[] = {
+        [](const fs::path& d) { fptest::writeFile(d / "cmmBFMon.cfg", ""); },
+        [](const fs::path& d) {
+            fptest::writeFile(d / "elsewhere.cfg", "");
+            fs::create_symlink(d / "elsewhere.cfg", d / "cmmBFMon.cfg");
+        },
+        [&own](const fs::path& d) {
+            fs::create_directory(d / own);
+            ::chmod((d / own).c_str(), 0777);
+            fptest::writeFile(d / own / "cmmBFMon.cfg", "");
+        },
+    };
+    for (size_t i = 0; i < std::size(plants); ++i) {
+        SCOPED_TRACE("planted " + std::to_string(i));
+        fptest::TempDir dir;
+        const ScopedTempDir tmp(dir.path().string());
+        plants[i](dir.path());
+        std::unique_ptr<CtagLut> lut(CtagLut::makeLabLut(0, 3, 3, 16, white));
+        ASSERT_NE(lut, nullptr);
+        lut->Retain(); // owned by the unique_ptr alone
+        int off = 0;
+        for (size_t n = 0; n < rows.size(); ++n)
+            for (int c = 0; c < 3; ++c)
+                if (int(lut->data[lut->gridAt + 3 * n + c]) != int(rows[n][c]))
+                    ++off;
+        EXPECT_EQ(off, 0);
+    }
+}
+
 // The Lab tables against the Python model of the adaptation, von Kries and Bradford.
 TEST(GenICCProfile, LabTablesMatchThePythonModel) {
     fptest::TempDir dir;
     const ScopedTempDir tmp(dir.path().string());
     const double white[3] = {0.9505, 1.0, 1.089};
     const std::string model = (fptest::sourceDir() / "tests/color/lab_profile_model.py").string();
+    const std::filesystem::path marker =
+        std::filesystem::path(DBG::userTempFolder()) / "cmmBFMon.cfg";
     for (int bradford = 0; bradford < 2; ++bradford) {
         if (bradford)
-            fptest::writeFile(dir / "cmmBFMon.cfg", "");
+            fptest::writeFile(marker, "");
         for (int direction = 0; direction < 2; ++direction) {
             SCOPED_TRACE("bradford " + std::to_string(bradford) + " direction " +
                          std::to_string(direction));
@@ -308,7 +358,7 @@ TEST(GenICCProfile, LabTablesMatchThePythonModel) {
     // The Bradford tables differ from the von Kries ones.
     std::unique_ptr<CtagLut> withBradford(CtagLut::makeLabLut(0, 3, 3, 16, white));
     withBradford->Retain();
-    std::filesystem::remove(dir / "cmmBFMon.cfg");
+    std::filesystem::remove(marker);
     std::unique_ptr<CtagLut> withVonKries(CtagLut::makeLabLut(0, 3, 3, 16, white));
     withVonKries->Retain();
     EXPECT_NE(withBradford->data, withVonKries->data);

@@ -157,11 +157,12 @@ TEST(KV_LoggerFile, UncreatableFolderFallsBackToTemp) {
     fptest::TempDir temp;
     const std::string saved = getenv("TMPDIR") ? getenv("TMPDIR") : "";
     setenv("TMPDIR", temp.path().c_str(), 1);
+    const fs::path own = temp / ("folioprep-runtime-" + std::to_string(getuid()));
     {
         DBG::KV_LoggerFile logger(L"File", wide(dir / "a" / "b" / "app"), L"", 20, 0x20000);
-        EXPECT_EQ(logger.currentFileName(), wide(temp / "app_0.dtv"));
+        EXPECT_EQ(logger.currentFileName(), wide(own / "app_0.dtv"));
     }
-    EXPECT_TRUE(fs::exists(temp / "app_0.dtv"));
+    EXPECT_TRUE(fs::exists(own / "app_0.dtv"));
     if (saved.empty()) {
         unsetenv("TMPDIR");
     } else {
@@ -181,15 +182,73 @@ TEST(KV_LoggerFile, PlainNameWritesIntoTheTempFolder) {
     fptest::TempDir temp;
     const std::string saved = getenv("TMPDIR") ? getenv("TMPDIR") : "";
     setenv("TMPDIR", temp.path().c_str(), 1);
+    const fs::path own = temp / ("folioprep-runtime-" + std::to_string(getuid()));
     {
         DBG::KV_LoggerFile logger(L"File", L"plain", L"fp", 20, 0x20000);
-        EXPECT_EQ(logger.currentFileName(), wide(temp / "fpplain_0.dtv"));
+        EXPECT_EQ(logger.currentFileName(), wide(own / "fpplain_0.dtv"));
     }
-    EXPECT_TRUE(fs::exists(temp / "fpplain_0.dtv"));
+    EXPECT_TRUE(fs::exists(own / "fpplain_0.dtv"));
     if (saved.empty()) {
         unsetenv("TMPDIR");
     } else {
         setenv("TMPDIR", saved.c_str(), 1);
+    }
+}
+
+// The temp folder is everyone's: trace files of a bare name go into this user's own folder
+// there, so a file or link planted under a trace file's name is neither written through nor
+// taken into the ring; where that folder is not this user's alone, each run makes one of its
+// own and two runs do not meet.
+TEST(KV_LoggerFile, PlantedTraceNamesInTheTempFolderAreLeftAlone) {
+    struct Case {
+        const char* name;
+        bool plantedFolder; // a folder under the user folder's name that others may enter
+    };
+    const Case cases[] = {{"own folder", false}, {"planted folder", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir temp;
+        const std::string saved = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+        setenv("TMPDIR", temp.path().c_str(), 1);
+        const fs::path victim = temp / "victim.txt";
+        fptest::writeFile(victim, "someone else's\n");
+        fs::create_symlink(victim, temp / "fpplain_0.dtv");
+        fptest::writeFile(temp / "fpplain_1.dtv", "planted\n");
+        const fs::path own = temp / ("folioprep-runtime-" + std::to_string(getuid()));
+        if (c.plantedFolder) {
+            fs::create_directory(own);
+            ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
+        }
+        std::wstring first, second;
+        {
+            DBG::KV_LoggerFile a(L"File", L"plain", L"fp", 20, 0x20000);
+            DBG::KV_LoggerFile b(L"File", L"plain", L"fp", 20, 0x20000);
+            first = a.currentFileName();
+            second = b.currentFileName();
+        }
+        EXPECT_EQ(fptest::readFile(victim), "someone else's\n");
+        EXPECT_TRUE(fs::is_symlink(temp / "fpplain_0.dtv"));
+        EXPECT_EQ(fptest::readFile(temp / "fpplain_1.dtv"), "planted\n");
+        const fs::path written(DBG::toNarrow(first));
+        EXPECT_NE(written.parent_path(), temp.path());
+        EXPECT_EQ(written.filename(), "fpplain_0.dtv");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(written)));
+        EXPECT_EQ(fptest::readFile(written).rfind("#DebugTrace_", 0), 0u);
+        struct stat st {};
+        ASSERT_EQ(::lstat(written.parent_path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, 0u);
+        if (c.plantedFolder) {
+            EXPECT_NE(written.parent_path(), own);
+            EXPECT_NE(first, second);
+            EXPECT_TRUE(fs::is_empty(own));
+        } else {
+            EXPECT_EQ(written.parent_path(), own);
+        }
+        if (saved.empty()) {
+            unsetenv("TMPDIR");
+        } else {
+            setenv("TMPDIR", saved.c_str(), 1);
+        }
     }
 }
 
