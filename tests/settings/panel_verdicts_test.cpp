@@ -245,6 +245,40 @@ TEST(PanelVerdicts, TheObjectEditorGivesEveryHostileFileTheBatchCommandsVerdict)
     }
 }
 
+// The trap editor opened over the page a file's verdict names: a page the batch commands refuse
+// is not opened, the list says why as they do, and the document stays as it was; the pages they
+// do are opened.
+TEST(PanelVerdicts, TheTrapEditorGivesEveryHostileFileTheBatchCommandsVerdict) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    writeTrapColourSet(settings);
+    fptest::TempDir dir;
+    for (const fptest::DamagedPage& d : fptest::makeEveryHostilePage(dir.path())) {
+        SCOPED_TRACE(d.file);
+        HostView view(dir / d.file);
+        ASSERT_NE(view.view(), nullptr);
+        const std::string before = boundState(view, dir / "before.pdf");
+        ToolRunContext run(damagedRunEnglish());
+        fptest::MessageLines list;
+        run.reportList = &list;
+        TrapData model;
+        model.AttachDocument(&run, view.view());
+        model.SetCurrentPage(verdictPage(d.says));
+        const bool opened = model.StartTrapEditor();
+        const std::string said = list.all();
+        model.StopTrapEditor(TrapData::EditorSwitches::Cleared);
+        model.DetachDocument();
+        if (d.says.empty()) {
+            EXPECT_TRUE(opened) << said;
+            continue;
+        }
+        EXPECT_FALSE(opened) << said;
+        EXPECT_NE(said.find("The page content could not be read: " + d.says), std::string::npos)
+            << said;
+        EXPECT_TRUE(fptest::sameText(before, boundState(view, dir / "after.pdf")));
+    }
+}
+
 // The separations page: Separate over every file, Composite over separated pages that draw the
 // file's content (the plates of the separation run itself, doctest::makeGraftedPlates). A page
 // the batch commands refuse is refused with their text and the document stays as it was.
