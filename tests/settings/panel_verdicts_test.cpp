@@ -211,14 +211,12 @@ std::string boundState(const HostView& view, const fs::path& copy) {
     return fptest::qpdfState(copy);
 }
 
-} // namespace
-
-// The object editor over the page a file's verdict names: a page the batch commands refuse is
-// not taken into the editor (nothing selectable), the list says why as they do, and the
-// document stays as it was; the pages they do are edited whole.
-TEST(PanelVerdicts, TheObjectEditorGivesEveryHostileFileTheBatchCommandsVerdict) {
-    WINDOWTEST_NEED_HOST();
-    Settings settings;
+// An editor opened over the page each hostile file's verdict names (open: true when it took the
+// page, said what the list showed before the editor let the document go): a page the batch commands refuse is not taken, the list says why as they do, and the
+// document stays as it was; the pages they do are taken.
+void expectEditorVerdicts(
+    const std::function<bool(ToolRunContext& run, AVDoc view, int page, std::string& said)>&
+        open) {
     fptest::TempDir dir;
     for (const fptest::DamagedPage& d : fptest::makeEveryHostilePage(dir.path())) {
         SCOPED_TRACE(d.file);
@@ -228,55 +226,51 @@ TEST(PanelVerdicts, TheObjectEditorGivesEveryHostileFileTheBatchCommandsVerdict)
         ToolRunContext run(damagedRunEnglish());
         fptest::MessageLines list;
         run.reportList = &list;
-        LayerData model;
-        model.AttachDocument(&run, view.view());
-        model.SetCurrentPage(verdictPage(d.says));
-        const bool selected = model.SelectAll() && model.selectedCount() > 0;
-        const std::string said = list.all();
-        model.DetachDocument();
+        std::string said;
+        const bool taken = open(run, view.view(), verdictPage(d.says), said);
         if (d.says.empty()) {
-            EXPECT_TRUE(selected) << said;
+            EXPECT_TRUE(taken) << said;
             continue;
         }
-        EXPECT_FALSE(selected) << said;
+        EXPECT_FALSE(taken) << said;
         EXPECT_NE(said.find("The page content could not be read: " + d.says), std::string::npos)
             << said;
         EXPECT_TRUE(fptest::sameText(before, boundState(view, dir / "after.pdf")));
     }
 }
 
-// The trap editor opened over the page a file's verdict names: a page the batch commands refuse
-// is not opened, the list says why as they do, and the document stays as it was; the pages they
-// do are opened.
+} // namespace
+
+// The object editor: a page taken has objects to select.
+TEST(PanelVerdicts, TheObjectEditorGivesEveryHostileFileTheBatchCommandsVerdict) {
+    WINDOWTEST_NEED_HOST();
+    Settings settings;
+    expectEditorVerdicts([](ToolRunContext& run, AVDoc view, int page, std::string& said) {
+        LayerData model;
+        model.AttachDocument(&run, view);
+        model.SetCurrentPage(page);
+        const bool selected = model.SelectAll() && model.selectedCount() > 0;
+        said = settingstest::shownMessages(run);
+        model.DetachDocument();
+        return selected;
+    });
+}
+
+// The trap editor: a page taken is opened for editing.
 TEST(PanelVerdicts, TheTrapEditorGivesEveryHostileFileTheBatchCommandsVerdict) {
     WINDOWTEST_NEED_HOST();
     Settings settings;
     writeTrapColourSet(settings);
-    fptest::TempDir dir;
-    for (const fptest::DamagedPage& d : fptest::makeEveryHostilePage(dir.path())) {
-        SCOPED_TRACE(d.file);
-        HostView view(dir / d.file);
-        ASSERT_NE(view.view(), nullptr);
-        const std::string before = boundState(view, dir / "before.pdf");
-        ToolRunContext run(damagedRunEnglish());
-        fptest::MessageLines list;
-        run.reportList = &list;
+    expectEditorVerdicts([](ToolRunContext& run, AVDoc view, int page, std::string& said) {
         TrapData model;
-        model.AttachDocument(&run, view.view());
-        model.SetCurrentPage(verdictPage(d.says));
+        model.AttachDocument(&run, view);
+        model.SetCurrentPage(page);
         const bool opened = model.StartTrapEditor();
-        const std::string said = list.all();
+        said = settingstest::shownMessages(run);
         model.StopTrapEditor(TrapData::EditorSwitches::Cleared);
         model.DetachDocument();
-        if (d.says.empty()) {
-            EXPECT_TRUE(opened) << said;
-            continue;
-        }
-        EXPECT_FALSE(opened) << said;
-        EXPECT_NE(said.find("The page content could not be read: " + d.says), std::string::npos)
-            << said;
-        EXPECT_TRUE(fptest::sameText(before, boundState(view, dir / "after.pdf")));
-    }
+        return opened;
+    });
 }
 
 // The separations page: Separate over every file, Composite over separated pages that draw the

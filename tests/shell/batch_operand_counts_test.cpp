@@ -778,6 +778,8 @@ for a, b in [(sys.argv[1], sys.argv[2]), (sys.argv[3], sys.argv[4])]:
     EXPECT_EQ(drawn.out, "same\nsame\n");
 }
 
+namespace {
+
 // Draws each pair of files (arguments two by two) in MuPDF, poppler and Ghostscript at 36 dpi
 // and says for each reader whether the two draw alike ("same": no sample more than 8 apart).
 const char* const kDrawTwinsInThreeReaders = R"(
@@ -805,34 +807,19 @@ for i in range(0, len(args), 2):
               'apart' if apart else 'same')
 )";
 
-// The conversion writes a colour before the painting that uses it; a soft mask's group that
-// paints with the colour it is drawn with reads it at its gs in poppler and Ghostscript (and, the
-// page's walk sees to it, MuPDF where it masks reads the same). Each page and its twin, whose
-// group sets that colour (or font) itself, draw alike in MuPDF, poppler and Ghostscript, and so
-// do their results.
-TEST(BatchTextObjects, AColourReachesTheSoftMaskThatPaintsWithItAtItsGs) {
-    const std::string filled = "10 10 180 180 re f";
-    const std::string stroked = "20 w 10 10 m 190 190 l S";
-    const std::string text = "BT /F1 60 Tf 20 80 Td (XW) Tj ET";
-    struct Pair {
-        std::string file, content, drawn, twin, twinDrawn;
-    };
-    // The pages set magenta to fill before their content (and painted cyan, then a spot).
-    const Pair pairs[] = {
-        {"mask_fill", "/GS gs " + filled, "M:10 10 100 100 re f", "/GS gs " + filled,
-         "M:0 1 0 0 k 10 10 100 100 re f"},
-        {"mask_stroke", "0 0 1 0 K /GS gs " + stroked, "M:40 w 20 20 m 150 150 l S",
-         "0 0 1 0 K /GS gs " + stroked, "M:0 0 1 0 K 40 w 20 20 m 150 150 l S"},
-        {"mask_text", "/GS gs " + filled, "M:" + text, "/GS gs " + filled, "M:0 1 0 0 k " + text},
-        {"mask_saved", "q /GS gs " + filled + " Q", "M:10 10 100 100 re f",
-         "q /GS gs " + filled + " Q", "M:0 1 0 0 k 10 10 100 100 re f"},
-        {"mask_font", "BT /F1 60 Tf ET /GS gs " + filled, "M:1 g BT 20 80 Td (XW) Tj ET",
-         "/GS gs " + filled, "M:1 g " + text},
-    };
+// A page (content, and what its form, cell, mask or glyph draws: kMakeTextObjectFiles) and its
+// twin, which draws alike by another road.
+struct TwinPair {
+    std::string file, content, drawn, twin, twinDrawn;
+};
+
+// Each file and its twin draw alike in MuPDF, poppler and Ghostscript, and so do their results
+// of the colour conversion.
+void expectTwinsDrawAlike(const std::vector<TwinPair>& pairs) {
     fptest::TempDir dir;
     std::vector<std::string> args = {dir.path().string()};
     std::vector<std::string> files;
-    for (const Pair& p : pairs) {
+    for (const TwinPair& p : pairs) {
         args.push_back(p.file + ".pdf|" + p.content + "|" + p.drawn);
         args.push_back(p.file + "_twin.pdf|" + p.twin + "|" + p.twinDrawn);
         files.push_back(p.file + ".pdf");
@@ -846,7 +833,7 @@ TEST(BatchTextObjects, AColourReachesTheSoftMaskThatPaintsWithItAtItsGs) {
     const fs::path out = dir / conversion.name;
     std::vector<std::string> drawnArgs = {fptest::python3(), "-c", kDrawTwinsInThreeReaders};
     std::string want;
-    for (const Pair& p : pairs)
+    for (const TwinPair& p : pairs)
         for (const fs::path& at : {dir.path(), out}) {
             drawnArgs.push_back((at / (p.file + ".pdf")).string());
             drawnArgs.push_back((at / (p.file + "_twin.pdf")).string());
@@ -856,6 +843,32 @@ TEST(BatchTextObjects, AColourReachesTheSoftMaskThatPaintsWithItAtItsGs) {
     const auto drawn = fptest::runProgram(drawnArgs);
     ASSERT_EQ(drawn.exitCode, 0) << drawn.out;
     EXPECT_EQ(drawn.out, want);
+}
+
+} // namespace
+
+// The conversion writes a colour before the painting that uses it; a soft mask's group that
+// paints with the colour it is drawn with reads it at its gs in poppler and Ghostscript (and, the
+// page's walk sees to it, MuPDF where it masks reads the same). Each page and its twin, whose
+// group sets that colour (or font) itself, draw alike in MuPDF, poppler and Ghostscript, and so
+// do their results.
+TEST(BatchTextObjects, AColourReachesTheSoftMaskThatPaintsWithItAtItsGs) {
+    const std::string filled = "10 10 180 180 re f";
+    const std::string stroked = "20 w 10 10 m 190 190 l S";
+    const std::string text = "BT /F1 60 Tf 20 80 Td (XW) Tj ET";
+    // The pages set magenta to fill before their content (and painted cyan, then a spot).
+    const std::vector<TwinPair> pairs = {
+        {"mask_fill", "/GS gs " + filled, "M:10 10 100 100 re f", "/GS gs " + filled,
+         "M:0 1 0 0 k 10 10 100 100 re f"},
+        {"mask_stroke", "0 0 1 0 K /GS gs " + stroked, "M:40 w 20 20 m 150 150 l S",
+         "0 0 1 0 K /GS gs " + stroked, "M:0 0 1 0 K 40 w 20 20 m 150 150 l S"},
+        {"mask_text", "/GS gs " + filled, "M:" + text, "/GS gs " + filled, "M:0 1 0 0 k " + text},
+        {"mask_saved", "q /GS gs " + filled + " Q", "M:10 10 100 100 re f",
+         "q /GS gs " + filled + " Q", "M:0 1 0 0 k 10 10 100 100 re f"},
+        {"mask_font", "BT /F1 60 Tf ET /GS gs " + filled, "M:1 g BT 20 80 Td (XW) Tj ET",
+         "/GS gs " + filled, "M:1 g " + text},
+    };
+    expectTwinsDrawAlike(pairs);
 }
 
 // The conversion writes a text render mode where the text it applies to stands; what reads the
@@ -868,10 +881,7 @@ TEST(BatchTextObjects, ARenderModeReachesWhatReadsItBeforeTheNextText) {
     const std::string maskStroked = "M:1 g 1 G 1 Tr BT /F1 60 Tf 20 80 Td (XW) Tj ET";
     const std::string filled = "0 0 1 0 k 10 10 180 180 re f";
     const std::string form = "0 0 1 0 k BT /F1 60 Tf 20 80 Td (XW) Tj ET";
-    struct Pair {
-        std::string file, content, drawn, twin, twinDrawn;
-    };
-    const Pair pairs[] = {
+    const std::vector<TwinPair> pairs = {
         {"mask_set_invisible", "3 Tr /GS gs " + filled, "M:" + mask, "/GS gs " + filled, maskIn},
         {"mask_set_stroked", "1 Tr /GS gs " + filled, "M:" + mask, "/GS gs " + filled,
          maskStroked},
@@ -879,31 +889,5 @@ TEST(BatchTextObjects, ARenderModeReachesWhatReadsItBeforeTheNextText) {
          "M:" + mask, "/GS gs " + filled + " BT 3 Tr /F1 20 Tf 10 10 Td (Z) Tj ET", maskIn},
         {"form_invisible", "3 Tr /Fm Do", form, "/Fm Do", "3 Tr " + form},
     };
-    fptest::TempDir dir;
-    std::vector<std::string> args = {dir.path().string()};
-    std::vector<std::string> files;
-    for (const Pair& p : pairs) {
-        args.push_back(p.file + ".pdf|" + p.content + "|" + p.drawn);
-        args.push_back(p.file + "_twin.pdf|" + p.twin + "|" + p.twinDrawn);
-        files.push_back(p.file + ".pdf");
-        files.push_back(p.file + "_twin.pdf");
-    }
-    const auto made = fptest::runPythonScript(kMakeTextObjectFiles, args);
-    ASSERT_EQ(made.exitCode, 0) << made.out;
-    const Command& conversion = kCommands[0];
-    const auto r = runCommand(dir.path(), conversion, files);
-    ASSERT_EQ(r.exitCode, 0) << r.out;
-    const fs::path out = dir / conversion.name;
-    std::vector<std::string> drawnArgs = {fptest::python3(), "-c", kDrawTwinsInThreeReaders};
-    std::string want;
-    for (const Pair& p : pairs)
-        for (const fs::path& at : {dir.path(), out}) {
-            drawnArgs.push_back((at / (p.file + ".pdf")).string());
-            drawnArgs.push_back((at / (p.file + "_twin.pdf")).string());
-            for (const char* how : {"mupdf", "poppler", "gs"})
-                want += at.filename().string() + "/" + p.file + ".pdf " + how + " same\n";
-        }
-    const auto drawn = fptest::runProgram(drawnArgs);
-    ASSERT_EQ(drawn.exitCode, 0) << drawn.out;
-    EXPECT_EQ(drawn.out, want);
+    expectTwinsDrawAlike(pairs);
 }
