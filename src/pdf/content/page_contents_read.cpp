@@ -1256,16 +1256,17 @@ bool PageContentsRead::readPainted(const char* op, const PDFTokenList& list, Cos
     // of its gs (read there).
     // Its group's colours are those of where it masks to the one, of its gs to the others.
     const Painted::Named& mask = painted.mask;
-    Painted group;
-    for (size_t side = 0; side < 2; ++side) {
-        group.inherits[side] = true;
-        group.apart[side] = painted.colour(side) != painted.maskColours[side];
-    }
     if (!mask.name.empty() && ((isPathPainting(op) && !is("n")) || isTextShowing(op) ||
-                               is("Do") || is("BI") || is("sh")) &&
-        !readDrawn("ExtGState", mask.name, mask.resources, saves, extent, open, drawing, &group,
-                   drawing->levels.back().mode != mask.mode))
-        return false;
+                               is("Do") || is("BI") || is("sh"))) {
+        Painted group;
+        for (size_t side = 0; side < 2; ++side) {
+            group.inherits[side] = true;
+            group.apart[side] = painted.colour(side) != painted.maskColours[side];
+        }
+        if (!readDrawn("ExtGState", mask.name, mask.resources, saves, extent, open, drawing,
+                       &group, drawing->levels.back().mode != mask.mode))
+            return false;
+    }
     for (int side = 0; side < 2; ++side) {
         const Painted::Named& pattern = painted.patterns[static_cast<size_t>(side)];
         if ((side == 0 ? fill : stroke) && !pattern.name.empty() &&
