@@ -516,9 +516,18 @@ int32_t VarnishHandler::createCoatingPages(int32_t first, int32_t last, int32_t 
         unwritten.emplace(doc);
         UnwrittenRun::judgedByValue(doc);
     }
-    const int32_t made = runPages(
-        first, last, mode, progress, abort, cropBox, OwnPage::ThisHandler,
-        [&](VarnishHandler& h, double* box) { return h.createCoating(params, existing, box); });
+    // A run that finds no coating of its ink to take out and makes none has made nothing,
+    // though it entered the ink's space in the pages' resources on the way.
+    bool replacing = false;
+    const int32_t made = runPages(first, last, mode, progress, abort, cropBox, OwnPage::ThisHandler,
+                                  [&](VarnishHandler& h, double* box) {
+                                      replacing =
+                                          replacing || (params.ink && params.ink->getName() &&
+                                                        h.inks_->contains(params.ink->getName()));
+                                      return h.createCoating(params, existing, box);
+                                  });
+    if (unwritten && made == 0 && !replacing)
+        UnwrittenRun::madeNothingOver(doc);
     return !unwritten || UnwrittenRun::writing(doc) ? made : 0;
 }
 

@@ -64,7 +64,8 @@ public:
     };
 
     // --- generation over pages ---
-    // Removed: a coating the page already has in the same ink goes before the new one is made.
+    // Removed: a coating the page already has in the same ink goes before the new one is made;
+    // a run over pages with it is all its command does (the batch command's run).
     enum class Existing : bool { Kept, Removed };
     int32_t createCoatingRange(const PageRange& range, const CoatingParams& params,
                                AnyProgress* progress, AnyAbort* abort, Existing existing,

@@ -218,6 +218,46 @@ TEST_P(BatchSecondRunFiles, ASpotSetThatKeepsEverySpotGivesEveryFileBackAsItWasR
     expectGivenBack(r, m.files, outputsOf(out, m.files));
 }
 
+// Settings under which a command reaches nothing of any file: a coating of bitmaps in Cyan
+// alone, no spot table. Each file is given back as it was read, by its first run, by a run over
+// that output and by a run over a copy in place. The coating run entered its ink's space in
+// every page's resources though it made no form, and wrote every file.
+TEST_P(BatchSecondRunFiles, SettingsThatReachNothingGiveEveryFileBackAsItWasRead) {
+    const Producers m(GetParam());
+    ASSERT_FALSE(m.files.empty());
+    const Command commands[] = {
+        {"KRVS_BATCH_Varnish_21",
+         "VarnishCName = Varnish\nVarnishFPage = 0\nVarnishLFlags = 64\nVarnishSepName = Cyan\n"},
+        {"KRVS_BATCH_Spot_21", "SpotSet = none\n"},
+    };
+    int run = 0;
+    for (const Command& c : commands) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.params);
+        const fs::path base = m.dir.path() / ("nothing_" + std::to_string(++run));
+        const auto first = batch(m, c, base / "once", m.files);
+        ASSERT_EQ(first.exitCode, 0) << first.out;
+        const std::vector<fs::path> once = outputsOf(base / "once", m.files);
+        expectGivenBack(first, m.files, once);
+        const auto second = batch(m, c, base / "twice", once);
+        ASSERT_EQ(second.exitCode, 0) << second.out;
+        expectGivenBack(second, once, outputsOf(base / "twice", m.files));
+        const fs::path placed = base / "placed";
+        fs::create_directories(placed);
+        std::vector<fs::path> copies;
+        for (const fs::path& f : m.files) {
+            copies.push_back(placed / f.filename());
+            fs::copy_file(f, copies.back());
+        }
+        const auto inPlace = batch(m, c, {}, copies, base / "placed");
+        ASSERT_EQ(inPlace.exitCode, 0) << inPlace.out;
+        const auto read = digests(m.files);
+        const auto byPlace = digests(copies);
+        for (size_t i = 0; i < copies.size(); ++i)
+            EXPECT_EQ(byPlace.at(copies[i].string()), read.at(m.files[i].string()))
+                << copies[i].filename();
+    }
+}
+
 TEST_P(BatchSecondRunFiles, EveryCommandsSecondRunGivesItsOwnOutputBack) {
     const Producers m(GetParam());
     ASSERT_FALSE(m.files.empty());

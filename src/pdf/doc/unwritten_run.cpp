@@ -223,6 +223,11 @@ void UnwrittenRun::judgedByValue(PDDoc doc) {
     });
 }
 
+void UnwrittenRun::madeNothingOver(PDDoc doc) {
+    if (UnwrittenRun* run = runOver(doc))
+        run->madeNothing();
+}
+
 bool UnwrittenRun::writing(PDDoc doc) {
     const UnwrittenRun* run = runOver(doc);
     return !run || run->wrote();

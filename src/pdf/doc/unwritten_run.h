@@ -49,6 +49,9 @@ public:
     // The run says it made nothing (its count of what it wrote is none): whatever it entered on
     // the way is put back at its end, whatever the flag says.
     void madeNothing() { nothing_ = true; }
+    // The same of the run open over doc, said by a caller whose work is all the run does (a
+    // batch command's one engine call, under its command's guard).
+    static void madeNothingOver(PDDoc doc);
 
     PDDoc document() const { return doc_; }
     CosDoc cosDocument() const { return cos_; }
