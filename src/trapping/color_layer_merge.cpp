@@ -676,6 +676,18 @@ Layer* Layer::coatingOverArea(LayerColor* colour, double distance, int32_t mode)
     return l.release();
 }
 
+bool Layer::tintCoated(LayerColor& colour, int32_t flags, int32_t kindBit, int32_t exclusion,
+                       const char* ink, double minimum, double maximum) {
+    if (flags & exclusion)
+        minimum = 0;
+    if (!(flags & kindBit)) {
+        if (minimum > 0)
+            return false;
+        maximum = 0;
+    }
+    return colour.isCoverageInRange(ink, minimum, maximum);
+}
+
 LayerColor* Layer::gradientCoatingColour(PDFCSpace* space, int32_t flags, bool overprint,
                                          LayerColor* coating, LayerColor* knockOut,
                                          const char* ink) {
@@ -692,18 +704,12 @@ Layer* ColorLayer::tint(int32_t flags, LayerColor* coating, LayerColor* knockOut
         return nullptr;
     const int32_t kindBit = isText() ? 2 : isStroke() ? 4 : 1;
     const int32_t exclusion = isText() ? 0x100 : isStroke() ? 0x200 : 0x80;
-    if (flags & exclusion)
-        minimum = 0;
-    if (!(flags & kindBit)) {
-        maximum = 0;
-        flags |= kindBit;
-    }
     PDFCSpace& s = color_->space();
-    if ((s.isAllSeparation() && flags != 4095) || s.isAllNone())
+    if ((s.isAllSeparation() && (flags | kindBit) != 4095) || s.isAllNone())
         return nullptr;
     LayerColor* colour = nullptr;
     if (s.usesColorant(ink)) {
-        colour = color_->isCoverageInRange(ink, minimum, maximum) && (flags & kindBit) ? coating
+        colour = tintCoated(*color_, flags, kindBit, exclusion, ink, minimum, maximum) ? coating
                                                                                        : knockOut;
     } else {
         if (gstate() && gstate()->overprint(paintSideOf(isStroke())))

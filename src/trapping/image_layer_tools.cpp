@@ -141,20 +141,14 @@ Layer* ImageLayer::tint(int32_t flags, LayerColor* coating, LayerColor* knockOut
     if (attrs_.imageMask) {
         if (!maskColour_)
             return nullptr;
-        if (flags & 0x400)
-            minimum = 0;
-        if (!(flags & 0x40)) {
-            maximum = 0;
-            flags |= 0x40;
-        }
         PDFCSpace& s = maskColour_->space();
-        if ((s.isAllSeparation() && flags != 4095) || s.isAllNone())
+        if ((s.isAllSeparation() && (flags | 0x40) != 4095) || s.isAllNone())
             return nullptr;
         LayerColor* colour = nullptr;
         if (!s.usesColorant(ink))
             colour = fillOverprint ? nullptr : knockOut;
         else
-            colour = (flags & 0x40) && maskColour_->isCoverageInRange(ink, minimum, maximum)
+            colour = tintCoated(*maskColour_, flags, 0x40, 0x400, ink, minimum, maximum)
                          ? coating
                          : knockOut;
         if (!colour)

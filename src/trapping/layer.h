@@ -586,6 +586,12 @@ protected:
     static LayerColor* gradientCoatingColour(PDFCSpace* space, int32_t flags, bool overprint,
                                              LayerColor* coating, LayerColor* knockOut,
                                              const char* ink);
+    // Whether an object painted in colour, of the kind bit given, is coated (else knocked out)
+    // by the filter's ink and tint range. A kind left out is coated only where no lowest tint
+    // holds (the kinds coated whatever their lowest tint) and its tints read none: a colour
+    // whose tints cannot be read (a pattern) is then not coated either.
+    static bool tintCoated(LayerColor& colour, int32_t flags, int32_t kindBit, int32_t exclusion,
+                           const char* ink, double minimum, double maximum);
 
 private:
     friend class LayerGroup;
