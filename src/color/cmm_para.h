@@ -259,10 +259,10 @@ public:
     int32_t spotCMM = 1;
     bool blendCMM = false;
     bool paperBG = false;
-    // Not saved: the spot tool's runs. A colour that nothing of the run changes keeps the space
-    // it is in (a DeviceN of process colorants or with None colorants is not written anew in
-    // another that paints the same plates), so a table that maps nothing gives the content
-    // back as it read it.
+    // Not saved: the spot tool's runs and the empty colour set. A colour that nothing of the run
+    // changes keeps the space it is in (a DeviceN of process colorants or with None colorants is
+    // not written anew in another that paints the same plates), so a table that maps nothing
+    // gives the content back as it read it.
     bool keepUnmappedSpaces = false;
 
 private:

@@ -124,7 +124,9 @@ bool PDFBatchColM::loadSet(AVCommand command) {
     set_.reset();
     loadedName_.clear();
     if (name.empty()) {
+        // The empty set converts nothing: a colour it leaves alone keeps the space it is in.
         set_ = std::make_unique<CmmPara>();
+        set_->keepUnmappedSpaces = true;
         return true;
     }
     bool ok = false;
