@@ -1392,7 +1392,7 @@ int PageContentsRead::softMaskInheritedColours(CosObj gs, CosObj resources,
     walk.pageResources_ = pageResources;
     walk.pageDrawing_ = std::make_shared<DrawingState>();
     const CosObj own = readEntryOf(group, "Resources");
-    DrawingState drawing = DrawingState::from(Inherited{mode, 0.0, 0, false});
+    DrawingState drawing = DrawingState::from(Inherited{mode, 0.0, 0, false, false});
     Painted from;
     from.inherits = {true, true};
     Extent extent;
