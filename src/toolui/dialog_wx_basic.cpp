@@ -13,6 +13,7 @@
 #include <wx/image.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
+#include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -517,10 +518,13 @@ int TakeBackWidth(wxChoice* list) {
     return height;
 }
 
-// Lays out the window and each panel between it and the controls, outer ones first: a panel
-// whose own size stays lays out its controls only when asked.
-void LayOutDownTo(wxTopLevelWindow* top, const std::vector<wxChoice*>& controls) {
-    top->Layout();
+// Lays out the window (unless it was) and each panel between it and the controls, outer ones
+// first: a panel whose own size stays lays out its controls only when asked.
+enum class TopLaidOut : bool { No, Yes };
+void LayOutDownTo(wxTopLevelWindow* top, const std::vector<wxChoice*>& controls,
+                  TopLaidOut laidOut = TopLaidOut::Yes) {
+    if (laidOut == TopLaidOut::Yes)
+        top->Layout();
     for (wxChoice* c : controls) {
         std::vector<wxWindow*> chain;
         for (wxWindow* w = c->GetParent(); w && w != top; w = w->GetParent())
@@ -596,6 +600,98 @@ void PlaceWholeOnDisplay(wxTopLevelWindow* window, GtkWidget* widget) {
         window->Move(to);
 }
 
+// GTK lays out a panel anew only up to one already waiting for a layout of its own, which may
+// never come: the controls stood at their old sizes. At the size it stands at, the window is
+// laid out by GTK once more.
+void AllocateAgain(wxTopLevelWindow* window) {
+    GtkWidget* top = GtkOf(window);
+    GtkAllocation given{};
+    gtk_widget_get_allocation(top, &given);
+    gtk_widget_size_allocate(top, &given);
+}
+
+// Whether GTK draws the list's chosen entry cut at the width its text cell has.
+bool ChosenEntryCut(wxChoice* list) {
+    GtkWidget* cell = gtk_bin_get_child(GTK_BIN(GtkOf(list)));
+    if (!GTK_IS_CELL_VIEW(cell) || list->GetSelection() == wxNOT_FOUND)
+        return false;
+    int pad = 0;
+    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(GtkOf(list)));
+    for (GList* l = cells; l; l = l->next)
+        if (GTK_IS_CELL_RENDERER_TEXT(l->data))
+            gtk_cell_renderer_get_padding(GTK_CELL_RENDERER(l->data), &pad, nullptr);
+    g_list_free(cells);
+    PangoLayout* layout =
+        gtk_widget_create_pango_layout(cell, list->GetStringSelection().utf8_str());
+    int width = 0;
+    pango_layout_get_pixel_size(layout, &width, nullptr);
+    g_object_unref(layout);
+    return width > gtk_widget_get_allocated_width(cell) - 2 * pad;
+}
+
+// How far the shown controls of the window (outside lists, grids and panes that scroll their
+// content) reach past its right edge, and where: the screen rectangles of those that do.
+int ReachPastRightEdge(wxTopLevelWindow* top, wxWindow* w, std::vector<wxRect>& past) {
+    int most = 0;
+    for (wxWindow* c : w->GetChildren()) {
+        if (c->IsTopLevel() || !c->IsShownOnScreen())
+            continue;
+        if (dynamic_cast<wxListCtrl*>(c) || dynamic_cast<wxGrid*>(c) ||
+            dynamic_cast<wxScrolledWindow*>(c) || dynamic_cast<wxScrolledCanvas*>(c))
+            continue;
+        if (dynamic_cast<wxControl*>(c))
+            if (const int over = PastRightEdge(top, c); over > 0) {
+                most = std::max(most, over);
+                past.push_back(c->GetScreenRect());
+            }
+        most = std::max(most, ReachPastRightEdge(top, c, past));
+    }
+    return most;
+}
+
+// Lists filled after their window was laid out and before it showed (from the user's folder or
+// the document, in a show or init handler): GTK draws them at the width the window gave them.
+// A list that shows its chosen entry cut there, or that pushed the controls beside it past the
+// window's edge, is cut with "..." to what it has (less what those lack), its chosen entry
+// whole in its tool tip; whether one was.
+bool CutListsFilledLate(wxTopLevelWindow* window, const std::vector<wxChoice*>& lists) {
+    if (lists.empty())
+        return false;
+    std::vector<wxRect> past;
+    const int over = ReachPastRightEdge(window, window, past);
+    constexpr int kEdgeMargin = 5;
+    std::vector<wxChoice*> cut;
+    for (wxChoice* list : lists) {
+        const wxRect at = list->GetScreenRect();
+        // The controls pushed out lie beside the list, right of it.
+        const bool pushes = std::any_of(past.begin(), past.end(), [&](const wxRect& r) {
+            return r.x >= at.GetRight() && r.y < at.GetBottom() && r.GetBottom() > at.y;
+        });
+        const int least = list->GetCharWidth() * 8;
+        if (pushes && list->GetSize().x - over - kEdgeMargin >= least) {
+            CutToRoom(list, list->GetSize().x - over - kEdgeMargin);
+            cut.push_back(list);
+        } else if (ChosenEntryCut(list)) {
+            CutToRoom(list, std::max(least, list->GetSize().x));
+            cut.push_back(list);
+        }
+    }
+    if (cut.empty())
+        return false;
+    for (wxChoice* list : cut) {
+        // At the height GTK draws it, which the toolkit's measure falls short of.
+        wxSize best = list->GetBestSize();
+        best.IncTo(ToolkitLeastSize(*list));
+        best.x = list->GetBestSize().x;
+        list->CacheBestSize(best);
+        for (wxWindow* w = list->GetParent(); w; w = w->IsTopLevel() ? nullptr : w->GetParent())
+            w->InvalidateBestSize();
+    }
+    // Narrower only: the panes round the lists keep their sizes (the palette's sash its place).
+    LayOutDownTo(window, cut, TopLaidOut::No);
+    return true;
+}
+
 } // namespace
 
 bool DialogWxBasic::FitToGrownLists(wxTopLevelWindow* window) {
@@ -607,6 +703,8 @@ bool DialogWxBasic::FitToGrownLists(wxTopLevelWindow* window) {
     // The heights narrowed lists had before they were widened.
     std::map<wxChoice*, int> heightBefore;
     bool narrowed = false;
+    // Lists first seen: as their window laid them out, or filled after that.
+    std::vector<wxChoice*> asSeen;
     for (wxChoice* list : lists) {
         GObject* widget = G_OBJECT(GtkOf(list));
         HearListEntries(GtkOf(list));
@@ -618,6 +716,8 @@ bool DialogWxBasic::FitToGrownLists(wxTopLevelWindow* window) {
         // goes back to what its entries need now.
         if (seen > 0 && now > seen && list->GetSize().x < now) {
             grown.push_back(list);
+        } else if (seen == 0 && !g_object_get_data(widget, kCutToRoom)) {
+            asSeen.push_back(list);
         } else if (seen > 0 && now < seen && g_object_get_data(widget, kWidened)) {
             heightBefore[list] = TakeBackWidth(list);
             grown.push_back(list);
@@ -626,8 +726,9 @@ bool DialogWxBasic::FitToGrownLists(wxTopLevelWindow* window) {
             ShowChosenInToolTip(list);
         }
     }
+    const bool cutAsSeen = CutListsFilledLate(window, asSeen);
     if (grown.empty())
-        return false;
+        return cutAsSeen;
     for (wxChoice* list : grown) {
         wxSize best = list->GetBestSize();
         if (const auto was = heightBefore.find(list); was != heightBefore.end() && was->second > 0)
@@ -700,15 +801,9 @@ bool DialogWxBasic::FitToGrownLists(wxTopLevelWindow* window) {
                 w->InvalidateBestSize();
         LayOutDownTo(window, cut);
     }
-    // GTK lays out a panel anew only up to one already waiting for a layout of its own, which
-    // may never come: the controls stood at their old sizes. At the size it stands at, the
-    // window is laid out by GTK once more; at a new size its allocation there does that.
-    if (!resized) {
-        GtkWidget* top = GtkOf(window);
-        GtkAllocation given{};
-        gtk_widget_get_allocation(top, &given);
-        gtk_widget_size_allocate(top, &given);
-    }
+    // At a new size the window's allocation there lays it out.
+    if (!resized)
+        AllocateAgain(window);
     return true;
 }
 

@@ -297,6 +297,9 @@ struct GrowingDialog {
     // Or, where set, the question the imposition editor asks as a job opens whose content file
     // is gone (the host opening the document a job's file lies beside).
     bool missingContent = false;
+    // Its lists show their columns whole in their width before each long entry, the one that
+    // grew them gone (the spot table's names' column takes what the others leave).
+    bool keepsFit = false;
 };
 
 // clang-format off
@@ -307,7 +310,7 @@ const GrowingDialog kDialogs[] = {
     {{"separation-create", 2, "DlgSeparation", 3401, 0}, nullptr, nullptr, 0, false, false, false},
     {{"colour-management-set", 3, "PnlCmmPages", 0, 1}, nullptr, nullptr, 0, true, true, true},
     {{"spot-import", 4, "PnlSpotColor", 3528, 0}, nullptr, nullptr, 0, false, false, false},
-    {{"spot-new-table", 4, "PnlSpotTable", 3566, 0}, nullptr, nullptr, 0, false, false, false},
+    {{"spot-new-table", 4, "PnlSpotTable", 3566, 0}, nullptr, nullptr, 0, false, false, false, false, true},
     {{"coating-new-colour", 5, "DlgCoating", 3006, 0}, nullptr, nullptr, 0, false, false, false},
     {{"coating-template", 5, "DlgCoating", 3023, 0}, nullptr, nullptr, 0, false, false, false},
     {{"trapping-set", 6, "PnlTrapAuto", 3110, 0}, nullptr, nullptr, 0, true, false, false},
@@ -336,10 +339,13 @@ const GrowingDialog kDialogs[] = {
 // long entry, a shown drop-down list shows it whole, or cut with its whole text in its tool tip,
 // and lies whole in its window: the preflight editor, the geometry tool's guide lines, the spot
 // table, coating's new colour, screening's set editor, the four batch commands' settings and the
-// editor's submit dialog kept their widths and cut the entry on the old code. The preflight editor
-// grows at its document page, colour management's as its rows open (wider and higher); they
-// grew with their frames' corner kept, past the screen's foot and right edge, as nothing placed
-// a dialog after it was shown. Screening's set editor grows as a system is picked (its unit
+// editor's submit dialog kept their widths and cut the entry on the old code. The spot table's
+// lists keep their columns within their width before each long entry, and it goes back to its
+// size after each: its names' column followed the window's width and kept what a long name gave
+// it, and the table stayed wider after the name went (710 -> 914 px at 96 dpi, 865 -> 1283 at
+// 144). The preflight editor grows at its document page, colour management's as its rows open
+// (wider and higher); they grew with their frames' corner kept, past the screen's foot and
+// right edge, as nothing placed a dialog after it was shown. Screening's set editor grows as a system is picked (its unit
 // labels lay past its right edge, as it kept its width). GTK sizes its file chooser from its
 // fonts alone: 1096 x 822 at 96 dpi and 2430 x 1822 at 144, past the screen's foot. At each
 // step no label lies against the edge of its page, box or window (colour management's
@@ -503,7 +509,7 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
                                 closingWhatOpens([&] { choose(choice, static_cast<int>(at)); });
                                 whole = record();
                             }
-                    std::string outOfReach, notBack, notCut;
+                    std::string outOfReach, notBack, notCut, unfitted;
                     bool filledImage = false, cutImage = false;
                     for (size_t f = 0; whole && f < fillable.size(); ++f) {
                         const Box sizeBefore = frameOf(w);
@@ -514,6 +520,8 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
                         // A dialog whose lists had less than their entries need before (a
                         // laptop's screen too small for it) may take more back.
                         const bool fitted = listsFitted(top);
+                        if (d.keepsFit && !fitted)
+                            unfitted += controlName(fillable[f]) + " " + sizeText(sizeBefore) + "; ";
                         auto sizeBack = [&] {
                             const Box now = frameOf(w);
                             return !fitted || (now.width == sizeBefore.width &&
@@ -544,6 +552,9 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
                         }
                         emptied();
                         auto* choice = dynamic_cast<wxChoice*>(fillable[f]);
+                        // A list's rows taken out: the dialog as it settles after them.
+                        if (!choice && whole)
+                            whole = record();
                         if (!choice || !whole)
                             continue;
                         // The long entry gone, the dialog is as large as it was before it.
@@ -591,6 +602,7 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
                         }
                     }
                     out << "back." << key << "=" << notBack << "\n";
+                    out << "unfitted." << key << "=" << unfitted << "\n";
                     out << "cut." << key << "=" << notCut << "\n";
                     out << "filled." << key << "=" << fillable.size() << "\n";
                     out << "steps." << key << "=" << step << "\n";
@@ -655,6 +667,7 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
             EXPECT_EQ(r["edge." + key], "");
             EXPECT_EQ(r["reach." + key], "") << "a long entry out of reach";
             EXPECT_EQ(r["back." + key], "") << "larger than before, its long entry gone";
+            EXPECT_EQ(r["unfitted." + key], "") << "its lists' columns wider than the lists";
             EXPECT_EQ(r["fields." + key], "") << "a field's text cut off";
             if (d.missingContent)
                 EXPECT_EQ(r["path." + key], "1") << "the moved file's path is not whole";
@@ -676,4 +689,199 @@ TEST(ShellUI, TheDialogsStayOnTheScreenWhenTheyGrowAfterTheyWereMoved) {
     for (const GrowingDialog& d : kDialogs)
         if (d.grows)
             EXPECT_TRUE(grew.count(d.opened.key)) << d.opened.key << " never grew";
+}
+
+namespace {
+
+// Where a shown drop-down list under w does not show its chosen entry, "" where each does:
+// whole in the width of its text cell (GTK's layout of the entry), or cut with "..." at its
+// end, ink to the cell's end (the window's drawing, `drawn`) and whole in its tool tip.
+std::string chosenEntriesCut(wxWindow* w, cairo_surface_t* drawn) {
+    std::string found;
+    for (wxWindow* c : w->GetChildren()) {
+        if (c->IsTopLevel() || !c->IsShownOnScreen())
+            continue;
+        found += chosenEntriesCut(c, drawn);
+        auto* choice = dynamic_cast<wxChoice*>(c);
+        auto* widget = static_cast<GtkWidget*>(c->GetHandle());
+        if (!choice || !GTK_IS_COMBO_BOX(widget) || choice->GetSelection() == wxNOT_FOUND)
+            continue;
+        GtkWidget* cell = gtk_bin_get_child(GTK_BIN(widget));
+        if (!GTK_IS_CELL_VIEW(cell))
+            continue;
+        const std::string chosen = choice->GetStringSelection().utf8_string();
+        int pad = 0;
+        GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(widget));
+        for (GList* l = cells; l; l = l->next)
+            if (GTK_IS_CELL_RENDERER_TEXT(l->data))
+                gtk_cell_renderer_get_padding(GTK_CELL_RENDERER(l->data), &pad, nullptr);
+        g_list_free(cells);
+        PangoLayout* layout = gtk_widget_create_pango_layout(cell, chosen.c_str());
+        int width = 0;
+        pango_layout_get_pixel_size(layout, &width, nullptr);
+        g_object_unref(layout);
+        if (width <= gtk_widget_get_allocated_width(cell) - 2 * pad)
+            continue;
+        if (const std::string problem = notCutToRoom(choice, drawn, chosen); !problem.empty())
+            found += controlName(c) + " \"" + chosen + "\" " + problem;
+    }
+    return found;
+}
+
+// The user's own sets of a long name, one in each tool's set folder that the installation
+// ships one for: a copy of the installed set under the long name.
+void giveLongSets(const fs::path& user) {
+    const fs::path plugin = fptest::binaryDir() / "plug_ins";
+    struct Set {
+        const char* installed;
+        const char* folder;
+        const char* suffix;
+    };
+    const Set sets[] = {
+        {"ColorManagement/Standard EURO", "ColorSets", ""},
+        {"TrappingSets/defaultSet", "TrappingSets", ""},
+        {"PageBoxSets/Din A4", "PageBoxSets", ""},
+        {"PreflightSets/OffsetDefault.hpp", "PreflightSets", ".hpp"},
+        {"SpotSets/Default", "SpotSets", ""},
+        {"ColorTables/SCVarnish", "ColorTables", ""},
+    };
+    for (const Set& s : sets) {
+        fs::create_directories(user / s.folder);
+        fs::copy_file(plugin / s.installed, user / s.folder / (std::string(kLongName) + s.suffix));
+    }
+}
+
+} // namespace
+
+// A new user's folder given a set of a long name in each tool (colour management, trapping,
+// page boxes, preflight, spot colours, coating's tables): the palette after each of its ten
+// tools, and each dialog its pages open, fill their drop-down lists from it after the windows
+// were laid out and before they show. Each shown list shows its chosen entry whole, or cut
+// with "..." and whole in its tool tip; the window's frame lies in the work area, every control
+// in reach and no label against an edge or drawn over. On the old code the preflight page at
+// 144 dpi showed the long set cut off with no tool tip of it, and page geometry's box set
+// lists pushed the sizes beside them past the palette's edge at either scale. Then the long set is
+// chosen in each list that holds it, and the same holds. At 96 and 144 dpi, in English and
+// German, on a 1366 x 768 screen under a window manager. Images:
+// build/window_images/late_<case>_<key>.png.
+TEST(ShellUI, ListsFilledFromTheUserFolderShowTheirEntriesAsTheWindowsOpen) {
+    if (!shelltest::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    const std::string longName = kLongName;
+    for (const LaptopCase& c : kLaptopCases) {
+        SCOPED_TRACE(c.name);
+        fptest::TempDir user, dir;
+        giveLongSets(user.path());
+        const std::string pdf = (dir / "doc.pdf").string();
+        fptest::writeFile(pdf, pdfOfSize(2, 595, 842));
+        auto body = [&](std::ostream& out) {
+            AVDoc doc = fphost::openDocumentThroughTable(pdf);
+            pumpUntil([&] { return doc && framedOnTheDesktop(doc->window); }, 20000);
+            pump();
+            const GdkRectangle a = workArea();
+            const Box area{a.x, a.y, a.width, a.height};
+            out << "area=" << boxText(area) << "\n";
+            std::error_code madeFolder;
+            fs::create_directories(fptest::binaryDir() / "window_images", madeFolder);
+            // The window as it first shows, then with the long set chosen in each list that
+            // holds it, under key.
+            auto look = [&](GtkWidget* w, const std::string& key) {
+                wxWindow* top = wxOf(w);
+                if (!top)
+                    return;
+                auto settled = [&] {
+                    pumpUntil(
+                        [&] {
+                            return wholeIn(area, frameOf(w)) && atItsAskedSize(w) &&
+                                   !g_main_context_pending(nullptr);
+                        },
+                        20000);
+                    settledForAFrame(top);
+                };
+                auto record = [&](const std::string& at) {
+                    settled();
+                    out << "frame." << at << "=" << boxText(frameOf(w)) << "\n";
+                    cairo_surface_t* drawn = drawnWindow(top);
+                    out << "lists." << at << "=" << chosenEntriesCut(top, drawn) << "\n";
+                    out << "edge." << at << "=" << labelsAtAnEdge(top) + labelsDrawnCut(top)
+                        << "\n";
+                    out << "unreachable." << at << "=" << unreachable(top) << "\n";
+                    cairo_surface_write_to_png(drawn, (fptest::binaryDir().string() +
+                                                       "/window_images/late_" + c.name + "_" +
+                                                       at + ".png")
+                                                          .c_str());
+                    cairo_surface_destroy(drawn);
+                };
+                record(key);
+                std::vector<wxWindow*> fillable;
+                fillableOf(top, fillable);
+                int held = 0;
+                for (wxWindow* f : fillable)
+                    if (auto* choice = dynamic_cast<wxChoice*>(f))
+                        if (const int at = choice->FindString(wxString::FromUTF8(longName));
+                            at != wxNOT_FOUND && choice->IsShownOnScreen()) {
+                            ++held;
+                            closingWhatOpens([&] { choose(choice, at); });
+                        }
+                out << "held." << key << "=" << held << "\n";
+                if (held > 0)
+                    record(key + "_chosen");
+            };
+            GtkWidget* palette = nullptr;
+            int shownTool = -1;
+            for (int tool = 0; tool < 10; ++tool) {
+                showPaletteAfter(palette, shownTool, tool);
+                if (!palette)
+                    return;
+                look(palette, "palette_" + std::to_string(tool));
+            }
+            // The dialogs the palette's pages open.
+            for (const GrowingDialog& d : kDialogs) {
+                if (d.opened.tool < 0)
+                    continue;
+                showPaletteAfter(palette, shownTool, d.opened.tool);
+                wxWindow* page = palette ? wxOf(palette) : nullptr;
+                wxWindow* control = page ? pageControl(page, d.opened) : nullptr;
+                pumpUntil([&] { return !g_main_context_pending(nullptr); }, 20000);
+                out << "control." << d.opened.key << "=" << (control != nullptr) << "\n";
+                if (!control)
+                    continue;
+                const bool shown = openLookAndClose([control] { click(control); }, mapped,
+                                                    [&](GtkWidget* w) { look(w, d.opened.key); });
+                out << "shown." << d.opened.key << "=" << shown << "\n";
+                pump();
+            }
+        };
+        auto r = runSessionAt(user.path().string(), c.dpi, c.language, body, true, {1366, 768});
+        ASSERT_EQ(r["exit"], "0");
+        ASSERT_EQ(r["desktop"], "1") << "no window manager (openbox) on the screen";
+        for (const auto& [key, value] : r)
+            EXPECT_EQ(key.rfind("assertion.", 0), std::string::npos) << value;
+        Box area;
+        ASSERT_TRUE(readBox(r["area"], area));
+        for (const GrowingDialog& d : kDialogs)
+            if (d.opened.tool >= 0) {
+                EXPECT_EQ(r["control." + std::string(d.opened.key)], "1") << d.opened.key;
+                EXPECT_EQ(r["shown." + std::string(d.opened.key)], "1") << d.opened.key;
+            }
+        // The long sets reached the lists of the preflight, page geometry, colour management,
+        // spot colour and trapping pages, or the test shows nothing.
+        for (int tool : {0, 1, 3, 4, 6})
+            EXPECT_NE(r["held.palette_" + std::to_string(tool)], "0")
+                << "the user's long set is not listed after tool " << tool;
+        for (int tool = 0; tool < 10; ++tool)
+            EXPECT_NE(r.find("frame.palette_" + std::to_string(tool)), r.end()) << tool;
+        for (const auto& [key, value] : r) {
+            if (key.rfind("frame.", 0) != 0)
+                continue;
+            const std::string at = key.substr(6);
+            SCOPED_TRACE(at);
+            Box f;
+            ASSERT_TRUE(readBox(value, f)) << value;
+            EXPECT_TRUE(wholeIn(area, f)) << value << " reaches past " << r["area"];
+            EXPECT_EQ(r["lists." + at], "") << "a list's chosen entry cut off";
+            EXPECT_EQ(r["edge." + at], "");
+            EXPECT_EQ(r["unreachable." + at], "");
+        }
+    }
 }

@@ -96,7 +96,6 @@ DlgSpotCTable::DlgSpotCTable(wxWindow* parent, DialogData* toolData, int mode, i
         }
     const wxSize least = GetMinSize();
     SetSize(wxSize(std::max(size.x, least.x), std::max(size.y, least.y)));
-    lastWidth_ = std::max(GetMinSize().x, GetSize().x);
     Layout();
     // Columns grown to longer texts scroll: the bar shows that there is more.
     UseLastingScrollBars(m_listColors);
@@ -104,11 +103,16 @@ DlgSpotCTable::DlgSpotCTable(wxWindow* parent, DialogData* toolData, int mode, i
     SetColumnWidths();
     if (mode_ == kColorTablePick)
         m_listColors->SetSingleStyle(wxLC_SINGLE_SEL, true);
-    Bind(wxEVT_SIZE, &DlgSpotCTable::OnSize, this);
+    m_listColors->Bind(wxEVT_SIZE, &DlgSpotCTable::OnListSize, this);
+    // Rows taken out (a long name among them): the names' column goes back to what is left.
+    m_listColors->Bind(wxEVT_LIST_DELETE_ITEM, [this](wxListEvent& event) {
+        event.Skip();
+        CallAfter(&DlgSpotCTable::FillFirstColumn);
+    });
 }
 
 DlgSpotCTable::~DlgSpotCTable() {
-    Unbind(wxEVT_SIZE, &DlgSpotCTable::OnSize, this);
+    m_listColors->Unbind(wxEVT_SIZE, &DlgSpotCTable::OnListSize, this);
     m_listColors->SetImageList(nullptr, wxIMAGE_LIST_SMALL);
 }
 
@@ -474,24 +478,39 @@ void DlgSpotCTable::RefreshProcessSetChoice() {
 }
 
 void DlgSpotCTable::SetColumnWidths() {
-    const int width = m_listColors->GetClientSize().x;
-    const bool scrolls = table_ && table_->getCount() > m_listColors->GetCountPerPage();
-    const int first = width - (scrolls ? 22 : 5) - (editable_ ? 120 : 0) - 240;
-    m_listColors->SetColumnWidth(0, std::max(first, 60));
     for (int i = 1; i <= 3; ++i)
         m_listColors->SetColumnWidth(i, 80);
     if (editable_ && m_listColors->GetColumnCount() > 4)
         m_listColors->SetColumnWidth(4, 120);
     // No column narrower than its heading or its cells ("Unchanged" in a longer language).
     KeepTextsWhole(m_listColors);
+    FillFirstColumn();
 }
 
-void DlgSpotCTable::OnSize(wxSizeEvent& event) {
-    const int width = event.GetSize().x;
-    if (lastWidth_ > 0 && m_listColors->GetColumnCount() > 0)
-        m_listColors->SetColumnWidth(0, m_listColors->GetColumnWidth(0) + width - lastWidth_);
-    lastWidth_ = width;
+void DlgSpotCTable::FillFirstColumn() {
+    const int columns = m_listColors->GetColumnCount();
+    if (columns == 0)
+        return;
+    int others = 0;
+    for (int col = 1; col < columns; ++col)
+        others += m_listColors->GetColumnWidth(col);
+    // The names' column takes what the others leave of the list (its scroll bar's room kept
+    // where the rows do not all show), never less than its names need.
+    const int need = std::max(60, GetWholeTextWidth(m_listColors, 0));
+    const int fill = GetListClientWidth(m_listColors, 0) - others;
+    const int was = m_listColors->GetColumnWidth(0);
+    if (std::max(need, fill) != was)
+        m_listColors->SetColumnWidth(0, std::max(need, fill));
+    // The list asks its window for its columns at what their texts need, not for the width the
+    // names' column follows: the window goes back to its size as a long name goes.
+    wxSize best = m_listColors->GetBestSize();
+    best.x += need - m_listColors->GetColumnWidth(0);
+    m_listColors->CacheBestSize(best);
+}
+
+void DlgSpotCTable::OnListSize(wxSizeEvent& event) {
     event.Skip();
+    FillFirstColumn();
 }
 
 void DlgSpotCTable::OnListSelect(wxListEvent& event) {

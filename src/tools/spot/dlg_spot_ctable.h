@@ -100,7 +100,9 @@ private:
     void OnChoice(wxCommandEvent& event);
     void OnListSelect(wxListEvent& event);
     void OnClose(wxCloseEvent& event);
-    void OnSize(wxSizeEvent& event);
+    void OnListSize(wxSizeEvent& event);
+    // The names' column as wide as the list leaves it, at least as its names need.
+    void FillFirstColumn();
 
     DialogData* toolData_;
     int mode_;
@@ -112,7 +114,6 @@ private:
     bool noTables_ = false;
     std::unique_ptr<wxImageList> imageList_;
     KVFPColorDef colorDef_;
-    int lastWidth_ = 0;
     wxWindow* parentWindow_;
 
     wxDECLARE_EVENT_TABLE();
