@@ -141,6 +141,20 @@ protected:
                                               nullptr);
     }
     std::string out() const { return (dir_ / "preview.pdf").string(); }
+    // Ghostscript's tiffsep plates of the result at dpi into folder (made), named by pattern;
+    // page 0 separates every page.
+    fptest::RunResult separate(const fs::path& folder, int dpi, const char* pattern = "s.tif",
+                               int page = 0) const {
+        fs::create_directories(folder);
+        std::vector<std::string> args{"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH",
+                                      "-sDEVICE=tiffsep", "-r" + std::to_string(dpi)};
+        if (page > 0) {
+            args.push_back("-dFirstPage=" + std::to_string(page));
+            args.push_back("-dLastPage=" + std::to_string(page));
+        }
+        args.insert(args.end(), {"-o", (folder / pattern).string(), out()});
+        return fptest::runProgram(args);
+    }
 
     fptest::TempDir dir_;
     std::filesystem::path content_;
@@ -323,10 +337,7 @@ TEST_F(Preview, ThePlatesAreTheSheetsSeparateInks) {
     ASSERT_EQ(run(job("", surface("Front", objects()), color, link)), 0);
     EXPECT_EQ(costest::qpdfCheck(out()), "");
     const std::filesystem::path tiffs = dir_ / "seps";
-    std::filesystem::create_directories(tiffs);
-    const fptest::RunResult gs = fptest::runProgram(
-        {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=tiffsep", "-r10", "-o",
-         (tiffs / "s.tif").string(), out()});
+    const fptest::RunResult gs = separate(tiffs, 10);
     ASSERT_EQ(gs.exitCode, 0) << gs.out;
     std::set<std::string> spots;
     for (const auto& e : std::filesystem::directory_iterator(tiffs)) {
@@ -517,11 +528,7 @@ TEST_F(Preview, EachSurfaceShowsItsOwnPlatesOnEveryPlate) {
                           std::string::npos)
                     << text;
         const fs::path tiffs = dir_ / ("plates" + std::to_string(page));
-        fs::create_directories(tiffs);
-        const fptest::RunResult gs = fptest::runProgram(
-            {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=tiffsep", "-r72",
-             "-dFirstPage=" + std::to_string(page), "-dLastPage=" + std::to_string(page), "-o",
-             (tiffs / "s.tif").string(), out()});
+        const fptest::RunResult gs = separate(tiffs, 72, "s.tif", page);
         ASSERT_EQ(gs.exitCode, 0) << gs.out;
         for (const char* ink : inks) {
             SCOPED_TRACE(ink);
@@ -859,11 +866,7 @@ TEST_F(Preview, SheetsOfAMappedInkNameTheSameColourSpaces) {
     std::vector<std::string> plates;
     for (int page = 1; page <= 3; ++page) {
         const fs::path tiffs = dir_ / ("plates" + std::to_string(page));
-        fs::create_directories(tiffs);
-        const fptest::RunResult gs = fptest::runProgram(
-            {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=tiffsep", "-r36",
-             "-dFirstPage=" + std::to_string(page), "-dLastPage=" + std::to_string(page), "-o",
-             (tiffs / "s.tif").string(), out()});
+        const fptest::RunResult gs = separate(tiffs, 36, "s.tif", page);
         ASSERT_EQ(gs.exitCode, 0) << gs.out;
         const fptest::RunResult r = fptest::runProgram(
             {fptest::python3(), "-c",
@@ -952,10 +955,7 @@ TEST_F(Preview, SheetsHoldNoSpaceTheMarksWriterEnteredAndTheContentNeverNames) {
         ASSERT_EQ(unnamed.exitCode, 0) << unnamed.out;
         EXPECT_EQ(unnamed.out, "2 pages\n");
         const fs::path tiffs = dir_ / (std::string("plates ") + c.name);
-        fs::create_directories(tiffs);
-        const fptest::RunResult gs = fptest::runProgram(
-            {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=tiffsep", "-r36", "-o",
-             (tiffs / "s%d.tif").string(), out()});
+        const fptest::RunResult gs = separate(tiffs, 36, "s%d.tif");
         ASSERT_EQ(gs.exitCode, 0) << gs.out;
         const fptest::RunResult plates = fptest::runProgram(
             {fptest::python3(), "-c",
@@ -1019,10 +1019,7 @@ TEST_F(Preview, EachMarkPrintsOnThePlatesItsInkGoesTo) {
         ASSERT_EQ(run(json), 0);
         EXPECT_EQ(costest::qpdfCheck(out()), "");
         const fs::path tiffs = dir_ / (std::string("marks ") + c.name);
-        fs::create_directories(tiffs);
-        const fptest::RunResult gs = fptest::runProgram(
-            {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=tiffsep", "-r36", "-o",
-             (tiffs / "s.tif").string(), out()});
+        const fptest::RunResult gs = separate(tiffs, 36);
         ASSERT_EQ(gs.exitCode, 0) << gs.out;
         // At 36 dpi a point is half a pixel; rows count from the page's top.
         const fptest::RunResult plates = fptest::runProgram(

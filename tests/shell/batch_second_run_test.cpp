@@ -104,6 +104,19 @@ fptest::RunResult batch(const Producers& m, const Command& c, const fs::path& ou
     return fptest::runProgram(argv);
 }
 
+// Copies of the files in `folder`, each then written over itself by the command; the copies.
+std::vector<fs::path> runInPlace(const Producers& m, const Command& c, const fs::path& folder) {
+    fs::create_directories(folder);
+    std::vector<fs::path> copies;
+    for (const fs::path& f : m.files) {
+        copies.push_back(folder / f.filename());
+        fs::copy_file(f, copies.back());
+    }
+    const auto inPlace = batch(m, c, {}, copies, folder);
+    EXPECT_EQ(inPlace.exitCode, 0) << inPlace.out;
+    return copies;
+}
+
 std::vector<fs::path> outputsOf(const fs::path& out, const std::vector<fs::path>& files) {
     std::vector<fs::path> written;
     for (const fs::path& f : files)
@@ -246,15 +259,7 @@ TEST_P(BatchSecondRunFiles, SettingsThatReachNothingGiveEveryFileBackAsItWasRead
         const auto second = batch(m, c, base / "twice", once);
         ASSERT_EQ(second.exitCode, 0) << second.out;
         expectGivenBack(second, once, outputsOf(base / "twice", m.files));
-        const fs::path placed = base / "placed";
-        fs::create_directories(placed);
-        std::vector<fs::path> copies;
-        for (const fs::path& f : m.files) {
-            copies.push_back(placed / f.filename());
-            fs::copy_file(f, copies.back());
-        }
-        const auto inPlace = batch(m, c, {}, copies, base / "placed");
-        ASSERT_EQ(inPlace.exitCode, 0) << inPlace.out;
+        const std::vector<fs::path> copies = runInPlace(m, c, base / "placed");
         const auto read = digests(m.files);
         const auto byPlace = digests(copies);
         for (size_t i = 0; i < copies.size(); ++i)
@@ -294,15 +299,7 @@ TEST_P(BatchSecondRunFiles, EveryCommandsSecondRunGivesItsOwnOutputBack) {
         // and what it dropped from the input is numbered out.
         EXPECT_EQ(freeEntries(once), std::vector<std::string>{});
         // Written over the files themselves, the same bytes.
-        const fs::path placed = base / "placed";
-        fs::create_directories(placed);
-        std::vector<fs::path> copies;
-        for (const fs::path& f : m.files) {
-            copies.push_back(placed / f.filename());
-            fs::copy_file(f, copies.back());
-        }
-        const auto inPlace = batch(m, c, {}, copies, base / "placed");
-        ASSERT_EQ(inPlace.exitCode, 0) << inPlace.out;
+        const std::vector<fs::path> copies = runInPlace(m, c, base / "placed");
         const auto byOutput = digests(once);
         const auto byPlace = digests(copies);
         for (size_t i = 0; i < once.size(); ++i) {
