@@ -47,11 +47,16 @@ run_one() {
         return
     fi
     prepare "$t" "$corpus" || { echo "$t: no seeds" >"$out/summary"; return; }
+    # A temporary folder of the target's own, taken away after: what a target makes there (a
+    # ticket's download folder, scratch files) meets no other run and stays behind in none.
+    local tmp
+    tmp=$(mktemp -d "${TMPDIR:-/tmp}/fuzz-$t.XXXXXX")
     local start=$SECONDS
-    (cd "$out" && ASAN_OPTIONS=detect_leaks=$leaks UBSAN_OPTIONS=halt_on_error=${FUZZ_UBSAN_HALT:-1}:print_stacktrace=1 \
+    (cd "$out" && TMPDIR=$tmp ASAN_OPTIONS=detect_leaks=$leaks UBSAN_OPTIONS=halt_on_error=${FUZZ_UBSAN_HALT:-1}:print_stacktrace=1 \
         nice -n 19 "$build/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
         -print_final_stats=1 ${dict:+-dict="$dict"} ${extra:+$extra} "$corpus" >"$out/log" 2>&1)
     local rc=$? took=$((SECONDS - start))
+    rm -rf "$tmp"
     local execs found
     execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$out/log" | grep -o '[0-9]*$' |
             tail -1)
