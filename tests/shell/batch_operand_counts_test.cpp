@@ -608,6 +608,14 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
     const std::string type3Own = type3Text(1, ", its glyph /a of colours of its own");
     const std::string type3Bare = type3Text(3, ", its glyph /a of no colour of its own");
     const std::string type3Clip = type3Text(5, "");
+    const std::string maskGlyph = "T3:1000 0 d0 1000 0 0 1000 0 0 cm BI /W 1 /H 1 /IM true "
+                                  "/F /AHx ID 00> EI";
+    const std::string type3Mask =
+        type3Text(0, ", its glyph /a painting an image mask in no colour of its own");
+    const std::string maskGlyphText = "BT /T3 100 Tf 20 50 Td (a) Tj ET";
+    const std::string maskGlyphBlack = "0 g " + maskGlyphText;
+    const std::string maskGlyphFontBefore = "0 0 1 0 k /T3 100 Tf ^ BT 20 50 Td (a) Tj ET";
+    const std::string cellNextStream = "/Pattern cs /P scn ^ 3 Tr 10 10 100 100 re f";
     const std::vector<TextObjectCase> cases = {
         {"form_in_text.pdf", drawn.c_str(),
          "BT /F1 10 Tf 5 5 Td (Form) Tj ET 0 0 1 0 k 100 100 50 50 re f", nullptr},
@@ -737,6 +745,22 @@ TEST(BatchTextObjects, OperatorsOutOfTheirStateGetOneVerdictFromEveryCommand) {
          "M:10 10 100 100 re f", nullptr},
         {"mask_fill_own.pdf", "/GS gs 0 0 1 0 k 10 10 180 180 re f", "M:1 g 10 10 100 100 re f",
          nullptr},
+        // The image mask of a d0 glyph that sets no colour before it: MuPDF paints it black,
+        // poppler and Ghostscript in the fill colour (magenta here).
+        {"type3_mask_glyph_coloured.pdf", maskGlyphText.c_str(), maskGlyph.c_str(),
+         type3Mask.c_str()},
+        {"type3_mask_glyph_black.pdf", maskGlyphBlack.c_str(), maskGlyph.c_str(), nullptr},
+        // A page's streams go on from each other: a font, pattern or soft mask set in one paints
+        // in the next with the colours in force there.
+        {"type3_mask_glyph_font_before.pdf", maskGlyphFontBefore.c_str(), maskGlyph.c_str(),
+         type3Mask.c_str()},
+        {"cell_text_next_stream.pdf", cellNextStream.c_str(), cellText.c_str(),
+         "(XW) Tj (in render mode 3 where it is drawn, which readers take apart)"},
+        {"mask_fill_next_stream.pdf", "0 g /GS gs ^ 0 0 1 0 k 10 10 180 180 re f",
+         "M:10 10 100 100 re f",
+         "f (with the fill colour of where its soft mask is drawn, which readers take apart)"},
+        {"mask_fill_colour_before_stream.pdf", "0 0 1 0 k ^ /GS gs 10 10 180 180 re f",
+         "M:10 10 100 100 re f", nullptr},
     };
     expectOneVerdictByEveryCommand(cases);
 }

@@ -69,6 +69,9 @@ inline const HostilePage kHostilePages[] = {
     {"type3_stroked_one_colour.pdf", ""},
     {"type3_invisible_d0.pdf", "(a) Tj " + type3Text(3, ", its glyph /a of no colour of its own")},
     {"type3_clipping.pdf", "(a) Tj " + type3Text(7, "")},
+    {"type3_mask_glyph.pdf",
+     "(a) Tj " + type3Text(0, ", its glyph /a painting an image mask in no colour of its own")},
+    {"type3_mask_glyph_black.pdf", ""},
     {"mask_colour_apart.pdf", "f " + inheritedColourText("fill")},
     {"mask_colour_kept.pdf", ""},
 };

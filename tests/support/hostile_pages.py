@@ -149,6 +149,11 @@ def hostile():
           b'1 0 0 0 k 1 0 0 0 K BT /T3 100 Tf 1 Tr 20 50 Td (a) Tj ET', glyph=d1_glyph)
     drawn('type3_invisible_d0.pdf', b'BT /T3 100 Tf 3 Tr 20 50 Td (a) Tj ET')
     drawn('type3_clipping.pdf', b'BT /T3 100 Tf 7 Tr 20 50 Td (a) Tj ET 0 1 0 0 k 0 0 200 200 re f')
+    # A d0 glyph painting an image mask before it sets a colour: MuPDF paints it black, poppler
+    # and Ghostscript in the fill colour (cyan, and black).
+    mask_glyph = b'1000 0 d0 1000 0 0 1000 0 0 cm BI /W 1 /H 1 /IM true /F /AHx ID 00> EI'
+    drawn('type3_mask_glyph.pdf', b'1 0 0 0 k BT /T3 100 Tf 20 50 Td (a) Tj ET', glyph=mask_glyph)
+    drawn('type3_mask_glyph_black.pdf', b'0 g BT /T3 100 Tf 20 50 Td (a) Tj ET', glyph=mask_glyph)
     bomb = zlib.compressobj(9)
     z = b''.join(bomb.compress(b' ' * (1 << 20)) for _ in range(96))
     pdf('bomb.pdf', [cat, pages, page(b''),

@@ -143,9 +143,13 @@ struct PageContentsRead::DrawingState {
         // draws a cell's text with it and a glyph's with none, poppler and Ghostscript the
         // other way round.
         bool handed = false;
-        // The fill and stroke colours as set ("space|values"), equal where the same: a Type 3
-        // glyph in a stroking mode is drawn by MuPDF in the one and by the others in the other.
-        std::array<std::string, 2> colour;
+        // The fill and stroke colours as set ("space|values", numbers as numbers; empty: the
+        // initial ones), equal where the same: a Type 3 glyph in a stroking mode is drawn by
+        // MuPDF in the one and by the others in the other, and a soft mask's group by MuPDF
+        // with those of where it masks and by the others with those of its gs. A form not
+        // drawn under a soft mask begins with stand-ins ("|..."): whether the two stood apart
+        // and whether the fill was black.
+        Colours colour;
     };
     std::vector<Level> levels{Level()};
     int textBase = 0;
@@ -184,11 +188,12 @@ struct PageContentsRead::DrawingState {
         strayClip = strayClip || (bits & 4);
     }
     // Of the leading only what the judgement takes: whether a next line moves. What is drawn
-    // where readers take the mode apart (handingDown) takes it as handed down.
-    Inherited inherited(bool handingDown = false) const {
+    // where readers take the mode apart (handingDown) takes it as handed down. The colours
+    // whole (wholeColours: under a soft mask) or as stand-ins.
+    Inherited inherited(bool handingDown = false, bool wholeColours = false) const {
         const Level& l = levels.back();
         return {l.mode, l.leading != 0 ? 1.0 : 0.0, strayBits(), l.handed || handingDown,
-                l.colour[0] != l.colour[1]};
+                wholeColours ? l.colour : standIns(l.colour)};
     }
     static DrawingState from(const Inherited& in) {
         DrawingState s;
@@ -196,9 +201,33 @@ struct PageContentsRead::DrawingState {
         s.levels.back().leading = std::get<1>(in);
         s.addStrays(std::get<2>(in));
         s.levels.back().handed = std::get<3>(in);
-        if (std::get<4>(in))
-            s.levels.back().colour = {"|fill", "|stroke"};
+        s.levels.back().colour = std::get<4>(in);
         return s;
+    }
+    // What a form judges of the colours it is drawn with, where they are not given whole.
+    static Colours standIns(const Colours& colour) {
+        const std::string black = blackAlike(colour[0]) ? " black" : "";
+        if (colour[0] != colour[1])
+            return {"|fill" + black, "|stroke"};
+        return {"|inherited" + black, "|inherited" + black};
+    }
+    // A fill colour every reader paints as the black MuPDF gives a d0 glyph's image mask:
+    // the initial one, grey 0, RGB 0 0 0 or CMYK 0 0 0 1 (black alone on the plates).
+    static bool blackAlike(const std::string& colour) {
+        static const char* const kBlack[] = {"",
+                                             "DeviceGray| 0",
+                                             "DeviceRGB| 0 0 0",
+                                             "DeviceCMYK| 0 0 0 1",
+                                             "/DeviceGray|",
+                                             "/DeviceRGB|",
+                                             "/DeviceCMYK|",
+                                             "/DeviceGray| 0",
+                                             "/DeviceRGB| 0 0 0",
+                                             "/DeviceCMYK| 0 0 0 1"};
+        if (colour.size() > 6 && colour[0] == '|' &&
+            colour.compare(colour.size() - 6, 6, " black") == 0)
+            return true;
+        return std::find(std::begin(kBlack), std::end(kBlack), colour) != std::end(kBlack);
     }
 };
 
@@ -582,7 +611,8 @@ bool PageContentsRead::readPage(CosObj page) {
         gPageListener(page);
     reason_.clear();
     damagePassed_ = false;
-    pageColours_ = {1, 1}; // DeviceGray
+    pageColours_ = {{1, 1}}; // DeviceGray
+    pagePainted_ = {Painted()};
     misfits_ = 0;
     firstTextReadApart_.clear();
     openPathsAtText_ = 0;
@@ -657,8 +687,10 @@ bool PageContentsRead::readStream(CosObj stream, CosObj resources, const std::st
     *extent = Extent();
     const bool drawn = !label.empty();
     // A stream of the page itself is read on every page (the saves it leaves open follow it).
-    const Inherited in = caller ? caller->inherited(handingDown) : Inherited{0, 0.0, 0, false, false};
     const Painted from = painted ? *painted : Painted();
+    // Under a soft mask a form's paintings are judged by the colours themselves.
+    const Inherited in = caller ? caller->inherited(handingDown, !from.mask.name.empty())
+                                : Inherited{0, 0.0, 0, false, Colours()};
     const std::tuple<ASUns64, ASUns64, Inherited, std::string> key{stream.id, resources.id, in,
                                                                    from.key()};
     if (auto was = drawn ? read_.find(key) : read_.end(); was != read_.end()) {
@@ -771,12 +803,13 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
     // The components of the fill and stroke spaces in force by save level, where the walk
     // knows them (0 where not: a form drawn from anywhere, a Pattern space): what sc, scn, SC
     // and SCN take. A page's streams begin in DeviceGray and go on from each other.
-    std::vector<std::array<int, 2>> colours{drawn ? std::array<int, 2>{0, 0} : pageColours_};
+    std::vector<std::array<int, 2>> colours =
+        drawn ? std::vector<std::array<int, 2>>{{0, 0}} : pageColours_;
     // The fill and stroke patterns, the font and the soft mask in force, by save level (a form
-    // begins with those it is drawn with): a tiling pattern's cell, a Type 3 font's glyphs and a
-    // soft mask are read again with the state of where they paint, as the interpreter walks a
-    // cell (and MuPDF draws a mask).
-    std::vector<Painted> painted{from};
+    // begins with those it is drawn with, a page's stream with those the one before left): a
+    // tiling pattern's cell, a Type 3 font's glyphs and a soft mask are read again with the
+    // state of where they paint, as the interpreter walks a cell (and MuPDF draws a mask).
+    std::vector<Painted> painted = drawn ? std::vector<Painted>{from} : pagePainted_;
     PDFTokenList list(20);
     std::string scratch;
     ASInt32 offset = 0;
@@ -992,7 +1025,7 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
                             Painted& now = painted.back();
                             now.mask = {last->text.substr(1), resources,
                                         drawing.levels.back().mode};
-                            now.maskColours = {now.colour(0), now.colour(1)};
+                            now.maskColours = drawing.levels.back().colour;
                         } else if (CosObjGetType(mask) == CosName) {
                             painted.back().mask = {};
                         }
@@ -1012,7 +1045,8 @@ bool PageContentsRead::readTokens(ASStm source, char* text, const char* end, Cos
     if (!drawn) {
         pageSaves_ = open;
         pageText_ = inText;
-        pageColours_ = colours.back();
+        pageColours_ = std::move(colours);
+        pagePainted_ = std::move(painted);
     }
     if (!read)
         return fail(readHostErrorText(error));
@@ -1064,16 +1098,18 @@ int PageContentsRead::colourOperandCount(ASAtom op, const PDFTokenList& list, Co
 }
 
 void PageContentsRead::noteGlyphPainting(const char* op, Extent* extent, bool* begun) {
-    static const char* const kOwn[] = {"g",  "G",  "rg", "RG",  "k",   "K",  "cs", "CS",
-                                       "sc", "SC", "scn", "SCN", "BI", "Do", "sh"};
+    static const char* const kColour[] = {"g",  "G",  "rg", "RG",  "k",  "K",
+                                          "cs", "CS", "sc", "SC", "scn", "SCN"};
+    static const char* const kPainting[] = {"BI", "Do", "sh"};
     const bool d0 = !std::strcmp(op, "d0");
     if (!*begun && (d0 || !std::strcmp(op, "d1"))) {
         *begun = true;
         extent->d0 = d0;
     }
-    for (const char* own : kOwn)
-        if (!std::strcmp(op, own))
-            extent->ownColour = true;
+    if (isOneOf(op, kColour))
+        extent->coloured = extent->ownColour = true;
+    if (isOneOf(op, kPainting))
+        extent->ownColour = true;
 }
 
 bool PageContentsRead::namedResourceFound(ASAtom op, const PDFTokenList& list, CosObj resources) {
@@ -1151,9 +1187,10 @@ std::string PageContentsRead::Painted::key() const {
             key += "-";
     for (size_t side = 0; side < 2; ++side) {
         key += inherits[side] ? (apart[side] ? " A" : " I") : " -";
-        // What is drawn under a soft mask is judged by its colours against the mask's.
+        // What is drawn under a soft mask is judged by its colours (Inherited) against the
+        // mask's.
         if (!mask.name.empty())
-            key += " " + colour(side) + " " + maskColours[side];
+            key += " " + maskColours[side];
     }
     return key;
 }
@@ -1179,29 +1216,17 @@ bool PageContentsRead::trackPainted(const char* op, const PDFTokenList& list, Co
         const size_t side = is("scn") || is("sc") ? 0 : 1;
         if (named(last))
             painted.back().patterns[side] = {last->text.substr(1), resources};
-        setColour(painted.back(), side, nullptr, list);
-    } else if (is("cs") || is("g") || is("rg") || is("k")) {
-        painted.back().patterns[0] = {};
-        setColour(painted.back(), 0, op, list);
-    } else if (is("CS") || is("G") || is("RG") || is("K")) {
-        painted.back().patterns[1] = {};
-        setColour(painted.back(), 1, op, list);
+        // The colour itself the drawing state keeps (DrawingState::takeColour).
+        painted.back().inherits[side] = painted.back().apart[side] = false;
+    } else if (is("cs") || is("g") || is("rg") || is("k") || is("CS") || is("G") || is("RG") ||
+               is("K")) {
+        const size_t side = is("cs") || is("g") || is("rg") || is("k") ? 0 : 1;
+        painted.back().patterns[side] = {};
+        painted.back().inherits[side] = painted.back().apart[side] = false;
     } else {
         return false;
     }
     return true;
-}
-
-void PageContentsRead::setColour(Painted& painted, size_t side, const char* space,
-                                 const PDFTokenList& list) {
-    // cs and the device operators set the space (and the initial values, or their own).
-    if (space) {
-        painted.spaces[side] = space;
-        painted.values[side].clear();
-    }
-    const std::string cited = pdfCitedOperator(list);
-    (space && (space[0] == 'c' || space[0] == 'C') ? painted.spaces : painted.values)[side] = cited;
-    painted.inherits[side] = painted.apart[side] = false;
 }
 
 bool PageContentsRead::readPainted(const char* op, const PDFTokenList& list, CosObj resources,
@@ -1223,14 +1248,18 @@ bool PageContentsRead::readPainted(const char* op, const PDFTokenList& list, Cos
                                  ? CosNewNull()
                                  : drawnResource("Font", font.name, font.resources);
         const bool isType3 = pdfNameIs(readEntryOf(type3, "Subtype"), "Type3");
+        const Colours& colour = drawing->levels.back().colour;
         Inherited state = drawing->inherited();
-        const bool apart = std::get<4>(state);
-        std::get<4>(state) = false; // the glyphs' own reading takes no colour
-        if (isType3 && state != Inherited{0, 0.0, 0, false, false} &&
+        std::get<4>(state) = Colours(); // the glyphs' own reading takes no colour
+        if (isType3 && state != Inherited{0, 0.0, 0, false, Colours()} &&
             !readDrawn("Font", font.name, font.resources, saves, extent, open, drawing, nullptr,
                        drawing->levels.back().mode != 0))
             return false;
-        if (isType3 && !judgeType3Text(list, type3, mode, apart))
+        // In a soft mask's group a fill the readers give apart is black to none of them.
+        const bool black =
+            (DrawingState::blackAlike(colour[0]) || blackSeparation(colour[0], resources)) &&
+            !(painted.inherits[0] && painted.apart[0]);
+        if (isType3 && !judgeType3Text(list, type3, mode, colour[0] != colour[1], black))
             return false;
     } else if (is("BI") && CosObjGetType(inlineImage) == CosDict) {
         for (const char* key : {"IM", "ImageMask"})
@@ -1242,6 +1271,9 @@ bool PageContentsRead::readPainted(const char* op, const PDFTokenList& list, Cos
         fill = pdfNameIs(readEntryOf(image, "Subtype"), "Image") &&
                cosnames::isTrue(readEntryOf(image, "ImageMask"));
     }
+    // An image mask of a glyph's procedure that begins with d0, no colour set before it.
+    if (fill && (is("BI") || is("Do")) && extent->d0 && !extent->coloured)
+        extent->maskUncoloured = true;
     // A soft mask's group painting with a colour it takes from where it is drawn.
     for (size_t side = 0; side < 2; ++side) {
         if (!(side == 0 ? fill : stroke) || !painted.inherits[side])
@@ -1261,7 +1293,7 @@ bool PageContentsRead::readPainted(const char* op, const PDFTokenList& list, Cos
         Painted group;
         for (size_t side = 0; side < 2; ++side) {
             group.inherits[side] = true;
-            group.apart[side] = painted.colour(side) != painted.maskColours[side];
+            group.apart[side] = drawing->levels.back().colour[side] != painted.maskColours[side];
         }
         if (!readDrawn("ExtGState", mask.name, mask.resources, saves, extent, open, drawing,
                        &group, drawing->levels.back().mode != mask.mode))
@@ -1277,15 +1309,27 @@ bool PageContentsRead::readPainted(const char* op, const PDFTokenList& list, Cos
     return true;
 }
 
+bool PageContentsRead::blackSeparation(const std::string& colour, CosObj resources) const {
+    const size_t bar = colour.find('|');
+    if (bar == std::string::npos || bar < 2 || colour[0] != '/' || colour.substr(bar) != "| 1")
+        return false;
+    PDFCSpace space;
+    space.readFromResources(ASAtomFromString(colour.substr(1, bar - 1).c_str()), resources,
+                            pageResources_);
+    return space.kind() == PDFCSpace::kSeparation && space.isSingleColorant("Black");
+}
+
 bool PageContentsRead::judgeType3Text(const PDFTokenList& list, CosObj font, int mode,
-                                     bool coloursApart) {
-    if (mode < 1 || mode > 7)
+                                     bool coloursApart, bool blackFill) {
+    if (mode < 0 || mode > 7)
         return true;
     // Drawn from hand-made pages: in modes 4 to 7 MuPDF clips by the glyphs, poppler does
     // not, Ghostscript paints them. In modes 1 and 2 MuPDF paints a glyph that takes the
     // current colour (d1) in the stroke colour, the others in the fill colour; in mode 1
     // MuPDF paints a glyph of its own colours in the stroke colour too; in mode 3 it paints a
-    // d0 glyph that sets no colour, which the others leave invisible.
+    // d0 glyph that sets no colour, which the others leave invisible. In modes 0 and 2 MuPDF
+    // paints the image mask of a d0 glyph that sets no colour before it black, the others in
+    // the fill colour.
     std::string why;
     for (const PDFEntry& e : mode <= 3 ? pdfEntries(readEntryOf(font, "CharProcs"))
                                        : std::vector<PDFEntry>()) {
@@ -1295,7 +1339,11 @@ bool PageContentsRead::judgeType3Text(const PDFTokenList& list, CosObj font, int
         const Extent glyph = found == glyphs_.end() ? Extent() : found->second;
         const char* name = ASAtomGetString(CosNameValue(e.key));
         const std::string label = ", its glyph /" + std::string(name ? name : "");
-        if (mode <= 2 && !glyph.d0 && coloursApart)
+        if ((mode == 0 || mode == 2) && glyph.d0 && glyph.maskUncoloured && !blackFill)
+            why = label + " painting an image mask in no colour of its own";
+        else if (mode == 0)
+            continue;
+        else if (mode <= 2 && !glyph.d0 && coloursApart)
             why = label + " taking fill and stroke colours set apart";
         else if (mode == 1 && glyph.ownColour)
             why = label + " of colours of its own";
@@ -1392,7 +1440,7 @@ int PageContentsRead::softMaskInheritedColours(CosObj gs, CosObj resources,
     walk.pageResources_ = pageResources;
     walk.pageDrawing_ = std::make_shared<DrawingState>();
     const CosObj own = readEntryOf(group, "Resources");
-    DrawingState drawing = DrawingState::from(Inherited{mode, 0.0, 0, false, false});
+    DrawingState drawing = DrawingState::from(Inherited{mode, 0.0, 0, false, Colours()});
     Painted from;
     from.inherits = {true, true};
     Extent extent;

@@ -163,16 +163,20 @@ private:
         int strays = 0;
         // Of a Type 3 glyph's procedure: it begins with d0 (its own colours, for poppler and
         // Ghostscript), and it sets a colour or paints an image, form or shading (MuPDF then
-        // takes it for a coloured glyph).
-        bool d0 = false, ownColour = false;
+        // takes it for a coloured glyph); it sets a colour; it paints an image mask before it
+        // sets one (MuPDF paints such a mask black, the others in the fill colour).
+        bool d0 = false, ownColour = false, coloured = false, maskUncoloured = false;
     };
     // The path and text object state the interpreter judges operators by.
     struct DrawingState;
     // What a form begins with of the state it is drawn in (the text render mode and leading,
     // the paths left unpainted in a text object), as the interpreter carries them into it; and
-    // whether the mode came into a pattern's cell or a glyph, which readers take apart; whether
-    // the fill and stroke colours stand apart.
-    using Inherited = std::tuple<int, double, int, bool, bool>;
+    // whether the mode came into a pattern's cell or a glyph, which readers take apart; the
+    // fill and stroke colours (DrawingState::Level::colour) as far as what it draws is judged
+    // by them: whole under a soft mask, else only whether they stand apart and whether the
+    // fill is black, so that a form drawn in many colours is read once.
+    using Colours = std::array<std::string, 2>;
+    using Inherited = std::tuple<int, double, int, bool, Colours>;
     // The fill and stroke patterns, the font and the graphics state of a soft mask in force, by
     // save level, each with the resources that name it: a form begins with those it is drawn
     // with.
@@ -184,15 +188,14 @@ private:
         };
         std::array<Named, 2> patterns;
         Named font, mask;
-        // The fill and stroke colours in force as their operators set them (the space, then
-        // the values; empty: the initial ones), and those where the soft mask's gs stands.
-        // MuPDF draws a soft mask's group with the colours of where it masks, poppler and
-        // Ghostscript with those of its gs.
-        std::array<std::string, 2> spaces, values, maskColours;
+        // The fill and stroke colours where the soft mask's gs stands (the walk's one record
+        // of colours, DrawingState::Level::colour, holds those in force). MuPDF draws a soft
+        // mask's group with the colours of where it masks, poppler and Ghostscript with those
+        // of its gs.
+        Colours maskColours;
         // In a soft mask's group: the side's colour comes from where the mask is drawn
         // (inherits), and there the readers give it apart (apart), until the group sets one.
         std::array<bool, 2> inherits{}, apart{};
-        std::string colour(size_t side) const { return spaces[side] + "|" + values[side]; }
         // What tells two apart, for the streams read whole already.
         std::string key() const;
     };
@@ -220,18 +223,18 @@ private:
     // false for the other operators.
     static bool trackPainted(const char* op, const PDFTokenList& list, CosObj resources,
                              std::vector<Painted>& painted);
-    // The side's colour as the operator on top of list sets it (space: the operator's name
-    // where it sets the space too, cs and the device operators).
-    static void setColour(Painted& painted, size_t side, const char* space,
-                          const PDFTokenList& list);
     // What op (or the inline image) paints with of painted, a tiling pattern's cell, a Type 3
     // font's glyphs or a soft mask, read with the state it paints in.
     bool readPainted(const char* op, const PDFTokenList& list, CosObj resources,
                      const Painted& painted, int saves, Extent* extent, int open,
                      DrawingState* drawing, CosObj inlineImage = CosNewNull());
-    // Text shown by op in a Type 3 font in a render mode other than 0 (the colours apart or
-    // not), where readers draw its glyphs apart: false, the reason set.
-    bool judgeType3Text(const PDFTokenList& list, CosObj font, int mode, bool coloursApart);
+    // Text shown by op in a Type 3 font in the render mode (the colours apart or not, the
+    // fill black or not), where readers draw its glyphs apart: false, the reason set.
+    bool judgeType3Text(const PDFTokenList& list, CosObj font, int mode, bool coloursApart,
+                        bool blackFill);
+    // A fill colour of the Black separation at its full tint (named under the resources),
+    // which every reader paints on the black plate alone, as MuPDF does a d0 glyph's mask.
+    bool blackSeparation(const std::string& colour, CosObj resources) const;
     bool readAppearances(CosObj page);
     // False (the reason set) when the resource the operator names is in neither the resources
     // it is drawn with nor the page's.
@@ -271,7 +274,10 @@ private:
     int pageSaves_ = 0;
     bool pageText_ = false; // a text object of the page's streams still open
     std::shared_ptr<DrawingState> pageDrawing_;
-    std::array<int, 2> pageColours_{1, 1};
+    // The components of the fill and stroke spaces and what paints with a pattern, font or
+    // soft mask, by save level, as the page's streams leave them to the next.
+    std::vector<std::array<int, 2>> pageColours_{{1, 1}};
+    std::vector<Painted> pagePainted_{Painted()};
     std::string reason_;
     bool damagePassed_ = false;
     int misfits_ = 0;

@@ -233,6 +233,7 @@ TEST(PDFParse, TextOutsideATextObjectIsRefusedAlikeByThePagesWalk) {
 // device names as a colour space) the interpreter and the page's walk refuse them with one text.
 TEST(PDFParse, OperatorsOutOfTheirStateAreJudgedAlikeByThePagesWalk) {
     using fptest::type3Text;
+    const std::string kMaskGlyph = ", its glyph /a painting an image mask in no colour of its own";
     struct StateCase {
         const char* name;
         std::string content;
@@ -368,10 +369,69 @@ TEST(PDFParse, OperatorsOutOfTheirStateAreJudgedAlikeByThePagesWalk) {
         {"Type 3 text filling and clipping", "BT /T1 9 Tf 4 Tr (a) Tj ET", "(a) Tj " + type3Text(4, "")},
         {"Type 3 text clipping", "BT /T0 9 Tf 7 Tr (a) Tj ET", "(a) Tj " + type3Text(7, "")},
         {"Type 3 text set to clip, shown in mode 0", "BT /T1 9 Tf 7 Tr 0 Tr (a) Tj ET", ""},
+        // MuPDF paints the image mask of a d0 glyph that sets no colour before it black, the
+        // others in the fill colour; a glyph of its own colour, or a d1 glyph, all alike.
+        {"Type 3 text of a d0 glyph painting an image mask, in red",
+         "1 0 0 rg BT /Tm 9 Tf (a) Tj ET", "(a) Tj " + type3Text(0, kMaskGlyph)},
+        {"the same filled and stroked", "1 0 0 rg 1 0 0 RG BT /Tm 9 Tf 2 Tr (a) Tj ET",
+         "(a) Tj " + type3Text(2, kMaskGlyph)},
+        {"the same in CMYK black", "0 0 0 1 k BT /Tm 9 Tf (a) Tj ET", ""},
+        {"the same in CMYK cyan", "1 0 0 0 k BT /Tm 9 Tf (a) Tj ET",
+         "(a) Tj " + type3Text(0, kMaskGlyph)},
+        {"the same of an inline image mask", "0 0 1 rg BT /Ti 9 Tf (a) Tj ET",
+         "(a) Tj " + type3Text(0, kMaskGlyph)},
+        {"the same in the initial colour", "BT /Tm 9 Tf (a) Tj ET", ""},
+        {"the same in grey black", "0.5 g 0 g BT /Ti 9 Tf (a) Tj ET", ""},
+        {"the same in RGB black", "0 0 0 rg BT /Tm 9 Tf (a) Tj ET", ""},
+        {"the same invisible", "1 0 0 rg BT /Tm 9 Tf 3 Tr (a) Tj ET", ""},
+        {"a d0 glyph setting its colour before its image mask", "1 0 0 rg BT /Tk 9 Tf (a) Tj ET",
+         ""},
+        {"a d1 glyph painting an image mask", "1 0 0 rg BT /Td 9 Tf (a) Tj ET", ""},
+        {"a form of such text drawn in black", "0 g /Fy Do", ""},
+        {"the same form drawn in black, then in red", "0 g /Fy Do 1 0 0 rg /Fy Do",
+         "(a) Tj " + type3Text(0, kMaskGlyph)},
+        // In a soft mask's group such text is painted in the colour the group takes from
+        // where it is drawn (by MuPDF: of where it masks; by the others: of its gs).
+        {"such text in a soft mask's group, its colour red alike", "1 0 0 rg /Gt gs 0 0 5 5 re f",
+         "(a) Tj " + type3Text(0, kMaskGlyph)},
+        {"such text in a soft mask's group, its colour black alike", "0 g /Gt gs 0 0 5 5 re f", ""},
+        // A page's streams go on from each other: the colours, the font, the pattern and the
+        // soft mask one sets the next paints with.
+        {"Type 3 text whose font and colours the stream before set",
+         "1 0 0 rg 0 0 1 RG /T1 9 Tf%%\nBT 1 Tr (a) Tj ET",
+         "(a) Tj " + type3Text(1, ", its glyph /a taking fill and stroke colours set apart")},
+        {"Type 3 text of an image mask glyph, its colour set in the stream before",
+         "1 0 0 rg%%\nBT /Tm 9 Tf (a) Tj ET", "(a) Tj " + type3Text(0, kMaskGlyph)},
+        {"the same, black set again inside a save the stream before closed",
+         "q 1 0 0 rg%%\nQ BT /Tm 9 Tf (a) Tj ET", ""},
+        {"a pattern set in the stream before, painted under the invisible mode",
+         "/Pattern cs /Pt scn%%\n3 Tr 0 0 5 5 re f",
+         "(c) Tj (in render mode 3 where it is drawn, which readers take apart)"},
+        {"a soft mask set in the stream before, painted in another colour",
+         "0 g /Gf gs%%\n1 0 0 rg 0 0 5 5 re f",
+         "f (with the fill colour of where its soft mask is drawn, which readers take apart)"},
+        {"a colour set in the stream before a soft mask's gs, painted in it",
+         "1 0 0 rg%%\n/Gf gs 0 0 5 5 re f", ""},
+        // A form drawn outside a soft mask is read once for the colours it is drawn with: what
+        // it sets under a mask of its own is judged alike wherever it is drawn.
+        {"a form setting a soft mask and a colour, drawn in two colours",
+         "0 g /Fg Do 1 0 0 rg /Fg Do",
+         "f (with the fill colour of where its soft mask is drawn, which readers take apart)"},
+        {"a form painting under a soft mask of its own in the colour of its gs",
+         "0 g /Fh Do 1 0 0 rg /Fh Do", ""},
     };
     for (const StateCase& c : cases) {
         SCOPED_TRACE(c.name);
         ContentPage page(c.content);
+        // "%%" ends one of the page's streams, the next begins on the next line.
+        std::vector<std::string> streams;
+        for (size_t at = 0, next = 0; at != std::string::npos; at = next) {
+            next = c.content.find("%%\n", at);
+            streams.push_back(c.content.substr(at, next - at));
+            if (next != std::string::npos)
+                next += 3;
+        }
+        page.setContents(streams);
         page.addHelvetica("F1");
         page.addForm("Fm", "0 g 0 0 5 5 re f");
         page.addForm("Ft", "BT /F1 9 Tf 1 1 Td (c) Tj ET 0 0 5 5 re f");
@@ -393,6 +453,17 @@ TEST(PDFParse, OperatorsOutOfTheirStateAreJudgedAlikeByThePagesWalk) {
         page.addType3("T0", "1000 0 d0 0 1 0 rg 0 0 1000 1000 re f");
         page.addType3("Tn", "1000 0 d0 0 0 1000 1000 re f");
         page.addForm("Fq", "BT /T1 9 Tf 2 Tr 5 5 Td (a) Tj ET");
+        page.addImageMask("M");
+        page.addType3("Tm", "1000 0 d0 q 1000 0 0 1000 0 0 cm /M Do Q");
+        page.addType3("Ti", "1000 0 d0 1000 0 0 1000 0 0 cm BI /W 1 /H 1 /IM true ID " +
+                                std::string(1, '\0') + " EI");
+        page.addType3("Tk", "1000 0 d0 0 1 0 rg 1000 0 0 1000 0 0 cm /M Do");
+        page.addType3("Td", "1000 0 0 0 1000 1000 d1 1000 0 0 1000 0 0 cm /M Do");
+        page.addForm("Fy", "BT /Tm 9 Tf 5 5 Td (a) Tj ET");
+        page.addSoftMask("Gf", "0 0 5 5 re f");
+        page.addSoftMask("Gt", "BT /Tm 9 Tf 5 5 Td (a) Tj ET");
+        page.addForm("Fg", "/Gf gs 0 g 0 0 5 5 re f");
+        page.addForm("Fh", "/Gf gs 0 0 5 5 re f");
         if (std::string(c.name).find("by a resource") != std::string::npos)
             CosDictPut(page.category("ColorSpace"), ASAtomFromString("G"),
                        CosNewName(page.cos(), false, ASAtomFromString("DeviceGray")));

@@ -22,6 +22,16 @@ void ContentPage::setContent(const std::string& content) {
     CosDictPutKeyString(pageObj_, "Contents", costest::stream(doc_.cos(), content, attrs));
 }
 
+void ContentPage::setContents(const std::vector<std::string>& streams) {
+    if (streams.size() == 1)
+        return setContent(streams.front());
+    CosObj all = CosNewArray(doc_.cos(), false, static_cast<ASTArraySize>(streams.size()));
+    for (size_t i = 0; i < streams.size(); ++i)
+        CosArrayPut(all, static_cast<ASTArraySize>(i),
+                    costest::stream(doc_.cos(), streams[i], CosNewDict(doc_.cos(), false, 1)));
+    CosDictPutKeyString(pageObj_, "Contents", all);
+}
+
 CosObj ContentPage::contents() const {
     return CosDictGetKeyString(pageObj_, "Contents");
 }
@@ -54,6 +64,16 @@ void ContentPage::addGrayImage(const char* name, int width, int height,
     CosDictPutKeyString(attrs, "BitsPerComponent", costest::integer(doc, 8));
     CosDictPutKeyString(attrs, "ColorSpace", costest::name(doc, "DeviceGray"));
     CosDictPutKeyString(category("XObject"), name, costest::stream(doc, samples, attrs));
+}
+
+void ContentPage::addImageMask(const char* name) {
+    CosDoc doc = doc_.cos();
+    CosObj attrs = CosNewDict(doc, false, 6);
+    CosDictPutKeyString(attrs, "Subtype", costest::name(doc, "Image"));
+    CosDictPutKeyString(attrs, "Width", costest::integer(doc, 1));
+    CosDictPutKeyString(attrs, "Height", costest::integer(doc, 1));
+    CosDictPutKeyString(attrs, "ImageMask", CosNewBoolean(doc, false, true));
+    CosDictPutKeyString(category("XObject"), name, costest::stream(doc, std::string(1, '\0'), attrs));
 }
 
 void ContentPage::addTilingPattern(const char* name, const std::string& content) {

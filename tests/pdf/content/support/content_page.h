@@ -35,6 +35,8 @@ public:
     void addHelvetica(const char* name);
     // An 8-bit DeviceGray image XObject entered under the name.
     void addGrayImage(const char* name, int width, int height, const std::string& samples);
+    // A 1 by 1 image mask XObject (its one sample painted) entered under the name.
+    void addImageMask(const char* name);
     // A coloured tiling pattern whose cell draws the content, entered under the name; a
     // graphics state whose soft mask's group draws it; a Type 3 font whose one glyph (code 'a')
     // draws it. Each draws with the page's resources.
@@ -43,8 +45,9 @@ public:
     void addType3(const char* name, const std::string& glyph);
     // Number objects from text ("0 0 100 100").
     CosObj numbers(const char* text);
-    // Replaces the page's content.
+    // Replaces the page's content; with more than one stream, by an array of them.
     void setContent(const std::string& content);
+    void setContents(const std::vector<std::string>& streams);
     void save(const std::filesystem::path& file) { doc_.save(file); }
 
 private:
