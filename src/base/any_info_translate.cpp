@@ -122,6 +122,7 @@ constexpr CodeKey kCodeKeys[] = {
     {1032, "IDS_CMM_INFO_SPOT_KEPT", Form::TextRequired},
     // The coating batch command's coating colour that its ink table lacks, by name.
     {1033, "IDS_VARNISH_INK_MISSING", Form::TextRequired},
+    {1036, "IDS_VARNISH_TINTS_UNREAD", Form::TextRequired},
     {1102, "IDS_TRAP_INFO_TIME", Form::Text},
     {1105, "IDS_TRAP_INFO_NO_TRAPS_FOUND", Form::Plain},
     {1106, "IDS_TRAP_INFO_NUM_TRAPS_FOUND", Form::Text},

@@ -17,6 +17,7 @@
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/doc/pdf_tool.h"
+#include "trapping/coating_filter.h"
 #include "trapping/color_layer.h"
 #include "trapping/lay_gstate.h"
 #include "trapping/layer.h"
@@ -30,13 +31,18 @@ bool varnishAllColours(const char* filter) {
     return !filter || !*filter || std::strcmp(filter, "All") == 0;
 }
 
-// The colour filter rule of the coating operations.
-bool varnishPassesFilter(Layer& layer, const char* filter, double lower, double upper) {
-    if (LayerColor* c = layer.getLayerColor())
-        return c->isCoverageInRange(filter, lower, upper);
+CoatingFilter varnishFilter(Page& page, const char* filter, double lower, double upper) {
+    return CoatingFilter(filter, lower, upper, page.pdPage(), page.resources());
+}
+
+// The colour filter rule of the coating operations: layers that paint in colours (patterns and
+// shadings among them) by the tints they paint.
+bool varnishPassesFilter(Layer& layer, CoatingFilter& filter) {
+    if (layer.getLayerColor() || layer.isShadeLayer() || layer.isBlendLayer())
+        return filter.coats(layer.paintedTints(filter), 1, 1, 0);
     if (PDFCSpace* s = layer.getColorSpace())
-        return lower < 0.99 && s->usesColorant(filter);
-    return varnishAllColours(filter);
+        return filter.minimum < 0.99 && s->usesColorant(filter.ink);
+    return varnishAllColours(filter.ink);
 }
 
 LayGState* varnishOverprintState() {
@@ -133,10 +139,13 @@ Layer* VarnishHandler::findLayerAt(double x, double y, const char* filter, doubl
     Page* page = filter && *filter && inks_->contains(filter) ? coatingPage_ : objectPage_;
     if (!page || !page->root())
         return nullptr;
-    for (Layer* l = page->root()->last(); l; l = l->prev())
-        if (varnishPassesFilter(*l, filter, lower, upper) && l->hitTest(ux, uy, 0.001))
-            return l;
-    return nullptr;
+    CoatingFilter f = varnishFilter(*page, filter, lower, upper);
+    Layer* found = nullptr;
+    for (Layer* l = page->root()->last(); l && !found; l = l->prev())
+        if (varnishPassesFilter(*l, f) && l->hitTest(ux, uy, 0.001))
+            found = l;
+    f.report(page->info());
+    return found;
 }
 
 int32_t VarnishHandler::addRegionCoating(double x1, double y1, double x2, double y2, SColor* ink,
@@ -159,13 +168,15 @@ int32_t VarnishHandler::addRegionCoating(double x1, double y1, double x2, double
     if (!ready || !objectPage_ || !objectPage_->root() || (transfer && !filter))
         return 0;
     std::vector<Layer*> collected;
+    CoatingFilter f = varnishFilter(*objectPage_, filter, lower, upper);
     for (Layer* l = objectPage_->root()->first(); l; l = l->next()) {
-        if (!varnishPassesFilter(*l, filter, lower, upper))
+        if (!varnishPassesFilter(*l, f))
             continue;
         ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(l->getBBox());
         if (box && varnishInside(*box, region))
             collected.push_back(l);
     }
+    f.report(objectPage_->info());
     if (collected.empty() || !registerColorSpace(ink))
         return 0;
     ObjRef<LayerColor> coat;
@@ -178,8 +189,8 @@ int32_t VarnishHandler::addRegionCoating(double x1, double y1, double x2, double
     for (Layer* source : collected) {
         ObjRef<Layer> made;
         if (!transfer)
-            made = ObjRef<Layer>::adopt(source->tint(kKindFullPage, coat.get(), nullptr, w,
-                                                     roundJoin ? 0 : 1, filter, lower, upper));
+            made = ObjRef<Layer>::adopt(
+                source->tint(kKindFullPage, coat.get(), nullptr, w, roundJoin ? 0 : 1, f));
         else
             made = ObjRef<Layer>::adopt(source->extractColorant(*ink->getColorSpace(),
                                                                 ASAtomFromString(filter), resources,
@@ -213,8 +224,10 @@ bool VarnishHandler::addObjectCoating(double x, double y, SColor* ink, double ti
     ObjRef<Layer> made;
     if (tint >= 0) {
         ObjRef<LayerColor> coat = ObjRef<LayerColor>::adopt(inkColor(ink, fixed));
-        made = ObjRef<Layer>::adopt(found->tint(kKindFullPage, coat.get(), nullptr, width * kMicrometresPerPoint,
-                                                roundJoin ? 0 : 1, filter, lower, upper));
+        CoatingFilter f = varnishFilter(*objectPage_, filter, lower, upper);
+        made =
+            ObjRef<Layer>::adopt(found->tint(kKindFullPage, coat.get(), nullptr,
+                                             width * kMicrometresPerPoint, roundJoin ? 0 : 1, f));
     } else if (filter && *filter) {
         made = ObjRef<Layer>::adopt(
             found->extractColorant(*ink->getColorSpace(), ASAtomFromString(filter),

@@ -9,6 +9,7 @@
 #include "graphics/obj_graphic.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_cspace.h"
+#include "trapping/coating_filter.h"
 #include "trapping/color_layer.h"
 #include "trapping/lay_gstate.h"
 #include "trapping/layer_color.h"
@@ -434,10 +435,17 @@ bool BlendLayer::setTrapColors(TrapColor& table, TrapParams*, LayerTrapColor& ti
     return chromatic;
 }
 
+TintSpan BlendLayer::paintedTints(CoatingFilter& filter) {
+    TintSpan span;
+    for (Layer* l : steps_)
+        span.add(l->paintedTints(filter));
+    return span;
+}
+
 Layer* BlendLayer::tint(int32_t flags, LayerColor* coating, LayerColor* knockOut, double distance,
-                        int32_t mode, const char* ink, double, double) {
-    LayerColor* colour =
-        gradientCoatingColour(getColorSpace(), flags, overprint(), coating, knockOut, ink);
+                        int32_t mode, CoatingFilter& filter) {
+    LayerColor* colour = gradientCoatingColour(getColorSpace(), flags, overprint(), coating,
+                                               knockOut, filter, paintedTints(filter));
     if (!colour)
         return nullptr;
     if (!shape_)

@@ -35,7 +35,8 @@ public:
     bool getColorValues(double* values, const ObjRect* rect) override;
     Layer* clone() const override { return new BlendLayer(*this); }
     Layer* tint(int32_t flags, LayerColor* coating, LayerColor* knockOut, double distance,
-                int32_t mode, const char* ink, double minimum, double maximum) override;
+                int32_t mode, CoatingFilter& filter) override;
+    TintSpan paintedTints(CoatingFilter& filter) override;
     ObjRect* getBBox() override;
     ObjMask* getClipShape(ClipCache cache) override;
     bool hitTest(double x, double y, double tolerance) override;

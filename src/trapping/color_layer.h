@@ -71,7 +71,7 @@ public:
     bool setMask(ObjMask* mask) override;
     bool setColor(LayerColor* color) override;
     Layer* tint(int32_t flags, LayerColor* coating, LayerColor* knockOut, double distance,
-                int32_t mode, const char* ink, double minimum, double maximum) override;
+                int32_t mode, CoatingFilter& filter) override;
     Layer* extractColorant(PDFCSpace& space, ASAtom colorant, CosObj resources, TintSense sense,
                            PDFCSpaceSet* spaces) override;
     bool offsetShape(double distance, int32_t mode) override;

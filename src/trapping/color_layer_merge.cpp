@@ -17,6 +17,7 @@
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "trapping/blend_layer.h"
+#include "trapping/coating_filter.h"
 #include "trapping/color_layer.h"
 #include "trapping/lay_gstate.h"
 #include "trapping/layer_color.h"
@@ -676,30 +677,26 @@ Layer* Layer::coatingOverArea(LayerColor* colour, double distance, int32_t mode)
     return l.release();
 }
 
-bool Layer::tintCoated(LayerColor& colour, int32_t flags, int32_t kindBit, int32_t exclusion,
-                       const char* ink, double minimum, double maximum) {
-    if (flags & exclusion)
-        minimum = 0;
-    if (!(flags & kindBit)) {
-        if (minimum > 0)
-            return false;
-        maximum = 0;
-    }
-    return colour.isCoverageInRange(ink, minimum, maximum);
+TintSpan Layer::paintedTints(CoatingFilter& filter) {
+    if (LayerColor* c = getLayerColor())
+        return coatingTints(*c, filter);
+    TintSpan unread;
+    unread.unread = true;
+    return unread;
 }
 
 LayerColor* Layer::gradientCoatingColour(PDFCSpace* space, int32_t flags, bool overprint,
                                          LayerColor* coating, LayerColor* knockOut,
-                                         const char* ink) {
+                                         CoatingFilter& filter, const TintSpan& span) {
     if (!space || (space->isAllSeparation() && flags != 4095) || space->isAllNone())
         return nullptr;
-    if (space->usesColorant(ink))
-        return (flags & 8) ? coating : knockOut;
+    if (space->usesColorant(filter.ink))
+        return (flags & 8) && filter.coats(span, flags, 8, 0) ? coating : knockOut;
     return overprint ? nullptr : knockOut;
 }
 
 Layer* ColorLayer::tint(int32_t flags, LayerColor* coating, LayerColor* knockOut, double distance,
-                        int32_t mode, const char* ink, double minimum, double maximum) {
+                        int32_t mode, CoatingFilter& filter) {
     if (!color_ || !mask_)
         return nullptr;
     const int32_t kindBit = isText() ? 2 : isStroke() ? 4 : 1;
@@ -708,9 +705,12 @@ Layer* ColorLayer::tint(int32_t flags, LayerColor* coating, LayerColor* knockOut
     if ((s.isAllSeparation() && (flags | kindBit) != 4095) || s.isAllNone())
         return nullptr;
     LayerColor* colour = nullptr;
-    if (s.usesColorant(ink)) {
-        colour = tintCoated(*color_, flags, kindBit, exclusion, ink, minimum, maximum) ? coating
-                                                                                       : knockOut;
+    const TintSpan span = paintedTints(filter);
+    // A pattern uses the ink where what it paints does.
+    const bool uses =
+        s.kind() == PDFCSpace::kPattern ? span.uses || span.unread : s.usesColorant(filter.ink);
+    if (uses) {
+        colour = filter.coats(span, flags, kindBit, exclusion) ? coating : knockOut;
     } else {
         if (gstate() && gstate()->overprint(paintSideOf(isStroke())))
             return nullptr;

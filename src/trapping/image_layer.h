@@ -124,7 +124,7 @@ public:
     double opacity(const ObjRect& rect, StateSoftMask softMask) override;
     bool setTrapColors(TrapColor& table, TrapParams* params, LayerTrapColor& tints) override;
     Layer* tint(int32_t flags, LayerColor* coating, LayerColor* knockOut, double distance,
-                int32_t mode, const char* ink, double minimum, double maximum) override;
+                int32_t mode, CoatingFilter& filter) override;
     Layer* extractColorant(PDFCSpace& space, ASAtom colorant, CosObj resources, TintSense sense,
                            PDFCSpaceSet* spaces) override;
     bool splitSeparations(ObjList& out) override;

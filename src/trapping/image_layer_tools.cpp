@@ -26,6 +26,7 @@
 #include "pdf/cos/pdf_ximage.h"
 #include "pdf/doc/pdf_tool_util.h"
 #include "pdf/layers/pdf_xima_group.h"
+#include "trapping/coating_filter.h"
 #include "trapping/color_layer.h"
 #include "trapping/image_layer.h"
 #include "trapping/lay_gstate.h"
@@ -136,7 +137,9 @@ ImageLayer* ImageLayer::fromMask(CosObj image, ASAtom name, LayerColor& colour, 
 // --- recolouring ---
 
 Layer* ImageLayer::tint(int32_t flags, LayerColor* coating, LayerColor* knockOut, double distance,
-                        int32_t mode, const char* ink, double minimum, double maximum) {
+                        int32_t mode, CoatingFilter& filter) {
+    const char* ink = filter.ink;
+    const double minimum = filter.minimum, maximum = filter.maximum;
     const bool fillOverprint = gstate() && gstate()->overprint(PaintSide::Fill);
     if (attrs_.imageMask) {
         if (!maskColour_)
@@ -145,12 +148,14 @@ Layer* ImageLayer::tint(int32_t flags, LayerColor* coating, LayerColor* knockOut
         if ((s.isAllSeparation() && (flags | 0x40) != 4095) || s.isAllNone())
             return nullptr;
         LayerColor* colour = nullptr;
-        if (!s.usesColorant(ink))
+        const TintSpan span = paintedTints(filter);
+        // A pattern uses the ink where what it paints does.
+        const bool uses =
+            s.kind() == PDFCSpace::kPattern ? span.uses || span.unread : s.usesColorant(ink);
+        if (!uses)
             colour = fillOverprint ? nullptr : knockOut;
         else
-            colour = tintCoated(*maskColour_, flags, 0x40, 0x400, ink, minimum, maximum)
-                         ? coating
-                         : knockOut;
+            colour = filter.coats(span, flags, 0x40, 0x400) ? coating : knockOut;
         if (!colour)
             return nullptr;
         auto* copy = new ImageLayer(*this);

@@ -26,6 +26,8 @@ class AnyAbort;
 class AnyInfo;
 class AnyProgress;
 class ContMod;
+struct TintSpan;
+struct CoatingFilter;
 class LayerColor;
 class LayerGroup;
 class LayGState;
@@ -188,8 +190,13 @@ public:
     virtual bool setMask(ObjMask* mask) { return false; }
     virtual bool setColor(LayerColor* color) { return false; }
     virtual bool usesResource(ASAtom name) { return false; }
+    // The tints of the filter's ink the layer paints: its layer colour's (a pattern's read from
+    // the pattern), a shading's over its colours, a blend's over its steps.
+    virtual TintSpan paintedTints(CoatingFilter& filter);
+    // The layer's coating form of the chosen kinds (flags) by the filter: in the coating colour,
+    // in the knock-out colour, or null for none.
     virtual Layer* tint(int32_t flags, LayerColor* coating, LayerColor* knockOut, double distance,
-                        int32_t mode, const char* ink, double minimum, double maximum) {
+                        int32_t mode, CoatingFilter& filter) {
         return nullptr;
     }
     // Whether a one-colorant extract carries the colorant's tint as it is or inverted (1 - t).
@@ -581,17 +588,12 @@ protected:
     // grown by distance (micrometres; negative shrinks); null when nothing is left.
     Layer* coatingOverArea(LayerColor* colour, double distance, int32_t mode);
     // The colour of a gradient's coating (blends kind 8) in space: the coating colour when
-    // the space holds the filter's colorant and the kind is chosen, else the knock-out colour
-    // unless the gradient overprints; null for none.
+    // the space holds the filter's colorant, the kind is chosen and the tints the gradient
+    // paints (span) reach the filter's range, else the knock-out colour unless the gradient
+    // overprints; null for none.
     static LayerColor* gradientCoatingColour(PDFCSpace* space, int32_t flags, bool overprint,
                                              LayerColor* coating, LayerColor* knockOut,
-                                             const char* ink);
-    // Whether an object painted in colour, of the kind bit given, is coated (else knocked out)
-    // by the filter's ink and tint range. A kind left out is coated only where no lowest tint
-    // holds (the kinds coated whatever their lowest tint) and its tints read none: a colour
-    // whose tints cannot be read (a pattern) is then not coated either.
-    static bool tintCoated(LayerColor& colour, int32_t flags, int32_t kindBit, int32_t exclusion,
-                           const char* ink, double minimum, double maximum);
+                                             CoatingFilter& filter, const TintSpan& span);
 
 private:
     friend class LayerGroup;

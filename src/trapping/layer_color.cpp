@@ -123,32 +123,46 @@ void LayerColor::setComponents(const int16_t* values) {
     std::copy(values, values + std::min(count(), kMaxComponents), components_);
 }
 
+void TintSpan::add(const TintSpan& other) {
+    unread = unread || other.unread;
+    if (!other.uses)
+        return;
+    low = uses ? std::min(low, other.low) : other.low;
+    high = uses ? std::max(high, other.high) : other.high;
+    full = uses ? std::max(full, other.full) : other.full;
+    uses = true;
+}
+
 bool LayerColor::isCoverageInRange(const char* ink, double minimum, double maximum) {
-    const int32_t lo = int32_t(minimum * 10000 + 0.5);
-    const int32_t hi = int32_t(maximum * 10000 + 0.5);
+    return coverage(ink).meets(int32_t(minimum * 10000 + 0.5), int32_t(maximum * 10000 + 0.5));
+}
+
+TintSpan LayerColor::coverage(const char* ink) {
     const int32_t n = count();
+    TintSpan out;
+    auto one = [&](int32_t v, int32_t full) {
+        out.uses = true;
+        out.low = out.high = v;
+        out.full = full;
+        return out;
+    };
     const bool named = ink && *ink && std::strcmp(ink, "All") != 0 && std::strcmp(ink, "CMYK") != 0;
     ASAtom names[PDFCSpace::kMaxComponents];
     if (named) {
         if (!space_.getColorants(names))
-            return false;
+            return out;
         const ASAtom want = ASAtomFromString(ink);
         int32_t at = -1;
         for (int32_t i = 0; i < n && at < 0; ++i)
             if (names[i] == want)
                 at = i;
         if (at < 0)
-            return false;
-        if (lo < 1 && hi > 9999)
-            return true;
-        const int32_t v = space_.isGray() ? 10000 - components_[0] : components_[at];
-        return lo <= v && v <= hi;
+            return out;
+        return one(space_.isGray() ? 10000 - components_[0] : components_[at], 10000);
     }
     if (ink && std::strcmp(ink, "CMYK") == 0) {
         if (!space_.usesColorant("CMYK"))
-            return false;
-        if (lo < 1 && hi >= n * 10000)
-            return true;
+            return out;
         int32_t v = 0;
         if (space_.isCMYK()) {
             for (int32_t i = 0; i < n; ++i)
@@ -162,28 +176,35 @@ bool LayerColor::isCoverageInRange(const char* ink, double minimum, double maxim
             for (int32_t i = 0; i < n; ++i)
                 v += 10000 - components_[i];
         }
-        return lo <= v && v <= hi;
+        return one(v, n * 10000);
     }
-    if (lo < 1 && hi >= n * 10000)
-        return true;
     const ASInt32 k = kind();
     if (space_.isCMYK() || space_.IsSeparationOrDeviceN()) {
         int32_t v = 0;
         for (int32_t i = 0; i < n; ++i)
             v += std::max<int32_t>(0, components_[i]);
-        return lo <= v && v <= hi;
+        return one(v, n * 10000);
     }
     if (space_.isRGB() || space_.isGray() || k == PDFCSpace::kDeviceRGB ||
         k == PDFCSpace::kDeviceGray) {
         int32_t v = 0;
         for (int32_t i = 0; i < n; ++i)
             v += 10000 - components_[i];
-        return lo <= v && v <= hi;
+        return one(v, n * 10000);
     }
-    if (!labLike_)
-        return true;
+    // No measure of the space: every tint, or for Lab-like colours none on white and some
+    // elsewhere.
+    if (!labLike_) {
+        one(-TintSpan::kEvery, n * 10000);
+        out.high = TintSpan::kEvery;
+        return out;
+    }
     const bool white = components_[0] == 10000 && components_[1] == 0 && components_[2] == 0;
-    return white ? lo < 1 : hi > 0;
+    if (white)
+        return one(0, n * 10000);
+    one(1, n * 10000);
+    out.high = TintSpan::kEvery;
+    return out;
 }
 
 int32_t LayerColor::cmykPresenceMask() {

@@ -15,6 +15,23 @@ class ObjOutputContext;
 class PDFContentBuf;
 class TrapColor;
 
+// The coverages of one ink (stored values, PDF value x 10000) that a colour puts, or the colours
+// an object paints, from the lowest to the highest.
+struct TintSpan {
+    static constexpr int32_t kEvery = 0x3FFFFFFF;
+    // Some colour uses the ink; the tints of some colour could not be read.
+    bool uses = false;
+    bool unread = false;
+    int32_t low = 0, high = 0;
+    // A range from below 1 up to at least this holds every tint the colours can take.
+    int32_t full = 0;
+    void add(const TintSpan& other);
+    // Whether some tint of the span lies between lo and hi (stored values).
+    bool meets(int32_t lo, int32_t hi) const {
+        return uses && ((lo < 1 && hi >= full) || (low <= hi && high >= lo));
+    }
+};
+
 class LayerColor : public Object, public ObjLayerColor {
 public:
     static constexpr int kMaxComponents = 32;
@@ -42,6 +59,9 @@ public:
     // Whether the colour puts between minimum and maximum (fractions) of the ink ("CMYK": the
     // process inks together; none, "" or "All": every ink).
     bool isCoverageInRange(const char* ink, double minimum, double maximum);
+    // What isCoverageInRange measures: the coverage of the ink (a span of one tint; every tint
+    // where the space gives no measure), not used when the colour leaves the ink out.
+    TintSpan coverage(const char* ink);
     // Bits 1 C, 2 M, 4 Y, 8 K of the positive CMYK components (15 for other spaces); the
     // components 0 or below become -1.
     int32_t cmykPresenceMask();

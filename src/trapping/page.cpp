@@ -22,6 +22,7 @@
 #include "pdf/fonts/font_encodings.h"
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/fonts/pdf_font_set.h"
+#include "trapping/coating_filter.h"
 #include "trapping/color_layer.h"
 #include "trapping/cont_mod.h"
 #include "trapping/form_layer.h"
@@ -188,15 +189,17 @@ Page::Page(PDDoc doc, int32_t page, AnyInfo* info, const char* tempFolder, Page*
         root_->append(l.get());
     }
     if (source && source->root_ && flags != 4095) {
-        const double lo = double(minimum) / 10000.0, hi = double(maximum) / 10000.0;
+        CoatingFilter filter(ink, double(minimum) / 10000.0, double(maximum) / 10000.0,
+                             source->pdPage(), source->resources());
         for (Layer* l = source->root_->first(); l; l = l->next()) {
             LayerColor* b = root_->count() > 0 ? second : nullptr;
-            ObjRef<Layer> t = ObjRef<Layer>::adopt(l->tint(flags, first, b, d, option, ink, lo, hi));
+            ObjRef<Layer> t = ObjRef<Layer>::adopt(l->tint(flags, first, b, d, option, filter));
             if (!t)
                 continue;
             t->setGState(shared.get());
             root_->append(t.get());
         }
+        filter.report(info_);
     }
     if (clipRect)
         clipToRect(clipRect);

@@ -83,7 +83,8 @@ public:
                    bool all) override;
     bool paintInColour(PDFContentBuf& buffer, TrapEnter& context, LayerColor& colour) override;
     Layer* tint(int32_t flags, LayerColor* coating, LayerColor* knockOut, double distance,
-                int32_t mode, const char* ink, double minimum, double maximum) override;
+                int32_t mode, CoatingFilter& filter) override;
+    TintSpan paintedTints(CoatingFilter& filter) override;
     Layer* extractColorant(PDFCSpace& space, ASAtom colorant, CosObj resources, TintSense sense,
                            PDFCSpaceSet* spaces) override;
 

@@ -18,6 +18,7 @@
 #include "pdf/cos/pdf_pattern.h"
 #include "pdf/cos/pdf_shade.h"
 #include "pdf/doc/pdf_tool_util.h"
+#include "trapping/coating_filter.h"
 #include "trapping/color_layer.h"
 #include "trapping/layer_color.h"
 #include "trapping/layer_util.h"
@@ -302,13 +303,21 @@ Layer* ShadeLayer::extractColorant(PDFCSpace& target, ASAtom colorant, CosObj re
 
 // --- coating forms ---
 
+TintSpan ShadeLayer::paintedTints(CoatingFilter& filter) {
+    if (shading_)
+        return shadingTints(*shading_, filter.ink);
+    TintSpan unread;
+    unread.unread = true;
+    return unread;
+}
+
 // A shading is a colour gradient: the blends kind chooses it. Its coating is the area it paints
 // (the shading's outline inside its clip), grown by the edge for the coating colour and shrunk
 // for a knock-out, as a filled layer would be.
 Layer* ShadeLayer::tint(int32_t flags, LayerColor* coating, LayerColor* knockOut, double distance,
-                        int32_t mode, const char* ink, double, double) {
-    LayerColor* colour =
-        gradientCoatingColour(getColorSpace(), flags, overprint(), coating, knockOut, ink);
+                        int32_t mode, CoatingFilter& filter) {
+    LayerColor* colour = gradientCoatingColour(getColorSpace(), flags, overprint(), coating,
+                                               knockOut, filter, paintedTints(filter));
     if (!colour)
         return nullptr;
     return coatingOverArea(colour, colour == coating ? distance : -distance, mode);

@@ -7,6 +7,14 @@ Usage:
       five.pdf     five such pages
       spots.pdf    one page whose ColorSpace resources CS0 and CS1 both name the ink Varnish,
                    another with hv1 and hv2 taken (qpdf edits of a Ghostscript page)
+  coating_pages.py patterns folder
+      patterns.pdf (pikepdf), 300 x 300: 40 pt squares filled in the Gold spot at a low tint
+      (0.1 to 0.3) and at a high one (0.6 to 0.9) by a shading pattern, a shading painted with
+      sh, an uncoloured tiling pattern, a coloured tiling pattern's cell, plain fills; and a
+      coloured tiling pattern whose cell draws a Gold image at 0.8 (see PATTERN_SQUARES)
+  coating_pages.py squares pdf folder dpi ink
+      Ghostscript tiffsep of page 1: per square of patterns.pdf, "name share" with the share of
+      its pixels the ink's plate inks
   coating_pages.py plates pdf folder dpi
       Ghostscript tiffsep of every page: one line per page and plate, "page ink inked digest"
   coating_pages.py expect shape width join dpi folder
@@ -97,6 +105,103 @@ def make(folder):
         page.obj.Contents = pdf.make_stream(text)
         page.obj.TrimBox = [0, 0, 200, 200]
     pdf.save(os.path.join(folder, "spots.pdf"))
+
+
+# name: lower left corner of its 40 pt square on patterns.pdf.
+PATTERN_SQUARES = {
+    "shading_pattern_low": (20, 220), "shading_pattern_high": (80, 220),
+    "sh_low": (140, 220), "sh_high": (200, 220),
+    "uncoloured_low": (20, 140), "uncoloured_high": (80, 140),
+    "cell_low": (140, 140), "cell_high": (200, 140),
+    "fill_low": (20, 60), "fill_high": (80, 60),
+    "cell_image": (140, 60),
+}
+
+
+def patterns(folder):
+    import pikepdf
+    pdf = pikepdf.new()
+    page = pdf.add_blank_page(page_size=(300, 300))
+    gold_tint = pdf.make_indirect(pikepdf.Dictionary(FunctionType=2, Domain=[0, 1],
+                                                     C0=[0, 0, 0, 0], C1=[0, 0.2, 0.9, 0], N=1))
+    gold = pdf.make_indirect(pikepdf.Array([pikepdf.Name.Separation, pikepdf.Name("/Gold"),
+                                            pikepdf.Name.DeviceCMYK, gold_tint]))
+
+    def axial(x, y, t0, t1):
+        return pdf.make_indirect(pikepdf.Dictionary(
+            ShadingType=2, ColorSpace=gold, Coords=[x, y, x + 40, y], Extend=[True, True],
+            Function=pikepdf.Dictionary(FunctionType=2, Domain=[0, 1], C0=[t0], C1=[t1], N=1)))
+
+    def tiling(paint, content, resources):
+        return pdf.make_stream(content, Type=pikepdf.Name.Pattern, PatternType=1,
+                               PaintType=paint, TilingType=1, BBox=[0, 0, 10, 10], XStep=10,
+                               YStep=10, Resources=resources)
+
+    image = pdf.make_stream(bytes([204] * 4), Type=pikepdf.Name.XObject,
+                            Subtype=pikepdf.Name.Image, Width=2, Height=2, ColorSpace=gold,
+                            BitsPerComponent=8)
+    sq = PATTERN_SQUARES
+    shadings = pikepdf.Dictionary(ShL=axial(*sq["sh_low"], 0.1, 0.3),
+                                  ShH=axial(*sq["sh_high"], 0.6, 0.9))
+    own = pikepdf.Dictionary(ColorSpace=pikepdf.Dictionary(Au=gold))
+    pats = pikepdf.Dictionary(
+        SPL=pdf.make_indirect(pikepdf.Dictionary(
+            PatternType=2, Shading=axial(*sq["shading_pattern_low"], 0.1, 0.3))),
+        SPH=pdf.make_indirect(pikepdf.Dictionary(
+            PatternType=2, Shading=axial(*sq["shading_pattern_high"], 0.6, 0.9))),
+        UP=tiling(2, b"0 0 10 10 re f\n", pikepdf.Dictionary()),
+        CL=tiling(1, b"/Au cs 0.2 scn 0 0 10 10 re f\n", own),
+        CH=tiling(1, b"/Au cs 0.8 scn 0 0 10 10 re f\n", own),
+        CI=tiling(1, b"q 10 0 0 10 0 0 cm /Im Do Q\n",
+                  pikepdf.Dictionary(XObject=pikepdf.Dictionary(Im=image))))
+    page.obj.Resources = pikepdf.Dictionary(
+        ColorSpace=pikepdf.Dictionary(Au=gold, PU=pikepdf.Array([pikepdf.Name.Pattern, gold])),
+        Pattern=pats, Shading=shadings)
+
+    def box(name):
+        x, y = sq[name]
+        return "%d %d 40 40 re" % (x, y)
+    ops = [
+        "/Pattern cs /SPL scn %s f" % box("shading_pattern_low"),
+        "/Pattern cs /SPH scn %s f" % box("shading_pattern_high"),
+        "q %s W n /ShL sh Q" % box("sh_low"),
+        "q %s W n /ShH sh Q" % box("sh_high"),
+        "/PU cs 0.2 /UP scn %s f" % box("uncoloured_low"),
+        "/PU cs 0.8 /UP scn %s f" % box("uncoloured_high"),
+        "/Pattern cs /CL scn %s f" % box("cell_low"),
+        "/Pattern cs /CH scn %s f" % box("cell_high"),
+        "/Au cs 0.2 scn %s f" % box("fill_low"),
+        "/Au cs 0.8 scn %s f" % box("fill_high"),
+        "/Pattern cs /CI scn %s f" % box("cell_image"),
+    ]
+    page.obj.Contents = pdf.make_stream(("\n".join(ops) + "\n").encode())
+    pdf.save(os.path.join(folder, "patterns.pdf"))
+
+
+def squares(pdf, folder, dpi, ink):
+    from PIL import Image
+    import numpy
+    for old in glob.glob(os.path.join(folder, "sq*.tif")):
+        os.remove(old)
+    subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffsep",
+                    "-r%d" % dpi, "-o", os.path.join(folder, "sq%d.tif"), "-dFirstPage=1",
+                    "-dLastPage=1", pdf], check=True)
+    path = os.path.join(folder, "sq1(%s).tif" % ink)
+    plate = None
+    if os.path.exists(path):
+        plate = numpy.asarray(Image.open(path).convert("L"))
+    for old in glob.glob(os.path.join(folder, "sq*.tif")):
+        os.remove(old)
+    k = dpi / 72.0
+    for name, (x, y) in sorted(PATTERN_SQUARES.items()):
+        share = 0.0
+        if plate is not None:
+            h = plate.shape[0]
+            # 2 pt inside the square: its edges antialias.
+            cut = plate[int(h - (y + 38) * k):int(h - (y + 2) * k),
+                        int((x + 2) * k):int((x + 38) * k)]
+            share = float((cut < 128).mean())
+        print(name, "%.3f" % share)
 
 
 _LIGHT = bytes(range(128))
@@ -428,6 +533,10 @@ def main():
     cmd = sys.argv[1]
     if cmd == "make":
         make(sys.argv[2])
+    elif cmd == "patterns":
+        patterns(sys.argv[2])
+    elif cmd == "squares":
+        squares(sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5])
     elif cmd == "plates":
         plates(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     elif cmd == "expect":

@@ -1035,3 +1035,70 @@ TEST(VarnishFiles, MergeCyclesTheFilePagesAndRefusesBrokenFiles) {
         EXPECT_EQ(doc.structure(after), placed);
     }
 }
+
+// The Gold filter's tint range holds for patterns and shadings on every road that selects
+// objects: the page run (the tool's Apply and the batch command), a region drawn round the page
+// and a click on each square. The squares are those of coating_pages.py's patterns page; the
+// coating plate tiffsep separates is read square by square. A cell that draws a Gold image
+// gives tints that cannot be read: it is left, as an object of no layer colour is for one ink,
+// and the run says so.
+TEST(VarnishForms, PatternsAndShadingsInTheFilterInkAreCoatedByTheirTints) {
+    enum class Road { Pages, Region, Clicks };
+    for (const Road road : {Road::Pages, Road::Region, Road::Clicks}) {
+        SCOPED_TRACE(int(road));
+        fptest::TempDir dir;
+        runScript({"patterns", dir.path().string()});
+        doctest::ToolOnFile doc(dir / "patterns.pdf");
+        auto ink = varnishInk();
+        ObjRef<VarnishHandler> h =
+            ObjRef<VarnishHandler>::adopt(new VarnishHandler(doc.tool.get(), 0, nullptr));
+        const double lower = 0.5, upper = 1;
+        double redraw[4];
+        if (road == Road::Pages) {
+            VarnishHandler::CoatingParams p = fullPage(ink.get());
+            p.boxName = "MediaBox";
+            p.kinds = 1 | 2 | 4 | 8 | 0x10 | 0x20 | 0x40;
+            p.filter = "Gold";
+            p.lower = lower;
+            p.upper = upper;
+            EXPECT_GT(h->createCoating(p, VarnishHandler::Existing::Kept, nullptr), 0);
+        } else if (road == Road::Region) {
+            EXPECT_EQ(h->addRegionCoating(0, 0, 300, 300, ink.get(), 1, "MediaBox", 0,
+                                          VarnishHandler::EdgeJoin::Round, "Gold", lower, upper,
+                                          redraw),
+                      5);
+        } else {
+            int coated = 0;
+            const int corners[][2] = {{20, 220}, {80, 220}, {140, 220}, {200, 220},
+                                      {20, 140}, {80, 140}, {140, 140}, {200, 140},
+                                      {20, 60},  {80, 60},  {140, 60}};
+            for (const auto& [x, y] : corners)
+                coated += h->addObjectCoating(x + 20, y + 20, ink.get(), 1, "MediaBox", 0,
+                                              VarnishHandler::EdgeJoin::Round, redraw, "Gold",
+                                              lower, upper);
+            EXPECT_EQ(coated, 5);
+        }
+        bool said = false;
+        for (int i = 0; i < doc.info.count(); ++i) {
+            int severity = 0;
+            uint16_t code = 0;
+            doc.info.getMessage(i, &severity, &code);
+            said = said || (code == 1036 && severity == kInfoWarning);
+        }
+        EXPECT_TRUE(said) << doctest::messages(doc.info);
+        const fs::path out = dir / "coated.pdf";
+        doctest::saveCopy(*doc.tool, out);
+        EXPECT_EQ(costest::qpdfCheck(out), "");
+        std::istringstream got(
+            runScript({"squares", out.string(), dir.path().string(), "72", "Varnish"}));
+        std::string name;
+        double share = 0;
+        int squares = 0;
+        while (got >> name >> share) {
+            ++squares;
+            const bool high = name.size() > 5 && name.compare(name.size() - 5, 5, "_high") == 0;
+            EXPECT_NEAR(share, high ? 1 : 0, 0.02) << name;
+        }
+        EXPECT_EQ(squares, 11);
+    }
+}

@@ -18,6 +18,7 @@
 #include "pdf/cos/support/cos_host.h"
 #include "pdf/cos/support/image_pages.h"
 #include "support/test_support.h"
+#include "trapping/coating_filter.h"
 #include "trapping/color_layer.h"
 #include "trapping/lay_gstate.h"
 #include "trapping/layer_color.h"
@@ -29,6 +30,13 @@ using namespace costest;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The layer's coating form by a filter of one ink and range, on no page.
+Layer* tintBy(Layer& layer, int32_t flags, LayerColor* coating, LayerColor* knockOut,
+              double distance, int32_t mode, const char* ink, double lowest, double highest) {
+    CoatingFilter filter(ink, lowest, highest, nullptr, CosNewNull());
+    return layer.tint(flags, coating, knockOut, distance, mode, filter);
+}
 
 // A page with images placed by their own content, read as the tools read pages.
 struct ImagePage {
@@ -89,14 +97,15 @@ TEST(ImageTools, TintMakesOutlinesAndCoverageMasks) {
     ObjRef<LayerColor> a = cmyk(1, 0, 0, 0), b = cmyk(0, 0, 0, 0);
 
     // The whole range: a colour layer on the image's outline.
-    ObjRef<Layer> whole = ObjRef<Layer>::adopt(image->tint(0x20, a.get(), b.get(), 0, 0, "Gold", 0, 1));
+    ObjRef<Layer> whole =
+        ObjRef<Layer>::adopt(tintBy(*image, 0x20, a.get(), b.get(), 0, 0, "Gold", 0, 1));
     ASSERT_TRUE(whole);
     EXPECT_TRUE(whole->isColorLayer());
     EXPECT_EQ(whole->getLayerColor(), a.get());
 
     // Half the range and more: a stencil mask of the samples at 50 % and above.
     ObjRef<Layer> part =
-        ObjRef<Layer>::adopt(image->tint(0x20, a.get(), b.get(), 0, 0, "Gold", 0.5, 1));
+        ObjRef<Layer>::adopt(tintBy(*image, 0x20, a.get(), b.get(), 0, 0, "Gold", 0.5, 1));
     ASSERT_TRUE(part);
     ASSERT_TRUE(part->isImageLayer());
     auto* mask = static_cast<ImageLayer*>(part.get());
@@ -118,12 +127,12 @@ TEST(ImageTools, TintMakesOutlinesAndCoverageMasks) {
 
     // An ink the image does not use: the other colour.
     ObjRef<Layer> other =
-        ObjRef<Layer>::adopt(image->tint(0x20, a.get(), b.get(), 0, 0, "Cyan", 0, 1));
+        ObjRef<Layer>::adopt(tintBy(*image, 0x20, a.get(), b.get(), 0, 0, "Cyan", 0, 1));
     ASSERT_TRUE(other);
     EXPECT_EQ(other->getLayerColor(), b.get());
     // An offset grows the colour layer.
     ObjRef<Layer> grown =
-        ObjRef<Layer>::adopt(image->tint(0x20, a.get(), b.get(), 700, 0, "Gold", 0, 1));
+        ObjRef<Layer>::adopt(tintBy(*image, 0x20, a.get(), b.get(), 700, 0, "Gold", 0, 1));
     ASSERT_TRUE(grown);
     ObjRef<ObjRect> box = ObjRef<ObjRect>::adopt(grown->getBBox());
     ObjRef<ObjRect> own = ObjRef<ObjRect>::adopt(image->getBBox());
@@ -140,7 +149,7 @@ TEST(ImageTools, ImageMasksAreRecolouredNeverOffset) {
     ObjRef<LayerColor> a = cmyk(0, 1, 0, 0), b = cmyk(0, 0, 0, 0);
     ObjRef<ObjRect> before = ObjRef<ObjRect>::adopt(mask->getBBox());
     ObjRef<Layer> t =
-        ObjRef<Layer>::adopt(mask->tint(0x40, a.get(), b.get(), 2000, 0, "Black", 0, 1));
+        ObjRef<Layer>::adopt(tintBy(*mask, 0x40, a.get(), b.get(), 2000, 0, "Black", 0, 1));
     ASSERT_TRUE(t);
     ASSERT_TRUE(t->isImageLayer());
     EXPECT_EQ(t->getLayerColor(), a.get());
@@ -193,8 +202,9 @@ TEST(ImageTools, SplitPagesSeparateAsTheImage) {
     const fs::path before = work / "cmyk.pdf", after = work / "split.pdf";
     {
         TestDoc doc(1);
-        CosObj image = imageStream(doc.cos(), CosNewName(doc.cos(), false, ASAtomFromString("DeviceCMYK")),
-                                   24, 16, 8, ramp(24, 16, 4));
+        CosObj image =
+            imageStream(doc.cos(), CosNewName(doc.cos(), false, ASAtomFromString("DeviceCMYK")), 24,
+                        16, 8, ramp(24, 16, 4));
         placeImage(doc.cos(), doc.page(0), image);
         doc.save(before);
     }
@@ -225,7 +235,8 @@ TEST(ImageTools, SplitPagesSeparateAsTheImage) {
     const auto rows = fptest::numberRows(list.out);
     int separations = 0;
     for (const std::string& line : {list.out})
-        for (size_t at = line.find(" sep "); at != std::string::npos; at = line.find(" sep ", at + 1))
+        for (size_t at = line.find(" sep "); at != std::string::npos;
+             at = line.find(" sep ", at + 1))
             ++separations;
     EXPECT_EQ(separations, 4) << list.out;
     for (const auto& [ink, largest] : plateDifferences(before, after, work.path())) {
@@ -274,7 +285,8 @@ TEST(ImageTools, OverprintedSeparationsJoinUnderOneName) {
         ASSERT_TRUE(p.page->writeContents(PageViews::Kept));
         p.doc.save(work / "joined.pdf");
         EXPECT_EQ(qpdfCheck(work / "joined.pdf"), "");
-        const auto plates = plateDifferences(work / "separate.pdf", work / "joined.pdf", work.path());
+        const auto plates =
+            plateDifferences(work / "separate.pdf", work / "joined.pdf", work.path());
         EXPECT_EQ(plates.size(), c.names.size());
         for (const auto& [ink, largest] : plates) {
             SCOPED_TRACE(ink);
@@ -301,8 +313,10 @@ TEST(ImageTools, ImageStripsAsVignetteSteps) {
                      std::to_string(c.gap));
         ImagePage p;
         CosObj gray = CosNewName(p.doc.cos(), false, ASAtomFromString("DeviceGray"));
-        p.add("S1", imageStream(p.doc.cos(), gray, c.w, c.h, 8, std::string(size_t(c.w * c.h), '\x80')));
-        p.add("S2", imageStream(p.doc.cos(), gray, c.w, c.h, 8, std::string(size_t(c.w * c.h), '\x82')));
+        p.add("S1",
+              imageStream(p.doc.cos(), gray, c.w, c.h, 8, std::string(size_t(c.w * c.h), '\x80')));
+        p.add("S2",
+              imageStream(p.doc.cos(), gray, c.w, c.h, 8, std::string(size_t(c.w * c.h), '\x82')));
         char content[256];
         std::snprintf(content, sizeof content,
                       "q 100 0 0 10 100 100 cm /S1 Do Q q 100 0 0 10 100 %g cm /S2 Do Q\n",
@@ -312,8 +326,8 @@ TEST(ImageTools, ImageStripsAsVignetteSteps) {
         ObjList run;
         ObjRect* box = nullptr;
         bool sameColour = true, sameOverprint = true;
-        EXPECT_EQ(p.layers()[0]->isBlendStep(p.layers()[1], 2500, run, &box, 20 * 25400 / 72.0,
-                                             1, &sameColour, &sameOverprint),
+        EXPECT_EQ(p.layers()[0]->isBlendStep(p.layers()[1], 2500, run, &box, 20 * 25400 / 72.0, 1,
+                                             &sameColour, &sameOverprint),
                   c.step);
         Object::Release(box);
     }

@@ -461,3 +461,48 @@ TEST(PDFBatchVarnish, EachKeyChangesTheCoatingAsItsRowSays) {
         EXPECT_NEAR(plates.at(c.ink), c.expected, c.expected * c.tolerance);
     }
 }
+
+// The tint range holds for what a pattern or a shading paints as for a plain fill: squares in
+// the Gold spot at a low and a high tint, filled by a shading pattern, painted by sh, filled by
+// an uncoloured tiling pattern and by a coloured one's cell, and plain fills, coated by every
+// colour between two limits. The coating plate tiffsep separates is read square by square. A
+// cell that draws an image gives tints the coating does not read: the run says so and coats it
+// (every colour is chosen).
+TEST(PDFBatchVarnish, PatternsAndShadingsAreCoatedOnlyWhereTheirTintsLieInTheRange) {
+    fptest::TempDir dir;
+    script({"patterns", dir.path().string()});
+    const fs::path user = dir / "user";
+    writeInkTable(user);
+    const fs::path input = dir / "patterns.pdf";
+    struct Case {
+        int lower, upper;   // x 1000
+        const char* coated; // the squares coated: "low" or "high"
+    } cases[] = {{500, 1000, "high"}, {50, 400, "low"}};
+    const char* const kinds[] = {"shading_pattern", "sh", "uncoloured", "cell", "fill"};
+    for (const Case& c : cases) {
+        const std::string keys =
+            "VarnishCName = Varnish\nVarnishFPage = 0\nVarnishLFlags = 127\nVarnishColMin = " +
+            std::to_string(c.lower) + "\nVarnishColMax = " + std::to_string(c.upper) + "\n";
+        SCOPED_TRACE(keys);
+        fs::remove_all(dir / "out");
+        const BatchRun r = batch(user, dir.path(), input, keys);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const fs::path out = dir / "out" / "patterns.pdf";
+        EXPECT_EQ(costest::qpdfCheck(out), "");
+        std::map<std::string, double> share;
+        std::istringstream in(
+            script({"squares", out.string(), dir.path().string(), "72", "Varnish"}));
+        std::string name;
+        double s = 0;
+        while (in >> name >> s)
+            share[name] = s;
+        for (const char* kind : kinds) {
+            for (const char* level : {"low", "high"}) {
+                const std::string square = std::string(kind) + "_" + level;
+                EXPECT_NEAR(share[square], std::string(level) == c.coated ? 1 : 0, 0.02) << square;
+            }
+        }
+        EXPECT_NEAR(share["cell_image"], 1, 0.02);
+        EXPECT_NE(r.out.find("tints could not be read"), std::string::npos) << r.out;
+    }
+}
