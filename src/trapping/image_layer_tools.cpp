@@ -197,7 +197,8 @@ Layer* ImageLayer::tint(int32_t flags, LayerColor* coating, LayerColor* knockOut
             made = CosObjGetType(wrapped.object()) == CosStream &&
                    wrapped.makeRangeMask(bits.data(), minimum, maximum, colorant);
         }
-        if (!made)
+        // No pixel in the range: the stencil would paint nothing.
+        if (!made || std::all_of(bits.begin(), bits.end(), [](ASUns8 b) { return b == 0; }))
             return nullptr;
         ImageAttrs mask;
         pdfInitImageAttrs(&mask);

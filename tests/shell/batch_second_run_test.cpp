@@ -232,17 +232,21 @@ TEST_P(BatchSecondRunFiles, ASpotSetThatKeepsEverySpotGivesEveryFileBackAsItWasR
 }
 
 // Settings under which a command reaches nothing of any file: a coating of no object kind, one
-// of bitmaps in Cyan alone, the empty colour set, no spot table. Each file is given back as it
-// was read, by its first run, by a run over that output and by a run over a copy in place. The
-// coating run entered its ink's space in every page's resources though it made no form, and
-// wrote every file; with no kind chosen it coated the fills of tiling patterns (whose tints no
-// range can read) all the same. The empty colour set wrote a DeviceN with a None colorant anew
-// as a Separation of its one real colorant (a fill, images), and noted the page as converted.
+// of every kind whose tint range no object reaches, one of bitmaps in Cyan alone, the empty
+// colour set, no spot table. Each file is given back as it was read, by its first run, by a run
+// over that output and by a run over a copy in place. The coating run entered its ink's space in
+// every page's resources though it made no form, and wrote every file; with no kind chosen it
+// coated the fills of tiling patterns (whose tints no range could read) all the same; with a
+// range no pixel of an image reaches it wrote each image's stencil of the pixels in the range,
+// painting none. The empty colour set wrote a DeviceN with a None colorant anew as a Separation
+// of its one real colorant (a fill, images), and noted the page as converted.
 TEST_P(BatchSecondRunFiles, SettingsThatReachNothingGiveEveryFileBackAsItWasRead) {
     const Producers m(GetParam());
     ASSERT_FALSE(m.files.empty());
     const Command commands[] = {
         {"KRVS_BATCH_Varnish_21", "VarnishCName = Varnish\nVarnishFPage = 0\nVarnishLFlags = 0\n"},
+        {"KRVS_BATCH_Varnish_21",
+         "VarnishCName = Varnish\nVarnishFPage = 0\nVarnishLFlags = 127\nVarnishColMin = 9990\n"},
         {"KRVS_BATCH_Varnish_21",
          "VarnishCName = Varnish\nVarnishFPage = 0\nVarnishLFlags = 64\nVarnishSepName = Cyan\n"},
         {"KRVS_BATCH_CMM_21", "ColMSet = none\n"},
