@@ -33,6 +33,31 @@ void pixelOf(const ImageAttrs& a, double u, double v, int& column, int& row) {
     row = std::clamp(static_cast<int>((1 - v) * a.height), 0, std::max(a.height - 1, 0));
 }
 
+// The colour of the image pixel under a point: a mask answers as its fill colour does; readPixel
+// (column, row, out, values) gives the pixel's colour space and values, false when it cannot.
+template <class ReadPixel>
+PDFLayer* imageColorAt(PDFLayer& layer, const ImageAttrs& attrs, PDFCSpace& space,
+                       ASFixed* components, const ASFixed point[2], PDFLayer::LayerCallback filter,
+                       void* data, ASFixed t, ReadPixel readPixel) {
+    if (attrs.imageMask)
+        return layer.PDFLayer::getColorAt(space, components, point, filter, data, t);
+    PDFLayer* hit = layer.hitTest(point, filter, data, t, PDFLayer::ClipLayers::Skipped);
+    double u, v;
+    if (!hit || !unitPosition(layer, point, u, v))
+        return nullptr;
+    int column, row;
+    pixelOf(attrs, u, v, column, row);
+    PDFCSpace out;
+    double values[PDFCSpace::kMaxComponents] = {};
+    if (!readPixel(column, row, out, values))
+        return nullptr;
+    space.CopyFrom(out);
+    const int n = std::clamp(out.components(), 1, PDFCSpace::kMaxComponents);
+    for (int i = 0; i < n; ++i)
+        components[i] = DoubleToFixed(values[i]);
+    return hit;
+}
+
 bool isDeviceFamily(const PDFCSpace& s) {
     return s.kind() == PDFCSpace::kDeviceGray || s.kind() == PDFCSpace::kDeviceRGB ||
            s.kind() == PDFCSpace::kDeviceCMYK;
@@ -82,28 +107,18 @@ void PDFXImaLayer::removeFill() {
 
 PDFLayer* PDFXImaLayer::getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
                                    LayerCallback filter, void* data, ASFixed t) {
-    if (attrs_.imageMask)
-        return PDFLayer::getColorAt(space, components, point, filter, data, t);
-    PDFLayer* hit = hitTest(point, filter, data, t, ClipLayers::Skipped);
-    double u, v;
-    if (!hit || !unitPosition(*this, point, u, v))
-        return nullptr;
-    PDFXImage image(name_, object_, &attrs_);
-    PDFCSpace* own = image.colorSpace();
-    if (!own || own->kind() == PDFCSpace::kUnset)
-        return nullptr;
-    PDFCSpace out(*own);
-    if (own->kind() == PDFCSpace::kIndexed && !own->getAlternate(out))
-        return nullptr;
-    int column, row;
-    pixelOf(attrs_, u, v, column, row);
-    double values[PDFCSpace::kMaxComponents] = {};
-    image.readPixel(column, row, values);
-    space.CopyFrom(out);
-    const int n = std::clamp(out.components(), 1, PDFCSpace::kMaxComponents);
-    for (int i = 0; i < n; ++i)
-        components[i] = DoubleToFixed(values[i]);
-    return hit;
+    auto readPixel = [&](int column, int row, PDFCSpace& out, double* values) {
+        PDFXImage image(name_, object_, &attrs_);
+        PDFCSpace* own = image.colorSpace();
+        if (!own || own->kind() == PDFCSpace::kUnset)
+            return false;
+        out.CopyFrom(*own);
+        if (own->kind() == PDFCSpace::kIndexed && !own->getAlternate(out))
+            return false;
+        image.readPixel(column, row, values);
+        return true;
+    };
+    return imageColorAt(*this, attrs_, space, components, point, filter, data, t, readPixel);
 }
 
 int PDFXImaLayer::removeOptionalContent() {
@@ -190,41 +205,32 @@ void PDFIImaLayer::removeFill() {
 
 PDFLayer* PDFIImaLayer::getColorAt(PDFCSpace& space, ASFixed* components, const ASFixed point[2],
                                    LayerCallback filter, void* data, ASFixed t) {
-    if (attrs_.imageMask)
-        return PDFLayer::getColorAt(space, components, point, filter, data, t);
-    PDFLayer* hit = hitTest(point, filter, data, t, ClipLayers::Skipped);
-    double u, v;
-    PDFCSpace own;
-    if (!hit || !unitPosition(*this, point, u, v) || !pdfImageColorSpace(attrs_, own) ||
-        !hasAllSamples())
-        return nullptr;
-    const bool indexed = own.kind() == PDFCSpace::kIndexed;
-    PDFCSpace out(own);
-    std::vector<ASUns8> lookup;
-    int hival = 255;
-    if (indexed) {
-        if (!own.getAlternate(out) || out.components() < 1)
-            return nullptr;
-        lookup.assign(256 * static_cast<size_t>(PDFCSpace::kMaxComponents), 0);
-        const int got = own.getLookup(lookup.data());
-        hival = std::min(own.getHival(), got / out.components() - 1);
-        if (hival < 0)
-            return nullptr;
-    }
-    const int n = indexed ? 1 : std::clamp(own.components(), 1, PDFCSpace::kMaxComponents);
-    int column, row;
-    pixelOf(attrs_, u, v, column, row);
-    const size_t rowBytes = packedRowBytes(attrs_.width, n, attrs_.bits);
-    double values[PDFCSpace::kMaxComponents] = {};
-    convertSamples(column, indexed ? out : own, attrs_.bits,
-                   data_.data() + static_cast<size_t>(row) * rowBytes,
-                   attrs_.hasDecode ? attrs_.decode : nullptr, indexed ? lookup.data() : nullptr,
-                   values, hival);
-    space.CopyFrom(out);
-    const int m = std::clamp(out.components(), 1, PDFCSpace::kMaxComponents);
-    for (int i = 0; i < m; ++i)
-        components[i] = DoubleToFixed(values[i]);
-    return hit;
+    auto readPixel = [&](int column, int row, PDFCSpace& out, double* values) {
+        PDFCSpace own;
+        if (!pdfImageColorSpace(attrs_, own) || !hasAllSamples())
+            return false;
+        const bool indexed = own.kind() == PDFCSpace::kIndexed;
+        out.CopyFrom(own);
+        std::vector<ASUns8> lookup;
+        int hival = 255;
+        if (indexed) {
+            if (!own.getAlternate(out) || out.components() < 1)
+                return false;
+            lookup.assign(256 * static_cast<size_t>(PDFCSpace::kMaxComponents), 0);
+            const int got = own.getLookup(lookup.data());
+            hival = std::min(own.getHival(), got / out.components() - 1);
+            if (hival < 0)
+                return false;
+        }
+        const int n = indexed ? 1 : std::clamp(own.components(), 1, PDFCSpace::kMaxComponents);
+        const size_t rowBytes = packedRowBytes(attrs_.width, n, attrs_.bits);
+        convertSamples(column, indexed ? out : own, attrs_.bits,
+                       data_.data() + static_cast<size_t>(row) * rowBytes,
+                       attrs_.hasDecode ? attrs_.decode : nullptr,
+                       indexed ? lookup.data() : nullptr, values, hival);
+        return true;
+    };
+    return imageColorAt(*this, attrs_, space, components, point, filter, data, t, readPixel);
 }
 
 bool PDFIImaLayer::mergeResources(CosObj target, CosObj source, PDFObjSet* fonts, ASAtom prefix,
