@@ -390,6 +390,16 @@ int PDFLayer::countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects, PDF
     return count;
 }
 
+int PDFLayer::countUsesWithOwn(PDFObjSet* own, ASAtom name, PDFObjSet* colorSpaces,
+                               PDFObjSet* xobjects, PDFObjSet* shadings, PDFObjSet* fonts,
+                               PDFObjSet* patterns, PDFObjSet* extGStates) {
+    int n =
+        PDFLayer::countResourceUses(colorSpaces, xobjects, shadings, fonts, patterns, extGStates);
+    if (own && own->removeByName(name))
+        ++n;
+    return n;
+}
+
 bool PDFLayer::write(WriteContext& ctx) {
     return writeState(ctx) && writeTextState(ctx, TextMatrix::Left);
 }

@@ -569,6 +569,11 @@ protected:
     bool raiseLineWidth(double minimum);
     // Copies own parts and clip into a clone.
     void copyBaseInto(PDFLayer* copy) const;
+    // The uses countResourceUses counts, and then the layer's own resource (an XObject's or a
+    // shading's name) in the set of its kind.
+    int countUsesWithOwn(PDFObjSet* own, ASAtom name, PDFObjSet* colorSpaces, PDFObjSet* xobjects,
+                         PDFObjSet* shadings, PDFObjSet* fonts, PDFObjSet* patterns,
+                         PDFObjSet* extGStates);
 
     // The parts a layer carries itself; most layers of a page carry none (they inherit every
     // part), so the five handles sit apart and only a layer that carries one holds them.

@@ -129,11 +129,8 @@ bool PDFShadeLayer::getFixedBBox(ASFixed out[4], LineWidth) {
 int PDFShadeLayer::countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects,
                                      PDFObjSet* shadings, PDFObjSet* fonts, PDFObjSet* patterns,
                                      PDFObjSet* extGStates) {
-    int n =
-        PDFLayer::countResourceUses(colorSpaces, xobjects, shadings, fonts, patterns, extGStates);
-    if (shadings && shadings->removeByName(name_))
-        ++n;
-    return n;
+    return countUsesWithOwn(shadings, name_, colorSpaces, xobjects, shadings, fonts, patterns,
+                            extGStates);
 }
 
 bool PDFShadeLayer::getImageColorSpace(PDFCSpace& out) {

@@ -80,11 +80,8 @@ bool PDFXObjLayer::writeShape(WriteContext& ctx) {
 int PDFXObjLayer::countResourceUses(PDFObjSet* colorSpaces, PDFObjSet* xobjects,
                                     PDFObjSet* shadings, PDFObjSet* fonts, PDFObjSet* patterns,
                                     PDFObjSet* extGStates) {
-    int n =
-        PDFLayer::countResourceUses(colorSpaces, xobjects, shadings, fonts, patterns, extGStates);
-    if (xobjects && xobjects->removeByName(name_))
-        ++n;
-    return n;
+    return countUsesWithOwn(xobjects, name_, colorSpaces, xobjects, shadings, fonts, patterns,
+                            extGStates);
 }
 
 PDFXImaLayer::PDFXImaLayer(ASAtom name, CosObj obj, CosObj dict, const ImageAttrs& attrs,
