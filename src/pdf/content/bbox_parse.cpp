@@ -428,10 +428,7 @@ bool BBoxParse::setPage(PDPage page) {
         DURING
         ASFixedRect box;
         PDPageGetCropBox(page, &box);
-        page_box_[0] = box.left;
-        page_box_[1] = box.top;
-        page_box_[2] = box.right;
-        page_box_[3] = box.bottom;
+        fixedRectSides(box, page_box_);
         HANDLER
         END_HANDLER
     }

@@ -95,6 +95,13 @@ bool isIdentityLinear(const double m[6]);
 void transformFixedPoint(const double m[6], ASFixed x, ASFixed y, ASFixed* outX, ASFixed* outY);
 void intersectFixedRect(ASFixed r[4], const ASFixed other[4]);
 void unionFixedRect(ASFixed r[4], const ASFixed other[4]);
+// A host rectangle as the four sides the boxes here keep.
+inline void fixedRectSides(const ASFixedRect& rect, ASFixed out[4]) {
+    out[0] = rect.left;
+    out[1] = rect.top;
+    out[2] = rect.right;
+    out[3] = rect.bottom;
+}
 inline bool isEmptyFixedRect(const ASFixed r[4]) {
     return r[2] < r[0] || r[1] < r[3];
 }

@@ -147,10 +147,7 @@ bool PDFPage::setPage(PDPage page) {
     CosObj pageObj = PDPageGetCosObj(page);
     ASFixedRect box;
     pdfGetPageMediaBox(pageObj, &box);
-    pageBox_[0] = box.left;
-    pageBox_[1] = box.top;
-    pageBox_[2] = box.right;
-    pageBox_[3] = box.bottom;
+    fixedRectSides(box, pageBox_);
     HANDLER
     ok = false;
     END_HANDLER
