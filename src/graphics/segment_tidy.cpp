@@ -14,6 +14,24 @@ bool degenerate(double x0, double y0, double x1, double y1) {
     return std::fabs(x1 - x0) <= 1e-7 && std::fabs(y1 - y0) <= 1e-7;
 }
 
+// The direction from a to b; fallback where the two points meet.
+double chordDirection(const TracePoint& a, const TracePoint& b, double fallback) {
+    return degenerate(a.x, a.y, b.x, b.y) ? fallback : direction(a.x, a.y, b.x, b.y);
+}
+
+// The first and last points of segment s; false when it holds fewer than two.
+bool segmentSpan(int32_t s, int32_t& first, int32_t& last) {
+    first = segmentFirstPoint(s);
+    last = traceSegment(s).lastPoint;
+    return last - first >= 1;
+}
+
+// Whether a point stands within the tolerance of the line leaving it in lineDirection.
+bool offsetWithinTolerance(const TracePoint& at, double lineDirection) {
+    const double offset = std::sin(angleDiff(at.direction, lineDirection)) * at.step;
+    return !(std::fabs(offset) > traceWork().tolerance);
+}
+
 // Turns the closed contour back by one point, so that the head starts a point earlier.
 void turnBackOne() {
     rotateClosedContourLifted(traceWork().stepCount - 1);
@@ -21,23 +39,18 @@ void turnBackOne() {
 
 // One point from the start of s to its straight predecessor p; false when that end stops.
 bool handStart(int32_t s, int32_t p, double& turnOut, bool move) {
-    const TraceWork& w = traceWork();
-    const int32_t first = segmentFirstPoint(s), last = traceSegment(s).lastPoint;
-    if (last - first < 1)
+    int32_t first, last;
+    if (!segmentSpan(s, first, last))
         return false;
     const TracePoint& f = tracePoint(first);
     const double endTurn = std::fabs(angleDiff(segmentEndDirection(p, 2), f.direction));
     turnOut = endTurn;
-    double chord = direction(f.x, f.y, tracePoint(last).x, tracePoint(last).y);
-    if (degenerate(f.x, f.y, tracePoint(last).x, tracePoint(last).y))
-        chord = tracePoint(first + 1).direction;
+    const double chord = chordDirection(f, tracePoint(last), tracePoint(first + 1).direction);
     const double own = std::fabs(angleDiff(f.direction, chord));
     if (2 * endTurn > own - 1e-7)
         return false;
     const TracePoint& ps = tracePoint(segmentFirstPoint(p) - 1);
-    const double offset =
-        std::sin(angleDiff(f.direction, direction(ps.x, ps.y, f.x, f.y))) * f.step;
-    if (std::fabs(offset) > w.tolerance)
+    if (!offsetWithinTolerance(f, direction(ps.x, ps.y, f.x, f.y)))
         return false;
     if (!move)
         return true;
@@ -56,25 +69,20 @@ bool handStart(int32_t s, int32_t p, double& turnOut, bool move) {
 
 // One point from the end of s to its straight successor n.
 bool handEnd(int32_t s, int32_t n, double& turnOut, bool move) {
-    const TraceWork& w = traceWork();
-    const int32_t first = segmentFirstPoint(s), last = traceSegment(s).lastPoint;
-    if (last - first < 1)
+    int32_t first, last;
+    if (!segmentSpan(s, first, last))
         return false;
     const TracePoint& l = tracePoint(last);
     const TracePoint& before = tracePoint(last - 1);
     const double endTurn = std::fabs(angleDiff(l.direction, segmentEndDirection(n, 1)));
     turnOut = endTurn;
     const TracePoint& start = tracePoint(first - 1);
-    double chord = direction(start.x, start.y, before.x, before.y);
-    if (degenerate(start.x, start.y, before.x, before.y))
-        chord = tracePoint(last - 1).direction;
+    const double chord = chordDirection(start, before, tracePoint(last - 1).direction);
     const double own = std::fabs(angleDiff(chord, l.direction));
     if (2 * endTurn > own - 1e-7)
         return false;
     const TracePoint& nl = tracePoint(traceSegment(n).lastPoint);
-    const double offset =
-        std::sin(angleDiff(l.direction, direction(before.x, before.y, nl.x, nl.y))) * l.step;
-    if (std::fabs(offset) > w.tolerance)
+    if (!offsetWithinTolerance(l, direction(before.x, before.y, nl.x, nl.y)))
         return false;
     if (!move)
         return true;
