@@ -11,6 +11,13 @@
 
 namespace {
 
+// The outline point the curve run being built starts at.
+int32_t curveRunStart() {
+    int32_t r0 = 0, count = 0;
+    currentCurveRun(r0, count);
+    return r0;
+}
+
 bool between(const ContourAnchor& a, const ContourAnchor& x, const ContourAnchor& b) {
     return anchorBefore(a, x) && anchorBefore(x, b);
 }
@@ -210,8 +217,7 @@ int32_t refineCurvePoints(int32_t segment, int32_t trailing) {
     TraceWork& w = traceWork();
     const TraceSegment& s = traceSegment(segment);
     const int32_t first = segmentFirstPoint(segment), last = s.lastPoint;
-    int32_t r0 = 0, count = 0;
-    currentCurveRun(r0, count);
+    const int32_t r0 = curveRunStart();
     auto endJoint = [&]() { return int32_t(w.outline.size()) - 1 - trailing; };
     const int32_t prev = segmentPredecessor(segment);
     bool startSettled = !(prev >= 0 && traceSegment(prev).jointKind == 15);
@@ -317,8 +323,7 @@ int32_t addExtremePoints(int32_t segment, int32_t trailing) {
     TraceWork& w = traceWork();
     const TraceSegment& seg = traceSegment(segment);
     const int32_t first = segmentFirstPoint(segment), last = seg.lastPoint;
-    int32_t r0 = 0, count = 0;
-    currentCurveRun(r0, count);
+    const int32_t r0 = curveRunStart();
     const double tol = w.tolerance;
     for (int iteration = 0; iteration < 4; ++iteration) {
         const int32_t r1 = int32_t(w.outline.size()) - 1 - trailing;

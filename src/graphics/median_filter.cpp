@@ -83,10 +83,7 @@ void medianLuma4_16(const int16_t* w, const uint8_t* s, uint8_t* o, const Kernel
 
 ScaleKernel selectMedianFilter(int32_t mode, int32_t n, int32_t depth, int32_t pixelBytes,
                                KernelDesc* desc) {
-    desc->tapsX = n;
-    desc->tapsY = n;
-    desc->pixelBytes = pixelBytes;
-    desc->finish = nullptr;
+    describeSquareWindow(desc, n, pixelBytes, nullptr);
     if (n != 3)
         return nullptr;
     const bool eight = depth == 8;

@@ -106,11 +106,8 @@ const ScaleKernel tapKernelTable[2][5][14] = {
 
 ScaleKernel selectTapKernel(int32_t n, int32_t channels, int32_t depth, int32_t pixelBytes,
                             KernelDesc* desc) {
-    desc->tapsX = n;
-    desc->tapsY = n;
+    describeSquareWindow(desc, n, pixelBytes, emptyFinish);
     desc->channels = channels;
-    desc->pixelBytes = pixelBytes;
-    desc->finish = emptyFinish;
     if (depth != 8 && depth != 16)
         return nullptr;
     if (channels >= 1 && channels <= 5 && n >= 2 && n <= 15) {

@@ -20,6 +20,15 @@ struct KernelDesc {
     KernelFinish finish = nullptr;
 };
 
+// A window of n by n pixels of pixelBytes each, the run ended by finish.
+inline void describeSquareWindow(KernelDesc* desc, int32_t n, int32_t pixelBytes,
+                                 KernelFinish finish) {
+    desc->tapsX = n;
+    desc->tapsY = n;
+    desc->pixelBytes = pixelBytes;
+    desc->finish = finish;
+}
+
 // One output pixel. weights: Q14, (j * tapsX + i) * channels + c for column i of window row j.
 // source: first sample of the window's top-left pixel. out: receives the pixel's samples only.
 // rowDelta: byte distance from window row j to row j + 1 (tapsY - 1 entries; 0 repeats a row,
