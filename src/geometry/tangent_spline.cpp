@@ -267,17 +267,19 @@ void adjustTangents(CurveRecord* rec, int32_t first, int32_t last) {
         rec[i].ux = rec[i].tx;
         rec[i].uy = rec[i].ty;
     }
+    // The forward pass walks the points from first, the backward one from last.
+    auto pointAt = [&](int32_t i, double* px, double* py) {
+        *px = rec[i].x;
+        *py = rec[i].y;
+    };
+    // Both passes read the tangents in place, the backward one after they are reversed.
+    auto tangentAt = [&](int32_t j, double* tx, double* ty) {
+        *tx = rec[first + j].tx;
+        *ty = rec[first + j].ty;
+    };
     // Forward pass: results into (ux, uy).
     biarcPass(
-        n,
-        [&](int32_t j, double* px, double* py) {
-            *px = rec[first + j].x;
-            *py = rec[first + j].y;
-        },
-        [&](int32_t j, double* tx, double* ty) {
-            *tx = rec[first + j].tx;
-            *ty = rec[first + j].ty;
-        },
+        n, [&](int32_t j, double* px, double* py) { pointAt(first + j, px, py); }, tangentAt,
         [&](int32_t j, double vx, double vy) {
             rec[first + j].ux = vx;
             rec[first + j].uy = vy;
@@ -306,15 +308,7 @@ void adjustTangents(CurveRecord* rec, int32_t first, int32_t last) {
         }
     }
     biarcPass(
-        n,
-        [&](int32_t j, double* px, double* py) {
-            *px = rec[last - j].x;
-            *py = rec[last - j].y;
-        },
-        [&](int32_t j, double* tx, double* ty) {
-            *tx = rec[first + j].tx;
-            *ty = rec[first + j].ty;
-        },
+        n, [&](int32_t j, double* px, double* py) { pointAt(last - j, px, py); }, tangentAt,
         [&](int32_t j, double vx, double vy) {
             rec[first + j].tx = vx;
             rec[first + j].ty = vy;
