@@ -249,14 +249,19 @@ bool LC_Path::growCapacity(int32_t n) {
         std::memcpy(nr, r, used * sizeof(int32_t));
     }
     freeArrays();
-    x = nx;
-    y = ny;
-    typ = nt;
-    xc = nxc;
-    yc = nyc;
-    r = nr;
-    _max = static_cast<int32_t>(cap);
+    adoptArrays(nt, nx, ny, nxc, nyc, nr, static_cast<int32_t>(cap));
     return true;
+}
+
+void LC_Path::adoptArrays(int16_t* kinds, int32_t* xs, int32_t* ys, int32_t* centresX,
+                          int32_t* centresY, int32_t* radii, int32_t capacity) {
+    typ = kinds;
+    x = xs;
+    y = ys;
+    xc = centresX;
+    yc = centresY;
+    r = radii;
+    _max = capacity;
 }
 
 bool LC_Path::addPoint(int32_t px, int32_t py, int kind, AddRules rules) {

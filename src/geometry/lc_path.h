@@ -478,6 +478,10 @@ protected:
         return _encl_area.xmax < _encl_area.xmin || _encl_area.ymax < _encl_area.ymin;
     }
     void freeArrays();
+    // Takes arrays made for capacity points in the place of the old ones, which the caller
+    // has freed.
+    void adoptArrays(int16_t* kinds, int32_t* xs, int32_t* ys, int32_t* centresX,
+                     int32_t* centresY, int32_t* radii, int32_t capacity);
     // Frees x, y and the kinds of an owned heap contour, whichever way they were made.
     void freePointArrays();
     // Tracing helpers: spikes at the end go unless keepPoints; a point-info record for the

@@ -136,13 +136,7 @@ bool LC_Path::fitArcs() {
             delete[] yc;
             delete[] r;
         }
-        typ = nt;
-        x = nx;
-        y = ny;
-        xc = nxc;
-        yc = nyc;
-        r = nr;
-        _max = needed;
+        adoptArrays(nt, nx, ny, nxc, nyc, nr, needed);
     }
     _number = 0;
     bool ok = true;
