@@ -6,6 +6,7 @@
 
 #include "infra/dbg_client.h"
 #include "jobticket/kvpdf_base.h"
+#include "pdf/doc/page_upright.h"
 
 void _transRect(double r[4], const double m[6], RectOrder order) {
     DBG_TRACE_SCOPE("_transRect");
@@ -56,18 +57,7 @@ void uniteRect(double box[4], const double r[4], bool& empty) {
 
 void KvPDF_Base::concatCTM(double m[6], const double n[6]) {
     DBG_TRACE_SCOPE("KvPDF_Base::concatCTM");
-    const double a = m[0] * n[0] + m[1] * n[2];
-    const double b = m[0] * n[1] + m[1] * n[3];
-    const double c = m[2] * n[0] + m[3] * n[2];
-    const double d = m[2] * n[1] + m[3] * n[3];
-    const double e = m[4] * n[0] + m[5] * n[2] + n[4];
-    const double f = m[4] * n[1] + m[5] * n[3] + n[5];
-    m[0] = a;
-    m[1] = b;
-    m[2] = c;
-    m[3] = d;
-    m[4] = e;
-    m[5] = f;
+    PageConcatMatrix(m, n, m);
 }
 
 std::wstring makeIndexedName(const wchar_t* prefix, int index, int count) {
