@@ -109,11 +109,18 @@ bool DirectSlots::same(uint32_t slot, pdf_obj* obj, bool value) const {
     return pdf_is_name(ctx, o) && std::strcmp(pdf_to_name(ctx, o), pdf_to_name(ctx, obj)) == 0;
 }
 
-uint64_t DirectSlots::push(pdf_obj* obj) {
+uint32_t DirectSlots::push(pdf_obj* obj) {
+    if (!free_.empty()) {
+        const uint32_t slot = free_.back();
+        free_.pop_back();
+        slots_[slot] = pdf_keep_obj(fzContext(), obj);
+        return slot;
+    }
     if (slots_.size() >= 0xFFFFFFFEu)
         raise(cosErrGeneral);
+    uses_.push_back(0);
     slots_.push_back(pdf_keep_obj(fzContext(), obj));
-    return slots_.size() - 1;
+    return static_cast<uint32_t>(slots_.size() - 1);
 }
 
 uint64_t DirectSlots::handOut(pdf_obj* obj) {
@@ -125,27 +132,35 @@ uint64_t DirectSlots::handOut(pdf_obj* obj) {
     for (size_t i = tag & mask;; i = (i + 1) & mask) {
         Entry& e = entries_[i];
         if (!e.slot) {
-            const uint64_t slot = push(obj);
-            e = Entry{static_cast<uint32_t>(slot + 1), tag};
+            const uint32_t slot = push(obj);
+            e = Entry{slot + 1, tag};
             ++used_;
-            return slot;
+            return idOf(slot);
         }
         if (e.tag == tag && same(e.slot - 1, obj, value))
-            return e.slot - 1;
+            return idOf(e.slot - 1);
     }
 }
 
 uint64_t DirectSlots::handOutNew(pdf_obj* obj) {
-    return push(obj);
+    return idOf(push(obj));
 }
 
-void DirectSlots::release(uint64_t slot) {
-    pdf_obj* o = at(slot);
+void DirectSlots::release(uint64_t id) {
+    pdf_obj* o = at(id);
     if (!o || o < PDF_LIMIT || byValue(o))
         return;
-    erase(static_cast<uint32_t>(slot));
+    const auto slot = static_cast<uint32_t>(id);
+    erase(slot);
     slots_[slot] = nullptr;
     pdf_drop_obj(fzContext(), o);
+    // Its handles of this use raise from now on; the next use names the slot apart.
+    if (uses_[slot] == UINT8_MAX) {
+        ++spent_;
+        return;
+    }
+    ++uses_[slot];
+    free_.push_back(slot);
 }
 
 void DirectSlots::erase(uint32_t slot) {
@@ -191,6 +206,9 @@ void DirectSlots::dropAll() {
     for (pdf_obj* o : slots_)
         pdf_drop_obj(ctx, o);
     slots_.clear();
+    uses_.clear();
+    free_.clear();
+    spent_ = 0;
     entries_.clear();
     used_ = 0;
 }
@@ -228,6 +246,8 @@ _t_CosDoc::~_t_CosDoc() {
     }
     fz_context* ctx = fzContext();
     direct.dropAll();
+    for (auto& [key, name] : keyNames)
+        pdf_drop_obj(ctx, name);
     for (pdf_obj* o : refsByNumber)
         pdf_drop_obj(ctx, o);
     for (auto& [k, o] : refs)

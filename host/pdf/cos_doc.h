@@ -2,10 +2,10 @@
 //
 // A CosObj handle is a value: kind in bits 62-63 (0 the null object, 1 indirect, 2 direct),
 // the document's serial number in bits 40-59, and then either the generation (bits 24-39) and
-// object number (bits 0-23) of an indirect object, or the slot of a direct object. The document
-// keeps every direct object it handed out (one slot per container or string, one per scalar
-// value), so handles stay valid for its life; after it closes its handles raise
-// cosErrInvalidObj.
+// object number (bits 0-23) of an indirect object, or the slot of a direct object and its use.
+// The document keeps every direct object it handed out (one slot per container or string, one
+// per scalar value) until the handle is let go (CosObjDestroy), so handles stay valid for its
+// life; after it closes its handles raise cosErrInvalidObj.
 #pragma once
 
 #include <cstdint>
@@ -27,30 +27,36 @@ struct _t_PDPage;
 namespace fphost {
 
 // The direct objects a document handed out, each in a slot its handles name, kept until the
-// document closes. Containers and strings are told apart by identity; integers, reals and names
-// by value, since a value no one can change is the same value wherever it was read: a run that
-// reads the same numbers and names from every page of a long document keeps each once, not once
-// per page. The index is open addressing over one array of 8-byte entries, since a record run
-// hands out millions of handles and a node per entry made every lookup a cache miss.
+// document closes or the handle is let go. Containers and strings are told apart by identity;
+// integers, reals and names by value, since a value no one can change is the same value wherever
+// it was read: a run that reads the same numbers and names from every page of a long document
+// keeps each once, not once per page. The index is open addressing over one array of 8-byte
+// entries, since a record run hands out millions of handles and a node per entry made every
+// lookup a cache miss. A handle names its slot (bits 0-31) and the slot's use (bits 32-39): a
+// slot let go serves a later object under its next use, so a long run that lets go of what it
+// made keeps slots for what it holds, and a handle of the earlier use still raises; a slot whose
+// uses are spent is not taken again.
 class DirectSlots {
 public:
     static constexpr uint64_t kNone = ~uint64_t{0};
     DirectSlots() = default;
     DirectSlots(const DirectSlots&) = delete;
     DirectSlots& operator=(const DirectSlots&) = delete;
-    // The slot of obj, entered (and kept) when it has none. A scalar made anew that another
-    // handle holds by value takes that handle's slot.
+    // The handle value of obj, entered (and kept) when it has none. A scalar made anew that
+    // another handle holds by value takes that handle's slot.
     uint64_t handOut(pdf_obj* obj);
     // A slot of its own for a new string (kept, not indexed: no one else can reach it yet).
     uint64_t handOutNew(pdf_obj* obj);
-    // The object of a slot; null when the slot was never handed out or was released.
-    pdf_obj* at(uint64_t slot) const {
-        return slot < slots_.size() ? slots_[slot] : nullptr;
+    // The object of a handle value; null when it was never handed out or was let go.
+    pdf_obj* at(uint64_t id) const {
+        const uint64_t slot = id & 0xFFFFFFFFu;
+        return slot < slots_.size() && uses_[slot] == (id >> 32) ? slots_[slot] : nullptr;
     }
-    // Lets go of a container or string (its slot's handles raise from then on); a scalar held
-    // by value stays, as other handles may name it.
-    void release(uint64_t slot);
-    size_t size() const { return slots_.size(); }
+    // Lets go of a container or string (its handle raises from then on); a scalar held by
+    // value stays, as other handles may name it.
+    void release(uint64_t id);
+    // Slots holding an object.
+    size_t size() const { return slots_.size() - free_.size() - spent_; }
     // Drops every object kept (as the document closes, before its engine document goes).
     void dropAll();
 
@@ -64,8 +70,12 @@ private:
     bool same(uint32_t slot, pdf_obj* obj, bool value) const;
     void grow();
     void erase(uint32_t slot);
-    uint64_t push(pdf_obj* obj);
+    uint32_t push(pdf_obj* obj);
+    uint64_t idOf(uint32_t slot) const { return (uint64_t{uses_[slot]} << 32) | slot; }
     std::vector<pdf_obj*> slots_;
+    std::vector<uint8_t> uses_;  // a slot's use, counted from 0
+    std::vector<uint32_t> free_; // slots let go, to be taken again
+    size_t spent_ = 0;           // slots let go in their last use
     std::vector<Entry> entries_; // a power of two long, at most three quarters full
     size_t used_ = 0;
 };
@@ -82,6 +92,11 @@ struct _t_CosDoc {
     std::vector<pdf_obj*> refsByNumber;
     std::unordered_map<uint64_t, pdf_obj*> refs;
     std::set<ASStm> openStreams; // closed with the document
+    // The name objects of the keys put through the host, one a key text (up to kKeyNamesHeld
+    // of them): a run putting the same few keys into thousands of dictionaries keeps each name
+    // once, where the engine makes a name object a put.
+    static constexpr size_t kKeyNamesHeld = 4096;
+    std::unordered_map<std::string, pdf_obj*> keyNames;
     bool dirty = false;
     // Saved with its objects renumbered as they were written (PDSaveLastWrite): its handles
     // name other objects since, and it is not saved again.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/host.h"
@@ -464,6 +465,28 @@ CosObj CosDictGet(CosObj dict, ASAtom key) {
     return CosDictGetKeyString(dict, keyText(key));
 }
 
+namespace {
+
+// The document's name object of a key (borrowed); null once it holds as many as it keeps.
+pdf_obj* keyName(CosDoc doc, const char* key) {
+    if (auto it = doc->keyNames.find(key); it != doc->keyNames.end())
+        return it->second;
+    if (doc->keyNames.size() >= _t_CosDoc::kKeyNamesHeld)
+        return nullptr;
+    std::string text(key);
+    pdf_obj* name = nullptr;
+    fzCall(cosErrGeneral, [&] { name = pdf_new_name(C(), key); });
+    try {
+        doc->keyNames.emplace(std::move(text), name);
+    } catch (...) {
+        pdf_drop_obj(C(), name);
+        throw;
+    }
+    return name;
+}
+
+} // namespace
+
 void CosDictPutKeyString(CosObj dict, const char* key, CosObj value) {
     if (!key || !*key)
         raise(genErrBadParm);
@@ -471,8 +494,11 @@ void CosDictPutKeyString(CosObj dict, const char* key, CosObj value) {
     pdf_obj* d = expect(dict, CosDict, cosErrExpectedDict, &doc);
     pdf_obj* v = valueFor(doc, value);
     noteLinked(doc, d, v);
+    pdf_obj* name = v ? keyName(doc, key) : nullptr;
     editContainer(doc, d, [&](fz_context* ctx, pdf_obj* c) {
-        if (v)
+        if (v && name)
+            pdf_dict_put(ctx, c, name, v);
+        else if (v)
             pdf_dict_puts(ctx, c, key, v);
         else
             pdf_dict_dels(ctx, c, key); // storing the null object removes the entry

@@ -1,5 +1,6 @@
 // The Cos table's objects: types, scalars, dictionaries, arrays, identity, enumeration and the
 // life of handles.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -304,6 +305,62 @@ TEST_F(CosObjects, NumbersAndNamesAreHeldByValue) {
     CosArrayPut(holder, 0, dicts[3]);
     CosObjDestroy(dicts[3]);
     EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(CosArrayGet(holder, 0), "N")), 5);
+}
+
+// A run that lets go of the containers it made once they are put keeps slots only for what it
+// still holds: a later object takes a slot let go, and a handle of the earlier object raises
+// still, never naming the later one, however often the slot serves.
+TEST_F(CosObjects, SlotsLetGoServeLaterObjectsWhileTheirOldHandlesRaise) {
+    CosObj holder = CosNewArray(doc, false, 8);
+    const size_t before = doc->direct.size();
+    std::vector<CosObj> gone;
+    for (int i = 0; i < 1000; ++i) {
+        CosObj d = CosNewDict(doc, false, 1);
+        CosDictPutKeyString(d, "Name", CosNewName(doc, false, atom("Sheet")));
+        CosArrayPut(holder, i, d);
+        CosObjDestroy(d);
+        gone.push_back(d);
+    }
+    EXPECT_LE(doc->direct.size() - before, 2u) << "slots let go are taken again";
+    EXPECT_EQ(CosArrayLength(holder), 1000);
+    EXPECT_EQ(CosNameValue(CosDictGetKeyString(CosArrayGet(holder, 999), "Name")), atom("Sheet"));
+    for (const CosObj& d : gone)
+        EXPECT_EQ(errorOf([&] { CosObjGetType(d); }), cosErrInvalidObj);
+    // One slot let go and taken again past its last use: no handle it gave names another object.
+    std::vector<uint64_t> ids;
+    CosObj last = CosNewNull();
+    for (int i = 0; i < 600; ++i) {
+        last = CosNewString(doc, false, "s", 1);
+        ids.push_back(last.id);
+        if (i < 599)
+            CosObjDestroy(last);
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "a handle given twice";
+    EXPECT_EQ(CosObjGetType(last), CosString);
+    EXPECT_EQ(errorOf([&] { CosObjGetType(CosObj{ids.front()}); }), cosErrInvalidObj);
+}
+
+// The keys a run puts into many dictionaries are one name object each, not one a put.
+TEST_F(CosObjects, AKeyPutIntoManyDictionariesIsOneName) {
+    std::vector<CosObj> dicts;
+    for (int i = 0; i < 100; ++i) {
+        CosObj d = CosNewDict(doc, false, 2);
+        CosDictPutKeyString(d, "AKeyPastTheEnginesTable", CosNewInteger(doc, false, i));
+        CosDictPut(d, atom("Another key"), CosNewInteger(doc, false, 1));
+        dicts.push_back(d);
+    }
+    fz_context* ctx = fphost::fzContext();
+    for (int k = 0; k < 2; ++k) {
+        pdf_obj* first = pdf_dict_get_key(ctx, fphost::objOf(dicts[0]), k);
+        for (const CosObj& d : dicts)
+            EXPECT_EQ(pdf_dict_get_key(ctx, fphost::objOf(d), k), first) << k;
+    }
+    EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(dicts[42], "AKeyPastTheEnginesTable")), 42);
+    // Removing and putting again through the stored null leaves the others as they are.
+    CosDictPutKeyString(dicts[1], "AKeyPastTheEnginesTable", CosNewNull());
+    EXPECT_FALSE(CosDictKnownKeyString(dicts[1], "AKeyPastTheEnginesTable"));
+    EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(dicts[2], "AKeyPastTheEnginesTable")), 2);
 }
 
 TEST_F(CosObjects, ObjectsOfAnotherDocumentAreRefused) {
