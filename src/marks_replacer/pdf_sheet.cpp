@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -307,23 +308,30 @@ bool PDFSheet::drawSheetFrames(FramedBoxes boxes, FrameStyle style) {
     return result;
 }
 
-CosObj PDFSheet::newSheetEntry(CosDoc cos, const PlacedPDF& p, bool first) const {
+CosObj PDFSheet::newSheetEntry(CosDoc cos, const PlacedPDF& p, bool first,
+                               EntryFiles& files) const {
     const double* trim = p.finalPageBox();
     // As many entries as it gets: every sheet keeps one entry a placed object until the file
-    // is written.
+    // is written. Its parts are not read again: their handles go as they are put.
     const int entries = 6 + first + p.mark + !p.file.empty() + (p.layoutID != 0) +
                         (p.foldingID != 0) + !p.bleedUse + (trim != nullptr);
     CosObj d = CosNewDict(cos, false, entries);
     if (first)
-        pdfDictPut(d, "Version", CosNewString(cos, false, "21.00.018", 9));
+        pdfDictPutLettingGo(d, "Version", CosNewString(cos, false, "21.00.018", 9));
     pdfDictPut(d, "Mark", CosNewBoolean(cos, false, p.mark));
     if (p.mark)
         pdfDictPut(d, "Front", CosNewBoolean(cos, false, p.front));
     pdfDictPut(d, "Page", CosNewInteger(cos, false, p.page));
     if (!p.file.empty()) {
-        const std::string name = p.file.getFileName().narrow();
-        pdfDictPut(d, "File",
-                   CosNewString(cos, false, name.data(), static_cast<ASTArraySize>(name.size())));
+        std::string name = p.file.getFileName().narrow();
+        auto it = std::find_if(files.begin(), files.end(),
+                               [&](const auto& f) { return f.first == name; });
+        if (it == files.end()) {
+            CosObj text =
+                CosNewString(cos, false, name.data(), static_cast<ASTArraySize>(name.size()));
+            it = files.emplace(files.end(), std::move(name), text);
+        }
+        pdfDictPut(d, "File", it->second);
     }
     pdfDictPut(d, "Order", CosNewInteger(cos, false, p.order));
     if (p.layoutID != 0)
@@ -336,11 +344,17 @@ CosObj PDFSheet::newSheetEntry(CosDoc cos, const PlacedPDF& p, bool first) const
     CosObj ctm = CosNewArray(cos, false, 6);
     for (int i = 0; i < 6; ++i)
         CosArrayPut(ctm, i, CosNewFixed(cos, false, DoubleToFixed(p.trimMatrix()[i])));
-    pdfDictPut(d, "CTM", ctm);
+    pdfDictPutLettingGo(d, "CTM", ctm);
     if (trim)
-        pdfDictPut(d, "Trim", pdfNewNumberArray(cos, 4, trim, CosStorage::Direct));
-    pdfDictPut(d, "Clip", pdfNewNumberArray(cos, 4, p.clip().data(), CosStorage::Direct));
+        pdfDictPutLettingGo(d, "Trim", pdfNewNumberArray(cos, 4, trim, CosStorage::Direct));
+    pdfDictPutLettingGo(d, "Clip", pdfNewNumberArray(cos, 4, p.clip().data(), CosStorage::Direct));
     return d;
+}
+
+void PDFSheet::letGoOfEntryFiles(EntryFiles& files) {
+    for (const auto& f : files)
+        pdfLetGo(f.second);
+    files.clear();
 }
 
 bool PDFSheet::writeSheetRecord(int32_t n) {
@@ -354,11 +368,13 @@ bool PDFSheet::writeSheetRecord(int32_t n) {
         CosObj tools = pdfToolsRecordMade(cos, pageDict, {.indirect = true, .sizeHint = 1});
         CosObj sheet = CosNewArray(cos, false, static_cast<ASTArraySize>(placed_.size()));
         ASTArraySize index = 0;
+        EntryFiles files;
         for (const std::unique_ptr<PlacedPDF>& p : placed_) {
-            CosObj d = newSheetEntry(cos, *p, index == 0);
-            CosArrayPut(sheet, index++, d);
+            CosObj d = newSheetEntry(cos, *p, index == 0, files);
+            pdfArrayPutLettingGo(sheet, index++, d);
         }
-        pdfDictPut(tools, "Sheet", sheet);
+        letGoOfEntryFiles(files);
+        pdfDictPutLettingGo(tools, "Sheet", sheet);
         return true;
     });
 }

@@ -292,8 +292,11 @@ protected:
     // inks ("ProofColor" excepted), only those output per version when asked and any are.
     std::vector<const SColor*> inkCopyTargets(bool perVersion) const;
     void initSheetFields();
-    // One entry of the "Sheet" record.
-    CosObj newSheetEntry(CosDoc cos, const PlacedPDF& p, bool first) const;
+    // One entry of the "Sheet" record. Its file name is the one string of the sheet's entries
+    // placing that file (in files, for the caller to let go of once the record is made).
+    using EntryFiles = std::vector<std::pair<std::string, CosObj>>;
+    CosObj newSheetEntry(CosDoc cos, const PlacedPDF& p, bool first, EntryFiles& files) const;
+    static void letGoOfEntryFiles(EntryFiles& files);
     bool openMarkDocuments(std::vector<std::unique_ptr<PDFTool>>& opened, int32_t sheetPage);
     void openContentDocuments(std::vector<std::unique_ptr<PDFTool>>& opened, bool cff2);
     void groupPlacementsBySource();

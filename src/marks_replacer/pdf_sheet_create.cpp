@@ -389,10 +389,11 @@ bool PDFSheet::placeObjects(int32_t n, bool placeMarks, bool placeContentsNow, b
         pdfDictPut(tools, "Sheet", sheet);
     }
     bool ok = true;
+    EntryFiles files;
     for (size_t i = 0; i < placed_.size() && ok; ++i) {
         PlacedPDF& p = *placed_[i];
-        CosArrayPut(sheet, static_cast<ASTArraySize>(i),
-                    newSheetEntry(PDDocGetCosDoc(doc_), p, i == 0));
+        pdfArrayPutLettingGo(sheet, static_cast<ASTArraySize>(i),
+                             newSheetEntry(PDDocGetCosDoc(doc_), p, i == 0, files));
         const bool place = p.mark ? placeMarks : placeContentsNow;
         if (place) {
             const bool wasPlaced = p.document != nullptr && !p.postScriptFile;
@@ -406,6 +407,7 @@ bool PDFSheet::placeObjects(int32_t n, bool placeMarks, bool placeContentsNow, b
         if (abort && abort->isAborted())
             break;
     }
+    letGoOfEntryFiles(files);
     return ok;
 }
 

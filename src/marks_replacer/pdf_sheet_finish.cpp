@@ -10,7 +10,6 @@
 #include "base/any_info.h"
 #include "infra/dbg_client.h"
 #include "pdf/cos/cos_access.h"
-#include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_writer.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/doc/pdf_tool_util.h"
@@ -232,8 +231,9 @@ bool PDFSheet::writeColorantInfo(int32_t n) {
         char date[32];
         std::snprintf(date, sizeof date, "D:%04d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1,
                       t.tm_mday, t.tm_hour, t.tm_min);
-        pdfDictPut(colorant, "LastModified",
-                   CosNewString(cos, false, date, static_cast<ASTArraySize>(std::strlen(date))));
+        pdfDictPutLettingGo(
+            colorant, "LastModified",
+            CosNewString(cos, false, date, static_cast<ASTArraySize>(std::strlen(date))));
         CosObj priv = CosNewDict(cos, false, 2);
         CosObj order = CosNewArray(cos, false, inkTable_->getCount());
         ASTArraySize k = 0;
@@ -245,10 +245,11 @@ bool PDFSheet::writeColorantInfo(int32_t n) {
                 ink->getAlias() && *ink->getAlias() ? ink->getAlias() : ink->getName();
             CosArrayPut(order, k++, CosNewName(cos, false, ASAtomFromString(name ? name : "")));
         }
+        // Both entries hold the one list: written out twice alike, kept once until then.
         pdfDictPut(priv, "KRVS_ColorantOrder", order);
-        pdfDictPut(priv, "KRVS_ColorantNames", pdfCopyObject(cos, order));
-        pdfDictPut(colorant, "Private", priv);
-        pdfDictPut(piece, "KRVS_COLORANT", colorant);
+        pdfDictPutLettingGo(priv, "KRVS_ColorantNames", order);
+        pdfDictPutLettingGo(colorant, "Private", priv);
+        pdfDictPutLettingGo(piece, "KRVS_COLORANT", colorant);
         return true;
     });
 }

@@ -56,6 +56,21 @@ void pdfDictRemove(CosObj dict, const char* key) {
     CosDictRemoveKeyString(dict, key);
 }
 
+void pdfLetGo(CosObj value) {
+    if (CosObjGetType(value) != CosNull && !CosObjIsIndirect(value))
+        CosObjDestroy(value); // the handle only: the containers keep the object
+}
+
+void pdfDictPutLettingGo(CosObj dict, const char* key, CosObj value) {
+    CosDictPutKeyString(dict, key, value);
+    pdfLetGo(value);
+}
+
+void pdfArrayPutLettingGo(CosObj array, ASTArraySize index, CosObj value) {
+    CosArrayPut(array, index, value);
+    pdfLetGo(value);
+}
+
 double pdfRealValue(CosObj obj) {
     switch (CosObjGetType(obj)) {
     case CosInteger:

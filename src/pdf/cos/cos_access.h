@@ -20,6 +20,13 @@ CosObj pdfDictGet(CosObj dict, const char* key);
 bool pdfDictKnown(CosObj dict, const char* key);
 void pdfDictPut(CosObj dict, const char* key, CosObj value);
 void pdfDictRemove(CosObj dict, const char* key);
+// Puts a direct value made for the entry and lets go of its handle: the container keeps it, and
+// the document no longer holds a handle for it until it closes (a long run making thousands of
+// entries it never reads again). An indirect value is put as it is.
+void pdfDictPutLettingGo(CosObj dict, const char* key, CosObj value);
+void pdfArrayPutLettingGo(CosObj array, ASTArraySize index, CosObj value);
+// Lets go of the handle of a direct value its containers hold (an indirect one is left alone).
+void pdfLetGo(CosObj value);
 
 // Type tests: a dictionary or a stream (whose attribute dictionary stands for it); a name
 // with exactly that text.

@@ -137,7 +137,8 @@ void copyEntries(CosDoc doc, CosObj target, const std::vector<PDFEntry>& entries
         const ASAtom k = CosNameValue(e.key);
         if (skipLength && k == lengthAtom)
             continue;
-        CosDictPut(target, k, deepCopy(doc, e.value, mode));
+        // A direct copy is its container's alone: its handle goes once it is put.
+        pdfDictPutLettingGo(target, ASAtomGetString(k), deepCopy(doc, e.value, mode));
     }
 }
 
@@ -206,7 +207,7 @@ CosObj copyContainer(CosDoc doc, CosObj src, Mode mode) {
         if (cacheIt)
             enterCache(src, a);
         for (ASTArraySize i = 0; i < n; ++i)
-            CosArrayPut(a, i, deepCopy(doc, CosArrayGet(src, i), mode));
+            pdfArrayPutLettingGo(a, i, deepCopy(doc, CosArrayGet(src, i), mode));
         return a;
     }
     case CosStream: {
@@ -273,12 +274,12 @@ struct MergeContext {
 
 void mergeEntry(const MergeContext& c, ASAtom key, CosObj value) {
     if (!c.keepExisting) {
-        CosDictPut(c.target, key, pdfCopyObject(c.doc, value));
+        pdfDictPutLettingGo(c.target, ASAtomGetString(key), pdfCopyObject(c.doc, value));
         return;
     }
     CosObj existing = CosDictGet(c.target, key);
     if (CosObjGetType(existing) == CosNull) {
-        CosDictPut(c.target, key, pdfCopyObject(c.doc, value));
+        pdfDictPutLettingGo(c.target, ASAtomGetString(key), pdfCopyObject(c.doc, value));
         return;
     }
     if (c.prefix != ASAtomNull) {
@@ -297,7 +298,7 @@ void mergeEntry(const MergeContext& c, ASAtom key, CosObj value) {
         std::memcpy(joined + lp, k, lk + 1);
         if (pdfSameValue(CosDictGetKeyString(c.target, joined), value))
             return;
-        CosDictPutKeyString(c.target, joined, pdfCopyObject(c.doc, value));
+        pdfDictPutLettingGo(c.target, joined, pdfCopyObject(c.doc, value));
         return;
     }
     if (c.mergeNested) {

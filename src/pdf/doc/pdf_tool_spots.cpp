@@ -72,8 +72,12 @@ void rewritePageData(CosDoc doc, CosObj page, int n, const ASAtom* from, const A
             pdfDictPut(page, "PlateColor", CosNewName(doc, false, plateName(to[i])));
     }
     CosObj priv = dictGet(dictGet(dictGet(page, "PieceInfo"), "KRVS_COLORANT"), "Private");
-    pdfArrayReplaceNames(doc, dictGet(priv, "KRVS_ColorantNames"), n, from, to);
-    pdfArrayReplaceNames(doc, dictGet(priv, "KRVS_ColorantOrder"), n, from, to);
+    const CosObj names = dictGet(priv, "KRVS_ColorantNames");
+    const CosObj order = dictGet(priv, "KRVS_ColorantOrder");
+    pdfArrayReplaceNames(doc, names, n, from, to);
+    // A sheet made here holds one list under both keys: renamed once, not twice.
+    if (order.id != names.id)
+        pdfArrayReplaceNames(doc, order, n, from, to);
     CosObj tools = dictGet(page, "KRVS_Tools");
     if (CosObjGetType(tools) != CosDict)
         return;

@@ -256,6 +256,47 @@ TEST(PDFToolSpots, InkTablesMapAliasesAndIgnoredInksIntoThePageData) {
     EXPECT_EQ(n, 0);
 }
 
+// A sheet made by the marks writer holds one colorant list under both of its keys: a swap of two
+// names turns it once, where renaming each key in turn would turn it back.
+TEST(PDFToolSpots, OneColorantListUnderBothKeysIsRenamedOnce) {
+    TestDoc doc(1);
+    CosDoc c = doc.cos();
+    addSeparationSpace(doc, 0, "CS0", "Gold", kGold);
+    addSeparationSpace(doc, 0, "CS1", "Teal", kTeal);
+    CosObj list = CosNewArray(c, false, 3);
+    CosArrayPut(list, 0, name(c, "Gold"));
+    CosArrayPut(list, 1, name(c, "Teal"));
+    CosArrayPut(list, 2, name(c, "Cyan"));
+    CosObj priv = dict(c);
+    CosDictPutKeyString(priv, "KRVS_ColorantOrder", list);
+    CosDictPutKeyString(priv, "KRVS_ColorantNames", list);
+    CosObj colorantInfo = dict(c);
+    CosDictPutKeyString(colorantInfo, "Private", priv);
+    CosObj pieceInfo = dict(c);
+    CosDictPutKeyString(pieceInfo, "KRVS_COLORANT", colorantInfo);
+    CosDictPutKeyString(doc.page(0), "PieceInfo", pieceInfo);
+
+    SColTable table;
+    auto gold = std::make_unique<SColor>("Gold", 0, 4, kGold, -1.0);
+    gold->setAlias("Teal");
+    table.add(std::move(gold));
+    auto teal = std::make_unique<SColor>("Teal", 0, 4, kTeal, -1.0);
+    teal->setAlias("Gold");
+    table.add(std::move(teal));
+
+    AnyInfo info;
+    PDFTool tool(doc.pd(), FilePath(), &info, nullptr, nullptr, FilePath());
+    int n = -1;
+    ASSERT_TRUE(tool.mapSpotColors(table, &n, 0, 0));
+    EXPECT_EQ(info.count(), 0) << messages(info);
+    EXPECT_EQ(colorant(resource(doc, 0, "ColorSpace", "CS0")), "Teal");
+    EXPECT_EQ(colorant(resource(doc, 0, "ColorSpace", "CS1")), "Gold");
+    for (const char* key : {"KRVS_ColorantOrder", "KRVS_ColorantNames"})
+        EXPECT_EQ(nameList(CosDictGetKeyString(priv, key)),
+                  (std::vector<std::string>{"Teal", "Gold", "Cyan"}))
+            << key;
+}
+
 TEST(PDFToolSpots, TypeFiveHalftonesFollowTheColorants) {
     TestDoc doc(1);
     CosDoc c = doc.cos();
