@@ -444,8 +444,7 @@ TintSpan BlendLayer::paintedTints(CoatingFilter& filter) {
 
 Layer* BlendLayer::tint(int32_t flags, LayerColor* coating, LayerColor* knockOut, double distance,
                         int32_t mode, CoatingFilter& filter) {
-    LayerColor* colour = gradientCoatingColour(getColorSpace(), flags, overprint(), coating,
-                                               knockOut, filter, paintedTints(filter));
+    LayerColor* colour = gradientCoatingColour(flags, overprint(), coating, knockOut, filter);
     if (!colour)
         return nullptr;
     if (!shape_)

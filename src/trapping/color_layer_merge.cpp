@@ -685,9 +685,11 @@ TintSpan Layer::paintedTints(CoatingFilter& filter) {
     return unread;
 }
 
-LayerColor* Layer::gradientCoatingColour(PDFCSpace* space, int32_t flags, bool overprint,
-                                         LayerColor* coating, LayerColor* knockOut,
-                                         CoatingFilter& filter, const TintSpan& span) {
+LayerColor* Layer::gradientCoatingColour(int32_t flags, bool overprint, LayerColor* coating,
+                                         LayerColor* knockOut, CoatingFilter& filter) {
+    // Read before the space is judged, as every coating form reads what it paints.
+    const TintSpan span = paintedTints(filter);
+    PDFCSpace* space = getColorSpace();
     if (!space || (space->isAllSeparation() && flags != 4095) || space->isAllNone())
         return nullptr;
     if (space->usesColorant(filter.ink))

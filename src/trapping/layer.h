@@ -587,13 +587,12 @@ protected:
     // Coating forms. A filled layer of the colour over the area this layer paints, its outline
     // grown by distance (micrometres; negative shrinks); null when nothing is left.
     Layer* coatingOverArea(LayerColor* colour, double distance, int32_t mode);
-    // The colour of a gradient's coating (blends kind 8) in space: the coating colour when
-    // the space holds the filter's colorant, the kind is chosen and the tints the gradient
-    // paints (span) reach the filter's range, else the knock-out colour unless the gradient
-    // overprints; null for none.
-    static LayerColor* gradientCoatingColour(PDFCSpace* space, int32_t flags, bool overprint,
-                                             LayerColor* coating, LayerColor* knockOut,
-                                             CoatingFilter& filter, const TintSpan& span);
+    // The colour of a gradient's coating (blends kind 8) in the layer's colour space: the
+    // coating colour when the space holds the filter's colorant, the kind is chosen and the
+    // tints the gradient paints reach the filter's range, else the knock-out colour unless the
+    // gradient overprints; null for none.
+    LayerColor* gradientCoatingColour(int32_t flags, bool overprint, LayerColor* coating,
+                                      LayerColor* knockOut, CoatingFilter& filter);
 
 private:
     friend class LayerGroup;

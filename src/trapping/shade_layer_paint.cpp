@@ -316,8 +316,7 @@ TintSpan ShadeLayer::paintedTints(CoatingFilter& filter) {
 // for a knock-out, as a filled layer would be.
 Layer* ShadeLayer::tint(int32_t flags, LayerColor* coating, LayerColor* knockOut, double distance,
                         int32_t mode, CoatingFilter& filter) {
-    LayerColor* colour = gradientCoatingColour(getColorSpace(), flags, overprint(), coating,
-                                               knockOut, filter, paintedTints(filter));
+    LayerColor* colour = gradientCoatingColour(flags, overprint(), coating, knockOut, filter);
     if (!colour)
         return nullptr;
     return coatingOverArea(colour, colour == coating ? distance : -distance, mode);
