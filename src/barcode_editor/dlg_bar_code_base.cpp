@@ -1,7 +1,6 @@
 #include "barcode_editor/dlg_bar_code_base.h"
 
 #include <wx/listctrl.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 
@@ -138,22 +137,6 @@ void DlgBarCodeBase::KeepUpperPaneWhole() {
     upper->SetMinSize(wxSize(-1, upper->GetSizer()->CalcMin().y));
     if (splitter_->IsSplit())
         splitter_->SetSashPosition(splitter_->GetSashPosition(), true);
-}
-
-void DlgBarCodeBase::FitMessageColumn() {
-    if (!messages_ || !messages_->GetListCtrl())
-        return;
-    wxListCtrl* list = messages_->GetListCtrl();
-    list->SetColumnWidth(0, list->GetClientSize().x - wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y));
-    messages_->Rewrap();
-}
-
-void DlgBarCodeBase::GrowMessageColumn(int amount) {
-    if (!amount || !messages_ || !messages_->GetListCtrl())
-        return;
-    wxListCtrl* list = messages_->GetListCtrl();
-    list->SetColumnWidth(0, list->GetColumnWidth(0) + amount);
-    messages_->Rewrap();
 }
 
 void DlgBarCodeBase::ShowMessageArea(bool show) {

@@ -58,8 +58,6 @@ public:
     void KeepUpperPaneWhole();
     // The panel's panes and inner pages fitted to its controls' measures as they stand.
     virtual void FitToMeasures() { KeepUpperPaneWhole(); }
-    void FitMessageColumn();
-    void GrowMessageColumn(int amount);
     void ShowMessageArea(bool show);
     void AddMessage(int kind, const std::wstring& text);
     void ClearMessages();

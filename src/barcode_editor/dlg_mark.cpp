@@ -523,7 +523,6 @@ void DlgMark::ResizeColumns(int d, int h) {
             DialogWxBasic::KeepTextsWhole(m_listMarks);
         }
     }
-    GrowMessageColumn(d);
 }
 
 void DlgMark::ReleaseShared() {

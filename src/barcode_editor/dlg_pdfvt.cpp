@@ -73,6 +73,7 @@ DlgPDFVT::DlgPDFVT(wxWindow* parent, bool autoStarted)
     m_listRecords->InsertColumn(0, wxEmptyString);
     m_listMessages->InsertColumn(0, wxEmptyString);
     messages_ = std::make_unique<ReportWxList>(m_listMessages);
+    recordsFill_ = FillFirstColumn(m_listRecords, FirstColumn::TextsWhole, kLeastRecordColumn);
     runContext_->reportList = messages_.get();
     setToolAtom(GetPDFVTToolAtom());
     RegisterTool(&g_pdfvtToolRecord);
@@ -114,7 +115,6 @@ DlgPDFVT::DlgPDFVT(wxWindow* parent, bool autoStarted)
     m_buttonCreate->Bind(wxEVT_BUTTON, &DlgPDFVT::OnCreate, this);
     m_checkAutostart->Bind(wxEVT_CHECKBOX, &DlgPDFVT::OnAutostart, this);
     m_listRecords->Bind(wxEVT_LIST_ITEM_SELECTED, &DlgPDFVT::OnRecordSelected, this);
-    Bind(wxEVT_SIZE, &DlgPDFVT::OnSizeChanged, this);
     Bind(wxEVT_CLOSE_WINDOW, &DlgPDFVT::OnCloseWindow, this);
     Bind(wxEVT_ACTIVATE, &DlgPDFVT::OnActivated, this);
     EnableControls(false);
@@ -179,8 +179,8 @@ void DlgPDFVT::GrowToTree() {
 }
 
 void DlgPDFVT::FitListColumns() {
-    m_listRecords->SetColumnWidth(0, std::max(GetListClientWidth(m_listRecords, -1), 20));
-    m_listMessages->SetColumnWidth(0, std::max(GetListClientWidth(m_listMessages, -1), 20));
+    FitFirstColumn(m_listRecords, FirstColumn::TextsWhole, kLeastRecordColumn);
+    messages_->FitColumn();
 }
 
 int DlgPDFVT::RecordFieldValue() {
@@ -346,10 +346,9 @@ void DlgPDFVT::RestorePosition() {
     least.IncTo(ClientToWindowSize(GetSizer()->GetMinSize()));
     SetMinSize(least);
     size.IncTo(least);
-    lastWidth_ = size.x;
     FitWindowRectToDisplay(position, size);
     SetSize(position.x, position.y, size.x, size.y, wxSIZE_ALLOW_MINUS_ONE);
-    m_listMessages->SetColumnWidth(0, std::max(GetListClientWidth(m_listMessages, -1), 20));
+    messages_->FitColumn();
 }
 
 void DlgPDFVT::ShowWindow(bool show) {
@@ -359,9 +358,7 @@ void DlgPDFVT::ShowWindow(bool show) {
         if (IsShown()) {
             Raise();
         } else {
-            Unbind(wxEVT_SIZE, &DlgPDFVT::OnSizeChanged, this);
             Show(true);
-            Bind(wxEVT_SIZE, &DlgPDFVT::OnSizeChanged, this);
             RegisterTool(&g_pdfvtToolRecord);
         }
         if (IsToolActive() && bound_) {
@@ -399,16 +396,6 @@ void DlgPDFVT::OnCloseWindow(wxCloseEvent&) {
 void DlgPDFVT::OnActivated(wxActivateEvent& event) {
     if (event.GetActive() && !cleanedUp_ && !IsToolActive())
         ActivateTool(nullptr);
-    event.Skip();
-}
-
-void DlgPDFVT::OnSizeChanged(wxSizeEvent& event) {
-    const int width = event.GetSize().x;
-    if (lastWidth_ > 0 && width != lastWidth_) {
-        for (wxListCtrl* list : {m_listRecords, m_listMessages})
-            list->SetColumnWidth(0, std::max(list->GetColumnWidth(0) + width - lastWidth_, 20));
-    }
-    lastWidth_ = width;
     event.Skip();
 }
 

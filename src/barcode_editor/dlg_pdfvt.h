@@ -78,7 +78,6 @@ private:
     void OnCreate(wxCommandEvent& event);
     void OnAutostart(wxCommandEvent& event);
     void OnRecordSelected(wxListEvent& event);
-    void OnSizeChanged(wxSizeEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
     void OnActivated(wxActivateEvent& event);
     void EnableControls(bool on);
@@ -93,7 +92,9 @@ private:
     std::unique_ptr<ToolRunContext> runContext_;
     std::unique_ptr<PDFVTData> data_;
     std::unique_ptr<ReportWxList> messages_;
-    int lastWidth_ = 0;
+    // The records' column takes the list's width, at least what its records need.
+    std::shared_ptr<FirstColumnFill> recordsFill_;
+    static constexpr int kLeastRecordColumn = 20;
     bool autoStarted_ = false;
     bool bound_ = false;
     bool usable_ = false;

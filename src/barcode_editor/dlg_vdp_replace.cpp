@@ -287,7 +287,6 @@ void DlgVDPReplace::FillGrid(int row) {
 
 void DlgVDPReplace::RestoreColumnSizes() {
     const int w = DialogWxBasic::GetGridFillColumnWidth(m_gridMarks, 0);
-    m_listMessages->SetColumnWidth(0, std::max(w, 20));
     int identifier = 0;
     if (!replaceReadInt(L"BCReplaceColSize_1", &identifier) || identifier <= 20)
         identifier = w / 2;
@@ -340,8 +339,6 @@ void DlgVDPReplace::ResizeBy(int dx, int dy) {
         if (fill + dx - m_gridMarks->GetColSize(0) > 20)
             m_gridMarks->SetColSize(1, fill + dx - m_gridMarks->GetColSize(0));
     }
-    m_listMessages->SetColumnWidth(0, std::max(20, m_listMessages->GetColumnWidth(0) + dx));
-    messages_->Rewrap();
 }
 
 void DlgVDPReplace::SelectRecord(int record) {
@@ -544,10 +541,7 @@ void DlgVDPReplace::addLine(int level, const wxString& text) {
 }
 
 void DlgVDPReplace::fitMessageColumn() {
-    const int fit = DialogWxBasic::GetListClientWidth(m_listMessages, -1);
-    if (fit > 0 && fit != m_listMessages->GetColumnWidth(0))
-        m_listMessages->SetColumnWidth(0, fit);
-    messages_->Rewrap();
+    messages_->FitColumn();
 }
 
 void DlgVDPReplace::Check() {

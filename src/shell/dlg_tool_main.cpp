@@ -7,7 +7,6 @@
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
@@ -457,7 +456,7 @@ void DlgToolMain::CreatePanels() {
 void DlgToolMain::InitPaneSizes() {
     m_lowerPane->SetMinSize(wxSize(-1, geo_.L0));
     m_splitter->SetSashPosition(std::max(GetClientSize().y - geo_.L - geo_.T, geo_.B));
-    m_list->SetColumnWidth(0, std::max(m_list->GetSize().x - 43, 50));
+    messages_->FitColumn();
     SetMaxSize(wxSize(geo_.maxWidth, -1));
 }
 
@@ -515,9 +514,7 @@ bool DlgToolMain::ShowPalette(bool show) {
             placing_.PlaceFor(8);
             result = Show(true);
             paletteTool();
-            m_list->SetColumnWidth(
-                0,
-                std::max(m_list->GetSize().x - wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y), 50));
+            messages_->FitColumn();
         }
         if (!sizeRouted_) {
             Bind(wxEVT_SIZE, &DlgToolMain::OnSize, this);
@@ -762,7 +759,6 @@ void DlgToolMain::OnSize(wxSizeEvent& event) {
             if (pages_[i].panel)
                 pages_[i].panel->UpdatePage(dW, i == current_);
         geo_.currentWidth = size.x;
-        m_list->SetColumnWidth(0, std::max(m_list->GetColumnWidth(0) + dW, 50));
     }
     geo_.lastDialogHeight = size.y;
 }

@@ -355,6 +355,74 @@ void DialogWxBasic::KeepTextsWhole(wxListCtrl* list) {
     }
 }
 
+bool DialogWxBasic::FitFirstColumn(wxListCtrl* list, FirstColumn kind, int least) {
+    if (!list || !list->InReportView() || list->GetColumnCount() == 0)
+        return false;
+    if (kind == FirstColumn::TextsWhole)
+        KeepTextsWhole(list);
+    int others = 0;
+    for (int col = 1; col < list->GetColumnCount(); ++col)
+        others += list->GetColumnWidth(col);
+    int need = least;
+    if (kind == FirstColumn::TextsWhole)
+        need = std::max(need, GetWholeTextWidth(list, 0));
+    const int fill = std::max(need, GetListClientWidth(list, 0) - others);
+    const bool changes = fill != list->GetColumnWidth(0);
+    if (changes)
+        list->SetColumnWidth(0, fill);
+    // Measured anew from the columns as they stand, then with the first at its least.
+    list->InvalidateBestSize();
+    wxSize best = list->GetBestSize();
+    best.x += need - fill;
+    list->CacheBestSize(best);
+    return changes;
+}
+
+struct DialogWxBasic::FirstColumnFill {
+    wxListCtrl* list;
+    FirstColumn kind;
+    int least;
+    std::function<void()> changed;
+    bool due = false;
+};
+
+std::shared_ptr<DialogWxBasic::FirstColumnFill>
+DialogWxBasic::FillFirstColumn(wxListCtrl* list, FirstColumn kind, int least,
+                               std::function<void()> changed) {
+    if (!list)
+        return nullptr;
+    auto fill = std::make_shared<FirstColumnFill>(
+        FirstColumnFill{list, kind, least, std::move(changed)});
+    // The list outlives its holder in some windows: a fill let go does nothing.
+    const std::weak_ptr<FirstColumnFill> held = fill;
+    auto now = [held] {
+        if (const auto f = held.lock()) {
+            f->due = false;
+            if (FitFirstColumn(f->list, f->kind, f->least) && f->changed)
+                f->changed();
+        }
+    };
+    list->Bind(wxEVT_SIZE, [now](wxSizeEvent& event) {
+        event.Skip();
+        now();
+    });
+    // Rows come and go in runs (a message broken into rows, a list refilled): once after them,
+    // when the vertical scroll bar shows or goes.
+    auto rowsChanged = [held, now](wxListEvent& event) {
+        event.Skip();
+        const auto f = held.lock();
+        if (!f || f->due)
+            return;
+        f->due = true;
+        f->list->CallAfter(now);
+    };
+    for (const auto& type :
+         {wxEVT_LIST_INSERT_ITEM, wxEVT_LIST_DELETE_ITEM, wxEVT_LIST_DELETE_ALL_ITEMS})
+        list->Bind(type, rowsChanged);
+    now();
+    return fill;
+}
+
 int DialogWxBasic::GetGridFillColumnWidth(wxGrid* grid, int extraHeight) {
     if (!grid)
         return 0;

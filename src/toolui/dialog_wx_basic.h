@@ -13,6 +13,8 @@
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,23 @@ public:
     // again when the rows change.
     static void KeepTextsWhole(wxGrid* grid);
     static void KeepTextsWhole(wxListCtrl* list);
+    // How a report list's first column takes the room its other columns leave of the list:
+    // Wrapped, as wide as that room (its texts broken into rows at it, or cut there); TextsWhole,
+    // never narrower than its texts need either (the list scrolls sideways past the room), its
+    // other columns kept whole first (KeepTextsWhole).
+    enum class FirstColumn : bool { Wrapped, TextsWhole };
+    // Gives the list's first column the width its other columns leave of the list (less the
+    // vertical scroll bar's where the rows do not all show), at least `least`; whether that
+    // changed it. The list asks its window for its columns with the first at its least, not at
+    // the width it follows: a window goes back to its size as a long entry goes.
+    static bool FitFirstColumn(wxListCtrl* list, FirstColumn kind, int least);
+    // The same now and again as the list's size changes and as its rows come and go, while the
+    // result is held; `changed` runs after each change of the width (a message list breaks its
+    // messages anew).
+    struct FirstColumnFill;
+    [[nodiscard]] static std::shared_ptr<FirstColumnFill>
+    FillFirstColumn(wxListCtrl* list, FirstColumn kind, int least,
+                    std::function<void()> changed = {});
     // The sizer under root that directly holds `sizer`; null when none.
     static wxSizer* FindParentSizer(wxSizer* sizer, wxSizer* root);
     // The height the panel's top-level window needs so that window (and nextWindow) shows whole

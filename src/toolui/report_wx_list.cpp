@@ -22,6 +22,8 @@ namespace {
 // The usable width of column 0: its width less the icon and the margins.
 constexpr int kReportMargin = 23;
 constexpr int kReportProbe = 10;
+// The column's least width, where the list has less room: a few characters a row.
+constexpr int kLeastColumn = 20;
 const wchar_t kReportPunctuation[] = L",;.?!:-";
 
 int reportImageOf(wxListCtrl* list, long row) {
@@ -84,8 +86,11 @@ ReportWxList::ReportWxList(wxListCtrl* listCtrl) : list_(listCtrl) {
     // Levels 4 and 5: blank squares.
     for (int i = 0; i < 2; ++i)
         images_->Add(DialogWxBasic::MakeSwatchBitmap(side, side, *wxWHITE, *wxWHITE));
-    if (list_)
+    if (list_) {
         list_->SetImageList(images_.get(), wxIMAGE_LIST_SMALL);
+        fill_ = DialogWxBasic::FillFirstColumn(list_, DialogWxBasic::FirstColumn::Wrapped,
+                                               kLeastColumn, [this] { Rewrap(); });
+    }
 }
 
 ReportWxList::~ReportWxList() {
@@ -288,11 +293,8 @@ bool ReportWxList::HasLevel(int level) {
 void ReportWxList::FitColumn() {
     if (!list_)
         return;
-    const int width = DialogWxBasic::GetListClientWidth(list_, 0);
-    if (width != list_->GetColumnWidth(0)) {
-        list_->SetColumnWidth(0, width);
+    if (DialogWxBasic::FitFirstColumn(list_, DialogWxBasic::FirstColumn::Wrapped, kLeastColumn))
         Rewrap();
-    }
 }
 
 void ReportWxList::Rewrap() {

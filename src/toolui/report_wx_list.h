@@ -3,13 +3,16 @@
 // continuation icon, so that whole messages can later be deleted, counted and broken anew. The
 // rows of a message joined in order give the text back (control characters as blanks).
 //
-// The owning window makes the list control (report mode, one column 0 with an empty header,
-// its width set by the window) and may set a companion window shown in the list's place while
-// the list has no messages. The list control and the companion are not owned.
+// The owning window makes the list control (report mode, one column 0 with an empty header)
+// and may set a companion window shown in the list's place while
+// the list has no messages. The column takes the list's width as the list's size changes and
+// as rows come and go, the messages broken anew at it. The list control and the companion are
+// not owned.
 #pragma once
 
 #include <memory>
 
+#include "toolui/dialog_wx_basic.h"
 #include "toolui/report_list.h"
 
 class wxImageList;
@@ -56,4 +59,5 @@ private:
     wchar_t wide_[kBufferSize] = {};
     wxListCtrl* list_;
     std::unique_ptr<wxImageList> images_;
+    std::shared_ptr<DialogWxBasic::FirstColumnFill> fill_;
 };

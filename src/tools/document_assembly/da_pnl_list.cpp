@@ -329,7 +329,7 @@ bool DAPnlList::Init() {
         std::clamp(setEntry_, 0, static_cast<int>(m_choiceSet->GetCount()) - 1));
     FitFillerColumn(0);
     FitPathEntry(0);
-    FitMessageColumn(0);
+    FitMessageColumn();
     UpdateLayoutButton(false);
     FillGrid(-1);
     ShowMessages();
@@ -348,7 +348,6 @@ void DAPnlList::OnWidthChanged(int dw, int) {
         return;
     FitFillerColumn(dw);
     FitPathEntry(dw);
-    FitMessageColumn(dw);
 }
 
 void DAPnlList::SetPreviewSize(int entry) {
@@ -386,12 +385,9 @@ void DAPnlList::FitPathEntry(int dw) {
     }
 }
 
-void DAPnlList::FitMessageColumn(int dw) {
-    const int w = m_listMessages->GetSize().x + dw - wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y);
-    if (m_listMessages->GetColumnCount() > 0)
-        m_listMessages->SetColumnWidth(0, std::max(w, 10));
-    if (report_ && report_->GetRowCount() > 0 && dw > 0)
-        report_->Rewrap();
+void DAPnlList::FitMessageColumn() {
+    if (report_)
+        report_->FitColumn();
 }
 
 void DAPnlList::FillDocSetChoice() {

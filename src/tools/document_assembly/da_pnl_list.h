@@ -100,7 +100,7 @@ public:
     // Widens every column but the last to the widest text of its cells; true when one grew.
     bool WidenColumnsToTexts();
     void FitPathEntry(int dw);
-    void FitMessageColumn(int dw);
+    void FitMessageColumn();
     void FillDocSetChoice();
 
     void OnTextEvent(wxFocusEvent& event) override;

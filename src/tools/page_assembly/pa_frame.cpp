@@ -108,7 +108,7 @@ wxBEGIN_EVENT_TABLE(PAFrame, BaseFrame) EVT_BUTTON(PAFrame::kAddFavorite, PAFram
     std::vector<ColorEntry> inks;
     view_->FillInks(inks);
     geom_->SetColourList(inks);
-    geom_->AdjustWidth(0);
+    geom_->AdjustWidth();
     geom_->EnableFields(0, PnlPAGeom::Tags::Barred);
     view_->ZoomTo(4);
     frameSize_ = GetSize();
@@ -698,7 +698,7 @@ void PAFrame::OnSashPosChanged(wxSplitterEvent& event) {
         if (closed_)
             return;
         left_->Layout();
-        geom_->AdjustWidth(0);
+        geom_->AdjustWidth();
     });
     // The tree fits its thumbnails to its new width itself, once it has it.
     sash_ = position;

@@ -170,9 +170,8 @@ void PnlPAGeom::SetMessage(int kind, const wxString& text) {
     messages_->AddText(kind, text.wc_str(), ReportRepeat::Add);
 }
 
-void PnlPAGeom::AdjustWidth(int extra) {
-    m_listMessages->SetColumnWidth(0, m_listMessages->GetClientSize().x + extra);
-    messages_->Rewrap();
+void PnlPAGeom::AdjustWidth() {
+    messages_->FitColumn();
 }
 
 void PnlPAGeom::OnKillFocus(wxFocusEvent& event) {

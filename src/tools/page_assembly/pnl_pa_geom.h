@@ -42,8 +42,8 @@ public:
     // Shows or hides the colour controls; true when the state changed (the panel was laid out).
     bool ShowColourControls(bool show);
     void SetMessage(int kind, const wxString& text);
-    // The message column becomes the list's client width plus extra; messages are wrapped anew.
-    void AdjustWidth(int extra);
+    // The message column takes the list's width; messages are broken anew at it.
+    void AdjustWidth();
 
     double PositionX() const { return x_; }
     double PositionY() const { return y_; }

@@ -103,16 +103,12 @@ DlgSpotCTable::DlgSpotCTable(wxWindow* parent, DialogData* toolData, int mode, i
     SetColumnWidths();
     if (mode_ == kColorTablePick)
         m_listColors->SetSingleStyle(wxLC_SINGLE_SEL, true);
-    m_listColors->Bind(wxEVT_SIZE, &DlgSpotCTable::OnListSize, this);
-    // Rows taken out (a long name among them): the names' column goes back to what is left.
-    m_listColors->Bind(wxEVT_LIST_DELETE_ITEM, [this](wxListEvent& event) {
-        event.Skip();
-        CallAfter(&DlgSpotCTable::FillFirstColumn);
-    });
+    // The names' column takes what the other columns leave of the list, at least what its
+    // names need, again as rows go (a long name among them).
+    namesFill_ = FillFirstColumn(m_listColors, FirstColumn::TextsWhole, kLeastNameColumn);
 }
 
 DlgSpotCTable::~DlgSpotCTable() {
-    m_listColors->Unbind(wxEVT_SIZE, &DlgSpotCTable::OnListSize, this);
     m_listColors->SetImageList(nullptr, wxIMAGE_LIST_SMALL);
 }
 
@@ -420,7 +416,7 @@ void DlgSpotCTable::SetIntentCell(int row) {
 void DlgSpotCTable::FillList(int row, ListRows rows) {
     if (row >= 0) {
         SetRowCells(row);
-        KeepTextsWhole(m_listColors);
+        FitFirstColumn(m_listColors, FirstColumn::TextsWhole, kLeastNameColumn);
         m_listColors->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                    wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
         return;
@@ -434,7 +430,7 @@ void DlgSpotCTable::FillList(int row, ListRows rows) {
         m_listColors->DeleteItem(m_listColors->GetItemCount() - 1);
     for (int i = 0; i < table_->getCount(); ++i)
         SetRowCells(i);
-    KeepTextsWhole(m_listColors);
+    FitFirstColumn(m_listColors, FirstColumn::TextsWhole, kLeastNameColumn);
     if (top >= 0 && top < table_->getCount())
         m_listColors->EnsureVisible(top);
 }
@@ -483,34 +479,7 @@ void DlgSpotCTable::SetColumnWidths() {
     if (editable_ && m_listColors->GetColumnCount() > 4)
         m_listColors->SetColumnWidth(4, 120);
     // No column narrower than its heading or its cells ("Unchanged" in a longer language).
-    KeepTextsWhole(m_listColors);
-    FillFirstColumn();
-}
-
-void DlgSpotCTable::FillFirstColumn() {
-    const int columns = m_listColors->GetColumnCount();
-    if (columns == 0)
-        return;
-    int others = 0;
-    for (int col = 1; col < columns; ++col)
-        others += m_listColors->GetColumnWidth(col);
-    // The names' column takes what the others leave of the list (its scroll bar's room kept
-    // where the rows do not all show), never less than its names need.
-    const int need = std::max(60, GetWholeTextWidth(m_listColors, 0));
-    const int fill = GetListClientWidth(m_listColors, 0) - others;
-    const int was = m_listColors->GetColumnWidth(0);
-    if (std::max(need, fill) != was)
-        m_listColors->SetColumnWidth(0, std::max(need, fill));
-    // The list asks its window for its columns at what their texts need, not for the width the
-    // names' column follows: the window goes back to its size as a long name goes.
-    wxSize best = m_listColors->GetBestSize();
-    best.x += need - m_listColors->GetColumnWidth(0);
-    m_listColors->CacheBestSize(best);
-}
-
-void DlgSpotCTable::OnListSize(wxSizeEvent& event) {
-    event.Skip();
-    FillFirstColumn();
+    FitFirstColumn(m_listColors, FirstColumn::TextsWhole, kLeastNameColumn);
 }
 
 void DlgSpotCTable::OnListSelect(wxListEvent& event) {

@@ -100,9 +100,6 @@ private:
     void OnChoice(wxCommandEvent& event);
     void OnListSelect(wxListEvent& event);
     void OnClose(wxCloseEvent& event);
-    void OnListSize(wxSizeEvent& event);
-    // The names' column as wide as the list leaves it, at least as its names need.
-    void FillFirstColumn();
 
     DialogData* toolData_;
     int mode_;
@@ -115,6 +112,8 @@ private:
     std::unique_ptr<wxImageList> imageList_;
     KVFPColorDef colorDef_;
     wxWindow* parentWindow_;
+    std::shared_ptr<FirstColumnFill> namesFill_;
+    static constexpr int kLeastNameColumn = 60;
 
     wxDECLARE_EVENT_TABLE();
 };

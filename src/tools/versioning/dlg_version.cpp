@@ -1,7 +1,6 @@
 #include "tools/versioning/dlg_version.h"
 
 #include <wx/dirdlg.h>
-#include <wx/settings.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -182,8 +181,7 @@ void DlgVersion::InitWindow() {
     SetSize(position.x, position.y, size.x, size.y, wxSIZE_USE_EXISTING);
     lastHeight_ = size.y;
     lastWidth_ = size.x;
-    m_listMessages->SetColumnWidth(
-        0, std::max(20, m_listMessages->GetClientSize().x - wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y)));
+    messages_->FitColumn();
     SetFolderText(data_->documentFolder);
 }
 
@@ -361,7 +359,7 @@ void DlgVersion::RefreshFileList(DialogHeight height) {
     }
     if (height == DialogHeight::Fitted) {
         FitToFileList();
-        FitNameColumn(0);
+        FitNameColumn();
     }
     const long perPage = m_listFiles->GetCountPerPage(), rows = m_listFiles->GetItemCount();
     if (top > 0 && top < rows) {
@@ -399,15 +397,8 @@ void DlgVersion::FitToFileList() {
         m_splitter->SetSashPosition(std::max(minTopHeight_, m_splitter->GetSashPosition() + change));
 }
 
-void DlgVersion::FitNameColumn(int widthChange) {
-    if (m_listFiles->GetColumnCount() < 4)
-        return;
-    DialogWxBasic::KeepTextsWhole(m_listFiles);
-    int others = 0;
-    for (int c = 1; c < 4; ++c)
-        others += m_listFiles->GetColumnWidth(c);
-    const int usable = DialogWxBasic::GetListClientWidth(m_listFiles, m_listFiles->GetClientSize().y);
-    m_listFiles->SetColumnWidth(0, std::max(FromDIP(60), usable + widthChange - others));
+void DlgVersion::FitNameColumn() {
+    DialogWxBasic::FitFirstColumn(m_listFiles, DialogWxBasic::FirstColumn::TextsWhole, FromDIP(60));
 }
 
 int DlgVersion::SashChangeFor(int heightChange, int fileLack, int messageLack, bool lowerAtLeast,
@@ -472,14 +463,9 @@ void DlgVersion::OnSize(wxSizeEvent& event) {
         }
     }
     CallAfter([this] {
-        FitNameColumn(0);
-        const int before = m_listMessages->GetColumnWidth(0);
-        m_listMessages->SetColumnWidth(
-            0, std::max(20, m_listMessages->GetClientSize().x -
-                                wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y)));
-        // Wider messages wrap again into the room they got.
-        if (messages_ && m_listMessages->GetColumnWidth(0) > before)
-            messages_->Rewrap();
+        FitNameColumn();
+        if (messages_)
+            messages_->FitColumn();
     });
 }
 

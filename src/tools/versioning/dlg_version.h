@@ -73,7 +73,7 @@ private:
     void SaveWindowState();
     void SetFolderText(const std::string& path);
     void FitToFileList();
-    void FitNameColumn(int widthChange);
+    void FitNameColumn();
     void OnButton(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnActivate(wxActivateEvent& event);

@@ -3,7 +3,6 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/menu.h>
-#include <wx/settings.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -648,11 +647,8 @@ void VersDlgPara::InitLayout() {
     // and the window's least height followed it.
     upperHeight_ = sash;
     m_lowerPane->SetMinSize(wxSize(-1, 60));
-    m_messageListCtrl->SetColumnWidth(
-        0, std::max(20, m_messageListCtrl->GetClientSize().x -
-                            wxSystemSettings::GetMetric(wxSYS_VSCROLL_X)));
     if (messageList_)
-        messageList_->Rewrap();
+        messageList_->FitColumn();
     int widest = 0;
     const wxFont font = GetDialogFont(DialogWeight::Normal);
     for (const std::wstring& name : layerNames_) {
