@@ -30,7 +30,6 @@ constexpr int kHistoryCountWidth = 40;
 // clang-format off
 wxBEGIN_EVENT_TABLE(PnlRepHistory, RCRepHistory)
     EVT_BUTTON(wxID_ANY, PnlRepHistory::OnButton)
-    EVT_SIZE(PnlRepHistory::OnSize)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -62,6 +61,9 @@ PnlRepHistory::PnlRepHistory(wxWindow* parent, ReportData* model)
     Layout();
     // The layout made the open button the default: it is so only while the page is current.
     DropPageDefaultButton(m_buttonOpenDocument);
+    // The documents' column takes what the counts leave of the list; a name longer than that
+    // scrolls, rather than ending in "...".
+    namesFill_ = FillFirstColumn(m_listHistory, FirstColumn::TextsWhole, kLeastNameColumn);
 }
 
 PnlRepHistory::~PnlRepHistory() {
@@ -105,7 +107,7 @@ void PnlRepHistory::FillHistoryList() {
             m_listHistory->SetItem(row, c + 1, wxString::Format("%d", counts[c]));
         ++row;
     }
-    KeepTextsWhole(m_listHistory);
+    FitFirstColumn(m_listHistory, FirstColumn::TextsWhole, kLeastNameColumn);
 }
 
 ReportDetails* PnlRepHistory::EntryOf(long row) const {
@@ -127,20 +129,9 @@ void PnlRepHistory::UpdateEnabling() {
     m_buttonOpenReport->Enable(selected);
 }
 
-void PnlRepHistory::UpdatePage(int hint, bool) {
-    int counts = 0;
-    for (int c = 1; c <= 4; ++c)
-        counts += m_listHistory->GetColumnWidth(c);
-    const int width = GetListClientWidth(m_listHistory, 0) + hint - counts;
-    if (width > 0)
-        m_listHistory->SetColumnWidth(0, width);
-    // A document name longer than the list is wide scrolls, rather than ending in "...".
-    KeepTextsWhole(m_listHistory);
-}
-
-void PnlRepHistory::OnSize(wxSizeEvent& event) {
-    event.Skip();
-    CallAfter([this] { UpdatePage(kNoWidthChange, kIsCurrentPage); });
+void PnlRepHistory::UpdatePage(int, bool) {
+    // The list's own size drives its columns (namesFill_): a width change to come is left to it.
+    FitFirstColumn(m_listHistory, FirstColumn::TextsWhole, kLeastNameColumn);
 }
 
 void PnlRepHistory::OnButton(wxCommandEvent& event) {

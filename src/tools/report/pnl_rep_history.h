@@ -37,11 +37,12 @@ public:
 
 private:
     void OnButton(wxCommandEvent& event);
-    void OnSize(wxSizeEvent& event);
     long SelectedRow() const;
 
     ReportData* model_;
     std::unique_ptr<wxImageList> images_;
+    std::shared_ptr<FirstColumnFill> namesFill_;
+    static constexpr int kLeastNameColumn = 60;
 
     wxDECLARE_EVENT_TABLE();
 };
