@@ -24,8 +24,10 @@
 #include "pdf/cos/content_scan.h"
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/page_boxes.h"
+#include "pdf/cos/pdf_copy.h"
 #include "pdf/cos/pdf_cspace.h"
 #include "pdf/cos/stream_data.h"
+#include "pdf/cos/tools_record.h"
 #include "pdf/doc/content_buffer.h"
 #include "pdf/doc/page_range.h"
 #include "pdf/doc/page_reach.h"
@@ -114,14 +116,102 @@ void varnishDropUnnamedAdditions(CosDoc doc, CosObj page, const std::set<std::st
     }
 }
 
+CosObj varnishOwnResources(CosDoc doc, CosObj page, const OtherPages& others) {
+    const CosObj before = dictGet(page, "Resources");
+    const bool inherited = CosObjGetType(before) != CosDict;
+    const CosObj from = inherited ? pdfGetInheritedKey(page, ASAtomFromString("Resources")) : before;
+    const CosObj own = pdfPageOwnResources(doc, page, others);
+    if (!inherited && CosObjEqual(own, before))
+        return own;
+    CosObj tools = pdfToolsRecordMade(doc, page, {.indirect = true, .sizeHint = 1});
+    CosObj record = dictGet(tools, "Varnish");
+    if (CosObjGetType(record) != CosDict) {
+        record = CosNewDict(doc, false, 2);
+        pdfDictPut(tools, "Varnish", record);
+    }
+    CosObj shared = dictGet(record, "Shared");
+    if (CosObjGetType(shared) != CosDict) {
+        shared = CosNewDict(doc, false, 2);
+        pdfDictPut(record, "Shared", shared);
+    }
+    if (!pdfDictKnown(shared, "Resources")) {
+        if (inherited)
+            pdfDictPut(shared, "Resources", CosNewName(doc, false, atom("Inherited")));
+        else if (CosObjIsIndirect(before))
+            pdfDictPut(shared, "Resources", before);
+    }
+    for (const PDFEntry& e : pdfEntries(from))
+        if (CosObjGetType(e.value) == CosDict && CosObjIsIndirect(e.value) &&
+            !CosDictKnown(shared, CosNameValue(e.key)))
+            CosDictPut(shared, CosNameValue(e.key), e.value);
+    if (pdfDictSize(shared) == 0)
+        pdfDictRemove(record, "Shared");
+    return own;
+}
+
 namespace {
+
+// Whether two dictionaries hold the same entries: the same objects where either is indirect,
+// equal values where both are direct.
+bool varnishSameEntries(CosObj a, CosObj b) {
+    if (CosObjGetType(a) != CosDict || CosObjGetType(b) != CosDict ||
+        pdfDictSize(a) != pdfDictSize(b))
+        return false;
+    for (const PDFEntry& e : pdfEntries(a)) {
+        const CosObj other = CosDictGet(b, CosNameValue(e.key));
+        if (CosObjGetType(other) == CosNull)
+            return false;
+        if (CosObjIsIndirect(e.value) || CosObjIsIndirect(other) ? !CosObjEqual(e.value, other)
+                                                                   : !pdfObjEqual(e.value, other))
+            return false;
+    }
+    return true;
+}
+
+// The last coating ink gone, the page shares again what its coating copied (the record's
+// "Shared"), where its copies still hold just what they copied: each category, then the
+// resources themselves (named again, or inherited again). True when all of it is shared again.
+bool varnishShareAgain(CosObj page, CosObj shared, const OtherPages& others) {
+    CosObj resources = dictGet(page, "Resources");
+    if (CosObjGetType(shared) != CosDict || CosObjGetType(resources) != CosDict ||
+        CosObjIsIndirect(resources))
+        return false;
+    bool changed = false, all = true;
+    for (const PDFEntry& e : pdfEntries(shared)) {
+        if (CosNameValue(e.key) == atom("Resources"))
+            continue;
+        const CosObj mine = CosDictGet(resources, CosNameValue(e.key));
+        if (CosObjGetType(e.value) == CosDict && !CosObjIsIndirect(mine) &&
+            varnishSameEntries(mine, e.value)) {
+            CosDictPut(resources, CosNameValue(e.key), e.value);
+            changed = true;
+        } else if (!CosObjEqual(mine, e.value)) {
+            all = false;
+        }
+    }
+    const CosObj top = dictGet(shared, "Resources");
+    if (pdfNameIs(top, "Inherited")) {
+        const CosObj parent = dictGet(page, "Parent");
+        all = varnishSameEntries(resources,
+                                 pdfGetInheritedKey(parent, ASAtomFromString("Resources")));
+        if (all)
+            pdfDictRemove(page, "Resources");
+    } else if (CosObjGetType(top) == CosDict) {
+        all = varnishSameEntries(resources, top);
+        if (all)
+            pdfDictPut(page, "Resources", top);
+    }
+    if ((changed || all) && others.reach)
+        others.reach->pageChanged(others.page);
+    return all;
+}
 
 // After the ink's coating streams left the page: with no coating stream left, the q and Q
 // streams the coating put round the page's content go (one stream left stands alone again);
 // the resources that only the removed streams named leave the page's own resources; the ink
 // leaves the page's coating record and its description, and what empties goes with it.
 void varnishDropTraces(CosDoc doc, CosObj page, const char* ink,
-                       const std::set<std::string>& removedNames) {
+                       const std::set<std::string>& removedNames, const OtherPages& others) {
     CosObj contents = dictGet(page, "Contents");
     std::set<std::string> kept;
     bool readable = true;
@@ -168,7 +258,15 @@ void varnishDropTraces(CosDoc doc, CosObj page, const char* ink,
     if (CosObjGetType(inks) == CosArray) {
         pdfArrayRemoveAll(inks, cosnames::newName(doc, ink));
         if (CosArrayLength(inks) == 0) {
-            pdfDictRemove(tools, "Varnish");
+            // Another page of the removal may still hold the shared resources' own coating:
+            // the record waits for the removal's end (varnishSettleShared).
+            const CosObj shared = dictGet(record, "Shared");
+            if (CosObjGetType(shared) != CosDict || varnishShareAgain(page, shared, others)) {
+                pdfDictRemove(tools, "Varnish");
+            } else {
+                pdfDictRemove(record, "Inks");
+                pdfDictRemove(record, "Version");
+            }
             CosObj cd = dictGet(tools, "CD");
             if (CosObjGetType(cd) == CosDict) {
                 CosDictRemove(cd, atom(ink));
@@ -177,6 +275,21 @@ void varnishDropTraces(CosDoc doc, CosObj page, const char* ink,
             }
         }
     }
+    if (pdfDictSize(tools) == 0)
+        pdfDictRemove(page, "KRVS_Tools");
+}
+
+// A page whose coating record waits (its inks gone, what it shared kept): shared again where
+// its copies now hold what they copied, the record gone either way.
+void varnishSettleShared(PDDoc doc, int32_t index, PageReach* reach) {
+    PageHolder holder(doc, index);
+    const CosObj page = holder.obj();
+    CosObj tools = dictGet(page, "KRVS_Tools");
+    const CosObj record = dictGet(tools, "Varnish");
+    if (CosObjGetType(record) != CosDict || pdfDictKnown(record, "Inks"))
+        return;
+    varnishShareAgain(page, dictGet(record, "Shared"), {.reach = reach, .doc = doc, .page = index});
+    pdfDictRemove(tools, "Varnish");
     if (pdfDictSize(tools) == 0)
         pdfDictRemove(page, "KRVS_Tools");
 }
@@ -290,7 +403,7 @@ bool VarnishHandler::preparePages() {
                 const CosObj inherited =
                     pdfGetInheritedKey(holder.obj(), ASAtomFromString("Resources"));
                 if (!dictKnown(holder.obj(), "Resources") && CosObjGetType(inherited) == CosDict)
-                    pdfPageOwnResources(tool_->getCosDoc(), holder.obj(),
+                    varnishOwnResources(tool_->getCosDoc(), holder.obj(),
                                         {.reach = tool_->pageReach(),
                                          .doc = tool_->getPDDoc(),
                                          .page = pageIndex_});
@@ -470,6 +583,19 @@ int32_t VarnishHandler::runPages(int32_t first, int32_t last, int32_t mode, AnyP
 template <typename LoopRun>
 int32_t VarnishHandler::runRange(const PageRange& range, AnyProgress* progress, AnyAbort* abort,
                                  LoopRun&& loop) {
+    // The pages whose coating records wait are settled once the whole range is done.
+    struct Settled {
+        PDFTool* tool;
+        const PageRange& range;
+        ~Settled() {
+            if (!tool || !tool->getPDDoc())
+                return;
+            pdfTry([&] {
+                for (int32_t k = 0; k < range.count(); ++k)
+                    varnishSettleShared(tool->getPDDoc(), range.pageAt(k), tool->pageReach());
+            });
+        }
+    } settled{tool_, range};
     if (range.intervalCount() < 2)
         return loop(range.first(), range.last(), range.mode());
     const int32_t begin = progress ? progress->spanBegin : 0;
@@ -764,7 +890,9 @@ int32_t VarnishHandler::removeCoating(SColor* ink, CoatingInk inkUse, double* cr
     }
     // The traces go before the ink is renamed away, while the record still names it.
     if (count > 0)
-        varnishDropTraces(cos, page.obj(), name.c_str(), removedNames);
+        varnishDropTraces(
+            cos, page.obj(), name.c_str(), removedNames,
+            {.reach = tool_->pageReach(), .doc = tool_->getPDDoc(), .page = pageIndex_});
     if (removeInk || count == 0) {
         const char* from[1] = {name.c_str()};
         const char* to[1] = {"None"};

@@ -18,6 +18,7 @@
 #include "base/object.h"
 #include "fpsdk/pd_types.h"
 #include "pdf/cos/page_views.h"
+#include "pdf/doc/pdf_tool_util.h"
 
 class AnyAbort;
 class AnyProgress;
@@ -195,3 +196,7 @@ std::set<std::string> varnishResourceKeys(CosObj page);
 // names, so that a coating adds only what it paints with. Nothing goes when a stream's names
 // cannot all be read.
 void varnishDropUnnamedAdditions(CosDoc doc, CosObj page, const std::set<std::string>& before);
+// The page's own resources for a coating to add to (pdfPageOwnResources). Where they are made
+// as a copy of inherited or shared ones, the coating record keeps what was shared ("Shared": the
+// inherited or shared dictionary, and each shared category), so that a removal can give it back.
+CosObj varnishOwnResources(CosDoc doc, CosObj page, const OtherPages& others);

@@ -222,7 +222,7 @@ bool VarnishHandler::registerColorSpace(SColor* ink) {
         PageHolder holder(tool_->getPDDoc(), pageIndex_);
         CosObj pageObj = holder.obj();
         // A page that inherits its resources keeps naming them beside the coating's.
-        CosObj resources = pdfPageOwnResources(
+        CosObj resources = varnishOwnResources(
             doc, pageObj,
             {.reach = tool_->pageReach(), .doc = tool_->getPDDoc(), .page = pageIndex_});
         CosObj spaces = dictGet(resources, "ColorSpace");

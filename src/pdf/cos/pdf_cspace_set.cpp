@@ -211,11 +211,24 @@ int PDFCSpaceSet::renameColorants(CosDoc doc, int n, const ASAtom* from, const A
             return &base;
         return nullptr;
     };
+    // Whether the spot space names a colorant the call renames: only such a space is copied or
+    // written, so one it leaves alone keeps its object and whatever shares it.
+    auto renames = [&](PDFCSpace* spot) {
+        ASAtom names[PDFCSpace::kMaxComponents];
+        if (!spot || !spot->getColorants(names))
+            return false;
+        const int comps = std::min(spot->components(), PDFCSpace::kMaxComponents);
+        for (int c = 0; c < comps; ++c)
+            for (int j = 0; j < n; ++j)
+                if (from[j] == names[c])
+                    return true;
+        return false;
+    };
     if (shared == SharedSpaces::Copied) {
         for (int i = 0; i < count(); ++i) {
             PDFCSpace* s = space(i);
             PDFCSpace base;
-            if (!spotOf(s, base))
+            if (!renames(spotOf(s, base)))
                 continue;
             if (CosObjIsIndirect(s->object()) && !s->parents().empty()) {
                 CosObj clone = pdfCloneObject(doc, s->object());
@@ -238,7 +251,7 @@ int PDFCSpaceSet::renameColorants(CosDoc doc, int n, const ASAtom* from, const A
         if (!s)
             continue;
         ASAtom names[PDFCSpace::kMaxComponents];
-        if (!s->getColorants(names))
+        if (!renames(s) || !s->getColorants(names))
             continue;
         CosObj arr = s->object();
         CosObj attrs = CosArrayLength(arr) > 4 ? CosArrayGet(arr, 4) : CosNewNull();

@@ -186,6 +186,22 @@ struct InkHolders {
     }
 };
 
+// Whether a colour space the pages reach names one of the colorants. Where none does, a
+// renaming changes no space, and the resources other pages share stay shared.
+bool rangeNamesColorant(PDDoc doc, int32_t first, int32_t last, int n, const ASAtom* names) {
+    const std::set<ASAtom> inks(names, names + n);
+    for (int32_t p = first; p <= last; ++p) {
+        PageHolder page(doc, p);
+        PDFCSpaceSet spaces(20);
+        if (!spaces.readPage(page.get(), {.recordUse = true}))
+            return true;
+        for (int i = 0; i < spaces.count(); ++i)
+            if (namesInk(spaces.space(i)->object(), inks))
+                return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void PDFTool::unshareRenamedResources(int32_t first, int32_t last, int n, const ASAtom* names) {
@@ -291,7 +307,8 @@ bool PDFTool::mapSpotNames(int n, const char* const* oldNames, const char* const
         const int32_t c = PDDocGetNumPages(doc_);
         const bool sheet = first >= 0 && first < c && isSheetPage(first) != 0;
         const bool partial = first != 0 || last != c - 1 || (last == 0 && sheet);
-        if ((first != 0 || last != c - 1) && n >= 1 && !sheet)
+        if ((first != 0 || last != c - 1) && n >= 1 && !sheet &&
+            rangeNamesColorant(doc_, first, last, n, from.data()))
             unshareRenamedResources(first, last, n, from.data());
         PDFCSpaceSet spaces(20);
         PDFExtGSObjSet states(20);

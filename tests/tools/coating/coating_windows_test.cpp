@@ -1200,38 +1200,48 @@ TEST(CoatingWindows, ApplyThenUndoOrRemoveGivesThePageBackAsItWas) {
     p->LeavePage();
 }
 
-// Apply on the first page of each file of the producers' archive (tests/support/producer_files.py:
-// Ghostscript, cairo, ReportLab, pdfTeX placing another PDF's page, Pillow, img2pdf, qpdf, MuPDF;
-// the encrypted copies aside), then Remove, from the panel: every page holds again what it held
-// when the panel found it, as qpdf --json reads it.
+// Apply on the first page, and over all pages, of each file of the producers' archives
+// (tests/support/producer_files.py: Ghostscript, cairo, ReportLab, pdfTeX placing another PDF's
+// page, Pillow, img2pdf, qpdf, MuPDF, the encrypted copies aside; office_files.py: LibreOffice
+// Writer and Draw; forms_luatex_files.py: LuaTeX placing another PDF's page, pikepdf's nested,
+// bare and shared forms and inherited resources), then Remove, from the panel: every page holds
+// again what it held when the panel found it, as qpdf --json reads it, and so does the whole
+// document (same_objects.py from the trailer: no resource, record or key left behind).
 TEST(CoatingWindows, RemoveGivesBackEveryProducersPagesAsApplyFoundThem) {
     WINDOWTEST_NEED_HOST();
     fptest::TempDir files;
-    int coated = 0;
-    for (const fs::path& file : shelltest::unpackedScriptFiles("producer_files.py", files.path())) {
-        const std::string name = file.filename().string();
-        if (name.rfind("qpdf_rc4", 0) == 0 || name.rfind("qpdf_aes", 0) == 0)
-            continue;
-        SCOPED_TRACE(name);
-        fptest::TempDir dir;
-        const fs::path bound = dir / "bound.pdf";
-        fs::copy_file(file, bound);
-        CoatPageSetup s(bound);
-        CoatPageHost host(&s.run);
-        ASSERT_TRUE(host.panel->EnterPage());
-        DlgCoating* p = host.panel;
-        s.view->saveCopy(dir / "before.pdf");
-        fptest::pickChoice(p->m_choicePageRange, 0);
-        fptest::clickButton(p->m_btnApply);
-        if (p->m_btnRemove->IsEnabled()) {
-            ++coated;
-            fptest::clickButton(p->m_btnRemove);
+    int coated = 0, tried = 0;
+    for (const char* script : {"producer_files.py", "office_files.py", "forms_luatex_files.py"})
+        for (const fs::path& file :
+             shelltest::unpackedScriptFiles(script, files.path() / fs::path(script).stem())) {
+            const std::string name = file.filename().string();
+            if (name.rfind("qpdf_rc4", 0) == 0 || name.rfind("qpdf_aes", 0) == 0)
+                continue;
+            for (const int range : {0, 1}) { // the current page, all pages
+                SCOPED_TRACE(name + (range ? " all pages" : " current page"));
+                ++tried;
+                fptest::TempDir dir;
+                const fs::path bound = dir / "bound.pdf";
+                fs::copy_file(file, bound);
+                CoatPageSetup s(bound);
+                CoatPageHost host(&s.run);
+                ASSERT_TRUE(host.panel->EnterPage());
+                DlgCoating* p = host.panel;
+                s.view->saveCopy(dir / "before.pdf");
+                fptest::pickChoice(p->m_choicePageRange, range);
+                fptest::clickButton(p->m_btnApply);
+                if (p->m_btnRemove->IsEnabled()) {
+                    ++coated;
+                    fptest::clickButton(p->m_btnRemove);
+                }
+                s.view->saveCopy(dir / "removed.pdf");
+                p->LeavePage();
+                EXPECT_EQ(fptest::qpdfPages(dir / "removed.pdf"),
+                          fptest::qpdfPages(dir / "before.pdf"));
+                EXPECT_EQ(fptest::sameObjects(dir / "before.pdf", dir / "removed.pdf"), "same\n");
+            }
         }
-        s.view->saveCopy(dir / "removed.pdf");
-        p->LeavePage();
-        EXPECT_EQ(fptest::qpdfPages(dir / "removed.pdf"), fptest::qpdfPages(dir / "before.pdf"));
-    }
-    EXPECT_GE(coated, 25); // of 29 files
+    EXPECT_EQ(coated, tried); // every page of these files has objects to coat
 }
 
 // The document window's title marks unsaved changes on each step a user takes: Apply marks

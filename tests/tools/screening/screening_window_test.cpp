@@ -760,41 +760,50 @@ TEST(ScreeningWindows, ApplyThenRemoveGivesThePagesBackAsTheyWere) {
     fptest::pumpWindows();
 }
 
-// Apply over all pages of each file of the producers' archive (tests/support/producer_files.py:
-// Ghostscript, cairo, ReportLab, pdfTeX placing another PDF's page, Pillow, img2pdf, qpdf, MuPDF;
-// the encrypted copies aside), then Remove, from the panel: every page holds again what it held
-// when the panel found it, as qpdf --json reads it.
+// Apply on the current page, and over all pages, of each file of the producers' archives
+// (tests/support/producer_files.py: Ghostscript, cairo, ReportLab, pdfTeX placing another PDF's
+// page, Pillow, img2pdf, qpdf, MuPDF, the encrypted copies aside; office_files.py: LibreOffice
+// Writer and Draw; forms_luatex_files.py: LuaTeX placing another PDF's page, pikepdf's nested,
+// bare and shared forms and inherited resources), then Remove, from the panel: every page holds
+// again what it held when the panel found it, as qpdf --json reads it, and so does the whole
+// document (same_objects.py from the trailer: no resource, record or key left behind).
 TEST(ScreeningWindows, RemoveGivesBackEveryProducersPagesAsApplyFoundThem) {
     WINDOWTEST_NEED_HOST();
     fptest::TempDir files;
     int screened = 0;
-    for (const fs::path& file : shelltest::unpackedScriptFiles("producer_files.py", files.path())) {
-        const std::string name = file.filename().string();
-        if (name.rfind("qpdf_rc4", 0) == 0 || name.rfind("qpdf_aes", 0) == 0)
-            continue;
-        SCOPED_TRACE(name);
-        WinSetup s;
-        s.reopen(file);
-        const fs::path before = s.dir.path() / "before.pdf";
-        const fs::path removed = s.dir.path() / "removed.pdf";
-        s.view->saveCopy(before);
-        PageHost host(&s.run);
-        ASSERT_TRUE(fptest::showAndSettle(host.dialog));
-        PnlScreenEdit* edit = host.panel->editPage();
-        fptest::pickChoice(edit->m_choiceDefault, 1);
-        ASSERT_TRUE(edit->m_btnApply->IsEnabled());
-        fptest::clickButton(edit->m_btnApply);
-        if (edit->m_btnRemove->IsEnabled()) {
-            ++screened;
-            fptest::clickButton(edit->m_btnRemove);
+    for (const char* script : {"producer_files.py", "office_files.py", "forms_luatex_files.py"})
+        for (const fs::path& file :
+             shelltest::unpackedScriptFiles(script, files.path() / fs::path(script).stem())) {
+            const std::string name = file.filename().string();
+            if (name.rfind("qpdf_rc4", 0) == 0 || name.rfind("qpdf_aes", 0) == 0)
+                continue;
+            for (const int range : {0, 1}) { // the current page, all pages
+                SCOPED_TRACE(name + (range ? " all pages" : " current page"));
+                WinSetup s;
+                s.reopen(file);
+                const fs::path before = s.dir.path() / "before.pdf";
+                const fs::path removed = s.dir.path() / "removed.pdf";
+                s.view->saveCopy(before);
+                PageHost host(&s.run);
+                ASSERT_TRUE(fptest::showAndSettle(host.dialog));
+                PnlScreenEdit* edit = host.panel->editPage();
+                fptest::pickChoice(edit->m_choicePageRange, range);
+                fptest::pickChoice(edit->m_choiceDefault, 1);
+                ASSERT_TRUE(edit->m_btnApply->IsEnabled());
+                fptest::clickButton(edit->m_btnApply);
+                if (edit->m_btnRemove->IsEnabled()) {
+                    ++screened;
+                    fptest::clickButton(edit->m_btnRemove);
+                }
+                s.view->saveCopy(removed);
+                host.panel->ShowTool(false);
+                host.dialog->Destroy();
+                fptest::pumpWindows();
+                EXPECT_EQ(fptest::qpdfPages(removed), fptest::qpdfPages(before));
+                EXPECT_EQ(fptest::sameObjects(before, removed), "same\n");
+            }
         }
-        s.view->saveCopy(removed);
-        host.panel->ShowTool(false);
-        host.dialog->Destroy();
-        fptest::pumpWindows();
-        EXPECT_EQ(fptest::qpdfPages(removed), fptest::qpdfPages(before));
-    }
-    EXPECT_GE(screened, 25); // of 29 files
+    EXPECT_GE(screened, 90);
 }
 
 // A new user: an empty user folder over the installation the build makes. The user's
