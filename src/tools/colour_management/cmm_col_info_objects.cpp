@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
 
 #include "base/any_info.h"
 #include "base/obj_rect.h"
@@ -186,6 +189,39 @@ void CMMColInfo::releaseColorModule() {
 
 // ---- selection ----
 
+namespace {
+
+// What reading a page into its model enters there that holds nothing: a resource category for
+// the images the page paints inline. Noted before the reading and taken out after it, so that
+// a pick leaves the page as it was (the images' views stay in the model, not in the page).
+class EmptyReadAdditions {
+public:
+    explicit EmptyReadAdditions(PDPage page) {
+        pdfTry([&] {
+            resources_ = PDPageGetCosResources(page);
+            for (const PDFEntry& e : pdfEntries(resources_))
+                categories_.insert(ASAtomGetString(CosNameValue(e.key)));
+        });
+    }
+    void takeOut() const {
+        pdfTry([&] {
+            if (CosObjGetType(resources_) != CosDict)
+                return;
+            pdfDictRemoveKeysIf(resources_, [&](ASAtom key) {
+                const CosObj value = CosDictGet(resources_, key);
+                return !categories_.count(ASAtomGetString(key)) &&
+                       CosObjGetType(value) == CosDict && pdfDictSize(value) == 0;
+            });
+        });
+    }
+
+private:
+    CosObj resources_ = CosNewNull();
+    std::set<std::string> categories_;
+};
+
+} // namespace
+
 void CMMColInfo::releasePageModel() {
     pageModel_ = ObjRef<Page>();
     pageModelNumber_ = -1;
@@ -199,14 +235,21 @@ void CMMColInfo::selectObjectAt(int32_t page, double x, double y, PickFrom from)
         releasePageModel();
     if (!pageModel_) {
         AnyInfo sink;
+        std::optional<EmptyReadAdditions> additions;
+        pdfTry([&] {
+            PageHolder holder(doc_, page);
+            additions.emplace(holder.get());
+        });
         auto* made =
-            new Page(doc_, page, &sink, name_.c_str(), givenName_.c_str(), Page::Thumbs::Kept,
+            new Page(doc_, page, &sink, name_.c_str(), givenName_.c_str(), Page::Thumbs::Unused,
                      ObjText::Glyphs::Skipped, Page::Contents::Parsed, Page::Shapes::AsDrawn, 2);
         pageModel_ = ObjRef<Page>::adopt(made);
         if (sink.hasErrors() || !made->root())
             releasePageModel();
         else
             pageModelNumber_ = page;
+        if (additions)
+            additions->takeOut();
         selected_ = nullptr;
     }
     if (pageModel_) {

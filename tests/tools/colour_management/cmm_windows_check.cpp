@@ -23,6 +23,7 @@
 #include "color/cmm_para.h"
 #include "pdf/doc/pdf_log.h"
 #include "settings/settings_fixture.h"
+#include "shell/script_files.h"
 #include "support/test_support.h"
 #include "support/window_check.h"
 #include "tools/colour_management/cmm_col_info.h"
@@ -1714,6 +1715,99 @@ TEST(CmmObjectWindows, APickShowsTheObjectAndItsChangesAreUndone) {
     host->dialog->Destroy();
     delete host;
     fptest::pumpWindows();
+}
+
+namespace {
+
+// The centre of the first image page 1 paints, in page points, as mutool trace reads the page
+// (its device space is the page's at 72 dpi, y down); false when it paints none.
+bool firstImageCentre(const fs::path& pdf, double point[2]) {
+    const auto r = fptest::runProgram(
+        {fptest::python3(), "-c",
+         "import re, subprocess, sys\n"
+         "t = subprocess.run(['mutool', 'trace', sys.argv[1], '1'], capture_output=True,"
+         " text=True).stdout\n"
+         "page = re.search(r'<page [^>]*mediabox=\"([-0-9. ]+)\"', t)\n"
+         "m = re.search(r'<fill_image[^>]*transform=\"([-0-9. e]+)\"', t)\n"
+         "if page and m:\n"
+         "    a, b, c, d, e, f = map(float, m.group(1).split())\n"
+         "    box = list(map(float, page.group(1).split()))\n"
+         "    x, y = e + (a + c) / 2, f + (b + d) / 2\n"
+         "    print(x + box[0], box[3] - y)\n",
+         pdf.string()});
+    return r.exitCode == 0 && std::sscanf(r.out.c_str(), "%lf %lf", &point[0], &point[1]) == 2;
+}
+
+} // namespace
+
+// The object page's preview of a picked image's conversion (the picked image converted alone
+// in the shown document, then taken out again) leaves nothing behind: a copy saved whole after
+// the pick, keeping the document's numbers, holds no object past the file's own that nothing
+// reaches (tests/support/unreached_objects.py, qpdf through pikepdf) and the objects a copy
+// saved before the pick holds (same_objects.py); again after the pick is left unapplied (the
+// page left, the tool closed).
+// Image pages of Ghostscript, Pillow, img2pdf, cairo (a soft-masked image), ReportLab (beside a
+// spot) and LibreOffice Writer (a photo), as the producers' archives hold them.
+TEST(CmmObjectWindows, ThePreviewOfAPickedImageLeavesNothingInTheDocument) {
+    WINDOWTEST_NEED_HOST();
+    fptest::TempDir files;
+    std::vector<fs::path> pages;
+    const char* const wanted[] = {"gs_image.pdf",    "pillow_rgb.pdf",  "pillow_cmyk.pdf",
+                                  "img2pdf_",        "cairo_smask.pdf", "reportlab_spot_image.pdf"};
+    for (const char* script : {"producer_files.py", "office_files.py"})
+        for (const fs::path& file :
+             shelltest::unpackedScriptFiles(script, files.path() / fs::path(script).stem()))
+            for (const char* w : wanted)
+                if (file.filename().string().rfind(w, 0) == 0)
+                    pages.push_back(file);
+    ASSERT_GE(pages.size(), 9u);
+    const std::string unreached =
+        (fptest::sourceDir() / "tests/support/unreached_objects.py").string();
+    for (const fs::path& file : pages) {
+        const std::string name = file.filename().string();
+        SCOPED_TRACE(name);
+        fptest::TempDir dir;
+        const fs::path bound = dir / name;
+        fs::copy_file(file, bound);
+        double point[2] = {};
+        ASSERT_TRUE(firstImageCentre(bound, point));
+        CmmWinSetup s(bound);
+        auto* host = new CmmPageHost(&s.run);
+        ASSERT_TRUE(fptest::showAndSettle(host->dialog));
+        host->panel->EnterPage();
+        CmmData* model = host->panel->GetData();
+        ASSERT_NE(model->documentView(), nullptr);
+        fptest::pickChoice(host->panel->pagesPage()->m_choiceSets,
+                           host->panel->pagesPage()->m_choiceSets->FindString("Standard EURO"));
+        // The document as the window's whole save writes it before the pick.
+        const fs::path before = dir / "before.pdf";
+        s.view->saveCopy(before);
+        int x = 0, y = 0;
+        model->PageToDevice(point, x, y);
+        host->panel->OnClick(model->pageView(), x, y, 0, 1);
+        PnlCmmObject* page = host->panel->objectPage();
+        ASSERT_EQ(host->panel->m_notebook->GetCurrentPage(), page);
+        ASSERT_TRUE(model->IsPickedImage()) << point[0] << " " << point[1];
+        // The preview's column shows the converted colour.
+        ASSERT_GT(page->m_listColors->GetItemCount(), 0);
+        EXPECT_FALSE(page->m_listColors->GetItemText(0, 1).empty());
+        auto leavesNothing = [&](const char* copyName) {
+            SCOPED_TRACE(copyName);
+            const fs::path copy = dir / copyName;
+            s.view->saveCopy(copy);
+            const auto u =
+                fptest::runProgram({fptest::python3(), unreached, bound.string(), copy.string()});
+            EXPECT_EQ(u.exitCode, 0) << u.out;
+            EXPECT_EQ(u.out, "");
+            EXPECT_EQ(fptest::sameObjects(before, copy), "same\n");
+        };
+        leavesNothing("previewed.pdf");
+        host->panel->LeavePage();
+        host->dialog->Destroy();
+        delete host;
+        fptest::pumpWindows();
+        leavesNothing("left.pdf");
+    }
 }
 
 TEST(CmmObjectWindows, SeparationAndDeviceNLinesAlignTheirNumbers) {
