@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include "support/window_check.h"
 #include "toolui/support/message_lines.h"
 #include "toolui/tool_run_context.h"
+#include "views/gtk/page_view.h"
 
 namespace fs = std::filesystem;
 using settingstest::HostView;
@@ -427,13 +429,43 @@ TEST(CoatingDataRun, ClicksAndDragsCoatWhatTheyHit) {
     model.DetachDocument();
 }
 
+namespace {
+
+// The page view's own drawn image, written to window_images/<name>.png; the file's path.
+std::string coatRunViewImage(AVDoc doc, const std::string& name) {
+    const std::string png = fptest::windowImageFile(name);
+    AVPageView pv = AVDocGetPageView(doc);
+    AVPageViewDrawNow(pv);
+    EXPECT_EQ(cairo_surface_write_to_png(fphost::PageView::from(pv).shownImage(), png.c_str()),
+              CAIRO_STATUS_SUCCESS);
+    return png;
+}
+
+// Whether two images hold the same pixels (numpy), else how many differ.
+std::string coatRunSamePixels(const std::string& a, const std::string& b) {
+    return fptest::runProgram(
+               {fptest::python3(), "-c",
+                "import sys, numpy\n"
+                "from PIL import Image\n"
+                "a, b = (numpy.asarray(Image.open(p).convert('RGB'), dtype=numpy.int16)"
+                " for p in sys.argv[1:3])\n"
+                "print('same' if a.shape == b.shape and not (a != b).any() else"
+                " 'differ %s %s %d' % (a.shape, b.shape,"
+                " (abs(a - b).max(axis=2) > 0).sum() if a.shape == b.shape else -1))\n",
+                a, b})
+        .out;
+}
+
+} // namespace
+
 // A window run that coats or removes nothing leaves the bound document as it read it: not marked
 // as needing a save, and a copy saved after it (keeping the document's numbers, so that what the
 // run made and dropped stays in it) holds the objects a copy saved before it holds (qpdf --json
 // through tests/support/same_objects.py) and nothing the trailer does not reach
 // (unreached_objects.py). Forms of a separation the page lacks, of object kinds it has none of,
 // box forms of that separation, a removal where no coating is, and the page view's clicks and
-// drags that meet no object or no coating.
+// drags that meet no object or no coating. The page view, told to draw the page put back, draws
+// what it drew before the run (its own drawn image, numpy, pixel for pixel).
 TEST(CoatingDataRun, ARunThatCoatsNothingLeavesTheDocumentAsItRead) {
     WINDOWTEST_NEED_HOST();
     Settings settings;
@@ -509,7 +541,12 @@ TEST(CoatingDataRun, ARunThatCoatsNothingLeavesTheDocumentAsItRead) {
         c.set(model);
         const fs::path before = work / "before.pdf";
         view.saveCopy(before);
+        std::string stem = std::string("coating_put_back_") + c.name;
+        std::replace(stem.begin(), stem.end(), ' ', '_');
+        const std::string drawnBefore = coatRunViewImage(view.view(), stem + "_before");
         EXPECT_EQ(c.run(model), 0) << list.all();
+        EXPECT_EQ(coatRunSamePixels(drawnBefore, coatRunViewImage(view.view(), stem + "_after")),
+                  "same\n");
         EXPECT_EQ(PDDocGetFlags(AVDocGetPDDoc(view.view())) & PDDocNeedsSave, 0) << list.all();
         const fs::path after = work / "after.pdf";
         view.saveCopy(after);
