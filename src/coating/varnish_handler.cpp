@@ -124,16 +124,8 @@ CosObj varnishOwnResources(CosDoc doc, CosObj page, const OtherPages& others) {
     if (!inherited && CosObjEqual(own, before))
         return own;
     CosObj tools = pdfToolsRecordMade(doc, page, {.indirect = true, .sizeHint = 1});
-    CosObj record = dictGet(tools, "Varnish");
-    if (CosObjGetType(record) != CosDict) {
-        record = CosNewDict(doc, false, 2);
-        pdfDictPut(tools, "Varnish", record);
-    }
-    CosObj shared = dictGet(record, "Shared");
-    if (CosObjGetType(shared) != CosDict) {
-        shared = CosNewDict(doc, false, 2);
-        pdfDictPut(record, "Shared", shared);
-    }
+    CosObj record = pdfDictGetOrNewDict(doc, tools, atom("Varnish"), {.sizeHint = 2});
+    CosObj shared = pdfDictGetOrNewDict(doc, record, atom("Shared"), {.sizeHint = 2});
     if (!pdfDictKnown(shared, "Resources")) {
         if (inherited)
             pdfDictPut(shared, "Resources", CosNewName(doc, false, atom("Inherited")));
@@ -151,23 +143,6 @@ CosObj varnishOwnResources(CosDoc doc, CosObj page, const OtherPages& others) {
 
 namespace {
 
-// Whether two dictionaries hold the same entries: the same objects where either is indirect,
-// equal values where both are direct.
-bool varnishSameEntries(CosObj a, CosObj b) {
-    if (CosObjGetType(a) != CosDict || CosObjGetType(b) != CosDict ||
-        pdfDictSize(a) != pdfDictSize(b))
-        return false;
-    for (const PDFEntry& e : pdfEntries(a)) {
-        const CosObj other = CosDictGet(b, CosNameValue(e.key));
-        if (CosObjGetType(other) == CosNull)
-            return false;
-        if (CosObjIsIndirect(e.value) || CosObjIsIndirect(other) ? !CosObjEqual(e.value, other)
-                                                                   : !pdfObjEqual(e.value, other))
-            return false;
-    }
-    return true;
-}
-
 // The last coating ink gone, the page shares again what its coating copied (the record's
 // "Shared"), where its copies still hold just what they copied: each category, then the
 // resources themselves (named again, or inherited again). True when all of it is shared again.
@@ -182,7 +157,7 @@ bool varnishShareAgain(CosObj page, CosObj shared, const OtherPages& others) {
             continue;
         const CosObj mine = CosDictGet(resources, CosNameValue(e.key));
         if (CosObjGetType(e.value) == CosDict && !CosObjIsIndirect(mine) &&
-            varnishSameEntries(mine, e.value)) {
+            pdfSameEntries(mine, e.value)) {
             CosDictPut(resources, CosNameValue(e.key), e.value);
             changed = true;
         } else if (!CosObjEqual(mine, e.value)) {
@@ -192,12 +167,12 @@ bool varnishShareAgain(CosObj page, CosObj shared, const OtherPages& others) {
     const CosObj top = dictGet(shared, "Resources");
     if (pdfNameIs(top, "Inherited")) {
         const CosObj parent = dictGet(page, "Parent");
-        all = varnishSameEntries(resources,
+        all = pdfSameEntries(resources,
                                  pdfGetInheritedKey(parent, ASAtomFromString("Resources")));
         if (all)
             pdfDictRemove(page, "Resources");
     } else if (CosObjGetType(top) == CosDict) {
-        all = varnishSameEntries(resources, top);
+        all = pdfSameEntries(resources, top);
         if (all)
             pdfDictPut(page, "Resources", top);
     }

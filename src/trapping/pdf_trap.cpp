@@ -737,6 +737,12 @@ bool PDFTrap::removeTraps(int32_t page, Removal removal) {
                 CosObj resources = pdfPageResources(cos, pageObj);
                 pdfMergeResources(cos, resources, res, ASAtomNull, ExistingKeys::Overwritten);
                 dropTrapResources(doc_, page, resources, res, pageReach());
+                // A page that took its resources from the page tree takes them from there again
+                // where its own copy holds just what it copied.
+                if (!CosObjIsIndirect(resources) &&
+                    pdfSameEntries(resources, pdfGetInheritedKey(pdfDictGet(pageObj, "Parent"),
+                                                                 ASAtomFromString("Resources"))))
+                    pdfDictRemove(pageObj, "Resources");
             }
             ok = true;
         } else {

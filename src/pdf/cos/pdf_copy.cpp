@@ -532,6 +532,21 @@ ASAtom pdfAddResource(CosObj resources, CosObj obj, ASAtom category, const char*
     return key;
 }
 
+bool pdfSameEntries(CosObj first, CosObj second) {
+    if (CosObjGetType(first) != CosDict || CosObjGetType(second) != CosDict ||
+        pdfDictSize(first) != pdfDictSize(second))
+        return false;
+    for (const PDFEntry& e : pdfEntries(first)) {
+        const CosObj other = CosDictGet(second, CosNameValue(e.key));
+        if (CosObjGetType(other) == CosNull)
+            return false;
+        if (CosObjIsIndirect(e.value) || CosObjIsIndirect(other) ? !CosObjEqual(e.value, other)
+                                                                   : !pdfObjEqual(e.value, other))
+            return false;
+    }
+    return true;
+}
+
 bool pdfObjEqual(CosObj first, CosObj second) {
     if (CosObjEqual(first, second))
         return true;

@@ -91,6 +91,10 @@ ASAtom pdfAddResource(CosObj resources, CosObj obj, ASAtom category, const char*
 // element by element, streams by their dictionaries and raw bytes. Cyclic structures
 // terminate (a pair already under comparison counts as equal).
 bool pdfObjEqual(CosObj first, CosObj second);
+// Whether two dictionaries hold the same entries: the same objects where either value is
+// indirect, equal values (pdfObjEqual) where both are direct. A copy of a dictionary that still
+// holds just what it copied holds the same entries as its original.
+bool pdfSameEntries(CosObj first, CosObj second);
 bool pdfDictsEqual(CosObj first, CosObj second);
 bool pdfArraysEqual(CosObj first, CosObj second);
 bool pdfStreamsEqual(CosObj first, CosObj second);

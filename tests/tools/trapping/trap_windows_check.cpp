@@ -638,9 +638,10 @@ TEST(TrapWindows, ApplyAndShiftApplyGiveTheBatchCommandsFilesAndRemoveRestoresTh
     EXPECT_NE(fptest::qpdfPages(removed), removedPages) << "the inks' descriptions stay";
 }
 
-// Apply over all pages of each file of the producers' archive (tests/support/producer_files.py:
-// Ghostscript, cairo, ReportLab, pdfTeX placing another PDF's page, Pillow, img2pdf, qpdf, MuPDF;
-// the encrypted copies aside), then Remove, from the panel with the set its first attach makes:
+// Apply over all pages of each file of the producers' archives (tests/support/producer_files.py:
+// Ghostscript, cairo, ReportLab, pdfTeX placing another PDF's page, Pillow, img2pdf, qpdf, MuPDF,
+// the encrypted copies aside; office_files.py: LibreOffice; forms_luatex_files.py: LuaTeX placing
+// another PDF's page, pikepdf's forms), then Remove, from the panel with the set its first attach makes:
 // every page holds again what it held, as qpdf --json reads it (the inks' descriptions "CD" and
 // "TO" aside, which untrapping keeps for the other tools). With a colour page that converts
 // nothing that is the file as opened; for a new user, whose colour matching turns grey RGB into
@@ -648,8 +649,11 @@ TEST(TrapWindows, ApplyAndShiftApplyGiveTheBatchCommandsFilesAndRemoveRestoresTh
 TEST(TrapWindows, RemoveGivesBackEveryProducersPagesAsApplyFoundThem) {
     WINDOWTEST_NEED_HOST();
     fptest::TempDir files;
-    const std::vector<fs::path> producers =
-        shelltest::unpackedScriptFiles("producer_files.py", files.path());
+    std::vector<fs::path> producers;
+    for (const char* script : {"producer_files.py", "office_files.py", "forms_luatex_files.py"})
+        for (const fs::path& f :
+             shelltest::unpackedScriptFiles(script, files.path() / fs::path(script).stem()))
+            producers.push_back(f);
     const struct {
         const char* what;
         bool newUser;
