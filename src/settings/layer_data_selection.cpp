@@ -13,6 +13,7 @@
 #include "graphics/obj_graphic.h"
 #include "pdf/doc/page_edit_history.h"
 #include "pdf/doc/pdf_tool_x.h"
+#include "pdf/doc/view_refresh.h"
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/layers/pdf_page.h"
 #include "pdf/layers/pdf_path_layer.h"
@@ -743,14 +744,8 @@ void LayerData::InvalidateSelectionFrame(ViewRedraw redraw) {
     AVDevRect r;
     if (!view || !GetSelectionDeviceRect(r))
         return;
-    r.left -= 5;
-    r.top -= 5;
-    r.right += 5;
-    r.bottom += 5;
     DURING
-    AVPageViewInvalidateRect(view, &r);
-    if (redraw == ViewRedraw::Now)
-        AVPageViewDrawNow(view);
+    invalidateGrownDeviceRect(view, r, 5, redraw);
     HANDLER
     END_HANDLER
 }

@@ -154,9 +154,7 @@ bool screenLayerBox(PDFLayer* layer, double out[4]) {
 }
 
 AVDevRect screenDeviceRect(AVPageView view, const double box[4]) {
-    const AVDevRect d = pageViewDeviceRect(view, box);
-    return AVDevRect{std::min(d.left, d.right), std::min(d.top, d.bottom),
-                     std::max(d.left, d.right), std::max(d.top, d.bottom)};
+    return orderedDeviceRect(pageViewDeviceRect(view, box));
 }
 
 bool screenIsImageKind(int kind) {
@@ -529,14 +527,8 @@ void ScreenSelection::invalidateSelection(ViewRedraw redraw) {
     if (page_->getSelectionBBox(box, PDFLayerList::ClipBoxes::Applied) == 0)
         return;
     DURING
-    AVDevRect r = screenDeviceRect(pageView_, box);
-    r.left -= kScreenInvalidateMargin;
-    r.top -= kScreenInvalidateMargin;
-    r.right += kScreenInvalidateMargin;
-    r.bottom += kScreenInvalidateMargin;
-    AVPageViewInvalidateRect(pageView_, &r);
-    if (redraw == ViewRedraw::Now)
-        AVPageViewDrawNow(pageView_);
+    invalidateGrownDeviceRect(pageView_, screenDeviceRect(pageView_, box), kScreenInvalidateMargin,
+                              redraw);
     HANDLER
     END_HANDLER
 }

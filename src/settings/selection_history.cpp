@@ -41,13 +41,8 @@ void historyPutColorSpace(CosObj obj, CosObj colorSpace) {
 
 // Invalidates the page rectangle (points) grown by the margin and has the view draw at once.
 void historyRefreshRect(AVPageView pageView, const double rect[4]) {
-    const AVDevRect device = pageViewDeviceRect(pageView, rect);
-    AVDevRect area{std::min(device.left, device.right) - kHistoryRefreshMargin,
-                   std::min(device.top, device.bottom) - kHistoryRefreshMargin,
-                   std::max(device.left, device.right) + kHistoryRefreshMargin,
-                   std::max(device.top, device.bottom) + kHistoryRefreshMargin};
-    AVPageViewInvalidateRect(pageView, &area);
-    AVPageViewDrawNow(pageView);
+    invalidateGrownDeviceRect(pageView, orderedDeviceRect(pageViewDeviceRect(pageView, rect)),
+                              kHistoryRefreshMargin, ViewRedraw::Now);
 }
 
 } // namespace

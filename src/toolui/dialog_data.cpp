@@ -19,6 +19,7 @@
 #include "pdf/doc/pdf_col_match.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_x.h"
+#include "pdf/doc/view_refresh.h"
 #include "toolui/color_table_list.h"
 #include "toolui/report_list.h"
 #include "toolui/settings_file.h"
@@ -607,10 +608,9 @@ void DialogData::InvalidatePageRect(const double rect[4], int margin) const {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     PageToDevice(rect, x0, y0);
     PageToDevice(rect + 2, x1, y1);
-    AVDevRect area{std::min(x0, x1) - margin, std::min(y0, y1) - margin,
-                   std::max(x0, x1) + margin, std::max(y0, y1) + margin};
     DURING
-    AVPageViewInvalidateRect(pageView_, &area);
+    invalidateGrownDeviceRect(pageView_, orderedDeviceRect(AVDevRect{x0, y0, x1, y1}), margin,
+                              ViewRedraw::Later);
     HANDLER
     END_HANDLER
 }

@@ -59,11 +59,7 @@ void PageViewSetColor(AVPageView pageView, double red, double green, double blue
 AVDevRect PageViewOrderedDeviceRect(AVPageView pageView, const ASFixedRect& rect) {
     AVDevRect d{0, 0, 0, 0};
     AVPageViewRectToDevice(pageView, &rect, &d);
-    if (d.left > d.right)
-        std::swap(d.left, d.right);
-    if (d.top > d.bottom)
-        std::swap(d.top, d.bottom);
-    return d;
+    return orderedDeviceRect(d);
 }
 
 void PageViewDrawRect(const double rect[4], AVPageView pageView, int width) {
@@ -76,12 +72,7 @@ void PageViewDrawRect(const double rect[4], AVPageView pageView, int width) {
 }
 
 void PageViewInvalidateRect(AVPageView pageView, const double rect[4]) {
-    AVDevRect dr = pageViewDeviceRect(pageView, rect);
-    dr.left -= 5;
-    dr.top -= 5;
-    dr.right += 5;
-    dr.bottom += 5;
-    AVPageViewInvalidateRect(pageView, &dr);
+    invalidateGrownDeviceRect(pageView, pageViewDeviceRect(pageView, rect), 5, ViewRedraw::Later);
 }
 
 void PageViewDrawNow(AVPageView pageView) {

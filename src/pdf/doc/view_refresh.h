@@ -18,3 +18,10 @@ void refreshPageViewRect(AVPageView view, const double rect[4], int margin);
 // The rectangle (x0 y0 x1 y1 in page points) in the view's device pixels, its corners as the
 // host maps them.
 AVDevRect pageViewDeviceRect(AVPageView view, const double rect[4]);
+
+// The same rectangle with left <= right and top <= bottom, whichever way the view is turned.
+AVDevRect orderedDeviceRect(const AVDevRect& device);
+
+// Invalidates the device rectangle grown by `margin` pixels on every side; with Now the view
+// draws at once.
+void invalidateGrownDeviceRect(AVPageView view, AVDevRect device, int margin, ViewRedraw redraw);
