@@ -194,19 +194,19 @@ double KVUINumberCtrl::GetValue() {
         return heldValue_;
     wxString text = wxTextCtrl::GetValue();
     text.Replace(",", ".");
-    double r = EvaluateExpression(text);
-    if (r != kNoValue) {
-        if (minValue_ != kNoValue && r < minValue_)
-            r = minValue_;
-        else if (maxValue_ != kNoValue && r > maxValue_)
-            r = maxValue_;
-        SetValue(r);
-    } else {
-        r = heldValue_;
-        SetValue(heldValue_);
-    }
+    const double typed = EvaluateExpression(text);
+    const double r = typed != kNoValue ? WithinRange(typed) : heldValue_;
+    SetValue(r);
     DiscardEdits();
     return r;
+}
+
+double KVUINumberCtrl::WithinRange(double v) const {
+    if (minValue_ != kNoValue && v < minValue_)
+        return minValue_;
+    if (maxValue_ != kNoValue && v > maxValue_)
+        return maxValue_;
+    return v;
 }
 
 KVUIDbleCtrl::KVUIDbleCtrl(wxWindow* parent, wxWindowID id, const wxString& value,
@@ -275,11 +275,7 @@ int KVUIIntCtrl::GetValue() {
     long long v = std::strtoll(digits.c_str(), &end, 10);
     if (v > INT32_MAX || v < INT32_MIN)
         v = v > 0 ? INT32_MAX : INT32_MIN;
-    int r = static_cast<int>(v);
-    if (minValue_ != kNoValue && r < minValue_)
-        r = static_cast<int>(minValue_);
-    else if (maxValue_ != kNoValue && r > maxValue_)
-        r = static_cast<int>(maxValue_);
+    const int r = static_cast<int>(WithinRange(static_cast<int>(v)));
     SetValue(r);
     DiscardEdits();
     return r;

@@ -53,6 +53,9 @@ protected:
     bool IsSignPermitted(wxChar ch) const;
     // heldValue := v and its text in the display format (trimmed unless fixedDecimals).
     wxString FormatValue(double v);
+    // v brought within the range: below the minimum the minimum, else above the maximum the
+    // maximum (a bound of kNoValue is none).
+    double WithinRange(double v) const;
     void ShowText(const wxString& text);
     void BuildFormat();
 
