@@ -20,6 +20,17 @@ namespace {
 
 constexpr int kColorZentrik = 33;
 
+// The pipette buttons (bar, background, text, line): the command each sends and what it picks for.
+struct ColorPipette {
+    int button;
+    const wchar_t* command;
+    int target;
+};
+constexpr ColorPipette kColorPipettes[] = {{1045, L"DoColorPipette", 0},
+                                           {1054, L"DoColorPipette", 1},
+                                           {1048, L"DoColorPipette", 2},
+                                           {1052, L"DoLinePipette", 0}};
+
 bool colorIsStandardName(const std::wstring& name) {
     for (const wchar_t* n :
          {L"Cyan", L"Magenta", L"Yellow", L"Black", L"Orange", L"Green", L"Violet", L"White"})
@@ -587,19 +598,12 @@ void DlgColor::OnDialogButton(int id) {
 
 void DlgColor::OnButton(wxCommandEvent& event) {
     DBG_TRACE_SCOPE("DlgColor::OnButton");
+    for (const ColorPipette& pipette : kColorPipettes)
+        if (pipette.button == event.GetId()) {
+            send(pipette.command, pipette.target, 0);
+            return;
+        }
     switch (event.GetId()) {
-    case 1045:
-        send(L"DoColorPipette", 0, 0);
-        break;
-    case 1054:
-        send(L"DoColorPipette", 1, 0);
-        break;
-    case 1048:
-        send(L"DoColorPipette", 2, 0);
-        break;
-    case 1052:
-        send(L"DoLinePipette", 0, 0);
-        break;
     case 1046:
     case 1049:
     case 1055:
