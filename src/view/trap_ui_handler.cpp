@@ -786,6 +786,18 @@ void TrapUIHandler::LayerBounds(int32_t index, double& x1, double& y1, double& x
 
 namespace {
 
+// The rectangle with corners (x1 y1) and (x2 y2) in page points, in the view's device pixels.
+AVDevRect trapUiDeviceRect(AVPageView view, double x1, double y1, double x2, double y2) {
+    ASFixedRect r;
+    r.left = ASFloatToFixed(std::min(x1, x2));
+    r.right = ASFloatToFixed(std::max(x1, x2));
+    r.bottom = ASFloatToFixed(std::min(y1, y2));
+    r.top = ASFloatToFixed(std::max(y1, y2));
+    AVDevRect d{};
+    AVPageViewRectToDevice(view, &r, &d);
+    return d;
+}
+
 bool trapUiFormRect(AVPageView view, CosObj form, AVDevRect& out) {
     double b[4];
     if (CosObjGetType(form) != CosStream)
@@ -794,12 +806,7 @@ bool trapUiFormRect(AVPageView view, CosObj form, AVDevRect& out) {
     if (CosObjGetType(box) != CosArray || CosArrayLength(box) != 4 ||
         pdfGetNumberArray(box, b) != 4)
         return false;
-    ASFixedRect r;
-    r.left = ASFloatToFixed(std::min(b[0], b[2]));
-    r.right = ASFloatToFixed(std::max(b[0], b[2]));
-    r.bottom = ASFloatToFixed(std::min(b[1], b[3]));
-    r.top = ASFloatToFixed(std::max(b[1], b[3]));
-    AVPageViewRectToDevice(view, &r, &out);
+    out = trapUiDeviceRect(view, b[0], b[1], b[2], b[3]);
     return true;
 }
 
@@ -808,13 +815,7 @@ bool trapUiFormRect(AVPageView view, CosObj form, AVDevRect& out) {
 namespace {
 
 void trapUiInvalidatePoints(AVPageView view, double x1, double y1, double x2, double y2) {
-    ASFixedRect r;
-    r.left = ASFloatToFixed(std::min(x1, x2));
-    r.right = ASFloatToFixed(std::max(x1, x2));
-    r.bottom = ASFloatToFixed(std::min(y1, y2));
-    r.top = ASFloatToFixed(std::max(y1, y2));
-    AVDevRect d;
-    AVPageViewRectToDevice(view, &r, &d);
+    const AVDevRect d = trapUiDeviceRect(view, x1, y1, x2, y2);
     AVPageViewInvalidateRect(view, &d);
 }
 
