@@ -10,14 +10,22 @@ bool QVXDoubleCtrl::Accepts(char character) {
            (character != 0 && std::strchr("+,-.Eecimnpt", character));
 }
 
-void QVXDoubleCtrl::SetValue(double value) {
+void QVXRealField::SetValue(double value) {
     value_ = value;
     show();
 }
 
-void QVXDoubleCtrl::SetRange(double minimum, double maximum) {
+void QVXRealField::SetRange(double minimum, double maximum) {
     minimum_ = minimum;
     maximum_ = maximum;
+}
+
+double QVXRealField::readTyped(const std::function<bool(const std::string&, double&)>& parse) {
+    if (!IsModified())
+        return kQVXNoValue;
+    const double result = ReadRealField(*this, value_, minimum_, maximum_, parse);
+    show();
+    return result;
 }
 
 void QVXDoubleCtrl::SetDecimals(int decimals) {
@@ -30,15 +38,10 @@ void QVXDoubleCtrl::show() {
 }
 
 double QVXDoubleCtrl::GetValue() {
-    if (!IsModified())
-        return kQVXNoValue;
-    const double result =
-        ReadRealField(*this, value_, minimum_, maximum_, [&](const std::string& text, double& v) {
-            if (ParseWholeReal(LeadingRun(text, [&](char c) { return Accepts(c); }), v))
-                return true;
-            ShowAlertError(this, QVXProperties::Instance().GetString("IDS_ERR_VALUE"));
-            return false;
-        });
-    show();
-    return result;
+    return readTyped([&](const std::string& text, double& v) {
+        if (ParseWholeReal(LeadingRun(text, [&](char c) { return Accepts(c); }), v))
+            return true;
+        ShowAlertError(this, QVXProperties::Instance().GetString("IDS_ERR_VALUE"));
+        return false;
+    });
 }

@@ -1,29 +1,48 @@
 // A text field for a real number shown with a number of decimals; 1e-7 is "no value".
 #pragma once
 
+#include <functional>
+
 #include "view/qvx_number_field.h"
 
 inline constexpr double kQVXNoValue = 1e-7;
 
-class QVXDoubleCtrl : public QVXNumberField {
+// What the real-number fields share: the stored value and its bounds, each field showing the
+// value in its own way.
+class QVXRealField : public QVXNumberField {
 public:
     using QVXNumberField::QVXNumberField;
 
+    // Stores the value and shows it.
     void SetValue(double value);
+    void SetRange(double minimum, double maximum);
+
+protected:
+    // Shows the stored value.
+    virtual void show() = 0;
+    // The frame of the fields' GetValue: 1e-7 when nothing was typed, else ReadRealField over the
+    // stored value and bounds with that parse, the stored value shown again.
+    double readTyped(const std::function<bool(const std::string&, double&)>& parse);
+
+    double value_ = 0;
+    double minimum_ = kQVXNoValue;
+    double maximum_ = kQVXNoValue;
+};
+
+class QVXDoubleCtrl : public QVXRealField {
+public:
+    using QVXRealField::QVXRealField;
+
     // The typed number, clamped, when it parsed and differs from the stored one; else 1e-7.
     double GetValue();
-    void SetRange(double minimum, double maximum);
     void SetDecimals(int decimals);
 
 protected:
     bool Accepts(char character) override;
 
 private:
-    void show();
+    void show() override;
 
-    double value_ = 0;
-    double minimum_ = kQVXNoValue;
-    double maximum_ = kQVXNoValue;
     int decimals_ = 3;
     wxString format_ = "%.3lf";
 };

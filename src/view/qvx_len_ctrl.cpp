@@ -31,16 +31,6 @@ bool QVXLenCtrl::Accepts(char character) {
     return !isOperator(before.back()) && (after.empty() || !isOperator(after.front()));
 }
 
-void QVXLenCtrl::SetValue(double points) {
-    value_ = points;
-    show();
-}
-
-void QVXLenCtrl::SetRange(double minimum, double maximum) {
-    minimum_ = minimum;
-    maximum_ = maximum;
-}
-
 void QVXLenCtrl::SetDecimals(int decimals) {
     const wxString f = wxString::Format("%%.%dlf", decimals);
     inchFormat_ = cmFormat_ = mmFormat_ = ptFormat_ = f;
@@ -122,13 +112,7 @@ bool QVXLenCtrl::ParseLength(const std::string& typed, const std::wstring& syste
 }
 
 double QVXLenCtrl::GetValue() {
-    if (!IsModified())
-        return kQVXNoValue;
-    const std::wstring unit = QVXSystem::Instance().GetUnit();
-    const double result =
-        ReadRealField(*this, value_, minimum_, maximum_, [&](const std::string& text, double& v) {
-            return ParseLength(text, unit, v);
-        });
-    show();
-    return result;
+    return readTyped([](const std::string& text, double& v) {
+        return ParseLength(text, QVXSystem::Instance().GetUnit(), v);
+    });
 }

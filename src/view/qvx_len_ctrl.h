@@ -4,14 +4,13 @@
 
 #include "view/qvx_double_ctrl.h"
 
-class QVXLenCtrl : public QVXNumberField {
+// Its value and bounds are in points.
+class QVXLenCtrl : public QVXRealField {
 public:
-    using QVXNumberField::QVXNumberField;
+    using QVXRealField::QVXRealField;
 
-    void SetValue(double points);
     // Points, or 1e-7 (no message when the text does not parse).
     double GetValue();
-    void SetRange(double minimum, double maximum);
     void SetDecimals(int decimals);
 
     // The text as points in the unit given (the text's own suffix wins); false when it does not
@@ -24,10 +23,7 @@ protected:
     bool Accepts(char character) override;
 
 private:
-    void show();
+    void show() override;
 
     wxString inchFormat_ = "%.3lf", cmFormat_ = "%.3lf", mmFormat_ = "%.3lf", ptFormat_ = "%.2lf";
-    double value_ = 0;
-    double minimum_ = kQVXNoValue;
-    double maximum_ = kQVXNoValue;
 };

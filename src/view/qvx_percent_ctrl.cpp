@@ -8,7 +8,7 @@
 QVXPercentCtrl::QVXPercentCtrl(wxWindow* parent, wxWindowID id, const wxString& value,
                                const wxPoint& pos, const wxSize& size, long style,
                                const wxValidator& validator, const wxString& name)
-    : QVXNumberField(parent, id, value, pos, size, style, validator, name) {
+    : QVXRealField(parent, id, value, pos, size, style, validator, name) {
     SetMinSize(wxSize(60, -1));
 }
 
@@ -22,16 +22,6 @@ bool QVXPercentCtrl::Accepts(char character) {
     return character == '%' || passes(character);
 }
 
-void QVXPercentCtrl::SetValue(double value) {
-    value_ = value;
-    show();
-}
-
-void QVXPercentCtrl::SetRange(double minimum, double maximum) {
-    minimum_ = minimum;
-    maximum_ = maximum;
-}
-
 void QVXPercentCtrl::SetDecimals(int decimals) {
     decimals_ = decimals;
     format_ = wxString::Format("%%.%dlf", decimals);
@@ -42,18 +32,13 @@ void QVXPercentCtrl::show() {
 }
 
 double QVXPercentCtrl::GetValue() {
-    if (!IsModified())
-        return kQVXNoValue;
-    const double result =
-        ReadRealField(*this, value_, minimum_, maximum_, [&](const std::string& text, double& v) {
-            double percent = 0;
-            if (ParseWholeReal(LeadingRun(text, [&](char c) { return passes(c); }), percent)) {
-                v = percent / 100 * reference;
-                return true;
-            }
-            ShowAlertError(this, QVXProperties::Instance().GetString("IDS_ERR_VALUE"));
-            return false;
-        });
-    show();
-    return result;
+    return readTyped([&](const std::string& text, double& v) {
+        double percent = 0;
+        if (ParseWholeReal(LeadingRun(text, [&](char c) { return passes(c); }), percent)) {
+            v = percent / 100 * reference;
+            return true;
+        }
+        ShowAlertError(this, QVXProperties::Instance().GetString("IDS_ERR_VALUE"));
+        return false;
+    });
 }

@@ -3,7 +3,7 @@
 
 #include "view/qvx_double_ctrl.h"
 
-class QVXPercentCtrl : public QVXNumberField {
+class QVXPercentCtrl : public QVXRealField {
 public:
     explicit QVXPercentCtrl(wxWindow* parent, wxWindowID id = wxID_ANY,
                             const wxString& value = wxEmptyString,
@@ -12,10 +12,8 @@ public:
                             const wxValidator& validator = wxDefaultValidator,
                             const wxString& name = wxTextCtrlNameStr);
 
-    // Absolute values.
-    void SetValue(double value);
+    // Absolute values, as are those of SetValue and SetRange.
     double GetValue();
-    void SetRange(double minimum, double maximum);
     void SetDecimals(int decimals);
 
     double reference = 100.0;
@@ -25,11 +23,8 @@ protected:
 
 private:
     bool passes(char character) const;
-    void show();
+    void show() override;
 
-    double value_ = 0;
-    double minimum_ = kQVXNoValue;
-    double maximum_ = kQVXNoValue;
     int decimals_ = 0;
     wxString format_ = "%.0lf";
 };
