@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ class PolygonEditor;
 class SColor;
 class cPE_App_IF;
 class SColTable;
+class UnwrittenRun;
 class VarnishHandler;
 
 class CoatingData : public DialogData, public GraphicHandler {
@@ -179,6 +181,10 @@ private:
     enum class FormsRun : bool { Create, Remove };
     int32_t runForms(const char* file, AnyProgress* progress, AnyAbort* abort, FileRange keepRange,
                      FormsRun remove);
+    // The end of a run that made `result` forms: the document as it was read when it made none;
+    // the history's snapshot kept or dropped by the result, without a snapshot the history cleared.
+    void closeRun(std::optional<UnwrittenRun>& unwritten, int32_t result, bool snapshot,
+                  const double changed[4]);
     // The amount the click and rectangle operations hand the engine.
     double editAmount(bool bySeparation) const;
     SColor* currentInk() const;

@@ -80,7 +80,7 @@ int32_t CoatingData::runForms(const char* file, AnyProgress* progress, AnyAbort*
     std::unique_ptr<PDFToolX> opened;
     PDFTool* run = OpenRunDocument(file, range, keepRange, opened);
     const bool foreign = run && (!tool_ || run->getPDDoc() != tool_->getPDDoc());
-    SColor* ink = coatingInk_.empty() ? nullptr : coatingInks_->find(coatingInk_.c_str());
+    SColor* ink = currentInk();
     int32_t result = 0;
     // A damaged page refuses the run before any page is coated.
     if (run && context_ && CheckRun(run) && ink && range.count() > 0 &&
@@ -120,15 +120,7 @@ int32_t CoatingData::runForms(const char* file, AnyProgress* progress, AnyAbort*
             result = engine->createCoatingRange(range, p, progress, abort,
                                                 VarnishHandler::Existing::Kept, changed);
         }
-        if (result == 0)
-            unwritten->madeNothing();
-        unwritten.reset();
-        if (snapshot)
-            history_->push(result == 0 ? ContentsHistory::Snapshot::Drop
-                                       : ContentsHistory::Snapshot::Keep,
-                           changed);
-        else if (history_)
-            history_->clear();
+        closeRun(unwritten, result, snapshot, changed);
         if (!temporary && documentInks_ && !documentInks_->contains(ink->getName()))
             documentInks_->add(ink, SColTable::InkEntry::Copied);
         if (!file && context_->reportList)
@@ -170,8 +162,21 @@ int32_t CoatingData::RemoveFormsInFiles(const std::vector<std::string>& files,
     return total;
 }
 
+void CoatingData::closeRun(std::optional<UnwrittenRun>& unwritten, int32_t result, bool snapshot,
+                           const double changed[4]) {
+    if (result == 0)
+        unwritten->madeNothing();
+    unwritten.reset();
+    if (snapshot)
+        history_->push(result == 0 ? ContentsHistory::Snapshot::Drop
+                                   : ContentsHistory::Snapshot::Keep,
+                       changed);
+    else if (history_)
+        history_->clear();
+}
+
 int32_t CoatingData::CreateBoxForms(bool invert) {
-    SColor* ink = coatingInk_.empty() ? nullptr : coatingInks_->find(coatingInk_.c_str());
+    SColor* ink = currentInk();
     if (!context_ || !tool_ || !engine_ || !CheckRun(nullptr) || !ink || separation_.empty()) {
         ShowMessages({.clearList = true});
         ShowFormCount(FormsCount::Created, 0);
@@ -187,15 +192,7 @@ int32_t CoatingData::CreateBoxForms(bool invert) {
     const int32_t result = engine_->createCoatingFromInkRange(
         range_, ink, GetPageBoxName(), separation_.c_str(), progress.get(), abort.get(),
         invert ? VarnishHandler::InkTints::Inverted : VarnishHandler::InkTints::Copied, changed);
-    if (result == 0)
-        unwritten->madeNothing();
-    unwritten.reset();
-    if (snapshot)
-        history_->push(result == 0 ? ContentsHistory::Snapshot::Drop
-                                   : ContentsHistory::Snapshot::Keep,
-                       changed);
-    else if (history_)
-        history_->clear();
+    closeRun(unwritten, result, snapshot, changed);
     if (documentInks_ && !documentInks_->contains(ink->getName()))
         documentInks_->add(ink, SColTable::InkEntry::Copied);
     ShowMessages({.clearList = true});
@@ -233,7 +230,7 @@ bool CoatingData::LoadTemplate(const char* folder, const char* file) {
 }
 
 bool CoatingData::SaveTemplate(const char* folder, const char* file) {
-    SColor* ink = coatingInk_.empty() ? nullptr : coatingInks_->find(coatingInk_.c_str());
+    SColor* ink = currentInk();
     if (!folder || !file || !context_ || !tool_ || !engine_ || !ink || !CheckRun(nullptr)) {
         ShowMessages({.clearList = true});
         return false;
