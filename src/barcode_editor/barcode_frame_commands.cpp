@@ -33,6 +33,7 @@
 #include "marks/pdf_forms_list.h"
 #include "marks/vdp_mark_set.h"
 #include "pdf/cos/cos_access.h"
+#include "pdf/doc/host_window.h"
 #include "pdf/doc/pdf_tool.h"
 #include "pdf/doc/pdf_tool_private_open.h"
 #include "toolui/acrobat_events.h"
@@ -432,13 +433,7 @@ void BarcodeFrame::DoPDFOut() {
         END_HANDLER
         return;
     }
-    DURING
-    ASText text = ASTextFromScriptText(title.c_str(), kASEUnicodeScript);
-    lastPDFOut_ = AVDocOpenFromPDDoc(doc, text);
-    ASTextDestroy(text);
-    HANDLER
-    lastPDFOut_ = nullptr;
-    END_HANDLER
+    lastPDFOut_ = openInHostWindow(doc, title);
     // The window holds the document now.
     PDDocRelease(doc);
 }

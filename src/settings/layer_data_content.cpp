@@ -15,6 +15,7 @@
 #include "pdf/content/pdf_gstate.h"
 #include "pdf/cos/pdf_content_buf.h"
 #include "pdf/cos/pdf_image_info.h"
+#include "pdf/doc/host_window.h"
 #include "pdf/doc/page_edit_history.h"
 #include "pdf/doc/pdf_tool_x.h"
 #include "pdf/fonts/pdf_font.h"
@@ -234,12 +235,7 @@ bool LayerData::ExtractSelection() {
         if (name.size() >= 4 && name[name.size() - 4] == '.')
             name.resize(name.size() - 4);
         name += "_";
-        DURING
-        ASText title = ASTextFromScriptText(name.c_str(), kASEUnicodeScript);
-        AVDocOpenFromPDDoc(extracted, title);
-        ASTextDestroy(title);
-        HANDLER
-        END_HANDLER
+        openInHostWindow(extracted, name);
         // The window holds the document now.
         PDDocRelease(extracted);
     } else {

@@ -11,6 +11,7 @@
 #include "pdf/cos/cos_access.h"
 #include "pdf/cos/stream_data.h"
 #include "pdf/cos/tools_record.h"
+#include "pdf/doc/host_window.h"
 #include "pdf/doc/pdf_tool.h"
 #include "tools/document_assembly/da_doc_part.h"
 #include "tools/document_assembly/da_montage.h"
@@ -170,19 +171,7 @@ bool DAMontage::CreateDocument(const FilePath& output, AnyProgress* progress, An
         return saved;
     }
     const std::string title = NextUntitledName();
-    bool shown = false;
-    DURING
-    ASText text = ASTextFromScriptText(title.c_str(), kASEUnicodeScript);
-    try {
-        shown = AVDocOpenFromPDDoc(doc, text) != nullptr;
-    } catch (...) {
-        ASTextDestroy(text);
-        throw;
-    }
-    ASTextDestroy(text);
-    HANDLER
-    shown = false;
-    END_HANDLER
+    const bool shown = openInHostWindow(doc, title) != nullptr;
     // The view holds its own reference.
     DURING
     PDDocClose(doc);

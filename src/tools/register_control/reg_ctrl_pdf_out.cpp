@@ -9,6 +9,7 @@
 #include "fpsdk/calls.h"
 #include "infra/dbg_client.h"
 #include "infra/os_path.h"
+#include "pdf/doc/host_window.h"
 #include "pdf/doc/page_upright.h"
 #include "pdf/doc/pdf_tool.h"
 #include "view/qvx_properties.h"
@@ -148,13 +149,7 @@ bool RegCtrlPDFOut::Create(PDDoc source, const std::function<void(int)>& progres
     if (result) {
         std::string title;
         StringAssignWide(title, title_);
-        DURING
-        ASText text = ASTextFromScriptText(title.c_str(), kASEUnicodeScript);
-        view_ = AVDocOpenFromPDDoc(sheetDoc, text);
-        ASTextDestroy(text);
-        HANDLER
-        view_ = nullptr;
-        END_HANDLER
+        view_ = openInHostWindow(sheetDoc, title);
         if (!view_) {
             result = false;
             error_ = QVXProperties::Instance().GetString("IDS_ERR_UNKNOWN");
