@@ -56,6 +56,16 @@ void PageViewSetColor(AVPageView pageView, double red, double green, double blue
     AVPageViewSetColor(pageView, &colour);
 }
 
+ASFixedRect PageViewFixedRect(double x1, double y1, double x2, double y2,
+                              ASFixed (*fixed)(double)) {
+    ASFixedRect r;
+    r.left = fixed(std::min(x1, x2));
+    r.right = fixed(std::max(x1, x2));
+    r.bottom = fixed(std::min(y1, y2));
+    r.top = fixed(std::max(y1, y2));
+    return r;
+}
+
 AVDevRect PageViewOrderedDeviceRect(AVPageView pageView, const ASFixedRect& rect) {
     AVDevRect d{0, 0, 0, 0};
     AVPageViewRectToDevice(pageView, &rect, &d);

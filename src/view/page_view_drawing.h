@@ -24,6 +24,9 @@ bool PageViewSegmentOutside(const AVDevRect& aperture, int x1, int y1, int x2, i
 // The page rectangle in device pixels, left <= right and top <= bottom whichever way the view
 // is turned.
 AVDevRect PageViewOrderedDeviceRect(AVPageView pageView, const ASFixedRect& rect);
+// The page rectangle with corners (x1 y1) and (x2 y2) in points as a fixed rectangle, left <=
+// right and bottom <= top, each side converted by `fixed`.
+ASFixedRect PageViewFixedRect(double x1, double y1, double x2, double y2, ASFixed (*fixed)(double));
 
 void PageViewSetColor(AVPageView pageView, double red, double green, double blue);
 // rect: x0, y0, x1, y1 in page points. Filled when width < 1, else outlined with that width.

@@ -16,6 +16,7 @@
 #include "trapping/trap_color.h"
 #include "trapping/trap_info.h"
 #include "trapping/trap_list.h"
+#include "view/page_view_drawing.h"
 
 namespace {
 
@@ -788,11 +789,8 @@ namespace {
 
 // The rectangle with corners (x1 y1) and (x2 y2) in page points, in the view's device pixels.
 AVDevRect trapUiDeviceRect(AVPageView view, double x1, double y1, double x2, double y2) {
-    ASFixedRect r;
-    r.left = ASFloatToFixed(std::min(x1, x2));
-    r.right = ASFloatToFixed(std::max(x1, x2));
-    r.bottom = ASFloatToFixed(std::min(y1, y2));
-    r.top = ASFloatToFixed(std::max(y1, y2));
+    const ASFixedRect r =
+        PageViewFixedRect(x1, y1, x2, y2, [](double v) { return ASFloatToFixed(v); });
     AVDevRect d{};
     AVPageViewRectToDevice(view, &r, &d);
     return d;

@@ -44,12 +44,7 @@ ASFixed trapEditFixed(double v) {
 }
 
 AVDevRect trapEditDeviceRect(AVPageView view, double x1, double y1, double x2, double y2) {
-    ASFixedRect r;
-    r.left = trapEditFixed(std::min(x1, x2));
-    r.right = trapEditFixed(std::max(x1, x2));
-    r.bottom = trapEditFixed(std::min(y1, y2));
-    r.top = trapEditFixed(std::max(y1, y2));
-    return PageViewOrderedDeviceRect(view, r);
+    return PageViewOrderedDeviceRect(view, PageViewFixedRect(x1, y1, x2, y2, trapEditFixed));
 }
 
 bool trapEditMeets(const AVDevRect& a, const AVDevRect& b) {
