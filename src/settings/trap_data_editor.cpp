@@ -492,9 +492,16 @@ int TrapData::ApplyTrapProperties(double widthX, double widthY, int direction, i
                                   bool clippedChokes) {
     int made = 0;
     editTraps([&](TrapUIHandler& h) {
-        made =
-            h.ApplyTrap(widthX * kTrapEdMicronsPerPoint, widthY * kTrapEdMicronsPerPoint, direction,
-                        mode, tints, highlightMode, cangle, miter, mitered, clippedChokes);
+        made = h.ApplyTrap({.widthX = widthX * kTrapEdMicronsPerPoint,
+                            .widthY = widthY * kTrapEdMicronsPerPoint,
+                            .direction = direction,
+                            .mode = mode,
+                            .tints = tints,
+                            .cangle = cangle,
+                            .miter = miter,
+                            .miteredCorners = mitered,
+                            .clippedChokes = clippedChokes},
+                           highlightMode);
         return made > 0;
     });
     return made;

@@ -422,22 +422,6 @@ ContMod* TrapUIHandler::SetTrap(Layer* L, Layer* L2, ContMod* trap, const TrapDe
 
 // --- applying the panel's settings ---
 
-int32_t TrapUIHandler::ApplyTrap(double widthX, double widthY, int32_t direction, int32_t mode,
-                                 const int16_t* tints, int32_t scope, bool cangle, double miter,
-                                 bool miteredCorners, bool clippedChokes) {
-    TrapEditSettings s;
-    s.widthX = widthX;
-    s.widthY = widthY;
-    s.direction = direction;
-    s.mode = mode;
-    s.tints = tints;
-    s.cangle = cangle;
-    s.miter = miter;
-    s.miteredCorners = miteredCorners;
-    s.clippedChokes = clippedChokes;
-    return ApplyTrap(s, scope);
-}
-
 ContMod* TrapUIHandler::applyTo(Layer* j, Layer* other, const TrapEditSettings& s,
                                 TrapParams& params) {
     ContMod* existing = FindTrap(j, other);

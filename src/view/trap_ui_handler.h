@@ -165,9 +165,6 @@ public:
     // --- changes (each can be undone until the next change) ---
     // Applies the panel's settings to the scope (with wanted tints, scope 2 acts as scope 1);
     // the number of traps made or changed.
-    int32_t ApplyTrap(double widthX, double widthY, int32_t direction, int32_t mode,
-                      const int16_t* tints, int32_t scope, bool cangle, double miter,
-                      bool miteredCorners, bool clippedChokes);
     int32_t ApplyTrap(const TrapEditSettings& settings, int32_t scope);
     // Removes the traps of the scope; the number removed. A new current trap is picked.
     int32_t DeleteTraps(int32_t scope);
